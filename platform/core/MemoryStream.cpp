@@ -1,0 +1,36 @@
+#include "platform/core/MemoryStream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat {
+
+void MemoryStream::Seek(int64_t pos) { pos_ = std::clamp<int64_t>(pos, 0, Size()); }
+
+size_t MemoryStream::Read(void* dst, size_t count) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(count), Remaining()));
+    if (n > 0) {
+        std::memcpy(dst, bytes_.data() + pos_, n);
+        pos_ += static_cast<int64_t>(n);
+    }
+    return n;
+}
+
+void MemoryStream::Write(const void* src, size_t count) {
+    if (count == 0) {
+        return;
+    }
+    const size_t end = static_cast<size_t>(pos_) + count;
+    if (end > bytes_.size()) {
+        bytes_.resize(end);
+    }
+    std::memcpy(bytes_.data() + pos_, src, count);
+    pos_ = static_cast<int64_t>(end);
+}
+
+void MemoryStream::SetSize(int64_t size) {
+    bytes_.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    pos_ = std::min(pos_, Size());
+}
+
+} // namespace plat
