@@ -33,6 +33,14 @@ private:
 const std::string& ScrambleKey();
 int ScrambleShift();
 
+struct TScrambleSettings {
+    std::string Key;
+    int Shift = 0;
+};
+// The settings of the INI file at iniPath; a missing or empty key keeps its compiled value,
+// and the shift is clamped to -100..100.
+TScrambleSettings ReadScrambleSettings(const std::string& iniPath);
+
 std::string EncodeString(std::string_view text);
 std::string DecodeString(std::string_view text);
 

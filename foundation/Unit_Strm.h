@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,8 @@ enum TStreamTagKind : uint8_t {
     stkId16 = 3,
 };
 
+// Outcome of the last lookup. WrongType: the field with the id or name holds another
+// kind. WrongTag: only the field at the position had the kind, under another tag.
 enum class TLookupResult { Found, WrongType, WrongTag, NotFound };
 
 // The self-describing record of typed fields: packet bodies, parameters and most files.
@@ -71,7 +74,9 @@ public:
     // Writes a temporary file beside the target and renames it into place; false on error.
     bool SaveToFile(const std::string& path) const;
 
-    // Writers: id -1 / an empty name write an untagged field.
+    // Writers: id -1 / an empty name write an untagged field. A short string is written up
+    // to its first NUL and cut at 255 bytes; an encoded string whose number text would
+    // not fit is written empty.
     void WriteByte(uint8_t value, int id = -1);
     void WriteUInt8(uint8_t value, int id = -1);
     void WriteWord(uint16_t value, int id = -1);
@@ -99,7 +104,10 @@ public:
     void WriteDateByName(TDateTime value, std::string_view name);
     void WriteStreamByName(plat::MemoryStream& stream, std::string_view name);
 
-    // Readers: id -1 asks for the next field; a missing field gives the default.
+    // Readers: id -1 asks for the next field; a missing field gives the default. A date
+    // text that is not valid digits gives the default (an empty date-time text gives 0).
+    // A damaged field (a length or count past the end, or negative) reads as missing and
+    // moves the position to the end, so a walk in order stops there.
     uint8_t ReadByte(int id = -1, uint8_t def = 0);
     uint8_t ReadUInt8(int id = -1, uint8_t def = 0);
     uint16_t ReadWord(int id = -1, uint16_t def = 0);
@@ -137,6 +145,22 @@ public:
 
 private:
     struct Field;
+    struct Key;
+    // Reads the field that starts at pos; false at the end or when its tag runs past it.
+    static bool FieldAt(std::string_view bytes, int64_t pos, Field& field);
+    // The first field from `from` to the end, then from the start up to `from`, that the
+    // key's search accepts. A damaged field ends either part of the walk.
+    bool Search(const Key& key, int64_t from, Field& found) const;
+    // The field a read asks for. Found: the position moves past it. Damaged: the position
+    // moves to the end. Otherwise it stays.
+    bool Find(uint8_t type, const Key& key, Field& found);
+    template <class R, class D>
+    R ReadValue(uint8_t type, const Key& key, D def, R (*decode)(std::string_view, D));
+    void WriteField(uint8_t type, const Key& key, std::string_view value);
+    // Puts the named field in place of the one found by name, keeping the bytes after it,
+    // or appends it; the position ends after it. Returns where a replaced field starts.
+    std::optional<int64_t> PutByName(uint8_t type, std::string_view name, std::string_view value);
+
     std::unique_ptr<plat::MemoryStream> owned_;
     plat::MemoryStream* stream_;
     TLookupResult lastLookup_ = TLookupResult::NotFound;

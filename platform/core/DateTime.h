@@ -26,7 +26,8 @@ bool IsValidDate(int year, int month, int day);
 std::optional<TDateTime> TryEncodeDateTime(const DateTimeParts& parts);
 std::optional<TDateTime> TryEncodeDate(int year, int month, int day);
 // Rounds to whole milliseconds without carrying into the next day
-// (23:59:59.9996 stays 23:59:59.999).
+// (23:59:59.9996 stays 23:59:59.999). A value that is not finite or lies outside the years
+// 1..9999 decodes as the zero date-time.
 DateTimeParts DecodeDateTime(TDateTime value);
 
 // "YYYYMMDD" and "YYYYMMDDhhnnss": each part a decimal of at least two digits.

@@ -1,0 +1,117 @@
+#include "platform/core/AnsiCodec.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <mutex>
+
+namespace plat {
+
+namespace {
+
+constexpr std::string_view Replacement = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+std::mutex codePageMutex;
+std::string codePageName = "WINDOWS-1252";
+
+// One iconv descriptor per conversion, so no state is shared between threads.
+class Converter {
+public:
+    Converter(const char* from, const char* to)
+        : cd_(iconv_open(to, from)) { }
+    ~Converter() {
+        if (valid()) {
+            iconv_close(cd_);
+        }
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Converts the whole input. A byte that cannot be converted ends the conversion
+    // with nothing, or, when replace is set, becomes U+FFFD (the output must be UTF-8).
+    std::optional<std::string> run(std::string_view input, bool replace) {
+        std::string out;
+        char buf[4096];
+        char* in = const_cast<char*>(input.data());
+        size_t inLeft = input.size();
+        while (true) {
+            char* outPtr = buf;
+            size_t outLeft = sizeof buf;
+            const bool flushing = inLeft == 0;
+            const size_t rc = flushing ? iconv(cd_, nullptr, nullptr, &outPtr, &outLeft)
+                                       : iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
+            const int err = errno;
+            out.append(buf, static_cast<size_t>(outPtr - buf));
+            if (rc != static_cast<size_t>(-1)) {
+                if (flushing) {
+                    return out;
+                }
+                continue;
+            }
+            if (err == E2BIG) {
+                continue;
+            }
+            if (!replace || flushing || (err != EILSEQ && err != EINVAL)) {
+                return std::nullopt;
+            }
+            out.append(Replacement);
+            ++in;
+            --inLeft;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+
+private:
+    iconv_t cd_;
+};
+
+} // namespace
+
+void AnsiCodec::SetCodePage(const std::string& iconvName) {
+    // A name iconv does not know would make every conversion fail: keep the current one.
+    if (!Converter(iconvName.c_str(), "UTF-8").valid()
+        || !Converter("UTF-8", iconvName.c_str()).valid()) {
+        return;
+    }
+    const std::lock_guard lock(codePageMutex);
+    codePageName = iconvName;
+}
+
+std::string AnsiCodec::CodePage() {
+    const std::lock_guard lock(codePageMutex);
+    return codePageName;
+}
+
+QString AnsiCodec::ToUnicode(std::string_view bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const std::string page = CodePage();
+    Converter conv(page.c_str(), "UTF-8");
+    const auto utf8 = conv.valid() ? conv.run(bytes, true) : std::nullopt;
+    return utf8 ? QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size())) : QString();
+}
+
+std::optional<std::string> AnsiCodec::FromUnicode(const QString& text) {
+    if (text.isEmpty()) {
+        return std::string();
+    }
+    if (!QStringView(text).isValidUtf16()) {
+        return std::nullopt; // toUtf8 would turn a lone surrogate into '?'
+    }
+    const QByteArray utf8 = text.toUtf8();
+    return ConvertCharset(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+        "UTF-8", CodePage().c_str());
+}
+
+std::optional<std::string> ConvertCharset(
+    std::string_view bytes, const char* from, const char* to) {
+    Converter conv(from, to);
+    if (!conv.valid()) {
+        return std::nullopt;
+    }
+    return conv.run(bytes, false);
+}
+
+} // namespace plat

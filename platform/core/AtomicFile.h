@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// Replaces the file at path with bytes: a temporary file in the same folder is written,
+// flushed to disk and renamed over the target, so readers see the old file or the new
+// one, never a half-written one. An existing file keeps its permissions. False on any
+// error, and then nothing is left behind.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+
+} // namespace plat
