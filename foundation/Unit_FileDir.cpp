@@ -1,0 +1,316 @@
+#include "foundation/Unit_FileDir.h"
+
+#include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Utils.h"
+#include "platform/core/TempFiles.h"
+#include "platform/core/Trash.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// '*' any run, '?' any one character, ASCII letters without regard to case.
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    size_t n = 0;
+    size_t m = 0;
+    size_t starMask = std::string_view::npos;
+    size_t starName = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starName = n;
+        } else if (starMask != std::string_view::npos) {
+            m = starMask + 1;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*') {
+        ++m;
+    }
+    return m == mask.size();
+}
+
+enum class EntryKind { File, Folder, Other };
+
+struct Entry {
+    std::string name;
+    EntryKind kind;
+};
+
+// The folder's entries but "." and "..", by name. Links count as the file they point to,
+// never as a folder, so no walk leaves the tree.
+std::vector<Entry> ReadFolder(const std::string& folder) {
+    std::vector<Entry> entries;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        return entries;
+    }
+    const int fd = dirfd(dir.get());
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat own { };
+        if (fstatat(fd, e->d_name, &own, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        EntryKind kind = EntryKind::Other;
+        if (S_ISDIR(own.st_mode)) {
+            kind = EntryKind::Folder;
+        } else if (S_ISREG(own.st_mode)) {
+            kind = EntryKind::File;
+        } else if (struct stat target {}; S_ISLNK(own.st_mode)
+                   && fstatat(fd, e->d_name, &target, 0) == 0 && S_ISREG(target.st_mode)) {
+            kind = EntryKind::File;
+        }
+        entries.push_back({ std::string(name), kind });
+    }
+    std::sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return entries;
+}
+
+bool IsHidden(const std::string& name) {
+    return !name.empty() && name.front() == '.';
+}
+
+// Opens a regular file for reading and gives its status.
+bool StatOpenedFile(const std::string& path, struct stat& st) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    close(fd);
+    return ok;
+}
+
+} // namespace
+
+uint32_t GetFileSize32(const std::string& path) {
+    return static_cast<uint32_t>(std::max<int64_t>(GetFileSize64(path), 0));
+}
+
+int64_t GetFileSize64(const std::string& path) {
+    struct stat st { };
+    return StatOpenedFile(path, st) ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int32_t GetFileAge(const std::string& path) {
+    struct stat st { };
+    if (!StatOpenedFile(path, st)) {
+        return -1;
+    }
+    const auto dos = plat::UnixToDosDateTime(st.st_mtim.tv_sec);
+    return dos ? static_cast<int32_t>(*dos) : -1;
+}
+
+int SetFileAge(const std::string& path, int32_t age) {
+    const auto secs = plat::DosDateTimeToUnix(static_cast<uint32_t>(age));
+    if (!secs) {
+        return EINVAL;
+    }
+    timespec times[2] = { { 0, UTIME_OMIT }, { static_cast<time_t>(*secs), 0 } };
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0 ? 0 : errno;
+}
+
+bool SetFileDateTime(const std::string& path, TDateTime value) {
+    const auto dos = plat::DateTimeToDosDateTime(value);
+    return dos && SetFileAge(path, static_cast<int32_t>(*dos)) == 0;
+}
+
+TDateTime FileTimeToLocalDateTime(TFileTime fileTime) {
+    if (auto local = plat::FileTimeToLocal(fileTime)) {
+        return *local;
+    }
+    return *plat::TryEncodeDate(1900, 1, 1);
+}
+
+bool GetLastWriteFileTime(const std::string& path, TFileTime& fileTime) {
+    struct stat st { };
+    if (stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    const auto ft = plat::FileTimeFromTimespec(st.st_mtim);
+    if (!ft) {
+        return false;
+    }
+    fileTime = *ft;
+    return true;
+}
+
+bool SetLastWriteFileTime(const std::string& path, TFileTime fileTime) {
+    const auto ts = plat::FileTimeToTimespec(fileTime);
+    if (!ts) {
+        return false;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const timespec times[2] = { { 0, UTIME_OMIT }, *ts };
+    const bool ok = futimens(fd, times) == 0;
+    close(fd);
+    return ok;
+}
+
+void ListMatchingFiles(const std::string& folder, std::string_view masks, TStringList& list) {
+    if (!FolderExists(folder)) {
+        return;
+    }
+    const std::string base = AddTrailingBackslash(folder);
+    const std::vector<Entry> entries = ReadFolder(folder);
+    TStringList maskList;
+    SplitString(';', masks, maskList);
+    for (const std::string& mask : maskList) {
+        if (mask.empty()) {
+            continue;
+        }
+        const std::string_view pattern = mask == "*.*" ? std::string_view("*") : mask;
+        for (const Entry& e : entries) {
+            if (e.kind == EntryKind::File && !IsHidden(e.name) && MatchesMask(e.name, pattern)) {
+                list.push_back(base + e.name);
+            }
+        }
+    }
+}
+
+void ListFilesRecursive(
+    const std::string& folder, std::string_view masks, TStringList& list, bool recursive) {
+    ListMatchingFiles(folder, masks, list);
+    if (!recursive) {
+        return;
+    }
+    TStringList subfolders;
+    ListSubfolders(folder, subfolders);
+    for (const std::string& sub : subfolders) {
+        ListFilesRecursive(sub, masks, list, true);
+    }
+}
+
+int ListSubfolders(const std::string& folder, TStringList& list) {
+    if (folder.empty()) {
+        return 0;
+    }
+    const std::string base = AddTrailingBackslash(folder);
+    int count = 0;
+    for (const Entry& e : ReadFolder(folder)) {
+        if (e.kind == EntryKind::Folder) {
+            list.push_back(base + e.name);
+            ++count;
+        }
+    }
+    return count;
+}
+
+void ListSubfoldersRecursive(const std::string& folder, TStringList& list, bool recursive) {
+    TStringList subfolders;
+    ListSubfolders(folder, subfolders);
+    for (const std::string& sub : subfolders) {
+        if (recursive) {
+            ListSubfoldersRecursive(sub, list, true);
+        }
+        list.push_back(sub);
+    }
+}
+
+bool DeleteFolderTree(const std::string& path) {
+    struct stat st { };
+    if (path.empty() || lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return false;
+    }
+    TStringList files;
+    ListFilesRecursive(path, "*", files, true);
+    for (const std::string& file : files) {
+        unlink(file.c_str());
+    }
+    TStringList folders;
+    ListSubfoldersRecursive(path, folders, true);
+    folders.push_back(path);
+    return std::all_of(
+        folders.begin(), folders.end(), [](const std::string& f) { return rmdir(f.c_str()) == 0; });
+}
+
+bool DeleteSubfolders(const std::string& path) {
+    if (!FolderExists(path)) {
+        return false;
+    }
+    TStringList subfolders;
+    ListSubfolders(path, subfolders);
+    return std::all_of(subfolders.begin(), subfolders.end(), DeleteFolderTree);
+}
+
+bool ForceFolders(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    if (FolderExists(path)) {
+        return true;
+    }
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0777);
+    }
+    mkdir(path.c_str(), 0777);
+    return FolderExists(path);
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st { };
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MoveFolder(const std::string& oldPath, const std::string& newPath) {
+    if (!FolderExists(oldPath) || newPath.empty()) {
+        return false;
+    }
+    return renameat2(AT_FDCWD, oldPath.c_str(), AT_FDCWD, newPath.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+std::string AddTrailingBackslash(const std::string& path) {
+    if (path.empty() || path.back() == '/') {
+        return path;
+    }
+    return path + '/';
+}
+
+bool DeleteToRecycleBin(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    std::string target = path;
+    if (target.size() > 1 && target.back() == '/') {
+        target.pop_back();
+    }
+    std::string error;
+    if (!plat::MoveToTrash(target, &error)) {
+        WriteLog(error, 3);
+        return false;
+    }
+    return true;
+}
+
+std::string GetTempFileNameIn(const std::string& folder, std::string_view prefix) {
+    if (auto path = plat::CreateTempFileIn(folder, prefix)) {
+        return *path;
+    }
+    throw std::runtime_error("GetTempFileName error");
+}

@@ -1,0 +1,66 @@
+#include "platform/core/NaturalCompare.h"
+
+namespace plat {
+
+namespace {
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Compares the digit runs starting at a[i] and b[j] by value and moves both indexes past them.
+int CompareDigitRuns(QStringView a, qsizetype& i, QStringView b, qsizetype& j) {
+    while (i < a.size() && a[i] == u'0') {
+        ++i;
+    }
+    while (j < b.size() && b[j] == u'0') {
+        ++j;
+    }
+    const qsizetype ai = i;
+    const qsizetype bj = j;
+    while (i < a.size() && IsDigit(a[i])) {
+        ++i;
+    }
+    while (j < b.size() && IsDigit(b[j])) {
+        ++j;
+    }
+    const qsizetype alen = i - ai;
+    const qsizetype blen = j - bj;
+    if (alen != blen) {
+        return alen < blen ? -1 : 1;
+    }
+    for (qsizetype k = 0; k < alen; ++k) {
+        if (a[ai + k] != b[bj + k]) {
+            return a[ai + k] < b[bj + k] ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int NaturalCompare(QStringView a, QStringView b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            if (int c = CompareDigitRuns(a, i, b, j)) {
+                return c;
+            }
+            continue;
+        }
+        const char16_t ca = a[i].toCaseFolded().unicode();
+        const char16_t cb = b[j].toCaseFolded().unicode();
+        if (ca != cb) {
+            return ca < cb ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) {
+        return 1;
+    }
+    return j < b.size() ? -1 : 0;
+}
+
+} // namespace plat

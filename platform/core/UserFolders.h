@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plat {
+
+// The user's places, read from the environment at each call so that a changed HOME or
+// XDG variable takes effect. Folders come without a trailing '/'.
+std::string HomeDir();
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share: where the Windows
+// programs kept %APPDATA%.
+std::string DataHomeDir();
+// The user's documents folder (XDG user dirs, else ~/Documents).
+std::string DocumentsDir();
+std::string UserName();
+// The folder of the running program file.
+std::string ProgramDir();
+
+// An environment variable the way the Windows programs saw it: the variable itself when
+// set, else the stand-ins APPDATA (DataHomeDir), USERPROFILE (HomeDir) and USERNAME
+// (UserName), matched without regard to letter case. Nothing when it has no value.
+std::optional<std::string> WindowsEnvironmentValue(std::string_view name);
+
+} // namespace plat
