@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+
+class QThread;
+
+namespace plat {
+
+// The thread of the application object; false on every thread when there is none.
+bool IsGuiThread();
+
+// Runs work on the GUI thread and returns when it has run; an exception it raises is raised
+// again here. Called on the GUI thread, or with no application object, it runs at once.
+// Only a GUI thread that keeps processing events (or waits through WaitPumping) drains it.
+void Synchronize(const std::function<void()>& work);
+
+// Hands work to the GUI thread without waiting; it runs after everything handed over before
+// it. Exceptions it raises are swallowed. With no application object it runs at once.
+void Queue(std::function<void()> work);
+
+// GUI thread: runs the work handed over so far.
+void RunPendingSynchronize();
+
+// Waits until done() is true or timeoutMs (negative: no limit) has passed, returning done().
+// On the GUI thread it keeps running handed-over work and processing events meanwhile, so a
+// thread inside Synchronize can always finish.
+bool WaitPumping(const std::function<bool()>& done, int timeoutMs = -1);
+
+// Waits for the thread to end as WaitPumping does; true when it has ended.
+bool WaitForThread(QThread& thread, int timeoutMs = -1);
+
+} // namespace plat

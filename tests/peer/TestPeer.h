@@ -1,0 +1,136 @@
+#pragma once
+
+#include "tests/peer/PeerCodec.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace peer {
+
+// Ways to spoil one frame the peer sends.
+enum class Fault {
+    None,
+    CloseInHeader, // the first 10 header bytes, then the connection closes
+    CloseInBody, // the header and half the body, then the connection closes
+    BadMagic,
+    BadCheck,
+    ShortBody, // the header claims 10 bytes more than follow; the stream goes on
+    CorruptZlib, // a compressed body whose zlib header is damaged
+    TruncatedZlib, // a compressed body cut in half, the header matching the cut
+    SlowBytes, // the frame goes out one byte every 2 ms
+};
+
+// One thing the peer sends: a packet (content 1, compressed), a file frame (content 0,
+// plain), bytes exactly as given, or the close of the connection.
+struct Step {
+    enum class Kind { Packet, File, Raw, Close };
+    Kind kind = Kind::Packet;
+    Packet packet;
+    std::string bytes;
+    Fault fault = Fault::None;
+
+    static Step Reply(Packet p, Fault f = Fault::None) {
+        return { Kind::Packet, std::move(p), {}, f };
+    }
+    static Step File(std::string content, Fault f = Fault::None) {
+        return { Kind::File, {}, std::move(content), f };
+    }
+    static Step Raw(std::string bytes) { return { Kind::Raw, {}, std::move(bytes), Fault::None }; }
+    static Step Close() { return { Kind::Close, {}, {}, Fault::None }; }
+};
+using Script = std::vector<Step>;
+
+// A frame the peer received; packet is set when a content-1 body decodes as one.
+struct Received {
+    uint8_t content = 0;
+    uint8_t compressed = 0;
+    std::string body; // inflated
+    std::optional<Packet> packet;
+};
+
+// The loopback server of the tests: listens on 127.0.0.1 with an ephemeral port and serves
+// every connection from one thread of its own. A request whose (main, sub) has a script is
+// answered with it; any other request gets no answer. Connections are numbered from 0 in
+// the order they were accepted.
+class TestPeer {
+public:
+    TestPeer();
+    ~TestPeer();
+    TestPeer(const TestPeer&) = delete;
+    TestPeer& operator=(const TestPeer&) = delete;
+
+    std::string Host() const { return "127.0.0.1"; }
+    int Port() const { return port_; }
+
+    // Each later request (main, sub) on any connection is answered with the script.
+    void SetReply(uint16_t mainCmd, uint16_t subCmd, Script script);
+    // Sends on a connection at once (pushes), after what is already queued there.
+    void Send(int connection, const Script& script);
+    void Close(int connection);
+
+    int Connections() const;
+    bool WaitConnections(int count, int timeoutMs = 2000) const;
+    std::vector<Received> Journal(int connection) const;
+    bool WaitJournal(int connection, size_t count, int timeoutMs = 2000) const;
+    // The client closed the connection (or the peer did).
+    bool WaitClosed(int connection, int timeoutMs = 2000) const;
+
+private:
+    struct Chunk {
+        std::string bytes;
+        bool slow = false;
+        bool closeAfter = false;
+    };
+    struct Conn {
+        int fd = -1;
+        std::string in;
+        std::deque<Chunk> out;
+        size_t sent = 0; // of out.front()
+        int64_t nextSlowMs = 0;
+        std::vector<Received> journal;
+    };
+
+    static std::vector<Chunk> render(const Step& step);
+    void run();
+    void enqueue(Conn& conn, const Script& script);
+    void readFrom(Conn& conn);
+    void writeTo(Conn& conn, int64_t now);
+    void closeConn(Conn& conn);
+    void wake();
+    template <class Pred> bool waitFor(int timeoutMs, Pred pred) const;
+
+    int listenFd_ = -1;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    int port_ = 0;
+    bool stop_ = false;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::unique_ptr<Conn>> conns_;
+    std::map<std::pair<uint16_t, uint16_t>, Script> replies_;
+    std::thread thread_;
+};
+
+// A local port with nothing listening on it: a connection to it is refused.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+} // namespace peer
