@@ -1,0 +1,402 @@
+#include "foundation/MessengerTree.h"
+
+#include "foundation/Unit_Utils.h"
+
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int NotApprovedImage = 2;
+constexpr int BlockedImage = 2;
+
+int ItemDepth(const QTreeWidgetItem* item) {
+    int depth = 0;
+    for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent()) {
+        ++depth;
+    }
+    return depth;
+}
+
+void SetGroupImage(QTreeWidgetItem& item, int image) {
+    if (const TMessengerNode* node = MessengerNodeOf(&item); node && node->Kind() == mkGroup) {
+        plat::TreeAdapter::setImages(item, image, image);
+    }
+}
+
+} // namespace
+
+TMessengerNode* MessengerNodeOf(const QTreeWidgetItem* item) {
+    return plat::TreeAdapter::objectAs<TMessengerNode>(item);
+}
+
+void TMessengerNode::SaveToStream(TStreamData& record) const {
+    record.WriteByte(kind_, 1);
+    record.WriteInteger(Number, 2);
+}
+
+void TMessengerNode::LoadFromStream(TStreamData& record) {
+    record.ReadByte(1);
+    Number = record.ReadInteger(2);
+}
+
+void TMessengerGroup::SaveToStream(TStreamData& record) const {
+    TMessengerNode::SaveToStream(record);
+    record.WriteString(Name, 3);
+    record.WriteInteger(Value, 4);
+}
+
+void TMessengerGroup::LoadFromStream(TStreamData& record) {
+    TMessengerNode::LoadFromStream(record);
+    Name = record.ReadString(3);
+    Value = record.ReadInteger(4);
+}
+
+void TMessengerUser::SaveToStream(TStreamData& record) const {
+    TMessengerNode::SaveToStream(record);
+    record.WriteString(UserID, 5);
+    record.WriteString(Name, 3);
+    record.WriteInteger(Value, 6);
+}
+
+void TMessengerUser::LoadFromStream(TStreamData& record) {
+    TMessengerNode::LoadFromStream(record);
+    UserID = record.ReadString(5);
+    Name = record.ReadString(3);
+    Value = record.ReadInteger(6);
+}
+
+bool TMessengerUser::IsOnline() const {
+    return IsOnlineStatus(Presence);
+}
+
+void TMyBuddy::SaveToStream(TStreamData& record) const {
+    TMessengerNode::SaveToStream(record);
+    record.WriteInteger(UserNo, 9);
+    record.WriteString(UserID, 5);
+    record.WriteInteger(GroupNo, 4);
+    record.WriteByte(State, 10);
+}
+
+void TMyBuddy::LoadFromStream(TStreamData& record) {
+    TMessengerNode::LoadFromStream(record);
+    UserNo = record.ReadInteger(9);
+    UserID = record.ReadString(5);
+    GroupNo = record.ReadInteger(4);
+    State = record.ReadByte(10);
+}
+
+void TMyBuddy::SetUnreadCount(int32_t count) {
+    UnreadCount = std::max(count, 0);
+    Refresh();
+}
+
+int TMyBuddy::ImageIndex() const {
+    return Node ? plat::TreeAdapter::image(*Node) : -1;
+}
+
+void TMyBuddy::SetImageIndex(int index) {
+    if (Node) {
+        plat::TreeAdapter::setImages(*Node, index, index);
+    }
+}
+
+void TMyBuddy::Refresh() {
+    if (!Node) {
+        return;
+    }
+    // A contact without a shown user falls back to its own ID.
+    const QTreeWidgetItem* userNode = User ? User->Node : nullptr;
+    const std::string userCaption = userNode ? plat::TreeAdapter::text(*userNode) : UserID;
+    const int userImage = userNode ? plat::TreeAdapter::image(*userNode) : -1;
+    std::string caption;
+    std::optional<int> image;
+    switch (State) {
+    case 0:
+    case 1:
+        caption = userCaption + " - Not Approved";
+        image = NotApprovedImage;
+        break;
+    case bsApproved:
+        caption = userImage == miAway ? userCaption + " - Away" : userCaption;
+        image = userImage;
+        break;
+    case bsRetired:
+        caption = UserID + " - Retired";
+        image = miRetired;
+        break;
+    case bsBlocked:
+        caption = userCaption + " - Blocked";
+        image = BlockedImage;
+        break;
+    default:
+        break;
+    }
+    if (UnreadCount > 0) {
+        caption += " (" + std::to_string(UnreadCount) + ")";
+    }
+    plat::TreeAdapter::setText(*Node, caption);
+    if (image) {
+        SetImageIndex(*image);
+    }
+}
+
+bool IsOnlineStatus(int state) {
+    return state == psAvailable || state == psAway || state == psIdle;
+}
+
+int StatusImageIndex(int state) {
+    static constexpr int images[] = { 2, 3, 3, 4, 5, 5, 6 };
+    const int low = state & 0x7F;
+    return low < static_cast<int>(std::size(images)) ? images[low] : -1;
+}
+
+std::string GroupCaption(const TMessengerGroup& group) {
+    return group.Name + " (" + std::to_string(group.OnlineCount) + "/"
+        + std::to_string(group.MemberCount) + ")";
+}
+
+std::string UserCaption(int mode, const TMessengerUser& user) {
+    switch (mode) {
+    case cmUserID:
+        return user.UserID;
+    case cmNameAndUserID:
+        return user.Name + " (" + user.UserID + ")";
+    default:
+        return user.Name;
+    }
+}
+
+int CompareMessengerNodes(const QTreeWidgetItem& a, const QTreeWidgetItem& b) {
+    const TMessengerNode* x = MessengerNodeOf(&a);
+    const TMessengerNode* y = MessengerNodeOf(&b);
+    if (!x || !y) {
+        return (x != nullptr) - (y != nullptr);
+    }
+    if (x->Kind() != y->Kind()) {
+        return x->Kind() < y->Kind() ? -1 : 1;
+    }
+    if (x->Kind() == mkGroup) {
+        return CompareNatural(static_cast<const TMessengerGroup*>(x)->Name,
+            static_cast<const TMessengerGroup*>(y)->Name);
+    }
+    return CompareNatural(plat::TreeAdapter::text(a), plat::TreeAdapter::text(b));
+}
+
+bool IsOnlineContact(const TMyBuddy& contact) {
+    return contact.State == bsApproved && contact.User && contact.User->IsOnline();
+}
+
+TGroupCounts CountContactGroup(const std::vector<const TMessengerNode*>& children) {
+    TGroupCounts counts;
+    for (const TMessengerNode* child : children) {
+        ++counts.Members;
+        if (child && child->Kind() == mkBuddy
+            && IsOnlineContact(*static_cast<const TMyBuddy*>(child))) {
+            ++counts.Online;
+        }
+    }
+    return counts;
+}
+
+TMessengerTree::TMessengerTree(QTreeWidget& view)
+    : tree_(view) {
+    tree_.setCompare(CompareMessengerNodes);
+    tree_.setOnExpanded([](QTreeWidgetItem& item) { SetGroupImage(item, miGroupOpen); });
+    tree_.setOnCollapsed([](QTreeWidgetItem& item) { SetGroupImage(item, miGroupClosed); });
+}
+
+TMessengerTree::~TMessengerTree() {
+    UnlinkContacts();
+}
+
+void TMessengerTree::UnlinkContacts() {
+    for (const auto& user : users_) {
+        if (user->Contact && user->Contact->User == user.get()) {
+            user->Contact->User = nullptr;
+        }
+    }
+}
+
+void TMessengerTree::LoadFromFile(const std::string& path) {
+    TStreamData record;
+    record.LoadFromFile(path);
+    LoadFromStream(record);
+}
+
+void TMessengerTree::LoadFromStream(TStreamData& record) {
+    plat::TreeUpdateBracket bracket(tree_);
+    record.Rewind();
+    Clear();
+    record.ReadWordByName("VER");
+    const int32_t count = record.ReadIntegerByName("CNT");
+    QTreeWidgetItem* previous = nullptr;
+    const auto parentOf = [](QTreeWidgetItem* item) { return item->parent(); };
+    for (int32_t i = 0; i < count; ++i) {
+        plat::MemoryStream bytes;
+        if (!record.ReadStream(bytes)) {
+            break;
+        }
+        TStreamData work(bytes);
+        const int level = work.ReadInteger(0);
+        const uint8_t kind = work.ReadByte(1);
+        const std::optional<QTreeWidgetItem*> parent
+            = PlaceByLevel(previous, level, parentOf, ItemDepth);
+        if (!parent) {
+            continue;
+        }
+        std::unique_ptr<TMessengerNode> item;
+        if (kind == mkGroup) {
+            item = std::make_unique<TMessengerGroup>();
+        } else {
+            item = std::make_unique<TMessengerUser>();
+        }
+        work.Rewind();
+        item->LoadFromStream(work);
+        if (QTreeWidgetItem* added = AddNode(*parent, std::move(item))) {
+            previous = added;
+        }
+    }
+    tree_.sortAll();
+}
+
+void TMessengerTree::Clear() {
+    UnlinkContacts();
+    tree_.clear();
+    groups_.clear();
+    users_.clear();
+}
+
+QTreeWidgetItem* TMessengerTree::AddNode(
+    QTreeWidgetItem* parent, std::unique_ptr<TMessengerNode> item) {
+    if (auto* group = dynamic_cast<TMessengerGroup*>(item.get())) {
+        item.release();
+        return AddGroup(parent, std::unique_ptr<TMessengerGroup>(group));
+    }
+    if (auto* user = dynamic_cast<TMessengerUser*>(item.get())) {
+        item.release();
+        return AddUser(parent, std::unique_ptr<TMessengerUser>(user));
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TMessengerTree::AddGroup(
+    QTreeWidgetItem* parent, std::unique_ptr<TMessengerGroup> group) {
+    QTreeWidgetItem* item = tree_.addItem(parent, static_cast<TMessengerNode*>(group.get()));
+    plat::TreeAdapter::setText(*item, GroupCaption(*group));
+    plat::TreeAdapter::setImages(*item, miGroupClosed, miGroupClosed);
+    group->Node = item;
+    groups_.push_back(std::move(group));
+    return item;
+}
+
+QTreeWidgetItem* TMessengerTree::AddUser(
+    QTreeWidgetItem* parent, std::unique_ptr<TMessengerUser> user) {
+    TMessengerGroup* group = GroupOfItem(parent);
+    if (!group) {
+        return nullptr;
+    }
+    QTreeWidgetItem* item = tree_.addItem(parent, static_cast<TMessengerNode*>(user.get()));
+    plat::TreeAdapter::setText(*item, UserCaption(captionMode_, *user));
+    const int image = StatusImageIndex(user->Presence);
+    plat::TreeAdapter::setImages(*item, image, image);
+    user->Node = item;
+    ++group->MemberCount;
+    if (user->IsOnline()) {
+        ++group->OnlineCount;
+    }
+    plat::TreeAdapter::setText(*parent, GroupCaption(*group));
+    users_.push_back(std::move(user));
+    return item;
+}
+
+TMessengerUser* TMessengerTree::GetUser(int index) const {
+    return index >= 0 && index < UserCount() ? users_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+TMessengerGroup* TMessengerTree::GetGroup(int index) const {
+    return index >= 0 && index < GroupCount() ? groups_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int TMessengerTree::IndexOfUser(int32_t userNo, int start) const {
+    if (start < 0) {
+        return -1;
+    }
+    for (int i = start; i < UserCount(); ++i) {
+        if (users_[static_cast<size_t>(i)]->Number == userNo) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+TMessengerUser* TMessengerTree::FindUser(int32_t userNo, int start) const {
+    return GetUser(IndexOfUser(userNo, start));
+}
+
+int TMessengerTree::SetUserStatus(int32_t userNo, uint8_t state) {
+    const int index = IndexOfUser(userNo);
+    if (index < 0) {
+        return -1;
+    }
+    TMessengerUser& user = *users_[static_cast<size_t>(index)];
+    if (user.Presence == state) {
+        return index;
+    }
+    QTreeWidgetItem* parent = user.Node ? user.Node->parent() : nullptr;
+    TMessengerGroup* group = GroupOfItem(parent);
+    if (group && user.IsOnline() != IsOnlineStatus(state)) {
+        group->OnlineCount += IsOnlineStatus(state) ? 1 : -1;
+    }
+    if (user.Node) {
+        const int image = StatusImageIndex(state);
+        plat::TreeAdapter::setImages(*user.Node, image, image);
+    }
+    if (group) {
+        plat::TreeAdapter::setText(*parent, GroupCaption(*group));
+    }
+    user.Presence = state;
+    return index;
+}
+
+void TMessengerTree::SetCaptionMode(uint8_t mode) {
+    if (mode == captionMode_) {
+        return;
+    }
+    plat::TreeUpdateBracket bracket(tree_);
+    for (const auto& user : users_) {
+        if (user->Node) {
+            plat::TreeAdapter::setText(*user->Node, UserCaption(mode, *user));
+        }
+    }
+    captionMode_ = mode;
+    tree_.sortAll();
+}
+
+void TMessengerTree::RecountGroups() {
+    for (const auto& group : groups_) {
+        group->MemberCount = 0;
+        group->OnlineCount = 0;
+    }
+    for (const auto& user : users_) {
+        if (TMessengerGroup* group = GroupOfItem(user->Node ? user->Node->parent() : nullptr)) {
+            ++group->MemberCount;
+            if (user->IsOnline()) {
+                ++group->OnlineCount;
+            }
+        }
+    }
+    plat::TreeUpdateBracket bracket(tree_);
+    for (const auto& group : groups_) {
+        if (group->Node) {
+            plat::TreeAdapter::setText(*group->Node, GroupCaption(*group));
+        }
+    }
+}
+
+TMessengerGroup* TMessengerTree::GroupOfItem(const QTreeWidgetItem* item) {
+    TMessengerNode* node = MessengerNodeOf(item);
+    return node && node->Kind() == mkGroup ? static_cast<TMessengerGroup*>(node) : nullptr;
+}
