@@ -1,0 +1,195 @@
+#include "document/RVFHeader.h"
+
+#include "document/RVFValues.h"
+#include "document/RVStyle.h"
+
+namespace {
+
+const TCustomRVInfos* StylesOf(TRVFStyleKind kind, const TRVStyle& styles) {
+    switch (kind) {
+    case TRVFStyleKind::Text:
+        return &styles.TextStyles;
+    case TRVFStyleKind::Para:
+        return &styles.ParaStyles;
+    case TRVFStyleKind::List:
+        return &styles.ListStyles;
+    }
+    return nullptr;
+}
+
+bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::string>& tag) {
+    std::string text;
+    if ((header.Version > 1 || header.SubVersion > 2) && tokens.AtQuote()) {
+        if (!tokens.Quoted(text)) {
+            return false;
+        }
+    } else {
+        std::string_view word;
+        if (!tokens.Word(word)) {
+            return false;
+        }
+        if (word == "0") {
+            tag.reset();
+            return true;
+        }
+        text = word;
+    }
+    tag = RVFUnescape(text, header.Utf8Names);
+    return true;
+}
+
+} // namespace
+
+void TRVFTokens::SkipOneSpace() {
+    if (!AtEnd() && line_[pos_] == ' ') {
+        ++pos_;
+    }
+}
+
+bool TRVFTokens::Number(int32_t& value) {
+    const size_t end = std::min(line_.find(' ', pos_), line_.size());
+    const std::string_view token = line_.substr(pos_, end - pos_);
+    if (token == "-") {
+        value = 0;
+    } else if (const auto n = RVFParseInt(token)) {
+        value = *n;
+    } else {
+        return false;
+    }
+    pos_ = end;
+    SkipOneSpace();
+    return true;
+}
+
+bool TRVFTokens::Quoted(std::string& text) {
+    if (!AtQuote()) {
+        return false;
+    }
+    text.clear();
+    for (size_t p = pos_ + 1; p < line_.size(); ++p) {
+        if (line_[p] != '"') {
+            text += line_[p];
+        } else if (p + 1 < line_.size() && line_[p + 1] == '"') {
+            text += '"';
+            ++p;
+        } else {
+            pos_ = p + 1;
+            SkipOneSpace();
+            return true;
+        }
+    }
+    return false; // no closing quote
+}
+
+bool TRVFTokens::Word(std::string_view& word) {
+    const size_t end = std::min(line_.find(' ', pos_), line_.size());
+    word = line_.substr(pos_, end - pos_);
+    pos_ = end;
+    SkipOneSpace();
+    return !word.empty();
+}
+
+bool RVFReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
+    int32_t& index, bool& byName) {
+    byName = false;
+    if (!tokens.AtQuote()) {
+        return tokens.Number(index);
+    }
+    std::string quoted;
+    if (!tokens.Quoted(quoted)) {
+        return false;
+    }
+    const std::string name = RVFUnescape(quoted, utf8Names);
+    byName = true;
+    index = 0;
+    if (const TCustomRVInfos* list = styles ? StylesOf(kind, *styles) : nullptr) {
+        for (int i = 0; i < list->Count(); ++i) {
+            if (list->Info(i).StyleName == name) {
+                index = i;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool RVFParseHeaderLine(
+    std::string_view line, TRVFHeader& header, const TRVStyle* styles, std::string_view& tail) {
+    TRVFTokens tokens(line);
+    header.StyleByName = false;
+    header.ParaByName = false;
+    header.Tag.reset();
+    header.LineIndex = 0;
+    int32_t styleNo = 0;
+    if (!RVFReadStyleRef(
+            tokens, TRVFStyleKind::Text, styles, header.Utf8Names, styleNo, header.StyleByName)) {
+        return false;
+    }
+    header.StyleNo = styleNo;
+    if (styleNo == snVersion) {
+        int32_t version = 0;
+        int32_t subVersion = 0;
+        if (!tokens.Number(version) || !tokens.Number(subVersion)) {
+            return false;
+        }
+        int32_t third = 0;
+        if (!tokens.AtEnd() && !tokens.Number(third)) {
+            return false;
+        }
+        header.Version = version;
+        header.SubVersion = subVersion;
+        header.Utf8Names = third > 0;
+        header.LineCount = 0;
+        tail = tokens.Rest();
+        return true;
+    }
+    int32_t flags = 0;
+    if (!tokens.Number(header.LineCount)
+        || !RVFReadStyleRef(tokens, TRVFStyleKind::Para, styles, header.Utf8Names, header.ParaNo,
+            header.ParaByName)) {
+        return false;
+    }
+    if (header.Version > 0 && header.SubVersion > 1 && !tokens.Number(flags)) {
+        return false;
+    }
+    header.ItemFlags = static_cast<uint8_t>(flags);
+    if (!tokens.Number(header.SaveType) || !ReadTag(tokens, header, header.Tag)) {
+        return false;
+    }
+    if (styleNo == snDocRecord) {
+        if (!tokens.Number(header.RecordKind)) {
+            return false;
+        }
+    } else if (styleNo == snCheckpoint) {
+        header.CheckpointTag = header.Tag;
+        header.CheckpointRaiseEvent = 0;
+        header.CheckpointPersistent = 0;
+        if (!tokens.AtEnd() && !tokens.Number(header.CheckpointRaiseEvent)) {
+            return false;
+        }
+        if (!tokens.AtEnd() && !tokens.Number(header.CheckpointPersistent)) {
+            return false;
+        }
+    }
+    tail = tokens.Rest();
+    return true;
+}
+
+std::string RVFQuotedEscaped(std::string_view text) {
+    return RVFEscape(RVFQuote(text));
+}
+
+std::string RVFTagText(const std::optional<std::string>& tag) {
+    if (!tag || tag->empty()) {
+        return "0";
+    }
+    return RVFQuotedEscaped(*tag);
+}
+
+std::string RVFStyleRefText(
+    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames) {
+    const TCustomRVInfos* list = styles ? StylesOf(kind, *styles) : nullptr;
+    const bool named = useNames && list != nullptr && index >= 0 && index < list->Count()
+        && !(kind == TRVFStyleKind::Text && index == kUnmappedStyleNo);
+    return named ? RVFQuotedEscaped(list->Info(index).StyleName) : std::to_string(index);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "document/RVItem.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class TRVStyle;
+
+// The parsed header line of one record, with the reading state of the document.
+struct TRVFHeader {
+    int32_t StyleNo = 0;
+    int32_t LineCount = 0;
+    int32_t ParaNo = -1;
+    uint8_t ItemFlags = 0;
+    int32_t SaveType = 0;
+    std::optional<std::string> Tag;
+    int32_t RecordKind = 0;
+    int32_t LineIndex = 0;
+    std::unique_ptr<TCustomRVItemInfo> Item;
+    int32_t Version = 1;
+    int32_t SubVersion = 0;
+    bool Utf8Names = false;
+    int32_t CheckpointRaiseEvent = 0;
+    int32_t CheckpointPersistent = 0;
+    std::optional<std::string> CheckpointTag;
+    bool StyleByName = false;
+    bool ParaByName = false;
+};
+
+// How a record's content is coded.
+enum TRVFSaveType : int32_t {
+    rvfsPlain = 0, // text lines; data as hex lines
+    rvfsNoBody = 1, // pictures and controls by name only
+    rvfsBinary = 2, // the data line is a binary block
+    rvfsHexUtf16 = 3,
+};
+
+enum class TRVFStyleKind : uint8_t { Text, Para, List };
+
+// The space-separated tokens of one header line.
+class TRVFTokens {
+public:
+    explicit TRVFTokens(std::string_view line)
+        : line_(line) { }
+
+    bool AtEnd() const { return pos_ >= line_.size(); }
+    bool AtQuote() const { return !AtEnd() && line_[pos_] == '"'; }
+    std::string_view Rest() const { return line_.substr(pos_); }
+    // A decimal 32-bit number ended by one space (consumed) or the end of the line;
+    // a minus sign alone reads as 0.
+    bool Number(int32_t& value);
+    // A double-quoted text with inner quotes doubled; one space after it is consumed.
+    bool Quoted(std::string& text);
+    // Up to the next space or the end, the space consumed; false when empty.
+    bool Word(std::string_view& word);
+
+private:
+    void SkipOneSpace();
+
+    std::string_view line_;
+    size_t pos_ = 0;
+};
+
+// A style reference: a number, or a quoted name looked up among the styles of the kind
+// (exact and case-sensitive, the first match, 0 when none); byName tells which it was.
+bool RVFReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
+    int32_t& index, bool& byName);
+
+// Parses a header line without its terminator. The version line (-8) sets Version,
+// SubVersion and Utf8Names. Any other line sets StyleNo, LineCount, ParaNo, ItemFlags (from
+// format 1.2 on), SaveType and Tag, then the record kind of -9 and the checkpoint flags and
+// tag of -2; tail gets the rest of the line (an item's header tail, the background of -7).
+// False when the line does not parse.
+bool RVFParseHeaderLine(
+    std::string_view line, TRVFHeader& header, const TRVStyle* styles, std::string_view& tail);
+
+// Writing: the version line the system writes, tags, and style references.
+inline constexpr std::string_view kRVFVersionLine = "-8 1 3";
+// "0" for no tag or an empty one; otherwise quoted, then escaped.
+std::string RVFTagText(const std::optional<std::string>& tag);
+std::string RVFQuotedEscaped(std::string_view text);
+// A quoted name only with useNames and a style of that index; otherwise the number.
+std::string RVFStyleRefText(
+    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames);

@@ -1,0 +1,181 @@
+#include "document/RVTable.h"
+
+#include "document/RVGraphic.h"
+#include "platform/core/MemoryStream.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::string_view kTableOptionNames[] = {
+    "rvtoEditing",
+    "rvtoRowSizing",
+    "rvtoColSizing",
+    "rvtoRowSelect",
+    "rvtoColSelect",
+    "rvtoNoCellSelect",
+    "rvtoRTFSaveCellPixelBestWidth",
+    "rvtoRTFAllowAutofit",
+    "rvtoHideGridLines",
+    "rvtoOverlappingCorners",
+    "rvtoCellBelowBorders",
+    "rvtoIgnoreContentWidth",
+    "rvtoIgnoreContentHeight",
+};
+constexpr std::string_view kPrintOptionNames[] = {
+    "rvtoHalftoneBorders",
+    "rvtoRowsSplit",
+    "rvtoWhiteBackground",
+};
+constexpr std::string_view kBackgroundStyleNames[] = {
+    "rvbsColor",
+    "rvbsStretched",
+    "rvbsTiled",
+    "rvbsCentered",
+};
+constexpr std::string_view kBorderStyleNames[] = {
+    "rvtbRaised",
+    "rvtbLowered",
+    "rvtbColor",
+    "rvtbRaisedColor",
+    "rvtbLoweredColor",
+};
+constexpr std::string_view kCellVAlignNames[]
+    = { "rvcTop", "rvcMiddle", "rvcBottom", "rvcVDefault" };
+
+constexpr TPropInfo NeverStoredPicture(std::string_view name) {
+    TPropInfo p;
+    p.Name = name;
+    p.Kind = TTypeKind::tkClass;
+    p.NeverStored = true;
+    p.GetObj = [](TPersistent&) -> TPersistent* { return nullptr; };
+    return p;
+}
+
+constexpr TPropInfo Event(std::string_view name) {
+    TPropInfo p;
+    p.Name = name;
+    p.Kind = TTypeKind::tkMethod;
+    return p;
+}
+
+using T = TRVTableItemInfo;
+constexpr TPropInfo kTableProps[] = {
+    SetProp<&T::Options>("Options", kTableOptionNames, 0b11111),
+    SetProp<&T::PrintOptions>("PrintOptions", kPrintOptionNames, 0b011),
+    IntProp<&T::BestWidth>("BestWidth", 0),
+    IdentIntProp<&T::Color>("Color", ColorIdents(), clWindow),
+    NeverStoredPicture("BackgroundImage"),
+    EnumProp<&T::BackgroundStyle>("BackgroundStyle", kBackgroundStyleNames, rvbsColor),
+    IntProp<&T::HeadingRowCount>("HeadingRowCount", 0),
+    StrProp<&T::TextRowSeparator>("TextRowSeparator"),
+    StrProp<&T::TextColSeparator>("TextColSeparator"),
+    IntProp<&T::BorderWidth>("BorderWidth", 0),
+    IdentIntProp<&T::BorderColor>("BorderColor", ColorIdents(), clWindowText),
+    IdentIntProp<&T::BorderLightColor>("BorderLightColor", ColorIdents(), clBtnHighlight),
+    EnumProp<&T::BorderStyle>("BorderStyle", kBorderStyleNames, rvtbRaised),
+    IntProp<&T::BorderVSpacing>("BorderVSpacing", 2),
+    IntProp<&T::BorderHSpacing>("BorderHSpacing", 2),
+    ObjProp<&T::VisibleBorders>("VisibleBorders"),
+    IntProp<&T::CellBorderWidth>("CellBorderWidth", 0),
+    IdentIntProp<&T::CellBorderColor>("CellBorderColor", ColorIdents(), clWindowText),
+    IdentIntProp<&T::CellBorderLightColor>("CellBorderLightColor", ColorIdents(), clBtnHighlight),
+    // The paddings: one CellPadding entry when both are equal, else the differing ones.
+    StoredWhen(IntPropNoDefault<&T::CellHPadding>("CellHPadding"),
+        [](const TPersistent& o) {
+            const auto& t = static_cast<const T&>(o);
+            return t.CellHPadding != t.CellVPadding && t.CellHPadding != 1;
+        }),
+    StoredWhen(IntPropNoDefault<&T::CellVPadding>("CellVPadding"),
+        [](const TPersistent& o) {
+            const auto& t = static_cast<const T&>(o);
+            return t.CellVPadding != t.CellHPadding && t.CellVPadding != 1;
+        }),
+    [] {
+        TPropInfo p;
+        p.Name = "CellPadding";
+        p.Kind = TTypeKind::tkInteger;
+        p.HasDefault = true;
+        p.Default = 1;
+        p.Stored = [](const TPersistent& o) {
+            const auto& t = static_cast<const T&>(o);
+            return t.CellHPadding == t.CellVPadding;
+        };
+        p.GetOrd = [](const TPersistent& o) -> int64_t {
+            return static_cast<const T&>(o).CellPadding();
+        };
+        p.SetOrd = [](TPersistent& o, int64_t v) {
+            static_cast<T&>(o).SetCellPadding(static_cast<int32_t>(v));
+        };
+        return p;
+    }(),
+    EnumProp<&T::CellBorderStyle>("CellBorderStyle", kBorderStyleNames, rvtbLowered),
+    IntProp<&T::VRuleWidth>("VRuleWidth", 0),
+    IdentIntProp<&T::VRuleColor>("VRuleColor", ColorIdents(), clWindowText),
+    IntProp<&T::HRuleWidth>("HRuleWidth", 0),
+    IdentIntProp<&T::HRuleColor>("HRuleColor", ColorIdents(), clWindowText),
+    IntProp<&T::CellVSpacing>("CellVSpacing", 2),
+    IntProp<&T::CellHSpacing>("CellHSpacing", 2),
+    BoolProp<&T::VOutermostRule>("VOutermostRule", false),
+    BoolProp<&T::HOutermostRule>("HOutermostRule", false),
+    Event("OnCellEditing"),
+    Event("OnCellEndEdit"),
+    Event("OnDrawBorder"),
+};
+
+using C = TRVTableCellData;
+constexpr TPropInfo kCellProps[] = {
+    IdentIntProp<&C::Color>("Color", ColorIdents(), clNone),
+    IdentIntProp<&C::BorderColor>("BorderColor", ColorIdents(), clNone),
+    IdentIntProp<&C::BorderLightColor>("BorderLightColor", ColorIdents(), clNone),
+    IntProp<&C::BestWidth>("BestWidth", 0),
+    IntProp<&C::BestHeight>("BestHeight", 0),
+    ObjProp<&C::VisibleBorders>("VisibleBorders"),
+    EnumProp<&C::VAlign>("VAlign", kCellVAlignNames, rvcVDefault),
+    NeverStoredPicture("BackgroundImage"),
+    EnumProp<&C::BackgroundStyle>("BackgroundStyle", kBackgroundStyleNames, rvbsColor),
+    StrProp<&C::BackgroundImageFileName>("BackgroundImageFileName"),
+    StrProp<&C::Hint>("Hint"),
+};
+
+} // namespace
+
+const TClassInfo& TRVTableItemInfo::StaticClassInfo() {
+    static const TClassInfo info("TRVTableItemInfo", &TPersistent::StaticClassInfo(), kTableProps);
+    return info;
+}
+
+int32_t TRVTableItemInfo::CellPadding() const {
+    return static_cast<int32_t>(std::lrint((static_cast<double>(CellHPadding) + CellVPadding) / 2));
+}
+
+void TRVTableItemInfo::DeclareCustomProperties(TFiler& filer) {
+    TRVFullLineItemInfo::DeclareCustomProperties(filer);
+    filer.DeclareCustomBlockProperty(
+        "BackgroundImg", *this,
+        [](plat::MemoryStream& s, TPersistent& o) {
+            static_cast<T&>(o).BackgroundImage = ReadNamedGraphic(s);
+        },
+        [](plat::MemoryStream& s, TPersistent& o) {
+            WriteNamedGraphic(s, *static_cast<T&>(o).BackgroundImage);
+        },
+        BackgroundImage != nullptr);
+}
+
+const TClassInfo& TRVTableCellData::StaticClassInfo() {
+    static const TClassInfo info("TRVTableCellData", &TPersistent::StaticClassInfo(), kCellProps);
+    return info;
+}
+
+void TRVTableCellData::DeclareCustomProperties(TFiler& filer) {
+    TCustomRVData::DeclareCustomProperties(filer);
+    filer.DeclareCustomBlockProperty(
+        "BackgroundImg", *this,
+        [](plat::MemoryStream& s, TPersistent& o) {
+            static_cast<C&>(o).BackgroundImage = ReadNamedGraphic(s);
+        },
+        [](plat::MemoryStream& s, TPersistent& o) {
+            WriteNamedGraphic(s, *static_cast<C&>(o).BackgroundImage);
+        },
+        BackgroundImage != nullptr);
+}
