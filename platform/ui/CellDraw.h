@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QPainter;
+
+namespace plat {
+class ImageList;
+}
+
+// Owner-drawn cells of grids and lists. Horizontal alignment 0 left, 1 right, 2 centred;
+// vertical 0 top, 1 bottom, 2 centred. The inner rectangle is the cell less 4 pixels on
+// the left and the right.
+void DrawRaisedFrame(QPainter& canvas, const QRect& rect);
+void DrawCellText(
+    QPainter& canvas, const QRect& rect, const QString& text, int horizontal, int vertical);
+void DrawCellImageText(QPainter& canvas, const QRect& rect, const QString& text,
+    const plat::ImageList& images, int imageIndex, int horizontal, int vertical);
+void DrawCellTwoImagesText(QPainter& canvas, const QRect& rect, const QString& text,
+    const plat::ImageList& images, int firstImage, int secondImage, int horizontal, int vertical);
+// A framed bar filled to the fraction (0-1) with the percentage centred on it.
+void DrawPercentBar(QPainter& canvas, const QRect& rect, float fraction);

@@ -1,0 +1,12 @@
+#include "platform/ui/StringGridEx.h"
+
+#include <QHeaderView>
+
+TStringGridEx::TStringGridEx(QWidget* parent)
+    : QTableWidget(parent) {
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+        if (onColumnResize) {
+            onColumnResize(this);
+        }
+    });
+}
