@@ -1,0 +1,66 @@
+#pragma once
+
+#include "foundation/Unit_Strm.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// A saved window rectangle; "Position.cfg" keeps it as left, top, width and height under
+// keys that say RIGHT and BOTTOM.
+struct TSavedRect {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Width = 0;
+    int32_t Height = 0;
+
+    // All four 0 means that none was saved.
+    bool IsSaved() const { return Left != 0 || Top != 0 || Width != 0 || Height != 0; }
+    TSavedRect Or(const TSavedRect& fallback) const { return IsSaved() ? *this : fallback; }
+    friend bool operator==(const TSavedRect&, const TSavedRect&) = default;
+};
+
+// Window rectangles, pane sizes, collapsed panes and list column widths ("Position.cfg").
+// Windows copy their geometry in when they close and read it back when they open.
+class TPositionConfig {
+public:
+    TPositionConfig() = default;
+    virtual ~TPositionConfig() = default;
+
+    // A missing file reads as an empty record: every value its default.
+    void LoadFromFile(const std::string& path);
+    // Every key by name with its default, then DetailDocked.
+    void ReadFromStream(TStreamData& data);
+    // The caller forces the folder first.
+    bool SaveToFile(const std::string& path) const;
+    void WriteToStream(TStreamData& data) const;
+
+    // "LCW_FILE" ... "LCW_USER" for columns 0-6; empty outside.
+    static std::string LogColumnKey(int index);
+
+    int32_t TaskCateWidth = 0;
+    int32_t TaskCateHeight = 0;
+    TSavedRect PrjToolRect;
+    int32_t TreeColumnWidth = 0;
+    int32_t TaskLogsHeight = 0;
+    bool TaskLogsList = false;
+    int32_t LogsAttachWidth = 0;
+    bool LogsAttachList = false;
+    int32_t RepoSvrHeight = 0;
+    TSavedRect DetailRect;
+    TSavedRect MainRect;
+    bool BuddyVisible = false;
+    int32_t BuddyWidth = 0;
+    bool MemoVisible = false;
+    int32_t MemoHeight = 0;
+    std::array<int32_t, 7> LogColumnWidths {};
+    std::array<int32_t, 2> PrjColumnWidths {};
+    std::array<int32_t, 6> RepoFileColumnWidths {};
+    std::array<int32_t, 5> QueueColumnWidths {};
+    // The saved detail window sat right against the saved task-tree window with the same
+    // top and height; not stored.
+    bool DetailDocked = false;
+
+private:
+    template <class Self, class Visitor> static void VisitKeys(Self& self, Visitor&& visit);
+};
