@@ -1,0 +1,73 @@
+#pragma once
+
+// Helpers of the request-runner tests: boxes answered by a timer, a heartbeat that measures
+// how long the GUI thread went without processing events, a watchdog that ends a hung test.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TfrmProgress;
+
+namespace nettest {
+
+// Answers every message box that comes up, Yes where it has Yes (No when told), else its
+// default button, and records what each one said.
+class BoxAnswerer {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+    };
+
+    BoxAnswerer();
+    void AnswerNo(bool no) { answerNo_ = no; }
+    const std::vector<Box>& Boxes() const { return boxes_; }
+
+private:
+    void poll();
+
+    QTimer timer_;
+    bool answerNo_ = false;
+    std::vector<Box> boxes_;
+};
+
+// Ticks every 10 ms while events are processed; the longest gap between two ticks shows
+// whether the GUI thread was blocked.
+class Heartbeat {
+public:
+    Heartbeat();
+    void Stop() { timer_.stop(); }
+    qint64 MaxGapMs() const { return maxGap_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 maxGap_ = 0;
+};
+
+// Ends the test program when a test has not finished within its time: a deadlock must fail
+// the run, not hang it.
+class Watchdog {
+public:
+    explicit Watchdog(int seconds);
+    ~Watchdog();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
+
+// The progress windows alive after deferred deletions have run.
+std::vector<TfrmProgress*> LiveProgressWindows();
+
+} // namespace nettest
