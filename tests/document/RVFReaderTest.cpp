@@ -1,0 +1,240 @@
+#include "document/RVFReader.h"
+#include "document/RVGraphic.h"
+#include "document/RVItem.h"
+#include "platform/core/MemoryStream.h"
+#include "tests/document/RVFTestDocs.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::Bytes;
+
+namespace {
+
+const std::string V = "-8 1 3\r\n";
+
+// UTF-16LE bytes of an ASCII text.
+std::string Wide(std::string_view ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+const std::string PS = Bytes("29 20"); // U+2029
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    bool ok;
+    uint8_t warnings;
+    std::string items; // rvftest::Describe of the document after the read
+    uint32_t extraOptions = 0;
+};
+
+} // namespace
+
+TEST(RVFReader, RecordsAndTheirEdgeCases) {
+    const ReadCase cases[] = {
+        { "empty stream", "", true, 0, "" },
+        { "three lines give three paragraphs", V + "0 3 1 0 0 0\r\na\r\nb\r\nc\r\n", true, 0,
+            "0/1 f0 text tag=- :a\n0/1 f0 text tag=- :b\n0/1 f0 text tag=- :c\n" },
+        { "LF and CR alone also end lines", V + "0 2 0 0 0 0\na\rb\n", true, 0,
+            "0/0 f0 text tag=- :a\n0/0 f0 text tag=- :b\n" },
+        { "unknown kind is skipped and its pending checkpoint dropped",
+            V + "-2 1 0 0 0 0 0 0\r\ncp\r\n-77 2 0 0 0 0\r\nx\r\ny\r\n0 1 0 0 0 0\r\nabc\r\n", true,
+            0, "0/0 f0 text tag=- :abc\n" },
+        { "unknown kind with a binary last line",
+            V + "-77 2 0 0 2 0\r\nname\r\n" + Bytes("03 00 00 00 0D 0A 00")
+                + "0 1 0 0 0 0\r\nz\r\n",
+            true, 0, "0/0 f0 text tag=- :z\n" },
+        { "short last record fails and keeps what was read", V + "0 2 0 0 0 0\r\nabc\r\n", false, 0,
+            "0/0 f0 text tag=- :abc\n" },
+        { "ParaNo -1 after a break starts a paragraph in style 0",
+            V + "-1 0 1 0 0 0 \r\n0 1 -1 0 0 0\r\nabc\r\n0 1 -1 0 0 0\r\ndef\r\n", true, 0,
+            "-1/1 f0 break(536870911,0,1,dp0) tag=- :\n0/0 f0 text tag=- :abc\n"
+            "0/0 f1 text tag=- :def\n" },
+        { "break tail with colour, style and width",
+            V + "-1 1 0 0 0 0 255 2 3\r\nunremovable=1\r\n", true, 0,
+            "-1/0 f0 break(255,2,3,dp1) tag=- :\n" },
+        { "break tail with one number fails", V + "-1 0 0 0 0 0 255\r\n", false, 0, "" },
+        { "trailing checkpoint is kept",
+            V + "0 1 0 0 0 0\r\nabc\r\n-2 1 0 0 0 \"t\" 1 0\r\nend\r\n", true, 0,
+            "0/0 f0 text tag=- :abc\ntrailing cp(end,\"t\",10)\n" },
+        { "checkpoint binds to the next item; a second pending one is ignored",
+            V + "-2 1 0 0 0 0 0 1\r\nfirst\r\n-2 1 0 0 0 0 0 0\r\nsecond\r\n0 1 0 0 0 0\r\nx\r\n",
+            true, 0, "0/0 f0 text tag=- cp(first,-,01) :x\n" },
+        { "UTF-16 run into a single-byte style gives warning 32",
+            V + "0 1 0 8 0 0\r\n" + Wide("hi") + PS, true, rvfwConvFromUnicode,
+            "0/0 f0 text tag=- :hi\n" },
+        { "single-byte run into a UTF-16 style gives warning 16", V + "2 1 0 0 0 0\r\nhi\r\n", true,
+            rvfwConvToUnicode, "2/0 f8 text tag=- :h\\x00i\\x00\n" },
+        { "hex UTF-16 lines", V + "2 2 0 8 3 0\r\n00680069\r\n\r\n", true, 0,
+            "2/0 f8 text tag=- :h\\x00i\\x00\n2/0 f8 text tag=- :\n" },
+        { "no CR LF before UTF-16 lines fails", V + "2 1 0 8 0 0\n" + Wide("hi") + PS, false, 0,
+            "" },
+        { "tag, hint and flags of a run", V + "1 1 0 6 0 \"a\"\"b\x01\x02\" \"tip\"\r\nx\r\n", true,
+            0, "1/0 f6 text tag=\"a\"b\\x0D\\x0A\" hint=tip :x\n" },
+        { "text style out of range fails with warning 4", V + "3 1 0 0 0 0\r\nx\r\n", false,
+            rvfwConvUnknownStyles, "" },
+        { "text style out of range becomes 0 with the option", V + "9 1 0 0 0 0\r\nx\r\n", true,
+            rvfwConvUnknownStyles, "0/0 f0 text tag=- :x\n", rvfoConvUnknownStylesToZero },
+        { "paragraph style out of range fails", V + "0 1 3 0 0 0\r\nx\r\n", false,
+            rvfwConvUnknownStyles, "" },
+        { "tab takes its text style from the tail", V + "-12 0 0 0 0 0 1\r\n", true, 0,
+            "-12/0 f0 tab(1) tag=- :\n" },
+        { "tab with an unknown text style is dropped", V + "-12 0 0 0 0 0 7\r\n", true,
+            rvfwConvUnknownStyles, "" },
+        { "marker: spacing -3 and a non-number give 0; an empty run closes its paragraph",
+            V + "-11 2 0 0 0 0 1 2 5 1\r\nspacing=-3\r\nvshift=x\r\n", true, 0,
+            "-11/0 f0 marker(1,2,5,1,sp0,vs00,nh0) tag=- :\n0/0 f1 text tag=- :\n" },
+        { "marker list index out of range becomes 0",
+            V + "-11 0 0 0 0 0 5 0 1 0\r\n0 1 -1 0 0 0\r\nx\r\n", true, rvfwConvUnknownStyles,
+            "-11/0 f0 marker(0,0,1,0,sp1,vs00,nh0) tag=- :\n0/0 f1 text tag=- :x\n" },
+        { "bullet without an image list is dropped", V + "-6 2 0 0 0 0 0 3\r\nname\r\nalt=x\r\n",
+            true, 0, "" },
+        { "bad header fails", V + "zz\r\n", false, 0, "" },
+        { "binary block longer than the data fails",
+            V + "-9 2 0 0 2 0 1\r\nRVStyle1\r\n" + Bytes("FF 00 00 00 0E"), false, 0, "" },
+        { "style collection without its marker fails",
+            V + "-9 2 0 0 2 0 1\r\nRVStyle1\r\n" + Bytes("01 00 00 00 07"), false, 0, "" },
+        { "full layout shorter than 25 bytes fails",
+            V + "-9 2 0 0 2 0 3\r\n\r\n" + Bytes("08 00 00 00 00 00 00 00 18 00 00 00"), false, 0,
+            "" },
+        { "document properties are skipped", V + "-9 2 0 0 0 0 5\r\nA\r\nB\r\n", true, 0, "" },
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        rvftest::AddStyles(view, 3, 2);
+        view.RVFOptions |= c.extraOptions;
+        plat::MemoryStream stream(c.bytes);
+        const TRVFReadStatus status = view.ReadRvfStream(stream);
+        EXPECT_EQ(status.Success, c.ok) << status.Error;
+        EXPECT_EQ(status.Damaged(), !c.ok);
+        EXPECT_EQ(status.Warnings, c.warnings);
+        EXPECT_EQ(view.RVData.RvfReadWarnings, c.warnings);
+        EXPECT_EQ(rvftest::Describe(view.RVData), c.items);
+    }
+}
+
+TEST(RVFReader, LayoutAndBackgroundRecords) {
+    const std::string margins
+        = "01 00 00 00 02 00 00 00 03 00 00 00 04 00 00 00 05 00 00 00 06 00 00 00 02";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string view;
+    };
+    const Case cases[] = {
+        { "size 30 leaves 5 bytes that are skipped",
+            V + "-9 2 0 0 2 0 3\r\n\r\n" + Bytes("26 00 00 00 00 00 00 00 1E 00 00 00 " + margins)
+                + "ABCDE",
+            "color=536870911 back=0 margins=1,2,3,4,5,6,2" },
+        { "hex layout",
+            V + "-9 2 0 0 0 0 3\r\n\r\n"
+                + "00000000190000000100000002000000030000000400000005000000060000000102\r\n",
+            "color=536870911 back=0 margins=1,2,3,4,5,6,1" },
+        { "background without an image is one header line", V + "-7 0 -1 0 0 0 2 255\r\n",
+            "color=255 back=2 margins=0,0,0,0,0,0,0" },
+        { "background with a binary image",
+            V + "-7 2 0 0 2 0 1 -1\r\nTBitmap\r\n" + Bytes("02 00 00 00 41 42"),
+            "color=-1 back=1:AB margins=0,0,0,0,0,0,0" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        plat::MemoryStream stream(c.bytes);
+        const TRVFReadStatus status = view.ReadRvfStream(stream);
+        EXPECT_TRUE(status.Success) << status.Error;
+        const std::string got = rvftest::DescribeView(view);
+        EXPECT_EQ(got.substr(0, got.find(" styles=")), c.view);
+    }
+
+    // The continuation part of a nested document's layout (size 41 with a full layout).
+    TCustomRVData cell;
+    const std::string nested = V + "-9 2 0 0 2 0 3\r\n\r\n"
+        + Bytes("31 00 00 00 00 00 00 00 29 00 00 00 " + margins
+            + " 01 00 00 00 00 00 00 00 03 00 00 00 01 00 00 00");
+    std::string framed = Bytes("00 00 00 00") + nested;
+    framed[0] = static_cast<char>(nested.size());
+    plat::MemoryStream stream(framed);
+    EXPECT_TRUE(ReadSubDocument(cell, stream, {}, 0).Success);
+    EXPECT_TRUE(cell.FirstParaAborted);
+    EXPECT_FALSE(cell.LastParaAborted);
+    EXPECT_EQ(cell.FirstMarkerListNo, 3);
+    EXPECT_EQ(cell.FirstMarkerLevel, 1);
+    EXPECT_EQ(stream.Remaining(), 0);
+
+    plat::MemoryStream tooLong(Bytes("10 00 00 00 2D 38"));
+    EXPECT_FALSE(ReadSubDocument(cell, tooLong, {}, 0).Success);
+    plat::MemoryStream tooDeep(Bytes("00 00 00 00"));
+    EXPECT_FALSE(ReadSubDocument(cell, tooDeep, {}, kMaxRvfNesting).Success);
+}
+
+TEST(RVFReader, LoadReplacesStylesAndInsertMergesAndRemaps) {
+    // Source: styles A (default) and B (size 20); one run in each.
+    TCustomRichView source;
+    source.Style.TextStyles.Add();
+    source.Style.TextStyles.Add().Size = 20;
+    source.Style.ParaStyles.Add();
+    source.RVData.addText("a", 0, 0, false, false);
+    source.RVData.addText("b", 1, 0, false, false);
+    plat::MemoryStream bytes;
+    ASSERT_TRUE(source.WriteRvfStream(bytes));
+
+    auto target = [] {
+        auto view = std::make_unique<TCustomRichView>();
+        view->Style.TextStyles.Add().Size = 30; // X
+        view->Style.TextStyles.Add(); // equals A
+        view->Style.ParaStyles.Add();
+        view->RVData.addText("old", 0, 0, false, false);
+        return view;
+    };
+
+    auto loaded = target();
+    bytes.Rewind();
+    ASSERT_TRUE(loaded->ReadRvfStream(bytes).Success);
+    ASSERT_EQ(loaded->Style.TextStyles.Count(), 2);
+    EXPECT_EQ(loaded->Style.TextStyles[0].Size, 10);
+    EXPECT_EQ(loaded->Style.TextStyles[1].Size, 20);
+    EXPECT_EQ(rvftest::Describe(loaded->RVData), "0/0 f0 text tag=- :a\n1/0 f0 text tag=- :b\n");
+
+    auto inserted = target();
+    bytes.Rewind();
+    ASSERT_TRUE(inserted->InsertRvfStream(bytes, 1).Success);
+    ASSERT_EQ(inserted->Style.TextStyles.Count(), 3);
+    EXPECT_EQ(inserted->Style.TextStyles[0].Size, 30);
+    EXPECT_EQ(inserted->Style.TextStyles[2].Size, 20);
+    EXPECT_EQ(rvftest::Describe(inserted->RVData),
+        "0/0 f0 text tag=- :old\n1/0 f0 text tag=- :a\n2/0 f0 text tag=- :b\n");
+
+    // An ignored kind leaves the style sheet alone.
+    auto ignoring = target();
+    ignoring->RVFTextStylesReadMode = rvf_sIgnore;
+    bytes.Rewind();
+    ignoring->InsertRvfStream(bytes, 1);
+    EXPECT_EQ(ignoring->Style.TextStyles.Count(), 2);
+}
+
+TEST(RVFReader, FileEntryPoints) {
+    testsupport::TempDir dir;
+    TCustomRichView view;
+    rvftest::AddStyles(view);
+    view.RVData.addText("kept", 0, 0, false, false);
+    const std::string path = dir.file("doc.rvf");
+    ASSERT_TRUE(view.WriteRvfFile(path));
+    const std::string before = testsupport::ReadFileBytes(path);
+
+    // A document that cannot be written (a CR inside a run) keeps the old file.
+    view.RVData.Item(0).ItemText = "bad\rtext";
+    EXPECT_FALSE(view.WriteRvfFile(path));
+    EXPECT_EQ(testsupport::ReadFileBytes(path), before);
+
+    TCustomRichView back;
+    EXPECT_TRUE(back.ReadRvfFile(path).Success);
+    EXPECT_EQ(rvftest::Describe(back.RVData), "0/0 f0 text tag=- :kept\n");
+    EXPECT_TRUE(back.ReadRvfFile(dir.file("missing.rvf")).Damaged());
+}
