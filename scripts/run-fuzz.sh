@@ -10,7 +10,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 shopt -s nullglob
 for bin in "$build"/fuzz/fuzz_*; do
-    [[ -x "$bin" ]] || continue
+    [[ -f "$bin" && -x "$bin" ]] || continue
     name=$(basename "$bin")
     mkdir -p "$work/$name"
     if [[ -d "$root/fuzz/corpus/$name" ]]; then
