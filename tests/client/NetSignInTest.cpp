@@ -1,0 +1,457 @@
+#include "client/messaging/srcBuddy.h"
+#include "client/messaging/srcMemo.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcMainSocket.h"
+#include "client/tasks/srcTeams.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/MessengerTreeBuddy.h"
+#include "foundation/MessengerTreeRoleGroup.h"
+#include "foundation/Unit_EncDec.h"
+#include "foundation/Unit_FileDir.h"
+#include "tests/client/ConfigRecordBytes.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace testsupport;
+
+namespace {
+
+struct FakeView : TSignInView {
+    void ShowSignInInput(bool, bool, const std::string&, const std::string&) override {
+        ++inputPages;
+    }
+    void ShowSignInProgressPage() override {
+        ++progressPages;
+        if (onProgressPage) {
+            onProgressPage();
+        }
+    }
+    std::function<void()> onProgressPage;
+    void SetSignInStatusText(const std::string& text) override { status = text; }
+    void SetSignInProgress(int64_t, int64_t) override { }
+    void SetCaption(const std::string& text) override { caption = text; }
+    void SetMainTimerInterval(int ms) override { timerMs = ms; }
+    void ShowSignInError(const std::string& text, const std::string& cap) override {
+        errors.push_back(cap + "|" + text);
+        if (onError) {
+            onError();
+        }
+    }
+    void ShowSignedIn(bool) override { }
+    void ClickSignIn() override {
+        ++clicks;
+        if (onClick) {
+            onClick();
+        }
+    }
+    int clicks = 0;
+    std::function<void()> onClick;
+    int inputPages = 0;
+    int progressPages = 0;
+    int timerMs = 0;
+    std::string status;
+    std::string caption;
+    std::vector<std::string> errors;
+    std::function<void()> onError;
+};
+
+struct FakeParts : TSessionParts {
+    bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
+    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return true; }
+    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
+    void ShowMemoPane(bool) override { }
+    void SetMessageServer(const std::string&, int32_t) override { }
+    void RefreshContacts() override { }
+    void ConnectMessageServer() override { }
+    void DisconnectMessageServer() override { }
+    void CloseConversations() override { }
+    void DisableConversations() override { }
+    void EnableConversations() override { }
+    void ClearSessionViews() override { ++cleared; }
+    void SaveAndClearUserData() override { }
+    void ClearTaskClipboard() override { }
+    int cleared = 0;
+};
+
+peer::Packet Reply(uint16_t sub, int8_t status, std::optional<std::string> params = {}) {
+    peer::Packet p;
+    p.mainCmd = 2;
+    p.subCmd = sub;
+    p.status = status;
+    p.userNo = 7;
+    p.params = std::move(params);
+    return p;
+}
+
+class NetSignInTest : public ::testing::Test {
+protected:
+    NetSignInTest()
+        : dataHome_("XDG_DATA_HOME", home_.path())
+        , users_(tree_)
+        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
+        config_.Server.Host = server_.Host();
+        config_.Server.Port = server_.Port();
+        client_.SetTimeouts(2000, 2000);
+    }
+
+    std::vector<std::string> fieldNames(int connection, size_t index) {
+        std::vector<std::string> names;
+        const auto journal = server_.Journal(connection);
+        if (index < journal.size() && journal[index].packet && journal[index].packet->params) {
+            const auto fields = peer::ParseRecord(*journal[index].packet->params);
+            for (const auto& f : fields.value_or(std::vector<peer::Field> {})) {
+                names.push_back(f.name + ":" + std::to_string(f.type));
+            }
+        }
+        return names;
+    }
+
+    TempDir home_;
+    ScopedEnv dataHome_;
+    peer::TestPeer server_;
+    FakeView view_;
+    FakeParts parts_;
+    TClientConfig config_;
+    QTreeWidget tree_;
+    TMessengerTree users_;
+    TSockClientMain client_;
+};
+
+TEST_F(NetSignInTest, RefusedSignInShowsItsMessageAndReturnsToSignInPage) {
+    const struct {
+        int8_t status;
+        std::string firstLine;
+    } cases[] = {
+        { -31, "Error|Please check your ID" },
+        { -32, "Error|Please check your password" },
+        { -33, "Error|An upgrade is available from the server.\r\n" },
+        { -35, "Error|Login Error" },
+    };
+    for (const auto& c : cases) {
+        server_.SetReply(2, 1, { peer::Step::Reply(Reply(1, c.status)) });
+        view_.errors.clear();
+        EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
+        ASSERT_EQ(view_.errors.size(), 1u) << int(c.status);
+        EXPECT_EQ(view_.errors[0].substr(0, c.firstLine.size()), c.firstLine);
+        EXPECT_EQ(client_.State(), 1);
+        EXPECT_EQ(view_.caption, "Vantorelle - Logon");
+        EXPECT_EQ(view_.timerMs, 30000);
+    }
+}
+
+TEST_F(NetSignInTest, SignInRequestCarriesVersionAndEncodedFieldsInOrder) {
+    server_.SetReply(2, 1, { peer::Step::Reply(Reply(1, -31)) });
+    client_.SignIn("  alice ", "secret", "");
+    ASSERT_TRUE(server_.WaitJournal(0, 1));
+    const auto journal = server_.Journal(0);
+    ASSERT_TRUE(journal[0].packet);
+    EXPECT_EQ(journal[0].packet->mainCmd, 2);
+    EXPECT_EQ(journal[0].packet->subCmd, 1);
+    EXPECT_EQ(fieldNames(0, 0),
+        (std::vector<std::string> { "P_VER:4", "ID:7", "PW:7", "SWITCH:5", "SWITCH_ID:7" }));
+    // Named int32 132, then the named encoded ID.
+    EXPECT_EQ(Hex(journal[0].packet->params->substr(0, 14)),
+        Hex(Bytes("24 05 50 5F 56 45 52 84 00 00 00 27 02 49")));
+}
+
+TEST_F(NetSignInTest, CachedUsersAreRewrittenOnlyWhenServerSendsData) {
+    constexpr int32_t serverAge = 0x586F528F;
+    client_.SetTimeouts(2000, 300);
+    server_.SetReply(2, 1, { peer::Step::Reply(Reply(1, 1, std::string())) });
+    server_.SetReply(2, 2,
+        { peer::Step::Reply(Reply(2, 1,
+            peer::RecordWriter()
+                .Integer(serverAge, "FileAge")
+                .Record("cached", "Data")
+                .Bytes())) });
+    EXPECT_FALSE(client_.SignIn("alice", "secret", "")); // stops later: no (2,3) answer
+    const std::string usersFile = config_.GetUsersFile();
+    EXPECT_EQ(ReadFileBytes(usersFile), "cached");
+    EXPECT_EQ(GetFileAge(usersFile), serverAge);
+
+    server_.SetReply(2, 2,
+        { peer::Step::Reply(
+            Reply(2, 1, peer::RecordWriter().Integer(0, "FileAge").Record("", "Data").Bytes())) });
+    client_.SignIn("alice", "secret", "");
+    EXPECT_EQ(ReadFileBytes(usersFile), "cached");
+    std::vector<int64_t> offered;
+    for (int c = 0; c < server_.Connections(); ++c) {
+        for (const auto& r : server_.Journal(c)) {
+            if (r.packet && r.packet->subCmd == 2) {
+                const auto fields = peer::ParseRecord(*r.packet->params);
+                ASSERT_TRUE(fields && peer::FindNamed(*fields, "FileAge"));
+                offered.push_back(peer::FindNamed(*fields, "FileAge")->AsInt());
+            }
+        }
+    }
+    EXPECT_EQ(offered, (std::vector<int64_t> { -1, serverAge }));
+}
+
+TEST_F(NetSignInTest, CancelDuringSilentReplyReturnsQuicklyWithoutMessage) {
+    client_.SetTimeouts(2000, 20000);
+    QTimer::singleShot(200, [this] { client_.CancelSignIn(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(view_.errors.empty());
+    EXPECT_EQ(client_.State(), 1);
+}
+
+TEST_F(NetSignInTest, SilentServerTimesOutWhileWindowKeepsTicking) {
+    client_.SetTimeouts(2000, 500);
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
+    heartbeat.start(50);
+    bool secondResult = true;
+    QTimer::singleShot(100, [&] { secondResult = client_.SignIn("alice", "secret", ""); });
+    EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
+    EXPECT_GE(ticks, 5);
+    EXPECT_FALSE(secondResult) << "a second Enter during the sign-in is ignored";
+    EXPECT_EQ(server_.Connections(), 1);
+    ASSERT_EQ(view_.errors.size(), 1u);
+    EXPECT_EQ(view_.errors[0], "Error|Login Error");
+}
+
+TEST_F(NetSignInTest, AutoSignInTickDuringOpenBoxDoesNotOpenAnother) {
+    client_.SetAutoSignInPending(true);
+    int boxes = 0;
+    // The click finds no saved password and opens its box; the timer ticks on meanwhile.
+    view_.onClick = [&] {
+        ++boxes;
+        client_.TryAutoSignIn();
+        client_.TryAutoSignIn();
+    };
+    client_.TryAutoSignIn();
+    EXPECT_EQ(boxes, 1);
+    client_.TryAutoSignIn(); // a later tick, after the box was answered
+    EXPECT_EQ(boxes, 2);
+    client_.SetAutoSignInPending(false);
+    client_.TryAutoSignIn();
+    EXPECT_EQ(boxes, 2);
+}
+
+TEST_F(NetSignInTest, OverlongIdOrPasswordIsRefusedBeforeConnecting) {
+    const std::string sixtyFour(64, 'x');
+    const std::string sixtyThree(63, 'x');
+    EXPECT_FALSE(client_.SignIn(sixtyFour, "pw", ""));
+    EXPECT_FALSE(client_.SignIn("id", sixtyFour, ""));
+    EXPECT_EQ(server_.Connections(), 0);
+    EXPECT_EQ(view_.errors.size(), 2u);
+    EXPECT_TRUE(CheckSignInText(sixtyThree, sixtyThree).empty());
+}
+
+// The later subsystems as the main window wires them, over real trees and lists.
+struct WiredParts : TSessionParts {
+    WiredParts(TMessengerTree& users, TClientConfig& config)
+        : users_(users)
+        , config_(config)
+        , contacts(contactView, users)
+        , buddies(contacts) { }
+    bool LoadContacts(TSockClient& c, TCmdPacket& p) override { return buddies.LoadContacts(c, p); }
+    bool LoadTeams(TSockClient& c, int32_t group, TCmdPacket& p) override {
+        const TTeamsLogin login { &users_, config_.LoginUser, c.UserNo, config_.CanChangeOwners };
+        return teams.Load(c, group, p, p, login);
+    }
+    bool LoadMemoListOnLogin(TSockClient& c, TCmdPacket& p) override {
+        return memos.LoadMemoListOnLogin(c, p);
+    }
+    void ShowMemoPane(bool) override { }
+    void SetMessageServer(const std::string& h, int32_t port) override {
+        buddies.SetMessageServer(h, port);
+    }
+    void RefreshContacts() override { contacts.RefreshAll(); }
+    void ConnectMessageServer() override { }
+    void DisconnectMessageServer() override { }
+    void CloseConversations() override { }
+    void DisableConversations() override { }
+    void EnableConversations() override { }
+    void ClearSessionViews() override { contacts.Clear(); }
+    void SaveAndClearUserData() override { memos.ClearMemoList(); }
+    void ClearTaskClipboard() override { teams.ClearTeams(); }
+
+    TMessengerTree& users_;
+    TClientConfig& config_;
+    QTreeWidget contactView;
+    TMyBuddyTree contacts;
+    TBuddyProc buddies;
+    TMemoProc memos;
+    TTeams teams;
+};
+
+class NetSignInSampleTest : public ::testing::Test {
+protected:
+    NetSignInSampleTest()
+        : dataHome_("XDG_DATA_HOME", home_.path())
+        , users_(userView_)
+        , groups_(&groupView_)
+        , parts_(users_, config_)
+        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, &groups_) {
+        config_.Server.Host = server_.Host();
+        config_.Server.Port = server_.Port();
+        client_.SetTimeouts(2000, 2000);
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+    }
+
+    // Every request of the connection as (main, sub).
+    std::vector<std::pair<int, int>> commands(int connection) {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& r : server_.Journal(connection)) {
+            if (r.packet) {
+                out.emplace_back(r.packet->mainCmd, r.packet->subCmd);
+            }
+        }
+        return out;
+    }
+
+    TempDir home_;
+    ScopedEnv dataHome_;
+    peer::TestPeer server_;
+    FakeView view_;
+    TClientConfig config_;
+    QTreeWidget userView_;
+    QTreeWidget groupView_;
+    TMessengerTree users_;
+    TRoleGroupTree groups_;
+    WiredParts parts_;
+    TSockClientMain client_;
+};
+
+TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
+    ASSERT_TRUE(client_.SignIn("alice", "pw", "")) << testing::PrintToString(view_.errors);
+    EXPECT_EQ(client_.State(), 3);
+    EXPECT_EQ(client_.UserNo, peer::sample::AliceNo);
+    EXPECT_EQ(client_.UserID, "alice");
+    EXPECT_EQ(client_.UnitNo, 3);
+    EXPECT_EQ(client_.SessionB, peer::sample::SessionB);
+    EXPECT_EQ(
+        client_.SessionA, DeriveSessionValue(peer::sample::ServerSessionA, peer::sample::AliceNo));
+    EXPECT_EQ(view_.caption, "Vantorelle - alice");
+    EXPECT_TRUE(config_.IsAdmin && config_.CanChangeOwners && config_.IsTopCoordinator);
+    EXPECT_EQ(config_.FontColor, 0x80);
+    EXPECT_EQ(config_.BackColor, 16777215);
+
+    EXPECT_EQ(users_.UserCount(), 3);
+    EXPECT_EQ(users_.GroupCount(), 3);
+    ASSERT_NE(config_.LoginUser, nullptr);
+    EXPECT_EQ(config_.LoginUser->UserID, "alice");
+    const struct {
+        int32_t userNo;
+        int presence;
+    } presence[] = { { peer::sample::AliceNo, 3 }, { peer::sample::BobNo, 3 },
+        { peer::sample::CarolNo, 4 } };
+    for (const auto& p : presence) {
+        ASSERT_NE(users_.FindUser(p.userNo), nullptr);
+        EXPECT_EQ(users_.FindUser(p.userNo)->Presence, p.presence) << p.userNo;
+    }
+    EXPECT_EQ(parts_.contacts.GroupCount(), 2);
+    EXPECT_EQ(parts_.contacts.BuddyCount(), 2);
+    EXPECT_EQ(parts_.teams.GetTeamCount(), 2);
+    EXPECT_EQ(parts_.buddies.MsgAddr, peer::sample::MsgAddr);
+    EXPECT_EQ(parts_.buddies.MsgPort, peer::sample::MsgPort);
+    ASSERT_EQ(parts_.memos.Memos().size(), 2u);
+    EXPECT_EQ(parts_.memos.Memos()[0]->Title, "Call bob");
+    EXPECT_EQ(parts_.memos.Memos()[1]->MonthMask, "FFFFFFFFFFFF");
+
+    EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
+    EXPECT_EQ(ReadFileBytes(config_.GetGroupsFile()), peer::SampleGroupsFile());
+    EXPECT_EQ(ReadFileBytes(config_.GetClassIDFile()), peer::SampleClassesFile());
+    EXPECT_EQ(GetFileAge(config_.GetUsersFile()), peer::sample::UsersAge);
+
+    EXPECT_EQ(commands(0),
+        (std::vector<std::pair<int, int>> {
+            { 2, 1 }, { 2, 2 }, { 2, 3 }, { 2, 6 }, { 2, 4 }, { 2, 5 }, { 2, 7 }, { 9, 2 } }));
+    {
+        using namespace recbytes;
+        const struct {
+            size_t index;
+            std::string params;
+        } requests[] = {
+            { 0,
+                Int(132, "P_VER") + Enc(EncodeString("alice"), "ID") + Enc(EncodeString("pw"), "PW")
+                    + Bool(false, "SWITCH") + Enc(EncodeString(""), "SWITCH_ID") },
+            { 1, Int(-1, "FileAge") },
+            { 2, Int(-1, "FileAge") },
+            { 4, "" },
+            { 5, Int(10, "GRPNO") },
+            { 6, "" },
+            { 7, "" },
+        };
+        const auto journal = server_.Journal(0);
+        for (const auto& r : requests) {
+            ASSERT_LT(r.index, journal.size());
+            EXPECT_EQ(Hex(journal[r.index].packet->params.value_or("absent")), Hex(r.params))
+                << r.index;
+        }
+        // From (2,2) on, every request carries the session the sign-in reply gave.
+        EXPECT_EQ(journal[1].packet->userNo, peer::sample::AliceNo);
+        EXPECT_EQ(journal[7].packet->sessionA,
+            DeriveSessionValue(peer::sample::ServerSessionA, peer::sample::AliceNo));
+    }
+    ASSERT_NE(client_.ListenThread(), nullptr);
+    EXPECT_TRUE(client_.ListenThread()->isRunning());
+
+    client_.SignOut(false);
+    EXPECT_EQ(client_.State(), 1);
+    EXPECT_EQ(users_.UserCount(), 0);
+    EXPECT_EQ(parts_.contacts.BuddyCount(), 0);
+    EXPECT_TRUE(parts_.memos.Memos().empty());
+    EXPECT_EQ(parts_.teams.GetTeamCount(), 0);
+    EXPECT_EQ(config_.LoginUser, nullptr);
+    EXPECT_EQ(view_.caption, "Vantorelle - Logon");
+    EXPECT_TRUE(server_.WaitClosed(0));
+
+    // The caches are current now: the server sends no data and the files stay.
+    peer::InstallSampleOrganisation(server_, EncodeString("alice"), true);
+    ASSERT_TRUE(client_.SignIn("alice", "pw", ""));
+    EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
+    EXPECT_EQ(users_.UserCount(), 3);
+    std::vector<int64_t> offered;
+    for (const auto& r : server_.Journal(1)) {
+        if (r.packet && r.packet->mainCmd == 2
+            && (r.packet->subCmd == 2 || r.packet->subCmd == 3 || r.packet->subCmd == 6)) {
+            const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
+            ASSERT_TRUE(fields);
+            const peer::Field* age = peer::FindNamed(*fields, "FileAge");
+            offered.push_back(age ? age->AsInt() : -99);
+        }
+    }
+    EXPECT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[0], peer::sample::UsersAge);
+    EXPECT_EQ(client_.ListenThread()->isRunning(), true);
+
+    // Signing in again over a listening session: the old reader has ended before the new
+    // connection exists, so it can never take the new session's replies.
+    bool oldReaderRunning = true;
+    view_.onProgressPage
+        = [&] { oldReaderRunning = client_.ListenThread() && client_.ListenThread()->isRunning(); };
+    ASSERT_TRUE(client_.SignIn("alice", "pw", "")) << testing::PrintToString(view_.errors);
+    EXPECT_EQ(users_.UserCount(), 3);
+    EXPECT_FALSE(oldReaderRunning);
+}
+
+TEST_F(NetSignInSampleTest, SignedInUserMissingFromUsersFails) {
+    {
+        peer::Packet stranger;
+        stranger.mainCmd = 2;
+        stranger.subCmd = 1;
+        stranger.userNo = 99;
+        stranger.userId = EncodeString("zed");
+        stranger.params = std::string();
+        server_.SetReply(2, 1, { peer::Step::Reply(stranger) });
+    }
+    EXPECT_FALSE(client_.SignIn("zed", "pw", ""));
+    EXPECT_EQ(view_.errors, (std::vector<std::string> { "Error|Login Error" }));
+    EXPECT_EQ(config_.LoginUser, nullptr);
+    EXPECT_EQ(users_.UserCount(), 0);
+}
+
+} // namespace

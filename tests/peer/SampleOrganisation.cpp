@@ -1,0 +1,206 @@
+#include "tests/peer/SampleOrganisation.h"
+
+namespace peer {
+
+namespace {
+
+// Fields tagged with a one-byte id, which RecordWriter does not write.
+std::string le32(int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    return { char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24) };
+}
+std::string idInt(int id, int32_t v) {
+    return std::string { char(0x44), char(id) } + le32(v);
+}
+std::string idByte(int id, uint8_t v) {
+    return { char(0x42), char(id), char(v) };
+}
+std::string idStr(int id, const std::string& s) {
+    return std::string { char(0x46), char(id), char(s.size()) } + s;
+}
+
+std::string groupNode(int level, int32_t no, const std::string& name) {
+    return idInt(0, level) + idByte(1, 1) + idInt(2, no) + idStr(3, name) + idInt(4, 0);
+}
+std::string userNode(int level, int32_t no, const std::string& id, const std::string& name) {
+    return idInt(0, level) + idByte(1, 2) + idInt(2, no) + idStr(5, id) + idStr(3, name)
+        + idInt(6, 0);
+}
+std::string roleNode(int level, int32_t node, int32_t group, int32_t parent,
+    const std::string& name, std::initializer_list<int32_t> members) {
+    RecordWriter w;
+    w.Integer(level).Integer(node).Integer(group).Integer(parent).Long(name).Integer(
+        static_cast<int32_t>(members.size()));
+    for (int32_t m : members) {
+        w.Integer(m);
+    }
+    return w.Bytes();
+}
+std::string contactNode(
+    int32_t no, int32_t userNo, const std::string& id, int32_t group, uint8_t state) {
+    return idByte(1, 3) + idInt(2, no) + idInt(9, userNo) + idStr(5, id) + idInt(4, group)
+        + idByte(10, state);
+}
+std::string contactGroup(int32_t no, const std::string& name) {
+    return idByte(1, 1) + idInt(2, no) + idStr(3, name) + idInt(4, 0);
+}
+
+std::string memo(int32_t no, const std::string& title, int32_t order) {
+    return RecordWriter()
+        .Integer(no)
+        .Short(title)
+        .Raw(std::string { char(12), char(14) } + "20240315102030")
+        .Integer(order)
+        .Integer(0)
+        .Integer(0x80FFFF)
+        .Byte(255)
+        .Bool(false)
+        .Bool(false)
+        .Byte(0)
+        .Raw(std::string { char(12), char(14) } + "20240315102000")
+        .Byte(1)
+        .Short("FFFFFFF")
+        .Byte(1)
+        .Byte(1)
+        .Byte(0)
+        .Short("FFFFFFFFFFFF")
+        .Bytes();
+}
+
+Packet reply(uint16_t main, uint16_t sub, std::string params) {
+    Packet p;
+    p.mainCmd = main;
+    p.subCmd = sub;
+    p.status = 1;
+    p.params = std::move(params);
+    return p;
+}
+
+std::string ageAndData(int32_t age, const std::string& data) {
+    return RecordWriter().Integer(age, "FileAge").Record(data, "Data").Bytes();
+}
+
+} // namespace
+
+std::string SampleUsersFile() {
+    const std::string nodes[] = {
+        groupNode(0, 1, "Company"),
+        groupNode(1, 2, "Dev"),
+        userNode(2, sample::AliceNo, "alice", "Alice Archer"),
+        userNode(2, sample::BobNo, "bob", "Bob Baker"),
+        groupNode(1, 3, "Sales"),
+        userNode(2, sample::CarolNo, "carol", "Carol Cole"),
+    };
+    RecordWriter w;
+    w.Word(1, "VER").Integer(static_cast<int32_t>(std::size(nodes)), "CNT");
+    for (const auto& n : nodes) {
+        w.Record(n);
+    }
+    return w.Bytes();
+}
+
+std::string SampleGroupsFile() {
+    const std::string nodes[] = {
+        roleNode(0, 0, 0, -1, "Roles", {}),
+        roleNode(1, 1, 1, 0, "All Users", { sample::AliceNo, sample::BobNo, sample::CarolNo }),
+        roleNode(1, 10, 10, 0, "Managers", { sample::AliceNo }),
+        roleNode(2, 11, 10, 10, "Managers", { sample::AliceNo }), // an alias of group 10
+    };
+    RecordWriter w;
+    w.Word(1, "VER").Integer(static_cast<int32_t>(std::size(nodes)), "CNT");
+    for (const auto& n : nodes) {
+        w.Record(n);
+    }
+    return w.Bytes();
+}
+
+std::string SampleClassesFile() {
+    RecordWriter classes;
+    classes.Integer(2, "CNT");
+    for (const char* name : { "Design", "Review" }) {
+        classes.Short(name).Short("").Short("").Short("");
+    }
+    return RecordWriter()
+        .Record(RecordWriter().Integer(0, "CNT").Bytes())
+        .Record(classes.Bytes())
+        .Record(RecordWriter().Integer(0).Bytes())
+        .Bytes();
+}
+
+void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bool upToDate) {
+    Packet signIn = reply(2, 1,
+        RecordWriter()
+            .Integer(3, "UNITNO")
+            .Bool(true, "AD")
+            .Integer(0x000080, "FONT")
+            .Integer(10, "TEAM_GRPNO")
+            .Bytes());
+    signIn.userNo = sample::AliceNo;
+    signIn.userId = wireUserId;
+    peer.SetReply(2, 1, { Step::Reply(signIn) });
+
+    const auto cached = [upToDate](const std::string& file) {
+        return upToDate ? ageAndData(0, "") : ageAndData(sample::UsersAge, file);
+    };
+    peer.SetReply(2, 2, { Step::Reply(reply(2, 2, cached(SampleUsersFile()))) });
+    peer.SetReply(2, 3, { Step::Reply(reply(2, 3, cached(SampleGroupsFile()))) });
+    peer.SetReply(2, 6, { Step::Reply(reply(2, 6, cached(SampleClassesFile()))) });
+
+    peer.SetReply(2, 4,
+        { Step::Reply(reply(2, 4,
+            RecordWriter()
+                .Word(1, "VER")
+                .Integer(2, "GRP_CNT")
+                .Record(contactGroup(100, "Friends"))
+                .Record(contactGroup(101, "Work"))
+                .Integer(2, "USR_CNT")
+                .Record(contactNode(1, sample::BobNo, "bob", 100, 2))
+                .Record(contactNode(2, sample::CarolNo, "carol", 101, 2))
+                .Bytes())) });
+
+    const std::string teams = RecordWriter()
+                                  .Integer(2, "TEAM_CNT")
+                                  .Integer(20)
+                                  .Short("Backend")
+                                  .Integer(21)
+                                  .Short("Frontend")
+                                  .Integer(3, "MEMBER_CNT")
+                                  .Integer(20)
+                                  .Integer(sample::BobNo)
+                                  .Integer(21)
+                                  .Integer(sample::BobNo)
+                                  .Integer(21)
+                                  .Integer(sample::CarolNo)
+                                  .Bytes();
+    const std::string coordinators
+        = RecordWriter().Integer(1, "CNT").Integer(sample::BobNo).Bytes();
+    peer.SetReply(2, 5,
+        { Step::Reply(reply(2, 5,
+            RecordWriter().Record(teams, "TEAMS").Record(coordinators, "COORDINATORS").Bytes())) });
+
+    Packet presence = reply(2, 7,
+        RecordWriter()
+            .Integer(2, "CNT")
+            .Integer(sample::BobNo)
+            .Byte(3)
+            .Integer(sample::CarolNo)
+            .Byte(4)
+            .Short(sample::MsgAddr, "MSG_ADDR")
+            .Integer(sample::MsgPort, "MSG_PORT")
+            .Bytes());
+    presence.userNo = sample::AliceNo;
+    presence.userId = wireUserId;
+    presence.sessionA = sample::ServerSessionA;
+    presence.sessionB = sample::SessionB;
+    peer.SetReply(2, 7, { Step::Reply(presence) });
+
+    peer.SetReply(9, 2,
+        { Step::Reply(reply(9, 2,
+            RecordWriter()
+                .Integer(2, "CNT")
+                .Record(memo(1, "Call bob", 2))
+                .Record(memo(2, "Plan week", 1))
+                .Bytes())) });
+}
+
+} // namespace peer

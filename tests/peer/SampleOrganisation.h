@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tests/peer/TestPeer.h"
+
+#include <cstdint>
+#include <string>
+
+namespace peer {
+
+// A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
+// (carol), role groups with an alias, two task classes, alice's contacts in two groups, her
+// two teams, everybody's presence and two memos. alice signs in with any password.
+namespace sample {
+constexpr int32_t AliceNo = 7;
+constexpr int32_t BobNo = 8;
+constexpr int32_t CarolNo = 9;
+constexpr int32_t ServerSessionA = 0x1234;
+constexpr int32_t SessionB = 0x55;
+constexpr int32_t UsersAge = 0x586F528F; // 2024-03-15 10:20:30 as a DOS date-time
+constexpr int32_t MsgPort = 10102;
+const char MsgAddr[] = "127.0.0.1";
+} // namespace sample
+
+// The cache files as the server sends them.
+std::string SampleUsersFile();
+std::string SampleGroupsFile();
+std::string SampleClassesFile();
+
+// Answers (2,1) ... (2,7) and (9,2). wireUserId is alice's ID as the wire scrambles it; an
+// upToDate server sends no cache data, as for a client whose files are current.
+void InstallSampleOrganisation(
+    TestPeer& peer, const std::string& wireUserId, bool upToDate = false);
+
+} // namespace peer
