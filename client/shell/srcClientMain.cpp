@@ -1,0 +1,486 @@
+#include "client/shell/srcClientMain.h"
+
+#include "client/shell/srcAboutBox.h"
+#include "client/shell/srcAlert.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcPositionConfig.h"
+#include "client/shell/srcSavedStrings.h"
+#include "client/shell/srcStartup.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/TcpClient.h"
+#include "platform/ui/Tray.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int LogLow = 0;
+constexpr int SignedOutIntervalMs = 30000;
+// The password box's stand-in for the saved password.
+const std::string PasswordPlaceholder(8, ' ');
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string trimmed(const QLineEdit* edit) {
+    return edit->text().trimmed().toStdString();
+}
+
+// SIGTERM reaches the GUI thread through a socket pair: the handler only writes a byte.
+int termPipe[2] = {-1, -1};
+
+void onTerm(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(termPipe[0], &byte, 1);
+}
+
+} // namespace
+
+QRect DefaultMainWindowRect(int screenWidth) {
+    return {screenWidth - 406, 100, 386, 694};
+}
+
+std::string PasswordForID(bool savePW, const std::string& savedId, const std::string& id) {
+    return savePW && id == savedId ? PasswordPlaceholder : std::string();
+}
+
+TfrmMain::TfrmMain(TMainWindowParts* parts, QRect screen)
+    : TMyModalParentForm(nullptr), parts_(parts), screen_(screen),
+      releaseTimer_(new QTimer(this)) {
+    setObjectName(QStringLiteral("TfrmMain"));
+    MessageBox = [](const QString& text, const QString& caption, unsigned flags) {
+        return ShowMessageBox(text, caption, flags);
+    };
+    if (screen_.isNull()) {
+        QScreen* primary = QGuiApplication::primaryScreen();
+        screen_ = primary != nullptr ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    mainMenu = new QMenuBar(this);
+    layout->setMenuBar(mainMenu);
+    nbcMain = new QStackedWidget(this);
+    layout->addWidget(nbcMain);
+    buildSignInPage();
+    buildBody();
+    buildMenus();
+    tmMain = new QTimer(this);
+    connect(tmMain, &QTimer::timeout, this, &TfrmMain::tmMainTimer);
+    releaseTimer_->setInterval(50);
+    connect(releaseTimer_, &QTimer::timeout, this, &TfrmMain::releasePending);
+    installEventFilter(this);
+    watchSessionEnd();
+    FormCreate();
+}
+
+void TfrmMain::watchSessionEnd() {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { EndSession(); });
+    }
+    if (termPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(termPipe[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(termPipe[1], &byte, 1);
+        EndSession();
+        close();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+TfrmMain::~TfrmMain() {
+    FormDestroy();
+}
+
+void TfrmMain::FormCreate() {
+    exitFlag_ = false;
+    CopiedTaskRights.clear();
+    CopiedRepoRights.clear();
+
+    ClientConfig = std::make_unique<TClientConfig>();
+    PositionConfig = std::make_unique<TPositionConfig>();
+    TConfFiles& files = *ClientConfig->ConfFiles;
+    ClientConfig->LoadFromFile(files.GetClientConfigPath());
+    PositionConfig->LoadFromFile(files.GetPositionPath());
+
+    const TSavedRect saved = PositionConfig->MainRect;
+    const QRect rect = saved.IsSaved()
+        ? QRect(saved.Left, saved.Top, saved.Width, saved.Height)
+        : DefaultMainWindowRect(screen_.width());
+    loadedRect_ = rect;
+    setGeometry(rect);
+    FormResize();
+    firstActivation_ = true;
+
+    userView_ = std::make_unique<QTreeWidget>();
+    userTree_ = std::make_unique<TMessengerTree>(*userView_);
+
+    OpenLog(files.GetLogsDir(), {});
+    WriteLog("Start Client Application.", LogLow);
+
+    const QString logo = qs(files.GetLoginLogoPath());
+    if (QFile::exists(logo)) {
+        imgLoginLogo->setPixmap(QPixmap(logo));
+    }
+    gbSwitchUser->setVisible(ShowSwitchUser && SwitchUserMode);
+
+    tray_ = std::make_unique<plat::TrayIcon>(plat::MakeTrayIconList());
+    tray_->SetMenu(trayMenu);
+    tray_->OnRestore = [this] { RestoreFromTray(); };
+    tray_->Show();
+
+    mainSock_ = std::make_unique<TSockClientMain>(ClientConfig->Server.Host,
+        ClientConfig->Server.Port, *this, *this, *ClientConfig, *userTree_, nullptr);
+    mainSock_->PushTarget = this;
+    mainSock_->OnPacket = [this](TCmdPacket& packet) { mainSock_->DispatchPush(packet); };
+    mainSock_->ShowSignInPage();
+
+    alerts_ = std::make_unique<TAlerts>();
+
+    // The temporary folder is emptied only when the user-data folder resolved: a bare
+    // relative "Temp/" would name a folder wherever the program was started.
+    const std::string temp = files.GetTempDir();
+    if (!files.UserDataDir().empty() && temp.size() > files.UserDataDir().size()) {
+        mainSock_->DeleteDirTree(temp);
+        mainSock_->ForceDirs(temp);
+    }
+    keywordHistory_ = std::make_unique<TSavedStrings>();
+    SetTimerInterval(SignedOutIntervalMs);
+}
+
+void TfrmMain::FormActivate() {
+    if (!firstActivation_) {
+        return;
+    }
+    firstActivation_ = false;
+    QCoreApplication::processEvents();
+    if (ClientConfig->ALogin) {
+        btnLoginClick();
+    }
+}
+
+bool TfrmMain::FormCloseQuery() {
+    if (exitFlag_) {
+        return true;
+    }
+    HideToTray();
+    return false;
+}
+
+void TfrmMain::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    tmMain->stop();
+    if (mainSock_) {
+        mainSock_->SignOut(true);
+    }
+    keywordHistory_.reset();
+    mainSock_.reset();
+    userTree_.reset();
+    userView_.reset();
+
+    TPositionConfig& positions = *PositionConfig;
+    const QRect rect = isVisible() || isMinimized() ? normalGeometry() : geometry();
+    const QRect kept = rect.isValid() ? rect : loadedRect_;
+    positions.MainRect = {kept.x(), kept.y(), kept.width(), kept.height()};
+    TConfFiles& files = *ClientConfig->ConfFiles;
+    QDir().mkpath(qs(files.GetUserConfDir()));
+    positions.SaveToFile(files.GetPositionPath());
+    PositionConfig.reset();
+    ClientConfig->Save();
+    ClientConfig.reset();
+
+    alerts_.reset();
+    tray_.reset();
+    for (const QPointer<QWidget>& window : pendingRelease_) {
+        delete window.data();
+    }
+    pendingRelease_.clear();
+    WriteLog("Close Client Application.", LogLow);
+}
+
+void TfrmMain::FormResize() {
+    if (nbcMain->currentWidget() == pgLogin) {
+        LayoutSignInPage();
+    }
+}
+
+void TfrmMain::LayoutSignInPage() {
+    const int width = pgLogin->width();
+    const auto centre = [width](QWidget* widget, int top) {
+        widget->move((width - widget->width()) / 2, top);
+    };
+    centre(imgLoginLogo, 40);
+    centre(lblMainTitle, 40 + imgLoginLogo->height() + 10);
+    centre(lblSubTitle, lblMainTitle->y() + lblMainTitle->height() + 4);
+    nbcLogin->move((width - nbcLogin->width()) / 2, pgLogin->height() - nbcLogin->height());
+}
+
+bool TfrmMain::signedIn() const {
+    return mainSock_ && IsOnlineStatus(mainSock_->State());
+}
+
+void TfrmMain::btnLoginClick() {
+    if (!mainSock_ || mainSock_->IsSigningIn()) {
+        return;
+    }
+    const std::string id = trimmed(etID);
+    const std::string password = etPW->text().toStdString() == PasswordPlaceholder
+        ? ClientConfig->GetSavedPassword()
+        : trimmed(etPW);
+    const std::string switchId = trimmed(etSwitchID);
+    const auto refuse = [this](const char* text, QLineEdit* focus) {
+        MessageBox(QString::fromLatin1(text), QStringLiteral("Error"),
+            MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+        focus->setFocus();
+    };
+    if (id.empty()) {
+        refuse("Please input your ID", etID);
+        return;
+    }
+    if (password.empty()) {
+        refuse("Please input your Password", etPW);
+        return;
+    }
+    const bool switchUser = chkSwitchID->isChecked() && gbSwitchUser->isVisible();
+    if (chkSwitchID->isChecked() && switchId.empty()) {
+        refuse("Please input your ID", etSwitchID);
+        return;
+    }
+    ClientConfig->ALogin = cbAutoLogin->isChecked();
+    ClientConfig->SavePW = cbSavePW->isChecked();
+    if (!mainSock_->SignIn(id, password, switchId, switchUser)) {
+        return;
+    }
+    mainSock_->SetState(mainSock_->State());
+    if (parts_ != nullptr) {
+        parts_->SendChangeCheck();
+        parts_->RequestContactRequests(ClientConfig->IsAdmin);
+    }
+}
+
+void TfrmMain::btnLoginCancelClick() {
+    mainSock_->CancelSignIn();
+}
+
+void TfrmMain::etIDChange() {
+    etPW->setText(qs(PasswordForID(ClientConfig->SavePW, ClientConfig->LID, etID->text().toStdString())));
+}
+
+void TfrmMain::cbAutoLoginClick() {
+    if (cbAutoLogin->isChecked()) {
+        cbSavePW->setChecked(true);
+    }
+}
+
+void TfrmMain::cbSavePWClick() {
+    if (!cbSavePW->isChecked()) {
+        cbAutoLogin->setChecked(false);
+    }
+}
+
+void TfrmMain::tmMainTimer() {
+    // Ticks also arrive inside the sign-in's and the boxes' event processing.
+    if (inTick_ || !mainSock_) {
+        return;
+    }
+    inTick_ = true;
+    if (mainSock_->State() == 2) {
+        mainSock_->StepSignInText();
+    } else if (mainSock_->AutoSignInPending) {
+        mainSock_->TryAutoSignIn();
+        if (signedIn()) {
+            mainSock_->SetState(mainSock_->State());
+        }
+    } else if (signedIn() && mainSock_->KeepAliveTick()) {
+        mainSock_->CheckIdle(ClientConfig->SysAway);
+        if (parts_ != nullptr) {
+            parts_->CheckAlarms();
+            parts_->CheckChanges();
+            parts_->KeepAliveMessageServer();
+        }
+    }
+    inTick_ = false;
+}
+
+void TfrmMain::SetTimerInterval(int ms) {
+    tmMain->stop();
+    tmMain->setInterval(ms);
+    tmMain->start();
+}
+
+void TfrmMain::SetTrayIcon(int imageIndex, const QString& hint) {
+    tray_->SetImage(imageIndex, hint);
+}
+
+void TfrmMain::RestoreFromTray() {
+    if (HasModalChild()) {
+        SetFocus();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::HideToTray() {
+    // Without a notification area a hidden window could not be found again.
+    if (plat::TrayIcon::IsAvailable()) {
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
+bool TfrmMain::CanConnect(const std::string& host, int port) {
+    plat::TcpClient client(host, port);
+    const bool connected = client.Connect(10000) && client.Connected();
+    client.Disconnect();
+    return connected;
+}
+
+void TfrmMain::ExitClick() {
+    if (mainSock_ && mainSock_->State() == 2) {
+        mainSock_->CancelSignIn();
+    }
+    exitFlag_ = true;
+    CloseIfFree();
+}
+
+void TfrmMain::EndSession() {
+    exitFlag_ = true;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    FormDestroy();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    TMyModalParentForm::showEvent(event);
+    FormResize();
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    TMyModalParentForm::resizeEvent(event);
+    FormResize();
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::WindowActivate && firstActivation_) {
+        // After the activation has been delivered: the handler may block in a sign-in.
+        QTimer::singleShot(0, this, &TfrmMain::FormActivate);
+    }
+    if (event->type() == QEvent::KeyPress
+        && (watched == etID || watched == etPW || watched == etSwitchID)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            btnLoginClick();
+            return true;
+        }
+    }
+    return TMyModalParentForm::eventFilter(watched, event);
+}
+
+// Detail windows ------------------------------------------------------------------------
+
+void TfrmMain::AddDetailView(TDetailView* view) {
+    detailViews_.push_back(view);
+}
+
+void TfrmMain::CloseDetailView(TDetailView* view) {
+    const auto it = std::find(detailViews_.begin(), detailViews_.end(), view);
+    if (it == detailViews_.end()) {
+        return;
+    }
+    detailViews_.erase(it);
+    view->CancelRuns();
+    ReleaseWindow(view->Window());
+}
+
+void TfrmMain::CloseAllDetailViews() {
+    while (!detailViews_.empty()) {
+        CloseDetailView(detailViews_.back());
+    }
+}
+
+void TfrmMain::ReleaseWindow(QWidget* window) {
+    if (window == nullptr) {
+        return;
+    }
+    window->hide();
+    window->setEnabled(false);
+    pendingRelease_.emplace_back(window);
+    releaseTimer_->start();
+}
+
+void TfrmMain::releasePending() {
+    // Level 1 is the program's own loop: no run, dialog or box is under way, so no
+    // window's code is still on the stack.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        return;
+    }
+    std::vector<QPointer<QWidget>> waiting;
+    for (const QPointer<QWidget>& window : pendingRelease_) {
+        if (window.isNull()) {
+            continue;
+        }
+        auto* form = qobject_cast<TMyModalParentForm*>(window.data());
+        if (form != nullptr && form->HasModalChild()) {
+            waiting.push_back(window);
+        } else {
+            delete window.data();
+        }
+    }
+    pendingRelease_ = std::move(waiting);
+    if (pendingRelease_.empty()) {
+        releaseTimer_->stop();
+    }
+}

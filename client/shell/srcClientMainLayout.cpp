@@ -1,0 +1,192 @@
+#include "client/shell/srcAboutBox.h"
+#include "client/shell/srcClientMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QPixmap signInPicture() {
+    QPixmap picture(40, 40);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(54, 126, 248));
+    painter.drawEllipse(QRectF(2, 2, 36, 36));
+    painter.setBrush(Qt::white);
+    const QPointF arrow[] = {{15, 11}, {29, 20}, {15, 29}};
+    painter.drawPolygon(arrow, 3);
+    return picture;
+}
+
+QLabel* label(const QString& text, QWidget* parent, int x, int y, int w, int h) {
+    auto* result = new QLabel(text, parent);
+    result->setGeometry(x, y, w, h);
+    return result;
+}
+
+} // namespace
+
+void TfrmMain::buildSignInPage() {
+    pgLogin = new QWidget;
+    pgLogin->setObjectName(QStringLiteral("pgLogin"));
+    pgLogin->setAutoFillBackground(true);
+    QPalette pal = pgLogin->palette();
+    pal.setColor(QPalette::Window, QColor(236, 242, 252));
+    pgLogin->setPalette(pal);
+    nbcMain->addWidget(pgLogin);
+
+    imgLoginLogo = label({}, pgLogin, 0, 40, 120, 90);
+    imgLoginLogo->setAlignment(Qt::AlignCenter);
+    imgLoginLogo->setScaledContents(true);
+    lblMainTitle = label(QStringLiteral("Vantorelle"), pgLogin, 0, 140, 240, 36);
+    QFont title = lblMainTitle->font();
+    title.setPointSize(title.pointSize() + 10);
+    title.setBold(true);
+    lblMainTitle->setFont(title);
+    lblMainTitle->setAlignment(Qt::AlignCenter);
+    lblSubTitle = label(QStringLiteral("\"%1\"").arg(QString::fromLatin1(ProductSlogan)),
+        pgLogin, 0, 180, 300, 20);
+    lblSubTitle->setAlignment(Qt::AlignCenter);
+
+    nbcLogin = new QStackedWidget(pgLogin);
+    nbcLogin->setGeometry(0, 0, 300, 280);
+
+    pgLoginProcess = new QWidget;
+    lblLoginStatus = label({}, pgLoginProcess, 10, 60, 280, 20);
+    lblLoginStatus->setAlignment(Qt::AlignCenter);
+    pgbLogin = new QProgressBar(pgLoginProcess);
+    pgbLogin->setGeometry(30, 90, 240, 16);
+    pgbLogin->setTextVisible(false);
+    btnLoginCancel = new QPushButton(QStringLiteral("Cancel Login"), pgLoginProcess);
+    btnLoginCancel->setGeometry(100, 120, 100, 27);
+    connect(btnLoginCancel, &QPushButton::clicked, this, &TfrmMain::btnLoginCancelClick);
+
+    pgLoginInput = new QWidget;
+    label(QStringLiteral("ID : "), pgLoginInput, 20, 20, 80, 22);
+    label(QStringLiteral("Password : "), pgLoginInput, 20, 50, 80, 22);
+    etID = new QLineEdit(pgLoginInput);
+    etID->setGeometry(100, 20, 130, 22);
+    etPW = new QLineEdit(pgLoginInput);
+    etPW->setGeometry(100, 50, 130, 22);
+    etPW->setEchoMode(QLineEdit::Password);
+    imgLogin = new QPushButton(pgLoginInput);
+    imgLogin->setGeometry(240, 22, 48, 48);
+    imgLogin->setIcon(signInPicture());
+    imgLogin->setIconSize(QSize(40, 40));
+    imgLogin->setFlat(true);
+    imgLogin->setCursor(Qt::PointingHandCursor);
+    cbAutoLogin = new QCheckBox(QStringLiteral("Auto Login"), pgLoginInput);
+    cbAutoLogin->setGeometry(20, 84, 120, 22);
+    cbSavePW = new QCheckBox(QStringLiteral("Save ID, Password"), pgLoginInput);
+    cbSavePW->setGeometry(140, 84, 150, 22);
+    gbSwitchUser = new QGroupBox(pgLoginInput);
+    gbSwitchUser->setGeometry(20, 114, 260, 80);
+    label(QStringLiteral("User ID : "), gbSwitchUser, 10, 16, 70, 22);
+    etSwitchID = new QLineEdit(gbSwitchUser);
+    etSwitchID->setGeometry(80, 16, 160, 22);
+    chkSwitchID = new QCheckBox(QStringLiteral("Switch User"), gbSwitchUser);
+    chkSwitchID->setGeometry(10, 46, 160, 22);
+    gbSwitchUser->setVisible(false);
+
+    connect(imgLogin, &QPushButton::clicked, this, &TfrmMain::btnLoginClick);
+    connect(etID, &QLineEdit::textChanged, this, &TfrmMain::etIDChange);
+    connect(etSwitchID, &QLineEdit::textChanged, this, &TfrmMain::etIDChange);
+    connect(cbAutoLogin, &QCheckBox::clicked, this, &TfrmMain::cbAutoLoginClick);
+    connect(cbSavePW, &QCheckBox::clicked, this, &TfrmMain::cbSavePWClick);
+    for (QLineEdit* edit : {etID, etPW, etSwitchID}) {
+        edit->installEventFilter(this);
+    }
+    nbcLogin->addWidget(pgLoginProcess);
+    nbcLogin->addWidget(pgLoginInput);
+}
+
+void TfrmMain::buildBody() {
+    // The address box, consoles, contact tree and memo pane join this page with their
+    // subsystems; the user panel and the status bar are the frame's.
+    pgBody = new QWidget;
+    pgBody->setObjectName(QStringLiteral("pgBody"));
+    auto* layout = new QVBoxLayout(pgBody);
+    layout->setContentsMargins(4, 4, 4, 0);
+    auto* userPanel = new QWidget(pgBody);
+    auto* row = new QHBoxLayout(userPanel);
+    row->setContentsMargins(0, 0, 0, 0);
+    imgLoginState = new QLabel(userPanel);
+    imgLoginState->setFixedSize(16, 16);
+    lblID = new QLabel(userPanel);
+    lblID->setTextFormat(Qt::PlainText);
+    row->addWidget(imgLoginState);
+    row->addWidget(lblID, 1);
+    layout->addWidget(userPanel);
+    layout->addStretch(1);
+    sbMain = new QStatusBar(pgBody);
+    layout->addWidget(sbMain);
+    nbcMain->addWidget(pgBody);
+}
+
+void TfrmMain::buildMenus() {
+    QMenu* file = mainMenu->addMenu(QStringLiteral("&File"));
+    mnLogout = file->addAction(QStringLiteral("&Logout"));
+    mnAvailable = file->addAction(QStringLiteral("Available"));
+    mnAway = file->addAction(QStringLiteral("Away"));
+    file->addSeparator();
+    mnExit = file->addAction(QStringLiteral("&Exit"));
+    QMenu* tools = mainMenu->addMenu(QStringLiteral("&Tools"));
+    mnRegistColors = tools->addAction(QStringLiteral("Regist &Colors..."));
+    mnOptions = tools->addAction(QStringLiteral("&Options..."));
+    QMenu* help = mainMenu->addMenu(QStringLiteral("&Help"));
+    mnHelp = help->addAction(QStringLiteral("Help"));
+    mnAbout = help->addAction(QStringLiteral("About"));
+
+    trayMenu = new QMenu(this);
+    trShow = trayMenu->addAction(QStringLiteral("Show"));
+    trayMenu->addSeparator();
+    trLogout = trayMenu->addAction(QStringLiteral("Logout"));
+    trAvailable = trayMenu->addAction(QStringLiteral("Available"));
+    trAway = trayMenu->addAction(QStringLiteral("Away"));
+    trayMenu->addSeparator();
+    trExit = trayMenu->addAction(QStringLiteral("Exit"));
+
+    const auto presence = [this](uint8_t state) {
+        return [this, state] { mainSock_->ChangePresence(state); };
+    };
+    for (QAction* action : {mnLogout, trLogout}) {
+        connect(action, &QAction::triggered, this, [this] { mainSock_->SignOut(false); });
+    }
+    for (QAction* action : {mnAvailable, trAvailable}) {
+        connect(action, &QAction::triggered, this, presence(3));
+    }
+    for (QAction* action : {mnAway, trAway}) {
+        connect(action, &QAction::triggered, this, presence(4));
+    }
+    for (QAction* action : {mnExit, trExit}) {
+        connect(action, &QAction::triggered, this, &TfrmMain::ExitClick);
+    }
+    connect(trShow, &QAction::triggered, this, &TfrmMain::RestoreFromTray);
+    connect(mnRegistColors, &QAction::triggered, this, [this] {
+        if (parts_ != nullptr) {
+            parts_->ShowUserColors();
+        }
+    });
+    connect(mnOptions, &QAction::triggered, this, [this] {
+        if (parts_ != nullptr) {
+            parts_->ShowOptions(0);
+        }
+    });
+    connect(mnAbout, &QAction::triggered, this, [this] {
+        TAboutBox box(this);
+        box.exec();
+    });
+}

@@ -1,0 +1,334 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcClientMain.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "foundation/Unit_EncDec.h"
+#include "foundation/srcConfFile.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+// The later subsystems' hooks, counting the periodic ones.
+struct CountingParts : TMainWindowParts {
+    bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
+    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return true; }
+    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
+    void ShowMemoPane(bool) override {}
+    void SetMessageServer(const std::string&, int32_t) override {}
+    void RefreshContacts() override {}
+    void ConnectMessageServer() override {}
+    void DisconnectMessageServer() override {}
+    void CloseConversations() override {}
+    void DisableConversations() override {}
+    void EnableConversations() override {}
+    void ClearSessionViews() override {}
+    void SaveAndClearUserData() override {}
+    void ClearTaskClipboard() override {}
+    void CheckAlarms() override { ++alarms; }
+    void CheckChanges() override { ++changes; }
+    void KeepAliveMessageServer() override { ++messageKeepAlives; }
+    void SendChangeCheck() override {}
+    void RequestContactRequests(bool) override {}
+    void ShowOptions(int) override {}
+    void ShowUserColors() override {}
+    void ContactSignedOut(int32_t) override {}
+    void ContactStatus(int32_t, uint8_t) override {}
+    void ChangeCheckReply(TCmdPacket&) override {}
+    void ContactRequest(TCmdPacket&) override {}
+    void ContactsApproved(const std::vector<int32_t>&) override {}
+    void ContactRequestTotal(int32_t) override {}
+    void ContactRequestAlert(int32_t, int32_t) override {}
+    void ContactBlocked(int32_t) override {}
+    int alarms = 0;
+    int changes = 0;
+    int messageKeepAlives = 0;
+};
+
+// A detail window that is inside a dialog of its own when the session ends.
+struct BusyDetail : TDetailView {
+    QWidget* Window() override { return window; }
+    int Kind() const override { return 2; }
+    int32_t ProjectNo() const override { return 5; }
+    std::string RootName() const override { return "Apollo"; }
+    void ApplyRootLock(int32_t, int32_t, bool) override {}
+    void CancelRuns() override { ++cancelled; }
+    QWidget* window = new QWidget;
+    int cancelled = 0;
+};
+
+class GuiMainWindowTest : public ::testing::Test {
+protected:
+    GuiMainWindowTest() : dataHome_("XDG_DATA_HOME", home_.path()) {
+        // The main connection goes to the peer, as "Connect.cfg" names it.
+        TConfFiles files;
+        QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
+        files.SaveConnectInfo(server_.Host(), server_.Port());
+        positionPath_ = files.GetPositionPath();
+        clientPath_ = files.GetClientConfigPath();
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+    }
+
+    std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
+        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024));
+        window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
+            boxes_.push_back((caption + "|" + text).toStdString());
+            return 1;
+        };
+        window->MainSock()->SetTimeouts(2000, 2000);
+        return window;
+    }
+
+    int signInRequests() {
+        int count = 0;
+        for (int c = 0; c < server_.Connections(); ++c) {
+            for (const peer::Received& r : server_.Journal(c)) {
+                count += r.packet && r.packet->mainCmd == 2 && r.packet->subCmd == 1;
+            }
+        }
+        return count;
+    }
+
+    int keepAlives(int connection) {
+        int count = 0;
+        for (const peer::Received& r : server_.Journal(connection)) {
+            count += r.packet && r.packet->mainCmd == 3 && r.packet->subCmd == 22;
+        }
+        return count;
+    }
+
+    void signIn(TfrmMain& window) {
+        window.etID->setText(QStringLiteral("alice"));
+        window.etPW->setText(QStringLiteral("pw"));
+        window.btnLoginClick();
+        ASSERT_EQ(window.MainSock()->State(), 3) << testing::PrintToString(boxes_);
+    }
+
+    TempDir home_;
+    ScopedEnv dataHome_;
+    peer::TestPeer server_;
+    std::string positionPath_;
+    std::string clientPath_;
+    std::vector<std::string> boxes_;
+};
+
+TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
+    EXPECT_EQ(DefaultMainWindowRect(1280), QRect(874, 100, 386, 694));
+    auto window = makeWindow();
+    EXPECT_EQ(window->geometry(), QRect(874, 100, 386, 694));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle - Logon"));
+    EXPECT_EQ(window->tmMain->interval(), 30000);
+    EXPECT_FALSE(window->mnLogout->isEnabled());
+}
+
+TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
+    auto window = makeWindow();
+    window->show();
+    window->close();
+    EXPECT_FALSE(window->ExitFlag());
+    EXPECT_TRUE(!window->isVisible() || window->isMinimized()); // hidden, or minimised without a tray
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
+
+    window->setGeometry(100, 120, 400, 700);
+    window->trExit->trigger();
+    EXPECT_TRUE(window->ExitFlag());
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(clientPath_)));
+    window.reset();
+
+    // The next start comes back where the window was.
+    auto again = makeWindow();
+    EXPECT_EQ(again->geometry(), QRect(100, 120, 400, 700));
+}
+
+TEST_F(GuiMainWindowTest, ExitWaitsWhileADialogIsOpenOverTheWindow) {
+    auto window = makeWindow();
+    window->show();
+    auto* dialog = new TMyModalForm(window.get());
+    QTimer::singleShot(0, dialog, [&] {
+        window->ExitClick();
+        EXPECT_TRUE(window->isVisible());
+        dialog->SetModalResult(mrOk);
+    });
+    dialog->ShowPseudoModal();
+    EXPECT_TRUE(window->ExitFlag());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
+}
+
+TEST_F(GuiMainWindowTest, AutoLoginSignsInAtTheFirstActivationOnly) {
+    auto window = makeWindow();
+    ClientConfig->ALogin = true;
+    window->etID->setText(QStringLiteral("alice"));
+    window->etPW->setText(QStringLiteral("pw"));
+    window->FormActivate();
+    EXPECT_EQ(window->MainSock()->State(), 3) << testing::PrintToString(boxes_);
+    window->MainSock()->SignOut(false);
+    window->FormActivate();
+    EXPECT_EQ(signInRequests(), 1);
+    EXPECT_EQ(window->MainSock()->State(), 1);
+}
+
+TEST_F(GuiMainWindowTest, SignInChecksTheBoxesInOrder) {
+    auto window = makeWindow();
+    window->gbSwitchUser->setVisible(true);
+    const struct {
+        const char* id;
+        const char* pw;
+        bool switchUser;
+        const char* switchId;
+        std::string box;
+    } cases[] = {
+        {"  ", "pw", false, "", "Error|Please input your ID"},
+        {"alice", " ", false, "", "Error|Please input your Password"},
+        {"alice", "pw", true, " ", "Error|Please input your ID"},
+    };
+    for (const auto& c : cases) {
+        boxes_.clear();
+        window->etID->setText(QString::fromLatin1(c.id));
+        window->chkSwitchID->setChecked(c.switchUser);
+        window->etSwitchID->setText(QString::fromLatin1(c.switchId));
+        window->etPW->setText(QString::fromLatin1(c.pw));
+        window->btnLoginClick();
+        EXPECT_EQ(boxes_, std::vector<std::string>{c.box}) << c.id << "/" << c.pw;
+    }
+    EXPECT_EQ(signInRequests(), 0);
+}
+
+TEST_F(GuiMainWindowTest, ChangingTheIDAwayFromTheSavedOneEmptiesThePassword) {
+    auto window = makeWindow();
+    const QString placeholder(8, QLatin1Char(' '));
+    ClientConfig->SavePW = true;
+    ClientConfig->LID = "LID";
+    window->etID->setText(QStringLiteral("LID"));
+    EXPECT_EQ(window->etPW->text(), placeholder);
+    window->etID->setText(QStringLiteral("LIDX"));
+    EXPECT_EQ(window->etPW->text(), QString());
+    window->etID->setText(QStringLiteral("LID"));
+    EXPECT_EQ(window->etPW->text(), placeholder);
+    window->etID->setText(QStringLiteral("lid")); // compared exactly
+    EXPECT_EQ(window->etPW->text(), QString());
+    ClientConfig->SavePW = false;
+    window->etID->setText(QStringLiteral("LID"));
+    EXPECT_EQ(window->etPW->text(), QString());
+
+    window->cbAutoLogin->click();
+    EXPECT_TRUE(window->cbSavePW->isChecked());
+    window->cbSavePW->click();
+    EXPECT_FALSE(window->cbAutoLogin->isChecked());
+}
+
+TEST_F(GuiMainWindowTest, SignedInTicksRunEveryCheckOnceAndKeepAliveEveryTwentieth) {
+    CountingParts parts;
+    auto window = makeWindow(&parts);
+    signIn(*window);
+    EXPECT_EQ(window->tmMain->interval(), 1000);
+    EXPECT_TRUE(window->mnLogout->isEnabled());
+    const int main = server_.Connections() - 1;
+    const int before = keepAlives(main);
+    window->MainSock()->IdleMilliseconds = [] { return 0u; };
+    for (int tick = 0; tick < 40; ++tick) {
+        window->tmMainTimer();
+    }
+    EXPECT_EQ(parts.alarms, 40);
+    EXPECT_EQ(parts.changes, 40);
+    EXPECT_EQ(parts.messageKeepAlives, 40);
+    EXPECT_TRUE(server_.WaitJournal(main, server_.Journal(main).size()));
+    QTest::qWait(100);
+    EXPECT_EQ(keepAlives(main) - before, 2);
+
+    // Idle past "SYS_AWAY": away on the next tick, back on the first one with input.
+    window->MainSock()->IdleMilliseconds = [] { return 901000u; };
+    window->tmMainTimer();
+    EXPECT_EQ(window->MainSock()->State(), 5);
+    window->MainSock()->IdleMilliseconds = [] { return 0u; };
+    window->tmMainTimer();
+    EXPECT_EQ(window->MainSock()->State(), 3);
+}
+
+TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) {
+    CountingParts parts;
+    auto window = makeWindow(&parts);
+    for (int tick = 0; tick < 3; ++tick) {
+        window->tmMainTimer();
+    }
+    EXPECT_EQ(parts.alarms, 0);
+    EXPECT_EQ(server_.Connections(), 0);
+
+    signIn(*window);
+    const int connections = server_.Connections();
+    server_.Close(connections - 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        window->tmMainTimer();
+        return window->MainSock()->AutoSignInPending;
+    }, 3000));
+    EXPECT_EQ(window->MainSock()->State(), 1);
+    EXPECT_EQ(window->tmMain->interval(), 30000);
+    const int alarms = parts.alarms;
+
+    // The next tick connects and runs the sign-in button with what the boxes hold.
+    window->etID->setText(QStringLiteral("alice"));
+    window->etPW->setText(QStringLiteral("pw"));
+    window->tmMainTimer();
+    EXPECT_EQ(window->MainSock()->State(), 3) << testing::PrintToString(boxes_);
+    EXPECT_FALSE(window->MainSock()->AutoSignInPending);
+    EXPECT_EQ(parts.alarms, alarms); // the signing-in tick ran no check
+    EXPECT_EQ(signInRequests(), 2);
+}
+
+TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturns) {
+    auto window = makeWindow();
+    signIn(*window);
+    BusyDetail detail;
+    QPointer<QWidget> detailWindow = detail.window;
+    window->AddDetailView(&detail);
+
+    auto* dialog = new QDialog(detail.window);
+    bool aliveAfterPush = false;
+    bool aliveAfterDialog = false;
+    // The program's own loop, with the dialog's loop inside it.
+    QEventLoop mainLoop;
+    QTimer::singleShot(0, &mainLoop, [&] {
+        QTimer::singleShot(0, dialog, [&] {
+            // A server-closing push arrives while the window's dialog runs.
+            TCmdPacket push(4, 2);
+            window->MainSock()->DispatchPush(push);
+            QTest::qWait(200);
+            aliveAfterPush = !detailWindow.isNull();
+            dialog->accept();
+        });
+        dialog->exec();
+        aliveAfterDialog = !detailWindow.isNull(); // the dialog's caller is still running
+        QTimer::singleShot(500, &mainLoop, &QEventLoop::quit);
+    });
+    mainLoop.exec();
+    EXPECT_TRUE(aliveAfterDialog);
+    EXPECT_TRUE(aliveAfterPush);
+    EXPECT_EQ(detail.cancelled, 1);
+    EXPECT_TRUE(window->DetailViews().empty());
+    EXPECT_EQ(boxes_.back(), "Information|Server disconnected");
+    EXPECT_TRUE(detailWindow.isNull());
+}
+
+TEST_F(GuiMainWindowTest, CanConnectTellsWhetherAServerListens) {
+    EXPECT_TRUE(TfrmMain::CanConnect(server_.Host(), server_.Port()));
+    peer::RefusingPort closed;
+    EXPECT_FALSE(TfrmMain::CanConnect("127.0.0.1", closed.Port()));
+}
+
+} // namespace
