@@ -158,6 +158,16 @@ std::string GroupCaption(const TMessengerGroup& group) {
         + std::to_string(group.MemberCount) + ")";
 }
 
+QTreeWidgetItem* AddGroupNode(plat::TreeAdapter& tree, QTreeWidgetItem* parent,
+    std::unique_ptr<TMessengerGroup> group, std::vector<std::unique_ptr<TMessengerGroup>>& groups) {
+    QTreeWidgetItem* item = tree.addItem(parent, static_cast<TMessengerNode*>(group.get()));
+    plat::TreeAdapter::setText(*item, GroupCaption(*group));
+    plat::TreeAdapter::setImages(*item, miGroupClosed, miGroupClosed);
+    group->Node = item;
+    groups.push_back(std::move(group));
+    return item;
+}
+
 std::string UserCaption(int mode, const TMessengerUser& user) {
     switch (mode) {
     case cmUserID:
@@ -284,12 +294,7 @@ QTreeWidgetItem* TMessengerTree::AddNode(
 
 QTreeWidgetItem* TMessengerTree::AddGroup(
     QTreeWidgetItem* parent, std::unique_ptr<TMessengerGroup> group) {
-    QTreeWidgetItem* item = tree_.addItem(parent, static_cast<TMessengerNode*>(group.get()));
-    plat::TreeAdapter::setText(*item, GroupCaption(*group));
-    plat::TreeAdapter::setImages(*item, miGroupClosed, miGroupClosed);
-    group->Node = item;
-    groups_.push_back(std::move(group));
-    return item;
+    return AddGroupNode(tree_, parent, std::move(group), groups_);
 }
 
 QTreeWidgetItem* TMessengerTree::AddUser(

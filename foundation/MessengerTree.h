@@ -140,6 +140,9 @@ bool IsOnlineStatus(int state);
 int StatusImageIndex(int state);
 // Name + " (" + online + "/" + members + ")".
 std::string GroupCaption(const TMessengerGroup& group);
+// Adds a group's node under parent (none: at the top) and keeps the group in groups.
+QTreeWidgetItem* AddGroupNode(plat::TreeAdapter& tree, QTreeWidgetItem* parent,
+    std::unique_ptr<TMessengerGroup> group, std::vector<std::unique_ptr<TMessengerGroup>>& groups);
 std::string UserCaption(int mode, const TMessengerUser& user);
 // Groups before users before contacts; groups by name, the others by caption, in natural
 // order.

@@ -84,12 +84,7 @@ void TMyBuddyTree::LoadFromStream(TStreamData& record) {
 
 QTreeWidgetItem* TMyBuddyTree::AddGroup(
     QTreeWidgetItem* parent, std::unique_ptr<TMessengerGroup> group) {
-    QTreeWidgetItem* item = tree_.addItem(parent, static_cast<TMessengerNode*>(group.get()));
-    plat::TreeAdapter::setText(*item, GroupCaption(*group));
-    plat::TreeAdapter::setImages(*item, miGroupClosed, miGroupClosed);
-    group->Node = item;
-    groups_.push_back(std::move(group));
-    return item;
+    return AddGroupNode(tree_, parent, std::move(group), groups_);
 }
 
 QTreeWidgetItem* TMyBuddyTree::AddBuddy(

@@ -1,6 +1,7 @@
 #include "foundation/Unit_EncDec.h"
 
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/Hex.h"
 
 #include <QFile>
 #include <QSettings>
@@ -79,19 +80,6 @@ void ShiftBytes(std::string& bytes, int shift) {
         }
         c = static_cast<char>(v);
     }
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
@@ -230,7 +218,7 @@ std::string PercentDecode(std::string_view text) {
         const std::string_view digits = text.substr(i + 1, 2);
         int value = digits.empty() ? -1 : 0;
         for (const char d : digits) {
-            const int v = HexValue(d);
+            const int v = plat::HexValue(d);
             value = (value < 0 || v < 0) ? -1 : value * 16 + v;
         }
         if (value > 0) {

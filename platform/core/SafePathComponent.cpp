@@ -1,5 +1,7 @@
 #include "platform/core/SafePathComponent.h"
 
+#include "platform/core/Hex.h"
+
 #include <vector>
 
 namespace plat {
@@ -46,19 +48,6 @@ void AppendEscaped(std::string& out, unsigned char c) {
     out.push_back('%');
     out.push_back(digits[c >> 4]);
     out.push_back(digits[c & 15]);
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
 }
 
 // The path's components with "." and ".." resolved; ".." never climbs above the root.
