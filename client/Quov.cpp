@@ -1,14 +1,17 @@
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcMyHintWindow.h"
 #include "client/shell/srcStartup.h"
+#include "platform/core/SingleInstance.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vantorelle"));
-    // The main window lives on in the tray when every window is closed; Exit quits.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // The units' start-up: the shortcut table, then the hint-window class.
+    InitShortCutKeys();
+    TMyHintwindow::Install();
 
     TStringList arguments;
     for (int i = 1; i < argc; ++i) {
@@ -17,10 +20,29 @@ int main(int argc, char* argv[]) {
     const TStartupSwitches switches = ReadStartupSwitches(arguments);
     SwitchUserMode = switches.SwitchUserMode;
     ShowSwitchUser = switches.ShowSwitchUser;
-    InitShortCutKeys();
-    TMyHintwindow::Install();
+
+    plat::SingleInstance instance(switches.MutexName);
+    if (!instance.Acquire()) {
+        if (instance.HeldElsewhere()) {
+            return 0; // the running client has been asked to show its main window
+        }
+        // Without a private runtime folder the name cannot be checked; a silent exit on
+        // every start would be worse than a second client.
+        std::fprintf(stderr, "Quov: cannot check for a running client; starting anyway\n");
+    }
+
+    // Qt's own per-application folders ($XDG_DATA_HOME/Vantorelle, ~/.config/Vantorelle) then
+    // fall on the user-data folder "%APPDATA%/Vantorelle/"; an organisation name would add a
+    // level, and a display name would be appended to every window caption.
+    QApplication::setApplicationName(QStringLiteral("Vantorelle"));
+    // The main window lives on in the tray when every window is closed; Exit quits.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     TfrmMain frmMain;
+    instance.OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
+    // A program's first window is the active one, which is when the auto sign-in runs; a
+    // desktop without a window manager (Xvfb) would otherwise never activate it.
+    frmMain.activateWindow();
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "client/messaging/srcMemo.h"
 
+#include "client/messaging/srcMemoStatus.h"
+
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"
@@ -54,7 +56,13 @@ void TMemoHeadData::WriteToStream(TStreamData& data) const {
     data.WriteString(MonthMask.substr(0, 12));
 }
 
-bool TMemoProc::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
+TMemoProc::TMemoProc()
+    : status_(std::make_unique<TMemoStatus>()) { }
+
+TMemoProc::~TMemoProc() = default;
+
+bool TMemoProc::LoadMemoListOnLogin(
+    TSockClient& connection, TCmdPacket& packet, const std::string& statusPath) {
     ClearMemoList();
     packet.Init(9, 2);
     if (connection.SendPacket(packet) != trOk) {
@@ -80,5 +88,6 @@ bool TMemoProc::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet)
         memos_.push_back(std::move(memo));
     }
     WriteLog("Get My Memo List", LogInfo);
+    status_->LoadFromFile(statusPath, memos_, connection.UserID, connection.UserNo);
     return true;
 }

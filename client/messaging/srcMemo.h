@@ -10,6 +10,7 @@
 #include <vector>
 
 class TCmdPacket;
+class TMemoStatus;
 class TSockClient;
 
 // The memo header as it travels: seventeen untagged fields in a fixed order.
@@ -54,15 +55,23 @@ class TMemoProc {
 public:
     using TMemoList = std::vector<std::unique_ptr<TMemoHead>>;
 
-    // Empties the list, sends (9,2) and fills the list from the reply in its order.
+    TMemoProc();
+    ~TMemoProc();
+
+    // Empties the list, sends (9,2) and fills the list from the reply in its order, then
+    // takes the window states of "Memo.lst" (statusPath) for the connection's user.
     // False when the send fails or the reply is not status 1 (failed reply: error logged).
-    bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet);
+    bool LoadMemoListOnLogin(
+        TSockClient& connection, TCmdPacket& packet, const std::string& statusPath);
     void ClearMemoList() { memos_.clear(); }
     const TMemoList& Memos() const { return memos_; }
+    // The window states read at the last load, with the memos to reopen.
+    const TMemoStatus& Status() const { return *status_; }
 
     // The box of a failed reply (text, caption).
     std::function<void(const std::string&, const std::string&)> OnError;
 
 private:
     TMemoList memos_;
+    std::unique_ptr<TMemoStatus> status_;
 };

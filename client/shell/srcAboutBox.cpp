@@ -34,7 +34,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 QString AboutVersionText(const QString& clientVersion) {
     return QStringLiteral("Version : ") + clientVersion + QStringLiteral(" (p")
-        + QString::number(AboutProtocolVersion) + QLatin1Char(')');
+        + QString::number(ProtocolVersion) + QLatin1Char(')');
 }
 
 TAboutBox::TAboutBox(QWidget* parent)
@@ -53,9 +53,9 @@ TAboutBox::TAboutBox(QWidget* parent)
     picture->setGeometry(8, 8, 48, 48);
     picture->setPixmap(aboutPicture());
 
-    const std::string version
-        = ClientConfig && ClientConfig->ConfFiles ? ClientConfig->ConfFiles->GetVersion()
-                                                  : TConfFiles().GetVersion();
+    const std::string version = ClientConfig && ClientConfig->ConfFiles
+        ? ClientConfig->ConfFiles->GetVersion()
+        : TConfFiles().GetVersion();
     ProductName = plainLabel(QStringLiteral("Vantorelle"), panel);
     QFont big = ProductName->font();
     big.setPointSize(big.pointSize() + 6);

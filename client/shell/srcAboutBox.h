@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/shell/srcSessionConst.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -8,9 +10,6 @@ class QPushButton;
 
 // The slogan shown under the product name on the sign-in page and in the About box.
 inline constexpr const char* ProductSlogan = "Every task in its place";
-// The wire protocol the client speaks, shown in the About box's version.
-inline constexpr int AboutProtocolVersion = 132;
-
 // "Version : " + the client version + " (p132)".
 QString AboutVersionText(const QString& clientVersion);
 

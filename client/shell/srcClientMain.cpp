@@ -6,7 +6,10 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcPositionConfig.h"
 #include "client/shell/srcSavedStrings.h"
+#include "client/shell/srcSessionConst.h"
 #include "client/shell/srcStartup.h"
+#include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcConfFile.h"
@@ -47,8 +50,6 @@ namespace {
 
 constexpr int LogLow = 0;
 constexpr int SignedOutIntervalMs = 30000;
-// The password box's stand-in for the saved password.
-const std::string PasswordPlaceholder(8, ' ');
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -59,7 +60,7 @@ std::string trimmed(const QLineEdit* edit) {
 }
 
 // SIGTERM reaches the GUI thread through a socket pair: the handler only writes a byte.
-int termPipe[2] = {-1, -1};
+int termPipe[2] = { -1, -1 };
 
 void onTerm(int) {
     const char byte = 1;
@@ -69,16 +70,18 @@ void onTerm(int) {
 } // namespace
 
 QRect DefaultMainWindowRect(int screenWidth) {
-    return {screenWidth - 406, 100, 386, 694};
+    return { screenWidth - 406, 100, 386, 694 };
 }
 
 std::string PasswordForID(bool savePW, const std::string& savedId, const std::string& id) {
-    return savePW && id == savedId ? PasswordPlaceholder : std::string();
+    return savePW && id == savedId ? SavedPasswordPlaceholder : std::string();
 }
 
 TfrmMain::TfrmMain(TMainWindowParts* parts, QRect screen)
-    : TMyModalParentForm(nullptr), parts_(parts), screen_(screen),
-      releaseTimer_(new QTimer(this)) {
+    : TMyModalParentForm(nullptr)
+    , parts_(parts)
+    , screen_(screen)
+    , releaseTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("TfrmMain"));
     MessageBox = [](const QString& text, const QString& caption, unsigned flags) {
         return ShowMessageBox(text, caption, flags);
@@ -121,7 +124,7 @@ void TfrmMain::watchSessionEnd() {
         EndSession();
         close();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onTerm;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -144,16 +147,17 @@ void TfrmMain::FormCreate() {
     PositionConfig->LoadFromFile(files.GetPositionPath());
 
     const TSavedRect saved = PositionConfig->MainRect;
-    const QRect rect = saved.IsSaved()
-        ? QRect(saved.Left, saved.Top, saved.Width, saved.Height)
-        : DefaultMainWindowRect(screen_.width());
+    const QRect rect = saved.IsSaved() ? QRect(saved.Left, saved.Top, saved.Width, saved.Height)
+                                       : DefaultMainWindowRect(screen_.width());
     loadedRect_ = rect;
     setGeometry(rect);
+    applyPaneSizes();
     FormResize();
     firstActivation_ = true;
 
-    userView_ = std::make_unique<QTreeWidget>();
-    userTree_ = std::make_unique<TMessengerTree>(*userView_);
+    selectUser_ = std::make_unique<TfrmSelectUser>(this);
+    userTree_ = std::make_unique<TMessengerTree>(*selectUser_->tvUser);
+    selectUser_->BindUserTree(*userTree_);
 
     OpenLog(files.GetLogsDir(), {});
     WriteLog("Start Client Application.", LogLow);
@@ -170,7 +174,8 @@ void TfrmMain::FormCreate() {
     tray_->Show();
 
     mainSock_ = std::make_unique<TSockClientMain>(ClientConfig->Server.Host,
-        ClientConfig->Server.Port, *this, *this, *ClientConfig, *userTree_, nullptr);
+        ClientConfig->Server.Port, *this, *this, *ClientConfig, *userTree_,
+        &selectUser_->GetRoleGroupTree(), &selectUser_->GetOwnGroups());
     mainSock_->PushTarget = this;
     mainSock_->OnPacket = [this](TCmdPacket& packet) { mainSock_->DispatchPush(packet); };
     mainSock_->ShowSignInPage();
@@ -184,6 +189,7 @@ void TfrmMain::FormCreate() {
         mainSock_->DeleteDirTree(temp);
         mainSock_->ForceDirs(temp);
     }
+    Teams = std::make_unique<TTeams>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
     SetTimerInterval(SignedOutIntervalMs);
 }
@@ -219,12 +225,13 @@ void TfrmMain::FormDestroy() {
     keywordHistory_.reset();
     mainSock_.reset();
     userTree_.reset();
-    userView_.reset();
+    selectUser_.reset();
 
     TPositionConfig& positions = *PositionConfig;
     const QRect rect = isVisible() || isMinimized() ? normalGeometry() : geometry();
     const QRect kept = rect.isValid() ? rect : loadedRect_;
-    positions.MainRect = {kept.x(), kept.y(), kept.width(), kept.height()};
+    positions.MainRect = { kept.x(), kept.y(), kept.width(), kept.height() };
+    keepPaneSizes();
     TConfFiles& files = *ClientConfig->ConfFiles;
     QDir().mkpath(qs(files.GetUserConfDir()));
     positions.SaveToFile(files.GetPositionPath());
@@ -232,6 +239,7 @@ void TfrmMain::FormDestroy() {
     ClientConfig->Save();
     ClientConfig.reset();
 
+    Teams.reset();
     alerts_.reset();
     tray_.reset();
     for (const QPointer<QWidget>& window : pendingRelease_) {
@@ -249,9 +257,8 @@ void TfrmMain::FormResize() {
 
 void TfrmMain::LayoutSignInPage() {
     const int width = pgLogin->width();
-    const auto centre = [width](QWidget* widget, int top) {
-        widget->move((width - widget->width()) / 2, top);
-    };
+    const auto centre
+        = [width](QWidget* widget, int top) { widget->move((width - widget->width()) / 2, top); };
     centre(imgLoginLogo, 40);
     centre(lblMainTitle, 40 + imgLoginLogo->height() + 10);
     centre(lblSubTitle, lblMainTitle->y() + lblMainTitle->height() + 4);
@@ -267,7 +274,7 @@ void TfrmMain::btnLoginClick() {
         return;
     }
     const std::string id = trimmed(etID);
-    const std::string password = etPW->text().toStdString() == PasswordPlaceholder
+    const std::string password = etPW->text().toStdString() == SavedPasswordPlaceholder
         ? ClientConfig->GetSavedPassword()
         : trimmed(etPW);
     const std::string switchId = trimmed(etSwitchID);
@@ -289,8 +296,6 @@ void TfrmMain::btnLoginClick() {
         refuse("Please input your ID", etSwitchID);
         return;
     }
-    ClientConfig->ALogin = cbAutoLogin->isChecked();
-    ClientConfig->SavePW = cbSavePW->isChecked();
     if (!mainSock_->SignIn(id, password, switchId, switchUser)) {
         return;
     }
@@ -306,7 +311,8 @@ void TfrmMain::btnLoginCancelClick() {
 }
 
 void TfrmMain::etIDChange() {
-    etPW->setText(qs(PasswordForID(ClientConfig->SavePW, ClientConfig->LID, etID->text().toStdString())));
+    etPW->setText(
+        qs(PasswordForID(ClientConfig->SavePW, ClientConfig->LID, etID->text().toStdString())));
 }
 
 void TfrmMain::cbAutoLoginClick() {

@@ -2,6 +2,7 @@
 
 #include "client/shell/srcMainSocket.h"
 #include "client/shell/srcMyModalForm.h"
+#include "client/tasks/srcCalcPermission.h"
 
 #include <QPointer>
 #include <QRect>
@@ -27,6 +28,8 @@ class QTreeWidget;
 class TAlerts;
 class TMessengerTree;
 class TSavedStrings;
+class TZqSplitter;
+class TfrmSelectUser;
 
 namespace plat {
 class TrayIcon;
@@ -56,9 +59,26 @@ public:
 
 // The controllers of the later subsystems (contacts, favourites, memos, project list, the
 // options and colour dialogs) as the main window drives them. The main window runs without
-// them: it then loads nothing for them and its menu items for them do nothing.
-class TMainWindowParts : public TSessionParts {
+// them: it then loads nothing for them and its menu items for them do nothing. The teams
+// and the user picker are the main window's own.
+class TMainWindowParts {
 public:
+    virtual ~TMainWindowParts() = default;
+    virtual bool LoadContacts(TSockClient& connection, TCmdPacket& packet) = 0;
+    virtual bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) = 0;
+    virtual void ShowMemoPane(bool visible) = 0;
+    virtual void SetMessageServer(const std::string& host, int32_t port) = 0;
+    virtual void RefreshContacts() = 0;
+    virtual void ConnectMessageServer() = 0;
+    virtual void DisconnectMessageServer() = 0;
+    virtual void CloseConversations() = 0;
+    virtual void DisableConversations() = 0;
+    virtual void EnableConversations() = 0;
+    // Project list, favourites, contact tree, contact requests.
+    virtual void ClearSessionViews() = 0;
+    // "Filters.lst", "Address.lst", "Memo.lst", then the memo list is emptied.
+    virtual void SaveAndClearUserData() = 0;
+    virtual void ClearTaskClipboard() = 0;
     virtual void CheckAlarms() = 0;
     virtual void CheckChanges() = 0;
     virtual void KeepAliveMessageServer() = 0;
@@ -168,6 +188,10 @@ public:
     void BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
 
     TSockClientMain* MainSock() const { return mainSock_.get(); }
+    TfrmSelectUser* SelectUser() const { return selectUser_.get(); }
+    TMessengerTree* UserTree() const { return userTree_.get(); }
+    // Who is signed in, for the effective rights; fixed from sign-in to sign-out.
+    const TLoginIdentity& LoginIdentity() const { return loginIdentity_; }
     TAlerts* Alerts() const { return alerts_.get(); }
     plat::TrayIcon* Tray() const { return tray_.get(); }
 
@@ -197,6 +221,13 @@ public:
     QLabel* lblID;
     QLabel* imgLoginState;
     QStatusBar* sbMain;
+    // The body's panes whose sizes the window keeps; their contents come with their
+    // subsystems.
+    QTreeWidget* tvBuddy;
+    TZqSplitter* spBuddyTree;
+    QTreeWidget* lvPrjList;
+    QStackedWidget* nbcMemo;
+    TZqSplitter* spMemo;
     QTimer* tmMain;
     QMenuBar* mainMenu;
     QMenu* trayMenu;
@@ -227,6 +258,10 @@ private:
     void buildSignInPage();
     void buildBody();
     void buildMenus();
+    // The saved sizes of the panes and the project list's columns (FormCreate step 5), and
+    // back into the positions when the window goes.
+    void applyPaneSizes();
+    void keepPaneSizes();
     void releasePending();
     // The desktop session's quit request and SIGTERM allow the window to close.
     void watchSessionEnd();
@@ -239,8 +274,9 @@ private:
     bool destroyed_ = false;
     bool inTick_ = false;
     QRect loadedRect_;
-    std::unique_ptr<QTreeWidget> userView_;
+    std::unique_ptr<TfrmSelectUser> selectUser_;
     std::unique_ptr<TMessengerTree> userTree_;
+    TLoginIdentity loginIdentity_;
     std::unique_ptr<TSockClientMain> mainSock_;
     std::unique_ptr<TAlerts> alerts_;
     std::unique_ptr<plat::TrayIcon> tray_;

@@ -1,5 +1,9 @@
 #include "client/shell/srcAboutBox.h"
+#include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
+#include "client/shell/srcPositionConfig.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -13,6 +17,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,7 +31,7 @@ QPixmap signInPicture() {
     painter.setBrush(QColor(54, 126, 248));
     painter.drawEllipse(QRectF(2, 2, 36, 36));
     painter.setBrush(Qt::white);
-    const QPointF arrow[] = {{15, 11}, {29, 20}, {15, 29}};
+    const QPointF arrow[] = { { 15, 11 }, { 29, 20 }, { 15, 29 } };
     painter.drawPolygon(arrow, 3);
     return picture;
 }
@@ -57,8 +62,8 @@ void TfrmMain::buildSignInPage() {
     title.setBold(true);
     lblMainTitle->setFont(title);
     lblMainTitle->setAlignment(Qt::AlignCenter);
-    lblSubTitle = label(QStringLiteral("\"%1\"").arg(QString::fromLatin1(ProductSlogan)),
-        pgLogin, 0, 180, 300, 20);
+    lblSubTitle = label(
+        QStringLiteral("\"%1\"").arg(QString::fromLatin1(ProductSlogan)), pgLogin, 0, 180, 300, 20);
     lblSubTitle->setAlignment(Qt::AlignCenter);
 
     nbcLogin = new QStackedWidget(pgLogin);
@@ -106,7 +111,7 @@ void TfrmMain::buildSignInPage() {
     connect(etSwitchID, &QLineEdit::textChanged, this, &TfrmMain::etIDChange);
     connect(cbAutoLogin, &QCheckBox::clicked, this, &TfrmMain::cbAutoLoginClick);
     connect(cbSavePW, &QCheckBox::clicked, this, &TfrmMain::cbSavePWClick);
-    for (QLineEdit* edit : {etID, etPW, etSwitchID}) {
+    for (QLineEdit* edit : { etID, etPW, etSwitchID }) {
         edit->installEventFilter(this);
     }
     nbcLogin->addWidget(pgLoginProcess);
@@ -130,10 +135,72 @@ void TfrmMain::buildBody() {
     row->addWidget(imgLoginState);
     row->addWidget(lblID, 1);
     layout->addWidget(userPanel);
-    layout->addStretch(1);
+
+    // The centre: the contact tree left of the console, the lower pane under both.
+    auto* centre = new QWidget(pgBody);
+    auto* docks = new plat::AlignLayout(centre);
+    nbcMemo = new QStackedWidget(centre);
+    nbcMemo->setObjectName(QStringLiteral("nbcMemo"));
+    nbcMemo->resize(nbcMemo->width(), 100);
+    spMemo = new TZqSplitter(centre);
+    spMemo->setObjectName(QStringLiteral("spMemo"));
+    spMemo->resize(spMemo->width(), 4);
+    spMemo->hide(); // shown with the memo pane at sign-in
+    tvBuddy = new QTreeWidget(centre);
+    tvBuddy->setObjectName(QStringLiteral("tvBuddy"));
+    tvBuddy->setHeaderHidden(true);
+    tvBuddy->resize(100, tvBuddy->height());
+    spBuddyTree = new TZqSplitter(centre);
+    spBuddyTree->setObjectName(QStringLiteral("spBuddyTree"));
+    spBuddyTree->resize(4, spBuddyTree->height());
+    lvPrjList = new QTreeWidget(centre);
+    lvPrjList->setObjectName(QStringLiteral("lvPrjList"));
+    lvPrjList->setRootIsDecorated(false);
+    lvPrjList->setColumnCount(2);
+    docks->addWidget(nbcMemo, plat::alBottom);
+    docks->addWidget(spMemo, plat::alBottom);
+    docks->addWidget(tvBuddy, plat::alLeft);
+    docks->addWidget(spBuddyTree, plat::alLeft);
+    docks->addWidget(lvPrjList, plat::alClient);
+    spMemo->SetAlign(plat::alBottom);
+    spMemo->SetActiveControl(nbcMemo);
+    spBuddyTree->SetAlign(plat::alLeft);
+    spBuddyTree->SetActiveControl(tvBuddy);
+    layout->addWidget(centre, 1);
+
     sbMain = new QStatusBar(pgBody);
     layout->addWidget(sbMain);
     nbcMain->addWidget(pgBody);
+}
+
+void TfrmMain::applyPaneSizes() {
+    const TPositionConfig& positions = *PositionConfig;
+    for (int i = 0; i < 2; ++i) {
+        lvPrjList->setColumnWidth(i, positions.PrjColumnWidths[i]);
+    }
+    if (positions.BuddyWidth > 1) {
+        tvBuddy->resize(positions.BuddyWidth, tvBuddy->height());
+    }
+    if (!positions.BuddyVisible) {
+        spBuddyTree->Collapse();
+    }
+    if (positions.MemoHeight > 1) {
+        nbcMemo->resize(nbcMemo->width(), positions.MemoHeight);
+    }
+}
+
+void TfrmMain::keepPaneSizes() {
+    TPositionConfig& positions = *PositionConfig;
+    for (int i = 0; i < 2; ++i) {
+        positions.PrjColumnWidths[i] = lvPrjList->columnWidth(i);
+    }
+    positions.BuddyVisible = !spBuddyTree->Collapsed();
+    positions.BuddyWidth = spBuddyTree->Collapsed() ? spBuddyTree->RestoreSize() : tvBuddy->width();
+    // A memo pane never shown this run keeps the sizes it was loaded with.
+    if (!spMemo->isHidden()) {
+        positions.MemoVisible = !spMemo->Collapsed();
+        positions.MemoHeight = spMemo->Collapsed() ? spMemo->RestoreSize() : nbcMemo->height();
+    }
 }
 
 void TfrmMain::buildMenus() {
@@ -159,19 +226,18 @@ void TfrmMain::buildMenus() {
     trayMenu->addSeparator();
     trExit = trayMenu->addAction(QStringLiteral("Exit"));
 
-    const auto presence = [this](uint8_t state) {
-        return [this, state] { mainSock_->ChangePresence(state); };
-    };
-    for (QAction* action : {mnLogout, trLogout}) {
+    const auto presence
+        = [this](uint8_t state) { return [this, state] { mainSock_->ChangePresence(state); }; };
+    for (QAction* action : { mnLogout, trLogout }) {
         connect(action, &QAction::triggered, this, [this] { mainSock_->SignOut(false); });
     }
-    for (QAction* action : {mnAvailable, trAvailable}) {
+    for (QAction* action : { mnAvailable, trAvailable }) {
         connect(action, &QAction::triggered, this, presence(3));
     }
-    for (QAction* action : {mnAway, trAway}) {
+    for (QAction* action : { mnAway, trAway }) {
         connect(action, &QAction::triggered, this, presence(4));
     }
-    for (QAction* action : {mnExit, trExit}) {
+    for (QAction* action : { mnExit, trExit }) {
         connect(action, &QAction::triggered, this, &TfrmMain::ExitClick);
     }
     connect(trShow, &QAction::triggered, this, &TfrmMain::RestoreFromTray);

@@ -4,18 +4,26 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSavedStrings.h"
+#include "client/shell/srcSessionConst.h"
+#include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/Unit_FileDir.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/Tray.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -59,9 +67,9 @@ void TfrmMain::SetSignInStatusText(const std::string& text) {
 void TfrmMain::SetSignInProgress(int64_t maximum, int64_t position) {
     // The bar counts in thousandths, so that large totals fit its int range.
     pgbLogin->setRange(0, 1000);
-    pgbLogin->setValue(maximum > 0 ? static_cast<int>(std::clamp<int64_t>(
-                                         position * 1000 / maximum, 0, 1000))
-                                   : 0);
+    pgbLogin->setValue(maximum > 0
+            ? static_cast<int>(std::clamp<int64_t>(position * 1000 / maximum, 0, 1000))
+            : 0);
 }
 
 void TfrmMain::SetCaption(const std::string& caption) {
@@ -76,8 +84,33 @@ void TfrmMain::ShowSignInError(const std::string& text, const std::string& capti
     MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
-void TfrmMain::ShowSignedIn(bool /*administrator*/) {
+void TfrmMain::ShowSignedIn(bool administrator) {
+    sbMain->showMessage(QStringLiteral("Logged on at ")
+        + QLocale::c().toString(
+            QDateTime::currentDateTime(), QStringLiteral("dd/MMM/yy hh:mm:ss")));
+    if (QTreeWidgetItem* first = selectUser_->tvUser->topLevelItem(0)) {
+        first->setExpanded(true);
+    }
+    keywordHistory_->LoadFromFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
     nbcMain->setCurrentWidget(pgBody);
+
+    ClientConfig->ALogin = cbAutoLogin->isChecked();
+    ClientConfig->SavePW = cbSavePW->isChecked();
+    if (ClientConfig->SavePW) {
+        const std::string password = etPW->text().toStdString();
+        ClientConfig->SetSavedSignIn(etID->text().toStdString(),
+            password == SavedPasswordPlaceholder ? std::nullopt
+                                                 : std::optional<std::string_view>(password));
+    } else {
+        ClientConfig->ClearSavedSignIn();
+    }
+    etPW->clear();
+
+    const TIntArray& groups = selectUser_->GetOwnGroups();
+    loginIdentity_ = { mainSock_->UserNo, administrator, {} };
+    for (int i = 0; i < groups.Count(); ++i) {
+        loginIdentity_.GroupNos.push_back(groups.GetItem(i));
+    }
 }
 
 void TfrmMain::ClickSignIn() {
@@ -92,7 +125,9 @@ bool TfrmMain::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
 }
 
 bool TfrmMain::LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) {
-    return parts_ == nullptr || parts_->LoadTeams(connection, teamGroupNo, packet);
+    const TTeamsLogin login { userTree_.get(), ClientConfig->LoginUser, connection.UserNo,
+        ClientConfig->CanChangeOwners };
+    return Teams->Load(connection, teamGroupNo, packet, packet, login);
 }
 
 bool TfrmMain::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
@@ -152,12 +187,19 @@ void TfrmMain::ClearSessionViews() {
         alerts_->Clear();
     }
     CloseAllDetailViews();
+    // The teams point into the user tree, which the sign-out empties next.
+    Teams->Clear();
+    loginIdentity_ = {};
     if (parts_ != nullptr) {
         parts_->ClearSessionViews();
     }
 }
 
 void TfrmMain::SaveAndClearUserData() {
+    const std::string folder = ClientConfig->GetUserFolder();
+    if (!folder.empty() && ForceFolders(folder)) {
+        keywordHistory_->SaveToFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
+    }
     if (parts_ != nullptr) {
         parts_->SaveAndClearUserData();
     }
@@ -185,7 +227,7 @@ void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook&
     SetTrayIcon(look.TrayImage, ansi(look.TrayHint));
     const bool online = IsOnlineStatus(state);
     for (QAction* action :
-        {mnAvailable, mnAway, mnLogout, trAvailable, trAway, trLogout, mnRegistColors}) {
+        { mnAvailable, mnAway, mnLogout, trAvailable, trAway, trLogout, mnRegistColors }) {
         action->setEnabled(online);
     }
 }
@@ -258,8 +300,10 @@ void TfrmMain::ShowServerMessage(const std::string& text, double date) {
 }
 
 std::optional<std::string> TfrmMain::CloseProjectWindow(int32_t projectNo) {
-    const auto it = std::find_if(detailViews_.begin(), detailViews_.end(),
-        [projectNo](TDetailView* view) { return view->Kind() == 2 && view->ProjectNo() == projectNo; });
+    const auto it
+        = std::find_if(detailViews_.begin(), detailViews_.end(), [projectNo](TDetailView* view) {
+              return view->Kind() == 2 && view->ProjectNo() == projectNo;
+          });
     if (it == detailViews_.end()) {
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #include "client/shell/srcMainSocket.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSessionConst.h"
 #include "client/shell/srcTaskClassID.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/MessengerTreeRoleGroup.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTreeWidgetItem>
 
 #include <atomic>
 #include <filesystem>
@@ -20,11 +22,9 @@
 
 namespace {
 
-constexpr int32_t ProtocolVersion = 132;
 constexpr int LogLow = 0;
 constexpr int LogError = 3;
 constexpr int SliceMs = 10;
-const char SavedPasswordPlaceholder[] = "        ";
 
 const char UpgradeNotice[]
     = "An upgrade is available from the server.\r\n"
@@ -76,13 +76,15 @@ std::string CheckSignInText(const std::string& id, const std::string& password) 
 }
 
 TSockClientMain::TSockClientMain(const std::string& host, int port, TSignInView& view,
-    TSessionParts& parts, TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups)
+    TSessionParts& parts, TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups,
+    TIntArray* ownGroups)
     : TSockClientListener(host, port)
     , view_(view)
     , parts_(parts)
     , config_(config)
     , users_(users)
-    , groups_(groups) { }
+    , groups_(groups)
+    , ownGroups_(ownGroups) { }
 
 TSockClientMain::~TSockClientMain() {
     StopListen();
@@ -241,7 +243,12 @@ bool TSockClientMain::DownloadGroups(TCmdPacket& packet, int32_t userNo) {
     const bool ok = downloadCache(
         packet, 3, config_.GetGroupsFile(), "Get All Role Groups", "Fail Get All Role Groups");
     if (groups_ != nullptr) {
-        TIntArray mine;
+        if (TRoleGroupNode* first = groups_->FirstNode(); first != nullptr && first->Item) {
+            first->Item->setExpanded(true);
+        }
+        TIntArray scratch;
+        TIntArray& mine = ownGroups_ != nullptr ? *ownGroups_ : scratch;
+        mine.Clear();
         groups_->CollectUserGroups(userNo, mine, true);
     }
     return ok;
@@ -436,6 +443,9 @@ void TSockClientMain::SignOut(bool closeConversations) {
     users_.Clear();
     if (groups_ != nullptr) {
         groups_->Clear();
+    }
+    if (ownGroups_ != nullptr) {
+        ownGroups_->Clear();
     }
     config_.LoginUser = nullptr;
     config_.LoginUserIndex = -1;

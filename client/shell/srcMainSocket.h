@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 
 #include <cstdint>
@@ -67,8 +68,11 @@ std::string CheckSignInText(const std::string& id, const std::string& password);
 // The one connection of the client to its main server and the signed-in/signed-out cycle.
 class TSockClientMain : public TSockClientListener {
 public:
+    // groups and ownGroups are the user picker's role-group tree and the signed-in user's
+    // groups in it, filled at sign-in and emptied at sign-out.
     TSockClientMain(const std::string& host, int port, TSignInView& view, TSessionParts& parts,
-        TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups);
+        TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups,
+        TIntArray* ownGroups = nullptr);
     ~TSockClientMain() override;
 
     bool SignIn(const std::string& id, const std::string& password, const std::string& switchId,
@@ -180,6 +184,7 @@ private:
     TClientConfig& config_;
     TMessengerTree& users_;
     TRoleGroupTree* groups_;
+    TIntArray* ownGroups_;
     uint8_t state_ = 1;
     bool signingIn_ = false;
     bool autoAttempt_ = false;

@@ -128,6 +128,8 @@ void TTeam::Sort() {
     }
 }
 
+std::unique_ptr<TTeams> Teams;
+
 bool TTeams::Load(TSockClient& connection, int32_t groupNo, TCmdPacket& request, TCmdPacket& reply,
     const TTeamsLogin& login) {
     if (login.CanChangeOwners) {

@@ -103,6 +103,11 @@ public:
     int GetTeamCount() const { return static_cast<int>(teams_.size()); }
     TTeam* AddTeam(std::unique_ptr<TTeam> team);
     void ClearTeams() { teams_.clear(); }
+    // Teams and coordinators: at sign-out, when the user tree they point into is emptied.
+    void Clear() {
+        teams_.clear();
+        coordinators_.clear();
+    }
     TTeam* FindTeam(int32_t teamNo, TTeam* hint) const;
     TTeamMember* FindMember(int32_t userNo) const;
     // Members whose filled group numbers hold the group.
@@ -119,3 +124,6 @@ private:
     std::vector<std::unique_ptr<TTeam>> teams_;
     std::vector<TMessengerUser*> coordinators_; // in the user tree; not owned
 };
+
+// The teams of the run: the main window creates them at start-up and frees them at exit.
+extern std::unique_ptr<TTeams> Teams;

@@ -97,8 +97,11 @@ bool SingleInstance::Acquire() {
         return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        heldElsewhere_ = errno == EWOULDBLOCK;
         close(fd);
-        askHolderToShow();
+        if (heldElsewhere_) {
+            askHolderToShow();
+        }
         return false;
     }
     lockFd_ = fd;

@@ -19,10 +19,12 @@ public:
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // True when this object now holds the name. Otherwise another process holds it; it has
-    // been asked to show itself, and the caller should end.
+    // True when this object now holds the name. Otherwise, when HeldElsewhere(), another
+    // process holds it and has been asked to show itself, and the caller should end; when
+    // not, the name could not be checked at all (no private runtime folder, no lock file).
     bool Acquire();
     bool Held() const { return lockFd_ >= 0; }
+    bool HeldElsewhere() const { return heldElsewhere_; }
 
     // Called on the holder's GUI thread when a later start asks it to show itself.
     std::function<void()> OnShowRequest;
@@ -42,6 +44,7 @@ private:
     std::string lockPath_;
     std::string socketPath_;
     int lockFd_ = -1;
+    bool heldElsewhere_ = false;
     std::unique_ptr<QLocalServer> server_;
 };
 

@@ -1,8 +1,13 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTeams.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
+#include "platform/ui/ZQSpliter.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -16,8 +21,10 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -28,34 +35,33 @@ namespace {
 // The later subsystems' hooks, counting the periodic ones.
 struct CountingParts : TMainWindowParts {
     bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
-    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return true; }
     bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
-    void ShowMemoPane(bool) override {}
-    void SetMessageServer(const std::string&, int32_t) override {}
-    void RefreshContacts() override {}
-    void ConnectMessageServer() override {}
-    void DisconnectMessageServer() override {}
-    void CloseConversations() override {}
-    void DisableConversations() override {}
-    void EnableConversations() override {}
-    void ClearSessionViews() override {}
-    void SaveAndClearUserData() override {}
-    void ClearTaskClipboard() override {}
+    void ShowMemoPane(bool) override { }
+    void SetMessageServer(const std::string&, int32_t) override { }
+    void RefreshContacts() override { }
+    void ConnectMessageServer() override { }
+    void DisconnectMessageServer() override { }
+    void CloseConversations() override { }
+    void DisableConversations() override { }
+    void EnableConversations() override { }
+    void ClearSessionViews() override { }
+    void SaveAndClearUserData() override { }
+    void ClearTaskClipboard() override { }
     void CheckAlarms() override { ++alarms; }
     void CheckChanges() override { ++changes; }
     void KeepAliveMessageServer() override { ++messageKeepAlives; }
-    void SendChangeCheck() override {}
-    void RequestContactRequests(bool) override {}
-    void ShowOptions(int) override {}
-    void ShowUserColors() override {}
-    void ContactSignedOut(int32_t) override {}
-    void ContactStatus(int32_t, uint8_t) override {}
-    void ChangeCheckReply(TCmdPacket&) override {}
-    void ContactRequest(TCmdPacket&) override {}
-    void ContactsApproved(const std::vector<int32_t>&) override {}
-    void ContactRequestTotal(int32_t) override {}
-    void ContactRequestAlert(int32_t, int32_t) override {}
-    void ContactBlocked(int32_t) override {}
+    void SendChangeCheck() override { }
+    void RequestContactRequests(bool) override { }
+    void ShowOptions(int) override { }
+    void ShowUserColors() override { }
+    void ContactSignedOut(int32_t) override { }
+    void ContactStatus(int32_t, uint8_t) override { }
+    void ChangeCheckReply(TCmdPacket&) override { }
+    void ContactRequest(TCmdPacket&) override { }
+    void ContactsApproved(const std::vector<int32_t>&) override { }
+    void ContactRequestTotal(int32_t) override { }
+    void ContactRequestAlert(int32_t, int32_t) override { }
+    void ContactBlocked(int32_t) override { }
     int alarms = 0;
     int changes = 0;
     int messageKeepAlives = 0;
@@ -67,7 +73,7 @@ struct BusyDetail : TDetailView {
     int Kind() const override { return 2; }
     int32_t ProjectNo() const override { return 5; }
     std::string RootName() const override { return "Apollo"; }
-    void ApplyRootLock(int32_t, int32_t, bool) override {}
+    void ApplyRootLock(int32_t, int32_t, bool) override { }
     void CancelRuns() override { ++cancelled; }
     QWidget* window = new QWidget;
     int cancelled = 0;
@@ -75,7 +81,8 @@ struct BusyDetail : TDetailView {
 
 class GuiMainWindowTest : public ::testing::Test {
 protected:
-    GuiMainWindowTest() : dataHome_("XDG_DATA_HOME", home_.path()) {
+    GuiMainWindowTest()
+        : dataHome_("XDG_DATA_HOME", home_.path()) {
         // The main connection goes to the peer, as "Connect.cfg" names it.
         TConfFiles files;
         QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
@@ -142,7 +149,8 @@ TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
     window->show();
     window->close();
     EXPECT_FALSE(window->ExitFlag());
-    EXPECT_TRUE(!window->isVisible() || window->isMinimized()); // hidden, or minimised without a tray
+    EXPECT_TRUE(
+        !window->isVisible() || window->isMinimized()); // hidden, or minimised without a tray
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
 
     window->setGeometry(100, 120, 400, 700);
@@ -194,9 +202,9 @@ TEST_F(GuiMainWindowTest, SignInChecksTheBoxesInOrder) {
         const char* switchId;
         std::string box;
     } cases[] = {
-        {"  ", "pw", false, "", "Error|Please input your ID"},
-        {"alice", " ", false, "", "Error|Please input your Password"},
-        {"alice", "pw", true, " ", "Error|Please input your ID"},
+        { "  ", "pw", false, "", "Error|Please input your ID" },
+        { "alice", " ", false, "", "Error|Please input your Password" },
+        { "alice", "pw", true, " ", "Error|Please input your ID" },
     };
     for (const auto& c : cases) {
         boxes_.clear();
@@ -205,7 +213,7 @@ TEST_F(GuiMainWindowTest, SignInChecksTheBoxesInOrder) {
         window->etSwitchID->setText(QString::fromLatin1(c.switchId));
         window->etPW->setText(QString::fromLatin1(c.pw));
         window->btnLoginClick();
-        EXPECT_EQ(boxes_, std::vector<std::string>{c.box}) << c.id << "/" << c.pw;
+        EXPECT_EQ(boxes_, std::vector<std::string> { c.box }) << c.id << "/" << c.pw;
     }
     EXPECT_EQ(signInRequests(), 0);
 }
@@ -273,10 +281,12 @@ TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) 
     signIn(*window);
     const int connections = server_.Connections();
     server_.Close(connections - 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        window->tmMainTimer();
-        return window->MainSock()->AutoSignInPending;
-    }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->tmMainTimer();
+            return window->MainSock()->AutoSignInPending;
+        },
+        3000));
     EXPECT_EQ(window->MainSock()->State(), 1);
     EXPECT_EQ(window->tmMain->interval(), 30000);
     const int alarms = parts.alarms;
@@ -323,6 +333,57 @@ TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturn
     EXPECT_TRUE(window->DetailViews().empty());
     EXPECT_EQ(boxes_.back(), "Information|Server disconnected");
     EXPECT_TRUE(detailWindow.isNull());
+}
+
+TEST_F(GuiMainWindowTest, SignInFillsPickerTeamsAndIdentityAndSignOutEmptiesThem) {
+    auto window = makeWindow();
+    window->cbSavePW->setChecked(true);
+    signIn(*window);
+    TfrmSelectUser& picker = *window->SelectUser();
+    EXPECT_EQ(window->UserTree()->UserCount(), 3);
+    EXPECT_TRUE(picker.tvUser->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(picker.GetRoleGroupTree().NodeCount(), 4);
+    EXPECT_TRUE(picker.tvGroups->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(picker.GetOwnGroups().ToCommaText(), "1,10");
+    ASSERT_EQ(Teams->GetTeamCount(), 2); // alice may change owners: the server's teams
+    EXPECT_EQ(Teams->GetCoordinatorCount(), 2);
+    const TLoginIdentity& login = window->LoginIdentity();
+    EXPECT_EQ(login.UserNo, peer::sample::AliceNo);
+    EXPECT_TRUE(login.IsAdmin);
+    EXPECT_EQ(login.GroupNos, (std::vector<int32_t> { 1, 10 }));
+    EXPECT_TRUE(ClientConfig->SavePW);
+    EXPECT_EQ(ClientConfig->LID, "alice");
+    EXPECT_TRUE(window->etPW->text().isEmpty());
+    EXPECT_TRUE(window->sbMain->currentMessage().startsWith(QStringLiteral("Logged on at ")));
+
+    window->mnLogout->trigger();
+    EXPECT_EQ(window->MainSock()->State(), 1);
+    EXPECT_EQ(window->UserTree()->UserCount(), 0);
+    EXPECT_EQ(picker.GetRoleGroupTree().NodeCount(), 0);
+    EXPECT_EQ(picker.GetOwnGroups().Count(), 0);
+    EXPECT_EQ(Teams->GetTeamCount(), 0);
+    EXPECT_EQ(Teams->GetCoordinatorCount(), 0);
+    EXPECT_EQ(window->LoginIdentity().UserNo, 0);
+    EXPECT_TRUE(window->LoginIdentity().GroupNos.empty());
+    EXPECT_EQ(window->etID->text(), QStringLiteral("alice")); // the saved ID comes back
+}
+
+TEST_F(GuiMainWindowTest, PaneSizesAndCollapsedContactTreeComeBackAtTheNextStart) {
+    auto window = makeWindow();
+    window->lvPrjList->setColumnWidth(0, 123);
+    window->lvPrjList->setColumnWidth(1, 45);
+    window->tvBuddy->resize(150, window->tvBuddy->height());
+    window->spBuddyTree->Collapse();
+    window->ExitClick();
+    window.reset();
+
+    auto again = makeWindow();
+    EXPECT_EQ(again->lvPrjList->columnWidth(0), 123);
+    EXPECT_EQ(again->lvPrjList->columnWidth(1), 45);
+    EXPECT_TRUE(again->spBuddyTree->Collapsed());
+    EXPECT_EQ(again->spBuddyTree->RestoreSize(), 150);
+    again->spBuddyTree->Expand();
+    EXPECT_EQ(again->tvBuddy->width(), 150);
 }
 
 TEST_F(GuiMainWindowTest, CanConnectTellsWhetherAServerListens) {

@@ -1,7 +1,9 @@
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcMemo.h"
+#include "client/messaging/srcMemoStatus.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcMainSocket.h"
+#include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/MessengerTreeBuddy.h"
@@ -262,7 +264,7 @@ struct WiredParts : TSessionParts {
         return teams.Load(c, group, p, p, login);
     }
     bool LoadMemoListOnLogin(TSockClient& c, TCmdPacket& p) override {
-        return memos.LoadMemoListOnLogin(c, p);
+        return memos.LoadMemoListOnLogin(c, p, config_.GetMemoListFile());
     }
     void ShowMemoPane(bool) override { }
     void SetMessageServer(const std::string& h, int32_t port) override {
@@ -275,7 +277,11 @@ struct WiredParts : TSessionParts {
     void DisableConversations() override { }
     void EnableConversations() override { }
     void ClearSessionViews() override { contacts.Clear(); }
-    void SaveAndClearUserData() override { memos.ClearMemoList(); }
+    void SaveAndClearUserData() override {
+        TMemoStatus::SaveToFile(config_.GetMemoListFile(), memos.Memos(), config_.LoginUser->UserID,
+            config_.LoginUser->Number);
+        memos.ClearMemoList();
+    }
     void ClearTaskClipboard() override { teams.ClearTeams(); }
 
     TMessengerTree& users_;
@@ -294,7 +300,8 @@ protected:
         , users_(userView_)
         , groups_(&groupView_)
         , parts_(users_, config_)
-        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, &groups_) {
+        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, &groups_,
+              &ownGroups_) {
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
         client_.SetTimeouts(2000, 2000);
@@ -321,6 +328,7 @@ protected:
     QTreeWidget groupView_;
     TMessengerTree users_;
     TRoleGroupTree groups_;
+    TIntArray ownGroups_;
     WiredParts parts_;
     TSockClientMain client_;
 };
@@ -341,6 +349,8 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
 
     EXPECT_EQ(users_.UserCount(), 3);
     EXPECT_EQ(users_.GroupCount(), 3);
+    EXPECT_EQ(groups_.NodeCount(), 4);
+    EXPECT_EQ(ownGroups_.ToCommaText(), "1,10"); // the alias of 10 adds nothing
     ASSERT_NE(config_.LoginUser, nullptr);
     EXPECT_EQ(config_.LoginUser->UserID, "alice");
     const struct {
@@ -365,6 +375,23 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     EXPECT_EQ(ReadFileBytes(config_.GetGroupsFile()), peer::SampleGroupsFile());
     EXPECT_EQ(ReadFileBytes(config_.GetClassIDFile()), peer::SampleClassesFile());
     EXPECT_EQ(GetFileAge(config_.GetUsersFile()), peer::sample::UsersAge);
+    {
+        // The sample's classes carry formula fields, bound by group name.
+        TTaskClassIDFile classes;
+        classes.LoadFromFile(config_.GetClassIDFile());
+        ASSERT_EQ(classes.Classes.Count(), 3);
+        const TTaskClassID* design = classes.Classes.GetItem(1);
+        ASSERT_TRUE(design->FieldGroup);
+        ASSERT_EQ(design->FieldGroup->FieldCount(), 3);
+        const TFormulaField* cost = design->FieldGroup->GetField(2);
+        EXPECT_EQ(cost->Kind, ffkCalculation);
+        EXPECT_EQ(cost->Formula, "${Hours}*${Rate}");
+        EXPECT_EQ(cost->Texts.Count(), 1);
+        EXPECT_TRUE(design->FieldGroup->GetField(1)->ReadOnly);
+        ASSERT_TRUE(classes.Classes.GetItem(2)->FieldGroup);
+        EXPECT_EQ(classes.Classes.GetItem(2)->FieldGroup->FieldCount(), 2);
+        EXPECT_EQ(classes.GlobalFormulas.Count(), 1);
+    }
 
     EXPECT_EQ(commands(0),
         (std::vector<std::pair<int, int>> {
@@ -380,6 +407,7 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
                     + Bool(false, "SWITCH") + Enc(EncodeString(""), "SWITCH_ID") },
             { 1, Int(-1, "FileAge") },
             { 2, Int(-1, "FileAge") },
+            { 3, Int(-1, "FileAge") },
             { 4, "" },
             { 5, Int(10, "GRPNO") },
             { 6, "" },
@@ -399,9 +427,12 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_NE(client_.ListenThread(), nullptr);
     EXPECT_TRUE(client_.ListenThread()->isRunning());
 
+    parts_.memos.Memos()[1]->Left = 321; // its window moved; "Memo.lst" keeps it
     client_.SignOut(false);
     EXPECT_EQ(client_.State(), 1);
     EXPECT_EQ(users_.UserCount(), 0);
+    EXPECT_EQ(groups_.NodeCount(), 0);
+    EXPECT_EQ(ownGroups_.Count(), 0);
     EXPECT_EQ(parts_.contacts.BuddyCount(), 0);
     EXPECT_TRUE(parts_.memos.Memos().empty());
     EXPECT_EQ(parts_.teams.GetTeamCount(), 0);
@@ -414,6 +445,9 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_TRUE(client_.SignIn("alice", "pw", ""));
     EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
     EXPECT_EQ(users_.UserCount(), 3);
+    ASSERT_EQ(parts_.memos.Memos().size(), 2u);
+    EXPECT_EQ(parts_.memos.Memos()[1]->Left, 321);
+    EXPECT_EQ(parts_.memos.Memos()[0]->Left, 10);
     std::vector<int64_t> offered;
     for (const auto& r : server_.Journal(1)) {
         if (r.packet && r.packet->mainCmd == 2

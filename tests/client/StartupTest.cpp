@@ -1,4 +1,6 @@
 #include "client/shell/srcStartup.h"
+#include "platform/core/SingleInstance.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,4 +62,18 @@ TEST(StartupTest, ShortCutTableMatchesPressedKeys) {
     }
     EXPECT_NE(ShortCutOfKey(Qt::Key_F2, Qt::ShiftModifier), ShortCutKeys[12]);
     EXPECT_EQ(ShortCutOfKey(Qt::Key_Escape, Qt::NoModifier), 0);
+}
+
+// A second start ends only when another client really holds the name.
+TEST(StartupTest, SecondStartEndsOnlyWhileTheNameIsHeld) {
+    testsupport::TempDir run;
+    const testsupport::ScopedEnv runtime("XDG_RUNTIME_DIR", run.path());
+    plat::SingleInstance first("Vantorelle_Cli_noDuplicate");
+    ASSERT_TRUE(first.Acquire());
+    plat::SingleInstance second("Vantorelle_Cli_noDuplicate");
+    EXPECT_FALSE(second.Acquire());
+    EXPECT_TRUE(second.HeldElsewhere());
+    plat::SingleInstance other("Vantorelle_Cli_noDuplicate2");
+    EXPECT_TRUE(other.Acquire());
+    EXPECT_FALSE(other.HeldElsewhere());
 }

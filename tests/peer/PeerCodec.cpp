@@ -296,6 +296,13 @@ RecordWriter& RecordWriter::Long(std::string_view text, std::string_view name) {
     return *this;
 }
 
+RecordWriter& RecordWriter::DateTime(std::string_view digits, std::string_view name) {
+    head(12, name);
+    bytes_.push_back(static_cast<char>(digits.size()));
+    bytes_.append(digits);
+    return *this;
+}
+
 RecordWriter& RecordWriter::Record(std::string_view bytes, std::string_view name) {
     head(17, name);
     writeLE(bytes_, bytes.size(), 4);

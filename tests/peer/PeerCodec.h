@@ -62,6 +62,8 @@ public:
     // An EncodedString field holding already scrambled text.
     RecordWriter& Encoded(std::string_view wireText, std::string_view name = {});
     RecordWriter& Long(std::string_view text, std::string_view name = {});
+    // A DateTime field from its 14 digits YYYYMMDDhhnnss.
+    RecordWriter& DateTime(std::string_view digits, std::string_view name = {});
     RecordWriter& Record(std::string_view bytes, std::string_view name = {});
     // Field bytes written by hand, for kinds the writer has no method for.
     RecordWriter& Raw(std::string_view fieldBytes) {

@@ -114,17 +114,65 @@ std::string SampleGroupsFile() {
     return w.Bytes();
 }
 
+namespace {
+
+std::string formulaText(int32_t id, const std::string& name, const std::string& text) {
+    return RecordWriter().Integer(id).Short(name).Short(text).Bool(false).Bytes();
+}
+
+struct SampleField {
+    int32_t id;
+    const char* name;
+    uint16_t kind; // 0 integer, 1 floating-point, 2 text, 3 calculation
+    const char* formula;
+    bool readOnly;
+};
+
+std::string fieldGroup(const std::string& name, std::initializer_list<SampleField> fields,
+    const std::string& fieldFormula) {
+    RecordWriter w;
+    w.Short(name).Short("").Integer(static_cast<int32_t>(fields.size()));
+    for (const SampleField& f : fields) {
+        w.Integer(f.id).Short(f.name).Word(f.kind).Short(f.formula).Bool(f.readOnly).Bool(false);
+        const bool withText = f.kind == 3 && !fieldFormula.empty();
+        w.Integer(withText ? 1 : 0);
+        if (withText) {
+            w.Raw(formulaText(f.id * 10, "Check", fieldFormula));
+        }
+    }
+    return w.Bytes();
+}
+
+} // namespace
+
 std::string SampleClassesFile() {
+    RecordWriter groups;
+    groups.Integer(2, "CNT")
+        .Raw(fieldGroup("Design fields",
+            { { 1, "Hours", 0, "", false }, { 2, "Rate", 1, "", true },
+                { 3, "Cost", 3, "${Hours}*${Rate}", false } },
+            "SetDefault(${Cost}, 0)"))
+        .Raw(fieldGroup("Review fields",
+            { { 4, "Findings", 0, "", false }, { 5, "Notes", 2, "", false } }, ""));
     RecordWriter classes;
     classes.Integer(2, "CNT");
-    for (const char* name : { "Design", "Review" }) {
-        classes.Short(name).Short("").Short("").Short("");
-    }
+    classes.Short("Design").Short("Drawings and models").Short("dwg;pdf").Short("Design fields");
+    classes.Short("Review").Short("Checks of finished work").Short("").Short("Review fields");
     return RecordWriter()
-        .Record(RecordWriter().Integer(0, "CNT").Bytes())
+        .Record(groups.Bytes())
         .Record(classes.Bytes())
-        .Record(RecordWriter().Integer(0).Bytes())
+        .Record(RecordWriter().Integer(1).Raw(formulaText(100, "Total cost", "${Cost}")).Bytes())
         .Bytes();
+}
+
+int32_t SampleUserNo(const std::string& id) {
+    if (id == "alice") {
+        return sample::AliceNo;
+    }
+    if (id == "bob") {
+        return sample::BobNo;
+    }
+    return id == "carol" ? sample::CarolNo : 0;
 }
 
 void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bool upToDate) {
@@ -136,8 +184,14 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
             .Integer(10, "TEAM_GRPNO")
             .Bytes());
     signIn.userNo = sample::AliceNo;
-    signIn.userId = wireUserId;
-    peer.SetReply(2, 1, { Step::Reply(signIn) });
+    // Without a given ID the header's own (the typed ID, scrambled) goes back unchanged.
+    const auto answer = [wireUserId](Packet packet) {
+        return [wireUserId, packet](const Packet& request) mutable {
+            packet.userId = wireUserId.empty() ? request.userId : wireUserId;
+            return Script { Step::Reply(packet) };
+        };
+    };
+    peer.SetResponder(2, 1, answer(signIn));
 
     const auto cached = [upToDate](const std::string& file) {
         return upToDate ? ageAndData(0, "") : ageAndData(sample::UsersAge, file);
@@ -189,10 +243,9 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
             .Integer(sample::MsgPort, "MSG_PORT")
             .Bytes());
     presence.userNo = sample::AliceNo;
-    presence.userId = wireUserId;
     presence.sessionA = sample::ServerSessionA;
     presence.sessionB = sample::SessionB;
-    peer.SetReply(2, 7, { Step::Reply(presence) });
+    peer.SetResponder(2, 7, answer(presence));
 
     peer.SetReply(9, 2,
         { Step::Reply(reply(9, 2,

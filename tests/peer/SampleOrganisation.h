@@ -8,8 +8,9 @@
 namespace peer {
 
 // A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
-// (carol), role groups with an alias, two task classes, alice's contacts in two groups, her
-// two teams, everybody's presence and two memos. alice signs in with any password.
+// (carol), role groups with an alias, two task classes with formula fields, alice's contacts
+// in two groups, her two teams, everybody's presence and two memos. alice signs in with any
+// password.
 namespace sample {
 constexpr int32_t AliceNo = 7;
 constexpr int32_t BobNo = 8;
@@ -26,8 +27,13 @@ std::string SampleUsersFile();
 std::string SampleGroupsFile();
 std::string SampleClassesFile();
 
-// Answers (2,1) ... (2,7) and (9,2). wireUserId is alice's ID as the wire scrambles it; an
-// upToDate server sends no cache data, as for a client whose files are current.
+// The number of a sample user by ID ("alice", "bob", "carol"); 0 for anybody else.
+int32_t SampleUserNo(const std::string& id);
+
+// Answers (2,1) ... (2,7) and (9,2) on every connection. wireUserId is alice's ID as the wire
+// scrambles it; empty, the replies carry the request's own header ID, so that the peer needs
+// no scrambler of its own. An upToDate server sends no cache data, as for a client whose
+// files are current.
 void InstallSampleOrganisation(
     TestPeer& peer, const std::string& wireUserId, bool upToDate = false);
 

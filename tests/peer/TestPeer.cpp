@@ -22,14 +22,22 @@ int64_t nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-// A socket bound to 127.0.0.1 on an ephemeral port; its port through `port`.
+// A socket bound to 127.0.0.1 on the given port (0: an ephemeral one); the port it got
+// through `port`.
 int boundSocket(int& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a {};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t size = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+    const int reuse = 1;
+    // A fixed port must be free again at once after a restart of the stand-alone peer.
+    if (fd >= 0 && port != 0) {
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
+    if (fd < 0 || port < 0 || port > 65535
+        || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
         throw std::runtime_error("test peer: no local socket");
     }
@@ -39,7 +47,8 @@ int boundSocket(int& port) {
 
 } // namespace
 
-TestPeer::TestPeer() {
+TestPeer::TestPeer(int port)
+    : port_(port) {
     listenFd_ = boundSocket(port_);
     int fds[2];
     if (::listen(listenFd_, 64) != 0 || ::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) {
@@ -120,8 +129,12 @@ void TestPeer::enqueue(Conn& conn, const Script& script) {
 }
 
 void TestPeer::SetReply(uint16_t mainCmd, uint16_t subCmd, Script script) {
+    SetResponder(mainCmd, subCmd, [script = std::move(script)](const Packet&) { return script; });
+}
+
+void TestPeer::SetResponder(uint16_t mainCmd, uint16_t subCmd, Responder responder) {
     std::lock_guard lock(mutex_);
-    replies_[{ mainCmd, subCmd }] = std::move(script);
+    replies_[{ mainCmd, subCmd }] = std::move(responder);
 }
 
 void TestPeer::Send(int connection, const Script& script) {
@@ -137,6 +150,21 @@ void TestPeer::Send(int connection, const Script& script) {
 
 void TestPeer::Close(int connection) {
     Send(connection, { Step::Close() });
+}
+
+int TestPeer::Broadcast(const Script& script) {
+    int count = 0;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& c : conns_) {
+            if (c->fd >= 0) {
+                enqueue(*c, script);
+                ++count;
+            }
+        }
+    }
+    wake();
+    return count;
 }
 
 template <class Pred> bool TestPeer::waitFor(int timeoutMs, Pred pred) const {
@@ -225,7 +253,7 @@ void TestPeer::readFrom(Conn& conn) {
         if (r.packet) {
             if (auto it = replies_.find({ r.packet->mainCmd, r.packet->subCmd });
                 it != replies_.end()) {
-                enqueue(conn, it->second);
+                enqueue(conn, it->second(*r.packet));
             }
         }
         conn.journal.push_back(std::move(r));

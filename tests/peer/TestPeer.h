@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,13 +57,16 @@ struct Received {
     std::optional<Packet> packet;
 };
 
-// The loopback server of the tests: listens on 127.0.0.1 with an ephemeral port and serves
-// every connection from one thread of its own. A request whose (main, sub) has a script is
-// answered with it; any other request gets no answer. Connections are numbered from 0 in
-// the order they were accepted.
+// The loopback server of the tests: listens on 127.0.0.1 (an ephemeral port unless one is
+// given) and serves every connection from one thread of its own. A request whose (main, sub)
+// has a script is answered with it; any other request gets no answer. Connections are
+// numbered from 0 in the order they were accepted.
 class TestPeer {
 public:
-    TestPeer();
+    // Builds the answer to one request; runs on the peer's thread and must not call the peer.
+    using Responder = std::function<Script(const Packet& request)>;
+
+    explicit TestPeer(int port = 0);
     ~TestPeer();
     TestPeer(const TestPeer&) = delete;
     TestPeer& operator=(const TestPeer&) = delete;
@@ -72,9 +76,13 @@ public:
 
     // Each later request (main, sub) on any connection is answered with the script.
     void SetReply(uint16_t mainCmd, uint16_t subCmd, Script script);
+    // Each later request (main, sub) is answered with what the responder makes of it.
+    void SetResponder(uint16_t mainCmd, uint16_t subCmd, Responder responder);
     // Sends on a connection at once (pushes), after what is already queued there.
     void Send(int connection, const Script& script);
     void Close(int connection);
+    // Sends on every connection still open; how many there were.
+    int Broadcast(const Script& script);
 
     int Connections() const;
     bool WaitConnections(int count, int timeoutMs = 2000) const;
@@ -115,7 +123,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::unique_ptr<Conn>> conns_;
-    std::map<std::pair<uint16_t, uint16_t>, Script> replies_;
+    std::map<std::pair<uint16_t, uint16_t>, Responder> replies_;
     std::thread thread_;
 };
 

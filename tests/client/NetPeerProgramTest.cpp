@@ -1,0 +1,120 @@
+// The stand-alone test peer: its push commands, its port switch and its sign-in answers.
+#include "foundation/CmdPacket.h"
+#include "foundation/srcClientSock.h"
+#include "tests/peer/PeerCommands.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+TEST(PeerCommands, LinesBecomePushesOrNothing) {
+    const struct {
+        const char* line;
+        int mainCmd; // 0: no push
+        int subCmd;
+        int32_t userNo;
+        const char* params;
+    } cases[] = {
+        { "presence bob 4", 3, 2, 8, "02 04" },
+        { "presence 42 1", 3, 2, 42, "02 01" },
+        { "message Hello you", 4, 4, 0,
+            "26 03 4D 53 47 09 48 65 6C 6C 6F 20 79 6F 75"
+            " 2C 04 44 41 54 45 0E 32 30 32 36 31 32 31 35 31 30 30 30 30 30" },
+        { "presence dave 3", 0, 0, 0, "" },
+        { "presence bob 6", 0, 0, 0, "" },
+        { "presence bob 0", 0, 0, 0, "" },
+        { "presence bob 3 extra", 0, 0, 0, "" },
+        { "presence bob", 0, 0, 0, "" },
+        { "presence -1 3", 0, 0, 0, "" },
+        { "message", 0, 0, 0, "" },
+        { "hello", 0, 0, 0, "" },
+        { "", 0, 0, 0, "" },
+    };
+    for (const auto& c : cases) {
+        const auto push = peer::PushOfCommand(c.line, "20261215100000");
+        if (c.mainCmd == 0) {
+            EXPECT_FALSE(push) << c.line;
+            continue;
+        }
+        ASSERT_TRUE(push) << c.line;
+        EXPECT_EQ(push->mainCmd, c.mainCmd) << c.line;
+        EXPECT_EQ(push->subCmd, c.subCmd) << c.line;
+        EXPECT_EQ(push->userNo, c.userNo) << c.line;
+        EXPECT_EQ(Hex(push->params.value_or("")), Hex(Bytes(c.params))) << c.line;
+    }
+    EXPECT_FALSE(peer::PushOfCommand("message " + std::string(256, 'x'), "20261215100000"));
+}
+
+class NetPeerProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            peer::RefusingPort free; // a port nobody listens on, given back at once
+            port_ = free.Port();
+        }
+        program_.start(QStringLiteral(QUOV_PEER_PROGRAM), { "--port", QString::number(port_) });
+        ASSERT_TRUE(program_.waitForStarted(5000));
+        ASSERT_TRUE(waitForOutput("listening on 127.0.0.1:" + std::to_string(port_))) << output_;
+    }
+    void TearDown() override {
+        program_.kill();
+        program_.waitForFinished(5000);
+    }
+
+    bool waitForOutput(const std::string& text) {
+        for (int i = 0; i < 50 && output_.find(text) == std::string::npos; ++i) {
+            program_.waitForReadyRead(100);
+            output_ += program_.readAllStandardOutput().toStdString();
+        }
+        return output_.find(text) != std::string::npos;
+    }
+
+    int port_ = 0;
+    QProcess program_;
+    std::string output_;
+};
+
+TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
+    TSockClient client("127.0.0.1", port_);
+    ASSERT_TRUE(client.Connect(2000));
+
+    // The reply carries back the ID the request's header gave.
+    client.UserID = "carol";
+    TCmdPacket signIn(2, 1);
+    ASSERT_EQ(client.SendPacket(signIn), 1);
+    ASSERT_EQ(client.ReceivePacket(signIn), 1);
+    EXPECT_EQ(signIn.Status, 1);
+    EXPECT_EQ(signIn.UserID, "carol");
+    EXPECT_EQ(signIn.UserNo, peer::sample::AliceNo);
+
+    program_.write("presence bob 4\nmessage Hello\n");
+    ASSERT_TRUE(waitForOutput("sent (4,4) on 1 connection(s)")) << output_;
+    TCmdPacket presence;
+    ASSERT_EQ(client.ReceivePacket(presence), 1);
+    EXPECT_EQ(presence.MainCmd * 100 + presence.SubCmd, 302);
+    EXPECT_EQ(presence.UserNo, peer::sample::BobNo);
+    EXPECT_EQ(presence.GetParams().ReadByte(), 4);
+    TCmdPacket message;
+    ASSERT_EQ(client.ReceivePacket(message), 1);
+    EXPECT_EQ(message.MainCmd * 100 + message.SubCmd, 404);
+    EXPECT_EQ(message.GetParams().ReadStringByName("MSG"), "Hello");
+}
+
+TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
+    for (const char* port : { "0", "65536", "x", "" }) {
+        QProcess program;
+        program.start(QStringLiteral(QUOV_PEER_PROGRAM), { "--port", QString::fromLatin1(port) });
+        ASSERT_TRUE(program.waitForFinished(5000)) << port;
+        EXPECT_EQ(program.exitCode(), 2) << port;
+        EXPECT_TRUE(program.readAllStandardError().startsWith("Usage: quov-peer")) << port;
+    }
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+// quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
+#include "tests/peer/PeerCommands.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/TestPeer.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int DefaultPort = 10101;
+
+void usage(std::FILE* to) {
+    std::fprintf(to,
+        "Usage: quov-peer [--port N]\n"
+        "Serves the sample organisation on 127.0.0.1 (port %d unless given) to every\n"
+        "connection: sign in as \"alice\" with any password.\n"
+        "Commands on standard input, one a line, go to every open connection:\n%s",
+        DefaultPort, peer::PeerCommandHelp);
+}
+
+std::string nowDigits() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    int port = DefaultPort;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (arg == "--port" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            const char* end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, port);
+            if (ec == std::errc() && ptr == end && port > 0 && port <= 65535) {
+                continue;
+            }
+        }
+        usage(stderr);
+        return 2;
+    }
+    try {
+        peer::TestPeer server(port);
+        peer::InstallSampleOrganisation(server, {});
+        std::printf("quov-peer: listening on %s:%d\n", server.Host().c_str(), server.Port());
+        std::fflush(stdout);
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (auto packet = peer::PushOfCommand(line, nowDigits())) {
+                const int count = server.Broadcast({ peer::Step::Reply(*packet) });
+                std::printf("quov-peer: sent (%d,%d) on %d connection(s)\n", packet->mainCmd,
+                    packet->subCmd, count);
+            } else if (!line.empty()) {
+                std::printf("quov-peer: unknown command; one of\n%s", peer::PeerCommandHelp);
+            }
+            std::fflush(stdout);
+        }
+        // Without a terminal (started in the background) it serves until it is stopped.
+        for (;;) {
+            ::pause();
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "quov-peer: %s\n", e.what());
+        return 1;
+    }
+}
