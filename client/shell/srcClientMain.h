@@ -61,24 +61,8 @@ public:
 // options and colour dialogs) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own.
-class TMainWindowParts {
+class TMainWindowParts : public TSubsystemSessionParts {
 public:
-    virtual ~TMainWindowParts() = default;
-    virtual bool LoadContacts(TSockClient& connection, TCmdPacket& packet) = 0;
-    virtual bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) = 0;
-    virtual void ShowMemoPane(bool visible) = 0;
-    virtual void SetMessageServer(const std::string& host, int32_t port) = 0;
-    virtual void RefreshContacts() = 0;
-    virtual void ConnectMessageServer() = 0;
-    virtual void DisconnectMessageServer() = 0;
-    virtual void CloseConversations() = 0;
-    virtual void DisableConversations() = 0;
-    virtual void EnableConversations() = 0;
-    // Project list, favourites, contact tree, contact requests.
-    virtual void ClearSessionViews() = 0;
-    // "Filters.lst", "Address.lst", "Memo.lst", then the memo list is emptied.
-    virtual void SaveAndClearUserData() = 0;
-    virtual void ClearTaskClipboard() = 0;
     virtual void CheckAlarms() = 0;
     virtual void CheckChanges() = 0;
     virtual void KeepAliveMessageServer() = 0;

@@ -34,12 +34,12 @@ public:
     virtual void ClickSignIn() = 0;
 };
 
-// The later subsystems a session fills and clears.
-class TSessionParts {
+// The later subsystems a session fills and clears, as both the session and the main window
+// drive them.
+class TSubsystemSessionParts {
 public:
-    virtual ~TSessionParts() = default;
+    virtual ~TSubsystemSessionParts() = default;
     virtual bool LoadContacts(TSockClient& connection, TCmdPacket& packet) = 0;
-    virtual bool LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) = 0;
     virtual bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) = 0;
     virtual void ShowMemoPane(bool visible) = 0;
     virtual void SetMessageServer(const std::string& host, int32_t port) = 0;
@@ -54,6 +54,12 @@ public:
     // "Filters.lst", "Address.lst", "Memo.lst", then the memo list is emptied.
     virtual void SaveAndClearUserData() = 0;
     virtual void ClearTaskClipboard() = 0;
+};
+
+// What a session fills and clears: the later subsystems and the teams.
+class TSessionParts : public TSubsystemSessionParts {
+public:
+    virtual bool LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) = 0;
 };
 
 // The first session value the client stamps into its packets, from the one the server

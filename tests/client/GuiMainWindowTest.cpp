@@ -8,6 +8,7 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/ui/ZQSpliter.h"
+#include "tests/client/StubParts.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -33,35 +34,10 @@ using namespace testsupport;
 namespace {
 
 // The later subsystems' hooks, counting the periodic ones.
-struct CountingParts : TMainWindowParts {
-    bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
-    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
-    void ShowMemoPane(bool) override { }
-    void SetMessageServer(const std::string&, int32_t) override { }
-    void RefreshContacts() override { }
-    void ConnectMessageServer() override { }
-    void DisconnectMessageServer() override { }
-    void CloseConversations() override { }
-    void DisableConversations() override { }
-    void EnableConversations() override { }
-    void ClearSessionViews() override { }
-    void SaveAndClearUserData() override { }
-    void ClearTaskClipboard() override { }
+struct CountingParts : StubMainWindowParts {
     void CheckAlarms() override { ++alarms; }
     void CheckChanges() override { ++changes; }
     void KeepAliveMessageServer() override { ++messageKeepAlives; }
-    void SendChangeCheck() override { }
-    void RequestContactRequests(bool) override { }
-    void ShowOptions(int) override { }
-    void ShowUserColors() override { }
-    void ContactSignedOut(int32_t) override { }
-    void ContactStatus(int32_t, uint8_t) override { }
-    void ChangeCheckReply(TCmdPacket&) override { }
-    void ContactRequest(TCmdPacket&) override { }
-    void ContactsApproved(const std::vector<int32_t>&) override { }
-    void ContactRequestTotal(int32_t) override { }
-    void ContactRequestAlert(int32_t, int32_t) override { }
-    void ContactBlocked(int32_t) override { }
     int alarms = 0;
     int changes = 0;
     int messageKeepAlives = 0;

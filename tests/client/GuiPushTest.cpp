@@ -3,6 +3,7 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Strm.h"
+#include "tests/client/StubParts.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -19,41 +20,31 @@ namespace {
 using Log = std::vector<std::string>;
 
 struct QuietView : TSignInView {
-    explicit QuietView(Log& log) : log(log) {}
-    void ShowSignInInput(bool, bool, const std::string&, const std::string&) override {}
+    explicit QuietView(Log& log)
+        : log(log) { }
+    void ShowSignInInput(bool, bool, const std::string&, const std::string&) override { }
     void ShowSignInProgressPage() override { log.push_back("progress page"); }
     void SetSignInStatusText(const std::string& text) override { status = text; }
-    void SetSignInProgress(int64_t, int64_t) override {}
-    void SetCaption(const std::string&) override {}
-    void SetMainTimerInterval(int) override {}
-    void ShowSignInError(const std::string&, const std::string&) override {}
-    void ShowSignedIn(bool) override {}
-    void ClickSignIn() override {}
+    void SetSignInProgress(int64_t, int64_t) override { }
+    void SetCaption(const std::string&) override { }
+    void SetMainTimerInterval(int) override { }
+    void ShowSignInError(const std::string&, const std::string&) override { }
+    void ShowSignedIn(bool) override { }
+    void ClickSignIn() override { }
     Log& log;
     std::string status;
 };
 
-struct RecordingParts : TSessionParts {
-    explicit RecordingParts(Log& log) : log(log) {}
-    bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
-    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return true; }
-    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
-    void ShowMemoPane(bool) override {}
-    void SetMessageServer(const std::string&, int32_t) override {}
-    void RefreshContacts() override {}
-    void ConnectMessageServer() override {}
-    void DisconnectMessageServer() override {}
-    void CloseConversations() override {}
-    void DisableConversations() override {}
-    void EnableConversations() override {}
+struct RecordingParts : StubSessionParts {
+    explicit RecordingParts(Log& log)
+        : log(log) { }
     void ClearSessionViews() override { log.push_back("signed out"); }
-    void SaveAndClearUserData() override {}
-    void ClearTaskClipboard() override {}
     Log& log;
 };
 
 struct RecordingTarget : TSockClientMain::TPushTarget {
-    explicit RecordingTarget(Log& log) : log(log) {}
+    explicit RecordingTarget(Log& log)
+        : log(log) { }
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override {
         log.push_back("presence " + std::to_string(state) + " " + look.TrayHint);
     }
@@ -102,9 +93,12 @@ struct RecordingTarget : TSockClientMain::TPushTarget {
 class GuiPushTest : public ::testing::Test {
 protected:
     GuiPushTest()
-        : dataHome_("XDG_DATA_HOME", home_.path()), view_(log_), parts_(log_), target_(log_),
-          users_(tree_),
-          client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
+        : dataHome_("XDG_DATA_HOME", home_.path())
+        , view_(log_)
+        , parts_(log_)
+        , target_(log_)
+        , users_(tree_)
+        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
         client_.PushTarget = &target_;
     }
 
@@ -148,62 +142,63 @@ TEST_F(GuiPushTest, EveryPushOfGroupsThreeAndFourReachesItsHandler) {
         Log expected;
     };
     const Case cases[] = {
-        {3, 1, {}, {"signed out contact 12"}},
-        {3, 2, [](TStreamData& p) { p.WriteByte(4); }, {"status 12=4"}},
-        {3, 11, [](TStreamData& p) { p.WriteBoolByName(true, "RES"); }, {"change check 1"}},
-        {3, 15, {}, {"contact request"}},
-        {3, 19,
+        { 3, 1, {}, { "signed out contact 12" } },
+        { 3, 2, [](TStreamData& p) { p.WriteByte(4); }, { "status 12=4" } },
+        { 3, 11, [](TStreamData& p) { p.WriteBoolByName(true, "RES"); }, { "change check 1" } },
+        { 3, 15, {}, { "contact request" } },
+        { 3, 19,
             [](TStreamData& p) {
                 p.WriteIntegerByName(2, "CNT");
                 p.WriteInteger(5);
                 p.WriteInteger(9);
             },
-            {"approved 5 9"}},
+            { "approved 5 9" } },
         // A count beyond the numbers that follow stops at the end of the record.
-        {3, 19,
+        { 3, 19,
             [](TStreamData& p) {
                 p.WriteIntegerByName(1000000, "CNT");
                 p.WriteInteger(5);
             },
-            {"approved 5"}},
-        {3, 20, [](TStreamData& p) { p.WriteIntegerByName(3, "CNT"); }, {"request total 3"}},
-        {3, 20, [](TStreamData& p) { p.WriteIntegerByName(0, "CNT"); }, {}},
-        {4, 3, {}, {"plain SUB_SVR_CHAT_STOP"}},
-        {4, 4,
+            { "approved 5" } },
+        { 3, 20, [](TStreamData& p) { p.WriteIntegerByName(3, "CNT"); }, { "request total 3" } },
+        { 3, 20, [](TStreamData& p) { p.WriteIntegerByName(0, "CNT"); }, {} },
+        { 4, 3, {}, { "plain SUB_SVR_CHAT_STOP" } },
+        { 4, 4,
             [](TStreamData& p) {
                 p.WriteStringByName("Back at 6 <b>", "MSG");
                 p.WriteDateTimeByName(46000.25, "DATE");
             },
-            {"server message Back at 6 <b> @46000"}},
-        {4, 5,
+            { "server message Back at 6 <b> @46000" } },
+        { 4, 5,
             [](TStreamData& p) {
                 p.WriteIntegerByName(77, "PRJNO");
                 p.WriteDateTimeByName(46001, "DATE");
             },
-            {"close project 77",
-                "server message \"Apollo\" Project is disabled from now by administrator @46001"}},
+            { "close project 77",
+                "server message \"Apollo\" Project is disabled from now by administrator "
+                "@46001" } },
         // No window of that project is open: nothing is shown.
-        {4, 5, [](TStreamData& p) { p.WriteIntegerByName(78, "PRJNO"); }, {"close project 78"}},
-        {4, 11,
+        { 4, 5, [](TStreamData& p) { p.WriteIntegerByName(78, "PRJNO"); }, { "close project 78" } },
+        { 4, 11,
             [](TStreamData& p) {
                 p.WriteIntegerByName(3, "MAINPRJNO");
                 p.WriteIntegerByName(40, "ROOTNO");
                 p.WriteBoolByName(true, "LOCKED");
             },
-            {"root lock 3/40/1"}},
-        {4, 14,
+            { "root lock 3/40/1" } },
+        { 4, 14,
             [](TStreamData& p) {
                 p.WriteIntegerByName(5, "SEND");
                 p.WriteIntegerByName(6, "RECV");
             },
-            {"request alert 5>6"}},
-        {4, 15, {}, {"ask requests"}},
-        {4, 16, [](TStreamData& p) { p.WriteIntegerByName(31, "REFNO"); }, {"blocked 31"}},
+            { "request alert 5>6" } },
+        { 4, 15, {}, { "ask requests" } },
+        { 4, 16, [](TStreamData& p) { p.WriteIntegerByName(31, "REFNO"); }, { "blocked 31" } },
         // Other groups and unlisted sub commands have no effect.
-        {5, 1, {}, {}},
-        {1000, 1, {}, {}},
-        {3, 99, {}, {}},
-        {4, 99, {}, {}},
+        { 5, 1, {}, {} },
+        { 1000, 1, {}, {} },
+        { 3, 99, {}, {} },
+        { 4, 99, {}, {} },
     };
     for (const Case& c : cases) {
         log_.clear();
@@ -233,8 +228,8 @@ TEST_F(GuiPushTest, DuplicateSignInAndServerClosingSignOutBeforeTheirBox) {
         uint16_t sub;
         std::string box;
     } cases[] = {
-        {1, "box Warning: Someone logined same ID from other machine, please check your ID"},
-        {2, "box Information: Server disconnected"},
+        { 1, "box Warning: Someone logined same ID from other machine, please check your ID" },
+        { 2, "box Information: Server disconnected" },
     };
     for (const auto& c : cases) {
         goOnline();
@@ -242,7 +237,8 @@ TEST_F(GuiPushTest, DuplicateSignInAndServerClosingSignOutBeforeTheirBox) {
         client_.DispatchPush(packet);
         EXPECT_EQ(client_.State(), 1);
         EXPECT_FALSE(client_.AutoSignInPending);
-        EXPECT_EQ(log_, (Log{"signed out", "presence 1 Vantorelle - Not signed in", c.box})) << c.sub;
+        EXPECT_EQ(log_, (Log { "signed out", "presence 1 Vantorelle - Not signed in", c.box }))
+            << c.sub;
     }
 }
 
@@ -271,7 +267,7 @@ TEST_F(GuiPushTest, KeepAliveGoesOutOnEveryTwentiethTickOnly) {
         }
     }
     ASSERT_TRUE(server_.WaitJournal(0, 2));
-    EXPECT_EQ(sentCommands(), (std::vector<std::pair<int, int>>{{3, 22}, {3, 22}}));
+    EXPECT_EQ(sentCommands(), (std::vector<std::pair<int, int>> { { 3, 22 }, { 3, 22 } }));
     EXPECT_EQ(client_.TickCounter, 5);
 }
 
@@ -283,7 +279,8 @@ TEST_F(GuiPushTest, ALostConnectionSignsOutForTheAutomaticSignIn) {
     EXPECT_TRUE(client_.AutoSignInPending);
     EXPECT_EQ(client_.State(), 1);
     EXPECT_EQ(view_.status.rfind("Vantorelle will attempt to sign in soon", 0), 0u);
-    EXPECT_EQ(log_, (Log{"signed out", "presence 1 Vantorelle - Not signed in", "progress page"}));
+    EXPECT_EQ(
+        log_, (Log { "signed out", "presence 1 Vantorelle - Not signed in", "progress page" }));
 }
 
 TEST_F(GuiPushTest, IdleAndUserPresenceChanges) {
@@ -296,14 +293,14 @@ TEST_F(GuiPushTest, IdleAndUserPresenceChanges) {
         uint8_t expected;
     };
     const Case cases[] = {
-        {3, 900, 900, 5},  // idle for the limit: idle away
-        {3, 899, 900, 3},
-        {3, 0, -1, 5},     // a negative limit is always reached
-        {5, 3, 900, 3},    // input again: back to available
-        {5, 901, 900, 5},
-        {4, 5000, 900, 4}, // chosen away never ends by itself
-        {4, 0, 900, 4},
-        {1, 5000, 900, 1},
+        { 3, 900, 900, 5 }, // idle for the limit: idle away
+        { 3, 899, 900, 3 },
+        { 3, 0, -1, 5 }, // a negative limit is always reached
+        { 5, 3, 900, 3 }, // input again: back to available
+        { 5, 901, 900, 5 },
+        { 4, 5000, 900, 4 }, // chosen away never ends by itself
+        { 4, 0, 900, 4 },
+        { 1, 5000, 900, 1 },
     };
     goOnline();
     size_t sent = 0;
@@ -340,11 +337,11 @@ TEST(GuiPresenceLookTest, EachStateHasItsTrayHintIconAndLabel) {
         uint8_t state;
         Look look;
     } cases[] = {
-        {1, {0, "Vantorelle - Not signed in", 3, ""}},
-        {3, {1, "Vantorelle - ann (Available)", 4, "ann (Ann Lee)"}},
-        {4, {2, "Vantorelle - ann (Away)", 5, "ann (Ann Lee) - Away"}},
-        {5, {2, "Vantorelle - ann (Away)", 5, "ann (Ann Lee) - Away"}},
-        {2, {0, "", 0, ""}},
+        { 1, { 0, "Vantorelle - Not signed in", 3, "" } },
+        { 3, { 1, "Vantorelle - ann (Available)", 4, "ann (Ann Lee)" } },
+        { 4, { 2, "Vantorelle - ann (Away)", 5, "ann (Ann Lee) - Away" } },
+        { 5, { 2, "Vantorelle - ann (Away)", 5, "ann (Ann Lee) - Away" } },
+        { 2, { 0, "", 0, "" } },
     };
     for (const auto& c : cases) {
         const Look look = TSockClientMain::PresenceLook(c.state, "ann", "Ann Lee");

@@ -1,6 +1,7 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcMainSocket.h"
 #include "foundation/MessengerTree.h"
+#include "tests/client/StubParts.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,21 +31,8 @@ struct PageView : TSignInView {
     std::string id, password, status, caption;
 };
 
-struct NoParts : TSessionParts {
-    bool LoadContacts(TSockClient&, TCmdPacket&) override { return false; }
-    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return false; }
-    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return false; }
-    void ShowMemoPane(bool) override { }
-    void SetMessageServer(const std::string&, int32_t) override { }
-    void RefreshContacts() override { }
-    void ConnectMessageServer() override { }
-    void DisconnectMessageServer() override { }
-    void CloseConversations() override { }
-    void DisableConversations() override { }
-    void EnableConversations() override { }
-    void ClearSessionViews() override { }
-    void SaveAndClearUserData() override { }
-    void ClearTaskClipboard() override { }
+struct NoParts : StubSessionParts {
+    NoParts() { loads = false; }
 };
 
 class GuiSignInPageTest : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/Unit_FileDir.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/StubParts.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -64,21 +65,8 @@ struct FakeView : TSignInView {
     std::function<void()> onError;
 };
 
-struct FakeParts : TSessionParts {
-    bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
-    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return true; }
-    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
-    void ShowMemoPane(bool) override { }
-    void SetMessageServer(const std::string&, int32_t) override { }
-    void RefreshContacts() override { }
-    void ConnectMessageServer() override { }
-    void DisconnectMessageServer() override { }
-    void CloseConversations() override { }
-    void DisableConversations() override { }
-    void EnableConversations() override { }
+struct FakeParts : StubSessionParts {
     void ClearSessionViews() override { ++cleared; }
-    void SaveAndClearUserData() override { }
-    void ClearTaskClipboard() override { }
     int cleared = 0;
 };
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "client/shell/srcClientMain.h"
+#include "client/shell/srcMainSocket.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The later subsystems as no-ops; tests override what they watch. The loads answer
+// `loads`.
+template <class Base> struct StubSubsystemParts : Base {
+    bool LoadContacts(TSockClient&, TCmdPacket&) override { return loads; }
+    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return loads; }
+    void ShowMemoPane(bool) override { }
+    void SetMessageServer(const std::string&, int32_t) override { }
+    void RefreshContacts() override { }
+    void ConnectMessageServer() override { }
+    void DisconnectMessageServer() override { }
+    void CloseConversations() override { }
+    void DisableConversations() override { }
+    void EnableConversations() override { }
+    void ClearSessionViews() override { }
+    void SaveAndClearUserData() override { }
+    void ClearTaskClipboard() override { }
+    bool loads = true;
+};
+
+struct StubSessionParts : StubSubsystemParts<TSessionParts> {
+    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return loads; }
+};
+
+struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
+    void CheckAlarms() override { }
+    void CheckChanges() override { }
+    void KeepAliveMessageServer() override { }
+    void SendChangeCheck() override { }
+    void RequestContactRequests(bool) override { }
+    void ShowOptions(int) override { }
+    void ShowUserColors() override { }
+    void ContactSignedOut(int32_t) override { }
+    void ContactStatus(int32_t, uint8_t) override { }
+    void ChangeCheckReply(TCmdPacket&) override { }
+    void ContactRequest(TCmdPacket&) override { }
+    void ContactsApproved(const std::vector<int32_t>&) override { }
+    void ContactRequestTotal(int32_t) override { }
+    void ContactRequestAlert(int32_t, int32_t) override { }
+    void ContactBlocked(int32_t) override { }
+};
