@@ -70,6 +70,19 @@ public:
     bool IsMainDocument = false;
 };
 
+// A stretch of a document's items, from an offset in the first to an offset in the last.
+// A text item's offsets run from 1 (before its first character) to its length + 1 (after
+// its last); a non-text item's are 0 (before it) and 1 (after it).
+struct TRVItemRange {
+    int StartItemNo = 0;
+    int StartOffs = 0;
+    int EndItemNo = 0;
+    int EndOffs = 0;
+    // The document the indexes refer to when it lies nested in an item of the written one
+    // (a selection inside a table cell); none for the written document itself.
+    const TCustomRVData* Document = nullptr;
+};
+
 // The nested document of a footnote or endnote.
 class TRVSubData : public TCustomRVData { };
 class TRVNoteData : public TRVSubData { };

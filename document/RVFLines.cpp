@@ -1,11 +1,11 @@
 #include "document/RVFLines.h"
 
-#include <algorithm>
-
 #include "document/RVError.h"
 #include "document/RVFValues.h"
 #include "platform/core/MemoryStream.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +16,65 @@ constexpr std::string_view kParagraphSeparator = std::string_view("\x29\x20", 2)
 uint16_t UnitAt(std::string_view data, size_t pos) {
     return static_cast<uint16_t>(
         static_cast<uint8_t>(data[pos]) | (static_cast<uint8_t>(data[pos + 1]) << 8));
+}
+
+// Line ends are found a word at a time: a lane that is zero gets its high bit set. A borrow
+// can only mark lanes above a real zero lane, so the lowest mark is exact.
+constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
+constexpr uint64_t kByteHighs = 0x8080808080808080ULL;
+constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
+constexpr uint64_t kUnitHighs = 0x8000800080008000ULL;
+constexpr bool kWordScan = std::endian::native == std::endian::little;
+
+constexpr uint64_t ZeroBytes(uint64_t v) {
+    return (v - kByteOnes) & ~v & kByteHighs;
+}
+
+constexpr uint64_t ZeroUnits(uint64_t v) {
+    return (v - kUnitOnes) & ~v & kUnitHighs;
+}
+
+uint64_t WordAt(std::string_view data, size_t pos) {
+    uint64_t v = 0;
+    std::memcpy(&v, data.data() + pos, sizeof v);
+    return v;
+}
+
+// The first CR, LF or zero byte from pos, or the end.
+size_t FindTextLineEnd(std::string_view data, size_t pos) {
+    if constexpr (kWordScan) {
+        for (; pos + 8 <= data.size(); pos += 8) {
+            const uint64_t v = WordAt(data, pos);
+            if (const uint64_t hits = ZeroBytes(v) | ZeroBytes(v ^ (kByteOnes * '\r'))
+                    | ZeroBytes(v ^ (kByteOnes * '\n'))) {
+                return pos + static_cast<size_t>(std::countr_zero(hits)) / 8;
+            }
+        }
+    }
+    while (pos < data.size() && data[pos] != '\r' && data[pos] != '\n' && data[pos] != '\0') {
+        ++pos;
+    }
+    return pos;
+}
+
+// The first U+2029 or zero unit from pos (units counted from pos), or where fewer than two
+// bytes are left.
+size_t FindUtf16LineEnd(std::string_view data, size_t pos) {
+    if constexpr (kWordScan) {
+        for (; pos + 8 <= data.size(); pos += 8) {
+            const uint64_t v = WordAt(data, pos);
+            if (const uint64_t hits = ZeroUnits(v) | ZeroUnits(v ^ (kUnitOnes * 0x2029))) {
+                return pos + static_cast<size_t>(std::countr_zero(hits)) / 16 * 2;
+            }
+        }
+    }
+    for (; pos + 1 < data.size(); pos += 2) {
+        const uint16_t unit = UnitAt(data, pos);
+        if (unit == 0x2029 || unit == 0) {
+            break;
+        }
+    }
+    return pos;
 }
 
 void WriteLe32(plat::MemoryStream& stream, uint32_t v) {
@@ -29,11 +88,7 @@ void WriteLe32(plat::MemoryStream& stream, uint32_t v) {
 bool TRVFLineReader::ReadLine(std::string_view& line) {
     switch (Mode) {
     case TRVFLineMode::Text: {
-        size_t stop = pos_;
-        while (stop < data_.size() && data_[stop] != '\r' && data_[stop] != '\n'
-            && data_[stop] != '\0') {
-            ++stop;
-        }
+        const size_t stop = FindTextLineEnd(data_, pos_);
         if (stop == pos_ && stop < data_.size() && data_[stop] == '\0') {
             return false;
         }
@@ -55,14 +110,7 @@ bool TRVFLineReader::ReadLine(std::string_view& line) {
         return true;
     }
     case TRVFLineMode::Utf16: {
-        size_t p = pos_;
-        while (p + 1 < data_.size()) {
-            const uint16_t unit = UnitAt(data_, p);
-            if (unit == 0x2029 || unit == 0) {
-                break;
-            }
-            p += 2;
-        }
+        size_t p = FindUtf16LineEnd(data_, pos_);
         if (p + 1 == data_.size()) {
             ++p; // an odd last byte belongs to the line
         }
@@ -113,8 +161,7 @@ bool TRVFLineReader::SkipLineEnd() {
 }
 
 void RVFWriteLine(plat::MemoryStream& stream, std::string_view line) {
-    if (std::any_of(line.begin(), line.end(),
-            [](char c) { return c == '\r' || c == '\n' || c == '\0'; })) {
+    if (FindTextLineEnd(line, 0) != line.size()) {
         throw ERichViewError(rvmsg::SLineBreakInLine);
     }
     stream.Write(line.data(), line.size());
@@ -125,11 +172,8 @@ void RVFWriteUtf16Line(plat::MemoryStream& stream, std::string_view utf16) {
     if (utf16.size() % 2 != 0) {
         throw ERichViewError(rvmsg::SUnicodeOperation);
     }
-    for (size_t i = 0; i < utf16.size(); i += 2) {
-        const uint16_t unit = UnitAt(utf16, i);
-        if (unit == 0x2029 || unit == 0) {
-            throw ERichViewError(rvmsg::SLineBreakInLine);
-        }
+    if (FindUtf16LineEnd(utf16, 0) != utf16.size()) {
+        throw ERichViewError(rvmsg::SLineBreakInLine);
     }
     stream.Write(utf16.data(), utf16.size());
     stream.Write(kParagraphSeparator.data(), kParagraphSeparator.size());

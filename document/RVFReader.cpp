@@ -99,7 +99,9 @@ private:
     int TextStyleCount() const { return doc_.Style ? doc_.Style->TextStyles.Count() : 0; }
     int ParaStyleCount() const { return doc_.Style ? doc_.Style->ParaStyles.Count() : 0; }
     int ListStyleCount() const { return doc_.Style ? doc_.Style->ListStyles.Count() : 0; }
-    TRVFItemEnv Env() const { return { doc_.Style, header_.Utf8Names, false }; }
+    TRVFItemEnv Env() {
+        return { doc_.Style, header_.Utf8Names, false, settings_.Options, &record_ };
+    }
     void Warn(uint8_t bit) { status_.Warnings |= bit; }
 
     void Loop();
@@ -129,6 +131,8 @@ private:
     std::optional<std::vector<int>> textMap_;
     std::optional<std::vector<int>> paraMap_;
     std::optional<std::vector<int>> listMap_;
+    bool numbered_ = false;
+    TRVFRecordState record_ { header_, lines_.Mode, status_.Warnings, doc_, settings_, depth_ };
 };
 
 TRVFReadStatus RecordReader::Run(int position) {
@@ -158,6 +162,9 @@ TRVFReadStatus RecordReader::Run(int position) {
         status_.Error = e.what();
     }
     FinishMarkerParagraph();
+    if (depth_ == 0 && numbered_) {
+        RVNumberSequences(doc_);
+    }
     // A checkpoint after the last item read stays as the trailing checkpoint.
     if (pending_ && ((status_.Success && atEnd) || pendingIsTrailing_)) {
         doc_.NotAddedCP = std::move(pending_);
@@ -421,6 +428,8 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
             marker->ListNo = ListStyleCount() > 0 ? 0 : -1;
         }
     }
+    // Only sequences, notes and tables (whose cells may hold them) change the numbering.
+    numbered_ = numbered_ || item->StyleNo == snTable || item->StyleNo <= snSequence;
     items.insert(items.begin() + insertIndex_, std::move(item));
     ++insertIndex_;
     ++status_.ItemsRead;
@@ -546,6 +555,19 @@ void RecordReader::ReadBackgroundLine(std::string_view line) {
 }
 
 } // namespace
+
+void TRVFRecordState::BlockFollows(int lineIndex) {
+    if (Header.SaveType == rvfsBinary && lineIndex + 2 == Header.LineCount) {
+        LineMode = TRVFLineMode::BinaryNext;
+    }
+}
+
+std::optional<std::string> TRVFRecordState::BodyBytes(std::string_view line) const {
+    if (Header.SaveType == rvfsBinary) {
+        return std::string(line);
+    }
+    return RVFHexToBytes(line);
+}
 
 TRVFReadStatus InsertRvf(TCustomRVData& document, std::string_view data, int position,
     bool takeOver, const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth) {

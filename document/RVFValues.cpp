@@ -197,21 +197,23 @@ std::optional<int32_t> RVFParseInt(std::string_view text) {
     if (digits.empty()) {
         return std::nullopt;
     }
-    int64_t value = 0;
+    constexpr uint64_t kLimit = uint64_t { std::numeric_limits<int32_t>::max() } + 1;
+    uint64_t value = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9') {
+        const unsigned digit = static_cast<unsigned char>(c) - unsigned { '0' };
+        if (digit > 9) {
             return std::nullopt;
         }
-        value = value * 10 + (c - '0');
-        if (value > int64_t { std::numeric_limits<int32_t>::max() } + 1) {
+        value = value * 10 + digit;
+        if (value > kLimit) {
             return std::nullopt;
         }
     }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int32_t>::max()) {
+    if (!negative && value == kLimit) {
         return std::nullopt;
     }
-    return static_cast<int32_t>(value);
+    return static_cast<int32_t>(
+        negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
 }
 
 int32_t RVFIntPropValue(std::string_view value) {

@@ -9,10 +9,15 @@
 #include "document/Writer.h"
 #include "platform/core/MemoryStream.h"
 
+#include <charconv>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <vector>
 
 namespace {
+
+constexpr char kRangeOutside[] = "The range to write does not lie in the document";
 
 void PutLe32(std::string& bytes, int32_t value) {
     char b[4];
@@ -20,38 +25,111 @@ void PutLe32(std::string& bytes, int32_t value) {
     bytes.append(b, 4);
 }
 
+// Offsets at the start and the end of an item (see TRVItemRange).
+int StartOffset(const TCustomRVItemInfo& item) {
+    return item.IsText() ? 1 : 0;
+}
+
+int EndOffset(const TCustomRVItemInfo& item) {
+    if (!item.IsText()) {
+        return 1;
+    }
+    const size_t unit = item.Has(Utf16Text) ? 2 : 1;
+    return static_cast<int>(item.ItemText.size() / unit) + 1;
+}
+
+// In page modes a list marker restarts its list at the number it shows, so that the page
+// numbers on its own; the marker gets its own values back afterwards.
+class MarkerRestart {
+public:
+    MarkerRestart(TCustomRVItemInfo& item, bool pageSave)
+        : marker_(pageSave && item.StyleNo == snListMarker ? dynamic_cast<TRVMarkerItemInfo*>(&item)
+                                                           : nullptr) {
+        if (marker_) {
+            startFrom_ = marker_->StartFrom;
+            reset_ = marker_->Reset;
+            marker_->StartFrom = marker_->Counter;
+            marker_->Reset = true;
+        }
+    }
+    ~MarkerRestart() {
+        if (marker_) {
+            marker_->StartFrom = startFrom_;
+            marker_->Reset = reset_;
+        }
+    }
+    MarkerRestart(const MarkerRestart&) = delete;
+    MarkerRestart& operator=(const MarkerRestart&) = delete;
+
+private:
+    TRVMarkerItemInfo* marker_;
+    int32_t startFrom_ = 0;
+    bool reset_ = false;
+};
+
+void AppendNumber(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
 class RecordWriter {
 public:
-    RecordWriter(const TCustomRVData& doc, plat::MemoryStream& stream, const TRVFWriteSettings& s)
+    RecordWriter(const TCustomRVData& doc, plat::MemoryStream& stream, const TRVFWriteSettings& s,
+        TRVStyle* style)
         : doc_(doc)
         , stream_(stream)
         , settings_(s)
-        , env_ { doc.Style, false, (s.Options & rvfoUseStyleNames) != 0 } { }
+        , style_(style)
+        , env_ { style, false, (s.Options & rvfoUseStyleNames) != 0, s.Options } {
+        env_.PageSave = PageSave();
+    }
 
     void Write();
 
 private:
+    using Mode = TRVFSaveMode;
+
     bool Option(uint32_t option) const { return (settings_.Options & option) != 0; }
     bool Binary() const { return Option(rvfoSaveBinary); }
-    void Line(const std::string& line) { RVFWriteLine(stream_, line); }
+    bool PageSave() const {
+        return settings_.Mode == Mode::Page || settings_.Mode == Mode::PagePart;
+    }
+    const TCustomRVItemInfo& At(int index) const { return *doc_.Items[static_cast<size_t>(index)]; }
+    void Line(std::string_view line) { RVFWriteLine(stream_, line); }
     // A data line: a binary block under rvfoSaveBinary, else one hex line.
     void Data(const std::string& bytes);
     void BlockRecordHeader(int kind);
     void WriteBackground();
     void WriteStyles(int kind, TCollection& styles);
     void WriteLayout(const TRVLayoutInfo& layout);
+    void WritePageLayout(const TRVItemRange& page, TRVLayoutInfo& layout) const;
+    void WriteMarkers(int pageStart);
     void WriteDocProperties();
     void WriteCheckpoint(const TRVCPInfo& cp);
+    TRVItemRange CheckedRange() const;
+    void WriteItems();
     bool CanJoin(const TCustomRVItemInfo& item) const;
+    void StartGroup(const TCustomRVItemInfo& item, bool pageFirst);
     void FlushGroup();
+    void WriteRunHeader(const TCustomRVItemInfo& tpl, int32_t styleNo, size_t lines, int32_t paraNo,
+        uint8_t flags, int saveType);
+    void WriteRunLine(std::string_view text, bool utf16, int saveType);
+    void WritePart(const TCustomRVItemInfo& item, int32_t styleNo, std::string_view text,
+        bool fromStart, bool pageFirst);
+    void WriteNonText(TCustomRVItemInfo& item, bool pageFirst);
+    bool AtParagraphEdge(int index, bool atStart) const;
 
     const TCustomRVData& doc_;
     plat::MemoryStream& stream_;
     const TRVFWriteSettings& settings_;
+    TRVStyle* style_;
     TRVFItemEnv env_;
-    // The pending text-run group: its first item gives style, paragraph, flags, tag, hint
-    // and checkpoint.
+    // The pending text-run group: its first item gives style, flags, tag, hint and
+    // checkpoint; the paragraph to write is kept beside it.
     std::vector<const TCustomRVItemInfo*> group_;
+    int32_t groupParaNo_ = 0;
+    std::string headerLine_;
 };
 
 void RecordWriter::Data(const std::string& bytes) {
@@ -83,7 +161,7 @@ void RecordWriter::WriteBackground() {
 
 void RecordWriter::WriteStyles(int kind, TCollection& styles) {
     BlockRecordHeader(kind);
-    Line(doc_.Style->Name);
+    Line(style_->Name);
     plat::MemoryStream collection;
     TWriter writer(collection);
     writer.PutCollection(styles);
@@ -114,6 +192,54 @@ void RecordWriter::WriteLayout(const TRVLayoutInfo& layout) {
     Data(block);
 }
 
+// A page carries where it cuts its paragraphs: inside one at its start (with the list
+// marker of that paragraph) and at its end.
+void RecordWriter::WritePageLayout(const TRVItemRange& r, TRVLayoutInfo& layout) const {
+    const TCustomRVItemInfo& first = At(r.StartItemNo);
+    const TCustomRVItemInfo& last = At(r.EndItemNo);
+    layout.FirstParaAborted = r.StartOffs > StartOffset(first) || first.Has(ContinuesPara);
+    layout.LastParaAborted = r.EndOffs < EndOffset(last)
+        || (r.EndItemNo + 1 < doc_.ItemCount() && At(r.EndItemNo + 1).Has(ContinuesPara));
+    layout.FirstMarkerListNo = -1;
+    if (layout.FirstParaAborted) {
+        int start = r.StartItemNo;
+        while (start > 0 && At(start).Has(ContinuesPara)) {
+            --start;
+        }
+        if (const auto* marker = At(start).StyleNo == snListMarker
+                ? dynamic_cast<const TRVMarkerItemInfo*>(&At(start))
+                : nullptr) {
+            layout.FirstMarkerListNo = marker->ListNo;
+            layout.FirstMarkerLevel = marker->Level;
+        }
+    }
+}
+
+// The list-numbering state before the page: the markers that come before it.
+void RecordWriter::WriteMarkers(int pageStart) {
+    std::string block;
+    std::string markers;
+    int32_t count = 0;
+    for (int i = 0; i < pageStart; ++i) {
+        if (At(i).StyleNo != snListMarker) {
+            continue;
+        }
+        if (const auto* m = dynamic_cast<const TRVMarkerItemInfo*>(&At(i))) {
+            PutLe32(markers, m->ListNo);
+            PutLe32(markers, m->Level);
+            markers += static_cast<char>(m->Reset ? 1 : 0);
+            PutLe32(markers, m->StartFrom);
+            PutLe32(markers, m->Counter);
+            ++count;
+        }
+    }
+    PutLe32(block, 0);
+    PutLe32(block, count);
+    BlockRecordHeader(6);
+    Line("");
+    Data(block + markers);
+}
+
 void RecordWriter::WriteDocProperties() {
     Line("-9 " + std::to_string(doc_.DocProperties.size()) + " 0 0 0 0 5");
     for (const std::string& text : doc_.DocProperties) {
@@ -133,9 +259,47 @@ bool RecordWriter::CanJoin(const TCustomRVItemInfo& item) const {
         return false;
     }
     const TCustomRVItemInfo& first = *group_.front();
-    return !first.Has(ContinuesPara) && item.StyleNo == first.StyleNo && item.ParaNo == first.ParaNo
+    return item.StyleNo == first.StyleNo && item.ParaNo == groupParaNo_
         && item.ItemOptions == first.ItemOptions && item.Tag == first.Tag
         && item.Hint == first.Hint;
+}
+
+void RecordWriter::StartGroup(const TCustomRVItemInfo& item, bool pageFirst) {
+    group_.push_back(&item);
+    groupParaNo_ = item.Has(ContinuesPara) && !pageFirst ? -1 : item.ParaNo;
+}
+
+void RecordWriter::WriteRunHeader(const TCustomRVItemInfo& tpl, int32_t styleNo, size_t lines,
+    int32_t paraNo, uint8_t flags, int saveType) {
+    // One buffer for every header of the write: records are many, their headers short.
+    std::string& header = headerLine_;
+    header.clear();
+    header += RVFStyleRefText(TRVFStyleKind::Text, styleNo, style_, env_.UseStyleNames);
+    header += ' ';
+    AppendNumber(header, static_cast<int64_t>(lines));
+    header += ' ';
+    header += RVFStyleRefText(TRVFStyleKind::Para, paraNo, style_, env_.UseStyleNames);
+    header += ' ';
+    AppendNumber(header, flags & 0x0F);
+    header += ' ';
+    AppendNumber(header, saveType);
+    header += ' ';
+    header += RVFTagText(tpl.Tag);
+    if (!tpl.Hint.empty()) {
+        header += ' ';
+        header += RVFQuotedEscaped(tpl.Hint);
+    }
+    Line(header);
+}
+
+void RecordWriter::WriteRunLine(std::string_view text, bool utf16, int saveType) {
+    if (!utf16) {
+        RVFWriteLine(stream_, text);
+    } else if (saveType == rvfsHexUtf16) {
+        Line(RVFUtf16ToHex(Utf16BytesToUnits(std::string(text))));
+    } else {
+        RVFWriteUtf16Line(stream_, text);
+    }
 }
 
 void RecordWriter::FlushGroup() {
@@ -148,73 +312,159 @@ void RecordWriter::FlushGroup() {
     }
     const bool utf16 = first.Has(Utf16Text);
     const int saveType = utf16 && !Binary() ? rvfsHexUtf16 : rvfsPlain;
-    const int32_t paraNo = first.Has(ContinuesPara) ? -1 : first.ParaNo;
-    std::string header
-        = RVFStyleRefText(TRVFStyleKind::Text, first.StyleNo, doc_.Style, env_.UseStyleNames) + ' '
-        + std::to_string(group_.size()) + ' '
-        + RVFStyleRefText(TRVFStyleKind::Para, paraNo, doc_.Style, env_.UseStyleNames) + ' '
-        + std::to_string(first.ItemOptions & 0x0F) + ' ' + std::to_string(saveType) + ' '
-        + RVFTagText(first.Tag);
-    if (!first.Hint.empty()) {
-        header += ' ' + RVFQuotedEscaped(first.Hint);
-    }
-    Line(header);
+    WriteRunHeader(first, first.StyleNo, group_.size(), groupParaNo_, first.ItemOptions, saveType);
     for (const TCustomRVItemInfo* item : group_) {
-        if (!utf16) {
-            Line(item->ItemText);
-        } else if (saveType == rvfsHexUtf16) {
-            Line(RVFUtf16ToHex(Utf16BytesToUnits(item->ItemText)));
-        } else {
-            RVFWriteUtf16Line(stream_, item->ItemText);
-        }
+        WriteRunLine(item->ItemText, utf16, saveType);
     }
     group_.clear();
 }
 
+// A one-line run of part of an item: of a text item's text, or of the (empty) selected part
+// of an item with an associated text style, in that style.
+void RecordWriter::WritePart(const TCustomRVItemInfo& item, int32_t styleNo, std::string_view text,
+    bool fromStart, bool pageFirst) {
+    FlushGroup();
+    if (fromStart && item.Checkpoint) {
+        WriteCheckpoint(*item.Checkpoint);
+    }
+    const bool unicodeStyle = style_ && styleNo >= 0 && styleNo < style_->TextStyles.Count()
+        && style_->TextStyles[styleNo].Unicode;
+    uint8_t flags = item.ItemOptions;
+    if (unicodeStyle) {
+        flags |= Utf16Text;
+    }
+    const bool utf16 = (flags & Utf16Text) != 0;
+    const int saveType = utf16 && !Binary() ? rvfsHexUtf16 : rvfsPlain;
+    const int32_t paraNo = (!fromStart || item.Has(ContinuesPara)) && !pageFirst ? -1 : item.ParaNo;
+    WriteRunHeader(item, styleNo, 1, paraNo, flags, saveType);
+    WriteRunLine(text, utf16, saveType);
+}
+
+void RecordWriter::WriteNonText(TCustomRVItemInfo& item, bool pageFirst) {
+    FlushGroup();
+    if (item.Checkpoint) {
+        WriteCheckpoint(*item.Checkpoint);
+    }
+    const bool continues = item.Has(ContinuesPara) && !pageFirst;
+    const MarkerRestart restart(item, PageSave());
+    item.WriteRvfRecord(stream_, env_, continues, continues ? -1 : item.ParaNo);
+}
+
+// An item with an associated text style at a range's edge still carries its paragraph
+// there: at the start when it ends its paragraph, at the end when it starts one.
+bool RecordWriter::AtParagraphEdge(int index, bool atStart) const {
+    if (atStart) {
+        return index + 1 == doc_.ItemCount() || !At(index + 1).Has(ContinuesPara);
+    }
+    return !At(index).Has(ContinuesPara);
+}
+
+TRVItemRange RecordWriter::CheckedRange() const {
+    const int count = doc_.ItemCount();
+    if (settings_.Mode != Mode::Selection && settings_.Mode != Mode::Page) {
+        return { 0, StartOffset(At(0)), count - 1, EndOffset(At(count - 1)) };
+    }
+    const TRVItemRange& r = settings_.Range;
+    const bool inside = r.StartItemNo >= 0 && r.StartItemNo <= r.EndItemNo && r.EndItemNo < count
+        && r.StartOffs >= StartOffset(At(r.StartItemNo))
+        && r.StartOffs <= EndOffset(At(r.StartItemNo)) && r.EndOffs >= StartOffset(At(r.EndItemNo))
+        && r.EndOffs <= EndOffset(At(r.EndItemNo))
+        && (r.StartItemNo < r.EndItemNo || r.StartOffs <= r.EndOffs);
+    if (!inside) {
+        throw ERichViewError(kRangeOutside);
+    }
+    return r;
+}
+
+void RecordWriter::WriteItems() {
+    const TRVItemRange r = CheckedRange();
+    if (settings_.Mode == Mode::Selection && r.StartItemNo == r.EndItemNo
+        && !At(r.StartItemNo).IsText() && At(r.StartItemNo).WriteRvfSelection(stream_, env_)) {
+        return;
+    }
+    bool lastWhole = true;
+    for (int i = r.StartItemNo; i <= r.EndItemNo; ++i) {
+        const TCustomRVItemInfo& item = At(i);
+        const bool first = i == r.StartItemNo;
+        const bool last = i == r.EndItemNo;
+        const bool pageFirst = first && settings_.Mode == Mode::Page;
+        const int from = first ? r.StartOffs : StartOffset(item);
+        const int to = last ? r.EndOffs : EndOffset(item);
+        const bool whole = from == StartOffset(item) && to == EndOffset(item);
+        lastWhole = whole;
+        if (item.IsText() && !whole) {
+            const size_t unit = item.Has(Utf16Text) ? 2 : 1;
+            const std::string_view text(item.ItemText);
+            WritePart(item, item.StyleNo,
+                text.substr((from - 1) * unit, static_cast<size_t>(to - from) * unit), from == 1,
+                pageFirst);
+        } else if (item.IsText()) {
+            if (!CanJoin(item)) {
+                FlushGroup();
+                StartGroup(item, pageFirst);
+            } else {
+                group_.push_back(&item);
+            }
+        } else if (whole) {
+            // The document is not changed for good: see MarkerRestart.
+            WriteNonText(*doc_.Items[static_cast<size_t>(i)], pageFirst);
+        } else if (const int32_t styleNo = item.AssociatedTextStyleNo();
+                   styleNo >= 0 && AtParagraphEdge(i, from != 0)) {
+            WritePart(item, styleNo, {}, from == 0, pageFirst);
+        }
+    }
+    FlushGroup();
+    if (r.EndItemNo + 1 == doc_.ItemCount() && lastWhole && doc_.NotAddedCP) {
+        WriteCheckpoint(*doc_.NotAddedCP);
+    }
+}
+
 void RecordWriter::Write() {
+    const TRVItemRange& range = settings_.Range;
+    if (settings_.Mode == Mode::Selection && range.Document && range.Document != &doc_) {
+        // The selection lies in a nested document (a table cell): it alone is written.
+        TRVFWriteSettings nested = settings_;
+        nested.Range.Document = nullptr;
+        RecordWriter(*range.Document, stream_, nested,
+            range.Document->Style ? range.Document->Style : style_)
+            .Write();
+        return;
+    }
     if (doc_.Items.empty()) {
         return;
     }
-    Line(std::string(kRVFVersionLine));
-    if (Option(rvfoSaveBack) && settings_.Background) {
+    Line(kRVFVersionLine);
+    const bool selection = settings_.Mode == Mode::Selection;
+    if (!selection && Option(rvfoSaveBack) && settings_.Background) {
         WriteBackground();
     }
-    if (doc_.IsMainDocument && doc_.Style) {
-        TRVStyle& style = *doc_.Style;
+    if ((doc_.IsMainDocument || selection) && style_) {
         if (Option(rvfoSaveTextStyles)) {
-            WriteStyles(1, style.TextStyles);
+            WriteStyles(1, style_->TextStyles);
         }
-        if (Option(rvfoSaveParaStyles)) {
-            WriteStyles(2, style.ParaStyles);
-            WriteStyles(4, style.ListStyles);
+        if (Option(rvfoSaveParaStyles) && doc_.IsMainDocument) {
+            WriteStyles(2, style_->ParaStyles);
+            WriteStyles(4, style_->ListStyles);
         }
-        if (Option(rvfoSaveDocProperties)) {
+        if (Option(rvfoSaveDocProperties) && settings_.Mode != Mode::Page) {
             WriteDocProperties();
         }
     }
-    if (Option(rvfoSaveLayout) && settings_.Layout) {
-        WriteLayout(*settings_.Layout);
+    std::optional<TRVLayoutInfo> layout;
+    if (settings_.Layout) {
+        layout = *settings_.Layout;
     }
-    for (const auto& item : doc_.Items) {
-        if (CanJoin(*item)) {
-            group_.push_back(item.get());
-            continue;
+    if (settings_.Mode == Mode::Page && layout) {
+        const TRVItemRange page = CheckedRange();
+        WritePageLayout(page, *layout);
+        if (doc_.IsMainDocument) {
+            WriteMarkers(page.StartItemNo);
         }
-        FlushGroup();
-        if (item->IsText()) {
-            group_.push_back(item.get());
-            continue;
-        }
-        if (item->Checkpoint) {
-            WriteCheckpoint(*item->Checkpoint);
-        }
-        const bool continues = item->Has(ContinuesPara);
-        item->WriteRvfRecord(stream_, env_, continues, continues ? -1 : item->ParaNo);
     }
-    FlushGroup();
-    if (doc_.NotAddedCP) {
-        WriteCheckpoint(*doc_.NotAddedCP);
+    if (!selection && Option(rvfoSaveLayout) && layout) {
+        WriteLayout(*layout);
     }
+    WriteItems();
 }
 
 } // namespace
@@ -222,7 +472,7 @@ void RecordWriter::Write() {
 bool WriteRvfRecords(const TCustomRVData& document, plat::MemoryStream& stream,
     const TRVFWriteSettings& settings, std::string* error) {
     try {
-        RecordWriter(document, stream, settings).Write();
+        RecordWriter(document, stream, settings, document.Style).Write();
         return true;
     } catch (const std::exception& e) {
         if (error) {
@@ -232,9 +482,11 @@ bool WriteRvfRecords(const TCustomRVData& document, plat::MemoryStream& stream,
     }
 }
 
-bool WriteSubDocument(const TCustomRVData& document, plat::MemoryStream& stream, uint32_t options) {
+bool WriteSubDocument(
+    const TCustomRVData& document, plat::MemoryStream& stream, uint32_t options, bool pageSave) {
     TRVFWriteSettings settings;
     settings.Options = options & ~rvfoSaveBack;
+    settings.Mode = pageSave ? TRVFSaveMode::PagePart : TRVFSaveMode::Whole;
     try {
         const int64_t placeholder = RVFBeginBlock(stream);
         if (!WriteRvfRecords(document, stream, settings)) {

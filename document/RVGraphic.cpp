@@ -1,7 +1,7 @@
 #include "document/RVGraphic.h"
 
 #include "document/FilerError.h"
-#include "document/StreamClasses.h"
+#include "document/RVGraphicClasses.h"
 #include "platform/core/MemoryStream.h"
 
 #include <algorithm>
@@ -77,15 +77,9 @@ std::shared_ptr<const TGraphic> ReadNamedGraphic(plat::MemoryStream& stream) {
     }
     const std::string name = ReadBytes(stream, ReadInt32(stream));
     std::string data = ReadBytes(stream, ReadInt32(stream));
-    try {
-        const TStreamClass& cls = FindStreamClass(name);
-        if (cls.IsGraphic) {
-            return std::make_shared<TGraphic>(std::string(cls.Name), std::move(data));
-        }
-    } catch (const EFilerError&) {
-        // No class of that name: the table keeps no image, the rest reads on.
-    }
-    return nullptr;
+    // No class of that name: the table keeps no image, the rest reads on.
+    const TGraphicClass* cls = FindGraphicClass(name);
+    return cls ? std::make_shared<TGraphic>(std::string(cls->Name), std::move(data)) : nullptr;
 }
 
 const TClassInfo& TPicture::StaticClassInfo() {
@@ -103,12 +97,12 @@ void TPicture::DeclareCustomProperties(TFiler& filer) {
                 RaiseFilerError(filermsg::SReadError);
             }
             const std::string name = ReadBytes(s, n);
-            const TStreamClass& cls = FindStreamClass(name);
-            if (!cls.IsGraphic) {
+            const TGraphicClass* cls = FindGraphicClass(name);
+            if (cls == nullptr) {
                 throw EFilerError(filermsg::ClassNotFound(name));
             }
-            auto graphic
-                = std::make_shared<TGraphic>(std::string(cls.Name), ReadGraphicData(s, cls.Name));
+            auto graphic = std::make_shared<TGraphic>(
+                std::string(cls->Name), ReadGraphicData(s, cls->Name));
             static_cast<TPicture&>(o).Graphic = std::move(graphic);
         },
         [](plat::MemoryStream& s, TPersistent& o) {

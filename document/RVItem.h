@@ -7,20 +7,48 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class TCustomRVData;
 class TGraphic;
 class TRVFTokens;
 class TRVStyle;
+struct TRVFHeader;
+struct TRVFReadSettings;
+enum class TRVFLineMode : uint8_t;
 namespace plat {
 class MemoryStream;
 }
+
+// The record an item is reading: its header (line count, save type, the flag of a text
+// style given by name), the mode the next line is cut in, the read's warnings, and the
+// document read into with how deep it is nested.
+struct TRVFRecordState {
+    TRVFHeader& Header;
+    TRVFLineMode& LineMode;
+    uint8_t& Warnings;
+    TCustomRVData& Document;
+    const TRVFReadSettings& Settings;
+    int Depth;
+
+    // While the line before a binary record's last one is read: the last line is a block.
+    void BlockFollows(int lineIndex);
+    // A body line as bytes: raw from a binary block, else from hex (none when bad).
+    std::optional<std::string> BodyBytes(std::string_view line) const;
+};
 
 // What an item's record operations need to know of the document around them.
 struct TRVFItemEnv {
     const TRVStyle* Style = nullptr;
     bool Utf8Names = false;
     bool UseStyleNames = false;
+    // The document options of the read or write.
+    uint32_t Options = 0;
+    // Reading only.
+    TRVFRecordState* Record = nullptr;
+    // Writing a page of a paginated view: nested documents are written as parts of it.
+    bool PageSave = false;
 };
 
 // Record kinds by style number: 0 and above are text runs in that text style.
@@ -97,6 +125,9 @@ public:
     virtual void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env,
         bool continuePara, int32_t paraNo) const;
     virtual std::string RvfTailText(const TRVFItemEnv& env) const;
+    // A selection held inside the item (cells selected in a table); false when the item
+    // holds none, and the writer then writes the item as usual.
+    virtual bool WriteRvfSelection(plat::MemoryStream&, const TRVFItemEnv&) const { return false; }
     // Always the number of lines WriteRvfProps writes.
     virtual int CountRvfProps() const;
     virtual void WriteRvfProps(plat::MemoryStream& stream) const;
@@ -175,6 +206,8 @@ public:
     int32_t TextStyleNo = 0;
 };
 
+// The system registers no control classes, so a control record read with its body fails
+// the load (or the control is dropped under rvfoIgnoreUnknownCtrls).
 class TRVControlItemInfo : public TRVRectItemInfo {
 public:
     TRVControlItemInfo()
@@ -182,11 +215,19 @@ public:
     ~TRVControlItemInfo() override;
     bool IsInline() const override { return true; }
     bool IsValidAfterReading() const override { return Control != nullptr; }
+    bool ReadRvfDataLine(std::string_view line, const TRVFItemEnv& env, int lineIndex) override;
+    void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env, bool continuePara,
+        int32_t paraNo) const override;
+    int CountRvfProps() const override;
+    void WriteRvfProps(plat::MemoryStream& stream) const override;
+    bool SetIntProp(int index, int32_t value) override;
     std::unique_ptr<TComponent> Control;
     int32_t MinHeightOnPage = 0;
     bool Resizable = false;
     bool Visible = true;
 };
+
+struct TGraphicClass;
 
 class TRVGraphicItemInfo : public TRVRectItemInfo {
 public:
@@ -194,6 +235,13 @@ public:
         : TRVRectItemInfo(styleNo) { }
     bool IsInline() const override { return true; }
     bool IsValidAfterReading() const override { return Image != nullptr; }
+    bool ReadRvfDataLine(std::string_view line, const TRVFItemEnv& env, int lineIndex) override;
+    void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env, bool continuePara,
+        int32_t paraNo) const override;
+    int CountRvfProps() const override;
+    void WriteRvfProps(plat::MemoryStream& stream) const override;
+    bool SetIntProp(int index, int32_t value) override;
+    bool SetTextProp(int index, std::string_view value) override;
     std::shared_ptr<const TGraphic> Image;
     bool Resizable = true;
     int32_t ImageWidth = 0; // 0: the picture's own size
@@ -205,8 +253,14 @@ public:
     bool Transparent = false;
     uint8_t TransparentMode = 0;
     int32_t TransparentColor = 0;
+    // Kept as data only: a document never makes the system open a file.
     std::string ImageFileName;
     std::string Alt;
+
+private:
+    std::vector<std::string> PropLines(const TGraphic* graphic) const;
+    // The class named by the record being read, until its data comes.
+    const TGraphicClass* readClass_ = nullptr;
 };
 
 class TRVHotGraphicItemInfo : public TRVGraphicItemInfo {
@@ -267,6 +321,8 @@ public:
     bool NoHTMLImageSize = false;
 };
 
+// Labels, sequences and notes share four style lines: the text style, MinWidth, the
+// alignment and the protect flag.
 class TRVLabelItemInfo : public TRVRectItemInfo {
 public:
     explicit TRVLabelItemInfo(int32_t styleNo = snLabel)
@@ -274,11 +330,22 @@ public:
     int32_t AssociatedTextStyleNo() const override { return TextStyleNo; }
     void SetAssociatedTextStyleNo(int32_t styleNo) override { TextStyleNo = styleNo; }
     bool IsInline() const override { return true; }
+    bool ReadRvfDataLine(std::string_view line, const TRVFItemEnv& env, int lineIndex) override;
+    void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env, bool continuePara,
+        int32_t paraNo) const override;
+    // The text shown; stored for labels only, computed for the other kinds.
     std::string Text;
     int32_t TextStyleNo = 0;
     int32_t MinWidth = 0;
     uint8_t Alignment = 0;
     bool ProtectTextStyleNo = false;
+
+protected:
+    // Style line 0 to 3; false when a number line is not a number.
+    bool ReadStyleLine(std::string_view line, const TRVFItemEnv& env, int styleLine);
+    void WriteStyleLines(plat::MemoryStream& stream, const TRVFItemEnv& env) const;
+    void WriteHeader(plat::MemoryStream& stream, const TRVFItemEnv& env, int ownLines,
+        int saveType, bool continuePara, int32_t paraNo) const;
 };
 
 enum TRVSeqType : uint8_t {
@@ -293,6 +360,9 @@ class TRVSeqItemInfo : public TRVLabelItemInfo {
 public:
     explicit TRVSeqItemInfo(int32_t styleNo = snSequence)
         : TRVLabelItemInfo(styleNo) { }
+    bool ReadRvfDataLine(std::string_view line, const TRVFItemEnv& env, int lineIndex) override;
+    void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env, bool continuePara,
+        int32_t paraNo) const override;
     std::string SeqName = "trichview";
     TRVSeqType NumberType = rvseqDecimal;
     bool Reset = false;
@@ -300,11 +370,15 @@ public:
     std::string FormatString;
 };
 
-// A footnote or endnote: a sequence that owns the note's own document.
+// A footnote or endnote: a sequence that owns the note's own document. Its counter name
+// and numbering type are fixed by the class.
 class TCustomRVNoteItemInfo : public TRVSeqItemInfo {
 public:
     TCustomRVNoteItemInfo(int32_t styleNo, const char* seqName);
     ~TCustomRVNoteItemInfo() override;
+    bool ReadRvfDataLine(std::string_view line, const TRVFItemEnv& env, int lineIndex) override;
+    void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env, bool continuePara,
+        int32_t paraNo) const override;
     std::unique_ptr<TCustomRVData> Document;
 };
 
@@ -320,11 +394,29 @@ public:
         : TCustomRVNoteItemInfo(snEndnote, "@endnote@") { }
 };
 
+// Shows the number of the note whose document holds it.
 class TRVNoteReferenceItemInfo : public TRVLabelItemInfo {
 public:
     TRVNoteReferenceItemInfo()
         : TRVLabelItemInfo(snNoteReference) { }
+    bool ReadRvfDataLine(std::string_view line, const TRVFItemEnv& env, int lineIndex) override;
+    void WriteRvfRecord(plat::MemoryStream& stream, const TRVFItemEnv& env, bool continuePara,
+        int32_t paraNo) const override;
 };
+
+// A counter value as text: decimal, letters (a to z, then aa, ab ...) or roman numerals
+// (1 to 3999); values outside what a type can show are decimal.
+std::string RVSeqNumberText(int32_t value, TRVSeqType type);
+// Numbers the sequences and notes of a document in order (table cells and note documents
+// included), each counter name on its own: a reset item starts again from StartFrom, any
+// other one counts on from the last (the first counts from 1). Every one gets its number
+// as its text, and the note references in a note's document get the note's text.
+void RVNumberSequences(TCustomRVData& document);
+
+// The header line of a non-text item's record, "%d %d %s %d %d %s %s": StyleNo, LineCount,
+// paragraph, item flags, SaveType, tag and the item's tail.
+void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& item,
+    const TRVFItemEnv& env, int lineCount, int saveType, bool continuePara, int32_t paraNo);
 
 // A new item for a record's style number: a text item for 0 and above, the built-in
 // classes of the simple kinds, the registered class for other kinds, none when there is

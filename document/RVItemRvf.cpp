@@ -21,10 +21,21 @@ void PutIntProp(plat::MemoryStream& stream, int index, int32_t value) {
     RVFWriteLine(stream, RVFIntPropLine(RVFIntPropName(index), value));
 }
 
-// "%d %d %s %d %d %s %s": inline items continuing their paragraph write -1 and the
-// continuation flag; the others write the paragraph they were given.
 void WriteNonTextHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& item,
     const TRVFItemEnv& env, int lineCount, bool continuePara, int32_t paraNo) {
+    RVFWriteItemHeader(stream, item, env, lineCount, rvfsPlain, continuePara, paraNo);
+}
+
+uint8_t LowByte(int32_t value) {
+    return static_cast<uint8_t>(value & 0xFF);
+}
+
+} // namespace
+
+// Inline items continuing their paragraph write -1 and the continuation flag; the others
+// write the paragraph they were given.
+void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& item,
+    const TRVFItemEnv& env, int lineCount, int saveType, bool continuePara, int32_t paraNo) {
     uint8_t flags = item.ItemOptions;
     if (item.IsInline() && continuePara) {
         paraNo = -1;
@@ -33,14 +44,9 @@ void WriteNonTextHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& ite
     RVFWriteLine(stream,
         std::to_string(item.StyleNo) + ' ' + std::to_string(lineCount) + ' '
             + RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames) + ' '
-            + std::to_string(flags) + " 0 " + RVFTagText(item.Tag) + ' ' + item.RvfTailText(env));
+            + std::to_string(flags) + ' ' + std::to_string(saveType) + ' ' + RVFTagText(item.Tag)
+            + ' ' + item.RvfTailText(env));
 }
-
-uint8_t LowByte(int32_t value) {
-    return static_cast<uint8_t>(value & 0xFF);
-}
-
-} // namespace
 
 bool TCustomRVItemInfo::ReadRvfTail(TRVFTokens&, const TRVFItemEnv&, bool&) {
     return true;

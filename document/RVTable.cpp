@@ -3,6 +3,7 @@
 #include "document/RVGraphic.h"
 #include "platform/core/MemoryStream.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -138,6 +139,10 @@ constexpr TPropInfo kCellProps[] = {
     StrProp<&C::Hint>("Hint"),
 };
 
+bool HasImage(const std::shared_ptr<const TGraphic>& image) {
+    return image != nullptr && !image->Data().empty();
+}
+
 } // namespace
 
 const TClassInfo& TRVTableItemInfo::StaticClassInfo() {
@@ -159,7 +164,69 @@ void TRVTableItemInfo::DeclareCustomProperties(TFiler& filer) {
         [](plat::MemoryStream& s, TPersistent& o) {
             WriteNamedGraphic(s, *static_cast<T&>(o).BackgroundImage);
         },
-        BackgroundImage != nullptr);
+        HasImage(BackgroundImage));
+}
+
+TRVTableCellData* TRVTableItemInfo::Cell(int row, int col) const {
+    if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount()) {
+        return nullptr;
+    }
+    return Rows[static_cast<size_t>(row)].Cells[static_cast<size_t>(col)].get();
+}
+
+void TRVTableItemInfo::SetSize(int rowCount, int colCount) {
+    Rows.clear();
+    Rows.resize(colCount > 0 ? static_cast<size_t>(std::max(rowCount, 0)) : 0);
+    for (TRVTableRow& row : Rows) {
+        for (int c = 0; c < colCount; ++c) {
+            row.Cells.push_back(std::make_unique<TRVTableCellData>());
+        }
+    }
+}
+
+bool TRVTableItemInfo::MergeCells(int row, int col, int colSpan, int rowSpan) {
+    if (row < 0 || col < 0 || colSpan < 1 || rowSpan < 1 || int64_t { row } + rowSpan > RowCount()
+        || int64_t { col } + colSpan > ColCount()) {
+        return false;
+    }
+    // Only unmerged cells merge, and only the corner may hold content: nothing is lost.
+    for (int r = row; r < row + rowSpan; ++r) {
+        for (int c = col; c < col + colSpan; ++c) {
+            const TRVTableCellData* cell = Cell(r, c);
+            if (cell == nullptr || cell->ColSpan != 1 || cell->RowSpan != 1
+                || ((r != row || c != col) && cell->HasContent())) {
+                return false;
+            }
+        }
+    }
+    for (int r = row; r < row + rowSpan; ++r) {
+        for (int c = col; c < col + colSpan; ++c) {
+            if (r != row || c != col) {
+                Rows[static_cast<size_t>(r)].Cells[static_cast<size_t>(c)].reset();
+            }
+        }
+    }
+    TRVTableCellData& corner = *Cell(row, col);
+    corner.ColSpan = colSpan;
+    corner.RowSpan = rowSpan;
+    return true;
+}
+
+bool TRVTableItemInfo::FindCellAt(int row, int col, int& cellRow, int& cellCol) const {
+    if (row < 0 || row >= RowCount() || col < 0 || col >= ColCount()) {
+        return false;
+    }
+    for (int r = row; r >= 0; --r) {
+        for (int c = col; c >= 0; --c) {
+            const TRVTableCellData* cell = Cell(r, c);
+            if (cell != nullptr && r + cell->RowSpan > row && c + cell->ColSpan > col) {
+                cellRow = r;
+                cellCol = c;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 const TClassInfo& TRVTableCellData::StaticClassInfo() {
@@ -167,8 +234,29 @@ const TClassInfo& TRVTableCellData::StaticClassInfo() {
     return info;
 }
 
+TRVTableCellData::TRVTableCellData() {
+    Items.push_back(std::make_unique<TRVTextItemInfo>(0));
+}
+
+bool TRVTableCellData::HasContent() const {
+    if (Items.size() != 1 || NotAddedCP) {
+        return true;
+    }
+    const TCustomRVItemInfo& item = *Items.front();
+    return !item.IsText() || item.StyleNo != 0 || item.ParaNo != 0 || !item.ItemText.empty()
+        || item.ItemOptions != 0 || item.Tag || item.Checkpoint || !item.Hint.empty();
+}
+
 void TRVTableCellData::DeclareCustomProperties(TFiler& filer) {
     TCustomRVData::DeclareCustomProperties(filer);
+    // The nested document travels only inside a table's own stream, which knows the
+    // document options and the reading depth.
+    auto* wrapper = dynamic_cast<TRVTableSW*>(filer.Root());
+    const bool inside = wrapper == nullptr || !wrapper->CurrentOutside;
+    if (wrapper != nullptr) {
+        filer.DeclareCustomBlockProperty("Data", *wrapper, &TRVTableSW::ReadCellData,
+            &TRVTableSW::WriteCellData, inside && HasContent());
+    }
     filer.DeclareCustomBlockProperty(
         "BackgroundImg", *this,
         [](plat::MemoryStream& s, TPersistent& o) {
@@ -177,5 +265,5 @@ void TRVTableCellData::DeclareCustomProperties(TFiler& filer) {
         [](plat::MemoryStream& s, TPersistent& o) {
             WriteNamedGraphic(s, *static_cast<C&>(o).BackgroundImage);
         },
-        BackgroundImage != nullptr);
+        inside && HasImage(BackgroundImage));
 }

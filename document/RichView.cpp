@@ -76,13 +76,23 @@ TRVLayoutInfo TCustomRichView::MakeLayoutInfo() const {
     return layout;
 }
 
-bool TCustomRichView::WriteRvfStream(plat::MemoryStream& stream) const {
+bool TCustomRichView::WriteRvfStream(
+    plat::MemoryStream& stream, const TRVItemRange* selection) const {
     const TRVLayoutInfo layout = MakeLayoutInfo();
-    TRVFWriteSettings settings { RVFOptions, &layout, &Background, Color };
+    TRVFWriteSettings settings;
+    settings.Options = RVFOptions;
+    settings.Layout = &layout;
+    settings.Background = &Background;
+    settings.Color = Color;
+    if (selection) {
+        settings.Mode = TRVFSaveMode::Selection;
+        settings.Range = *selection;
+    }
     return WriteRvfRecords(RVData, stream, settings);
 }
 
-bool TCustomRichView::WriteRvfFile(const std::string& fileName) const {
+bool TCustomRichView::WriteRvfFile(
+    const std::string& fileName, const TRVItemRange* selection) const {
     plat::MemoryStream stream;
-    return WriteRvfStream(stream) && plat::WriteFileAtomic(fileName, stream.Bytes());
+    return WriteRvfStream(stream, selection) && plat::WriteFileAtomic(fileName, stream.Bytes());
 }

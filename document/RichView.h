@@ -75,9 +75,11 @@ public:
     TRVFReadStatus InsertRvfStream(plat::MemoryStream& stream, int position);
     void ApplyLayoutInfo(const TRVLayoutInfo& layout);
     TRVLayoutInfo MakeLayoutInfo() const;
-    bool WriteRvfStream(plat::MemoryStream& stream) const;
+    // The whole document, or only the selection when one is given (how the view finds it
+    // is the view's business).
+    bool WriteRvfStream(plat::MemoryStream& stream, const TRVItemRange* selection = nullptr) const;
     // The file is replaced only by a complete document: a failed write keeps the old one.
-    bool WriteRvfFile(const std::string& fileName) const;
+    bool WriteRvfFile(const std::string& fileName, const TRVItemRange* selection = nullptr) const;
 
     TCustomRVData RVData;
     TRVStyle Style;

@@ -5,17 +5,8 @@
 
 class TComponent;
 
-// A class that a document may name. The list is fixed: a document can make the system
-// create only the classes it stores itself, never one registered at run time.
-struct TStreamClass {
-    std::string_view Name;
-    bool IsGraphic;
-    // Components only: a new instance; none for the picture classes.
-    std::unique_ptr<TComponent> (*Create)();
-};
-
-// Without regard to letter case; raises "Class %s not found".
-const TStreamClass& FindStreamClass(std::string_view name);
-// A new component of the named class; raises "Class %s not found" when the class is
-// unknown or is not a component class.
+// A new component of the named class. A document can make the system create only the
+// classes it registers itself, and it registers no component class (tables and cells are
+// read into wrappers given by their item; no control classes): this always raises
+// "Class %s not found". The picture classes a document may name are in RVGraphicClasses.h.
 std::unique_ptr<TComponent> CreateStreamComponent(std::string_view name);

@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (once.empty()) {
         return 0;
     }
-    // Items whose kinds write no record of their own (tables, labels, notes: their records
-    // live elsewhere) may vanish in the first round; only a settled document is compared.
+    // The first rounds may still change a document (bullets dropped, damaged pictures
+    // replaced, styles mapped); only a settled document is compared.
     const std::string twice = Settle(once, mode);
     if (!twice.empty() && Settle(twice, mode) != twice) {
         std::abort();

@@ -19,7 +19,9 @@ for bin in "$build"/fuzz/fuzz_*; do
     limit=(-runs="$runs")
     ((seconds > 0)) && limit=(-max_total_time="$seconds")
     echo "fuzz: $name"
-    "$bin" "${limit[@]}" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$work/$name" 2>"$work/$name.log" \
+    # 256 MB at most; ASan's quarantine of freed blocks would otherwise fill the budget.
+    ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=16} \
+        "$bin" "${limit[@]}" -rss_limit_mb=256 -timeout=10 -print_final_stats=1 "$work/$name" 2>"$work/$name.log" \
         || { tail -n 60 "$work/$name.log"; exit 1; }
     grep -E 'stat::number_of_executed_units|Done' "$work/$name.log" | tail -n 2
 done

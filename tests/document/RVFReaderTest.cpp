@@ -1,4 +1,5 @@
 #include "document/RVFReader.h"
+#include "document/RVFLines.h"
 #include "document/RVGraphic.h"
 #include "document/RVItem.h"
 #include "platform/core/MemoryStream.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::Bytes;
+using testsupport::Hex;
 
 namespace {
 
@@ -237,4 +239,45 @@ TEST(RVFReader, FileEntryPoints) {
     EXPECT_TRUE(back.ReadRvfFile(path).Success);
     EXPECT_EQ(rvftest::Describe(back.RVData), "0/0 f0 text tag=- :kept\n");
     EXPECT_TRUE(back.ReadRvfFile(dir.file("missing.rvf")).Damaged());
+}
+
+// Line ends are searched a word at a time: every length around the word size, with bytes
+// close to the terminators before them, must stop at the first one.
+TEST(RVFReader, LineEndsAtEveryOffset) {
+    for (size_t n = 0; n < 20; ++n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i) {
+            text += "a\x8D\x8A\x01\x0E\xFF"[i % 6];
+        }
+        for (const std::string& end :
+            { std::string("\r"), std::string("\n"), std::string(1, '\0') }) {
+            SCOPED_TRACE(testing::Message() << "text length " << n << " end " << int(end[0]));
+            const std::string data = text + end + "\rz";
+            TRVFLineReader reader(data);
+            std::string_view line;
+            if (n == 0 && end[0] == '\0') {
+                EXPECT_FALSE(reader.ReadLine(line)); // the format never skips a zero byte
+                continue;
+            }
+            ASSERT_TRUE(reader.ReadLine(line));
+            EXPECT_EQ(line, text);
+        }
+        std::string wide;
+        for (size_t i = 0; i < n; ++i) {
+            wide += i % 2 ? Bytes("28 20") : Bytes("29 00"); // U+2028, U+0029
+        }
+        for (const std::string& end : { PS, Bytes("00 00") }) {
+            SCOPED_TRACE(testing::Message() << "units " << n << " end " << Hex(end));
+            const std::string data = wide + end + Wide("z");
+            TRVFLineReader reader(data);
+            reader.Mode = TRVFLineMode::Utf16;
+            std::string_view line;
+            if (n == 0 && end == Bytes("00 00")) {
+                EXPECT_FALSE(reader.ReadLine(line));
+                continue;
+            }
+            ASSERT_TRUE(reader.ReadLine(line));
+            EXPECT_EQ(line, wide);
+        }
+    }
 }

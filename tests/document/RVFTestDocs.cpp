@@ -2,6 +2,11 @@
 
 #include "document/RVGraphic.h"
 #include "document/RVItem.h"
+#include "tests/document/RVFTestTables.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
 
 #include <random>
 
@@ -34,6 +39,9 @@ std::string DescribeCp(const TRVCPInfo& cp) {
 }
 
 std::string Kind(const TCustomRVItemInfo& item) {
+    if (const auto* table = dynamic_cast<const TRVTableItemInfo*>(&item)) {
+        return DescribeTable(*table);
+    }
     if (const auto* b = dynamic_cast<const TRVBreakItemInfo*>(&item)) {
         return "break(" + std::to_string(b->Color) + "," + std::to_string(b->Style) + ","
             + std::to_string(b->Width) + ",dp" + std::to_string(b->DeleteProtect) + ")";
@@ -46,6 +54,32 @@ std::string Kind(const TCustomRVItemInfo& item) {
             + std::to_string(m->StartFrom) + "," + std::to_string(m->Reset) + ",sp"
             + std::to_string(m->Spacing) + ",vs" + std::to_string(m->VShift)
             + std::to_string(m->VShiftAbs) + ",nh" + std::to_string(m->NoHTMLImageSize) + ")";
+    }
+    if (const auto* g = dynamic_cast<const TRVGraphicItemInfo*>(&item)) {
+        const std::string image
+            = g->Image ? g->Image->ClassName() + ":" + Printable(g->Image->Data()) : "-";
+        return "picture(" + image
+            + ",r" + std::to_string(g->Resizable) + ",w" + std::to_string(g->ImageWidth) + ",h"
+            + std::to_string(g->ImageHeight) + ",mh" + std::to_string(g->MinHeightOnPage) + ",nh"
+            + std::to_string(g->NoHTMLImageSize) + ",ai" + std::to_string(g->Interval) + ",t"
+            + std::to_string(g->Transparent) + std::to_string(g->TransparentMode) + ":"
+            + std::to_string(g->TransparentColor) + ",f=" + Printable(g->ImageFileName)
+            + ",alt=" + Printable(g->Alt) + ",va" + std::to_string(g->VAlign) + ",sp"
+            + std::to_string(g->Spacing) + ")";
+    }
+    if (const auto* l = dynamic_cast<const TRVLabelItemInfo*>(&item)) {
+        std::string out = "label(" + Printable(l->Text) + "," + std::to_string(l->TextStyleNo) + ","
+            + std::to_string(l->MinWidth) + "," + std::to_string(l->Alignment) + ",p"
+            + std::to_string(l->ProtectTextStyleNo) + ",va" + std::to_string(l->VAlign) + ")";
+        if (const auto* q = dynamic_cast<const TRVSeqItemInfo*>(&item)) {
+            out += " seq(" + Printable(q->SeqName) + "," + std::to_string(q->NumberType) + ","
+                + std::to_string(q->Reset) + "," + std::to_string(q->StartFrom) + ","
+                + Printable(q->FormatString) + ")";
+        }
+        if (const auto* n = dynamic_cast<const TCustomRVNoteItemInfo*>(&item)) {
+            out += " note{\n" + Describe(*n->Document) + "}";
+        }
+        return out;
     }
     return item.IsText() ? "text" : "item";
 }
@@ -207,6 +241,10 @@ private:
         lastPara_ = paraNo;
         const int style = Pick(4) == 0 ? Pick(3) : lastStyle_;
         lastStyle_ = style;
+        if (Pick(12) == 0) {
+            view_.RVData.Items.push_back(GenerateTable(view_, rng_, paraNo));
+            return;
+        }
         switch (Pick(6)) {
         case 0: {
             auto item = std::make_unique<TRVBreakItemInfo>();
@@ -241,15 +279,117 @@ private:
             break;
         }
         for (int runs = Pick(2) == 0 ? 0 : Pick(4); runs > 0; --runs) {
-            if (Pick(4) == 0) {
+            switch (Pick(12)) {
+            case 0: {
                 auto tab = std::make_unique<TRVTabItemInfo>();
                 Common(*tab, paraNo, true);
                 tab->TextStyleNo = Pick(3);
                 view_.RVData.Items.push_back(std::move(tab));
-            } else {
+                break;
+            }
+            case 1:
+                view_.RVData.Items.push_back(Picture(paraNo));
+                break;
+            case 2:
+                view_.RVData.Items.push_back(
+                    Labelled(std::make_unique<TRVLabelItemInfo>(), paraNo));
+                break;
+            case 3:
+                view_.RVData.Items.push_back(Sequence(paraNo));
+                break;
+            case 4:
+                view_.RVData.Items.push_back(Note(paraNo));
+                break;
+            default:
                 Text(paraNo, true, Pick(3));
+                break;
             }
         }
+    }
+
+    // Pictures are few and tiny, encoded once for all documents.
+    std::unique_ptr<TCustomRVItemInfo> Picture(int32_t paraNo) {
+        static const std::shared_ptr<const TGraphic> pictures[] = {
+            EncodedPicture("TPNGObject", "png"),
+            EncodedPicture("TJPEGImage", "jpeg"),
+            EncodedPicture("TGIFImage", "gif"),
+            EncodedPicture("TBitmap", "bmp"),
+        };
+        std::unique_ptr<TRVGraphicItemInfo> item;
+        if (Pick(3) == 0) {
+            item = std::make_unique<TRVHotGraphicItemInfo>();
+        } else {
+            item = std::make_unique<TRVGraphicItemInfo>();
+        }
+        Common(*item, paraNo, true);
+        item->Image = pictures[Pick(4)];
+        item->ItemText = Pick(2) == 0 ? "" : "pic" + std::to_string(Pick(100));
+        item->VAlign = static_cast<TRVVAlign>(Pick(5));
+        item->Resizable = Pick(4) != 0;
+        item->ImageWidth = Pick(3) == 0 ? Int(1, 400) : 0;
+        item->ImageHeight = Pick(3) == 0 ? Int(1, 400) : 0;
+        item->MinHeightOnPage = Pick(5) == 0 ? Int(1, 50) : 0;
+        item->NoHTMLImageSize = Pick(5) == 0;
+        item->Interval = Pick(5) == 0 ? Int(1, 500) : 0;
+        if (item->Image->ClassName() == "TBitmap" && Pick(2) == 0) {
+            item->Transparent = true;
+            item->TransparentMode = static_cast<uint8_t>(Pick(2));
+            item->TransparentColor = item->TransparentMode == 1 ? Int(0, 0xFFFFFF) : 0;
+        }
+        item->ImageFileName = Pick(4) == 0 ? EscapableText(Int(1, 8)) : "";
+        item->Alt = Pick(4) == 0 ? EscapableText(Int(1, 8)) : "";
+        item->Spacing = Pick(4) == 0 ? Int(0, 5) : 1;
+        return item;
+    }
+
+    template <class T> std::unique_ptr<T> Labelled(std::unique_ptr<T> item, int32_t paraNo) {
+        Common(*item, paraNo, true);
+        if (item->StyleNo == snLabel) {
+            item->Text = EscapableText(Int(0, 6));
+        }
+        item->TextStyleNo = Pick(3);
+        item->MinWidth = Pick(3) == 0 ? Int(0, 80) : 0;
+        item->Alignment = static_cast<uint8_t>(Pick(3));
+        item->ProtectTextStyleNo = Pick(2) == 0;
+        item->ItemText = Pick(2) == 0 ? "" : "name" + std::to_string(Pick(10));
+        item->VAlign = static_cast<TRVVAlign>(Pick(5));
+        item->DeleteProtect = Pick(4) == 0;
+        return item;
+    }
+
+    std::unique_ptr<TCustomRVItemInfo> Sequence(int32_t paraNo) {
+        static const char* names[] = { "figure", "table\r\nlist", "trichview" };
+        auto item = Labelled(std::make_unique<TRVSeqItemInfo>(), paraNo);
+        item->SeqName = names[Pick(3)];
+        item->NumberType = static_cast<TRVSeqType>(Pick(5));
+        item->Reset = Pick(4) == 0;
+        item->StartFrom = Int(-1, 30);
+        item->FormatString = Pick(2) == 0 ? "" : EscapableText(Int(1, 5));
+        return item;
+    }
+
+    // A note's document: a paragraph or two, one of them perhaps with a note reference.
+    std::unique_ptr<TCustomRVItemInfo> Note(int32_t paraNo) {
+        std::unique_ptr<TCustomRVNoteItemInfo> note;
+        if (Pick(2) == 0) {
+            note = Labelled(std::make_unique<TRVFootnoteItemInfo>(), paraNo);
+        } else {
+            note = Labelled(std::make_unique<TRVEndnoteItemInfo>(), paraNo);
+        }
+        note->Reset = Pick(5) == 0;
+        note->StartFrom = Int(1, 9);
+        TCustomRVData& doc = *note->Document;
+        for (int p = Int(0, 2); p > 0; --p) {
+            auto text = std::make_unique<TRVTextItemInfo>(Pick(2));
+            text->ParaNo = Pick(3);
+            text->ItemText = Bytes(Int(0, 8), 0x20);
+            doc.Items.push_back(std::move(text));
+            if (Pick(2) == 0) {
+                const int32_t para = doc.Items.back()->ParaNo;
+                doc.Items.push_back(Labelled(std::make_unique<TRVNoteReferenceItemInfo>(), para));
+            }
+        }
+        return note;
     }
 
     TCustomRichView& view_;
@@ -262,6 +402,28 @@ private:
 
 void Generate(TCustomRichView& view, uint32_t seed, int paragraphs) {
     Generator(view, seed).Document(paragraphs);
+    RVNumberSequences(view.RVData);
+}
+
+std::shared_ptr<const TGraphic> EncodedPicture(const char* className, const char* format) {
+    if (std::string_view(format) == "gif") {
+        // Qt's GIF plugin only reads: one pixel, a two-colour table, LZW code size 2.
+        static const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0,
+            0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
+        return std::make_shared<const TGraphic>(
+            className, std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+    }
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(qRgb(0x20, 0x80, 0xC0));
+    image.setPixel(1, 1, qRgb(0xFF, 0xFF, 0));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image)) {
+        return nullptr;
+    }
+    return std::make_shared<const TGraphic>(className, bytes.toStdString());
 }
 
 } // namespace rvftest

@@ -19,7 +19,13 @@ std::string DescribeView(const TCustomRichView& view);
 void AddStyles(TCustomRichView& view, int paraStyles = 3, int listStyles = 2);
 
 // A seeded random document: paragraph and run mixes, tags with CR LF and quotes, hints,
-// checkpoints (also trailing), UTF-16 and cp1251 runs, list markers, breaks and tabs.
+// checkpoints (also trailing), UTF-16 and cp1251 runs, list markers, breaks and tabs,
+// pictures, labels, sequences, and footnotes and endnotes (their documents holding note
+// references), numbered as a read numbers them.
 void Generate(TCustomRichView& view, uint32_t seed, int paragraphs);
+
+// A tiny picture of the class encoded now in its format ("png", "jpeg", "bmp", "ico"), or
+// for "gif", which Qt only reads, written by hand.
+std::shared_ptr<const TGraphic> EncodedPicture(const char* className, const char* format);
 
 } // namespace rvftest

@@ -6,6 +6,7 @@
 #include "tests/document/RVFTestDocs.h"
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -228,4 +229,239 @@ TEST(RVItemRegistry, RegisterAndCreate) {
     EXPECT_THROW(RegisterItemClass(-9, custom), ERichViewError);
     EXPECT_THROW(RegisterItemClass(-60, custom), ERichViewError); // tables are registered
     EXPECT_EQ(CreateItemByStyleNo(snFootnote)->StyleNo, snFootnote);
+}
+
+namespace {
+
+// Holds a selection of its own (as a table with selected cells does) when told to.
+class HoldingItem : public TRVBreakItemInfo {
+public:
+    bool WriteRvfSelection(plat::MemoryStream& stream, const TRVFItemEnv&) const override {
+        if (Holds) {
+            stream.Write(std::string("held\r\n"));
+        }
+        return Holds;
+    }
+    bool Holds = true;
+};
+
+TRVMarkerItemInfo& Marker(
+    TCustomRVData& doc, int32_t list, int32_t level, int32_t counter, int32_t paraNo) {
+    auto& m = Add<TRVMarkerItemInfo>(doc, paraNo, false);
+    m.ListNo = list;
+    m.Level = level;
+    m.Counter = counter;
+    return m;
+}
+
+struct SelectionCase {
+    const char* name;
+    std::function<void(TCustomRVData&)> build;
+    TRVItemRange range;
+    std::string bytes; // empty: the write fails
+    uint32_t options = rvfoSaveBinary;
+};
+
+} // namespace
+
+TEST(RVFWriter, SelectionEdgesAndParts) {
+    static TCustomRVData cell; // a table cell's document, for the nested selection
+    cell.Clear();
+    cell.addText("cell", 0, 1, false, false);
+    const SelectionCase cases[] = {
+        { "a part inside one item: -1, no checkpoint",
+            [](TCustomRVData& d) { Text(d, "hello").Checkpoint = Cp("cp"); }, { 0, 2, 0, 4 },
+            V + "0 1 -1 0 0 0\r\nel\r\n" },
+        { "a part from the item's start keeps its paragraph and checkpoint",
+            [](TCustomRVData& d) { Text(d, "hello", 0, 2).Checkpoint = Cp("cp"); }, { 0, 1, 0, 3 },
+            V + "-2 1 0 0 0 0 0 0\r\ncp\r\n0 1 2 0 0 0\r\nhe\r\n" },
+        { "partial first and last items around grouped paragraphs",
+            [](TCustomRVData& d) {
+                Text(d, "abc");
+                Text(d, "def");
+                Text(d, "ghi");
+                Text(d, "jkl", 0, 1);
+            },
+            { 0, 3, 3, 2 },
+            V + "0 1 -1 0 0 0\r\nc\r\n0 2 0 0 0 0\r\ndef\r\nghi\r\n0 1 1 0 0 0\r\nj\r\n" },
+        { "a UTF-16 part in binary mode",
+            [](TCustomRVData& d) { Text(d, Bytes("68 00 65 00 79 00"), 2); }, { 0, 2, 0, 4 },
+            V + "2 1 -1 8 0 0\r\n" + Bytes("65 00 79 00 29 20") },
+        { "a UTF-16 part in hex mode",
+            [](TCustomRVData& d) { Text(d, Bytes("68 00 65 00 79 00"), 2); }, { 0, 1, 0, 2 },
+            V + "2 1 0 8 3 0\r\n0068\r\n", 0 },
+        { "a break the selection starts after is not written",
+            [](TCustomRVData& d) {
+                Text(d, "a");
+                Add<TRVBreakItemInfo>(d, 0, false);
+                Text(d, "b");
+            },
+            { 1, 1, 2, 2 }, V + "0 1 0 0 0 0\r\nb\r\n" },
+        { "a break the selection ends before is not written, nor the trailing checkpoint",
+            [](TCustomRVData& d) {
+                Text(d, "a");
+                Add<TRVBreakItemInfo>(d, 0, false);
+                d.NotAddedCP = Cp("end");
+            },
+            { 0, 1, 1, 0 }, V + "0 1 0 0 0 0\r\na\r\n" },
+        { "a tab ending its paragraph at the start gives an empty run in its style",
+            [](TCustomRVData& d) {
+                Text(d, "a");
+                Add<TRVTabItemInfo>(d, 0, true).TextStyleNo = 1;
+                Text(d, "b", 0, 1);
+            },
+            { 1, 1, 2, 2 }, V + "1 1 -1 1 0 0\r\n\r\n0 1 1 0 0 0\r\nb\r\n" },
+        { "a tab inside its paragraph at the start is not written",
+            [](TCustomRVData& d) {
+                Text(d, "a");
+                Add<TRVTabItemInfo>(d, 0, true).TextStyleNo = 1;
+                Text(d, "b", 0, 0, true);
+            },
+            { 1, 1, 2, 2 }, V + "0 1 -1 1 0 0\r\nb\r\n" },
+        { "a tab starting its paragraph at the end gives an empty run with its paragraph",
+            [](TCustomRVData& d) {
+                Text(d, "a");
+                auto& tab = Add<TRVTabItemInfo>(d, 2, false);
+                tab.TextStyleNo = 1;
+                tab.Checkpoint = Cp("t");
+                Text(d, "x", 0, 2, true);
+            },
+            { 0, 1, 1, 0 },
+            V + "0 1 0 0 0 0\r\na\r\n-2 1 0 0 0 0 0 0\r\nt\r\n1 1 2 0 0 0\r\n\r\n" },
+        { "a selection to the end, its last item whole, writes the trailing checkpoint",
+            [](TCustomRVData& d) {
+                Text(d, "ab");
+                d.NotAddedCP = Cp("end");
+            },
+            { 0, 1, 0, 3 }, V + "0 1 0 0 0 0\r\nab\r\n-2 1 0 0 0 0 0 0\r\nend\r\n" },
+        { "a last item written in part writes no trailing checkpoint",
+            [](TCustomRVData& d) {
+                Text(d, "ab");
+                d.NotAddedCP = Cp("end");
+            },
+            { 0, 2, 0, 3 }, V + "0 1 -1 0 0 0\r\nb\r\n" },
+        { "an item holding the selection writes it",
+            [](TCustomRVData& d) { Add<HoldingItem>(d, 0, false); }, { 0, 0, 0, 1 },
+            V + "held\r\n" },
+        { "an item holding none is written as usual",
+            [](TCustomRVData& d) { Add<HoldingItem>(d, 0, false).Holds = false; }, { 0, 0, 0, 1 },
+            V + "-1 0 0 0 0 0 536870911 0 1\r\n" },
+        { "a selection in a nested document writes only that document's part",
+            [](TCustomRVData& d) { Add<TRVBreakItemInfo>(d, 0, false); }, { 0, 2, 0, 4, &cell },
+            V + "0 1 -1 0 0 0\r\nel\r\n" },
+        { "a range past the last item fails", [](TCustomRVData& d) { Text(d, "a"); },
+            { 0, 1, 1, 1 }, "" },
+        { "an offset past the item's end fails", [](TCustomRVData& d) { Text(d, "a"); },
+            { 0, 1, 0, 3 }, "" },
+        { "a range that ends before it starts fails", [](TCustomRVData& d) { Text(d, "abc"); },
+            { 0, 3, 0, 2 }, "" },
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        rvftest::AddStyles(view);
+        view.RVFOptions = c.options;
+        c.build(view.RVData);
+        plat::MemoryStream stream;
+        EXPECT_EQ(view.WriteRvfStream(stream, &c.range), !c.bytes.empty());
+        if (!c.bytes.empty()) {
+            EXPECT_EQ(stream.Bytes(), c.bytes);
+        }
+    }
+}
+
+TEST(RVFWriter, DocumentRecordsOfEachMode) {
+    TCustomRichView view;
+    rvftest::AddStyles(view);
+    view.Background.Style = bsNoBitmap;
+    view.RVData.addText("x", 0, 0, false, false);
+    TCustomRVData cell;
+    cell.addText("c", 0, 0, false, false);
+    const TRVLayoutInfo layout;
+    struct ModeCase {
+        const char* name;
+        TRVFSaveMode mode;
+        TRVItemRange range;
+        std::vector<std::string> heads; // the headers of the document records, in order
+    };
+    const ModeCase cases[] = {
+        { "whole", TRVFSaveMode::Whole, {},
+            { "-7 0 -1 0 0 0 0 536870911", "-9 2 0 0 2 0 1", "-9 2 0 0 2 0 2", "-9 2 0 0 2 0 4",
+                "-9 2 0 0 2 0 3" } },
+        { "selection: no background, no layout", TRVFSaveMode::Selection, { 0, 1, 0, 2 },
+            { "-9 2 0 0 2 0 1", "-9 2 0 0 2 0 2", "-9 2 0 0 2 0 4" } },
+        { "selection in a cell: its text styles only", TRVFSaveMode::Selection,
+            { 0, 1, 0, 2, &cell }, { "-9 2 0 0 2 0 1" } },
+        { "page: markers before the layout", TRVFSaveMode::Page, { 0, 1, 0, 2 },
+            { "-7 0 -1 0 0 0 0 536870911", "-9 2 0 0 2 0 1", "-9 2 0 0 2 0 2", "-9 2 0 0 2 0 4",
+                "-9 2 0 0 2 0 6", "-9 2 0 0 2 0 3" } },
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRVFWriteSettings settings;
+        settings.Layout = &layout;
+        settings.Background = &view.Background;
+        settings.Mode = c.mode;
+        settings.Range = c.range;
+        plat::MemoryStream stream;
+        ASSERT_TRUE(WriteRvfRecords(view.RVData, stream, settings));
+        std::vector<std::pair<size_t, std::string>> found;
+        for (const char* head : { "-7 0 -1 0 0 0 0 536870911", "-9 2 0 0 2 0 1", "-9 2 0 0 2 0 2",
+                 "-9 2 0 0 2 0 3", "-9 2 0 0 2 0 4", "-9 2 0 0 2 0 6" }) {
+            if (const size_t at = stream.Bytes().find(head + std::string("\r\n"));
+                at != std::string::npos) {
+                found.emplace_back(at, head);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> heads;
+        for (const auto& f : found) {
+            heads.push_back(f.second);
+        }
+        EXPECT_EQ(heads, c.heads);
+    }
+}
+
+TEST(RVFWriter, PageModesRestartMarkersAndMarkCutParagraphs) {
+    TCustomRichView view;
+    rvftest::AddStyles(view);
+    TCustomRVData& d = view.RVData;
+    Marker(d, 0, 1, 4, 0);
+    Text(d, "one", 0, 0, true);
+    Marker(d, 1, 0, 7, 1).Reset = true;
+    Text(d, "two", 0, 1, true);
+    TRVMarkerItemInfo& onPage = Marker(d, 0, 1, 5, 1);
+    Text(d, "three", 0, 1, true);
+    Text(d, "four", 0, 1);
+    TRVLayoutInfo layout;
+    layout.LeftMargin = 5;
+    TRVFWriteSettings settings;
+    settings.Options = rvfoSaveBinary | rvfoSaveLayout;
+    settings.Layout = &layout;
+    settings.Mode = TRVFSaveMode::Page;
+    settings.Range = { 3, 2, 5, 3 }; // from inside "two" to inside "three"
+    plat::MemoryStream stream;
+    ASSERT_TRUE(WriteRvfRecords(d, stream, settings));
+    // The two markers before the page; the page's first paragraph continues the one of
+    // list 1, and its last one goes on after it.
+    const std::string markers = Bytes("2A 00 00 00  00 00 00 00  02 00 00 00"
+                                      "  00 00 00 00  01 00 00 00  00  01 00 00 00  04 00 00 00"
+                                      "  01 00 00 00  00 00 00 00  01  01 00 00 00  07 00 00 00");
+    const std::string layoutBlock = Bytes("31 00 00 00  00 00 00 00  29 00 00 00  05 00 00 00"
+                                          "  00 00 00 00  00 00 00 00  00 00 00 00  00 00 00 00"
+                                          "  00 00 00 00  00  01 00 00 00  01 00 00 00"
+                                          "  01 00 00 00  00 00 00 00");
+    EXPECT_EQ(stream.Bytes(),
+        V + "-9 2 0 0 2 0 6\r\n\r\n" + markers + "-9 2 0 0 2 0 3\r\n\r\n" + layoutBlock
+            + "0 1 1 1 0 0\r\nwo\r\n-11 0 1 0 0 0 0 1 5 1\r\n0 1 -1 1 0 0\r\nth\r\n");
+    EXPECT_EQ(onPage.StartFrom, 1);
+    EXPECT_FALSE(onPage.Reset);
+
+    // A cell written while a page is written restarts its markers too.
+    TCustomRVData part;
+    Marker(part, 0, 0, 3, 0);
+    Text(part, "x", 0, 0, true);
+    plat::MemoryStream sub;
+    ASSERT_TRUE(WriteSubDocument(part, sub, rvfoSaveBinary, true));
+    EXPECT_EQ(sub.Bytes().substr(4), V + "-11 0 0 0 0 0 0 0 3 1\r\n0 1 -1 1 0 0\r\nx\r\n");
 }

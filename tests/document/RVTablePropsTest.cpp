@@ -80,4 +80,9 @@ TEST(RVTableProps, BackgroundImagesTravelAsNamedBlocks) {
         other);
     EXPECT_EQ(other.BackgroundImage, nullptr);
     EXPECT_EQ(other.BestWidth, 50);
+
+    // A background without image data is not written.
+    TRVTableItemInfo table;
+    table.BackgroundImage = std::make_shared<TGraphic>("TPNGObject", "");
+    EXPECT_EQ(Hex(WriteObject(table)), Hex(kSeparators));
 }
