@@ -3,6 +3,9 @@
 #include "document/RVFValues.h"
 #include "document/RVStyle.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
 
 const TCustomRVInfos* StylesOf(TRVFStyleKind kind, const TRVStyle& styles) {
@@ -40,23 +43,24 @@ bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::st
 
 } // namespace
 
-void TRVFTokens::SkipOneSpace() {
-    if (!AtEnd() && line_[pos_] == ' ') {
-        ++pos_;
-    }
-}
-
 bool TRVFTokens::Number(int32_t& value) {
-    const size_t end = std::min(line_.find(' ', pos_), line_.size());
-    const std::string_view token = line_.substr(pos_, end - pos_);
-    if (token == "-") {
-        value = 0;
-    } else if (const auto n = RVFParseInt(token)) {
-        value = *n;
-    } else {
+    // One pass: the digits are parsed where they stand, and what stops them must end the token.
+    const char* first = line_.data() + pos_;
+    const char* last = line_.data() + line_.size();
+    int32_t parsed = 0;
+    auto [stop, error] = std::from_chars(first, last, parsed);
+    if (error != std::errc {}) {
+        if (first == last || *first != '-') {
+            return false;
+        }
+        stop = first + 1; // a lone minus sign reads as 0; "-x" and overflows stop below
+        parsed = 0;
+    }
+    if (stop != last && *stop != ' ') {
         return false;
     }
-    pos_ = end;
+    value = parsed;
+    pos_ = static_cast<size_t>(stop - line_.data());
     SkipOneSpace();
     return true;
 }
@@ -82,7 +86,9 @@ bool TRVFTokens::Quoted(std::string& text) {
 }
 
 bool TRVFTokens::Word(std::string_view& word) {
-    const size_t end = std::min(line_.find(' ', pos_), line_.size());
+    // Header words are short: a plain loop beats a library search call.
+    const size_t end
+        = static_cast<size_t>(std::find(line_.begin() + pos_, line_.end(), ' ') - line_.begin());
     word = line_.substr(pos_, end - pos_);
     pos_ = end;
     SkipOneSpace();

@@ -59,7 +59,11 @@ public:
     bool Word(std::string_view& word);
 
 private:
-    void SkipOneSpace();
+    void SkipOneSpace() {
+        if (!AtEnd() && line_[pos_] == ' ') {
+            ++pos_;
+        }
+    }
 
     std::string_view line_;
     size_t pos_ = 0;

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
@@ -42,6 +46,20 @@ uint64_t WordAt(std::string_view data, size_t pos) {
 
 // The first CR, LF or zero byte from pos, or the end.
 size_t FindTextLineEnd(std::string_view data, size_t pos) {
+#if defined(__SSE2__)
+    // Sixteen bytes a step where the vector unit is there for it; words below that.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; pos + 16 <= data.size(); pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + pos));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, zero));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
+            return pos + static_cast<size_t>(std::countr_zero(mask));
+        }
+    }
+#endif
     if constexpr (kWordScan) {
         for (; pos + 8 <= data.size(); pos += 8) {
             const uint64_t v = WordAt(data, pos);
@@ -60,6 +78,18 @@ size_t FindTextLineEnd(std::string_view data, size_t pos) {
 // The first U+2029 or zero unit from pos (units counted from pos), or where fewer than two
 // bytes are left.
 size_t FindUtf16LineEnd(std::string_view data, size_t pos) {
+#if defined(__SSE2__)
+    // Both mask bits of a matching unit are set, so the lowest set bit is its first byte.
+    const __m128i separator = _mm_set1_epi16(0x2029);
+    const __m128i zero = _mm_setzero_si128();
+    for (; pos + 16 <= data.size(); pos += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + pos));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(v, separator), _mm_cmpeq_epi16(v, zero));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
+            return pos + static_cast<size_t>(std::countr_zero(mask));
+        }
+    }
+#endif
     if constexpr (kWordScan) {
         for (; pos + 8 <= data.size(); pos += 8) {
             const uint64_t v = WordAt(data, pos);

@@ -590,7 +590,8 @@ TRVFReadStatus ReadSubDocument(TCustomRVData& document, plat::MemoryStream& stre
         failed.Error = "A nested document is longer than the data";
         return failed;
     }
-    const std::string bytes = stream.Bytes().substr(
+    // The nested read only looks at the bytes, and the stream outlives it.
+    const std::string_view bytes = std::string_view(stream.Bytes()).substr(
         static_cast<size_t>(stream.Position()), static_cast<size_t>(length));
     stream.Seek(stream.Position() + length);
     TRVLayoutInfo layout;

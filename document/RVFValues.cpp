@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
+#include <charconv>
 
 namespace {
 
@@ -192,28 +192,13 @@ bool RVFSplitPropLine(std::string_view line, std::string_view& name, std::string
 }
 
 std::optional<int32_t> RVFParseInt(std::string_view text) {
-    const bool negative = !text.empty() && text[0] == '-';
-    const std::string_view digits = negative ? text.substr(1) : text;
-    if (digits.empty()) {
+    const char* last = text.data() + text.size();
+    int32_t value = 0;
+    const auto [stop, error] = std::from_chars(text.data(), last, value);
+    if (error != std::errc {} || stop != last) {
         return std::nullopt;
     }
-    constexpr uint64_t kLimit = uint64_t { std::numeric_limits<int32_t>::max() } + 1;
-    uint64_t value = 0;
-    for (char c : digits) {
-        const unsigned digit = static_cast<unsigned char>(c) - unsigned { '0' };
-        if (digit > 9) {
-            return std::nullopt;
-        }
-        value = value * 10 + digit;
-        if (value > kLimit) {
-            return std::nullopt;
-        }
-    }
-    if (!negative && value == kLimit) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(
-        negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
+    return value;
 }
 
 int32_t RVFIntPropValue(std::string_view value) {

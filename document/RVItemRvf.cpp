@@ -41,11 +41,23 @@ void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& ite
         paraNo = -1;
         flags = static_cast<uint8_t>((flags | ContinuesPara) & ~(PageBreak | NewLine));
     }
-    RVFWriteLine(stream,
-        std::to_string(item.StyleNo) + ' ' + std::to_string(lineCount) + ' '
-            + RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames) + ' '
-            + std::to_string(flags) + ' ' + std::to_string(saveType) + ' ' + RVFTagText(item.Tag)
-            + ' ' + item.RvfTailText(env));
+    // One buffer instead of a temporary per concatenation (numbers fit the small buffer).
+    std::string line;
+    line.reserve(64);
+    line += std::to_string(item.StyleNo);
+    line += ' ';
+    line += std::to_string(lineCount);
+    line += ' ';
+    line += RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames);
+    line += ' ';
+    line += std::to_string(flags);
+    line += ' ';
+    line += std::to_string(saveType);
+    line += ' ';
+    line += RVFTagText(item.Tag);
+    line += ' ';
+    line += item.RvfTailText(env);
+    RVFWriteLine(stream, line);
 }
 
 bool TCustomRVItemInfo::ReadRvfTail(TRVFTokens&, const TRVFItemEnv&, bool&) {

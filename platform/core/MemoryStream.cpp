@@ -20,12 +20,16 @@ void MemoryStream::Write(const void* src, size_t count) {
     if (count == 0) {
         return;
     }
-    const size_t end = static_cast<size_t>(pos_) + count;
-    if (end > bytes_.size()) {
-        bytes_.resize(end);
+    // What lies inside the buffer is overwritten, the rest appended: growing by resize
+    // would zero the new bytes only to copy over them.
+    const auto* bytes = static_cast<const char*>(src);
+    const size_t pos = static_cast<size_t>(pos_);
+    const size_t inside = std::min(count, bytes_.size() - pos);
+    if (inside > 0) {
+        std::memcpy(bytes_.data() + pos, bytes, inside);
     }
-    std::memcpy(bytes_.data() + pos_, src, count);
-    pos_ = static_cast<int64_t>(end);
+    bytes_.append(bytes + inside, count - inside);
+    pos_ = static_cast<int64_t>(pos + count);
 }
 
 void MemoryStream::SetSize(int64_t size) {
