@@ -199,3 +199,25 @@ std::string RVFStyleRefText(
         && !(kind == TRVFStyleKind::Text && index == kUnmappedStyleNo);
     return named ? RVFQuotedEscaped(list->Info(index).StyleName) : std::to_string(index);
 }
+
+void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
+    std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
+    std::optional<std::string_view> tail) {
+    char digits[24];
+    const auto number = [&](int64_t value) {
+        line.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+        line += ' ';
+    };
+    line.assign(styleRef);
+    line += ' ';
+    number(lineCount);
+    line += paraRef;
+    line += ' ';
+    number(flags);
+    number(saveType);
+    line += RVFTagText(tag);
+    if (tail) {
+        line += ' ';
+        line += *tail;
+    }
+}

@@ -90,3 +90,8 @@ std::string RVFQuotedEscaped(std::string_view text);
 // A quoted name only with useNames and a style of that index; otherwise the number.
 std::string RVFStyleRefText(
     TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames);
+// Sets line to a record's header: style, line count, paragraph, item flags, save type and
+// tag, then " " and the tail when there is one (an empty one still gets its space).
+void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
+    std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
+    std::optional<std::string_view> tail);

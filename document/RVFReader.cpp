@@ -455,14 +455,11 @@ void RecordReader::FinishMarkerParagraph() {
 }
 
 std::string RecordReader::BlockBytes(std::string_view line) const {
-    if (header_.SaveType == rvfsBinary) {
-        return std::string(line);
-    }
-    std::optional<std::string> bytes = RVFHexToBytes(line);
+    std::optional<std::string> bytes = TRVFRecordState::BodyBytes(header_, line);
     if (!bytes) {
         Fail("Bad hex data");
     }
-    return *bytes;
+    return std::move(*bytes);
 }
 
 void RecordReader::ReadDocRecordLine(std::string_view line) {
@@ -562,8 +559,9 @@ void TRVFRecordState::BlockFollows(int lineIndex) {
     }
 }
 
-std::optional<std::string> TRVFRecordState::BodyBytes(std::string_view line) const {
-    if (Header.SaveType == rvfsBinary) {
+std::optional<std::string> TRVFRecordState::BodyBytes(
+    const TRVFHeader& header, std::string_view line) {
+    if (header.SaveType == rvfsBinary) {
         return std::string(line);
     }
     return RVFHexToBytes(line);

@@ -67,12 +67,6 @@ private:
     bool reset_ = false;
 };
 
-void AppendNumber(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-    out.append(digits, end);
-}
-
 class RecordWriter {
 public:
     RecordWriter(const TCustomRVData& doc, plat::MemoryStream& stream, const TRVFWriteSettings& s,
@@ -272,24 +266,13 @@ void RecordWriter::StartGroup(const TCustomRVItemInfo& item, bool pageFirst) {
 void RecordWriter::WriteRunHeader(const TCustomRVItemInfo& tpl, int32_t styleNo, size_t lines,
     int32_t paraNo, uint8_t flags, int saveType) {
     // One buffer for every header of the write: records are many, their headers short.
-    std::string& header = headerLine_;
-    header.clear();
-    header += RVFStyleRefText(TRVFStyleKind::Text, styleNo, style_, env_.UseStyleNames);
-    header += ' ';
-    AppendNumber(header, static_cast<int64_t>(lines));
-    header += ' ';
-    header += RVFStyleRefText(TRVFStyleKind::Para, paraNo, style_, env_.UseStyleNames);
-    header += ' ';
-    AppendNumber(header, flags & 0x0F);
-    header += ' ';
-    AppendNumber(header, saveType);
-    header += ' ';
-    header += RVFTagText(tpl.Tag);
-    if (!tpl.Hint.empty()) {
-        header += ' ';
-        header += RVFQuotedEscaped(tpl.Hint);
-    }
-    Line(header);
+    RVFBuildHeaderLine(headerLine_,
+        RVFStyleRefText(TRVFStyleKind::Text, styleNo, style_, env_.UseStyleNames),
+        static_cast<int64_t>(lines),
+        RVFStyleRefText(TRVFStyleKind::Para, paraNo, style_, env_.UseStyleNames),
+        static_cast<uint8_t>(flags & 0x0F), saveType, tpl.Tag,
+        tpl.Hint.empty() ? std::nullopt : std::optional<std::string>(RVFQuotedEscaped(tpl.Hint)));
+    Line(headerLine_);
 }
 
 void RecordWriter::WriteRunLine(std::string_view text, bool utf16, int saveType) {

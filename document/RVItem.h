@@ -35,7 +35,10 @@ struct TRVFRecordState {
     // While the line before a binary record's last one is read: the last line is a block.
     void BlockFollows(int lineIndex);
     // A body line as bytes: raw from a binary block, else from hex (none when bad).
-    std::optional<std::string> BodyBytes(std::string_view line) const;
+    std::optional<std::string> BodyBytes(std::string_view line) const {
+        return BodyBytes(Header, line);
+    }
+    static std::optional<std::string> BodyBytes(const TRVFHeader& header, std::string_view line);
 };
 
 // What an item's record operations need to know of the document around them.

@@ -41,22 +41,11 @@ void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& ite
         paraNo = -1;
         flags = static_cast<uint8_t>((flags | ContinuesPara) & ~(PageBreak | NewLine));
     }
-    // One buffer instead of a temporary per concatenation (numbers fit the small buffer).
     std::string line;
-    line.reserve(64);
-    line += std::to_string(item.StyleNo);
-    line += ' ';
-    line += std::to_string(lineCount);
-    line += ' ';
-    line += RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames);
-    line += ' ';
-    line += std::to_string(flags);
-    line += ' ';
-    line += std::to_string(saveType);
-    line += ' ';
-    line += RVFTagText(item.Tag);
-    line += ' ';
-    line += item.RvfTailText(env);
+    const std::string tail = item.RvfTailText(env);
+    RVFBuildHeaderLine(line, std::to_string(item.StyleNo), lineCount,
+        RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames), flags,
+        saveType, item.Tag, tail);
     RVFWriteLine(stream, line);
 }
 
