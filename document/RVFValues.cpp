@@ -1,6 +1,7 @@
 #include "document/RVFValues.h"
 
 #include "document/RVCodePages.h"
+#include "platform/core/Hex.h"
 
 #include <QString>
 
@@ -29,19 +30,6 @@ constexpr std::array<std::string_view, 14> kIntPropNames = {
     "visible",
 };
 constexpr std::array<std::string_view, 3> kTextPropNames = { "hint", "alt", "filename" };
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
 
 template <size_t N>
 int IndexOf(const std::array<std::string_view, N>& names, std::string_view name) {
@@ -107,8 +95,8 @@ std::optional<std::string> RVFHexToBytes(std::string_view hex) {
     }
     std::string out(hex.size() / 2, '\0');
     for (size_t i = 0; i < out.size(); ++i) {
-        const int hi = HexValue(hex[2 * i]);
-        const int lo = HexValue(hex[2 * i + 1]);
+        const int hi = plat::HexValue(hex[2 * i]);
+        const int lo = plat::HexValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             return std::nullopt;
         }
@@ -123,8 +111,8 @@ std::string RVFHexToText(std::string_view hex) {
         return out;
     }
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = HexValue(hex[i]);
-        const int lo = HexValue(hex[i + 1]);
+        const int hi = plat::HexValue(hex[i]);
+        const int lo = plat::HexValue(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             break;
         }
@@ -152,7 +140,7 @@ std::u16string RVFHexToUtf16(std::string_view hex) {
     for (size_t i = 0; i < hex.size(); i += 4) {
         int unit = 0;
         for (size_t k = 0; k < 4; ++k) {
-            const int v = HexValue(hex[i + k]);
+            const int v = plat::HexValue(hex[i + k]);
             if (v < 0) {
                 return out;
             }

@@ -1,6 +1,7 @@
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSelectUser.h"
 #include "foundation/MessengerTree.h"
+#include "tests/foundation/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -71,13 +72,8 @@ protected:
         AddUsers("Guests", { { 10, "dan", "Dan" } });
         const auto group = [this](int32_t node, int32_t no, int32_t parent, const char* name,
                                std::vector<int32_t> members = {}) {
-            auto g = std::make_unique<TRoleGroup>();
-            g->NodeNo = node;
-            g->GroupNo = no;
-            g->ParentNo = parent;
-            g->Name = name;
-            g->Members = std::move(members);
-            picker.GetRoleGroupTree().AddGroup(nullptr, std::move(g));
+            picker.GetRoleGroupTree().AddGroup(
+                nullptr, MakeRoleGroup(node, no, parent, name, std::move(members)));
         };
         group(0, 0, 0, "Groups");
         group(1, 1, 0, "Everyone");

@@ -2,6 +2,7 @@
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/srcPrjDataTask.h"
+#include "tests/foundation/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -84,13 +85,7 @@ TLoginIdentity User7() {
     TRoleGroupTree tree(nullptr);
     const auto add = [&tree](int32_t node, int32_t group, int32_t parent, const char* name,
                          std::vector<int32_t> members = {}) {
-        auto g = std::make_unique<TRoleGroup>();
-        g->NodeNo = node;
-        g->GroupNo = group;
-        g->ParentNo = parent;
-        g->Name = name;
-        g->Members = std::move(members);
-        tree.AddGroup(nullptr, std::move(g));
+        tree.AddGroup(nullptr, MakeRoleGroup(node, group, parent, name, std::move(members)));
     };
     add(0, 0, 0, "Root");
     add(1, 1, 0, "Everyone");

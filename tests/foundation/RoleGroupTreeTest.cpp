@@ -1,6 +1,7 @@
 #include "foundation/MessengerTreeRoleGroup.h"
 
 #include "tests/foundation/HandRecord.h"
+#include "tests/foundation/RoleGroupFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +13,6 @@ using namespace handrecord;
 using testsupport::Hex;
 
 namespace {
-
-std::unique_ptr<TRoleGroup> Group(int32_t node, int32_t group, int32_t parent, const char* name,
-    std::vector<int32_t> members = {}) {
-    auto g = std::make_unique<TRoleGroup>();
-    g->NodeNo = node;
-    g->GroupNo = group;
-    g->ParentNo = parent;
-    g->Name = name;
-    g->Members = std::move(members);
-    return g;
-}
 
 std::vector<int32_t> Sorted(const TIntArray& groups) {
     std::vector<int32_t> numbers;
@@ -38,13 +28,13 @@ std::vector<int32_t> Sorted(const TIntArray& groups) {
 class RoleGroupMembership : public ::testing::Test {
 protected:
     void SetUp() override {
-        tree.AddGroup(nullptr, Group(0, 0, 0, "Org"));
-        tree.AddGroup(nullptr, Group(1, 1, 0, "All Users", { 101, 102, 555 }));
-        tree.AddGroup(nullptr, Group(10, 10, 0, "Dept A"));
-        tree.AddGroup(nullptr, Group(20, 20, 10, "Team X", { 101 }));
-        tree.AddGroup(nullptr, Group(30, 30, 0, "Dept B"));
-        tree.AddGroup(nullptr, Group(40, 20, 30, "Team X", { 555 }));
-        tree.AddGroup(nullptr, Group(50, 50, 0, "Dept C", { 101 }));
+        tree.AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Org"));
+        tree.AddGroup(nullptr, MakeRoleGroup(1, 1, 0, "All Users", { 101, 102, 555 }));
+        tree.AddGroup(nullptr, MakeRoleGroup(10, 10, 0, "Dept A"));
+        tree.AddGroup(nullptr, MakeRoleGroup(20, 20, 10, "Team X", { 101 }));
+        tree.AddGroup(nullptr, MakeRoleGroup(30, 30, 0, "Dept B"));
+        tree.AddGroup(nullptr, MakeRoleGroup(40, 20, 30, "Team X", { 555 }));
+        tree.AddGroup(nullptr, MakeRoleGroup(50, 50, 0, "Dept C", { 101 }));
     }
     TRoleGroupTree tree { nullptr };
 };
@@ -67,7 +57,7 @@ TEST_F(RoleGroupMembership, ParentsAreFoundByNumber) {
     EXPECT_EQ(tree.FindNode(40)->Parent->Group->NodeNo, 30);
     EXPECT_EQ(tree.FindNode(99), nullptr);
     // An unknown parent number gives the first node.
-    EXPECT_EQ(tree.FindParentNode(tree.FindNode(50), *Group(60, 60, 99, "Lost")), tree.FirstNode());
+    EXPECT_EQ(tree.FindParentNode(tree.FindNode(50), *MakeRoleGroup(60, 60, 99, "Lost")), tree.FirstNode());
 }
 
 TEST_F(RoleGroupMembership, UserGroupsIncludeAncestorsOfEveryPlace) {
@@ -88,12 +78,12 @@ TEST_F(RoleGroupMembership, UserGroupsIncludeAncestorsOfEveryPlace) {
 
 TEST(RoleGroupTreeTest, MarkingADeepChainDoesNotRecurse) {
     TRoleGroupTree tree(nullptr);
-    TRoleGroupNode* previous = tree.AddGroup(nullptr, Group(0, 0, 0, "Org"));
+    TRoleGroupNode* previous = tree.AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Org"));
     constexpr int32_t depth = 200000;
     for (int32_t n = 2; n < depth; ++n) {
-        previous = tree.AddGroup(previous, Group(n, n, n - 1 == 1 ? 0 : n - 1, "g"));
+        previous = tree.AddGroup(previous, MakeRoleGroup(n, n, n - 1 == 1 ? 0 : n - 1, "g"));
     }
-    tree.AddGroup(previous, Group(depth, depth, depth - 1, "leaf", { 7 }));
+    tree.AddGroup(previous, MakeRoleGroup(depth, depth, depth - 1, "leaf", { 7 }));
     TIntArray groups;
     tree.CollectUserGroups(7, groups, false);
     EXPECT_EQ(groups.Count(), depth); // group 1 and every node but the root
@@ -101,8 +91,8 @@ TEST(RoleGroupTreeTest, MarkingADeepChainDoesNotRecurse) {
 
 TEST(RoleGroupTreeTest, SavesTheGroupsFileForm) {
     TRoleGroupTree tree(nullptr);
-    tree.AddGroup(nullptr, Group(0, 0, 0, "Org"));
-    tree.AddGroup(nullptr, Group(1, 1, 0, "All Users", { 101, 102 }));
+    tree.AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Org"));
+    tree.AddGroup(nullptr, MakeRoleGroup(1, 1, 0, "All Users", { 101, 102 }));
     TStreamData record;
     record.WriteInteger(99); // replaced, not appended to
     tree.SaveToStream(record);
