@@ -1,6 +1,4 @@
-#include "document/RVFReader.h"
-#include "document/RVFWriter.h"
-#include "platform/core/MemoryStream.h"
+#include "tests/document/RVFTestBytes.h"
 #include "tests/document/RVFTestDocs.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +12,11 @@ TEST(RVFRoundTrip, GeneratedDocumentsInBinaryAndHexMode) {
             if (!binary) {
                 model.RVFOptions &= ~rvfoSaveBinary;
             }
-            plat::MemoryStream first;
-            ASSERT_TRUE(model.WriteRvfStream(first));
-
-            TCustomRichView back;
-            back.RVFOptions = model.RVFOptions;
-            first.Rewind();
-            const TRVFReadStatus status = back.ReadRvfStream(first);
-            ASSERT_TRUE(status.Success) << status.Error;
-            ASSERT_EQ(status.Warnings, 0);
-            ASSERT_EQ(rvftest::DescribeView(back), rvftest::DescribeView(model));
-
-            plat::MemoryStream second;
-            ASSERT_TRUE(back.WriteRvfStream(second));
-            ASSERT_EQ(second.Bytes(), first.Bytes());
+            const rvftest::TRoundTrip trip = rvftest::RoundTrip(model);
+            ASSERT_TRUE(trip.Status.Success) << trip.Status.Error;
+            ASSERT_EQ(trip.Status.Warnings, 0);
+            ASSERT_EQ(rvftest::DescribeView(*trip.Back), rvftest::DescribeView(model));
+            ASSERT_EQ(trip.Second, trip.First);
         }
     }
 }

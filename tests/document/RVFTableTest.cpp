@@ -304,21 +304,14 @@ TEST(RVFTable, NestedTablesRoundTripWithinTheDepthLimit) {
             if (!binary) {
                 model.RVFOptions &= ~rvfoSaveBinary;
             }
-            plat::MemoryStream first;
-            ASSERT_TRUE(model.WriteRvfStream(first));
-            TCustomRichView back;
-            back.RVFOptions = model.RVFOptions;
-            first.Rewind();
-            const TRVFReadStatus status = back.ReadRvfStream(first);
-            ASSERT_EQ(status.Success, ok) << status.Error;
+            const rvftest::TRoundTrip trip = rvftest::RoundTrip(model);
+            ASSERT_EQ(trip.Status.Success, ok) << trip.Status.Error;
             if (!ok) {
-                EXPECT_EQ(status.Error, "Documents nested too deep");
+                EXPECT_EQ(trip.Status.Error, "Documents nested too deep");
                 continue;
             }
-            EXPECT_EQ(rvftest::DescribeView(back), rvftest::DescribeView(model));
-            plat::MemoryStream second;
-            ASSERT_TRUE(back.WriteRvfStream(second));
-            EXPECT_EQ(second.Bytes(), first.Bytes());
+            EXPECT_EQ(rvftest::DescribeView(*trip.Back), rvftest::DescribeView(model));
+            EXPECT_EQ(trip.Second, trip.First);
         }
     }
 }

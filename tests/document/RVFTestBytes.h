@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,26 @@ inline std::string WriteView(const TCustomRichView& view) {
 inline TRVFReadStatus ReadView(TCustomRichView& view, const std::string& bytes) {
     plat::MemoryStream in(bytes);
     return view.ReadRvfStream(in);
+}
+
+// The model written, read back into a new view with the model's options, and that view
+// written again (when the read succeeded).
+struct TRoundTrip {
+    std::string First;
+    TRVFReadStatus Status;
+    std::unique_ptr<TCustomRichView> Back = std::make_unique<TCustomRichView>();
+    std::string Second;
+};
+
+inline TRoundTrip RoundTrip(const TCustomRichView& model) {
+    TRoundTrip trip;
+    trip.First = WriteView(model);
+    trip.Back->RVFOptions = model.RVFOptions;
+    trip.Status = ReadView(*trip.Back, trip.First);
+    if (trip.Status.Success) {
+        trip.Second = WriteView(*trip.Back);
+    }
+    return trip;
 }
 
 } // namespace rvftest
