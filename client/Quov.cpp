@@ -1,3 +1,5 @@
+#include "client/messaging/srcMessagingParts.h"
+#include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcMyHintWindow.h"
 #include "client/shell/srcStartup.h"
@@ -6,6 +8,8 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -39,6 +43,10 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     TfrmMain frmMain;
+    frmMain.SetParts(std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
+        *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
+            frmMain.ShowSignInError(text, caption);
+        }));
     instance.OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

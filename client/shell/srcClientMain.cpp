@@ -45,6 +45,7 @@
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -133,6 +134,11 @@ void TfrmMain::watchSessionEnd() {
 
 TfrmMain::~TfrmMain() {
     FormDestroy();
+}
+
+void TfrmMain::SetParts(std::unique_ptr<TMainWindowParts> parts) {
+    ownedParts_ = std::move(parts);
+    parts_ = ownedParts_.get();
 }
 
 void TfrmMain::FormCreate() {

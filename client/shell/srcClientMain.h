@@ -90,6 +90,9 @@ public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
     explicit TfrmMain(TMainWindowParts* parts = nullptr, QRect screen = {});
     ~TfrmMain() override;
+    // Parts that need the window's own controls come after it, before the first sign-in.
+    // The window keeps them past its last sign-out, which runs as it is destroyed.
+    void SetParts(std::unique_ptr<TMainWindowParts> parts);
 
     void FormCreate();
     void FormActivate();
@@ -252,6 +255,7 @@ private:
     bool signedIn() const;
 
     TMainWindowParts* parts_;
+    std::unique_ptr<TMainWindowParts> ownedParts_;
     QRect screen_;
     bool firstActivation_ = false;
     bool exitFlag_ = false;

@@ -1,9 +1,11 @@
+#include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/MessengerTreeBuddy.h"
 #include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
@@ -101,6 +103,15 @@ protected:
         window.etPW->setText(QStringLiteral("pw"));
         window.btnLoginClick();
         ASSERT_EQ(window.MainSock()->State(), 3) << testing::PrintToString(boxes_);
+    }
+
+    // The program's own messaging parts over the window's contact view.
+    static TMessagingParts& giveMessagingParts(TfrmMain& window) {
+        auto parts
+            = std::make_unique<TMessagingParts>(*window.tvBuddy, *window.UserTree(), *ClientConfig);
+        TMessagingParts& kept = *parts;
+        window.SetParts(std::move(parts));
+        return kept;
     }
 
     TempDir home_;
@@ -342,6 +353,82 @@ TEST_F(GuiMainWindowTest, SignInFillsPickerTeamsAndIdentityAndSignOutEmptiesThem
     EXPECT_EQ(window->LoginIdentity().UserNo, 0);
     EXPECT_TRUE(window->LoginIdentity().GroupNos.empty());
     EXPECT_EQ(window->etID->text(), QStringLiteral("alice")); // the saved ID comes back
+}
+
+// alice's contacts in the sample: bob available, carol away.
+const std::vector<std::string> SignedInContacts
+    = { "Friends (1/1)", "  Bob Baker", "Work (1/1)", "  Carol Cole - Away" };
+// After bob's sign-out push and carol blocked and approved again.
+const std::vector<std::string> SignedOutBobContacts
+    = { "Friends (0/1)", "  Bob Baker", "Work (1/1)", "  Carol Cole - Away" };
+
+// The contact tree as it shows: each group's caption, then its contacts' captions.
+std::vector<std::string> shownContacts(const QTreeWidget& view) {
+    std::vector<std::string> shown;
+    for (int g = 0; g < view.topLevelItemCount(); ++g) {
+        const QTreeWidgetItem* group = view.topLevelItem(g);
+        shown.push_back(group->text(0).toStdString());
+        for (int c = 0; c < group->childCount(); ++c) {
+            shown.push_back("  " + group->child(c)->text(0).toStdString());
+        }
+    }
+    return shown;
+}
+
+TEST_F(GuiMainWindowTest, MessagingPartsShowTheContactsAndSignOutEmptiesThemAndKeepsTheMemos) {
+    auto window = makeWindow();
+    TMessagingParts& parts = giveMessagingParts(*window);
+    signIn(*window);
+    EXPECT_EQ(shownContacts(*window->tvBuddy), SignedInContacts);
+    EXPECT_EQ(parts.Buddies().MsgPort, peer::sample::MsgPort);
+    ASSERT_EQ(parts.MemoList().Memos().size(), 2u);
+    const std::string memoList = ClientConfig->GetMemoListFile();
+    ASSERT_FALSE(memoList.empty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(memoList)));
+
+    window->mnLogout->trigger();
+    EXPECT_EQ(window->MainSock()->State(), 1);
+    EXPECT_EQ(window->tvBuddy->topLevelItemCount(), 0);
+    EXPECT_EQ(parts.Contacts().BuddyCount(), 0);
+    EXPECT_TRUE(parts.MemoList().Memos().empty());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(memoList)));
+    EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
+}
+
+TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
+    auto window = makeWindow();
+    TMessagingParts& parts = giveMessagingParts(*window);
+    signIn(*window);
+    const struct {
+        const char* push;
+        std::function<void(TfrmMain&)> run;
+        int32_t userNo;
+        uint8_t presence;
+        uint8_t contactState;
+    } cases[] = {
+        { "(3,2) away", [](TfrmMain& w) { w.ContactStatus(peer::sample::BobNo, psAway); },
+            peer::sample::BobNo, psAway, bsApproved },
+        { "(3,1)", [](TfrmMain& w) { w.ContactSignedOut(peer::sample::BobNo); },
+            peer::sample::BobNo, psNotSignedIn, bsApproved },
+        { "(4,16)", [](TfrmMain& w) { w.ContactBlocked(peer::sample::CarolNo); },
+            peer::sample::CarolNo, psAway, bsBlocked },
+        { "(3,19)",
+            [](TfrmMain& w) {
+                w.ContactsApproved({ peer::sample::CarolNo, 99 });
+            },
+            peer::sample::CarolNo, psAway, bsApproved },
+    };
+    for (const auto& c : cases) {
+        c.run(*window);
+        const TMessengerUser* user = window->UserTree()->FindUser(c.userNo);
+        ASSERT_NE(user, nullptr) << c.push;
+        EXPECT_EQ(user->Presence, c.presence) << c.push;
+        const TMyBuddy* contact
+            = parts.Contacts().GetBuddy(parts.Contacts().IndexOfBuddy(c.userNo));
+        ASSERT_NE(contact, nullptr) << c.push;
+        EXPECT_EQ(contact->State, c.contactState) << c.push;
+    }
+    EXPECT_EQ(shownContacts(*window->tvBuddy), SignedOutBobContacts);
 }
 
 TEST_F(GuiMainWindowTest, PaneSizesAndCollapsedContactTreeComeBackAtTheNextStart) {

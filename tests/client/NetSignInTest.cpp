@@ -1,6 +1,4 @@
-#include "client/messaging/srcBuddy.h"
-#include "client/messaging/srcMemo.h"
-#include "client/messaging/srcMemoStatus.h"
+#include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcMainSocket.h"
 #include "client/shell/srcTaskClassID.h"
@@ -239,45 +237,41 @@ TEST_F(NetSignInTest, OverlongIdOrPasswordIsRefusedBeforeConnecting) {
     EXPECT_TRUE(CheckSignInText(sixtyThree, sixtyThree).empty());
 }
 
-// The later subsystems as the main window wires them, over real trees and lists.
+// The session's parts as the main window gives them: its own teams, then the messaging
+// subsystem over a contact view of the test's own.
 struct WiredParts : TSessionParts {
     WiredParts(TMessengerTree& users, TClientConfig& config)
         : users_(users)
         , config_(config)
-        , contacts(contactView, users)
-        , buddies(contacts) { }
-    bool LoadContacts(TSockClient& c, TCmdPacket& p) override { return buddies.LoadContacts(c, p); }
+        , messaging(contactView, users, config) { }
+    bool LoadContacts(TSockClient& c, TCmdPacket& p) override {
+        return messaging.LoadContacts(c, p);
+    }
     bool LoadTeams(TSockClient& c, int32_t group, TCmdPacket& p) override {
         const TTeamsLogin login { &users_, config_.LoginUser, c.UserNo, config_.CanChangeOwners };
         return teams.Load(c, group, p, p, login);
     }
     bool LoadMemoListOnLogin(TSockClient& c, TCmdPacket& p) override {
-        return memos.LoadMemoListOnLogin(c, p, config_.GetMemoListFile());
+        return messaging.LoadMemoListOnLogin(c, p);
     }
-    void ShowMemoPane(bool) override { }
+    void ShowMemoPane(bool visible) override { messaging.ShowMemoPane(visible); }
     void SetMessageServer(const std::string& h, int32_t port) override {
-        buddies.SetMessageServer(h, port);
+        messaging.SetMessageServer(h, port);
     }
-    void RefreshContacts() override { contacts.RefreshAll(); }
-    void ConnectMessageServer() override { }
-    void DisconnectMessageServer() override { }
-    void CloseConversations() override { }
-    void DisableConversations() override { }
-    void EnableConversations() override { }
-    void ClearSessionViews() override { contacts.Clear(); }
-    void SaveAndClearUserData() override {
-        TMemoStatus::SaveToFile(config_.GetMemoListFile(), memos.Memos(), config_.LoginUser->UserID,
-            config_.LoginUser->Number);
-        memos.ClearMemoList();
-    }
+    void RefreshContacts() override { messaging.RefreshContacts(); }
+    void ConnectMessageServer() override { messaging.ConnectMessageServer(); }
+    void DisconnectMessageServer() override { messaging.DisconnectMessageServer(); }
+    void CloseConversations() override { messaging.CloseConversations(); }
+    void DisableConversations() override { messaging.DisableConversations(); }
+    void EnableConversations() override { messaging.EnableConversations(); }
+    void ClearSessionViews() override { messaging.ClearSessionViews(); }
+    void SaveAndClearUserData() override { messaging.SaveAndClearUserData(); }
     void ClearTaskClipboard() override { teams.ClearTeams(); }
 
     TMessengerTree& users_;
     TClientConfig& config_;
     QTreeWidget contactView;
-    TMyBuddyTree contacts;
-    TBuddyProc buddies;
-    TMemoProc memos;
+    TMessagingParts messaging;
     TTeams teams;
 };
 
@@ -350,14 +344,14 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
         ASSERT_NE(users_.FindUser(p.userNo), nullptr);
         EXPECT_EQ(users_.FindUser(p.userNo)->Presence, p.presence) << p.userNo;
     }
-    EXPECT_EQ(parts_.contacts.GroupCount(), 2);
-    EXPECT_EQ(parts_.contacts.BuddyCount(), 2);
+    EXPECT_EQ(parts_.messaging.Contacts().GroupCount(), 2);
+    EXPECT_EQ(parts_.messaging.Contacts().BuddyCount(), 2);
     EXPECT_EQ(parts_.teams.GetTeamCount(), 2);
-    EXPECT_EQ(parts_.buddies.MsgAddr, peer::sample::MsgAddr);
-    EXPECT_EQ(parts_.buddies.MsgPort, peer::sample::MsgPort);
-    ASSERT_EQ(parts_.memos.Memos().size(), 2u);
-    EXPECT_EQ(parts_.memos.Memos()[0]->Title, "Call bob");
-    EXPECT_EQ(parts_.memos.Memos()[1]->MonthMask, "FFFFFFFFFFFF");
+    EXPECT_EQ(parts_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);
+    EXPECT_EQ(parts_.messaging.Buddies().MsgPort, peer::sample::MsgPort);
+    ASSERT_EQ(parts_.messaging.MemoList().Memos().size(), 2u);
+    EXPECT_EQ(parts_.messaging.MemoList().Memos()[0]->Title, "Call bob");
+    EXPECT_EQ(parts_.messaging.MemoList().Memos()[1]->MonthMask, "FFFFFFFFFFFF");
 
     EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
     EXPECT_EQ(ReadFileBytes(config_.GetGroupsFile()), peer::SampleGroupsFile());
@@ -415,14 +409,14 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_NE(client_.ListenThread(), nullptr);
     EXPECT_TRUE(client_.ListenThread()->isRunning());
 
-    parts_.memos.Memos()[1]->Left = 321; // its window moved; "Memo.lst" keeps it
+    parts_.messaging.MemoList().Memos()[1]->Left = 321; // its window moved; "Memo.lst" keeps it
     client_.SignOut(false);
     EXPECT_EQ(client_.State(), 1);
     EXPECT_EQ(users_.UserCount(), 0);
     EXPECT_EQ(groups_.NodeCount(), 0);
     EXPECT_EQ(ownGroups_.Count(), 0);
-    EXPECT_EQ(parts_.contacts.BuddyCount(), 0);
-    EXPECT_TRUE(parts_.memos.Memos().empty());
+    EXPECT_EQ(parts_.messaging.Contacts().BuddyCount(), 0);
+    EXPECT_TRUE(parts_.messaging.MemoList().Memos().empty());
     EXPECT_EQ(parts_.teams.GetTeamCount(), 0);
     EXPECT_EQ(config_.LoginUser, nullptr);
     EXPECT_EQ(view_.caption, "Vantorelle - Logon");
@@ -433,9 +427,9 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_TRUE(client_.SignIn("alice", "pw", ""));
     EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
     EXPECT_EQ(users_.UserCount(), 3);
-    ASSERT_EQ(parts_.memos.Memos().size(), 2u);
-    EXPECT_EQ(parts_.memos.Memos()[1]->Left, 321);
-    EXPECT_EQ(parts_.memos.Memos()[0]->Left, 10);
+    ASSERT_EQ(parts_.messaging.MemoList().Memos().size(), 2u);
+    EXPECT_EQ(parts_.messaging.MemoList().Memos()[1]->Left, 321);
+    EXPECT_EQ(parts_.messaging.MemoList().Memos()[0]->Left, 10);
     std::vector<int64_t> offered;
     for (const auto& r : server_.Journal(1)) {
         if (r.packet && r.packet->mainCmd == 2

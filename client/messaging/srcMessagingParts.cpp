@@ -1,0 +1,137 @@
+#include "client/messaging/srcMessagingParts.h"
+
+#include "client/messaging/srcMemoStatus.h"
+#include "client/shell/srcClientConfig.h"
+#include "foundation/MessengerTree.h"
+
+#include <utility>
+
+TMessagingParts::TMessagingParts(
+    QTreeWidget& contactView, TMessengerTree& users, TClientConfig& config, TErrorBox errorBox)
+    : users_(users)
+    , config_(config)
+    , contacts_(contactView, users)
+    , buddies_(contacts_) {
+    memos_.OnError = std::move(errorBox);
+}
+
+bool TMessagingParts::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
+    return buddies_.LoadContacts(connection, packet);
+}
+
+bool TMessagingParts::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
+    return memos_.LoadMemoListOnLogin(connection, packet, config_.GetMemoListFile());
+}
+
+void TMessagingParts::ShowMemoPane(bool) {
+    // The memo pane's layout comes with the memo list view.
+}
+
+void TMessagingParts::SetMessageServer(const std::string& host, int32_t port) {
+    buddies_.SetMessageServer(host, port);
+}
+
+void TMessagingParts::RefreshContacts() {
+    contacts_.RefreshAll();
+}
+
+void TMessagingParts::ConnectMessageServer() {
+    // The message-server connection fills this.
+}
+
+void TMessagingParts::DisconnectMessageServer() {
+    // The message-server connection fills this.
+}
+
+void TMessagingParts::CloseConversations() {
+    // The conversation windows fill this.
+}
+
+void TMessagingParts::DisableConversations() {
+    // The conversation windows fill this.
+}
+
+void TMessagingParts::EnableConversations() {
+    // The conversation windows fill this.
+}
+
+void TMessagingParts::ClearSessionViews() {
+    contacts_.Clear();
+}
+
+void TMessagingParts::SaveAndClearUserData() {
+    // Without a signed-in user there is no user folder to write into.
+    if (const TMessengerUser* user = config_.LoginUser) {
+        TMemoStatus::SaveToFile(
+            config_.GetMemoListFile(), memos_.Memos(), user->UserID, user->Number);
+    }
+    memos_.ClearMemoList();
+}
+
+void TMessagingParts::ClearTaskClipboard() {
+    // The task clipboard fills this.
+}
+
+void TMessagingParts::CheckAlarms() {
+    // The memo alarms fill this.
+}
+
+void TMessagingParts::CheckChanges() {
+    // The favourites fill this.
+}
+
+void TMessagingParts::KeepAliveMessageServer() {
+    // The message-server connection fills this.
+}
+
+void TMessagingParts::SendChangeCheck() {
+    // The favourites fill this.
+}
+
+void TMessagingParts::RequestContactRequests(bool) {
+    // The contact requests fill this.
+}
+
+void TMessagingParts::ShowOptions(int) {
+    // The options dialog fills this.
+}
+
+void TMessagingParts::ShowUserColors() {
+    // The user colour dialog fills this.
+}
+
+void TMessagingParts::ContactSignedOut(int32_t userNo) {
+    ContactStatus(userNo, psNotSignedIn);
+}
+
+void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
+    users_.SetUserStatus(userNo, state);
+    contacts_.RefreshBuddy(userNo);
+    // The open conversations' participants refresh with the conversation windows.
+}
+
+void TMessagingParts::ChangeCheckReply(TCmdPacket&) {
+    // The favourites fill this.
+}
+
+void TMessagingParts::ContactRequest(TCmdPacket&) {
+    // The contact requests fill this.
+}
+
+void TMessagingParts::ContactsApproved(const std::vector<int32_t>& userNos) {
+    for (const int32_t userNo : userNos) {
+        contacts_.SetBuddyState(userNo, bsApproved);
+    }
+}
+
+void TMessagingParts::ContactRequestTotal(int32_t) {
+    // The contact requests fill this.
+}
+
+void TMessagingParts::ContactRequestAlert(int32_t, int32_t) {
+    // The contact requests fill this.
+}
+
+void TMessagingParts::ContactBlocked(int32_t refNo) {
+    contacts_.SetBuddyState(refNo, bsBlocked);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "client/messaging/srcBuddy.h"
+#include "client/messaging/srcMemo.h"
+#include "client/shell/srcClientMain.h"
+#include "foundation/MessengerTreeBuddy.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTreeWidget;
+class TClientConfig;
+class TMessengerTree;
+
+// The messaging subsystem as the main window drives it: the contact tree in the window's
+// contact view, the contacts controller and the memo list. The parts that come later
+// (conversations, the message-server connection, favourites, options) do nothing yet.
+class TMessagingParts : public TMainWindowParts {
+public:
+    using TErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
+
+    // The user tree and the settings must last until the last sign-out; errorBox shows a
+    // failed memo-list reply.
+    TMessagingParts(QTreeWidget& contactView, TMessengerTree& users, TClientConfig& config,
+        TErrorBox errorBox = {});
+
+    TMyBuddyTree& Contacts() { return contacts_; }
+    TBuddyProc& Buddies() { return buddies_; }
+    TMemoProc& MemoList() { return memos_; }
+
+    // TSubsystemSessionParts
+    bool LoadContacts(TSockClient& connection, TCmdPacket& packet) override;
+    bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) override;
+    void ShowMemoPane(bool visible) override;
+    void SetMessageServer(const std::string& host, int32_t port) override;
+    void RefreshContacts() override;
+    void ConnectMessageServer() override;
+    void DisconnectMessageServer() override;
+    void CloseConversations() override;
+    void DisableConversations() override;
+    void EnableConversations() override;
+    void ClearSessionViews() override;
+    void SaveAndClearUserData() override;
+    void ClearTaskClipboard() override;
+
+    // TMainWindowParts
+    void CheckAlarms() override;
+    void CheckChanges() override;
+    void KeepAliveMessageServer() override;
+    void SendChangeCheck() override;
+    void RequestContactRequests(bool administrator) override;
+    void ShowOptions(int page) override;
+    void ShowUserColors() override;
+    void ContactSignedOut(int32_t userNo) override;
+    void ContactStatus(int32_t userNo, uint8_t state) override;
+    void ChangeCheckReply(TCmdPacket& packet) override;
+    void ContactRequest(TCmdPacket& packet) override;
+    void ContactsApproved(const std::vector<int32_t>& userNos) override;
+    void ContactRequestTotal(int32_t count) override;
+    void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) override;
+    void ContactBlocked(int32_t refNo) override;
+
+private:
+    TMessengerTree& users_;
+    TClientConfig& config_;
+    TMyBuddyTree contacts_;
+    TBuddyProc buddies_;
+    TMemoProc memos_;
+};
