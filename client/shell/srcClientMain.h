@@ -61,7 +61,7 @@ public:
 // options and colour dialogs) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own.
-class TMainWindowParts : public TSubsystemSessionParts {
+class TMainWindowParts : public TSubsystemSessionParts, public TContactPushes {
 public:
     virtual void CheckAlarms() = 0;
     virtual void CheckChanges() = 0;
@@ -70,15 +70,6 @@ public:
     virtual void RequestContactRequests(bool administrator) = 0;
     virtual void ShowOptions(int page) = 0;
     virtual void ShowUserColors() = 0;
-    // The contact pushes.
-    virtual void ContactSignedOut(int32_t userNo) = 0;
-    virtual void ContactStatus(int32_t userNo, uint8_t state) = 0;
-    virtual void ChangeCheckReply(TCmdPacket& packet) = 0;
-    virtual void ContactRequest(TCmdPacket& packet) = 0;
-    virtual void ContactsApproved(const std::vector<int32_t>& userNos) = 0;
-    virtual void ContactRequestTotal(int32_t count) = 0;
-    virtual void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) = 0;
-    virtual void ContactBlocked(int32_t refNo) = 0;
 };
 
 class TfrmMain : public TMyModalParentForm,

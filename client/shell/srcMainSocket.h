@@ -34,6 +34,21 @@ public:
     virtual void ClickSignIn() = 0;
 };
 
+// The pushes of the contacts' subsystem, as the session hands them on and the main window
+// passes them to the contacts controller.
+class TContactPushes {
+public:
+    virtual ~TContactPushes() = default;
+    virtual void ContactSignedOut(int32_t userNo) = 0;
+    virtual void ContactStatus(int32_t userNo, uint8_t state) = 0;
+    virtual void ChangeCheckReply(TCmdPacket& packet) = 0;
+    virtual void ContactRequest(TCmdPacket& packet) = 0;
+    virtual void ContactsApproved(const std::vector<int32_t>& userNos) = 0;
+    virtual void ContactRequestTotal(int32_t count) = 0;
+    virtual void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) = 0;
+    virtual void ContactBlocked(int32_t refNo) = 0;
+};
+
 // The later subsystems a session fills and clears, as both the session and the main window
 // drive them.
 class TSubsystemSessionParts {
@@ -132,19 +147,10 @@ public:
 
     // What presence and pushes reach beyond the connection: the main window's frame and the
     // controllers of the contacts, favourites, detail windows and repository pages.
-    class TPushTarget {
+    class TPushTarget : public TContactPushes {
     public:
-        virtual ~TPushTarget() = default;
         virtual void ShowPresence(uint8_t state, const TPresenceLook& look) = 0;
-        virtual void ContactSignedOut(int32_t userNo) = 0;
-        virtual void ContactStatus(int32_t userNo, uint8_t state) = 0;
-        virtual void ChangeCheckReply(TCmdPacket& packet) = 0;
-        virtual void ContactRequest(TCmdPacket& packet) = 0;
-        virtual void ContactsApproved(const std::vector<int32_t>& userNos) = 0;
-        virtual void ContactRequestTotal(int32_t count) = 0;
-        virtual void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) = 0;
         virtual void RequestContactRequests() = 0;
-        virtual void ContactBlocked(int32_t refNo) = 0;
         // A task-modal box with the information icon.
         virtual void ShowPushBox(const std::string& text, const std::string& caption) = 0;
         virtual void ShowPlainBox(const std::string& text) = 0;
