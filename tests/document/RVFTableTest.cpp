@@ -262,9 +262,12 @@ TEST(RVFTable, HostileCellCountsFailFastWithLittleMemory) {
     for (const auto& [rows, cols] : { std::pair { 0x7FFFFFFF, 0x7FFFFFFF }, std::pair { 512, 512 },
              std::pair { 1, 0x7FFFFFFF } }) {
         const std::string count = Bytes("04") + Le32(rows) + Bytes("04") + Le32(cols);
-        // Thread CPU time: other tests running beside this one do not count.
+        const std::string document = V + BinaryRecord(Root(Entry("C", count + List + End)));
+        // One untimed read first: one-time costs (static set-up, the sanitizer's first page
+        // faults) are not what the bound is about. Thread CPU time: other tests do not count.
+        const Read warmUp(document);
         const auto start = ThreadCpuTime();
-        Read back(V + BinaryRecord(Root(Entry("C", count + List + End))));
+        Read back(document);
         const auto took = ThreadCpuTime() - start;
         EXPECT_FALSE(back.status.Success) << rows << "x" << cols;
         EXPECT_LT(took, std::chrono::milliseconds(10)) << rows << "x" << cols;
