@@ -81,13 +81,15 @@ int32_t MapIndex(const std::optional<std::vector<int>>& map, int32_t index, bool
 class RecordReader {
 public:
     RecordReader(TCustomRVData& doc, std::string_view data, bool takeOver,
-        const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth)
+        const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth,
+        const TRVFStyleMaps* maps)
         : doc_(doc)
         , lines_(data)
         , takeOver_(takeOver)
         , settings_(settings)
         , targets_(targets)
-        , depth_(depth) { }
+        , depth_(depth)
+        , maps_(maps ? *maps : TRVFStyleMaps {}) { }
 
     TRVFReadStatus Run(int position);
 
@@ -128,11 +130,10 @@ private:
     int insertIndex_ = 0;
     std::unique_ptr<TRVCPInfo> pending_;
     bool pendingIsTrailing_ = false;
-    std::optional<std::vector<int>> textMap_;
-    std::optional<std::vector<int>> paraMap_;
-    std::optional<std::vector<int>> listMap_;
+    TRVFStyleMaps maps_;
     bool numbered_ = false;
-    TRVFRecordState record_ { header_, lines_.Mode, status_.Warnings, doc_, settings_, depth_ };
+    TRVFRecordState record_ { header_, lines_.Mode, status_.Warnings, doc_, settings_, depth_,
+        maps_ };
 };
 
 TRVFReadStatus RecordReader::Run(int position) {
@@ -254,13 +255,13 @@ void RecordReader::AfterLine() {
 
 bool RecordReader::MapTextStyle(int32_t& index) {
     bool beyond = false;
-    index = MapIndex(textMap_, index, beyond);
+    index = MapIndex(maps_.Text, index, beyond);
     if (beyond) {
         Warn(rvfwConvUnknownStyles);
         if (!Convert()) {
             return false;
         }
-        index = textMap_->empty() ? 0 : (*textMap_)[0];
+        index = maps_.Text->empty() ? 0 : (*maps_.Text)[0];
     }
     if (index >= TextStyleCount() || index < 0) {
         Warn(rvfwConvUnknownStyles);
@@ -294,7 +295,7 @@ void RecordReader::ParseRvfHeader(std::string_view line) {
     }
     if (item && header_.ParaNo >= 0 && !header_.ParaByName) {
         bool beyond = false;
-        header_.ParaNo = MapIndex(paraMap_, header_.ParaNo, beyond);
+        header_.ParaNo = MapIndex(maps_.Para, header_.ParaNo, beyond);
         if (beyond) {
             Warn(rvfwConvUnknownStyles);
             Fail("A paragraph index is beyond the loaded styles");
@@ -418,7 +419,7 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
         = item->StyleNo == snListMarker ? static_cast<TRVMarkerItemInfo*>(item.get()) : nullptr;
         marker && marker->ListNo >= 0 && !header_.StyleByName) {
         bool beyond = false;
-        marker->ListNo = MapIndex(listMap_, marker->ListNo, beyond);
+        marker->ListNo = MapIndex(maps_.List, marker->ListNo, beyond);
         if (beyond) {
             Warn(rvfwConvUnknownStyles);
             marker->ListNo = 0;
@@ -483,7 +484,7 @@ void RecordReader::ReadDocRecordLine(std::string_view line) {
         TRVLayoutInfo& layout = *targets_.Layout;
         if (layout.FirstMarkerListNo >= 0) {
             bool beyond = false;
-            layout.FirstMarkerListNo = MapIndex(listMap_, layout.FirstMarkerListNo, beyond);
+            layout.FirstMarkerListNo = MapIndex(maps_.List, layout.FirstMarkerListNo, beyond);
         }
     }
     // Kind 6: the documents keep no list of markers.
@@ -523,14 +524,14 @@ void RecordReader::ReadStyles(int kind, std::string_view line) {
     };
     if (kind == 1) {
         TFontInfos loaded;
-        apply(style.TextStyles, loaded, textMap_, nullptr);
+        apply(style.TextStyles, loaded, maps_.Text, nullptr);
     } else if (kind == 2) {
         TParaInfos loaded;
-        apply(style.ParaStyles, loaded, paraMap_, textMap_ ? &*textMap_ : nullptr);
+        apply(style.ParaStyles, loaded, maps_.Para, maps_.Text ? &*maps_.Text : nullptr);
     } else {
         TRVListInfos loaded;
         loaded.RVData = &doc_;
-        apply(style.ListStyles, loaded, listMap_, nullptr);
+        apply(style.ListStyles, loaded, maps_.List, nullptr);
         style.ListStyles.RVData = &doc_;
     }
 }
@@ -568,18 +569,20 @@ std::optional<std::string> TRVFRecordState::BodyBytes(
 }
 
 TRVFReadStatus InsertRvf(TCustomRVData& document, std::string_view data, int position,
-    bool takeOver, const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth) {
-    return RecordReader(document, data, takeOver, settings, targets, depth).Run(position);
+    bool takeOver, const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth,
+    const TRVFStyleMaps* maps) {
+    return RecordReader(document, data, takeOver, settings, targets, depth, maps).Run(position);
 }
 
 TRVFReadStatus ReadRvf(TCustomRVData& document, std::string_view data,
-    const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth) {
+    const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth,
+    const TRVFStyleMaps* maps) {
     document.Clear();
-    return InsertRvf(document, data, 0, true, settings, targets, depth);
+    return InsertRvf(document, data, 0, true, settings, targets, depth, maps);
 }
 
 TRVFReadStatus ReadSubDocument(TCustomRVData& document, plat::MemoryStream& stream,
-    const TRVFReadSettings& settings, int depth) {
+    const TRVFReadSettings& settings, int depth, const TRVFStyleMaps& maps) {
     int32_t length = 0;
     if (stream.Remaining() < 4 || stream.Read(&length, 4) != 4 || length < 0
         || length > stream.Remaining()) {
@@ -589,13 +592,14 @@ TRVFReadStatus ReadSubDocument(TCustomRVData& document, plat::MemoryStream& stre
         return failed;
     }
     // The nested read only looks at the bytes, and the stream outlives it.
-    const std::string_view bytes = std::string_view(stream.Bytes()).substr(
-        static_cast<size_t>(stream.Position()), static_cast<size_t>(length));
+    const std::string_view bytes
+        = std::string_view(stream.Bytes())
+              .substr(static_cast<size_t>(stream.Position()), static_cast<size_t>(length));
     stream.Seek(stream.Position() + length);
     TRVLayoutInfo layout;
     TRVFReadTargets targets;
     targets.Layout = &layout;
-    const TRVFReadStatus status = ReadRvf(document, bytes, settings, targets, depth + 1);
+    const TRVFReadStatus status = ReadRvf(document, bytes, settings, targets, depth + 1, &maps);
     if (layout.Loaded) {
         document.FirstParaAborted = layout.FirstParaAborted;
         document.FirstMarkerListNo = layout.FirstParaAborted ? layout.FirstMarkerListNo : -1;

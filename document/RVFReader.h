@@ -40,13 +40,16 @@ inline constexpr int kMaxRvfNesting = 16;
 
 // Reads the records into the document at position (clamped to the item count); takeOver
 // replaces the style sheet's collections with loaded ones, otherwise they are merged and
-// the read items renumbered.
+// the read items renumbered. A nested document is read at depth + 1 with the maps of the
+// read around it.
 TRVFReadStatus InsertRvf(TCustomRVData& document, std::string_view data, int position,
-    bool takeOver, const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth = 0);
+    bool takeOver, const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth = 0,
+    const TRVFStyleMaps* maps = nullptr);
 // Clears the document, then inserts at 0 taking styles over.
 TRVFReadStatus ReadRvf(TCustomRVData& document, std::string_view data,
-    const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth = 0);
+    const TRVFReadSettings& settings, const TRVFReadTargets& targets, int depth = 0,
+    const TRVFStyleMaps* maps = nullptr);
 // A table cell's document: a 32-bit length and that many bytes from the stream's position,
 // read with a fresh layout record whose paragraph-continuation part is applied.
 TRVFReadStatus ReadSubDocument(TCustomRVData& document, plat::MemoryStream& stream,
-    const TRVFReadSettings& settings, int depth);
+    const TRVFReadSettings& settings, int depth, const TRVFStyleMaps& maps);

@@ -21,9 +21,18 @@ namespace plat {
 class MemoryStream;
 }
 
+// How an inserting read renumbers the file's style indices into the merged style sheet;
+// a kind without a map keeps its indices.
+struct TRVFStyleMaps {
+    std::optional<std::vector<int>> Text;
+    std::optional<std::vector<int>> Para;
+    std::optional<std::vector<int>> List;
+};
+
 // The record an item is reading: its header (line count, save type, the flag of a text
-// style given by name), the mode the next line is cut in, the read's warnings, and the
-// document read into with how deep it is nested.
+// style given by name), the mode the next line is cut in, the read's warnings, the
+// document read into with how deep it is nested, and the style maps that nested documents
+// (cells, notes) read with, since their style indices are the file's.
 struct TRVFRecordState {
     TRVFHeader& Header;
     TRVFLineMode& LineMode;
@@ -31,6 +40,7 @@ struct TRVFRecordState {
     TCustomRVData& Document;
     const TRVFReadSettings& Settings;
     int Depth;
+    const TRVFStyleMaps& Maps;
 
     // While the line before a binary record's last one is read: the last line is a block.
     void BlockFollows(int lineIndex);
@@ -347,8 +357,8 @@ protected:
     // Style line 0 to 3; false when a number line is not a number.
     bool ReadStyleLine(std::string_view line, const TRVFItemEnv& env, int styleLine);
     void WriteStyleLines(plat::MemoryStream& stream, const TRVFItemEnv& env) const;
-    void WriteHeader(plat::MemoryStream& stream, const TRVFItemEnv& env, int ownLines,
-        int saveType, bool continuePara, int32_t paraNo) const;
+    void WriteHeader(plat::MemoryStream& stream, const TRVFItemEnv& env, int ownLines, int saveType,
+        bool continuePara, int32_t paraNo) const;
 };
 
 enum TRVSeqType : uint8_t {

@@ -170,8 +170,8 @@ bool TCustomRVNoteItemInfo::ReadRvfDataLine(
     // The note's styles are merged into the view's style sheet, never taken over.
     Document->Style = record.Document.Style;
     Document->Clear();
-    const TRVFReadStatus status
-        = InsertRvf(*Document, *bytes, 0, false, record.Settings, {}, record.Depth + 1);
+    const TRVFReadStatus status = InsertRvf(
+        *Document, *bytes, 0, false, record.Settings, {}, record.Depth + 1, &record.Maps);
     record.Warnings |= status.Warnings;
     return status.Success;
 }

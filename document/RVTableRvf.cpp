@@ -272,7 +272,8 @@ void TRVTableSW::ReadCellData(plat::MemoryStream& stream, TPersistent& owner) {
     // A cell's document never replaces the style sheet that the whole document uses.
     settings.TextStylesMode = rvf_sIgnore;
     settings.ParaStylesMode = rvf_sIgnore;
-    const TRVFReadStatus status = ReadSubDocument(cell, stream, settings, sw.Record->Depth);
+    const TRVFReadStatus status
+        = ReadSubDocument(cell, stream, settings, sw.Record->Depth, sw.Record->Maps);
     if (!status.Success) {
         throw ERichViewError(status.Error);
     }

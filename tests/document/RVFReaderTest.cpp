@@ -2,6 +2,7 @@
 #include "document/RVFLines.h"
 #include "document/RVGraphic.h"
 #include "document/RVItem.h"
+#include "document/RVTable.h"
 #include "platform/core/MemoryStream.h"
 #include "tests/document/RVFTestDocs.h"
 #include "tests/support/TestSupport.h"
@@ -163,7 +164,7 @@ TEST(RVFReader, LayoutAndBackgroundRecords) {
     std::string framed = Bytes("00 00 00 00") + nested;
     framed[0] = static_cast<char>(nested.size());
     plat::MemoryStream stream(framed);
-    EXPECT_TRUE(ReadSubDocument(cell, stream, {}, 0).Success);
+    EXPECT_TRUE(ReadSubDocument(cell, stream, {}, 0, {}).Success);
     EXPECT_TRUE(cell.FirstParaAborted);
     EXPECT_FALSE(cell.LastParaAborted);
     EXPECT_EQ(cell.FirstMarkerListNo, 3);
@@ -171,9 +172,9 @@ TEST(RVFReader, LayoutAndBackgroundRecords) {
     EXPECT_EQ(stream.Remaining(), 0);
 
     plat::MemoryStream tooLong(Bytes("10 00 00 00 2D 38"));
-    EXPECT_FALSE(ReadSubDocument(cell, tooLong, {}, 0).Success);
+    EXPECT_FALSE(ReadSubDocument(cell, tooLong, {}, 0, {}).Success);
     plat::MemoryStream tooDeep(Bytes("00 00 00 00"));
-    EXPECT_FALSE(ReadSubDocument(cell, tooDeep, {}, kMaxRvfNesting).Success);
+    EXPECT_FALSE(ReadSubDocument(cell, tooDeep, {}, kMaxRvfNesting, {}).Success);
 }
 
 TEST(RVFReader, LoadReplacesStylesAndInsertMergesAndRemaps) {
@@ -219,6 +220,56 @@ TEST(RVFReader, LoadReplacesStylesAndInsertMergesAndRemaps) {
     bytes.Rewind();
     ignoring->InsertRvfStream(bytes, 1);
     EXPECT_EQ(ignoring->Style.TextStyles.Count(), 2);
+}
+
+// Cells and notes are nested documents, but their style indices are the file's too: an
+// insert renumbers them with the same maps as the outer items.
+TEST(RVFReader, InsertRenumbersTheStylesOfCellsAndNotes) {
+    TCustomRichView source;
+    source.Style.TextStyles.Add();
+    source.Style.TextStyles.Add().Size = 20;
+    source.Style.ParaStyles.Add();
+    source.Style.ParaStyles.Add().FirstIndent = 10;
+    auto styled = [](const char* text) {
+        auto item = std::make_unique<TRVTextItemInfo>(1);
+        item->ParaNo = 1;
+        item->ItemText = text;
+        return item;
+    };
+    auto table = std::make_unique<TRVTableItemInfo>();
+    table->SetSize(1, 1);
+    TRVTableCellData& cell = *table->Cell(0, 0);
+    cell.Style = &source.Style;
+    cell.Items.clear();
+    cell.Items.push_back(styled("cell"));
+    source.RVData.Items.push_back(std::move(table));
+    auto note = std::make_unique<TRVFootnoteItemInfo>();
+    note->Document->Style = &source.Style;
+    note->Document->Items.push_back(styled("note"));
+    source.RVData.Items.push_back(std::move(note));
+    plat::MemoryStream bytes;
+    ASSERT_TRUE(source.WriteRvfStream(bytes));
+
+    // Both kinds move up one place and the second source style is appended.
+    TCustomRichView target;
+    target.Style.TextStyles.Add().Size = 30;
+    target.Style.TextStyles.Add();
+    target.Style.ParaStyles.Add().FirstIndent = 50;
+    target.Style.ParaStyles.Add();
+    bytes.Rewind();
+    ASSERT_TRUE(target.InsertRvfStream(bytes, 0).Success);
+    ASSERT_EQ(target.Style.TextStyles.Count(), 3);
+    ASSERT_EQ(target.Style.ParaStyles.Count(), 3);
+    ASSERT_EQ(target.RVData.ItemCount(), 2);
+    const auto* readTable = dynamic_cast<const TRVTableItemInfo*>(&target.RVData.Item(0));
+    const auto* readNote = dynamic_cast<const TRVFootnoteItemInfo*>(&target.RVData.Item(1));
+    ASSERT_TRUE(readTable && readNote);
+    for (const TCustomRVItemInfo* item :
+        { &readTable->Cell(0, 0)->Item(0), &readNote->Document->Item(0) }) {
+        SCOPED_TRACE(item->ItemText);
+        EXPECT_EQ(item->StyleNo, 2);
+        EXPECT_EQ(item->ParaNo, 2);
+    }
 }
 
 TEST(RVFReader, FileEntryPoints) {
