@@ -1,6 +1,6 @@
 // Reading and writing a 10 MB log document, each against only cutting the same bytes
 // into lines: the records, items and text conversions should cost a small multiple of
-// the line scan (goal: within 5x).
+// the line scan (goal: within 5x). Freeing a read document is measured apart.
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
 #include "platform/core/MemoryStream.h"
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
@@ -105,21 +106,41 @@ void BM_SplitLines(benchmark::State& state) {
 }
 BENCHMARK(BM_SplitLines)->Unit(benchmark::kMillisecond);
 
+std::unique_ptr<TCustomRichView> Read(benchmark::State& state, plat::MemoryStream& stream) {
+    auto view = std::make_unique<TCustomRichView>();
+    stream.Rewind();
+    const TRVFReadStatus status = view->ReadRvfStream(stream);
+    if (!status.Success) {
+        state.SkipWithError(status.Error.c_str());
+    }
+    benchmark::DoNotOptimize(view->RVData.ItemCount());
+    return view;
+}
+
+// Reading builds the model; freeing the model read before is timed on its own below.
 void BM_ReadDocument(benchmark::State& state) {
     const std::string& bytes = Document();
     plat::MemoryStream stream(bytes); // reading leaves the bytes as they are
     for (auto _ : state) {
-        TCustomRichView view;
-        stream.Rewind();
-        const TRVFReadStatus status = view.ReadRvfStream(stream);
-        if (!status.Success) {
-            state.SkipWithError(status.Error.c_str());
-        }
-        benchmark::DoNotOptimize(view.RVData.ItemCount());
+        auto view = Read(state, stream);
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReadDocument)->Unit(benchmark::kMillisecond);
+
+void BM_FreeDocument(benchmark::State& state) {
+    plat::MemoryStream stream(Document());
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = Read(state, stream);
+        state.ResumeTiming();
+        view.reset();
+    }
+}
+BENCHMARK(BM_FreeDocument)->Unit(benchmark::kMillisecond);
 
 void BM_WriteDocument(benchmark::State& state) {
     const TCustomRichView& view = Model();
