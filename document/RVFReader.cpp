@@ -400,7 +400,7 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
     if (item->IsText()) {
         std::string text(*line);
         if (item->Has(Utf16Text) && header_.SaveType == rvfsHexUtf16) {
-            text = Utf16UnitsToBytes(RVFHexToUtf16(text));
+            text = RVFHexToText(text);
         }
         const bool unicodeStyle
             = item->StyleNo < TextStyleCount() && doc_.Style->TextStyles[item->StyleNo].Unicode;

@@ -279,7 +279,7 @@ void RecordWriter::WriteRunLine(std::string_view text, bool utf16, int saveType)
     if (!utf16) {
         RVFWriteLine(stream_, text);
     } else if (saveType == rvfsHexUtf16) {
-        Line(RVFUtf16ToHex(Utf16BytesToUnits(std::string(text))));
+        Line(RVFBytesToHex(text)); // the run's UTF-16 bytes, two digits each
     } else {
         RVFWriteUtf16Line(stream_, text);
     }

@@ -74,7 +74,7 @@ TEST(RVFReader, RecordsAndTheirEdgeCases) {
             "0/0 f0 text tag=- :hi\n" },
         { "single-byte run into a UTF-16 style gives warning 16", V + "2 1 0 0 0 0\r\nhi\r\n", true,
             rvfwConvToUnicode, "2/0 f8 text tag=- :h\\x00i\\x00\n" },
-        { "hex UTF-16 lines", V + "2 2 0 8 3 0\r\n00680069\r\n\r\n", true, 0,
+        { "hex UTF-16 lines, two digits a byte", V + "2 2 0 8 3 0\r\n68006900\r\n\r\n", true, 0,
             "2/0 f8 text tag=- :h\\x00i\\x00\n2/0 f8 text tag=- :\n" },
         { "no CR LF before UTF-16 lines fails", V + "2 1 0 8 0 0\n" + Wide("hi") + PS, false, 0,
             "" },

@@ -91,7 +91,7 @@ TEST(RVFWriter, ItemLoopAndRecords) {
                 Text(d, Bytes("68 00 69 00"), 2);
                 Text(d, "", 2);
             },
-            V + "2 2 0 8 3 0\r\n00680069\r\n\r\n", 0 },
+            V + "2 2 0 8 3 0\r\n68006900\r\n\r\n", 0 },
         { "trailing checkpoint after a break",
             [](TCustomRVData& d) {
                 Add<TRVBreakItemInfo>(d, 0, false);
@@ -289,7 +289,7 @@ TEST(RVFWriter, SelectionEdgesAndParts) {
             V + "2 1 -1 8 0 0\r\n" + Bytes("65 00 79 00 29 20") },
         { "a UTF-16 part in hex mode",
             [](TCustomRVData& d) { Text(d, Bytes("68 00 65 00 79 00"), 2); }, { 0, 1, 0, 2 },
-            V + "2 1 0 8 3 0\r\n0068\r\n", 0 },
+            V + "2 1 0 8 3 0\r\n6800\r\n", 0 },
         { "a break the selection starts after is not written",
             [](TCustomRVData& d) {
                 Text(d, "a");
