@@ -394,8 +394,8 @@ bool TfrmMain::CanConnect(const std::string& host, int port) {
 }
 
 void TfrmMain::ExitClick() {
-    if (mainSock_ && mainSock_->State() == 2) {
-        mainSock_->CancelSignIn();
+    if (mainSock_) {
+        mainSock_->Abandon();
     }
     exitFlag_ = true;
     CloseIfFree();
@@ -408,6 +408,14 @@ void TfrmMain::EndSession() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (!FormCloseQuery()) {
         event->ignore();
+        return;
+    }
+    if (mainSock_ && mainSock_->IsBusy()) {
+        // The sign-in's event processing is below us on the stack and still uses the
+        // connection: end it, and close once it has returned.
+        event->ignore();
+        mainSock_->Abandon();
+        QTimer::singleShot(10, this, &QWidget::close);
         return;
     }
     event->accept();

@@ -105,7 +105,7 @@ bool TSockClientMain::connectProcessingEvents(int timeoutMs) {
     });
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, SliceMs);
-        if (!done && state_ != 2 && signingIn_) {
+        if (!done && ((state_ != 2 && signingIn_) || (autoAttempt_ && !AutoSignInPending))) {
             AbortConnection();
         }
         QThread::msleep(1);
@@ -463,8 +463,15 @@ void TSockClientMain::TryAutoSignIn() {
         return;
     }
     autoAttempt_ = true;
-    if (connectProcessingEvents(connectTimeoutMs_)) {
+    if (connectProcessingEvents(connectTimeoutMs_) && AutoSignInPending) {
         view_.ClickSignIn();
     }
     autoAttempt_ = false;
+}
+
+void TSockClientMain::Abandon() {
+    if (state_ == 2) {
+        CancelSignIn();
+    }
+    AutoSignInPending = false;
 }

@@ -119,6 +119,11 @@ public:
 
     // A sign-in is under way (events are processed inside it); the window must not go.
     bool IsSigningIn() const { return signingIn_; }
+    // A sign-in or an automatic attempt's connect is on the stack, processing events.
+    bool IsBusy() const { return signingIn_ || autoAttempt_; }
+    // Ends what IsBusy reports as soon as its event processing next looks: a sign-in is
+    // cancelled, an automatic attempt dropped.
+    void Abandon();
 
     uint8_t State() const { return state_; }
     // Set directly (the presence visuals belong to the main window).

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
@@ -164,6 +165,32 @@ TEST_F(GuiMainWindowTest, ExitWaitsWhileADialogIsOpenOverTheWindow) {
     dialog->ShowPseudoModal();
     EXPECT_TRUE(window->ExitFlag());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
+}
+
+// Exit, SIGTERM or the desktop's quit request may come while the sign-in waits for the
+// server inside its own event processing: the sign-in ends first, then the window goes.
+TEST_F(GuiMainWindowTest, ExitDuringASignInEndsTheSignInAndThenTheProgram) {
+    peer::TestPeer silent; // answers nothing
+    TConfFiles().SaveConnectInfo(silent.Host(), silent.Port());
+    auto window = makeWindow();
+    window->MainSock()->SetTimeouts(2000, 20000);
+    window->show();
+    QTimer::singleShot(200, window.get(), [&] { window->ExitClick(); });
+    window->etID->setText(QStringLiteral("alice"));
+    window->etPW->setText(QStringLiteral("pw"));
+    QElapsedTimer clock;
+    clock.start();
+    window->btnLoginClick();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_TRUE(window->ExitFlag());
+    ASSERT_NE(window->MainSock(), nullptr) << "the window went while its sign-in ran";
+    EXPECT_EQ(window->MainSock()->State(), 1);
+    while (window->MainSock() && clock.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(window->MainSock(), nullptr);
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
+    EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
 }
 
 TEST_F(GuiMainWindowTest, AutoLoginSignsInAtTheFirstActivationOnly) {
