@@ -13,6 +13,7 @@
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/AnsiCodec.h"
 #include "platform/core/TcpClient.h"
 #include "platform/ui/Tray.h"
 
@@ -56,8 +57,10 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-std::string trimmed(const QLineEdit* edit) {
-    return edit->text().trimmed().toStdString();
+// A box's text in the code page the server and our files speak; nothing when a character
+// has no byte there.
+std::optional<std::string> ansiTrimmed(const QLineEdit* edit) {
+    return plat::AnsiCodec::FromUnicode(edit->text().trimmed());
 }
 
 // SIGTERM reaches the GUI thread through a socket pair: the handler only writes a byte.
@@ -279,16 +282,27 @@ void TfrmMain::btnLoginClick() {
     if (!mainSock_ || mainSock_->IsSigningIn()) {
         return;
     }
-    const std::string id = trimmed(etID);
-    const std::string password = etPW->text().toStdString() == SavedPasswordPlaceholder
-        ? ClientConfig->GetSavedPassword()
-        : trimmed(etPW);
-    const std::string switchId = trimmed(etSwitchID);
     const auto refuse = [this](const char* text, QLineEdit* focus) {
         MessageBox(QString::fromLatin1(text), QStringLiteral("Error"),
             MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
         focus->setFocus();
     };
+    const std::optional<std::string> typedId = ansiTrimmed(etID);
+    const std::optional<std::string> typedPassword = etPW->text() == SavedPasswordPlaceholder
+        ? std::optional<std::string>(ClientConfig->GetSavedPassword())
+        : ansiTrimmed(etPW);
+    const std::optional<std::string> typedSwitchId = ansiTrimmed(etSwitchID);
+    if (!typedId || !typedSwitchId) {
+        refuse("The ID holds a character the server can not read", typedId ? etSwitchID : etID);
+        return;
+    }
+    if (!typedPassword) {
+        refuse("The password holds a character the server can not read", etPW);
+        return;
+    }
+    const std::string& id = *typedId;
+    const std::string& password = *typedPassword;
+    const std::string& switchId = *typedSwitchId;
     if (id.empty()) {
         refuse("Please input your ID", etID);
         return;
@@ -317,8 +331,8 @@ void TfrmMain::btnLoginCancelClick() {
 }
 
 void TfrmMain::etIDChange() {
-    etPW->setText(
-        qs(PasswordForID(ClientConfig->SavePW, ClientConfig->LID, etID->text().toStdString())));
+    etPW->setText(qs(PasswordForID(ClientConfig->SavePW,
+        plat::AnsiCodec::ToUnicode(ClientConfig->LID).toStdString(), etID->text().toStdString())));
 }
 
 void TfrmMain::cbAutoLoginClick() {

@@ -97,10 +97,13 @@ void TfrmMain::ShowSignedIn(bool administrator) {
     ClientConfig->ALogin = cbAutoLogin->isChecked();
     ClientConfig->SavePW = cbSavePW->isChecked();
     if (ClientConfig->SavePW) {
-        const std::string password = etPW->text().toStdString();
-        ClientConfig->SetSavedSignIn(etID->text().toStdString(),
-            password == SavedPasswordPlaceholder ? std::nullopt
-                                                 : std::optional<std::string_view>(password));
+        // The sign-in has just sent both, so both have their bytes in the code page.
+        const std::string id = plat::AnsiCodec::FromUnicode(etID->text()).value_or("");
+        const std::optional<std::string> password = etPW->text() == SavedPasswordPlaceholder
+            ? std::nullopt
+            : plat::AnsiCodec::FromUnicode(etPW->text());
+        ClientConfig->SetSavedSignIn(
+            id, password ? std::optional<std::string_view>(*password) : std::nullopt);
     } else {
         ClientConfig->ClearSavedSignIn();
     }

@@ -219,17 +219,42 @@ TEST_F(GuiMainWindowTest, SignInChecksTheBoxesInOrder) {
         { "  ", "pw", false, "", "Error|Please input your ID" },
         { "alice", " ", false, "", "Error|Please input your Password" },
         { "alice", "pw", true, " ", "Error|Please input your ID" },
+        // Cyrillic has no byte in the default code page.
+        { "\xD0\xB6", "pw", false, "", "Error|The ID holds a character the server can not read" },
+        { "alice", "\xD0\xB6", false, "",
+            "Error|The password holds a character the server can not read" },
+        { "alice", "pw", true, "\xD0\xB6",
+            "Error|The ID holds a character the server can not read" },
     };
     for (const auto& c : cases) {
         boxes_.clear();
-        window->etID->setText(QString::fromLatin1(c.id));
+        window->etID->setText(QString::fromUtf8(c.id));
         window->chkSwitchID->setChecked(c.switchUser);
-        window->etSwitchID->setText(QString::fromLatin1(c.switchId));
-        window->etPW->setText(QString::fromLatin1(c.pw));
+        window->etSwitchID->setText(QString::fromUtf8(c.switchId));
+        window->etPW->setText(QString::fromUtf8(c.pw));
         window->btnLoginClick();
         EXPECT_EQ(boxes_, std::vector<std::string> { c.box }) << c.id << "/" << c.pw;
     }
     EXPECT_EQ(signInRequests(), 0);
+}
+
+// The wire and "Client.cfg" hold the code page's single bytes, the boxes Unicode.
+TEST_F(GuiMainWindowTest, TheTypedIDTravelsAndIsComparedInTheCodePage) {
+    auto window = makeWindow();
+    const QString jose = QString::fromUtf8("Jos\xC3\xA9");
+    window->etID->setText(jose);
+    window->etPW->setText(QStringLiteral("pw"));
+    window->btnLoginClick();
+    ASSERT_TRUE(server_.WaitJournal(0, 1));
+    const auto journal = server_.Journal(0);
+    ASSERT_TRUE(journal[0].packet);
+    EXPECT_EQ(journal[0].packet->userId, EncodeString("Jos\xE9"));
+
+    ClientConfig->SavePW = true;
+    ClientConfig->LID = "Jos\xE9";
+    window->etID->setText(QStringLiteral("x"));
+    window->etID->setText(jose);
+    EXPECT_EQ(window->etPW->text(), QString(8, QLatin1Char(' ')));
 }
 
 TEST_F(GuiMainWindowTest, ChangingTheIDAwayFromTheSavedOneEmptiesThePassword) {
