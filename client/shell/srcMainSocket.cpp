@@ -391,10 +391,16 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
         SessionA = DeriveSessionValue(packet.SessionA, UserNo);
         TStreamData& presence = packet.GetParams();
         const int32_t count = presence.ReadIntegerByName("CNT", 0);
-        // Each pair is at least 6 bytes; a count beyond what is left is cut to it.
-        for (int32_t i = 0; i < count && presence.Stream().Remaining() > 0; ++i) {
+        // The count is a limit: the pairs end at the first field that is not one.
+        for (int32_t i = 0; i < count && !presence.AtEnd(); ++i) {
             const int32_t userNo = presence.ReadInteger();
+            if (presence.LastLookup() != TLookupResult::Found) {
+                break;
+            }
             const uint8_t state = presence.ReadByte();
+            if (presence.LastLookup() != TLookupResult::Found) {
+                break;
+            }
             users_.SetUserStatus(userNo, state);
         }
         users_.RecountGroups();

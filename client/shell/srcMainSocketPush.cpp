@@ -24,12 +24,12 @@ TSockClientMain::TPresenceLook TSockClientMain::PresenceLook(
     const std::string user = userId + " (" + userName + ")";
     switch (state) {
     case 1:
-        return {0, "Vantorelle - Not signed in", 3, {}};
+        return { 0, "Vantorelle - Not signed in", 3, {} };
     case 3:
-        return {1, trayHint(userId, "Available"), 4, user};
+        return { 1, trayHint(userId, "Available"), 4, user };
     case 4:
     case 5:
-        return {2, trayHint(userId, "Away"), 5, user + " - Away"};
+        return { 2, trayHint(userId, "Away"), 5, user + " - Away" };
     default:
         return {};
     }
@@ -39,7 +39,7 @@ void TSockClientMain::SetState(uint8_t state) {
     state_ = state;
     const TMessengerUser* user = config_.LoginUser;
     const TPresenceLook look = PresenceLook(state, user != nullptr ? user->UserID : UserID,
-                                            user != nullptr ? user->Name : std::string());
+        user != nullptr ? user->Name : std::string());
     if (PushTarget != nullptr) {
         PushTarget->ShowPresence(state, look);
     }
@@ -164,9 +164,13 @@ void TSockClientMain::DispatchPush(TCmdPacket& packet) {
         case 19: {
             const int32_t count = params.ReadIntegerByName("CNT");
             std::vector<int32_t> userNos;
-            // Each number takes at least a byte: a count beyond what is left is cut to it.
-            for (int32_t i = 0; i < count && params.Stream().Remaining() > 0; ++i) {
-                userNos.push_back(params.ReadInteger());
+            // The count is a limit: the numbers end at the first field that is not one.
+            for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
+                const int32_t userNo = params.ReadInteger();
+                if (params.LastLookup() != TLookupResult::Found) {
+                    break;
+                }
+                userNos.push_back(userNo);
             }
             target.ContactsApproved(userNos);
             break;

@@ -153,11 +153,19 @@ TEST_F(GuiPushTest, EveryPushOfGroupsThreeAndFourReachesItsHandler) {
                 p.WriteInteger(9);
             },
             { "approved 5 9" } },
-        // A count beyond the numbers that follow stops at the end of the record.
+        // A count beyond the numbers that follow stops at the end of the record, or at the
+        // first field that is not a number.
         { 3, 19,
             [](TStreamData& p) {
                 p.WriteIntegerByName(1000000, "CNT");
                 p.WriteInteger(5);
+            },
+            { "approved 5" } },
+        { 3, 19,
+            [](TStreamData& p) {
+                p.WriteIntegerByName(1000000, "CNT");
+                p.WriteInteger(5);
+                p.WriteStringByName("x", "MSG");
             },
             { "approved 5" } },
         { 3, 20, [](TStreamData& p) { p.WriteIntegerByName(3, "CNT"); }, { "request total 3" } },

@@ -454,6 +454,27 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     EXPECT_FALSE(oldReaderRunning);
 }
 
+TEST_F(NetSignInSampleTest, PresenceCountBeyondItsPairsStopsAtTheFieldsAfterThem) {
+    peer::Packet presence = Reply(7, 1,
+        peer::RecordWriter()
+            .Integer(0x7FFFFFFF, "CNT")
+            .Integer(peer::sample::BobNo)
+            .Byte(4)
+            .Short(peer::sample::MsgAddr, "MSG_ADDR")
+            .Integer(peer::sample::MsgPort, "MSG_PORT")
+            .Bytes());
+    presence.userNo = peer::sample::AliceNo;
+    presence.userId = EncodeString("alice");
+    server_.SetReply(2, 7, { peer::Step::Reply(presence) });
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(client_.SignIn("alice", "pw", "")) << testing::PrintToString(view_.errors);
+    EXPECT_LT(clock.elapsed(), 2000);
+    ASSERT_NE(users_.FindUser(peer::sample::BobNo), nullptr);
+    EXPECT_EQ(users_.FindUser(peer::sample::BobNo)->Presence, 4);
+    EXPECT_EQ(parts_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);
+}
+
 TEST_F(NetSignInSampleTest, SignedInUserMissingFromUsersFails) {
     {
         peer::Packet stranger;
