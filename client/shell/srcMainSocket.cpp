@@ -132,6 +132,7 @@ int TSockClientMain::exchange(TCmdPacket& packet) {
     bool timedOut = false;
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, SliceMs);
+        showWorkProgress();
         if (!done && !cancelled && !timedOut) {
             cancelled = state_ != 2;
             timedOut = !cancelled && reading && clock.elapsed() > readTimeoutMs_;
@@ -142,6 +143,7 @@ int TSockClientMain::exchange(TCmdPacket& packet) {
         QThread::msleep(1);
     }
     worker.join();
+    showWorkProgress();
     lastSendFailed_ = !reading;
     if ((cancelled || timedOut) && result != trOk) {
         packet.Status = static_cast<int8_t>(timedOut ? trTimeout : trDisconnected);
@@ -190,10 +192,19 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     }
     state_ = 2;
     ShowSignInProgress();
-    SetOnWorkBegin([this](void*, int64_t size) { view_.SetSignInProgress(size, 0); });
+    // Raised on the transferring thread: only counted there.
+    SetOnWorkBegin([this](void*, int64_t size) {
+        workPosition_ = 0;
+        workMaximum_ = size;
+    });
+    SetOnWork([this](void*, int64_t count) { workPosition_ = count; });
+    workMaximum_ = 0;
+    workPosition_ = 0;
+    shownWork_ = { 0, 0 };
     view_.SetSignInProgress(0, 0);
     const bool ok = RunSignInSequence(id, password, switchId, switchUser);
     SetOnWorkBegin({});
+    SetOnWork({});
     if (ok) {
         CompleteSignIn();
     } else {
@@ -267,6 +278,7 @@ bool TSockClientMain::DownloadTaskClasses(TCmdPacket& packet) {
     bool aborted = false;
     while (!done) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, SliceMs);
+        showWorkProgress();
         if (!aborted && (state_ != 2 || clock.elapsed() > readTimeoutMs_)) {
             AbortConnection();
             aborted = true;
@@ -274,7 +286,16 @@ bool TSockClientMain::DownloadTaskClasses(TCmdPacket& packet) {
         QThread::msleep(1);
     }
     worker.join();
+    showWorkProgress();
     return !aborted && packet.Status == 1;
+}
+
+void TSockClientMain::showWorkProgress() {
+    const std::pair<int64_t, int64_t> work { workMaximum_.load(), workPosition_.load() };
+    if (work != shownWork_ && signingInState()) {
+        shownWork_ = work;
+        view_.SetSignInProgress(work.first, work.second);
+    }
 }
 
 bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string& password,

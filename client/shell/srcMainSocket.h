@@ -3,10 +3,12 @@
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TClientConfig;
@@ -195,6 +197,9 @@ private:
     bool connectProcessingEvents(int timeoutMs);
     bool downloadCache(TCmdPacket& packet, uint16_t sub, const std::string& path, const char* okLog,
         const char* failLog);
+    // The transfer's progress, counted by the thread that transfers, shown here on the GUI
+    // thread when it has changed.
+    void showWorkProgress();
 
     TSignInView& view_;
     TSessionParts& parts_;
@@ -208,4 +213,7 @@ private:
     bool lastSendFailed_ = false;
     int connectTimeoutMs_ = 10000;
     int readTimeoutMs_ = 30000;
+    std::atomic<int64_t> workMaximum_ { 0 };
+    std::atomic<int64_t> workPosition_ { 0 };
+    std::pair<int64_t, int64_t> shownWork_ { 0, 0 };
 };

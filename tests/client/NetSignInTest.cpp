@@ -16,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <random>
 
 using namespace testsupport;
 
@@ -36,7 +40,13 @@ struct FakeView : TSignInView {
     }
     std::function<void()> onProgressPage;
     void SetSignInStatusText(const std::string& text) override { status = text; }
-    void SetSignInProgress(int64_t, int64_t) override { }
+    void SetSignInProgress(int64_t maximum, int64_t position) override {
+        progress.emplace_back(maximum, position);
+        progressOnGuiThread = progressOnGuiThread
+            && QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    bool progressOnGuiThread = true;
     void SetCaption(const std::string& text) override { caption = text; }
     void SetMainTimerInterval(int ms) override { timerMs = ms; }
     void ShowSignInError(const std::string& text, const std::string& cap) override {
@@ -132,6 +142,24 @@ TEST_F(NetSignInTest, RefusedSignInShowsItsMessageAndReturnsToSignInPage) {
         EXPECT_EQ(view_.caption, "Vantorelle - Logon");
         EXPECT_EQ(view_.timerMs, 30000);
     }
+}
+
+TEST_F(NetSignInTest, ProgressFollowsAReplyOnTheGuiThread) {
+    // Random bytes: the frame is compressed, and they stay about as large.
+    std::string padding(200000, '\0');
+    std::mt19937 random(7);
+    for (char& c : padding) {
+        c = static_cast<char>(random());
+    }
+    server_.SetReply(2, 1,
+        { peer::Step::Reply(Reply(1, -31, peer::RecordWriter().Long(padding, "PAD").Bytes())) });
+    EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
+    EXPECT_TRUE(view_.progressOnGuiThread);
+    ASSERT_GE(view_.progress.size(), 2u);
+    EXPECT_EQ(view_.progress.front(), std::make_pair(int64_t { 0 }, int64_t { 0 }));
+    const auto [maximum, position] = view_.progress.back();
+    EXPECT_GT(maximum, 150000);
+    EXPECT_EQ(position, maximum);
 }
 
 TEST_F(NetSignInTest, SignInRequestCarriesVersionAndEncodedFieldsInOrder) {
