@@ -111,7 +111,8 @@ TEST(TaskClassFile, FileChangedFollowsTheFileDate) {
     EXPECT_TRUE(file.FileChanged(path)) << "never loaded";
     file.LoadFromFile(path);
     EXPECT_FALSE(file.FileChanged(path));
-    ASSERT_EQ(SetFileAge(path, file.FileAge + 1), 0); // two seconds later
+    // An older date, whatever the second now is (a stamp two seconds on from :58 is no date).
+    ASSERT_TRUE(SetFileDateTime(path, 43831.5)); // 2020-01-01 12:00
     EXPECT_TRUE(file.FileChanged(path));
 }
 
