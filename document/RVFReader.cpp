@@ -109,7 +109,7 @@ private:
     void Loop();
     void ProcessLine(std::string_view line);
     void ParseRvfHeader(std::string_view line);
-    bool MapTextStyle(int32_t& index);
+    bool MapTextStyle(int32_t& index, bool associated);
     void InsertRvfItem(std::optional<std::string_view> line);
     void ReadDocRecordLine(std::string_view line);
     void ReadBackgroundLine(std::string_view line);
@@ -209,8 +209,7 @@ void RecordReader::ProcessLine(std::string_view line) {
             lines_.Mode = TRVFLineMode::BinaryNext;
         }
         if (header_.LineIndex + 1 == header_.LineCount) {
-            pending_.reset(); // the record gave no item to bind it to
-            pendingIsTrailing_ = false;
+            InsertRvfItem(std::nullopt);
         }
         break;
     case State::Lines:
@@ -253,7 +252,9 @@ void RecordReader::AfterLine() {
     }
 }
 
-bool RecordReader::MapTextStyle(int32_t& index) {
+// Beyond the map a text run takes the view's style 0; the text style of a tab, label or
+// note takes the file's style 0, mapped.
+bool RecordReader::MapTextStyle(int32_t& index, bool associated) {
     bool beyond = false;
     index = MapIndex(maps_.Text, index, beyond);
     if (beyond) {
@@ -261,7 +262,7 @@ bool RecordReader::MapTextStyle(int32_t& index) {
         if (!Convert()) {
             return false;
         }
-        index = maps_.Text->empty() ? 0 : (*maps_.Text)[0];
+        index = associated && !maps_.Text->empty() ? (*maps_.Text)[0] : 0;
     }
     if (index >= TextStyleCount() || index < 0) {
         Warn(rvfwConvUnknownStyles);
@@ -287,7 +288,7 @@ void RecordReader::ParseRvfHeader(std::string_view line) {
     TCustomRVItemInfo* item = header_.Item.get();
     if (styleNo >= 0 && styleNo != kUnmappedStyleNo && !header_.StyleByName) {
         int32_t mapped = styleNo;
-        if (!MapTextStyle(mapped)) {
+        if (!MapTextStyle(mapped, false)) {
             Fail("A text style index is out of range");
         }
         header_.StyleNo = mapped;
@@ -355,6 +356,8 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
         return;
     }
     if (!header_.Item) {
+        pending_.reset(); // the record gave no item to bind it to
+        pendingIsTrailing_ = false;
         return;
     }
     std::unique_ptr<TCustomRVItemInfo> item;
@@ -374,7 +377,7 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
     } else {
         item = std::move(header_.Item);
         if (int32_t assoc = item->AssociatedTextStyleNo(); assoc >= 0 && !header_.StyleByName) {
-            if (!MapTextStyle(assoc)) {
+            if (!MapTextStyle(assoc, true)) {
                 return; // dropped, the read goes on
             }
             item->SetAssociatedTextStyleNo(assoc);

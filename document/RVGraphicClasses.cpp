@@ -118,6 +118,21 @@ struct TDecoded {
     QSize TooLarge;
 };
 
+// Decided before decoding, the way Qt's reader sizes the image it would allocate: a
+// picture that the allocation limit would refuse is not damaged, only too large for us.
+// Formats not reported are taken as 32 bits a pixel, which the pixel cap already covers.
+bool BeyondCaps(QSize size, QImage::Format format) {
+    const int64_t pixels = int64_t { size.width() } * size.height();
+    if (pixels > kMaxPixels) {
+        return true;
+    }
+    const int reported
+        = format == QImage::Format_Invalid ? 0 : QImage::toPixelFormat(format).bitsPerPixel();
+    const int64_t depth = std::max(32, reported);
+    const int64_t bytesPerLine = (size.width() * depth + 31) / 32 * 4;
+    return bytesPerLine * size.height() > int64_t { kAllocationLimitMb } * 1024 * 1024;
+}
+
 TDecoded DecodeRaster(const char* format, const std::string& data) {
     static const bool limited = [] {
         QImageReader::setAllocationLimit(kAllocationLimitMb);
@@ -132,7 +147,7 @@ TDecoded DecodeRaster(const char* format, const std::string& data) {
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     const QSize size = reader.size();
-    if (size.isValid() && int64_t { size.width() } * size.height() > kMaxPixels) {
+    if (size.isValid() && BeyondCaps(size, reader.imageFormat())) {
         return { {}, size };
     }
     return { reader.read(), {} };

@@ -74,7 +74,9 @@ std::vector<std::string> TRVGraphicItemInfo::PropLines(const TGraphic* graphic) 
     if (Interval > 0) {
         lines.push_back(IntLine(kAInterval, Interval));
     }
-    if (Transparent && graphic != nullptr && graphic->ClassName() == kBitmapClass) {
+    // The invalid picture is never transparent, whatever the picture it stands for was.
+    if (Transparent && graphic != nullptr && graphic->ClassName() == kBitmapClass
+        && graphic != InvalidPicture().get()) {
         lines.push_back(IntLine(kTransparent, 1));
         lines.push_back(IntLine(kTMode, TransparentMode));
         if (TransparentMode == 1) {
@@ -171,7 +173,11 @@ bool TRVGraphicItemInfo::ReadRvfDataLine(
         if (readClass_ != nullptr) {
             Image = LoadGraphic(*readClass_, std::move(*bytes));
             if (!Image) {
+                // The stand-in brings its own transparency: none.
                 Image = InvalidPicture();
+                Transparent = false;
+                TransparentMode = 0;
+                TransparentColor = 0;
                 env.Record->Warnings |= rvfwInvalidPicture;
             }
         }
@@ -289,6 +295,8 @@ bool TRVControlItemInfo::ReadRvfDataLine(
         } catch (const std::exception&) {
             Control.reset();
             if (!binary) {
+                // Unreadable hex data fails the load even when unknown controls are ignored.
+                env.Record->Warnings |= rvfwUnknownCtrls;
                 return false;
             }
         }

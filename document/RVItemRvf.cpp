@@ -37,6 +37,10 @@ uint8_t LowByte(int32_t value) {
 void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& item,
     const TRVFItemEnv& env, int lineCount, int saveType, bool continuePara, int32_t paraNo) {
     uint8_t flags = item.ItemOptions;
+    if (item.StyleNo == snTable) {
+        // A table's header holds only the four flags, whatever else the options carry.
+        flags &= ContinuesPara | PageBreak | NewLine | Utf16Text;
+    }
     if (item.IsInline() && continuePara) {
         paraNo = -1;
         flags = static_cast<uint8_t>((flags | ContinuesPara) & ~(PageBreak | NewLine));
@@ -44,8 +48,8 @@ void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& ite
     std::string line;
     const std::string tail = item.RvfTailText(env);
     RVFBuildHeaderLine(line, std::to_string(item.StyleNo), lineCount,
-        RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames), flags,
-        saveType, item.Tag, tail);
+        RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames), flags, saveType,
+        item.Tag, tail);
     RVFWriteLine(stream, line);
 }
 

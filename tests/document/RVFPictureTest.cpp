@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -55,6 +56,45 @@ std::string PlaceableMetafile(uint16_t inch) {
     }
     d += std::string(1, char(sum & 0xFF)) + std::string(1, char(sum >> 8));
     return d + Bytes("01 00 09 00 00 03 09 00 00 00 00 00 00 00 03 00 00 00");
+}
+
+std::string Be32(uint32_t v) {
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out += static_cast<char>((v >> shift) & 0xFF);
+    }
+    return out;
+}
+
+std::string PngChunk(std::string_view type, const std::string& data) {
+    const std::string body = std::string(type) + data;
+    const auto crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(body.data()),
+        static_cast<uInt>(body.size()));
+    return Be32(static_cast<uint32_t>(data.size())) + body + Be32(static_cast<uint32_t>(crc));
+}
+
+// A black RGB PNG of 16 bits a channel. Its rows (a filter byte, then zeros) are deflated
+// one at a time: the picture is large only once decoded.
+std::string BlackPng16(uint32_t width, uint32_t height) {
+    std::string row(1 + size_t { width } * 6, '\0');
+    z_stream z {};
+    EXPECT_EQ(deflateInit(&z, Z_BEST_SPEED), Z_OK);
+    std::string packed;
+    char out[16384];
+    for (uint32_t y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef*>(row.data());
+        z.avail_in = static_cast<uInt>(row.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, y + 1 == height ? Z_FINISH : Z_NO_FLUSH);
+            packed.append(out, sizeof out - z.avail_out);
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return Bytes("89 50 4E 47 0D 0A 1A 0A")
+        + PngChunk("IHDR", Be32(width) + Be32(height) + Bytes("10 02 00 00 00"))
+        + PngChunk("IDAT", packed) + PngChunk("IEND", "");
 }
 
 } // namespace
@@ -167,10 +207,12 @@ TEST(RVFPicture, DamagedDataGivesTheInvalidPicture) {
     const struct {
         const char* className;
         std::string data;
+        std::string props {};
     } cases[] = {
         { "TPNGObject", png.substr(0, 20) },
         { "TPNGObject", std::string() },
-        { "TBitmap", png }, // a PNG is not a bitmap's stream form
+        // A PNG is not a bitmap's stream form; the stand-in is not transparent.
+        { "TBitmap", png, "transparent=1\r\ntmode=1\r\ntcolor=255\r\n" },
         { "TJPEGImage", "\xFF\xD8\xFF garbage" },
         { "TGIFImage", "GIF89a\x01" },
         { "TBitmap", "BM\x10\x00\x00\x00" },
@@ -182,15 +224,22 @@ TEST(RVFPicture, DamagedDataGivesTheInvalidPicture) {
             SCOPED_TRACE(std::string(c.className) + (binary ? " binary" : " hex"));
             TCustomRichView view;
             Prepare(view, binary ? kBinary : kPlain);
+            const auto lines = std::count(c.props.begin(), c.props.end(), '\n');
+            const std::string header
+                = V + "-3 " + std::to_string(3 + lines) + " 0 0 " + (binary ? "2" : "0") + " 0 0";
             const TRVFReadStatus status = ReadView(view,
-                V + "-3 3 0 0 " + (binary ? "2" : "0") + " 0 0\r\np\r\n" + c.className + "\r\n"
-                    + BodyLine(c.data, binary) + "0 1 -1 0 0 0\r\nafter\r\n");
+                header + "\r\np\r\n" + c.className + "\r\n" + c.props + BodyLine(c.data, binary)
+                    + "0 1 -1 0 0 0\r\nafter\r\n");
             ASSERT_TRUE(status.Success) << status.Error;
             EXPECT_EQ(status.Warnings, rvfwInvalidPicture);
             ASSERT_EQ(view.RVData.ItemCount(), 2);
             const auto& read = dynamic_cast<const TRVGraphicItemInfo&>(view.RVData.Item(0));
             EXPECT_EQ(read.Image, InvalidPicture());
+            EXPECT_FALSE(read.Transparent);
             EXPECT_EQ(view.RVData.Item(1).ItemText, "after");
+            const std::string rewritten = V + "-3 3 0 0 " + (binary ? "2" : "0")
+                + " 0 0\r\np\r\nTBitmap\r\n" + BodyLine(InvalidPicture()->Data(), binary);
+            EXPECT_EQ(WriteView(view).substr(0, rewritten.size()), rewritten);
         }
     }
     EXPECT_FALSE(GraphicImage(*InvalidPicture()).isNull());
@@ -199,19 +248,32 @@ TEST(RVFPicture, DamagedDataGivesTheInvalidPicture) {
 // A picture too large to decode here may well be whole: it keeps its bytes and shows a
 // placeholder, never the invalid picture that a save would write in its place.
 TEST(RVFPicture, BeyondTheDecodeCapsKeepsItsBytes) {
-    const std::string bitmap = "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(5000)
-        + Le32(4000) + Bytes("01 00 18 00") + std::string(24, '\0');
-    TCustomRichView view;
-    Prepare(view, kBinary);
-    const std::string bytes = V + "-3 3 0 0 2 0 0\r\np\r\nTBitmap\r\n" + BodyLine(bitmap, true);
-    const TRVFReadStatus status = ReadView(view, bytes);
-    ASSERT_TRUE(status.Success) << status.Error;
-    EXPECT_EQ(status.Warnings, 0);
-    ASSERT_EQ(view.RVData.ItemCount(), 1);
-    const auto& read = dynamic_cast<const TRVGraphicItemInfo&>(view.RVData.Item(0));
-    EXPECT_EQ(read.Image->Data(), bitmap);
-    EXPECT_FALSE(GraphicImage(*read.Image).isNull());
-    EXPECT_EQ(WriteView(view), bytes);
+    const struct {
+        const char* name;
+        const char* className;
+        std::string data;
+    } cases[] = {
+        { "20 M pixels", "TBitmap",
+            "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(5000) + Le32(4000)
+                + Bytes("01 00 18 00") + std::string(24, '\0') },
+        // 9 M pixels, but 8 bytes each: 72 MB decoded, over the memory cap.
+        { "3000 x 3000 at 16 bits a channel", "TPNGObject", BlackPng16(3000, 3000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        Prepare(view, kBinary);
+        const std::string bytes
+            = V + "-3 3 0 0 2 0 0\r\np\r\n" + c.className + "\r\n" + BodyLine(c.data, true);
+        const TRVFReadStatus status = ReadView(view, bytes);
+        ASSERT_TRUE(status.Success) << status.Error;
+        EXPECT_EQ(status.Warnings, 0);
+        ASSERT_EQ(view.RVData.ItemCount(), 1);
+        const auto& read = dynamic_cast<const TRVGraphicItemInfo&>(view.RVData.Item(0));
+        EXPECT_EQ(read.Image->Data(), c.data);
+        EXPECT_FALSE(GraphicImage(*read.Image).isNull());
+        EXPECT_EQ(WriteView(view), bytes);
+    }
 }
 
 TEST(RVFPicture, ClassesAndDataThatFailTheLoad) {
@@ -275,7 +337,10 @@ TEST(RVFPicture, OneThatCannotBeWrittenIsWrittenAsTheInvalidPicture) {
              std::make_shared<const TGraphic>("TFancyImage", "data") }) {
         TCustomRichView model;
         Prepare(model, kBinary);
-        AddPicture(model, image).Alt = "a";
+        TRVGraphicItemInfo& item = AddPicture(model, image);
+        item.Alt = "a";
+        item.Transparent = true; // not the stand-in's
+        item.TransparentMode = 1;
         EXPECT_EQ(WriteView(model),
             V + "-3 4 0 0 2 0 0\r\npic\r\nTBitmap\r\nalt=a\r\n"
                 + BodyLine(InvalidPicture()->Data(), true));
@@ -327,7 +392,7 @@ TEST(RVFControl, RecordsFailTheLoadSinceNoControlClassIsRegistered) {
             V + "-5 4 0 0 2 0 0\r\nc\r\nTButton\r\nvisible=0\r\n" + BodyLine(component, true),
             kBinary | rvfoIgnoreUnknownCtrls, true, rvfwUnknownCtrls },
         { "hex", V + "-5 3 0 0 0 0 0\r\nc\r\nTButton\r\n" + BodyLine(component, false),
-            kPlain | rvfoIgnoreUnknownCtrls, false, 0 },
+            kPlain | rvfoIgnoreUnknownCtrls, false, rvfwUnknownCtrls },
         { "bad hex", V + "-5 3 0 0 0 0 0\r\nc\r\nTButton\r\nXY\r\n", kPlain, false, 0 },
         // Asked from the view by name; no view answers, so the item is dropped.
         { "without body", V + "-5 2 0 0 1 0 0\r\nc\r\nresizable=1\r\n", kBinary, true, 0 },

@@ -49,6 +49,9 @@ TEST(RVFReader, RecordsAndTheirEdgeCases) {
         { "unknown kind is skipped and its pending checkpoint dropped",
             V + "-2 1 0 0 0 0 0 0\r\ncp\r\n-77 2 0 0 0 0\r\nx\r\ny\r\n0 1 0 0 0 0\r\nabc\r\n", true,
             0, "0/0 f0 text tag=- :abc\n" },
+        { "unknown kind without lines drops the pending checkpoint too",
+            V + "-2 1 0 0 0 0 0 0\r\ncp\r\n-99 0 0 0 0 0\r\n0 1 0 0 0 0\r\nabc\r\n", true, 0,
+            "0/0 f0 text tag=- :abc\n" },
         { "unknown kind with a binary last line",
             V + "-77 2 0 0 2 0\r\nname\r\n" + Bytes("03 00 00 00 0D 0A 00")
                 + "0 1 0 0 0 0\r\nz\r\n",
@@ -213,6 +216,18 @@ TEST(RVFReader, LoadReplacesStylesAndInsertMergesAndRemaps) {
     EXPECT_EQ(inserted->Style.TextStyles[2].Size, 20);
     EXPECT_EQ(rvftest::Describe(inserted->RVData),
         "0/0 f0 text tag=- :old\n1/0 f0 text tag=- :a\n2/0 f0 text tag=- :b\n");
+
+    // Beyond the file's text styles, with the conversion option: a run takes the view's
+    // style 0 (X); a tab takes the file's style 0 (A, here 1).
+    auto converted = target();
+    converted->RVFOptions |= rvfoConvUnknownStylesToZero;
+    plat::MemoryStream beyond(bytes.Bytes() + "5 1 0 0 0 0\r\ny\r\n-12 0 0 0 0 0 5\r\n");
+    const TRVFReadStatus status = converted->InsertRvfStream(beyond, 1);
+    ASSERT_TRUE(status.Success) << status.Error;
+    EXPECT_EQ(status.Warnings, rvfwConvUnknownStyles);
+    EXPECT_EQ(rvftest::Describe(converted->RVData),
+        "0/0 f0 text tag=- :old\n1/0 f0 text tag=- :a\n2/0 f0 text tag=- :b\n"
+        "0/0 f0 text tag=- :y\n-12/0 f0 tab(1) tag=- :\n");
 
     // An ignored kind leaves the style sheet alone.
     auto ignoring = target();

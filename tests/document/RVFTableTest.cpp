@@ -87,7 +87,7 @@ struct GoldenCase {
 };
 
 std::chrono::nanoseconds ThreadCpuTime() {
-    timespec now { };
+    timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
@@ -192,7 +192,7 @@ TEST(RVFTable, RecordLinesInBinaryAndHexMode) {
     table.ItemText = "T1";
     table.BackgroundImageFileName = "c:\\x.bmp";
     table.Tag = "t";
-    table.Set(PageBreak, true);
+    table.ItemOptions = PageBreak | 0x50; // bits beyond the four flags stay out of the header
     const std::string stream = Root(Separators + Entry("C", Int8(0)));
     const std::string lines = "T1\r\nfilename=c:\\x.bmp\r\n1\r\n";
     std::string digits = Hex(stream);
