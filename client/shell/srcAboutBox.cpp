@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace {
 
@@ -73,4 +75,17 @@ TAboutBox::TAboutBox(QWidget* parent)
     OKButton->setGeometry(98, 162, 75, 27);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, [this] { done(1); });
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    // On the screen, not over the main window, which the dialog would otherwise pick.
+    if (!event->spontaneous()) {
+        QScreen* on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+        if (on != nullptr) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(on->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::showEvent(event);
 }

@@ -23,4 +23,7 @@ public:
     QLabel* Version;
     QLabel* Build;
     QPushButton* OKButton;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

@@ -39,13 +39,13 @@ QPixmap skinPicture(std::string (TConfFiles::*getter)() const) {
 QPoint slideOffset(int edge) {
     switch (edge) {
     case tbLeft:
-        return {-W, 0};
+        return { -W, 0 };
     case tbTop:
-        return {0, -H};
+        return { 0, -H };
     case tbRight:
-        return {W, 0};
+        return { W, 0 };
     default:
-        return {0, H};
+        return { 0, H };
     }
 }
 
@@ -53,23 +53,24 @@ QPoint slideOffset(int edge) {
 
 TTaskbarInfo TaskbarFromScreen(const QRect& screen, const QRect& available) {
     if (available.left() > screen.left()) {
-        return {tbLeft, QRect(screen.left(), screen.top(), available.left() - screen.left(),
-                            screen.height())};
+        return { tbLeft,
+            QRect(screen.left(), screen.top(), available.left() - screen.left(), screen.height()) };
     }
     if (available.top() > screen.top()) {
-        return {tbTop, QRect(screen.left(), screen.top(), screen.width(),
-                           available.top() - screen.top())};
+        return { tbTop,
+            QRect(screen.left(), screen.top(), screen.width(), available.top() - screen.top()) };
     }
     if (available.right() < screen.right()) {
         const int width = screen.right() - available.right();
-        return {tbRight, QRect(screen.right() + 1 - width, screen.top(), width, screen.height())};
+        return { tbRight, QRect(screen.right() + 1 - width, screen.top(), width, screen.height()) };
     }
     const int height = std::max(0, screen.bottom() - available.bottom());
-    return {tbBottom, QRect(screen.left(), screen.bottom() + 1 - height, screen.width(), height)};
+    return { tbBottom, QRect(screen.left(), screen.bottom() + 1 - height, screen.width(), height) };
 }
 
 TAlertGrid::TAlertGrid(int screenWidth, int screenHeight)
-    : cols_(std::max(0, screenWidth / W)), rows_(std::max(0, screenHeight / H)) {
+    : cols_(std::max(0, screenWidth / W))
+    , rows_(std::max(0, screenHeight / H)) {
     Reset();
 }
 
@@ -100,22 +101,24 @@ TAlertSlot TAlertGrid::FindSlot(TTaskbarEdge edge) const {
     TAlertSlot fallback;
     switch (edge) {
     case tbLeft:
-        fallback = {0, lastRow};
-        found = search(rows_, cols_, [&](int o, int i) { return TAlertSlot{i, lastRow - o}; });
+        fallback = { 0, lastRow };
+        found = search(rows_, cols_, [&](int o, int i) { return TAlertSlot { i, lastRow - o }; });
         break;
     case tbTop:
-        fallback = {lastCol, 0};
-        found = search(cols_, rows_, [&](int o, int i) { return TAlertSlot{lastCol - o, i}; });
+        fallback = { lastCol, 0 };
+        found = search(cols_, rows_, [&](int o, int i) { return TAlertSlot { lastCol - o, i }; });
         break;
     case tbRight:
-        fallback = {lastCol, lastRow};
-        found = search(
-            rows_, cols_, [&](int o, int i) { return TAlertSlot{lastCol - i, lastRow - o}; });
+        fallback = { lastCol, lastRow };
+        found = search(rows_, cols_, [&](int o, int i) {
+            return TAlertSlot { lastCol - i, lastRow - o };
+        });
         break;
     case tbBottom:
-        fallback = {lastCol, lastRow};
-        found = search(
-            cols_, rows_, [&](int o, int i) { return TAlertSlot{lastCol - o, lastRow - i}; });
+        fallback = { lastCol, lastRow };
+        found = search(cols_, rows_, [&](int o, int i) {
+            return TAlertSlot { lastCol - o, lastRow - i };
+        });
         break;
     }
     return found.value_or(fallback);
@@ -144,24 +147,25 @@ QPoint AlertGridOrigin(const QRect& screen, const TTaskbarInfo& taskbar, int col
     const int bottom = top + screen.height();
     switch (taskbar.Edge) {
     case tbLeft:
-        return {taskbar.Rect.left() + taskbar.Rect.width(), bottom - rows * H};
+        return { taskbar.Rect.left() + taskbar.Rect.width(), bottom - rows * H };
     case tbTop:
-        return {right - cols * W, taskbar.Rect.top() + taskbar.Rect.height()};
+        return { right - cols * W, taskbar.Rect.top() + taskbar.Rect.height() };
     case tbRight:
-        return {right - taskbar.Rect.width() - cols * W, bottom - rows * H};
+        return { right - taskbar.Rect.width() - cols * W, bottom - rows * H };
     default:
-        return {right - cols * W, bottom - taskbar.Rect.height() - rows * H};
+        return { right - cols * W, bottom - taskbar.Rect.height() - rows * H };
     }
 }
 
 QRect AlertRect(const QPoint& origin, TAlertSlot slot) {
-    return {origin.x() + slot.Col * W, origin.y() + slot.Row * H, W, H};
+    return { origin.x() + slot.Col * W, origin.y() + slot.Row * H, W, H };
 }
 
 TAlertMsg::TAlertMsg(
     TAlerts* manager, const void* owner, TAlertClickHandler handler, TStreamData* data)
-    : QFrame(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::WindowDoesNotAcceptFocus)
+    : QFrame(nullptr,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+            | Qt::WindowDoesNotAcceptFocus)
     , owner_(owner)
     , handler_(std::move(handler))
     , manager_(manager)
@@ -172,6 +176,7 @@ TAlertMsg::TAlertMsg(
     , imgClose_(new QLabel(this))
     , imgBack_(new QLabel(this))
     , data_(data) {
+    textClickable_ = static_cast<bool>(handler_);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(W, H);
     setFrameShape(QFrame::NoFrame);
@@ -186,7 +191,7 @@ TAlertMsg::TAlertMsg(
     imgBack_->lower();
 
     // Server and contact text: never read as markup.
-    for (QLabel* label : {lblTitle_, lblText_, lblTime_}) {
+    for (QLabel* label : { lblTitle_, lblText_, lblTime_ }) {
         label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -254,7 +259,8 @@ void TAlertMsg::setLinkStyle(bool on) {
     font.setUnderline(on);
     lblText_->setFont(font);
     QPalette pal = lblText_->palette();
-    pal.setColor(QPalette::WindowText, on ? QColor(Qt::blue) : palette().color(QPalette::WindowText));
+    pal.setColor(
+        QPalette::WindowText, on ? QColor(Qt::blue) : palette().color(QPalette::WindowText));
     lblText_->setPalette(pal);
     lblText_->setCursor(on ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
@@ -264,10 +270,10 @@ bool TAlertMsg::eventFilter(QObject* watched, QEvent* event) {
         CloseAlert(false);
         return true;
     }
-    if (watched == lblText_ && handler_) {
+    if (watched == lblText_ && textClickable_) {
         switch (event->type()) {
         case QEvent::Enter:
-            setLinkStyle(true);
+            setLinkStyle(static_cast<bool>(handler_));
             break;
         case QEvent::Leave:
             setLinkStyle(false);
@@ -313,8 +319,12 @@ void TAlertMsg::ShowAt(const QRect& rect, TTaskbarEdge edge) {
     slideDirection_ = edge;
     show();
     raise();
-    slide(true, [] {});
-    timer_->start();
+    // The five seconds count from the end of the slide; a click may close it before.
+    slide(true, [this] {
+        if (!closing_) {
+            timer_->start();
+        }
+    });
 }
 
 void TAlertMsg::CloseAlert(bool animate) {

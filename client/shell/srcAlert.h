@@ -65,8 +65,7 @@ private:
 };
 
 // Top left of the grid for the taskbar edge, in the screen's coordinates.
-QPoint AlertGridOrigin(
-    const QRect& screen, const TTaskbarInfo& taskbar, int cols, int rows);
+QPoint AlertGridOrigin(const QRect& screen, const TTaskbarInfo& taskbar, int cols, int rows);
 // Where an alert at the slot lies.
 QRect AlertRect(const QPoint& origin, TAlertSlot slot);
 
@@ -119,6 +118,9 @@ private:
     QLabel* imgClose_;
     QLabel* imgBack_;
     TStreamData* data_;
+    // The text label answers clicks when the alert was made with a handler; a detached
+    // owner takes the handler away, but a click still closes the alert.
+    bool textClickable_ = false;
     bool closing_ = false;
 };
 

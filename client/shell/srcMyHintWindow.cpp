@@ -42,7 +42,7 @@ public:
         hint_.setText(widget->toolTip());
         const QSize size = hint_.sizeHint();
         const QPoint at = help->globalPos() + QPoint(0, 20);
-        hint_.ActivateHint(QRect(at, size), widget->toolTip());
+        hint_.ActivateHint(QRect(at, size), widget->toolTip(), widget);
         return true;
     }
 
@@ -81,8 +81,10 @@ THintAnimation ChooseHintAnimation(qint64 msSinceLast, qsizetype textLength, boo
 }
 
 TMyHintwindow::TMyHintwindow()
-    : QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                          | Qt::WindowDoesNotAcceptFocus)
+    // Transparent for input: a hint pushed under the pointer must not take it from the control.
+    : QLabel(nullptr,
+        Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+            | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput)
     , hideTimer_(new QTimer(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Hints carry names and texts from the server: never markup.
@@ -93,7 +95,42 @@ TMyHintwindow::TMyHintwindow()
     setPalette(QToolTip::palette());
     hideTimer_->setSingleShot(true);
     hideTimer_->setInterval(HidePauseMs);
-    connect(hideTimer_, &QTimer::timeout, this, &QWidget::hide);
+    connect(hideTimer_, &QTimer::timeout, this, &TMyHintwindow::cancelHint);
+}
+
+void TMyHintwindow::watchControl(QWidget* control) {
+    if (control_ == control) {
+        return;
+    }
+    if (control_ != nullptr) {
+        control_->removeEventFilter(this);
+    }
+    control_ = control;
+    if (control_ != nullptr) {
+        control_->installEventFilter(this);
+    }
+}
+
+void TMyHintwindow::cancelHint() {
+    hideTimer_->stop();
+    watchControl(nullptr);
+    hide();
+}
+
+bool TMyHintwindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == control_) {
+        switch (event->type()) {
+        case QEvent::Leave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            cancelHint();
+            break;
+        default:
+            break;
+        }
+    }
+    return QLabel::eventFilter(watched, event);
 }
 
 void TMyHintwindow::SetHintText(const QString& text) {
@@ -103,8 +140,9 @@ void TMyHintwindow::SetHintText(const QString& text) {
     }
 }
 
-void TMyHintwindow::ActivateHint(const QRect& rect, const QString& text) {
+void TMyHintwindow::ActivateHint(const QRect& rect, const QString& text, QWidget* control) {
     activating_ = true;
+    watchControl(control);
     SetHintText(text);
     const QRect bounds = ClampHintRect(rect, desktopRect());
     setGeometry(bounds);
@@ -124,8 +162,8 @@ void TMyHintwindow::ActivateHint(const QRect& rect, const QString& text) {
         fade->setEndValue(1.0);
         fade->start(QAbstractAnimation::DeleteWhenStopped);
     } else if (animation != THintAnimation::None) {
-        const int shift = animation == THintAnimation::SlideDown ? -bounds.height() / 2
-                                                                 : bounds.height() / 2;
+        const int shift
+            = animation == THintAnimation::SlideDown ? -bounds.height() / 2 : bounds.height() / 2;
         auto* slide = new QPropertyAnimation(this, "pos", this);
         slide->setDuration(AnimationMs);
         slide->setStartValue(bounds.topLeft() + QPoint(0, shift));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QRect>
 
 #include <chrono>
@@ -24,15 +25,24 @@ class TMyHintwindow : public QLabel {
 public:
     TMyHintwindow();
 
-    void ActivateHint(const QRect& rect, const QString& text);
+    // The hint for control hides when the pointer leaves it or on a click or key in it, and
+    // at the latest after the hide pause.
+    void ActivateHint(const QRect& rect, const QString& text, QWidget* control = nullptr);
     // The text-change handling: outside ActivateHint the window takes the text's size.
     void SetHintText(const QString& text);
 
     // Shows every widget's tool tip through the one hint window (installed at start-up).
     static void Install();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void cancelHint();
+    void watchControl(QWidget* control);
+
     bool activating_ = false;
-    std::chrono::steady_clock::time_point lastActivation_{};
+    std::chrono::steady_clock::time_point lastActivation_ {};
     QTimer* hideTimer_;
+    QPointer<QWidget> control_;
 };

@@ -7,9 +7,13 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -26,10 +30,10 @@ TEST(GuiAlertGridTest, EachEdgeSearchesItsOwnOrderAndSharesTheDefaultWhenFull) {
     };
     // 1024 x 768: 5 columns, 6 rows.
     const Case cases[] = {
-        {tbBottom, {4, 5}, {4, 4}, {3, 5}}, // up the right column, then left
-        {tbRight, {4, 5}, {3, 5}, {4, 4}},  // along the bottom row, then up
-        {tbLeft, {0, 5}, {1, 5}, {0, 4}},
-        {tbTop, {4, 0}, {4, 1}, {3, 0}},
+        { tbBottom, { 4, 5 }, { 4, 4 }, { 3, 5 } }, // up the right column, then left
+        { tbRight, { 4, 5 }, { 3, 5 }, { 4, 4 } }, // along the bottom row, then up
+        { tbLeft, { 0, 5 }, { 1, 5 }, { 0, 4 } },
+        { tbTop, { 4, 0 }, { 4, 1 }, { 3, 0 } },
     };
     for (const Case& c : cases) {
         TAlertGrid grid(1024, 768);
@@ -63,18 +67,18 @@ TEST(GuiAlertGridTest, TaskbarAndOriginFollowTheReservedStrip) {
     };
     // Grid 860 x 672 on a 1024 x 768 screen.
     const Case cases[] = {
-        {QRect(0, 0, 1024, 728), tbBottom, {164, 56}},
-        {QRect(0, 0, 1024, 768), tbBottom, {164, 96}}, // nothing reserved
-        {QRect(0, 30, 1024, 738), tbTop, {164, 30}},
-        {QRect(60, 0, 964, 768), tbLeft, {60, 96}},
-        {QRect(0, 0, 964, 768), tbRight, {104, 96}},
+        { QRect(0, 0, 1024, 728), tbBottom, { 164, 56 } },
+        { QRect(0, 0, 1024, 768), tbBottom, { 164, 96 } }, // nothing reserved
+        { QRect(0, 30, 1024, 738), tbTop, { 164, 30 } },
+        { QRect(60, 0, 964, 768), tbLeft, { 60, 96 } },
+        { QRect(0, 0, 964, 768), tbRight, { 104, 96 } },
     };
     for (const Case& c : cases) {
         const TTaskbarInfo taskbar = TaskbarFromScreen(Screen1024, c.available);
         EXPECT_EQ(taskbar.Edge, c.edge) << c.available.x() << "," << c.available.y();
         EXPECT_EQ(AlertGridOrigin(Screen1024, taskbar, 5, 6), c.origin) << c.edge;
     }
-    EXPECT_EQ(AlertRect({164, 56}, {4, 5}), QRect(164 + 4 * 172, 56 + 5 * 112, 172, 112));
+    EXPECT_EQ(AlertRect({ 164, 56 }, { 4, 5 }), QRect(164 + 4 * 172, 56 + 5 * 112, 172, 112));
 }
 
 TEST(GuiAlertsTest, AlertsTakeSlotsShowPlainTextAndFreeThemWhenClosed) {
@@ -89,28 +93,34 @@ TEST(GuiAlertsTest, AlertsTakeSlotsShowPlainTextAndFreeThemWhenClosed) {
         });
     TStreamData* data = first->GetData();
     TAlertMsg* second = alerts.AddAlert(nullptr, QStringLiteral("Message"), QStringLiteral("x"));
-    EXPECT_EQ(first->Slot(), (TAlertSlot{4, 5}));
-    EXPECT_EQ(second->Slot(), (TAlertSlot{4, 4}));
-    // Slid in from the taskbar: its place once the 200 ms slide has ended.
+    EXPECT_EQ(first->Slot(), (TAlertSlot { 4, 5 }));
+    EXPECT_EQ(second->Slot(), (TAlertSlot { 4, 4 }));
+    // Slid in from the taskbar: its place once the 200 ms slide has ended, and only then do
+    // its five seconds start.
+    const QTimer* timer = first->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
     EXPECT_NE(first->geometry(), QRect(852, 616, 172, 112));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->geometry() == QRect(852, 616, 172, 112); }, 1000));
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return first->geometry() == QRect(852, 616, 172, 112); }, 1000));
+    EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(first->SlideDirection(), tbBottom);
     EXPECT_EQ(first->TextLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(first->TextLabel()->text(), QStringLiteral("<b>Total : 3</b>"));
 
-    first->TextClicked();
+    QTest::mouseClick(first->TextLabel(), Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(clicked, data);
     flushDeferredDeletes();
     EXPECT_EQ(alerts.AlertCount(), 1);
-    EXPECT_EQ(alerts.Grid().Count({4, 5}), 0);
+    EXPECT_EQ(alerts.Grid().Count({ 4, 5 }), 0);
     // The freed bottom slot is taken again.
-    EXPECT_EQ(alerts.AddAlert(nullptr, {}, {})->Slot(), (TAlertSlot{4, 5}));
+    EXPECT_EQ(alerts.AddAlert(nullptr, {}, {})->Slot(), (TAlertSlot { 4, 5 }));
 
     alerts.Clear();
     flushDeferredDeletes();
     EXPECT_EQ(alerts.AlertCount(), 0);
-    EXPECT_EQ(alerts.Grid().Count({4, 4}), 0);
+    EXPECT_EQ(alerts.Grid().Count({ 4, 4 }), 0);
 }
 
 TEST(GuiAlertsTest, ADetachedOwnerIsNotCalledAndTheTimerClosesTheAlert) {
@@ -122,11 +132,13 @@ TEST(GuiAlertsTest, ADetachedOwnerIsNotCalledAndTheTimerClosesTheAlert) {
     QPointer<TAlertMsg> other = alerts.AddAlert(
         nullptr, QStringLiteral("Message"), QStringLiteral("t"), [&](TStreamData*) { ++clicks; });
     alerts.DetachOwner(&owner);
-    alert->TextClicked();
-    other->TextClicked(); // never had an owner
+    // Long before the timer: the click on the text alone closes them.
+    QTest::mouseClick(alert->TextLabel(), Qt::LeftButton);
+    QTest::mouseClick(other->TextLabel(), Qt::LeftButton); // never had an owner
     EXPECT_EQ(clicks, 0);
     flushDeferredDeletes();
     EXPECT_TRUE(alert.isNull());
+    EXPECT_TRUE(other.isNull());
 
     QPointer<TAlertMsg> timed = alerts.AddAlert(nullptr, QStringLiteral("Message"), {});
     EXPECT_TRUE(QTest::qWaitFor([&] { return timed.isNull(); }, 7000));
@@ -157,10 +169,10 @@ TEST(GuiHintWindowTest, HintsStayOnTheDesktop) {
         QRect in, out;
     };
     const Case cases[] = {
-        {QRect(100, 100, 50, 20), QRect(100, 100, 50, 24)},  // 4 more at the bottom
-        {QRect(1000, 100, 50, 20), QRect(974, 100, 50, 24)}, // right edge
-        {QRect(100, 760, 50, 20), QRect(100, 744, 50, 24)},  // bottom edge
-        {QRect(-30, 100, 50, 20), QRect(0, 100, 50, 24)},    // left edge
+        { QRect(100, 100, 50, 20), QRect(100, 100, 50, 24) }, // 4 more at the bottom
+        { QRect(1000, 100, 50, 20), QRect(974, 100, 50, 24) }, // right edge
+        { QRect(100, 760, 50, 20), QRect(100, 744, 50, 24) }, // bottom edge
+        { QRect(-30, 100, 50, 20), QRect(0, 100, 50, 24) }, // left edge
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ClampHintRect(c.in, desktop), c.out) << c.in.x() << "," << c.in.y();
@@ -176,16 +188,16 @@ TEST(GuiHintWindowTest, OnlyShortHintsAfterAPauseAreAnimated) {
         THintAnimation expected;
     };
     const Case cases[] = {
-        {251, 99, true, true, 0, 0, THintAnimation::Fade},
-        {251, 99, true, false, 120, 100, THintAnimation::SlideDown},
-        {251, 99, true, false, 80, 100, THintAnimation::SlideUp},
-        {250, 10, true, true, 0, 0, THintAnimation::None},   // too soon
-        {5000, 100, true, true, 0, 0, THintAnimation::None}, // 100 characters: never
-        {5000, 10, false, true, 0, 0, THintAnimation::None}, // the desktop animates no tips
+        { 251, 99, true, true, 0, 0, THintAnimation::Fade },
+        { 251, 99, true, false, 120, 100, THintAnimation::SlideDown },
+        { 251, 99, true, false, 80, 100, THintAnimation::SlideUp },
+        { 250, 10, true, true, 0, 0, THintAnimation::None }, // too soon
+        { 5000, 100, true, true, 0, 0, THintAnimation::None }, // 100 characters: never
+        { 5000, 10, false, true, 0, 0, THintAnimation::None }, // the desktop animates no tips
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ChooseHintAnimation(c.since, c.length, c.animate, c.fade, c.top, c.cursorY),
-            c.expected)
+        EXPECT_EQ(
+            ChooseHintAnimation(c.since, c.length, c.animate, c.fade, c.top, c.cursorY), c.expected)
             << c.since << " " << c.length;
     }
 }
@@ -197,15 +209,62 @@ TEST(GuiHintWindowTest, ShowsMarkupAsText) {
     EXPECT_EQ(hint.geometry(), QRect(10, 10, 80, 24));
 }
 
+TEST(GuiHintWindowTest, HidesWhenThePointerLeavesItsControlOrOnAClickOrKeyInIt) {
+    QWidget control;
+    QWidget other;
+    control.show();
+    other.show();
+    auto leave = [](QWidget* widget) {
+        QEvent event(QEvent::Leave);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool hides;
+    };
+    const Case cases[] = {
+        { "leave", [&] { leave(&control); }, true },
+        { "click", [&] { QTest::mouseClick(&control, Qt::LeftButton); }, true },
+        { "key", [&] { QTest::keyClick(&control, Qt::Key_A); }, true },
+        { "pointer back in",
+            [&] {
+                QEvent enter(QEvent::Enter);
+                QCoreApplication::sendEvent(&control, &enter);
+            },
+            false },
+        { "click elsewhere", [&] { QTest::mouseClick(&other, Qt::LeftButton); }, false },
+    };
+    TMyHintwindow hint;
+    for (const Case& c : cases) {
+        hint.ActivateHint(QRect(10, 10, 80, 20), QStringLiteral("tip"), &control);
+        ASSERT_TRUE(hint.isVisible()) << c.what;
+        c.act();
+        EXPECT_EQ(hint.isHidden(), c.hides) << c.what;
+    }
+    // The next hint is for another control: the first one no longer hides it.
+    hint.ActivateHint(QRect(10, 10, 80, 20), QStringLiteral("tip"), &other);
+    leave(&control);
+    EXPECT_TRUE(hint.isVisible());
+    leave(&other);
+    EXPECT_TRUE(hint.isHidden());
+}
+
 TEST(GuiAboutBoxTest, ShowsProductVersionAndBuild) {
     EXPECT_EQ(AboutVersionText(QStringLiteral("v1.2")), QStringLiteral("Version : v1.2 (p132)"));
-    TAboutBox box;
+    // Over a corner of its main window, yet centred on that window's screen.
+    QWidget mainWindow;
+    mainWindow.setGeometry(20, 20, 300, 200);
+    mainWindow.show();
+    TAboutBox box(&mainWindow);
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About"));
     EXPECT_EQ(box.ProductName->text(), QStringLiteral("Vantorelle"));
     EXPECT_TRUE(box.Version->text().startsWith(QStringLiteral("Version : ")));
     EXPECT_TRUE(box.Version->text().endsWith(QStringLiteral(" (p132)")));
     EXPECT_EQ(box.Build->text(), QStringLiteral("Build : EB03-1037"));
     EXPECT_EQ(box.size(), QSize(272, 200));
+    box.show();
+    EXPECT_EQ(box.frameGeometry().center(), mainWindow.screen()->availableGeometry().center());
 }
 
 } // namespace
