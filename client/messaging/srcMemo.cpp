@@ -36,6 +36,22 @@ void TMemoHeadData::ReadFromStream(TStreamData& data) {
     MonthMask = data.ReadString(-1).substr(0, 12);
 }
 
+void CheckOnceAlarmActive(TMemoHeadData& alarm, plat::TDateTime now) {
+    if (alarm.AlarmActive && alarm.AlarmKind == 0 && alarm.AlarmStart <= now) {
+        alarm.AlarmActive = false;
+    }
+}
+
+void TMemoHead::DecodeAlarmStart() {
+    if (!AlarmActive) {
+        return;
+    }
+    const plat::DateTimeParts parts = plat::DecodeDateTime(AlarmStart);
+    DecodedStart = { static_cast<uint16_t>(parts.year), static_cast<uint16_t>(parts.month),
+        static_cast<uint16_t>(parts.day), static_cast<uint16_t>(parts.hour),
+        static_cast<uint16_t>(parts.minute) };
+}
+
 void TMemoHeadData::WriteToStream(TStreamData& data) const {
     data.WriteInteger(MemoNo);
     data.WriteString(Title);
@@ -85,6 +101,8 @@ bool TMemoProc::LoadMemoListOnLogin(
         TStreamData record(bytes);
         auto memo = std::make_unique<TMemoHead>();
         memo->ReadFromStream(record);
+        memo->DecodeAlarmStart();
+        CheckOnceAlarmActive(*memo, plat::Now());
         memos_.push_back(std::move(memo));
     }
     WriteLog("Get My Memo List", LogInfo);

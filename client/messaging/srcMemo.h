@@ -39,9 +39,27 @@ public:
     std::string MonthMask; // at most 12
 };
 
+// An active once alarm whose start is not later than now is switched off; every other
+// alarm stays as it is.
+void CheckOnceAlarmActive(TMemoHeadData& alarm, plat::TDateTime now);
+
+// The calendar fields of an alarm start, which the alarm tests compare with.
+struct TMemoAlarmStart {
+    uint16_t Year = 0;
+    uint16_t Month = 0;
+    uint16_t Day = 0;
+    uint16_t Hour = 0;
+    uint16_t Minute = 0;
+    bool operator==(const TMemoAlarmStart&) const = default;
+};
+
 // One row of the memo list: the header and its window's geometry.
 class TMemoHead : public TMemoHeadData {
 public:
+    // Fills the decoded start from the alarm start, only while the alarm is active.
+    void DecodeAlarmStart();
+
+    TMemoAlarmStart DecodedStart;
     int32_t Left = 10;
     int32_t Top = 10;
     int32_t Width = 245;

@@ -1,3 +1,4 @@
+#include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoStatus.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/support/TestSupport.h"
@@ -89,3 +90,40 @@ TEST(MemoStatus, LoadTakesOnlyThisUsersFileAndKnownMemos) {
 }
 
 } // namespace
+
+// A memo read from the server must not ring for a once alarm whose minute has passed.
+TEST(MemoAlarm, OnlyAnArmedOnceAlarmNotLaterThanNowIsSwitchedOff) {
+    const plat::TDateTime at1405 = *plat::TryEncodeDateTime({ 2026, 12, 15, 14, 5, 0, 0 });
+    const plat::TDateTime at140530 = *plat::TryEncodeDateTime({ 2026, 12, 15, 14, 5, 30, 0 });
+    const struct {
+        const char* name;
+        bool active;
+        uint8_t kind;
+        plat::TDateTime start;
+        bool activeAfter;
+    } cases[] = {
+        { "once, 30 s ago", true, 0, at1405, false },
+        { "once, now", true, 0, at140530, false },
+        { "once, a minute ahead", true, 0, at1405 + 2.0 / 1440, true },
+        { "weekly, long ago", true, 1, at1405 - 30, true },
+        { "once, not armed", false, 0, at1405, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemoHead memo;
+        memo.AlarmActive = c.active;
+        memo.AlarmKind = c.kind;
+        memo.AlarmStart = c.start;
+        CheckOnceAlarmActive(memo, at140530);
+        EXPECT_EQ(memo.AlarmActive, c.activeAfter);
+    }
+
+    // The decoded start follows the alarm start only while the alarm is armed.
+    TMemoHead memo;
+    memo.AlarmStart = at1405;
+    memo.DecodeAlarmStart();
+    EXPECT_EQ(memo.DecodedStart, TMemoAlarmStart {});
+    memo.AlarmActive = true;
+    memo.DecodeAlarmStart();
+    EXPECT_EQ(memo.DecodedStart, (TMemoAlarmStart { 2026, 12, 15, 14, 5 }));
+}

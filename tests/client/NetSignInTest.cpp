@@ -380,6 +380,11 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_EQ(parts_.messaging.MemoList().Memos().size(), 2u);
     EXPECT_EQ(parts_.messaging.MemoList().Memos()[0]->Title, "Call bob");
     EXPECT_EQ(parts_.messaging.MemoList().Memos()[1]->MonthMask, "FFFFFFFFFFFF");
+    for (const auto& memo : parts_.messaging.MemoList().Memos()) {
+        SCOPED_TRACE(memo->Title);
+        EXPECT_EQ(memo->DecodedStart, (TMemoAlarmStart { 2024, 3, 15, 10, 20 }));
+        EXPECT_EQ(memo->AlarmActive, memo->AlarmKind != 0);
+    }
 
     EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
     EXPECT_EQ(ReadFileBytes(config_.GetGroupsFile()), peer::SampleGroupsFile());

@@ -45,7 +45,7 @@ std::string contactGroup(int32_t no, const std::string& name) {
     return idByte(1, 1) + idInt(2, no) + idStr(3, name) + idInt(4, 0);
 }
 
-std::string memo(int32_t no, const std::string& title, int32_t order) {
+std::string memo(int32_t no, const std::string& title, int32_t order, uint8_t alarmKind) {
     return RecordWriter()
         .Integer(no)
         .Short(title)
@@ -55,8 +55,8 @@ std::string memo(int32_t no, const std::string& title, int32_t order) {
         .Integer(0x80FFFF)
         .Byte(255)
         .Bool(false)
-        .Bool(false)
-        .Byte(0)
+        .Bool(true) // armed
+        .Byte(alarmKind)
         .Raw(std::string { char(12), char(14) } + "20240315102000")
         .Byte(1)
         .Short("FFFFFFF")
@@ -251,8 +251,9 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
         { Step::Reply(reply(9, 2,
             RecordWriter()
                 .Integer(2, "CNT")
-                .Record(memo(1, "Call bob", 2))
-                .Record(memo(2, "Plan week", 1))
+                // A once alarm long past (switched off at load) and a weekly one.
+                .Record(memo(1, "Call bob", 2, 0))
+                .Record(memo(2, "Plan week", 1, 1))
                 .Bytes())) });
 }
 
