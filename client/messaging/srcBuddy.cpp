@@ -1,12 +1,18 @@
 #include "client/messaging/srcBuddy.h"
 
 #include "foundation/CmdPacket.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/MessengerTreeBuddy.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
 #include <exception>
+
+void TBuddyProc::SetViewMode(uint8_t mode) {
+    users_.SetCaptionMode(mode);
+    contacts_.SetCaptionMode(mode);
+}
 
 bool TBuddyProc::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
     try {

@@ -4,15 +4,22 @@
 #include <string>
 
 class TCmdPacket;
+class TMessengerTree;
 class TMyBuddyTree;
 class TSockClient;
 
-// The contacts controller, as far as the sign-in needs it: the contact load and the
-// message-server address the connection to it is later opened with.
+// The contacts controller, as far as the sign-in needs it: the contact load, the caption
+// mode of the people trees and the message-server address the connection to it is later
+// opened with.
 class TBuddyProc {
 public:
-    explicit TBuddyProc(TMyBuddyTree& contacts)
-        : contacts_(contacts) { }
+    TBuddyProc(TMyBuddyTree& contacts, TMessengerTree& users)
+        : contacts_(contacts)
+        , users_(users) { }
+
+    // Captions by 0 user ID, 1 name, 3 name followed by the ID in parentheses, in the user
+    // tree and the contact tree alike.
+    void SetViewMode(uint8_t mode);
 
     // (2,4) on the given connection; the contact tree is rebuilt from a status-1 reply.
     bool LoadContacts(TSockClient& connection, TCmdPacket& packet);
@@ -26,4 +33,5 @@ public:
 
 private:
     TMyBuddyTree& contacts_;
+    TMessengerTree& users_;
 };

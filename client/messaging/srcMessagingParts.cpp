@@ -11,7 +11,8 @@ TMessagingParts::TMessagingParts(
     : users_(users)
     , config_(config)
     , contacts_(contactView, users)
-    , buddies_(contacts_) {
+    , buddies_(contacts_, users) {
+    buddies_.SetViewMode(config.BuddyCaption);
     memos_.OnError = std::move(errorBox);
 }
 

@@ -407,12 +407,13 @@ TEST_F(GuiMainWindowTest, SignInFillsPickerTeamsAndIdentityAndSignOutEmptiesThem
     EXPECT_EQ(window->etID->text(), QStringLiteral("alice")); // the saved ID comes back
 }
 
-// alice's contacts in the sample: bob available, carol away.
+// alice's contacts in the sample, by user ID (the stored caption mode's default): bob
+// available, carol away.
 const std::vector<std::string> SignedInContacts
-    = { "Friends (1/1)", "  Bob Baker", "Work (1/1)", "  Carol Cole - Away" };
+    = { "Friends (1/1)", "  bob", "Work (1/1)", "  carol - Away" };
 // After bob's sign-out push and carol blocked and approved again.
 const std::vector<std::string> SignedOutBobContacts
-    = { "Friends (0/1)", "  Bob Baker", "Work (1/1)", "  Carol Cole - Away" };
+    = { "Friends (0/1)", "  bob", "Work (1/1)", "  carol - Away" };
 
 // The contact tree as it shows: each group's caption, then its contacts' captions.
 std::vector<std::string> shownContacts(const QTreeWidget& view) {
@@ -445,6 +446,30 @@ TEST_F(GuiMainWindowTest, MessagingPartsShowTheContactsAndSignOutEmptiesThemAndK
     EXPECT_TRUE(parts.MemoList().Memos().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(memoList)));
     EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
+}
+
+TEST_F(GuiMainWindowTest, TheStoredCaptionModeNamesPeopleInBothTrees) {
+    const struct {
+        uint8_t mode;
+        std::vector<std::string> contacts;
+        std::string bob; // in the user tree
+    } cases[] = {
+        { 0, SignedInContacts, "bob" },
+        { 1, { "Friends (1/1)", "  Bob Baker", "Work (1/1)", "  Carol Cole - Away" }, "Bob Baker" },
+        { 3, { "Friends (1/1)", "  Bob Baker (bob)", "Work (1/1)", "  Carol Cole (carol) - Away" },
+            "Bob Baker (bob)" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int { c.mode });
+        auto window = makeWindow();
+        ClientConfig->BuddyCaption = c.mode;
+        giveMessagingParts(*window);
+        signIn(*window);
+        EXPECT_EQ(shownContacts(*window->tvBuddy), c.contacts);
+        const TMessengerUser* bob = window->UserTree()->FindUser(peer::sample::BobNo);
+        ASSERT_TRUE(bob != nullptr && bob->Node != nullptr);
+        EXPECT_EQ(bob->Node->text(0).toStdString(), c.bob);
+    }
 }
 
 TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
