@@ -25,9 +25,9 @@ int main(int argc, char* argv[]) {
     SwitchUserMode = switches.SwitchUserMode;
     ShowSwitchUser = switches.ShowSwitchUser;
 
-    plat::SingleInstance instance(switches.MutexName);
-    if (!instance.Acquire()) {
-        if (instance.HeldElsewhere()) {
+    auto instance = std::make_unique<plat::SingleInstance>(switches.MutexName);
+    if (!instance->Acquire()) {
+        if (instance->HeldElsewhere()) {
             return 0; // the running client has been asked to show its main window
         }
         // Without a private runtime folder the name cannot be checked; a silent exit on
@@ -47,10 +47,14 @@ int main(int argc, char* argv[]) {
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
             frmMain.ShowSignInError(text, caption);
         }));
-    instance.OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
+    instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a
     // desktop without a window manager (Xvfb) would otherwise never activate it.
     frmMain.activateWindow();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // The name is free once the loop has ended, before the window goes: a new start then
+    // runs instead of asking a closing window to show.
+    instance.reset();
+    return result;
 }
