@@ -348,14 +348,20 @@ void TfrmMain::cbSavePWClick() {
 }
 
 void TfrmMain::tmMainTimer() {
+    if (!mainSock_) {
+        return;
+    }
+    // Moving the dots is safe anywhere, also inside a sign-in that an earlier tick started.
+    if (mainSock_->State() == 2) {
+        mainSock_->StepSignInText();
+        return;
+    }
     // Ticks also arrive inside the sign-in's and the boxes' event processing.
-    if (inTick_ || !mainSock_) {
+    if (inTick_) {
         return;
     }
     inTick_ = true;
-    if (mainSock_->State() == 2) {
-        mainSock_->StepSignInText();
-    } else if (mainSock_->AutoSignInPending) {
+    if (mainSock_->AutoSignInPending) {
         mainSock_->TryAutoSignIn();
         if (signedIn()) {
             mainSock_->SetState(mainSock_->State());

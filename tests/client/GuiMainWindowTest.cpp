@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStatusBar>
@@ -31,6 +32,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace testsupport;
 
@@ -338,6 +341,29 @@ TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) 
     EXPECT_FALSE(window->MainSock()->AutoSignInPending);
     EXPECT_EQ(parts.alarms, alarms); // the signing-in tick ran no check
     EXPECT_EQ(signInRequests(), 2);
+}
+
+// A re-sign-in that a tick started runs inside that tick: later ticks still move its dots.
+TEST_F(GuiMainWindowTest, TicksMoveTheDotsOfAReSignInThatATickStarted) {
+    peer::TestPeer silent; // takes the connection and answers nothing
+    TConfFiles().SaveConnectInfo(silent.Host(), silent.Port());
+    auto window = makeWindow();
+    window->etID->setText(QStringLiteral("alice"));
+    window->etPW->setText(QStringLiteral("pw"));
+    window->MainSock()->SetAutoSignInPending(true);
+    std::set<std::string> shown;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        window->tmMainTimer();
+        shown.insert(window->lblLoginStatus->text().toStdString());
+        if (shown.size() >= 3) {
+            window->btnLoginCancelClick();
+        }
+    });
+    ticker.start(50);
+    window->tmMainTimer(); // connects, clicks, and waits for the reply in here
+    EXPECT_GE(shown.size(), 3u) << testing::PrintToString(shown);
+    EXPECT_EQ(window->MainSock()->State(), 1);
 }
 
 TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturns) {
