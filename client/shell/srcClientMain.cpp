@@ -92,7 +92,8 @@ TfrmMain::TfrmMain(TMainWindowParts* parts, QRect screen)
     };
     if (screen_.isNull()) {
         QScreen* primary = QGuiApplication::primaryScreen();
-        screen_ = primary != nullptr ? primary->availableGeometry() : QRect(0, 0, 1024, 768);
+        // The whole screen's width, as the first-start rule counts it (not the work area).
+        screen_ = primary != nullptr ? primary->geometry() : QRect(0, 0, 1024, 768);
     }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
