@@ -8,6 +8,7 @@
 #include "client/shell/srcSavedStrings.h"
 #include "client/shell/srcSessionConst.h"
 #include "client/shell/srcStartup.h"
+#include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
@@ -188,6 +189,8 @@ void TfrmMain::FormCreate() {
         &selectUser_->GetRoleGroupTree(), &selectUser_->GetOwnGroups());
     mainSock_->PushTarget = this;
     mainSock_->OnPacket = [this](TCmdPacket& packet) { mainSock_->DispatchPush(packet); };
+    // Workers copy the session from it and check that it is up.
+    SetMainConnection(mainSock_.get());
     mainSock_->ShowSignInPage();
 
     alerts_ = std::make_unique<TAlerts>();
@@ -233,6 +236,7 @@ void TfrmMain::FormDestroy() {
         mainSock_->SignOut(true);
     }
     keywordHistory_.reset();
+    SetMainConnection(nullptr);
     mainSock_.reset();
     userTree_.reset();
     selectUser_.reset();

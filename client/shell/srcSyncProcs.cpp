@@ -145,7 +145,13 @@ TTransThread::~TTransThread() {
 
 TStreamData* TTransThread::GetInputData(TSockThread* thread) {
     auto* trans = dynamic_cast<TTransThread*>(thread);
-    return trans != nullptr ? trans->input_ : nullptr;
+    if (trans != nullptr && trans->input_ != nullptr) {
+        return trans->input_;
+    }
+    // A routine shared with the background transfers reads an empty record there.
+    thread_local TStreamData empty;
+    empty.Clear();
+    return &empty;
 }
 
 void TTransThread::SetResult(TSockThread* thread, uint8_t result) {

@@ -2,6 +2,7 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
@@ -137,6 +138,7 @@ TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
 
 TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
     auto window = makeWindow();
+    EXPECT_EQ(MainConnection(), window->MainSock()); // the workers' session
     window->show();
     window->close();
     EXPECT_FALSE(window->ExitFlag());
@@ -149,6 +151,7 @@ TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
     EXPECT_TRUE(window->ExitFlag());
     ASSERT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(clientPath_)));
+    EXPECT_EQ(MainConnection(), nullptr);
     window.reset();
 
     // The next start comes back where the window was.

@@ -410,7 +410,8 @@ TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
     int doneOnGui = 0;
     std::vector<int> statuses;
     const auto work = [](TSockThread* t) {
-        if (ConnectWorker(t)) {
+        // A routine written for the request runner reads an empty input here.
+        if (TTransThread::GetInputData(t)->Size() == 0 && ConnectWorker(t)) {
             TCmdPacket& request = *t->GetRequestPacket();
             request.Init(8, 6);
             t->GetSockClient()->SendPacket(request);
