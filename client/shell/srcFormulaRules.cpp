@@ -24,8 +24,11 @@ bool IsInt32Text(std::string_view value) {
 }
 
 bool IsFloatText(std::string_view value) {
+    // The system's decimal separator only: "1,000" would be stored and later read as 1.
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double number = QLocale::system().toDouble(plat::AnsiCodec::ToUnicode(value), &ok);
+    const double number = locale.toDouble(plat::AnsiCodec::ToUnicode(value), &ok);
     return ok && std::isfinite(number);
 }
 

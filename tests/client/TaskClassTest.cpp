@@ -214,6 +214,7 @@ TEST(FormulaRules, ValidateFieldValueByKind) {
         { 1, "20.50", true, "" },
         { 1, "-1e3", true, "" },
         { 1, "twenty", false, notFloat },
+        { 1, "1,000", false, notFloat }, // a group separator (the tests run in the C locale)
         { 2, "a b", true, "" },
         { 2, "a;b", false, "Cannot use \";\"" },
         { 3, "1", false, "Cannot modify" },
