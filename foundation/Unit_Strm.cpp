@@ -179,8 +179,9 @@ std::string DecodeLongString(std::string_view v, std::string_view) {
 TDateTime DecodeDateTimeText(std::string_view v, TDateTime def) {
     return v.size() == 1 ? 0 : plat::ParseDateText(v.substr(1)).value_or(def);
 }
+// Only the date-time form takes a time of day: a date reads its first eight characters.
 TDateTime DecodeDateText(std::string_view v, TDateTime def) {
-    return plat::ParseDateText(v.substr(1)).value_or(def);
+    return plat::ParseDateText(v.substr(1).substr(0, 8)).value_or(def);
 }
 std::optional<TStringList> DecodeStrings(std::string_view v, std::nullopt_t) {
     TStringList list;

@@ -4,7 +4,7 @@
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/Synchronize.h"
 
-#include <cstdio>
+#include <unistd.h>
 
 namespace {
 std::atomic<int> guiReadTimeoutMs { 30000 };
@@ -164,7 +164,7 @@ bool TSockClient::ForceDirs(const std::string& path) {
 
 bool TSockClient::DeleteFile(const std::string& path) {
     std::lock_guard lock(lock_);
-    return std::remove(path.c_str()) == 0;
+    return ::unlink(path.c_str()) == 0; // a file only: remove() would take an empty folder too
 }
 
 bool TSockClient::DeleteDirTree(const std::string& path) {

@@ -314,8 +314,8 @@ TEST_F(NetSockClient, FolderHelpersRunWhileTheCallerHoldsTheLock) {
     auto done = std::async(std::launch::async, [&] {
         client.Lock();
         const bool ok = client.ForceDirs(deep) && WriteFileBytes(deep + "/f", "x")
-            && client.DeleteFile(deep + "/f") && client.DeleteSubDirs(dir.file("a"))
-            && client.DeleteDirTree(dir.file("a"));
+            && client.DeleteFile(deep + "/f") && !client.DeleteFile(deep) // a folder is no file
+            && client.DeleteSubDirs(dir.file("a")) && client.DeleteDirTree(dir.file("a"));
         client.Unlock();
         return ok;
     });

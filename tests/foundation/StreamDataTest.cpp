@@ -377,6 +377,8 @@ TEST(StreamDataRead, DateTextsReadWithTheirRules) {
         { "0D 08 " + HexOf("20240305"), true, At(2024, 3, 5) },
         { "0D 00", true, def },
         { "0D 08 " + HexOf("20241332"), true, def },
+        { "0D 0E " + HexOf("20240305070809"), true, At(2024, 3, 5) }, // no time of day
+        { "0D 0E " + HexOf("2024030507080x"), true, At(2024, 3, 5) },
         { "0D 03 " + HexOf("202"), true, def },
     };
     for (const auto& c : cases) {
