@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace {
@@ -60,9 +62,22 @@ bool KnownCharset(const std::string& name) {
     return plat::ConvertCharset("A", name.c_str(), kUtf16).has_value();
 }
 
+// Windows reads the five bytes that its code page 1252 leaves undefined as the code
+// points of the same value, and writes those back; iconv refuses them both ways.
+bool IsCp1252(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return name == "CP1252" || name == "WINDOWS-1252";
+}
+
+bool IsCp1252Gap(uint32_t value) {
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
+}
+
 // Code pages of the table are stateless with characters of at most two bytes, so a
 // text the whole conversion refuses is taken one character at a time.
 std::string DecodePiecewise(std::string_view text, const std::string& from) {
+    const bool cp1252 = IsCp1252(from);
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -74,6 +89,10 @@ std::string DecodePiecewise(std::string_view text, const std::string& from) {
         if (units) {
             out += *units;
             i += len - 1;
+        } else if (cp1252 && IsCp1252Gap(static_cast<unsigned char>(text[i]))) {
+            out += text[i];
+            out += '\0';
+            ++i;
         } else {
             out += std::string("?\0", 2);
             ++i;
@@ -101,6 +120,7 @@ std::optional<std::string> Encode(const QString& text, const std::string& to) {
     if (auto whole = plat::ConvertCharset(bytes, kUtf16, to.c_str())) {
         return whole;
     }
+    const bool cp1252 = IsCp1252(to);
     std::string out;
     for (qsizetype i = 0; i < text.size();) {
         const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
@@ -110,10 +130,30 @@ std::optional<std::string> Encode(const QString& text, const std::string& to) {
         if (auto b
             = plat::ConvertCharset(Utf16UnitsToBytes(ch.toStdU16String()), kUtf16, to.c_str())) {
             out += *b;
+        } else if (cp1252 && IsCp1252Gap(ch.at(0).unicode())) {
+            out += static_cast<char>(ch.at(0).unicode());
         } else if (ch.at(0).category() != QChar::Mark_NonSpacing) {
             out += '?';
         }
         i += n;
+    }
+    return out;
+}
+
+// A base letter and the combining marks after it are joined where the code page has the
+// composed letter; a character that stands alone is kept, even where a whole-text
+// normalisation would replace it (compatibility ideographs, the Angstrom sign).
+QString ComposeCombiningRuns(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype end = i + 1;
+        while (end < text.size() && text.at(end).isMark()) {
+            ++end;
+        }
+        const QString run = text.mid(i, end - i);
+        out += end - i > 1 ? run.normalized(QString::NormalizationForm_C) : run;
+        i = end;
     }
     return out;
 }
@@ -177,7 +217,7 @@ std::string Utf16ToAnsi(int codePage, std::string_view utf16) {
     if (utf16.size() % 2 != 0) {
         throw ERichViewError(rvmsg::SUnicodeOperation);
     }
-    const QString text = UnitsToQString(utf16).normalized(QString::NormalizationForm_C);
+    const QString text = ComposeCombiningRuns(UnitsToQString(utf16));
     std::optional<std::string> out = Encode(text, IconvName(codePage));
     if (!out && codePage != 0) {
         out = Encode(text, IconvName(0));

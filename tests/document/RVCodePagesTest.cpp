@@ -72,10 +72,17 @@ TEST(RVCodePages, ConversionsUseTheStylesCodePage) {
     const std::string privet = Bytes("1F 04 40 04 38 04 32 04 35 04 42 04");
     EXPECT_EQ(Hex(Utf16ToAnsi(doc.GetStyleCodePage(0), privet)), "CF F0 E8 E2 E5 F2");
     EXPECT_EQ(Hex(AnsiToUtf16(1251, Bytes("CF F0"))), "1F 04 40 04");
-    // Characters the code page cannot show become "?"; a combining accent is composed.
+    // Characters the code page cannot show become "?"; a combining accent is composed, but
+    // a character that stands alone is kept (U+F900 is not turned into U+8C48).
     EXPECT_EQ(Utf16ToAnsi(1252, Bytes("41 00 1F 04 65 00 01 03")), "A?\xE9");
-    // Bytes the code page does not define become "?", and double-byte pages work.
-    EXPECT_EQ(Hex(AnsiToUtf16(1252, Bytes("41 81 42"))), "41 00 3F 00 42 00");
+    EXPECT_EQ(Hex(Utf16ToAnsi(949, Bytes("00 F9"))), "CB D0");
+    // The five bytes 1252 leaves undefined keep their values both ways, as on Windows;
+    // bytes a double-byte page does not define become "?".
+    EXPECT_EQ(Hex(AnsiToUtf16(1252, Bytes("41 81 8D 8F 90 9D 42"))),
+        "41 00 81 00 8D 00 8F 00 90 00 9D 00 42 00");
+    EXPECT_EQ(Hex(Utf16ToAnsi(1252, Bytes("41 00 81 00 9D 00"))), "41 81 9D");
+    EXPECT_EQ(Hex(AnsiToUtf16(0, Bytes("90"))), "90 00"); // the default page is 1252 too
+    EXPECT_EQ(Hex(AnsiToUtf16(932, Bytes("41 A0 42"))), "41 00 3F 00 42 00");
     EXPECT_EQ(Hex(AnsiToUtf16(932, Bytes("82 A0 41"))), "42 30 41 00");
     EXPECT_EQ(AnsiToUtf8(1251, Bytes("CF")), "\xD0\x9F");
     EXPECT_EQ(AnsiToUtf16(1251, ""), "");
