@@ -63,7 +63,8 @@ void TPages::FillPageCombo(
         ++index;
     }
     const std::string count = std::to_string(PageCount);
-    for (int32_t page = GroupFirst; page <= GroupLast; ++page, ++index) {
+    // Counted wide: the last group can end at the largest page number.
+    for (int64_t page = GroupFirst; page <= GroupLast; ++page, ++index) {
         combo.Add(std::to_string(page) + "/" + count);
         if (page == currentPage) {
             combo.Select(index);

@@ -345,6 +345,11 @@ TEST(PrjDataTest, PageComboListsTheGroupAroundThePage) {
     pages.CurrentPage = 2;
     EXPECT_EQ(pages.PageOfComboIndex(5), 6);
 
+    // The server's total can make the last page the largest number there is.
+    TPages single(1, 1);
+    single.FillPageCombo(INT32_MAX, 0, combo, INT32_MAX);
+    EXPECT_EQ(combo.items, (std::vector<std::string> { "Prev", "2147483647/2147483647" }));
+
     pages.FillPageCombo(40, 40, combo, 3);
     EXPECT_TRUE(combo.items.empty());
     EXPECT_EQ(pages.CurrentPage, 1);
