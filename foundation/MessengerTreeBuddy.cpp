@@ -97,6 +97,9 @@ QTreeWidgetItem* TMyBuddyTree::AddBuddy(
         TMessengerUser* user = userTree_.FindUser(added.UserNo);
         if (!user || user->UserID != added.UserID) {
             added.State = bsRetired;
+        } else if (user->Contact != nullptr) {
+            // A user has one contact: a second entry for it stays unlinked and shows its
+            // own ID, so clearing either tree can never leave it at a freed user.
         } else {
             added.User = user;
             user->Contact = &added;

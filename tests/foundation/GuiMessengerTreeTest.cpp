@@ -233,6 +233,28 @@ TEST_F(GuiPeople, ContactsFollowTheirUsersAndOneCountingRule) {
     EXPECT_EQ(jane->User, nullptr);
 }
 
+// A list naming one user twice links the first entry only; clearing the users then
+// leaves no entry at a freed user.
+TEST_F(GuiPeople, ASecondContactOfOneUserStaysUnlinked) {
+    users.SetUserStatus(101, psAvailable);
+    TStreamData record;
+    Load(record,
+        NamedU16("VER", 1) + NamedI32("GRP_CNT", 0) + NamedI32("USR_CNT", 2)
+            + ContactRec(1, 101, "jdoe", 0, bsApproved)
+            + ContactRec(2, 101, "jdoe", 0, bsApproved));
+    TMyBuddyTree contacts(contactView, users);
+    contacts.LoadFromStream(record);
+    ASSERT_EQ(contacts.BuddyCount(), 2);
+    TMyBuddy* first = contacts.GetBuddy(0);
+    TMyBuddy* second = contacts.GetBuddy(1);
+    EXPECT_EQ(users.FindUser(101)->Contact, first);
+    EXPECT_EQ(second->User, nullptr);
+    EXPECT_EQ(Text(second->Node), "jdoe");
+    users.Clear();
+    contacts.RefreshAll();
+    EXPECT_EQ(first->User, nullptr);
+}
+
 TEST_F(GuiPeople, ForgedCountsReturnAtOnce) {
     TStreamData record;
     Load(record, UsersFile(0x7fffffff, GroupRec(0, 10, "Sales")));
