@@ -6,8 +6,6 @@
 #include <QChar>
 #include <QString>
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 
 namespace {
@@ -62,22 +60,10 @@ bool KnownCharset(const std::string& name) {
     return plat::ConvertCharset("A", name.c_str(), kUtf16).has_value();
 }
 
-// Windows reads the five bytes that its code page 1252 leaves undefined as the code
-// points of the same value, and writes those back; iconv refuses them both ways.
-bool IsCp1252(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return name == "CP1252" || name == "WINDOWS-1252";
-}
-
-bool IsCp1252Gap(uint32_t value) {
-    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
-}
-
 // Code pages of the table are stateless with characters of at most two bytes, so a
 // text the whole conversion refuses is taken one character at a time.
 std::string DecodePiecewise(std::string_view text, const std::string& from) {
-    const bool cp1252 = IsCp1252(from);
+    const bool cp1252 = plat::IsWindows1252(from);
     std::string out;
     size_t i = 0;
     while (i < text.size()) {
@@ -89,7 +75,7 @@ std::string DecodePiecewise(std::string_view text, const std::string& from) {
         if (units) {
             out += *units;
             i += len - 1;
-        } else if (cp1252 && IsCp1252Gap(static_cast<unsigned char>(text[i]))) {
+        } else if (cp1252 && plat::IsWindows1252Gap(static_cast<unsigned char>(text[i]))) {
             out += text[i];
             out += '\0';
             ++i;
@@ -120,7 +106,7 @@ std::optional<std::string> Encode(const QString& text, const std::string& to) {
     if (auto whole = plat::ConvertCharset(bytes, kUtf16, to.c_str())) {
         return whole;
     }
-    const bool cp1252 = IsCp1252(to);
+    const bool cp1252 = plat::IsWindows1252(to);
     std::string out;
     for (qsizetype i = 0; i < text.size();) {
         const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size()
@@ -130,7 +116,7 @@ std::optional<std::string> Encode(const QString& text, const std::string& to) {
         if (auto b
             = plat::ConvertCharset(Utf16UnitsToBytes(ch.toStdU16String()), kUtf16, to.c_str())) {
             out += *b;
-        } else if (cp1252 && IsCp1252Gap(ch.at(0).unicode())) {
+        } else if (cp1252 && plat::IsWindows1252Gap(ch.at(0).unicode())) {
             out += static_cast<char>(ch.at(0).unicode());
         } else if (ch.at(0).category() != QChar::Mark_NonSpacing) {
             out += '?';

@@ -29,8 +29,9 @@ public:
     bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts the whole input. A byte that cannot be converted ends the conversion
-    // with nothing, or, when replace is set, becomes U+FFFD (the output must be UTF-8).
-    std::optional<std::string> run(std::string_view input, bool replace) {
+    // with nothing, or, when replace is set, becomes U+FFFD (the output must be UTF-8),
+    // or with gaps set, when it is one that 1252 leaves undefined, its own code point.
+    std::optional<std::string> run(std::string_view input, bool replace, bool gaps = false) {
         std::string out;
         char buf[4096];
         char* in = const_cast<char*>(input.data());
@@ -55,7 +56,13 @@ public:
             if (!replace || flushing || (err != EILSEQ && err != EINVAL)) {
                 return std::nullopt;
             }
-            out.append(Replacement);
+            const auto byte = static_cast<unsigned char>(*in);
+            if (gaps && IsWindows1252Gap(byte)) {
+                out += static_cast<char>(0xC0 | (byte >> 6));
+                out += static_cast<char>(0x80 | (byte & 0x3F));
+            } else {
+                out.append(Replacement);
+            }
             ++in;
             --inLeft;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -89,7 +96,7 @@ QString AnsiCodec::ToUnicode(std::string_view bytes) {
     }
     const std::string page = CodePage();
     Converter conv(page.c_str(), "UTF-8");
-    const auto utf8 = conv.valid() ? conv.run(bytes, true) : std::nullopt;
+    const auto utf8 = conv.valid() ? conv.run(bytes, true, IsWindows1252(page)) : std::nullopt;
     return utf8 ? QString::fromUtf8(utf8->data(), static_cast<qsizetype>(utf8->size())) : QString();
 }
 
@@ -100,9 +107,41 @@ std::optional<std::string> AnsiCodec::FromUnicode(const QString& text) {
     if (!QStringView(text).isValidUtf16()) {
         return std::nullopt; // toUtf8 would turn a lone surrogate into '?'
     }
-    const QByteArray utf8 = text.toUtf8();
-    return ConvertCharset(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
-        "UTF-8", CodePage().c_str());
+    const std::string page = CodePage();
+    const bool gaps = IsWindows1252(page);
+    // Runs between the characters that only Windows' 1252 table holds go through iconv.
+    std::string out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool gap = i < text.size() && gaps && IsWindows1252Gap(text.at(i).unicode());
+        if (i < text.size() && !gap) {
+            continue;
+        }
+        const QByteArray utf8 = text.mid(start, i - start).toUtf8();
+        const auto bytes
+            = ConvertCharset(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())),
+                "UTF-8", page.c_str());
+        if (!bytes) {
+            return std::nullopt;
+        }
+        out += *bytes;
+        if (gap) {
+            out += static_cast<char>(text.at(i).unicode());
+        }
+        start = i + 1;
+    }
+    return out;
+}
+
+bool IsWindows1252(std::string_view iconvName) {
+    const QString name
+        = QString::fromLatin1(iconvName.data(), static_cast<qsizetype>(iconvName.size()));
+    return name.compare(QLatin1String("CP1252"), Qt::CaseInsensitive) == 0
+        || name.compare(QLatin1String("WINDOWS-1252"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsWindows1252Gap(uint32_t value) {
+    return value == 0x81 || value == 0x8D || value == 0x8F || value == 0x90 || value == 0x9D;
 }
 
 std::optional<std::string> ConvertCharset(

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ public:
     // Nothing when a character has no byte in the code page (never sent as '?').
     static std::optional<std::string> FromUnicode(const QString& text);
 };
+
+// Windows reads the five bytes that its code page 1252 leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) as the code points of the same value and writes those back; iconv refuses
+// them both ways, so the conversions here and in the documents add them.
+bool IsWindows1252(std::string_view iconvName);
+bool IsWindows1252Gap(uint32_t value);
 
 // Converts between two iconv charsets; nothing when the input cannot be converted whole.
 std::optional<std::string> ConvertCharset(std::string_view bytes, const char* from, const char* to);

@@ -26,7 +26,8 @@ TEST_F(AnsiCodecTest, DefaultCodePageMapsSingleBytes) {
     const Case cases[] = {
         { "", "" }, { "Abc 1", "Abc 1" }, { "\xE9", QString::fromUtf8("\u00E9") },
         { "\x80\x9F", QString::fromUtf8("\u20AC\u0178") },
-        { "a\x81z", QString::fromUtf8("a\uFFFDz") }, // 0x81 is not defined in Windows-1252
+        // The five bytes 1252 leaves undefined are their own code points, as on Windows.
+        { "a\x81z\x9D", QString::fromUtf8("a\u0081z\u009D") },
     };
     EXPECT_EQ(AnsiCodec::CodePage(), "WINDOWS-1252");
     for (const auto& c : cases) {
@@ -34,14 +35,15 @@ TEST_F(AnsiCodecTest, DefaultCodePageMapsSingleBytes) {
     }
 }
 
-TEST_F(AnsiCodecTest, EveryDefinedByteSurvivesARoundTrip) {
+TEST_F(AnsiCodecTest, EveryByteSurvivesARoundTrip) {
     std::string all;
     for (int b = 1; b < 256; ++b) {
-        if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D) {
-            all.push_back(static_cast<char>(b));
-        }
+        all.push_back(static_cast<char>(b));
     }
     EXPECT_EQ(AnsiCodec::FromUnicode(AnsiCodec::ToUnicode(all)), all);
+    // Only Windows-1252 has them: another code page still refuses what it cannot hold.
+    AnsiCodec::SetCodePage("ISO-8859-5");
+    EXPECT_EQ(AnsiCodec::FromUnicode(QString::fromUtf8("\u0081\u00E9")), std::nullopt);
 }
 
 TEST_F(AnsiCodecTest, TextTheCodePageCannotHoldIsRefused) {
