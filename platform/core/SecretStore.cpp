@@ -1,6 +1,9 @@
 #include "platform/core/SecretStore.h"
 
+// Before any Qt header: glib names a field "signals", which Qt defines as a word.
 #include <libsecret/secret.h>
+
+#include "platform/core/AnsiCodec.h"
 
 namespace plat {
 
@@ -61,6 +64,11 @@ bool HasNul(std::string_view text) {
     return text.find('\0') != std::string_view::npos;
 }
 
+// Server and account come in the code page's bytes; the service takes UTF-8 only.
+std::string Attribute(std::string_view text) {
+    return AnsiCodec::ToUnicode(text).toStdString();
+}
+
 } // namespace
 
 std::optional<std::string> LibSecretStore::Lookup(
@@ -68,8 +76,8 @@ std::optional<std::string> LibSecretStore::Lookup(
     if (HasNul(server) || HasNul(account)) {
         return std::nullopt;
     }
-    const std::string s(server);
-    const std::string a(account);
+    const std::string s = Attribute(server);
+    const std::string a = Attribute(account);
     GError* error = nullptr;
     SecretValue* value = secret_password_lookup_binary_sync(
         PasswordSchema(), nullptr, &error, "server", s.c_str(), "account", a.c_str(), nullptr);
@@ -91,8 +99,8 @@ bool LibSecretStore::Store(
     if (HasNul(server) || HasNul(account)) {
         return false;
     }
-    const std::string s(server);
-    const std::string a(account);
+    const std::string s = Attribute(server);
+    const std::string a = Attribute(account);
     const std::string label = "Vantorelle sign-in " + a + " on " + s;
     SecretValue* value = secret_value_new(
         secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
@@ -112,8 +120,8 @@ bool LibSecretStore::Remove(std::string_view server, std::string_view account) {
     if (HasNul(server) || HasNul(account)) {
         return false;
     }
-    const std::string s(server);
-    const std::string a(account);
+    const std::string s = Attribute(server);
+    const std::string a = Attribute(account);
     GError* error = nullptr;
     // FALSE without an error only means that nothing was filed.
     secret_password_clear_sync(

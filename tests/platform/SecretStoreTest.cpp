@@ -36,6 +36,13 @@ void ExpectStoreContract(plat::SecretStore& store) {
     EXPECT_EQ(store.Lookup("other.example:10101", "alice"), "third");
     EXPECT_TRUE(store.Remove("svr.example:10101", "alice"));
 
+    // IDs come in the code page's bytes ("Jos\xE9"), apart from their UTF-8 spelling.
+    ASSERT_TRUE(store.Store("svr.example:10101", "Jos\xE9", "fourth"));
+    EXPECT_EQ(store.Lookup("svr.example:10101", "Jos\xE9"), "fourth");
+    EXPECT_EQ(store.Lookup("svr.example:10101", "Jos\xC3\xA9"), std::nullopt);
+    EXPECT_TRUE(store.Remove("svr.example:10101", "Jos\xE9"));
+    EXPECT_EQ(store.Lookup("svr.example:10101", "Jos\xE9"), std::nullopt);
+
     // Left filed so that the file search below has something to miss.
     ASSERT_TRUE(store.Store("svr.example:10101", "bob", kSecret));
 }
