@@ -43,6 +43,13 @@ struct Calls {
 
 } // namespace
 
+// The test peer reads what clients send: a small stream of zeros must not fill its memory.
+TEST(Zip, ThePeersInflateStopsAtItsLimit) {
+    const std::string zeros(100000, '\0');
+    EXPECT_EQ(peer::Inflate(peer::Deflate(zeros), 100000), zeros);
+    EXPECT_EQ(peer::Inflate(peer::Deflate(zeros), 99999), std::nullopt);
+}
+
 TEST(Zip, RoundTripsAsOneLevelOneZlibStream) {
     for (size_t size : { size_t(0), size_t(1), size_t(65535), size_t(65536), size_t(200000) }) {
         const std::string plain = Sample(size);

@@ -147,7 +147,7 @@ std::string Deflate(std::string_view bytes) {
     return out;
 }
 
-std::optional<std::string> Inflate(std::string_view bytes) {
+std::optional<std::string> Inflate(std::string_view bytes, size_t limit) {
     z_stream z {};
     if (inflateInit(&z) != Z_OK) {
         return std::nullopt;
@@ -162,6 +162,9 @@ std::optional<std::string> Inflate(std::string_view bytes) {
         z.avail_out = sizeof piece;
         r = inflate(&z, Z_NO_FLUSH);
         out.append(piece, sizeof piece - z.avail_out);
+        if (out.size() > limit) {
+            r = Z_BUF_ERROR; // a small frame of zeros must not take the peer's memory
+        }
     }
     inflateEnd(&z);
     if (r != Z_STREAM_END) {

@@ -30,8 +30,8 @@ std::optional<FrameHeader> DecodeHeader(std::string_view bytes);
 std::string EncodeFrame(std::string_view body, uint8_t content, bool compress);
 
 std::string Deflate(std::string_view bytes);
-// Nothing unless the bytes are one complete zlib stream.
-std::optional<std::string> Inflate(std::string_view bytes);
+// Nothing unless the bytes are one complete zlib stream of at most limit bytes.
+std::optional<std::string> Inflate(std::string_view bytes, size_t limit = size_t(256) << 20);
 
 // One field of a tagged record. value holds the value bytes as they stand after the tag
 // (length prefixes included), so any field can be written back unchanged.

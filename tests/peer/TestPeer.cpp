@@ -216,6 +216,9 @@ void TestPeer::readFrom(Conn& conn) {
         const ssize_t n = ::recv(conn.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
             conn.in.append(buf, static_cast<size_t>(n));
+            if (conn.in.size() > HeaderSize + static_cast<size_t>(MaxBody)) {
+                break; // what is held is at least one whole frame, or a broken one
+            }
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -240,7 +243,7 @@ void TestPeer::readFrom(Conn& conn) {
         r.body = conn.in.substr(HeaderSize, static_cast<size_t>(h.length));
         conn.in.erase(0, HeaderSize + static_cast<size_t>(h.length));
         if (h.compressed == 1) {
-            auto plain = Inflate(r.body);
+            auto plain = Inflate(r.body, static_cast<size_t>(MaxBody));
             if (!plain) {
                 closeConn(conn);
                 return;
