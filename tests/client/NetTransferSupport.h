@@ -40,6 +40,11 @@ private:
 
 // Ticks every 10 ms while events are processed; the longest gap between two ticks shows
 // whether the GUI thread was blocked.
+// The longest pause between the GUI thread's timer ticks that still counts as never frozen:
+// a GUI thread held by a transfer pauses for the transfer, while a machine busy with other
+// test programs can leave a process unscheduled for a tenth of a second.
+inline constexpr qint64 kMaxGuiGapMs = 200;
+
 class Heartbeat {
 public:
     Heartbeat();

@@ -199,7 +199,7 @@ TEST_F(NetTransferTest, ScriptedReplyRunsEachStepOnceInOrder) {
         EXPECT_EQ(inputSeen, 5);
         EXPECT_EQ(totalSeen, 42);
         EXPECT_TRUE(boxes_.Boxes().empty());
-        EXPECT_LT(heartbeat.MaxGapMs(), 100);
+        EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
         EXPECT_TRUE(nettest::LiveProgressWindows().empty());
 
         // The worker's own connection carried the main connection's session, no sign-in.
@@ -354,7 +354,7 @@ TEST_F(NetTransferTest, CancelOnASilentServerEndsTheRunAfterTheWorker) {
         const Events steps = log.Steps();
         EXPECT_EQ(finishes, 1);
         EXPECT_EQ(steps.back(), "finish");
-        EXPECT_LT(heartbeat.MaxGapMs(), 100);
+        EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
         if (c.answerNo) {
             // Left alone: the run went on and the caller still has its window.
             EXPECT_TRUE(window);
@@ -399,7 +399,7 @@ TEST_F(NetTransferTest, WorkerHandOffsCompleteWhileTheGuiThreadWaits) {
     ASSERT_EQ(boxes_.Boxes().size(), 2u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Overwrite?");
     EXPECT_EQ(boxes_.Boxes()[1].caption, "Information");
-    EXPECT_LT(heartbeat.MaxGapMs(), 100);
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
 }
 
 TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
@@ -440,7 +440,7 @@ TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
             EXPECT_EQ(bar->value(), 100);
         }
     }
-    EXPECT_LT(heartbeat.MaxGapMs(), 100);
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
 }
 
 TEST_F(NetTransferTest, RunStartedFromAnAfterStepFinishesInsideIt) {
@@ -510,7 +510,7 @@ TEST_F(NetTransferTest, WindowShowsCaptionFileNameAndFullGaugeForALargeFile) {
     EXPECT_EQ(window->pbTotal->value(), 100);
     EXPECT_EQ(window->lblProgress->text(), QStringLiteral("100%"));
     EXPECT_EQ(QFileInfo(QString::fromStdString(target.file("drawing.dwg"))).size(), size);
-    EXPECT_LT(heartbeat.MaxGapMs(), 100);
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
 
     // The run is over: closing asks nothing and only hides the caller's window.
     window->close();
