@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build with all labels, a second
 # build with AddressSanitizer and UBSan for the core and net labels, and the fuzz
-# targets for a bounded number of inputs from their seed corpora.
+# targets for a bounded number of inputs from their seed corpora. Each phase prints
+# one line with its wall and CPU time, so a slow one shows in every log.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -10,15 +11,24 @@ cd "$root"
 jobs=$(nproc)
 export TZ=UTC LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# phase NAME COMMAND...: runs COMMAND, then prints one line with its times.
+phase() {
+    local TIMEFORMAT="phase $1: %0R s wall, %0U s user, %0S s sys"
+    shift
+    time "$@"
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON
-cmake --build build-asan -j "$jobs"
+start=$SECONDS
+phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+phase build cmake --build build -j "$jobs"
+phase tests ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+phase "sanitizer configure" cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSUITE_SANITIZE=ON
+phase "sanitizer build" cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'core|net' --timeout 600
+    phase "sanitizer tests" ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'core|net' --timeout 600
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
-cmake --build build-fuzz -j "$jobs"
-"$root/scripts/run-fuzz.sh" build-fuzz "${FUZZ_RUNS:-20000}"
+CC=clang CXX=clang++ phase "fuzz configure" cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_FUZZ=ON
+phase "fuzz build" cmake --build build-fuzz -j "$jobs"
+phase fuzz "$root/scripts/run-fuzz.sh" build-fuzz "${FUZZ_RUNS:-20000}"
+echo "all phases: $((SECONDS - start)) s"
