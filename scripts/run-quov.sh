@@ -7,10 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/deps.sh"
+source "$root/scripts/build-env.sh"
 
 build=$(realpath -m "${QUOV_BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+XDG_RUNTIME_DIR=$suite_runtime_dir cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "${suite_cmake_args[@]}" >/dev/null
+XDG_RUNTIME_DIR=$suite_runtime_dir cmake --build "$build" -j "$(nproc)"
+rm -rf "$suite_runtime_dir"
 
 # The default user-data folder; a Config.ini that moves it moves Connect.cfg with it.
 data=${XDG_DATA_HOME:-$HOME/.local/share}/Vantorelle
