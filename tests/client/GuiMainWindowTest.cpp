@@ -10,7 +10,10 @@
 #include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
+#include "tests/peer/PeerCommands.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
@@ -535,6 +538,57 @@ TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
         EXPECT_EQ(contact->State, c.contactState) << c.push;
     }
     EXPECT_EQ(shownContacts(*window->tvBuddy), SignedOutBobContacts);
+}
+
+// Each node's image number, and whether the node paints that image of the picker's list.
+std::vector<std::string> shownImages(const QTreeWidget& view, const plat::ImageList& images) {
+    std::vector<std::string> shown;
+    for (QTreeWidgetItem* n = view.topLevelItem(0); n; n = NextNodeInTreeOrder(n)) {
+        const int image = plat::TreeAdapter::image(*n);
+        const bool painted = !n->icon(0).isNull()
+            && n->icon(0).pixmap(images.Width(), images.Height()).toImage()
+                == images.Pixmap(image).toImage();
+        shown.push_back(n->text(0).toStdString() + " " + std::to_string(image)
+            + (painted ? "" : " (not painted)"));
+    }
+    return shown;
+}
+
+TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) {
+    auto window = makeWindow();
+    giveMessagingParts(*window);
+    signIn(*window);
+    TfrmSelectUser& picker = *window->SelectUser();
+    const plat::ImageList& images = picker.ilIcon;
+    // Folders 0 closed and 1 open (the contact groups open at sign-in); presence 4
+    // available, 5 away.
+    EXPECT_EQ(shownImages(*window->tvBuddy, images),
+        (std::vector<std::string> { "Friends (1/1) 1", "bob 4", "Work (1/1) 1", "carol - Away 5" }));
+    const std::vector<std::string> users = shownImages(*picker.tvUser, images);
+    ASSERT_FALSE(users.empty());
+    EXPECT_EQ(users.front().back(), '1') << users.front(); // expanded at sign-in
+    const auto userImage = [&](int32_t no) {
+        const TMessengerUser* user = window->UserTree()->FindUser(no);
+        return user && user->Node ? plat::TreeAdapter::image(*user->Node) : -9;
+    };
+    EXPECT_EQ(userImage(peer::sample::BobNo), 4);
+    EXPECT_EQ(userImage(peer::sample::CarolNo), 5);
+    for (const std::string& line : users) {
+        EXPECT_EQ(line.find("not painted"), std::string::npos) << line;
+    }
+
+    // bob signs out at the server: image 3 in both trees.
+    const auto push = peer::PushOfCommand("presence bob 1", "20261215100000");
+    ASSERT_TRUE(push);
+    ASSERT_EQ(server_.Broadcast({ peer::Step::Reply(*push) }), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userImage(peer::sample::BobNo) == 3; }, 3000));
+    EXPECT_EQ(shownImages(*window->tvBuddy, images),
+        (std::vector<std::string> { "Friends (0/1) 1", "bob 3", "Work (1/1) 1", "carol - Away 5" }));
+    for (const std::string& line : shownImages(*picker.tvUser, images)) {
+        EXPECT_EQ(line.find("not painted"), std::string::npos) << line;
+    }
+    window->tvBuddy->topLevelItem(0)->setExpanded(false);
+    EXPECT_EQ(shownImages(*window->tvBuddy, images).front(), "Friends (0/1) 0");
 }
 
 TEST_F(GuiMainWindowTest, PaneSizesAndCollapsedContactTreeComeBackAtTheNextStart) {
