@@ -15,6 +15,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/SecretStore.h"
 #include "platform/core/TcpClient.h"
 #include "platform/ui/Tray.h"
 
@@ -82,10 +83,12 @@ std::string PasswordForID(bool savePW, const std::string& savedId, const std::st
     return savePW && id == savedId ? SavedPasswordPlaceholder : std::string();
 }
 
-TfrmMain::TfrmMain(TMainWindowParts* parts, QRect screen)
+TfrmMain::TfrmMain(
+    TMainWindowParts* parts, QRect screen, std::shared_ptr<plat::SecretStore> secrets)
     : TMyModalParentForm(nullptr)
     , parts_(parts)
     , screen_(screen)
+    , secrets_(secrets ? std::move(secrets) : std::make_shared<plat::LibSecretStore>())
     , releaseTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("TfrmMain"));
     MessageBox = [](const QString& text, const QString& caption, unsigned flags) {
@@ -151,7 +154,7 @@ void TfrmMain::FormCreate() {
     CopiedTaskRights.clear();
     CopiedRepoRights.clear();
 
-    ClientConfig = std::make_unique<TClientConfig>();
+    ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(), secrets_);
     PositionConfig = std::make_unique<TPositionConfig>();
     TConfFiles& files = *ClientConfig->ConfFiles;
     ClientConfig->LoadFromFile(files.GetClientConfigPath());
@@ -336,8 +339,10 @@ void TfrmMain::btnLoginCancelClick() {
 }
 
 void TfrmMain::etIDChange() {
-    etPW->setText(qs(PasswordForID(ClientConfig->SavePW,
-        plat::AnsiCodec::ToUnicode(ClientConfig->LID).toStdString(), etID->text().toStdString())));
+    const std::string shown = PasswordForID(ClientConfig->SavePW,
+        plat::AnsiCodec::ToUnicode(ClientConfig->LID).toStdString(), etID->text().toStdString());
+    // Asked only for the saved ID: the storage may take a moment to answer.
+    etPW->setText(shown.empty() || ClientConfig->HasSavedPassword() ? qs(shown) : QString());
 }
 
 void TfrmMain::cbAutoLoginClick() {

@@ -32,6 +32,7 @@ class TZqSplitter;
 class TfrmSelectUser;
 
 namespace plat {
+class SecretStore;
 class TrayIcon;
 }
 
@@ -79,7 +80,9 @@ class TfrmMain : public TMyModalParentForm,
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
-    explicit TfrmMain(TMainWindowParts* parts = nullptr, QRect screen = {});
+    // The saved password goes to secrets, the user's Secret Service when none is given.
+    explicit TfrmMain(TMainWindowParts* parts = nullptr, QRect screen = {},
+        std::shared_ptr<plat::SecretStore> secrets = {});
     ~TfrmMain() override;
     // Parts that need the window's own controls come after it, before the first sign-in.
     // The window keeps them past its last sign-out, which runs as it is destroyed.
@@ -248,6 +251,9 @@ private:
     TMainWindowParts* parts_;
     std::unique_ptr<TMainWindowParts> ownedParts_;
     QRect screen_;
+    std::shared_ptr<plat::SecretStore> secrets_;
+    // The user has been told that this desktop keeps no passwords.
+    bool toldPasswordNotSaved_ = false;
     bool firstActivation_ = false;
     bool exitFlag_ = false;
     bool destroyed_ = false;

@@ -10,11 +10,12 @@
 #include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/SecretStore.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
-#include "tests/peer/PeerCommands.h"
 #include "tests/client/StubParts.h"
+#include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -79,7 +80,7 @@ protected:
     }
 
     std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
-        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024));
+        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
         window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
             boxes_.push_back((caption + "|" + text).toStdString());
             return 1;
@@ -124,6 +125,8 @@ protected:
 
     TempDir home_;
     ScopedEnv dataHome_;
+    // The desktop's protected storage, here in memory.
+    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
     peer::TestPeer server_;
     std::string positionPath_;
     std::string clientPath_;
@@ -260,7 +263,7 @@ TEST_F(GuiMainWindowTest, TheTypedIDTravelsAndIsComparedInTheCodePage) {
     EXPECT_EQ(journal[0].packet->userId, EncodeString("Jos\xE9"));
 
     ClientConfig->SavePW = true;
-    ClientConfig->LID = "Jos\xE9";
+    ASSERT_TRUE(ClientConfig->SetSavedSignIn("Jos\xE9", "pw"));
     window->etID->setText(QStringLiteral("x"));
     window->etID->setText(jose);
     EXPECT_EQ(window->etPW->text(), QString(8, QLatin1Char(' ')));
@@ -270,7 +273,7 @@ TEST_F(GuiMainWindowTest, ChangingTheIDAwayFromTheSavedOneEmptiesThePassword) {
     auto window = makeWindow();
     const QString placeholder(8, QLatin1Char(' '));
     ClientConfig->SavePW = true;
-    ClientConfig->LID = "LID";
+    ASSERT_TRUE(ClientConfig->SetSavedSignIn("LID", "secret"));
     window->etID->setText(QStringLiteral("LID"));
     EXPECT_EQ(window->etPW->text(), placeholder);
     window->etID->setText(QStringLiteral("LIDX"));
@@ -287,6 +290,49 @@ TEST_F(GuiMainWindowTest, ChangingTheIDAwayFromTheSavedOneEmptiesThePassword) {
     EXPECT_TRUE(window->cbSavePW->isChecked());
     window->cbSavePW->click();
     EXPECT_FALSE(window->cbAutoLogin->isChecked());
+}
+
+// Without a storage that keeps passwords the user hears so once, and the next start shows the
+// saved ID without a placeholder for a password that is not there.
+TEST_F(GuiMainWindowTest, SavingThePasswordWithoutAStorageKeepsOnlyTheIDAndSaysSoOnce) {
+    const std::string told = "Information|The password can not be saved on this desktop, "
+                             "because no keyring (Secret Service) answers. Only the ID is "
+                             "kept; type the password at each sign-in.";
+    for (const bool available : { true, false }) {
+        SCOPED_TRACE(available ? "storage answers" : "storage refuses");
+        secrets_ = std::make_shared<plat::MemorySecretStore>();
+        secrets_->SetAvailable(available);
+        boxes_.clear();
+        auto window = makeWindow();
+        window->cbSavePW->setChecked(true);
+        for (int round = 0; round < 2; ++round) {
+            signIn(*window);
+            QCoreApplication::processEvents(); // the notice waits for the sign-in's end
+            window->mnLogout->trigger();
+            window->etPW->setText(QStringLiteral("pw"));
+            window->cbSavePW->setChecked(true);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(
+            boxes_, available ? std::vector<std::string> {} : std::vector<std::string> { told });
+        EXPECT_EQ(secrets_->Count(), available ? 1u : 0u);
+        window->ExitClick();
+        window.reset();
+
+        auto again = makeWindow();
+        EXPECT_EQ(again->etID->text(), QStringLiteral("alice"));
+        EXPECT_TRUE(again->cbSavePW->isChecked());
+        EXPECT_EQ(again->etPW->text(), available ? QString(8, QLatin1Char(' ')) : QString());
+        // Changing the ID back and forth brings no placeholder either.
+        again->etID->setText(QStringLiteral("alic"));
+        again->etID->setText(QStringLiteral("alice"));
+        EXPECT_EQ(again->etPW->text(), available ? QString(8, QLatin1Char(' ')) : QString());
+        if (available) {
+            // The placeholder signs in with the stored password.
+            again->btnLoginClick();
+            EXPECT_EQ(again->MainSock()->State(), 3) << testing::PrintToString(boxes_);
+        }
+    }
 }
 
 TEST_F(GuiMainWindowTest, SignedInTicksRunEveryCheckOnceAndKeepAliveEveryTwentieth) {
@@ -563,7 +609,8 @@ TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) 
     // Folders 0 closed and 1 open (the contact groups open at sign-in); presence 4
     // available, 5 away.
     EXPECT_EQ(shownImages(*window->tvBuddy, images),
-        (std::vector<std::string> { "Friends (1/1) 1", "bob 4", "Work (1/1) 1", "carol - Away 5" }));
+        (std::vector<std::string> {
+            "Friends (1/1) 1", "bob 4", "Work (1/1) 1", "carol - Away 5" }));
     const std::vector<std::string> users = shownImages(*picker.tvUser, images);
     ASSERT_FALSE(users.empty());
     EXPECT_EQ(users.front().back(), '1') << users.front(); // expanded at sign-in
@@ -583,7 +630,8 @@ TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) 
     ASSERT_EQ(server_.Broadcast({ peer::Step::Reply(*push) }), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return userImage(peer::sample::BobNo) == 3; }, 3000));
     EXPECT_EQ(shownImages(*window->tvBuddy, images),
-        (std::vector<std::string> { "Friends (0/1) 1", "bob 3", "Work (1/1) 1", "carol - Away 5" }));
+        (std::vector<std::string> {
+            "Friends (0/1) 1", "bob 3", "Work (1/1) 1", "carol - Away 5" }));
     for (const std::string& line : shownImages(*picker.tvUser, images)) {
         EXPECT_EQ(line.find("not painted"), std::string::npos) << line;
     }
