@@ -36,6 +36,10 @@ class SecretStore;
 class TrayIcon;
 }
 
+// Closes, as if cancelled, every box and modal dialog of the program and every pseudo-modal
+// dialog over the form; whether there was any.
+bool CloseModalWindows(TMyModalParentForm* form);
+
 // The main window's first rectangle when none was saved: 386 x 694 at the right of the
 // screen, 100 from the top.
 QRect DefaultMainWindowRect(int screenWidth);
@@ -109,8 +113,12 @@ public:
 
     // "Exit": cancels a sign-in, sets the exit flag and closes unless a dialog is open.
     void ExitClick();
-    // The desktop session ends (its quit request, or SIGTERM): closing is allowed now.
+    // The desktop session ends (its quit request): closing is allowed now.
     void EndSession();
+    // SIGTERM, SIGINT or SIGHUP: a sign-in is cancelled, every box and dialog closed as if
+    // cancelled, and the window closes once their loops have returned, writing the
+    // settings as at every end.
+    void EndProgram();
     bool ExitFlag() const { return exitFlag_; }
 
     // Detail windows (opened by the later pages of the main window).
@@ -244,8 +252,10 @@ private:
     void applyPaneSizes();
     void keepPaneSizes();
     void releasePending();
-    // The desktop session's quit request and SIGTERM allow the window to close.
+    // The desktop session's quit request allows the window to close; SIGTERM, SIGINT and
+    // SIGHUP end the program.
     void watchSessionEnd();
+    void closeWhenUnwound();
     bool signedIn() const;
 
     TMainWindowParts* parts_;

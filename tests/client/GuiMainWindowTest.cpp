@@ -179,6 +179,26 @@ TEST_F(GuiMainWindowTest, ExitWaitsWhileADialogIsOpenOverTheWindow) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
 }
 
+// An end request (SIGTERM, SIGINT, SIGHUP) does not wait for the user: a box over a dialog over
+// the window are closed as cancelled, and the window goes once their loops have returned.
+TEST_F(GuiMainWindowTest, AnEndRequestClosesBoxesAndDialogsFirst) {
+    auto window = makeWindow();
+    window->show();
+    auto* dialog = new TMyModalForm(window.get());
+    int box = -1;
+    QTimer::singleShot(0, dialog, [&] {
+        QTimer::singleShot(0, window.get(), [&] { window->EndProgram(); });
+        box = ShowMessageBox(
+            QStringLiteral("Save?"), QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION);
+    });
+    EXPECT_EQ(dialog->ShowPseudoModal(), mrCancel);
+    EXPECT_NE(box, -1);
+    EXPECT_TRUE(window->ExitFlag());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->MainSock() == nullptr; }, 3000));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(clientPath_)));
+}
+
 // Exit, SIGTERM or the desktop's quit request may come while the sign-in waits for the
 // server inside its own event processing: the sign-in ends first, then the window goes.
 TEST_F(GuiMainWindowTest, ExitDuringASignInEndsTheSignInAndThenTheProgram) {
