@@ -52,13 +52,32 @@ int headerResult(TcpFailure f) {
     return f == TcpFailure::TimedOut ? trTimeout : trReadError;
 }
 
+thread_local std::string lastFrameFault;
+
+// The result, with the reason kept for LastFrameFault when it is a broken frame.
+int fault(int result, std::string reason) {
+    lastFrameFault = std::move(reason);
+    return result;
+}
+
 int readHeader(plat::TcpClient::Link& link, TFrameHeader& header, int64_t maxLength) {
+    lastFrameFault.clear();
     char bytes[FrameHeaderSize];
     if (const int r = headerResult(link.Read(bytes, sizeof bytes)); r != trOk) {
-        return r;
+        return r == trReadError ? fault(r, "the frame header could not be read") : r;
     }
     header = DecodeFrameHeader(bytes);
-    return CheckFrameHeader(header, maxLength);
+    switch (const int r = CheckFrameHeader(header, maxLength)) {
+    case trBadMagic:
+        return fault(r, "bad magic number in the frame header");
+    case trBadCheck:
+        return fault(r, "bad check value in the frame header");
+    case trReadError:
+        return fault(
+            r, "frame length " + std::to_string(header.BodyLength) + " outside what is taken");
+    default:
+        return r;
+    }
 }
 
 // A file descriptor closed on every path.
@@ -160,6 +179,10 @@ int CheckFrameHeader(const TFrameHeader& header, int64_t maxLength) {
     return trOk;
 }
 
+std::string LastFrameFault() {
+    return lastFrameFault;
+}
+
 int64_t FrameBodyLimit() {
     return bodyLimit.load();
 }
@@ -213,9 +236,12 @@ int ReceiveFrame(
     const TcpFailure f = link.ReadBody(
         header.BodyLength, [&](const char* data, size_t size) { wire.append(data, size); });
     if (f != TcpFailure::None) {
-        return trReadError;
+        return fault(trReadError,
+            "frame body cut short after " + std::to_string(wire.size()) + " of "
+                + std::to_string(header.BodyLength) + " bytes");
     }
-    return DecodeFrameBody(std::move(wire), header.CompressedFlag, stream, progress);
+    const int r = DecodeFrameBody(std::move(wire), header.CompressedFlag, stream, progress);
+    return r == trReadError ? fault(r, "the compressed frame body does not inflate") : r;
 }
 
 int SendCmdPacket(TCmdPacket& packet, plat::TcpClient& connection, bool compress,
@@ -304,8 +330,11 @@ int ReceiveFileFrame(
             && ReportProgress(progress, header.BodyLength, inflater.Produced());
     });
     writeFailed = !file.Close() || writeFailed;
-    if (f != TcpFailure::None || !bodyOk || (compressed && !inflater.Finished())) {
-        return trReadError;
+    if (f != TcpFailure::None) {
+        return fault(trReadError, "file frame body cut short");
+    }
+    if (!bodyOk || (compressed && !inflater.Finished())) {
+        return fault(trReadError, "the compressed file frame body does not inflate");
     }
     return writeFailed ? trFileError : trOk;
 }

@@ -44,6 +44,9 @@ TFrameHeader DecodeFrameHeader(const char* bytes);
 // trOk when a body of this header may be read, else trBadMagic, trBadCheck or trReadError
 // (a negative length, or one above maxLength).
 int CheckFrameHeader(const TFrameHeader& header, int64_t maxLength);
+// Why the last frame received on this thread was broken, in a few words; empty when it was
+// whole or the connection was simply gone.
+std::string LastFrameFault();
 
 // Most bytes a frame body held in memory may have on the wire (default 64 MiB; the bound
 // after inflation is InflateLimit()). A longer body is refused with trReadError before
