@@ -1,5 +1,6 @@
 #include "client/tasks/srcTaskRowDelegate.h"
 
+#include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/CategoryIcons.h"
@@ -9,6 +10,14 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+
+TTaskRowWindowState RowWindowState(const TDetailWindowParts* detail, bool counted) {
+    TTaskRowWindowState state;
+    state.HasDetail = detail != nullptr;
+    state.LogsTabActive = detail && detail->IsActiveTab(TDetailWindowParts::tabLogs);
+    state.Counted = counted;
+    return state;
+}
 
 TTaskRowLook DecideTaskRow(const TTaskRowInput& in) {
     TTaskRowLook look;

@@ -9,12 +9,18 @@
 #include <functional>
 #include <string>
 
+class TDetailWindowParts;
+
 // What the window tells about a row besides its node.
 struct TTaskRowWindowState {
     bool HasDetail = true; // no detail window: nothing is drawn
     bool LogsTabActive = false;
     bool Counted = false; // the filter counts the node as a match
 };
+
+// The window's part of a displayed row: none without a detail window; bold needs its Logs
+// tab active.
+TTaskRowWindowState RowWindowState(const TDetailWindowParts* detail, bool counted);
 
 // Everything a row's look depends on.
 struct TTaskRowInput {

@@ -4,6 +4,7 @@
 #include "foundation/Unit_Strm.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/TaskIcons.h"
+#include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/ProjectInfoGen.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +158,19 @@ TEST(TaskRowLook, DecisionTable) {
         c.setUp(task, in);
         c.check(DecideTaskRow(in));
     }
+}
+
+TEST(TaskRowLook, WindowStateFromTheDetailWindow) {
+    EXPECT_FALSE(RowWindowState(nullptr, true).HasDetail);
+    RecordingDetailParts detail;
+    for (int tab : { 0, 1, 2, 5 }) {
+        detail.activeTab = tab;
+        const TTaskRowWindowState state = RowWindowState(&detail, tab == 2);
+        EXPECT_TRUE(state.HasDetail);
+        EXPECT_EQ(state.LogsTabActive, tab == 0) << tab;
+        EXPECT_EQ(state.Counted, tab == 2);
+    }
+    EXPECT_TRUE(detail.Journal().empty()) << "drawing asks, it never acts";
 }
 
 namespace {
