@@ -21,6 +21,8 @@ void TTaskTreeView::SetTaskModel(TTaskTreeModel* model) {
     if (!model) {
         return;
     }
+    // The mini-tree has no header.
+    setHeaderHidden(model->columnCount() == 1);
     connect(model, &QAbstractItemModel::modelReset, this, &TTaskTreeView::showMarks);
     connect(this, &QTreeView::expanded, this, [](const QModelIndex& index) {
         if (TTaskViewNode* node = TTaskTreeModel::NodeOf(index)) {
