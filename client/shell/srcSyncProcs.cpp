@@ -416,9 +416,9 @@ bool ConnectWorker(TSockThread* thread) {
     return false;
 }
 
-void ReportSendFailure(
-    TSockThread* thread, const std::string& command, const std::string& failureText) {
-    WriteLog("Error - Send " + command + " CMD", 3);
+void ReportSendFailure(TSockThread* thread, const std::string& command,
+    const std::string& failureText, const std::string& detail) {
+    WriteLog("Error - Send " + command + " CMD" + detail, 3);
     SyncMessageBox(failureText, CaptionError, MB_ICONSTOP, thread);
 }
 

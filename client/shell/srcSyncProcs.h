@@ -242,9 +242,9 @@ void RunSyncProc(TSyncThread* thread, TSyncProc& proc);
 bool ConnectWorker(TSockThread* thread);
 
 // The failure reports of a worker routine: a level-3 log line and a stop box "Error".
-// A send that failed: "Error - Send " + command + " CMD" and the failure text.
-void ReportSendFailure(
-    TSockThread* thread, const std::string& command, const std::string& failureText);
+// A send that failed: "Error - Send " + command + " CMD" + detail and the failure text.
+void ReportSendFailure(TSockThread* thread, const std::string& command,
+    const std::string& failureText, const std::string& detail = {});
 // A reply status other than 1: -34 gives "Not Login Error : " + operation and "Login Error";
 // any other "Error : " + operation and the failure text.
 void ReportReplyFailure(
