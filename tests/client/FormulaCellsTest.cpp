@@ -1,5 +1,6 @@
 #include "client/detail/srcFormulaProc.h"
 #include "foundation/srcPrjDataTask.h"
+#include "tests/peer/SampleOrganisation.h"
 
 #include <gtest/gtest.h>
 
@@ -443,4 +444,43 @@ TEST(FormulaCells, LongReferenceChainsEndNormally) {
     EXPECT_EQ(grid.Formula("G", "Loop2", "S0").Total.Value, length);
     EXPECT_TRUE(grid.cells.Values.empty());
     EXPECT_TRUE(grid.cells.VisitCells.empty());
+}
+
+// The sample organisation's classes, as a grid shows them by hand.
+TEST(FormulaCells, SampleClassesCalculate) {
+    TStreamData data;
+    data.Stream().SetBytes(peer::SampleClassesFile());
+    TTaskClassIDFile file;
+    file.LoadFromStream(data);
+    plat::FormulaEvaluator evaluator;
+    TFieldGroupHeaderCells cells(file.Classes, evaluator);
+    std::vector<std::unique_ptr<TTaskBase>> containers;
+    for (const char* values : { "8;12.5;", "4;10;", ";20;" }) {
+        containers.push_back(std::make_unique<TTaskBase>());
+        containers.back()->ClassData = values;
+        cells.AddRow(
+            "Design", nullptr, containers.back().get(), static_cast<int>(containers.size()) - 1);
+    }
+    cells.AssignGridColumns();
+    cells.CalculateFormulas(fmTotal, 0, 2);
+    const TFieldHeaderCell& cost = *cells.GetGroup(0)->GetFieldColumn(2);
+    EXPECT_EQ(cost.GetValueCell(0)->CurrentText, "100");
+    EXPECT_EQ(cost.GetValueCell(2)->CurrentText, "0");
+    EXPECT_EQ(cost.GetFormulaCell(0)->Total.Value, 140);
+    EXPECT_NEAR(cost.GetFormulaCell(1)->Total.Value, 46.67, 0.01);
+    EXPECT_EQ(cost.GetFormulaCell(2)->Total.Value, 140);
+
+    std::vector<std::unique_ptr<TGlobalFormulaCell>> globals;
+    for (int i = 0; i < file.GlobalFormulas.Count(); ++i) {
+        globals.push_back(
+            std::make_unique<TGlobalFormulaCell>(cells, *file.GlobalFormulas.GetItem(i)));
+        globals.back()->Calculate(fmTotal);
+    }
+    ASSERT_EQ(globals.size(), 2u);
+    EXPECT_TRUE(globals[0]->HasResolvedRef());
+    EXPECT_EQ(globals[0]->Total.Value, 140);
+    EXPECT_FALSE(globals[1]->HasResolvedRef());
+    EXPECT_EQ(globals[1]->ErrorText, "Not found : Planning fields.Hours.Sum\r\n");
+    EXPECT_EQ(globals[1]->Total.Status, 0);
+    EXPECT_EQ(globals[1]->Total.Value, 0);
 }
