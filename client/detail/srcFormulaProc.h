@@ -208,13 +208,15 @@ private:
     std::vector<std::unique_ptr<TFieldGroupHeaderCell>> groups_;
 };
 
-// One global formula: references "${group.field.formula}" to summary formulas.
+// One global formula: references "${group.field.formula}" to summary formulas. It refers to
+// the groups' cells, so it goes before they do.
 class TGlobalFormulaCell {
 public:
     TGlobalFormulaCell(TFieldGroupHeaderCells& owner, const TFormulaText& formula);
 
     bool HasResolvedRef() const;
     int ReferenceCount() const { return static_cast<int>(references_.size()); }
+    // Empty outside the list.
     const std::string& GetReferenceText(int index) const;
     TFormulaCell* GetReferenceCell(int index) const;
     TFormulaResult& GetResult(int mode) { return mode == fmSelected ? Selected : Total; }

@@ -260,7 +260,9 @@ bool TGlobalFormulaCell::HasResolvedRef() const {
 }
 
 const std::string& TGlobalFormulaCell::GetReferenceText(int index) const {
-    return references_.at(static_cast<size_t>(index)).Text;
+    static const std::string none;
+    return index >= 0 && index < ReferenceCount() ? references_[static_cast<size_t>(index)].Text
+                                                  : none;
 }
 
 TFormulaCell* TGlobalFormulaCell::GetReferenceCell(int index) const {

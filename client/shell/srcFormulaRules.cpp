@@ -11,20 +11,34 @@
 
 namespace {
 
-std::optional<int32_t> Int32Of(std::string_view value) {
+// A leading '+' goes, but not before a '-'.
+std::optional<std::string_view> WithoutPlus(std::string_view value) {
     if (!value.empty() && value.front() == '+') {
         value.remove_prefix(1);
         if (!value.empty() && value.front() == '-') {
             return std::nullopt;
         }
     }
-    int32_t number = 0;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
+    return value;
+}
+
+// The whole text as a number of type T in the C format.
+template <class T> std::optional<T> WholeNumberOf(std::string_view text) {
+    const auto value = WithoutPlus(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    T number = 0;
+    const char* end = value->data() + value->size();
+    const auto [ptr, ec] = std::from_chars(value->data(), end, number);
     if (ec != std::errc() || ptr != end) {
         return std::nullopt;
     }
     return number;
+}
+
+std::optional<int32_t> Int32Of(std::string_view value) {
+    return WholeNumberOf<int32_t>(value);
 }
 
 // In the user's number format. The decimal separator only: "1,000" would be stored and later
@@ -41,19 +55,8 @@ std::optional<double> LocaleFloatOf(std::string_view value) {
 }
 
 std::optional<double> PointFloatOf(std::string_view value) {
-    if (!value.empty() && value.front() == '+') {
-        value.remove_prefix(1);
-        if (!value.empty() && value.front() == '-') {
-            return std::nullopt;
-        }
-    }
-    double number = 0;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-    if (ec != std::errc() || ptr != end || !std::isfinite(number)) {
-        return std::nullopt;
-    }
-    return number;
+    const auto number = WholeNumberOf<double>(value);
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace plat {
 
@@ -164,34 +165,24 @@ private:
             return;
         }
         ++pos_;
+        static constexpr std::pair<char, Tok> singles[] = {
+            { '+', Tok::Plus },
+            { '-', Tok::Minus },
+            { '*', Tok::Star },
+            { '/', Tok::Slash },
+            { '^', Tok::Caret },
+            { '(', Tok::LParen },
+            { ')', Tok::RParen },
+            { ',', Tok::Comma },
+            { '=', Tok::Eq },
+        };
+        for (const auto& [ch, tok] : singles) {
+            if (c == ch) {
+                tok_ = tok;
+                return;
+            }
+        }
         switch (c) {
-        case '+':
-            tok_ = Tok::Plus;
-            return;
-        case '-':
-            tok_ = Tok::Minus;
-            return;
-        case '*':
-            tok_ = Tok::Star;
-            return;
-        case '/':
-            tok_ = Tok::Slash;
-            return;
-        case '^':
-            tok_ = Tok::Caret;
-            return;
-        case '(':
-            tok_ = Tok::LParen;
-            return;
-        case ')':
-            tok_ = Tok::RParen;
-            return;
-        case ',':
-            tok_ = Tok::Comma;
-            return;
-        case '=':
-            tok_ = Tok::Eq;
-            return;
         case '<':
             if (next == '>' || next == '=') {
                 ++pos_;
@@ -272,34 +263,24 @@ private:
     }
 
     void ParseExpr() {
+        static constexpr std::pair<Tok, Op> comparisons[] = {
+            { Tok::Eq, Op::Eq },
+            { Tok::Ne, Op::Ne },
+            { Tok::Lt, Op::Lt },
+            { Tok::Le, Op::Le },
+            { Tok::Gt, Op::Gt },
+            { Tok::Ge, Op::Ge },
+        };
         ParseAdditive();
         for (;;) {
-            Op op;
-            switch (tok_) {
-            case Tok::Eq:
-                op = Op::Eq;
-                break;
-            case Tok::Ne:
-                op = Op::Ne;
-                break;
-            case Tok::Lt:
-                op = Op::Lt;
-                break;
-            case Tok::Le:
-                op = Op::Le;
-                break;
-            case Tok::Gt:
-                op = Op::Gt;
-                break;
-            case Tok::Ge:
-                op = Op::Ge;
-                break;
-            default:
+            const auto* found = std::find_if(std::begin(comparisons), std::end(comparisons),
+                [this](const auto& entry) { return entry.first == tok_; });
+            if (found == std::end(comparisons)) {
                 return;
             }
             Next();
             ParseAdditive();
-            Emit(op);
+            Emit(found->second);
         }
     }
 
