@@ -484,3 +484,27 @@ TEST(FormulaCells, SampleClassesCalculate) {
     EXPECT_EQ(globals[1]->Total.Status, 0);
     EXPECT_EQ(globals[1]->Total.Value, 0);
 }
+
+// A summary stopped by a failing reference tells this calculation's failure, not the one
+// an earlier calculation left behind.
+TEST(FormulaCells, AStoppedSummaryTellsTheCurrentFailure) {
+    Grid grid;
+    grid.AddClass("C",
+        MakeGroup("G",
+            { { "A", ffkInteger, "",
+                { { "Inv", "1/SUM($COL)+SQRT(SUM($COL)-5)" }, { "Use", "${Inv}*2" } } } }));
+    grid.AddRow("C", "0");
+    TFormulaCell& use = grid.Formula("G", "A", "Use");
+    grid.CalculateAll();
+    EXPECT_EQ(use.Total.Message, "Error - ${Inv}:Division by zero at position 2");
+
+    grid.Column("G", "A").GetValueCell(0)->CurrentText = "1";
+    grid.CalculateAll();
+    EXPECT_EQ(use.Total.Status, fsReference);
+    EXPECT_EQ(use.Total.Message, "Error - ${Inv}:Invalid result of SQRT at position 13");
+
+    grid.Column("G", "A").GetValueCell(0)->CurrentText = "9";
+    grid.CalculateAll();
+    EXPECT_EQ(use.Total.Status, 0);
+    EXPECT_NEAR(use.Total.Value, 2 * (1.0 / 9 + 2), 1e-12);
+}
