@@ -251,7 +251,7 @@ void TRepoUIProc::ScanLocalTree(const std::string& namesPath, int depth, TRepoDi
             const std::string localName = full.substr(full.find_last_of('/') + 1);
             const auto name = LocalNameToRepo(localName);
             if (!name || !IsAcceptedRepoName(*name)) {
-                const std::string line = "Skip Local Directory (Invalid Name) : " + full;
+                const std::string line = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
                 WriteLog(line, 3);
                 AddLogLine(line, TRepoLogColour::Red);
                 continue;
