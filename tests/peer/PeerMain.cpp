@@ -1,6 +1,7 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 
 #include <charconv>
@@ -17,11 +18,14 @@ constexpr int DefaultPort = 10101;
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-        "Usage: quov-peer [--port N]\n"
+        "Usage: quov-peer [--port N] [--repo FOLDER] [--repo-port N]\n"
         "Serves the sample organisation on 127.0.0.1 (port %d unless given) to every\n"
         "connection: sign in as \"alice\" with any password.\n"
+        "The repository of the sample project \"Apollo\" is served from FOLDER (default\n"
+        "%s, filled with the sample when empty) on port %d unless given.\n"
         "Commands on standard input, one a line, go to every open connection:\n%s",
-        DefaultPort, peer::PeerCommandHelp);
+        DefaultPort, peer::DefaultRepositoryFolder().c_str(), peer::sample::RepoPort,
+        peer::PeerCommandHelp);
 }
 
 std::string nowDigits() {
@@ -33,23 +37,33 @@ std::string nowDigits() {
     return text;
 }
 
+bool parsePort(const std::string& value, int& port) {
+    const char* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, port);
+    return ec == std::errc() && ptr == end && port > 0 && port <= 65535;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     int port = DefaultPort;
+    int repoPort = peer::sample::RepoPort;
+    std::string repoFolder = peer::DefaultRepositoryFolder();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
             return 0;
         }
-        if (arg == "--port" && i + 1 < argc) {
-            const std::string value = argv[++i];
-            const char* end = value.data() + value.size();
-            const auto [ptr, ec] = std::from_chars(value.data(), end, port);
-            if (ec == std::errc() && ptr == end && port > 0 && port <= 65535) {
-                continue;
-            }
+        if (arg == "--port" && i + 1 < argc && parsePort(argv[++i], port)) {
+            continue;
+        }
+        if (arg == "--repo-port" && i + 1 < argc && parsePort(argv[++i], repoPort)) {
+            continue;
+        }
+        if (arg == "--repo" && i + 1 < argc && *argv[i + 1] != '\0') {
+            repoFolder = argv[++i];
+            continue;
         }
         usage(stderr);
         return 2;
@@ -57,6 +71,13 @@ int main(int argc, char* argv[]) {
     try {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
+        if (peer::SeedSampleRepository(repoFolder)) {
+            std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
+        }
+        peer::RepoServer repository(repoFolder, peer::SampleRepositoryMeta(), repoPort);
+        peer::InstallSampleProjectLookup(server, repository.Port());
+        std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
+            repository.Host().c_str(), repository.Port());
         std::printf("quov-peer: listening on %s:%d\n", server.Host().c_str(), server.Port());
         std::fflush(stdout);
         std::string line;
