@@ -59,6 +59,9 @@ class NetUpgrader : public ::testing::Test {
 public:
     void SetUp() override {
         prog_ = tmp_.path() + "/prog/";
+        // Downloads land in a folder of this test alone.
+        fs::create_directories(tmp_.path() + "/tmp");
+        tempDir_ = std::make_unique<testsupport::ScopedEnv>("TMPDIR", tmp_.path() + "/tmp");
         package_.Key = MakeUpdateKeyPair();
         writeConfig("");
         TConfFiles(prog_).SaveVersion("v1.0.0");
@@ -142,6 +145,7 @@ public:
     }
 
     testsupport::TempDir tmp_;
+    std::unique_ptr<testsupport::ScopedEnv> tempDir_;
     std::string prog_;
     Package package_;
     peer::TestPeer main_;
@@ -178,9 +182,7 @@ TEST_F(NetUpgrader, CaseOnlyDifferenceDownloadsInstallsAndFinishes) {
     EXPECT_EQ(ReadFile(prog_ + "Skin/Login_Logo.jpg"), "new logo");
     EXPECT_EQ(started_.size(), 1u);
     // The package file is gone with the window.
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
-        EXPECT_NE(e.path().filename().string().rfind("Vnt_", 0), 0u) << e.path();
-    }
+    EXPECT_TRUE(fs::is_empty(tmp_.path() + "/tmp"));
 }
 
 TEST_F(NetUpgrader, EachFailureGivesItsMessageAndVersionOutcome) {
