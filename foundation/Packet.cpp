@@ -302,6 +302,38 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
     return sendResult(f);
 }
 
+namespace {
+
+// The body of a file frame whose header has been read, into fd (-1: it could not be opened).
+int receiveFileBody(plat::TcpClient::Link& link, const TFrameHeader& header, int fd,
+    int64_t limit, const TProgressEvent& progress) {
+    bool writeFailed = fd < 0;
+    auto write = [&](const char* data, size_t size) {
+        writeFailed = writeFailed || !writeAll(fd, data, size);
+    };
+    const bool compressed = header.CompressedFlag == 1;
+    TZipInflater inflater(limit);
+    bool bodyOk = true;
+    // After a local failure the rest of the body is still read, so the next frame is found.
+    const TcpFailure f = link.ReadBody(header.BodyLength, [&](const char* data, size_t size) {
+        if (!compressed) {
+            write(data, size);
+            return;
+        }
+        bodyOk = bodyOk && inflater.Feed(data, size, write)
+            && ReportProgress(progress, header.BodyLength, inflater.Produced());
+    });
+    if (f != TcpFailure::None) {
+        return fault(trReadError, "file frame body cut short");
+    }
+    if (!bodyOk || (compressed && !inflater.Finished())) {
+        return fault(trReadError, "the compressed file frame body does not inflate");
+    }
+    return writeFailed ? trFileError : trOk;
+}
+
+} // namespace
+
 int ReceiveFileFrame(
     const std::string& path, plat::TcpClient& connection, const TProgressEvent& progress) {
     auto link = connection.Pin();
@@ -313,28 +345,21 @@ int ReceiveFileFrame(
         return r;
     }
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    bool writeFailed = file.fd() < 0;
-    auto write = [&](const char* data, size_t size) {
-        writeFailed = writeFailed || !writeAll(file.fd(), data, size);
-    };
-    const bool compressed = header.CompressedFlag == 1;
-    TZipInflater inflater(FrameFileLimit - 1);
-    bool bodyOk = true;
-    // After a local failure the rest of the body is still read, so the next frame is found.
-    const TcpFailure f = link.ReadBody(header.BodyLength, [&](const char* data, size_t size) {
-        if (!compressed) {
-            write(data, size);
-            return;
-        }
-        bodyOk = bodyOk && inflater.Feed(data, size, write)
-            && ReportProgress(progress, header.BodyLength, inflater.Produced());
-    });
-    writeFailed = !file.Close() || writeFailed;
-    if (f != TcpFailure::None) {
-        return fault(trReadError, "file frame body cut short");
+    const int r = receiveFileBody(link, header, file.fd(), FrameFileLimit - 1, progress);
+    const bool closed = file.Close();
+    return r == trOk && !closed ? trFileError : r;
+}
+
+int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
+    const TProgressEvent& progress) {
+    auto link = connection.Pin();
+    if (!link) {
+        return trDisconnected;
     }
-    if (!bodyOk || (compressed && !inflater.Finished())) {
-        return fault(trReadError, "the compressed file frame body does not inflate");
+    const int64_t limit = std::min(maxLength, FrameFileLimit - 1);
+    TFrameHeader header;
+    if (const int r = readHeader(link, header, limit); r != trOk) {
+        return r;
     }
-    return writeFailed ? trFileError : trOk;
+    return receiveFileBody(link, header, fd, limit, progress);
 }

@@ -81,3 +81,7 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
 // trFileError after the body has been read to its end, so the connection stays in step.
 int ReceiveFileFrame(
     const std::string& path, plat::TcpClient& connection, const TProgressEvent& progress = {});
+// The same into an open descriptor, from its position, for a body of at most maxLength
+// bytes (after inflation too); a longer frame is refused with trReadError.
+int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
+    const TProgressEvent& progress = {});

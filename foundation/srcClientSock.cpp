@@ -114,6 +114,13 @@ int TSockClient::ReceiveFile(
     return afterTransfer(ReceiveFileFrame(path, tcp_, withData(progress, progressData)));
 }
 
+int TSockClient::ReceiveFile(
+    int fd, int64_t maxLength, const TProgressEvent& progress, void* progressData) {
+    prepareRead();
+    return afterTransfer(
+        ReceiveFileFrame(fd, tcp_, maxLength, withData(progress, progressData)));
+}
+
 bool TSockClient::IsConnected() {
     return connected_.load() && tcp_.Connected();
 }
