@@ -4,6 +4,7 @@
 #include "document/RVFValues.h"
 #include "platform/core/MemoryStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -151,6 +152,20 @@ void WriteLe32(plat::MemoryStream& stream, uint32_t v) {
     stream.Write(b, sizeof b);
 }
 
+// A line and its end in one write when the line is short, as most are; the copy costs
+// less than a second write.
+void WriteWithEnd(plat::MemoryStream& stream, std::string_view line, std::string_view end) {
+    constexpr size_t kShortLine = 256;
+    if (line.size() > kShortLine) {
+        stream.Write(line.data(), line.size());
+        stream.Write(end.data(), end.size());
+        return;
+    }
+    char buffer[kShortLine + 2];
+    char* const out = std::copy(line.begin(), line.end(), buffer);
+    stream.Write(buffer, static_cast<size_t>(std::copy(end.begin(), end.end(), out) - buffer));
+}
+
 } // namespace
 
 bool TRVFLineReader::ReadLine(std::string_view& line) {
@@ -232,8 +247,7 @@ void RVFWriteLine(plat::MemoryStream& stream, std::string_view line) {
     if (FindTextLineEnd(line, 0) != line.size()) {
         throw ERichViewError(rvmsg::SLineBreakInLine);
     }
-    stream.Write(line.data(), line.size());
-    stream.Write(kCrLf.data(), kCrLf.size());
+    WriteWithEnd(stream, line, kCrLf);
 }
 
 void RVFWriteUtf16Line(plat::MemoryStream& stream, std::string_view utf16) {
@@ -243,8 +257,7 @@ void RVFWriteUtf16Line(plat::MemoryStream& stream, std::string_view utf16) {
     if (FindUtf16LineEnd(utf16, 0) != utf16.size()) {
         throw ERichViewError(rvmsg::SLineBreakInLine);
     }
-    stream.Write(utf16.data(), utf16.size());
-    stream.Write(kParagraphSeparator.data(), kParagraphSeparator.size());
+    WriteWithEnd(stream, utf16, kParagraphSeparator);
 }
 
 void RVFWriteHexLine(plat::MemoryStream& stream, std::string_view bytes) {
