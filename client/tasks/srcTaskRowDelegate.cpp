@@ -122,13 +122,20 @@ void TTaskRowDelegate::paint(
     }
     painter->save();
     if (mini_) {
-        paintMini(*painter, option, look);
-    } else if (index.column() == 0) {
-        paintName(*painter, option, look);
+        DrawMiniNode(*painter, option, look);
     } else {
-        paintOwner(*painter, option, look);
+        DrawTaskNode(*painter, option, index, look);
     }
     painter->restore();
+}
+
+void TTaskRowDelegate::DrawTaskNode(QPainter& painter, const QStyleOptionViewItem& option,
+    const QModelIndex& index, const TTaskRowLook& look) const {
+    if (index.column() == 0) {
+        paintName(painter, option, look);
+    } else {
+        paintOwner(painter, option, look);
+    }
 }
 
 void TTaskRowDelegate::PaintBand(
@@ -205,7 +212,7 @@ void TTaskRowDelegate::paintOwner(
         plat::AnsiCodec::ToUnicode(look.Owner));
 }
 
-void TTaskRowDelegate::paintMini(
+void TTaskRowDelegate::DrawMiniNode(
     QPainter& p, const QStyleOptionViewItem& option, const TTaskRowLook& look) const {
     const QRect cell = option.rect;
     p.fillRect(cell, plat::ColorFromValue(look.BandColor));

@@ -1,5 +1,6 @@
 #include "client/tasks/srcTaskTreeProc.h"
 
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcPrjData.h"
@@ -281,6 +282,9 @@ void TTaskTreeProc::BuildMiniTree(const std::optional<std::vector<int32_t>>& kep
     }
     mini.DeleteChildrenIf(nullptr, unwanted);
     miniTree_.EndUpdate();
+    if (miniView_) {
+        miniView_->ScrollNodeToThird(miniView_->FirstSelectedNode());
+    }
 }
 
 void TTaskTreeProc::CopySubtree(TTaskFullNode* from, TTaskViewNode* to, int32_t& deepestLevel) {

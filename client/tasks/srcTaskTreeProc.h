@@ -13,6 +13,7 @@
 
 class TStreamData;
 class TPrjSvc;
+class TTaskTreeView;
 
 // Header images of the displayed tree's sort: -1 none, 4 the sort mark.
 constexpr int SortMarkImage = 4;
@@ -80,6 +81,9 @@ public:
     int Compare(TTaskViewNode* node1, TTaskViewNode* node2) const;
     std::string GetStatusText(int filteredCount) const;
 
+    // The view of the mini-tree, scrolled after each build; none in tests without views.
+    void SetMiniTreeView(TTaskTreeView* view) { miniView_ = view; }
+
     const TTaskFullTree& FullTree() const { return *fullTree_; }
     TTaskFullTree& FullTree() { return *fullTree_; }
     TTaskTreeModel& MiniTree() { return miniTree_; }
@@ -96,4 +100,5 @@ private:
     std::unique_ptr<TTaskFullTree> fullTree_;
     TTaskTreeModel miniTree_ { 1 };
     TTaskTreeModel displayedTree_ { 2 };
+    TTaskTreeView* miniView_ = nullptr;
 };

@@ -303,3 +303,25 @@ TEST(TaskTreeModelDeathTest, ChangeOffTheGuiThreadIsRefused) {
         },
         "off the GUI thread");
 }
+
+TEST(GuiTaskTreeView, MiniTreeBuildScrollsThePickedNodeToAThird) {
+    peer::ProjectInfo info;
+    info.project.miniTreeRoot = true;
+    for (int32_t i = 1; i <= 200; ++i) {
+        peer::ContainerSpec c;
+        c.no = i;
+        c.name = "c" + std::to_string(i);
+        c.miniTreeRoot = true;
+        info.tasks.push_back(c);
+    }
+    Shown s(info);
+    s.proc.SetMiniTreeView(&s.mini);
+    s.mini.show();
+    s.proc.BuildMiniTree(std::vector<int32_t> { 150 });
+    const QRect row = s.mini.visualRect(s.proc.MiniTree().IndexOf(
+        MiniNodeOf(*FullNodeOf(*s.proc.FullTree().FirstRoot()->Record())->Child(149)->Record(),
+            s.proc.MiniTreeGeneration)));
+    const int height = s.mini.viewport()->height();
+    EXPECT_GT(row.top(), height / 3 - 2 * row.height());
+    EXPECT_LT(row.top(), height / 3 + 2 * row.height());
+}
