@@ -8,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using peer::ContainerSpec;
@@ -543,4 +544,35 @@ TEST(TaskTreeProcPaths, SharedTreeHelpersWalkTheTrees) {
     TTaskViewNode* shown = b.proc.DisplayedTree().FirstRoot();
     EXPECT_EQ(plat::NodeLevel(shown), 0);
     EXPECT_EQ(NextNodeAfterSubtree(shown)->Record()->No, 7);
+}
+
+TEST(TaskTreeProcLoad, WorkerBuildsAloneAndTheGuiThreadTakesTheTreeOver) {
+    // The worker gets plain values only; touching a model there would stop the program.
+    peer::ProjectShape shape;
+    shape.depth = 4;
+    shape.fanOut = 4;
+    shape.rootFlagEvery = 7;
+    const std::string bytes = peer::GenerateProject(shape).Bytes();
+    TPrjSvc svc;
+    TLoginIdentity login = Login(false);
+    login.UserNo = shape.memberNo;
+    std::unique_ptr<TTaskFullTree> built;
+    std::thread worker([&, login] {
+        plat::MemoryStream stream(bytes);
+        TStreamData record(stream);
+        auto tree = std::make_unique<TTaskFullTree>();
+        TTaskTreeProc::LoadProject(*tree, &svc, record, login);
+        built = std::move(tree);
+    });
+    worker.join();
+    ASSERT_TRUE(built);
+    const int total = built->Count();
+    EXPECT_GT(total, 1);
+    TTaskTreeProc proc;
+    proc.TakeFullTree(std::move(built));
+    proc.BuildMiniTree();
+    int32_t deepest = 0;
+    proc.BuildDisplayedTree(deepest);
+    EXPECT_EQ(proc.DisplayedTree().Tree().Count(), total);
+    EXPECT_EQ(deepest, 4);
 }
