@@ -576,3 +576,41 @@ TEST(TaskTreeProcLoad, WorkerBuildsAloneAndTheGuiThreadTakesTheTreeOver) {
     EXPECT_EQ(proc.DisplayedTree().Tree().Count(), total);
     EXPECT_EQ(deepest, 4);
 }
+
+TEST(TaskTreeProcLoad, ContainerFieldsArriveInStreamOrder) {
+    ProjectInfo info;
+    ContainerSpec c = C(3, 0, "Design");
+    c.ownerNo = 8;
+    c.ownerId = "bob";
+    c.fontColor = 0x112233;
+    c.bgColor = 0x445566;
+    c.logCount = 12;
+    c.read = true;
+    c.classId = "QA";
+    c.status = 17;
+    c.order = -5;
+    c.logExpirationDays = 9;
+    c.isVirtual = true;
+    c.statusIconMode = false;
+    c.supportiveIcon = 26;
+    c.miniTreeRoot = true;
+    info.tasks = { c };
+    auto loaded = Load(info, true);
+    const TTaskInfo& t = *loaded->tree->FirstRoot()->FirstChild()->Record();
+    EXPECT_EQ(t.Name, "Design");
+    EXPECT_EQ(t.OwnerNo, 8);
+    EXPECT_EQ(t.OwnerID, "bob");
+    EXPECT_EQ(t.FontColor, 0x112233);
+    EXPECT_EQ(t.BgColor, 0x445566);
+    EXPECT_EQ(t.LogCount, 12);
+    EXPECT_TRUE(t.Read);
+    EXPECT_EQ(t.ClassID, "QA");
+    EXPECT_EQ(t.Status, 17);
+    EXPECT_EQ(t.Order, -5);
+    EXPECT_EQ(t.LogExpirationDays, 9);
+    EXPECT_TRUE(t.Virtual);
+    EXPECT_EQ(t.ParentNo, 0);
+    EXPECT_FALSE(t.StatusIconMode);
+    EXPECT_EQ(t.SupportiveIcon, 26);
+    EXPECT_TRUE(t.MiniTreeRoot);
+}
