@@ -32,6 +32,17 @@ function(suite_test name)
         target_compile_definitions(${name} PRIVATE SUITE_TEST_GUI=1)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
     endif()
+    # The path of the stand-alone peer goes only to the sources that start it: an absolute
+    # path on every command line would keep a clone in another folder from reusing objects.
+    # A source that starts to use it takes it from the next cmake run.
+    foreach(src ${srcs})
+        file(STRINGS ${src} uses REGEX "QUOV_PEER_PROGRAM" LIMIT_COUNT 1)
+        if(uses)
+            set_property(SOURCE ${src} TARGET_DIRECTORY ${name} APPEND PROPERTY
+                COMPILE_DEFINITIONS "QUOV_PEER_PROGRAM=\"$<TARGET_FILE:quov-peer>\"")
+            add_dependencies(${name} quov-peer)
+        endif()
+    endforeach()
     set(env "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen")
     gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "*-Net*:Gui*"
         PROPERTIES LABELS core ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)

@@ -1,32 +1,37 @@
 #!/usr/bin/env bash
-# Builds and starts Quov. Without a server named in the user's "Connect.cfg" the client
-# goes to 127.0.0.1:10101, so the stand-alone test peer is started there for the session
-# and stopped when Quov ends. Without a display Quov runs under xvfb-run. Arguments are
-# passed on to Quov.
+# Builds Quov and the test peer, then starts Quov. Without a server named in the user's
+# "Connect.cfg" the client goes to 127.0.0.1:10101, so the stand-alone test peer is started
+# there for the session and stopped when Quov ends. Without a display Quov runs under
+# xvfb-run. Arguments are passed on to Quov.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 "$root/scripts/deps.sh"
+source "$root/scripts/build-env.sh"
 
 build=$(realpath -m "${QUOV_BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+echo "Building Quov and quov-peer in $build ..."
+(
+    export XDG_RUNTIME_DIR=$suite_runtime_dir
+    trap 'rm -rf "$suite_runtime_dir"' EXIT
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}" >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target Quov quov-peer
+)
 
 # The default user-data folder; a Config.ini that moves it moves Connect.cfg with it.
 data=${XDG_DATA_HOME:-$HOME/.local/share}/Vantorelle
 peer_pid=""
-work=""
+work=$(mktemp -d)
 cleanup() {
     if [[ -n "$peer_pid" ]]; then
         kill "$peer_pid" 2>/dev/null || true
         wait "$peer_pid" 2>/dev/null || true
     fi
-    [[ -n "$work" ]] && rm -rf "$work"
+    rm -rf "$work"
 }
 trap cleanup EXIT
 
 if [[ ! -e "$data/Conf/Connect.cfg" ]]; then
-    work=$(mktemp -d)
     # Push commands reach the peer through this pipe, held open here so that it never
     # sees the end of its input.
     mkfifo "$work/peer.in"
@@ -49,9 +54,36 @@ if [[ ! -e "$data/Conf/Connect.cfg" ]]; then
     fi
 fi
 
-trap 'exit 143' TERM INT HUP
-if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
-    xvfb-run -a "$build/client/Quov" "$@" 3>&-
-else
-    "$build/client/Quov" "$@" 3>&-
+# Outside a desktop session Qt would make a runtime folder of its own, and say so.
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
+    runtime=/tmp/quov-runtime-$(id -u)
+    mkdir -p -m 700 "$runtime" 2>/dev/null || true
+    if [[ -d "$runtime" && -O "$runtime" && ! -L "$runtime" ]]; then
+        chmod 700 "$runtime"
+        export XDG_RUNTIME_DIR=$runtime
+    fi
 fi
+
+# Quov runs in the background so that an end request reaches it at once: the signal is
+# passed on as SIGTERM, which Quov answers by writing its settings and ending.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "No display: Quov runs on a virtual display (xvfb-run) that nobody can see; end it with Ctrl+C or: kill $$"
+    # In a session of its own, so that the terminal's Ctrl+C cannot end the X server
+    # before Quov has written its settings.
+    setsid -w xvfb-run -a bash -c 'echo $$ >"$0"; exec "$@"' "$work/quov.pid" "$build/client/Quov" "$@" 3>&- &
+else
+    "$build/client/Quov" "$@" 3>&- &
+    echo $! >"$work/quov.pid"
+fi
+child=$!
+end_quov() {
+    local pid
+    pid=$(cat "$work/quov.pid" 2>/dev/null) || true
+    kill -TERM "${pid:-$child}" 2>/dev/null || true
+}
+trap end_quov TERM INT HUP
+while :; do
+    wait "$child" && status=0 || status=$?
+    kill -0 "$child" 2>/dev/null || break
+done
+exit "$status"

@@ -1,0 +1,21 @@
+# Sourced by the build scripts after they set $root: the compiler cache when one is
+# installed, and a private runtime folder for the programs a build or a test run starts.
+
+# Arguments for every CMake configure of the scripts.
+suite_cmake_args=()
+if command -v ccache >/dev/null 2>&1; then
+    suite_cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # Paths below the project root are hashed relative to it and the build folder is left
+    # out, so a clone in another folder reuses the objects of the builds before it.
+    export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
+    # A precompiled header is made moments before the objects that include it.
+    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+else
+    # A build folder configured while ccache was there must not go on calling it.
+    suite_cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
+fi
+
+# Test programs list their tests during the build and Qt asks for the runtime folder; a
+# folder of our own keeps them quiet and out of the desktop session's folder. The caller
+# removes it when done.
+suite_runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/suite-runtime.XXXXXX")
