@@ -3,7 +3,7 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "platform/core/AnsiCodec.h"
-#include "platform/ui/CategoryIcons.h"
+#include "platform/ui/ColorValue.h"
 #include "platform/ui/ImageIndex.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/TreeLines.h"

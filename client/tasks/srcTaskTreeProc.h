@@ -3,6 +3,7 @@
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
+#include "platform/ui/CategoryIcons.h"
 
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,8 @@ class TStreamData;
 class TPrjSvc;
 class TTaskTreeView;
 
-// Header images of the displayed tree's sort: -1 none, 4 the sort mark.
-constexpr int SortMarkImage = 4;
+// Header images of the displayed tree's sort: -1 none, else the sort mark.
+constexpr int SortMarkImage = plat::SortMarkIndex;
 
 // The sort that a click on a header section asks for: the new sort column (0 Name, 1 Owner,
 // 2 order) and the image of each section. A click on the marked section returns to order.
