@@ -3,7 +3,7 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "platform/core/AnsiCodec.h"
-#include "platform/ui/CategoryIcons.h"
+#include "platform/ui/ColorValue.h"
 #include "platform/ui/ImageIndex.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/TreeLines.h"
@@ -122,13 +122,20 @@ void TTaskRowDelegate::paint(
     }
     painter->save();
     if (mini_) {
-        paintMini(*painter, option, look);
-    } else if (index.column() == 0) {
-        paintName(*painter, option, look);
+        DrawMiniNode(*painter, option, look);
     } else {
-        paintOwner(*painter, option, look);
+        DrawTaskNode(*painter, option, index, look);
     }
     painter->restore();
+}
+
+void TTaskRowDelegate::DrawTaskNode(QPainter& painter, const QStyleOptionViewItem& option,
+    const QModelIndex& index, const TTaskRowLook& look) const {
+    if (index.column() == 0) {
+        paintName(painter, option, look);
+    } else {
+        paintOwner(painter, option, look);
+    }
 }
 
 void TTaskRowDelegate::PaintBand(
@@ -205,7 +212,7 @@ void TTaskRowDelegate::paintOwner(
         plat::AnsiCodec::ToUnicode(look.Owner));
 }
 
-void TTaskRowDelegate::paintMini(
+void TTaskRowDelegate::DrawMiniNode(
     QPainter& p, const QStyleOptionViewItem& option, const TTaskRowLook& look) const {
     const QRect cell = option.rect;
     p.fillRect(cell, plat::ColorFromValue(look.BandColor));

@@ -77,6 +77,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
+    // One cell of a displayed row (Name or Owner), one mini-tree row.
+    void DrawTaskNode(QPainter& painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index, const TTaskRowLook& look) const;
+    void DrawMiniNode(
+        QPainter& painter, const QStyleOptionViewItem& option, const TTaskRowLook& look) const;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The indentation band of a row with its connector lines.
     void PaintBand(
@@ -86,7 +91,6 @@ private:
     void paintName(QPainter& p, const QStyleOptionViewItem& option, const TTaskRowLook& look) const;
     void paintOwner(
         QPainter& p, const QStyleOptionViewItem& option, const TTaskRowLook& look) const;
-    void paintMini(QPainter& p, const QStyleOptionViewItem& option, const TTaskRowLook& look) const;
 
     bool mini_;
     const plat::ImageList& taskIcons_;

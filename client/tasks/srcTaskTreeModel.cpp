@@ -116,9 +116,8 @@ void TTaskTreeModel::AllNodesChanged() {
     if (updateDepth_ > 0 || tree_.IsEmpty()) {
         return;
     }
-    // Views repaint what they show; the roles hold nothing a view caches.
-    emit layoutAboutToBeChanged();
-    emit layoutChanged();
+    // A range of rows repaints the whole view.
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
 }
 
 QModelIndex TTaskTreeModel::IndexOf(const TTaskViewNode* node, int column) const {

@@ -1,5 +1,6 @@
 #include "client/tasks/srcTaskTreeProc.h"
 
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcPrjData.h"
@@ -255,32 +256,52 @@ void TTaskTreeProc::BuildMiniTree(const std::optional<std::vector<int32_t>>& kep
     if (fullTree_->IsEmpty()) {
         return;
     }
+    // The full tree in document order, each node with its parent's position; from the last
+    // node back, a flagged node keeps itself and its ancestors. Only what is kept is copied.
+    std::vector<TTaskFullNode*> order;
+    std::vector<int> parentAt;
+    fullTree_->ForEach([&](TTaskFullNode* f) {
+        int parent = -1;
+        if (TTaskFullNode* p = f->Parent()) {
+            // The parent is the nearest earlier node one level up: walk the parents' chain.
+            for (parent = static_cast<int>(order.size()) - 1;
+                 order[static_cast<std::size_t>(parent)] != p;) {
+                parent = parentAt[static_cast<std::size_t>(parent)];
+            }
+        }
+        order.push_back(f);
+        parentAt.push_back(parent);
+        return true;
+    });
+    std::vector<char> keep(order.size(), 0);
+    for (std::size_t i = order.size(); i-- > 0;) {
+        if (order[i]->Record()->MiniTreeRoot) {
+            keep[i] = 1;
+        }
+        if (keep[i] && parentAt[i] >= 0) {
+            keep[static_cast<std::size_t>(parentAt[i])] = 1;
+        }
+    }
+
     miniTree_.BeginUpdate();
     TTaskViewTree& mini = miniTree_.EditTree();
     mini.Clear();
-    // A copy of the whole full tree, in document order.
-    std::unordered_map<const TTaskFullNode*, TTaskViewNode*> copies;
-    fullTree_->ForEach([&](TTaskFullNode* f) {
-        TTaskViewNode* parent = f->Parent() ? copies.at(f->Parent()) : nullptr;
-        copies[f] = mini.Add(parent, false, f->Record(), static_cast<int>(tnsPlain));
-        return true;
-    });
-    copies.clear();
-    // From the last node back: what remains is every flagged container with its ancestors.
-    auto unwanted
-        = [](TTaskViewNode* c) { return !c->Record()->MiniTreeRoot && !c->HasChildren(); };
-    for (TTaskViewNode* n = mini.LastNode(); n; n = PrevNodeInTreeOrder(n)) {
-        if (n->HasChildren()) {
-            mini.DeleteChildrenIf(n, unwanted);
+    std::vector<TTaskViewNode*> copies(order.size(), nullptr);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (!keep[i]) {
+            continue;
         }
-        if (n->Record()->MiniTreeRoot) {
-            InitMiniNode(n, tnsMarked, keptNumbers);
-        } else if (n->HasChildren()) {
-            InitMiniNode(n, tnsPlain, keptNumbers);
-        }
+        TTaskViewNode* parent
+            = parentAt[i] >= 0 ? copies[static_cast<std::size_t>(parentAt[i])] : nullptr;
+        TTaskViewNode* node
+            = mini.Add(parent, false, order[i]->Record(), static_cast<int>(tnsPlain));
+        copies[i] = node;
+        InitMiniNode(node, order[i]->Record()->MiniTreeRoot ? tnsMarked : tnsPlain, keptNumbers);
     }
-    mini.DeleteChildrenIf(nullptr, unwanted);
     miniTree_.EndUpdate();
+    if (miniView_) {
+        miniView_->ScrollNodeToThird(miniView_->FirstSelectedNode());
+    }
 }
 
 void TTaskTreeProc::CopySubtree(TTaskFullNode* from, TTaskViewNode* to, int32_t& deepestLevel) {

@@ -3,6 +3,7 @@
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
+#include "platform/ui/CategoryIcons.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,9 +14,10 @@
 
 class TStreamData;
 class TPrjSvc;
+class TTaskTreeView;
 
-// Header images of the displayed tree's sort: -1 none, 4 the sort mark.
-constexpr int SortMarkImage = 4;
+// Header images of the displayed tree's sort: -1 none, else the sort mark.
+constexpr int SortMarkImage = plat::SortMarkIndex;
 
 // The sort that a click on a header section asks for: the new sort column (0 Name, 1 Owner,
 // 2 order) and the image of each section. A click on the marked section returns to order.
@@ -80,6 +82,9 @@ public:
     int Compare(TTaskViewNode* node1, TTaskViewNode* node2) const;
     std::string GetStatusText(int filteredCount) const;
 
+    // The view of the mini-tree, scrolled after each build; none in tests without views.
+    void SetMiniTreeView(TTaskTreeView* view) { miniView_ = view; }
+
     const TTaskFullTree& FullTree() const { return *fullTree_; }
     TTaskFullTree& FullTree() { return *fullTree_; }
     TTaskTreeModel& MiniTree() { return miniTree_; }
@@ -96,4 +101,5 @@ private:
     std::unique_ptr<TTaskFullTree> fullTree_;
     TTaskTreeModel miniTree_ { 1 };
     TTaskTreeModel displayedTree_ { 2 };
+    TTaskTreeView* miniView_ = nullptr;
 };

@@ -8,6 +8,7 @@ TTaskTreeView::TTaskTreeView(QWidget* parent)
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setIndentation(19);
     setExpandsOnDoubleClick(true);
 }
@@ -64,15 +65,17 @@ void TTaskTreeView::showMarks() {
     showingMarks_ = false;
 }
 
-void TTaskTreeView::takeSelection() {
+void TTaskTreeView::takeSelection(
+    const QItemSelection& selected, const QItemSelection& deselected) {
     if (showingMarks_ || !model_) {
         return;
     }
-    const QModelIndexList rows = selectionModel()->selectedRows();
-    model_->Tree().ForEach([](TTaskViewNode* node) { return node->Selected = false, true; });
-    for (const QModelIndex& row : rows) {
-        if (TTaskViewNode* node = TTaskTreeModel::NodeOf(row)) {
-            node->Selected = true;
+    for (const auto& [range, on] :
+        { std::pair { deselected, false }, std::pair { selected, true } }) {
+        for (const QModelIndex& index : range.indexes()) {
+            if (TTaskViewNode* node = TTaskTreeModel::NodeOf(index); node && index.column() == 0) {
+                node->Selected = on;
+            }
         }
     }
 }

@@ -30,7 +30,7 @@ protected:
 
 private:
     void showMarks();
-    void takeSelection();
+    void takeSelection(const QItemSelection& selected, const QItemSelection& deselected);
 
     TTaskTreeModel* model_ = nullptr;
     TTaskRowDelegate* delegate_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QTest>
 
 #include <thread>
 
@@ -302,4 +303,59 @@ TEST(TaskTreeModelDeathTest, ChangeOffTheGuiThreadIsRefused) {
             worker.join();
         },
         "off the GUI thread");
+}
+
+TEST(GuiTaskTreeView, MiniTreeBuildScrollsThePickedNodeToAThird) {
+    peer::ProjectInfo info;
+    info.project.miniTreeRoot = true;
+    for (int32_t i = 1; i <= 200; ++i) {
+        peer::ContainerSpec c;
+        c.no = i;
+        c.name = "c" + std::to_string(i);
+        c.miniTreeRoot = true;
+        info.tasks.push_back(c);
+    }
+    Shown s(info);
+    s.proc.SetMiniTreeView(&s.mini);
+    s.mini.show();
+    s.proc.BuildMiniTree(std::vector<int32_t> { 150 });
+    const QRect row = s.mini.visualRect(s.proc.MiniTree().IndexOf(
+        MiniNodeOf(*FullNodeOf(*s.proc.FullTree().FirstRoot()->Record())->Child(149)->Record(),
+            s.proc.MiniTreeGeneration)));
+    const int height = s.mini.viewport()->height();
+    EXPECT_GT(row.top(), height / 3 - 2 * row.height());
+    EXPECT_LT(row.top(), height / 3 + 2 * row.height());
+}
+
+TEST(GuiTaskTreeView, ClicksSetTheSelectionMarks) {
+    peer::ProjectShape shape;
+    shape.depth = 1;
+    shape.fanOut = 4;
+    Shown s(peer::GenerateProject(shape));
+    s.displayed.show();
+    TTaskTreeModel& model = s.proc.DisplayedTree();
+    TTaskViewNode* top = model.FirstRoot();
+    auto click = [&](TTaskViewNode* node, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = s.displayed.visualRect(model.IndexOf(node, 1));
+        QTest::mouseClick(s.displayed.viewport(), Qt::LeftButton, modifiers, rect.center());
+    };
+    auto marked = [&] {
+        std::string out;
+        model.Tree().ForEach([&](TTaskViewNode* n) {
+            out += n->Selected ? std::to_string(n->Record()->No) + " " : "";
+            return true;
+        });
+        return out;
+    };
+    click(top->Child(0), Qt::NoModifier);
+    EXPECT_EQ(marked(), "1 ");
+    EXPECT_EQ(s.displayed.CurrentNode(), top->Child(0));
+    click(top->Child(2), Qt::ControlModifier);
+    EXPECT_EQ(marked(), "1 3 ");
+    click(top->Child(0), Qt::ControlModifier);
+    EXPECT_EQ(marked(), "3 ");
+    click(top->Child(3), Qt::ShiftModifier); // from the last click on
+    EXPECT_EQ(marked(), "1 2 3 4 ");
+    click(top->Child(1), Qt::NoModifier);
+    EXPECT_EQ(marked(), "2 ");
 }

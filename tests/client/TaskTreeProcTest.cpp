@@ -1,5 +1,6 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "foundation/Unit_Strm.h"
+#include "platform/ui/TaskPaths.h"
 #include "tests/peer/ProjectInfoGen.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using peer::ContainerSpec;
@@ -495,4 +497,120 @@ TEST(TaskTreeProcSort, NameTwiceReturnsToOrder) {
     EXPECT_EQ(shown.HeaderImage(0), TTaskTreeModel::NoImage);
     EXPECT_EQ(shown.HeaderImage(1), TTaskTreeModel::NoImage);
     EXPECT_EQ(Shape(shown.FirstRoot()), "0(1(4 5) 2 3)");
+}
+
+TEST(TaskTreeProcSort, MixedIconModesKeepEveryNodeOnce) {
+    // Name order among status-icon siblings, order values as soon as one is not: no strict
+    // order, which only a merge sort may be given.
+    ProjectInfo info;
+    info.project.miniTreeRoot = true;
+    for (int32_t i = 1; i <= 600; ++i) {
+        ContainerSpec c = C(i, 0, "n" + std::to_string((i * 7919) % 600));
+        c.order = (i * 104729) % 1000;
+        c.statusIconMode = i % 3 != 0;
+        info.tasks.push_back(c);
+    }
+    Builder b(info);
+    b.proc.BuildMiniTree();
+    int32_t deepest = 0;
+    b.proc.BuildDisplayedTree(deepest);
+    for (int column : { 0, 1, 1 }) {
+        b.proc.SortByColumn(column);
+        std::vector<int32_t> seen;
+        TTaskViewNode* top = b.proc.DisplayedTree().FirstRoot();
+        for (TTaskViewNode* n = top->FirstChild(); n; n = n->NextSibling()) {
+            EXPECT_EQ(n->Row(), static_cast<int>(seen.size()));
+            seen.push_back(n->Record()->No);
+        }
+        std::sort(seen.begin(), seen.end());
+        ASSERT_EQ(seen.size(), 600u);
+        EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    }
+}
+
+TEST(TaskTreeProcPaths, SharedTreeHelpersWalkTheTrees) {
+    Builder b(Flagged());
+    TTaskInfo& four = *b.Find(4);
+    EXPECT_EQ(GetTaskNumberPath<TTaskFullNode>(four), "0|1|2|4");
+    EXPECT_EQ(GetTaskNamePath<TTaskFullNode>(four), "\\c1\\c2\\c4");
+    b.proc.BuildMiniTree(std::vector<int32_t> { 4, 7 });
+    TSelNodes<TTaskViewNode> picked;
+    picked.LoadSelected(&b.proc.MiniTree().Tree());
+    ASSERT_EQ(picked.Count(), 2);
+    EXPECT_EQ(picked.GetNode(0)->Record(), &four);
+    EXPECT_TRUE(
+        IsNodeInSubtree(MiniNodeOf(*b.Find(1), b.proc.MiniTreeGeneration), picked.GetNode(0)));
+    b.Displayed();
+    TTaskViewNode* shown = b.proc.DisplayedTree().FirstRoot();
+    EXPECT_EQ(plat::NodeLevel(shown), 0);
+    EXPECT_EQ(NextNodeAfterSubtree(shown)->Record()->No, 7);
+}
+
+TEST(TaskTreeProcLoad, WorkerBuildsAloneAndTheGuiThreadTakesTheTreeOver) {
+    // The worker gets plain values only; touching a model there would stop the program.
+    peer::ProjectShape shape;
+    shape.depth = 4;
+    shape.fanOut = 4;
+    shape.rootFlagEvery = 7;
+    const std::string bytes = peer::GenerateProject(shape).Bytes();
+    TPrjSvc svc;
+    TLoginIdentity login = Login(false);
+    login.UserNo = shape.memberNo;
+    std::unique_ptr<TTaskFullTree> built;
+    std::thread worker([&, login] {
+        plat::MemoryStream stream(bytes);
+        TStreamData record(stream);
+        auto tree = std::make_unique<TTaskFullTree>();
+        TTaskTreeProc::LoadProject(*tree, &svc, record, login);
+        built = std::move(tree);
+    });
+    worker.join();
+    ASSERT_TRUE(built);
+    const int total = built->Count();
+    EXPECT_GT(total, 1);
+    TTaskTreeProc proc;
+    proc.TakeFullTree(std::move(built));
+    proc.BuildMiniTree();
+    int32_t deepest = 0;
+    proc.BuildDisplayedTree(deepest);
+    EXPECT_EQ(proc.DisplayedTree().Tree().Count(), total);
+    EXPECT_EQ(deepest, 4);
+}
+
+TEST(TaskTreeProcLoad, ContainerFieldsArriveInStreamOrder) {
+    ProjectInfo info;
+    ContainerSpec c = C(3, 0, "Design");
+    c.ownerNo = 8;
+    c.ownerId = "bob";
+    c.fontColor = 0x112233;
+    c.bgColor = 0x445566;
+    c.logCount = 12;
+    c.read = true;
+    c.classId = "QA";
+    c.status = 17;
+    c.order = -5;
+    c.logExpirationDays = 9;
+    c.isVirtual = true;
+    c.statusIconMode = false;
+    c.supportiveIcon = 26;
+    c.miniTreeRoot = true;
+    info.tasks = { c };
+    auto loaded = Load(info, true);
+    const TTaskInfo& t = *loaded->tree->FirstRoot()->FirstChild()->Record();
+    EXPECT_EQ(t.Name, "Design");
+    EXPECT_EQ(t.OwnerNo, 8);
+    EXPECT_EQ(t.OwnerID, "bob");
+    EXPECT_EQ(t.FontColor, 0x112233);
+    EXPECT_EQ(t.BgColor, 0x445566);
+    EXPECT_EQ(t.LogCount, 12);
+    EXPECT_TRUE(t.Read);
+    EXPECT_EQ(t.ClassID, "QA");
+    EXPECT_EQ(t.Status, 17);
+    EXPECT_EQ(t.Order, -5);
+    EXPECT_EQ(t.LogExpirationDays, 9);
+    EXPECT_TRUE(t.Virtual);
+    EXPECT_EQ(t.ParentNo, 0);
+    EXPECT_FALSE(t.StatusIconMode);
+    EXPECT_EQ(t.SupportiveIcon, 26);
+    EXPECT_TRUE(t.MiniTreeRoot);
 }
