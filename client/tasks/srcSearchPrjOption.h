@@ -41,9 +41,15 @@ public:
     // input record holds one untagged long string, the project numbers joined by ",".
     // The result list is emptied first; after any failure it stays empty.
     void SearchLogs(TSockThread* thread);
+    // Its request step on a worker already connected (it neither connects nor disconnects):
+    // sends (8,47), reads the pairs of a good reply into found, reports a failure. True on
+    // status 1.
+    static bool RequestLogSearch(
+        TSockThread* thread, const std::string& prjNos, TStreamData& logOpt, TTaskNoList& found);
 
+    // The containers the last log search returned; the search view empties it after use.
+    TTaskNoList& Results() { return results_; }
     const TTaskNoList& Results() const { return results_; }
-    void ClearResults() { results_.Clear(); }
 
     TSearchTaskOption TaskOption;
     TSearchLogOption LogOption;
