@@ -228,7 +228,7 @@ template <class Node> struct TaskNodeTraits {
     static void SetSelected(Node* n, bool on) { n->Selected = on; }
     static bool IsExpanded(Node* n) { return n->Expanded; }
     static void SetExpanded(Node* n, bool on) { n->Expanded = on; }
-    static Node* FirstRoot(TTaskNodeTree<Node>* tree) { return tree->FirstRoot(); }
+    static Node* FirstRoot(const TTaskNodeTree<Node>* tree) { return tree->FirstRoot(); }
     static TTaskInfo* Record(Node* n) { return n->Record(); }
 };
 
