@@ -67,6 +67,12 @@ bool TSearchPrjOption::MatchTeamTask(const TTeamTask& task) const {
     return !TaskOption.Enabled || TaskOption.MatchTeamTask(task);
 }
 
+void TSearchPrjOption::MarkTree(TTaskTreeModel& model) {
+    model.BeginUpdate();
+    MarkTree(model.EditTree());
+    model.EndUpdate();
+}
+
 void TSearchPrjOption::SearchLogs(TSockThread* thread) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     // The options and the list belong to the GUI thread: the criteria are read and the

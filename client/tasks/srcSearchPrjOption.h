@@ -2,6 +2,7 @@
 
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcTaskNoList.h"
+#include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 
 #include <string>
@@ -35,6 +36,9 @@ public:
     // with "Sub" its subtree is marked 2 (matches inside it still 4) and skipped. A tree a
     // view shows is marked before the view's model is reset over it.
     template <class Node> void MarkTree(TTaskNodeTree<Node>& tree);
+    // The tree a view shows: marked inside the model's update bracket, so the view hears
+    // one reset and shows the new marks and expanded rows.
+    void MarkTree(TTaskTreeModel& model);
     template <class Node> bool MarkNode(Node* node, int stateIndex);
 
     // The worker routine of the log search (8,47) on the window's project server. The
