@@ -117,6 +117,11 @@ Packet replyTo(const Packet& request, int8_t status, std::optional<std::string> 
     return p;
 }
 
+// A name too long for a short string goes as a long one, as a broken server might send it.
+RecordWriter& nameField(RecordWriter& w, const std::string& name) {
+    return name.size() > 255 ? w.Long(name, "NAME") : w.Short(name, "NAME");
+}
+
 int32_t intParam(const std::vector<Field>& fields, const char* name) {
     const Field* f = FindNamed(fields, name);
     return f && f->type == 4 ? static_cast<int32_t>(f->AsInt()) : -1;
@@ -387,9 +392,9 @@ std::string RepoServer::tree(const Root& root, const RepoFault& fault) const {
     int32_t count = 0;
     const auto add = [&](int32_t parent, int32_t no, const std::string& name,
                          const RepoDirMeta& m) {
-        entries.Integer(parent).Record(RecordWriter()
-                                           .Integer(no, "No")
-                                           .Short(name, "NAME")
+        RecordWriter dir;
+        dir.Integer(no, "No");
+        entries.Integer(parent).Record(nameField(dir, name)
                                            .Integer(m.ownerNo, "UNO")
                                            .Short(m.ownerId, "UID")
                                            .Integer(m.exp, "EXP")
@@ -448,8 +453,8 @@ std::optional<std::string> RepoServer::files(
     int32_t count = 0;
     const auto add = [&](const std::string& name, uint64_t time, int64_t size, int32_t ownerNo,
                          const std::string& ownerId) {
-        list.Record(RecordWriter()
-                        .Short(name, "NAME")
+        RecordWriter file;
+        list.Record(nameField(file, name)
                         .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
                         .Integer(static_cast<int32_t>(time >> 32), "UTCH")
                         .Integer(static_cast<int32_t>(size), "SIZE")
