@@ -102,20 +102,24 @@ void TRepoProcess::LoadRepositoryWork(TSockThread* thread) {
                                 : "Receive Repository Root Informations - Prj#" + number,
             TreeFail);
     } else {
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        ReadRepoSubRecords<TRepoRootInfo>(params, params.ReadIntegerByName("CNT"),
-            [&ui](std::unique_ptr<TRepoRootInfo> root) { ui.AddRoot(std::move(root)); });
-        plat::MemoryStream presets;
-        params.ReadStreamByName(presets, "PRESET");
-        TStreamData presetRecord(presets);
-        ui.Filter.Presets.Public.LoadFromStream(presetRecord);
+        ReadRootList(reply.GetParams());
         ui.Filter.Presets.Private.LoadFromFile(ui.GetPresetFilePath());
         ui.AddLogLine("Load Repository Roots", TRepoLogColour::Black, thread);
         WriteLog("Receive Repository Root Information - Prj#" + number, 0);
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
+}
+
+void TRepoProcess::ReadRootList(TStreamData& params) {
+    TRepoUIProc& ui = *RepoUI;
+    params.Rewind();
+    ReadRepoSubRecords<TRepoRootInfo>(params, params.ReadIntegerByName("CNT"),
+        [&ui](std::unique_ptr<TRepoRootInfo> root) { ui.AddRoot(std::move(root)); });
+    plat::MemoryStream presets;
+    params.ReadStreamByName(presets, "PRESET");
+    TStreamData presetRecord(presets);
+    ui.Filter.Presets.Public.LoadFromStream(presetRecord);
 }
 
 uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {

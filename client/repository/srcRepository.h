@@ -10,6 +10,7 @@
 #include <string>
 
 class TSockThread;
+class TStreamData;
 
 // The controller of a project window's Repository tab: it loads the roots and presets and
 // activates roots. Entry points run on the GUI thread; their jobs run on the request
@@ -33,6 +34,9 @@ public:
     // An administrator, or an entry of the user, of one of his groups or a modifier that
     // grants any of CD..CR.
     bool HasAnyRootRight(const TPrjUserAdvList& entries) const;
+
+    // The roots and public presets of a (7,15) reply.
+    void ReadRootList(TStreamData& params);
 
     // The worker routines of the two jobs.
     void LoadRepositoryWork(TSockThread* thread);

@@ -17,8 +17,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -333,12 +336,16 @@ TEST_F(NetRepoLoad, CancelOnASilentServerEndsWithinASecond) {
             return; // (7,11), then the (7,1) that is never answered
         }
         clicker.stop();
+        // The click opens the question in a nested loop: no widget list may be walked then.
+        QPointer<TfrmProgress> window;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfrmProgress*>(widget);
-                progress && progress->isVisible()) {
-                sinceCancel.start();
-                progress->btnCancel->click();
+            if (auto* progress = qobject_cast<TfrmProgress*>(widget); progress && progress->isVisible()) {
+                window = progress;
             }
+        }
+        if (window) {
+            sinceCancel.start();
+            window->btnCancel->click();
         }
     });
     clicker.start();
@@ -412,6 +419,122 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
                   "Refused name from server : [Docs] ctl%01x"),
         refusedLines.end());
     EXPECT_EQ(Walk(outer_.path()), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
+    using Kind = peer::RepoFault::Kind;
+    struct Case {
+        const char* name;
+        peer::RepoFault fault;
+        const char* permissions;
+        bool listed;
+        int files; // -1: the list stays as it was
+        std::vector<std::string> errorLines;
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        { "listed", {}, "0000000001000000", true, 1, {}, {} },
+        { "no right: not asked, files dropped", {}, "0000000000000011", true, 0, {}, {} },
+        { "not signed in", { Kind::Status, -34, {} }, "0000000001000000", false, -1,
+            { "Not Login Error : Receive Repository Files Prj#1" }, { "Login Error" } },
+        { "refused", { Kind::Status, -41, {} }, "0000000001000000", false, -1,
+            { "Error : Receive Repository Files : Specs\\" }, { "Get Repository Files Fail" } },
+        { "dropped mid-frame", { Kind::DropMidFrame, 1, {} }, "0000000001000000", false, -1,
+            { "Error : Receive Repository Files : Specs\\" }, { "Get Repository Files Fail" } },
+    };
+    auto p = Make(Alice());
+    ASSERT_EQ(Activate(*p), 0);
+    TRepoDirNode* specs = TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Specs");
+    TRepoDirInfo& dir = *specs->Record();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir caseLog;
+        OpenLog(caseLog.path(), "");
+        dir.GetFileList().Clear();
+        auto stale = std::make_unique<TRepoFileInfo>();
+        stale->Name = "before.txt";
+        dir.GetFileList().AddFile(std::move(stale));
+        dir.Permissions = c.permissions;
+        repo_->SetFault(4, c.fault);
+        const size_t before = boxes_.Boxes().size();
+        const int connection = repo_->Connections();
+        const uint8_t result = RunTransferOnServer(nullptr, p->Server, "Load Files...",
+            [&](TSockThread* t) {
+                TTransThread::SetResult(t, TTransThread::resFailed);
+                if (ConnectWorker(t) && p->Queue->LoadServerFiles(t, dir, "Specs\\")) {
+                    TTransThread::SetResult(t, TTransThread::resDone);
+                }
+                t->Disconnect();
+            },
+            {}, {}, nullptr);
+        repo_->SetFault(4, {});
+        EXPECT_EQ(result == 0, c.listed);
+        EXPECT_EQ(dir.GetFileList().FileCount(), c.files < 0 ? 1 : c.files);
+        if (c.files > 0) {
+            EXPECT_EQ(dir.GetFileList().GetFile(0)->Name, "spec-a.txt");
+            EXPECT_EQ(dir.GetFileList().GetFile(0)->Size, 2048);
+            EXPECT_FALSE(dir.Stale);
+            const auto journal = repo_->Journal(connection);
+            ASSERT_EQ(journal.size(), 1u);
+            using namespace recbytes;
+            EXPECT_EQ(Hex(journal[0].packet->params.value_or("")),
+                Hex(Int(1, "PRJNO") + Int(2, "ROOTNO") + Int(repo_->DirNumber("Docs/Specs"), "DIRNO")
+                    + Str("Specs\\", "PATH")));
+        }
+        if (c.files == 0) {
+            EXPECT_TRUE(repo_->Journal(connection).empty());
+        }
+        EXPECT_EQ(nettest::ErrorLines(caseLog.path()), c.errorLines);
+        std::vector<std::string> boxes;
+        for (size_t i = before; i < boxes_.Boxes().size(); ++i) {
+            boxes.push_back(boxes_.Boxes()[i].text);
+        }
+        EXPECT_EQ(boxes, c.boxes);
+    }
+}
+
+TEST_F(NetRepoLoad, AFileFrameIsJournalledByLengthAndChecksumOnly) {
+    const std::string body(300000, 'r');
+    const std::string file = log_.file("upload.bin");
+    ASSERT_TRUE(testsupport::WriteFileBytes(file, body));
+    TSockClient client(repo_->Host(), repo_->Port());
+    ASSERT_TRUE(client.Connect(2000));
+    ASSERT_EQ(client.SendFile(file), 1);
+    ASSERT_TRUE(repo_->WaitJournal(0, 1));
+    const auto journal = repo_->Journal(0);
+    EXPECT_FALSE(journal[0].packet);
+    EXPECT_EQ(journal[0].fileLength, 300000);
+    EXPECT_EQ(journal[0].fileCrc,
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+}
+
+TEST(RepoRights, Shortcuts) {
+    struct Case {
+        const char* rights;
+        int32_t owner;
+        bool createBelow;
+        bool manage;
+    };
+    // CD MD RF AF WF MF CR IP GR at 8..16.
+    const Case cases[] = {
+        { "0000000100000010", 8, true, true }, // CD IP, own
+        { "0000000100000000", 9, false, false }, // CD without IP, another's
+        { "0000000010000000", 9, false, true }, // MD
+        { "0000000000000010", 8, false, false }, // IP only
+    };
+    TRepoUIProc ui(LoginOf(8, "bob", false, {}), "/tmp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rights);
+        TRepoDirInfo dir;
+        dir.Permissions = c.rights;
+        dir.OwnerNo = c.owner;
+        EXPECT_EQ(TRepoUIProc::CanCreateBelow(dir), c.createBelow);
+        EXPECT_EQ(ui.CanManageDirectory(dir), c.manage);
+    }
 }
 
 } // namespace
