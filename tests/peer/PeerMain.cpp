@@ -9,6 +9,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -74,10 +75,17 @@ int main(int argc, char* argv[]) {
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }
-        peer::RepoServer repository(repoFolder, peer::SampleRepositoryMeta(), repoPort);
-        peer::InstallSampleProjectLookup(server, repository.Port());
-        std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
-            repository.Host().c_str(), repository.Port());
+        // Without its repository the peer still serves sign-in and the rest.
+        std::unique_ptr<peer::RepoServer> repository;
+        try {
+            repository = std::make_unique<peer::RepoServer>(
+                repoFolder, peer::SampleRepositoryMeta(), repoPort);
+            peer::InstallSampleProjectLookup(server, repository->Port());
+            std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
+                repository->Host().c_str(), repository->Port());
+        } catch (const std::exception& e) {
+            std::printf("quov-peer: no repository on port %d: %s\n", repoPort, e.what());
+        }
         std::printf("quov-peer: listening on %s:%d\n", server.Host().c_str(), server.Port());
         std::fflush(stdout);
         std::string line;
