@@ -153,9 +153,8 @@ TRepoFilterData* TRepoFilters::GetItem(int index) const {
 }
 
 void TRepoFilters::Sort() {
-    std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
-        return CompareNatural(a->Name, b->Name) < 0;
-    });
+    std::stable_sort(items_.begin(), items_.end(),
+        [](const auto& a, const auto& b) { return CompareNatural(a->Name, b->Name) < 0; });
 }
 
 void TRepoFilters::LoadFromStream(TStreamData& record) {

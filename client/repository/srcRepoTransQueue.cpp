@@ -67,12 +67,11 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
     ReadRepoSubRecords<TRepoFilePrefix>(reply, reply.ReadIntegerByName("PREFIX_CNT"),
         [&](std::unique_ptr<TRepoFilePrefix> p) { list.AddPrefix(std::move(p)); });
     list.SortPrefixes(ui_.Login().Identity.UserNo);
-    ReadRepoSubRecords<TRepoFileInfo>(reply, reply.ReadIntegerByName("FILE_CNT"),
-        [&](std::unique_ptr<TRepoFileInfo> f) {
+    ReadRepoSubRecords<TRepoFileInfo>(
+        reply, reply.ReadIntegerByName("FILE_CNT"), [&](std::unique_ptr<TRepoFileInfo> f) {
             if (!IsAcceptedRepoName(f->Name)) {
                 // Kept to show the server's list; it never meets a local file.
-                const std::string line
-                    = "Refused name from server : [" + RootName(dir) + "] "
+                const std::string line = "Refused name from server : [" + RootName(dir) + "] "
                     + PrintableRepoName(f->Name);
                 WriteLog(line, 3);
                 ui_.AddLogLine(line, TRepoLogColour::Red);

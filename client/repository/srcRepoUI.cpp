@@ -220,7 +220,8 @@ void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSoc
         }
         if (!parent) {
             WriteLog("Error : Receive Repository Tree Prj#" + std::to_string(mainPrjNo_)
-                    + " : no parent " + std::to_string(parentNo) + " for " + PrintableRepoName(dir->Name),
+                    + " : no parent " + std::to_string(parentNo) + " for "
+                    + PrintableRepoName(dir->Name),
                 3);
             continue;
         }
@@ -259,7 +260,8 @@ void TRepoUIProc::ScanLocalTree(const std::string& namesPath, int depth, TRepoDi
             const std::string localName = full.substr(full.find_last_of('/') + 1);
             const auto name = LocalNameToRepo(localName);
             if (!name || !IsAcceptedRepoName(*name)) {
-                const std::string line = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
+                const std::string line
+                    = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
                 WriteLog(line, 3);
                 AddLogLine(line, TRepoLogColour::Red);
                 continue;

@@ -71,8 +71,9 @@ TRepoProcess::~TRepoProcess() {
 uint8_t TRepoProcess::LoadRepository() {
     RepoUI->SetProjectFolder(RepoUI->GetMainPrjNo());
     RepoUI->BeginBusy();
-    const uint8_t result = RunTransferOnServer(nullptr, Server, LoadServerCaption,
-        [this](TSockThread* t) { LoadRepositoryWork(t); }, {}, {}, nullptr);
+    const uint8_t result = RunTransferOnServer(
+        nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRepositoryWork(t); }, {},
+        {}, nullptr);
     Loaded = true;
     RepoUI->EndBusy();
     return result;
@@ -145,8 +146,9 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
         root.Active = false;
     } else {
         WorkNode = rootNode;
-        result = RunTransferOnServer(nullptr, Server, LoadServerCaption,
-            [this](TSockThread* t) { LoadRootWork(t); }, {}, {}, nullptr);
+        result = RunTransferOnServer(
+            nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRootWork(t); }, {}, {},
+            nullptr);
         WorkNode = nullptr;
     }
     ui.EndBusy();
@@ -256,7 +258,8 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
     ui.AssignUsers(root, entries);
     ui.PruneServerTree();
     info.Active = true;
-    ui.AddLogLine("Load Repository Directories : [" + info.Name + "]", TRepoLogColour::Black, thread);
+    ui.AddLogLine(
+        "Load Repository Directories : [" + info.Name + "]", TRepoLogColour::Black, thread);
     return true;
 }
 

@@ -17,8 +17,8 @@ class TStreamData;
 // runner's worker, which changes only the plain model while the busy counter is raised.
 class TRepoProcess {
 public:
-    TRepoProcess(TRepoLogin login, const std::string& repoInfoFolder, TSvrInfo server,
-        int32_t mainPrjNo);
+    TRepoProcess(
+        TRepoLogin login, const std::string& repoInfoFolder, TSvrInfo server, int32_t mainPrjNo);
     ~TRepoProcess();
     TRepoProcess(const TRepoProcess&) = delete;
     TRepoProcess& operator=(const TRepoProcess&) = delete;

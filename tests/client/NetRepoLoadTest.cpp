@@ -71,7 +71,7 @@ std::string Dump(TRepoDirNode* node) {
 std::vector<std::string> Walk(const std::string& folder) {
     std::vector<std::string> seen;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
-        struct stat st {};
+        struct stat st { };
         ::lstat(e.path().c_str(), &st);
         seen.push_back(e.path().string() + " " + std::to_string(st.st_mode) + " "
             + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "."
@@ -257,7 +257,8 @@ TEST_F(NetRepoLoad, EachFailureGivesItsLineAndBoxAndLoadsNothing) {
     const std::string sorry = "Sorry, You don't have a Permission";
     const Case cases[] = {
         { "roots: not signed in", 15, { Kind::Status, -34, {} },
-            { "Not Login Error : Receive Default Home Repository Path - Prj#1" }, { "Login Error" } },
+            { "Not Login Error : Receive Default Home Repository Path - Prj#1" },
+            { "Login Error" } },
         { "roots: refused", 15, { Kind::Status, -41, {} },
             { "Error : Receive Repository Root Informations - Prj#1" },
             { "Get Repository Tree Fail" } },
@@ -339,7 +340,8 @@ TEST_F(NetRepoLoad, CancelOnASilentServerEndsWithinASecond) {
         // The click opens the question in a nested loop: no widget list may be walked then.
         QPointer<TfrmProgress> window;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfrmProgress*>(widget); progress && progress->isVisible()) {
+            if (auto* progress = qobject_cast<TfrmProgress*>(widget);
+                progress && progress->isVisible()) {
                 window = progress;
             }
         }
@@ -386,7 +388,8 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
 
     // The same names as files of the root directory.
     TRepoDirInfo& server = *docs->Record();
-    const uint8_t listed = RunTransferOnServer(nullptr, p->Server, "Load Files...",
+    const uint8_t listed = RunTransferOnServer(
+        nullptr, p->Server, "Load Files...",
         [&](TSockThread* t) {
             TTransThread::SetResult(t, TTransThread::resFailed);
             if (ConnectWorker(t) && p->Queue->LoadServerFiles(t, server, "")) {
@@ -462,7 +465,8 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
         repo_->SetFault(4, c.fault);
         const size_t before = boxes_.Boxes().size();
         const int connection = repo_->Connections();
-        const uint8_t result = RunTransferOnServer(nullptr, p->Server, "Load Files...",
+        const uint8_t result = RunTransferOnServer(
+            nullptr, p->Server, "Load Files...",
             [&](TSockThread* t) {
                 TTransThread::SetResult(t, TTransThread::resFailed);
                 if (ConnectWorker(t) && p->Queue->LoadServerFiles(t, dir, "Specs\\")) {
@@ -482,8 +486,8 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
             ASSERT_EQ(journal.size(), 1u);
             using namespace recbytes;
             EXPECT_EQ(Hex(journal[0].packet->params.value_or("")),
-                Hex(Int(1, "PRJNO") + Int(2, "ROOTNO") + Int(repo_->DirNumber("Docs/Specs"), "DIRNO")
-                    + Str("Specs\\", "PATH")));
+                Hex(Int(1, "PRJNO") + Int(2, "ROOTNO")
+                    + Int(repo_->DirNumber("Docs/Specs"), "DIRNO") + Str("Specs\\", "PATH")));
         }
         if (c.files == 0) {
             EXPECT_TRUE(repo_->Journal(connection).empty());

@@ -15,25 +15,13 @@ TEST(RepoNames, WhichServerNamesMayBecomeLocalNames) {
         bool accepted;
     };
     const Case cases[] = {
-        { "Specs", true },
-        { "r\xE9sum\xE9.txt", true }, // code page letters
-        { ".hidden", true },
-        { ".~ab12cd.tmpx", true },
-        { "", false },
-        { ".", false },
-        { "..", false },
-        { "../x", false },
-        { "a/b", false },
-        { "a\\b", false },
-        { "/etc/x", false },
-        { "C:\\x", false },
-        { "__root__.rpo", false },
-        { "__Dir__.RPO", false },
-        { ".~ab12cd.tmp", false }, // a download not yet in place
-        { std::string("ctl\x01x"), false },
-        { std::string("nul\0x", 5), false },
-        { std::string(255, 'n'), true },
-        { std::string(256, 'n'), false },
+        { "Specs", true }, { "r\xE9sum\xE9.txt", true }, // code page letters
+        { ".hidden", true }, { ".~ab12cd.tmpx", true }, { "", false }, { ".", false },
+        { "..", false }, { "../x", false }, { "a/b", false }, { "a\\b", false },
+        { "/etc/x", false }, { "C:\\x", false }, { "__root__.rpo", false },
+        { "__Dir__.RPO", false }, { ".~ab12cd.tmp", false }, // a download not yet in place
+        { std::string("ctl\x01x"), false }, { std::string("nul\0x", 5), false },
+        { std::string(255, 'n'), true }, { std::string(256, 'n'), false },
         { std::string(200, '\xE9'), false }, // 400 bytes once it is UTF-8
     };
     for (const Case& c : cases) {

@@ -34,8 +34,8 @@ inline std::string Entry(int32_t owner, int32_t member, uint8_t type, std::strin
 }
 
 // A directory of the (7,1) reply: the parent number, then the record.
-inline std::string TreeEntry(int32_t parent, int32_t no, std::string_view name,
-    int32_t ownerNo = 7, std::string_view ownerId = "alice", int32_t exp = 0) {
+inline std::string TreeEntry(int32_t parent, int32_t no, std::string_view name, int32_t ownerNo = 7,
+    std::string_view ownerId = "alice", int32_t exp = 0) {
     return Int(parent)
         + Sub(Int(no, "No") + Str(name, "NAME") + Int(ownerNo, "UNO") + Str(ownerId, "UID")
             + Int(exp, "EXP"));

@@ -59,7 +59,8 @@ protected:
     void Make(TRepoLogin login) {
         ui_ = std::make_unique<TRepoUIProc>(std::move(login), state_.path());
         ui_->SetProjectFolder(5);
-        ui_->SetOnLogLine([this](const std::string& text, TRepoLogColour) { lines_.push_back(text); });
+        ui_->SetOnLogLine(
+            [this](const std::string& text, TRepoLogColour) { lines_.push_back(text); });
         auto root = std::make_unique<TRepoRootInfo>();
         root->No = 1;
         root->Name = "Docs";
@@ -85,7 +86,8 @@ protected:
 
 TEST_F(RepoTree, TreeReplyBuildsTheServerHierarchySorted) {
     ReadTree(Int(7, "CNT") + TreeEntry(0, 10, "Zeta") + TreeEntry(10, 11, "b2")
-        + TreeEntry(11, 12, "deep") + TreeEntry(10, 13, "b10") + TreeEntry(0, 14, "Alpha")
+        + TreeEntry(11, 12, "deep") + TreeEntry(10, 13, "b10")
+        + TreeEntry(0, 14, "Alpha")
         // Not on the walk up from the last one: found by its number.
         + TreeEntry(11, 15, "late")
         // Nobody's child: dropped.
@@ -257,8 +259,8 @@ TEST_F(RepoTree, ListingsOfBothSides) {
 
     const std::string folder = home_.path() + "/specs/";
     ASSERT_TRUE(ForceFolders(folder + "sub"));
-    for (const char* name : { "report.pdf", ".hidden", "__root__.rpo", "__DIR__.rpo",
-             ".~ab12cd.tmp", "c.txt" }) {
+    for (const char* name :
+        { "report.pdf", ".hidden", "__root__.rpo", "__DIR__.rpo", ".~ab12cd.tmp", "c.txt" }) {
         ASSERT_TRUE(testsupport::WriteFileBytes(folder + name, "12345"));
     }
     TRepoDirNode* local = Add(Local(), -1, "specs", -1);

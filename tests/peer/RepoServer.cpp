@@ -83,7 +83,7 @@ std::string nowDigits() {
 
 // The last-write time of a file as a FILETIME (100 ns steps since 1601, UTC).
 uint64_t fileTimeOf(const fs::path& path) {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         return 0;
     }
@@ -390,17 +390,17 @@ std::string RepoServer::rootEntries(const Root& root) const {
 std::string RepoServer::tree(const Root& root, const RepoFault& fault) const {
     RecordWriter entries;
     int32_t count = 0;
-    const auto add = [&](int32_t parent, int32_t no, const std::string& name,
-                         const RepoDirMeta& m) {
-        RecordWriter dir;
-        dir.Integer(no, "No");
-        entries.Integer(parent).Record(nameField(dir, name)
-                                           .Integer(m.ownerNo, "UNO")
-                                           .Short(m.ownerId, "UID")
-                                           .Integer(m.exp, "EXP")
-                                           .Bytes());
-        ++count;
-    };
+    const auto add
+        = [&](int32_t parent, int32_t no, const std::string& name, const RepoDirMeta& m) {
+              RecordWriter dir;
+              dir.Integer(no, "No");
+              entries.Integer(parent).Record(nameField(dir, name)
+                                                 .Integer(m.ownerNo, "UNO")
+                                                 .Short(m.ownerId, "UID")
+                                                 .Integer(m.exp, "EXP")
+                                                 .Bytes());
+              ++count;
+          };
     for (const Dir& d : root.dirs) {
         add(d.parent, d.no, d.name, dirMeta(d.path));
     }
