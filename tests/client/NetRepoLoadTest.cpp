@@ -212,6 +212,7 @@ TEST_F(NetRepoLoad, ActivationGivesAUserThePrunedTreeWithHisRightsAndPairs) {
     EXPECT_EQ(journal[0].packet->subCmd, 11);
     EXPECT_EQ(journal[1].packet->subCmd, 1);
     using namespace recbytes;
+    EXPECT_EQ(Hex(journal[0].packet->params.value_or("")), Hex(Int(1, "PRJNO") + Int(2, "ROOTNO")));
     EXPECT_EQ(Hex(journal[1].packet->params.value_or("")),
         Hex(Int(1, "PRJNO") + Int(2, "ROOTNO") + Bool(false, "A")));
 
@@ -312,8 +313,9 @@ TEST_F(NetRepoLoad, EachFailureGivesItsLineAndBoxAndLoadsNothing) {
 
 TEST_F(NetRepoLoad, ForgedCountsAndAnOrphanKeepWhatIsThere) {
     using Kind = peer::RepoFault::Kind;
-    for (const auto& [sub, kind] : { std::pair { 15, Kind::CountBeyond },
-             std::pair { 1, Kind::CountBeyond }, std::pair { 1, Kind::UnknownParent } }) {
+    for (const auto& [sub, kind] :
+        { std::pair { 15, Kind::CountBeyond }, std::pair { 11, Kind::CountBeyond },
+            std::pair { 1, Kind::CountBeyond }, std::pair { 1, Kind::UnknownParent } }) {
         SCOPED_TRACE(std::to_string(sub) + (kind == Kind::CountBeyond ? " count" : " orphan"));
         auto p = Make(Alice());
         repo_->SetFault(static_cast<uint16_t>(sub), { kind, 1, {} });

@@ -308,7 +308,8 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
         return replyTo(request, 1, rootList(fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0));
     }
     case 11:
-        return root ? replyTo(request, 1, rootEntries(*root)) : replyTo(request, -41, std::nullopt);
+        return root ? replyTo(request, 1, rootEntries(*root, fault))
+                    : replyTo(request, -41, std::nullopt);
     case 1:
         return root ? replyTo(request, 1, tree(*root, fault)) : replyTo(request, -41, std::nullopt);
     case 4: {
@@ -371,7 +372,7 @@ std::string RepoServer::rootList(int32_t extra) const {
     return w.Bytes();
 }
 
-std::string RepoServer::rootEntries(const Root& root) const {
+std::string RepoServer::rootEntries(const Root& root, const RepoFault& fault) const {
     RecordWriter entries;
     int32_t count = 0;
     const auto add = [&](int32_t dirNo, const std::string& path) {
@@ -384,7 +385,8 @@ std::string RepoServer::rootEntries(const Root& root) const {
     for (const Dir& d : root.dirs) {
         add(d.no, d.path);
     }
-    return RecordWriter().Integer(count).Bytes() + entries.Bytes();
+    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
+    return RecordWriter().Integer(said).Bytes() + entries.Bytes();
 }
 
 std::string RepoServer::tree(const Root& root, const RepoFault& fault) const {
