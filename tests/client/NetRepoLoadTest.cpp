@@ -8,7 +8,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RepoRecordBytes.h"
+#include "tests/client/RepoFixtures.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -32,6 +32,8 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using repotest::Dump;
+using repotest::LoginOf;
 using testsupport::Hex;
 
 namespace {
@@ -39,12 +41,6 @@ namespace {
 constexpr const char* RightsSpecs = "0000000001110010";
 constexpr const char* RightsShared = "0000000001010000";
 
-TRepoLogin LoginOf(int32_t no, const char* id, bool admin, std::vector<int32_t> groups) {
-    TRepoLogin login;
-    login.Identity = { no, admin, std::move(groups) };
-    login.UserID = id;
-    return login;
-}
 TRepoLogin Alice() {
     return LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
 }
@@ -55,19 +51,22 @@ TRepoLogin Carol() {
     return LoginOf(peer::sample::CarolNo, "carol", false, { 3 });
 }
 
-std::string Dump(TRepoDirNode* node) {
-    std::string out;
-    for (TRepoDirNode* c = node->FirstChild(); c; c = c->NextSibling()) {
-        out += (out.empty() ? "" : ",") + c->Text();
-        if (c->HasChildren()) {
-            out += "(" + Dump(c) + ")";
-        }
-    }
-    return out;
-}
-
 // Every path below the folder with its kind, size and change time: what a walk would see
 // change.
+// The "Load Files..." job for one server directory: its result.
+uint8_t ListServerFiles(TRepoProcess& p, TRepoDirInfo& dir, const std::string& namesPath) {
+    return RunTransferOnServer(
+        nullptr, p.Server, "Load Files...",
+        [&](TSockThread* t) {
+            TTransThread::SetResult(t, TTransThread::resFailed);
+            if (ConnectWorker(t) && p.Queue->LoadServerFiles(t, dir, namesPath)) {
+                TTransThread::SetResult(t, TTransThread::resDone);
+            }
+            t->Disconnect();
+        },
+        {}, {}, nullptr);
+}
+
 std::vector<std::string> Walk(const std::string& folder) {
     std::vector<std::string> seen;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
@@ -390,16 +389,7 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
 
     // The same names as files of the root directory.
     TRepoDirInfo& server = *docs->Record();
-    const uint8_t listed = RunTransferOnServer(
-        nullptr, p->Server, "Load Files...",
-        [&](TSockThread* t) {
-            TTransThread::SetResult(t, TTransThread::resFailed);
-            if (ConnectWorker(t) && p->Queue->LoadServerFiles(t, server, "")) {
-                TTransThread::SetResult(t, TTransThread::resDone);
-            }
-            t->Disconnect();
-        },
-        {}, {}, nullptr);
+    const uint8_t listed = ListServerFiles(*p, server, "");
     ASSERT_EQ(listed, 0);
     ASSERT_TRUE(p->Queue->ReadLocalFiles(*local->Record(), ""));
     TRepoUIProc::PairFileLists(&server, local->Record());
@@ -467,16 +457,7 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
         repo_->SetFault(4, c.fault);
         const size_t before = boxes_.Boxes().size();
         const int connection = repo_->Connections();
-        const uint8_t result = RunTransferOnServer(
-            nullptr, p->Server, "Load Files...",
-            [&](TSockThread* t) {
-                TTransThread::SetResult(t, TTransThread::resFailed);
-                if (ConnectWorker(t) && p->Queue->LoadServerFiles(t, dir, "Specs\\")) {
-                    TTransThread::SetResult(t, TTransThread::resDone);
-                }
-                t->Disconnect();
-            },
-            {}, {}, nullptr);
+        const uint8_t result = ListServerFiles(*p, dir, "Specs\\");
         repo_->SetFault(4, {});
         EXPECT_EQ(result == 0, c.listed);
         EXPECT_EQ(dir.GetFileList().FileCount(), c.files < 0 ? 1 : c.files);

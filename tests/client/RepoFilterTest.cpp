@@ -1,6 +1,7 @@
 #include "client/repository/srcRepoFilter.h"
+#include "client/repository/srcRepoTree.h"
 #include "platform/core/FileTime.h"
-#include "tests/client/RepoRecordBytes.h"
+#include "tests/client/RepoFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -115,18 +116,6 @@ TEST(RepoFilterPresets, OneIndexPublicFirst) {
     EXPECT_EQ(presets.GetBoxIndex(1, true), 1);
 }
 
-struct DirNode {
-    TRepoDirInfo dir;
-};
-
-} // namespace
-
-template <> struct plat::TreeTraits<DirNode> {
-    static TRepoDirInfo* Record(DirNode* n) { return &n->dir; }
-};
-
-namespace {
-
 TEST(RepoFilterRules, Directories) {
     struct Case {
         const char* name;
@@ -191,10 +180,11 @@ TEST(RepoFilterRules, Directories) {
         SCOPED_TRACE(c.name);
         TRepoFilterProc filter("alice");
         c.set(filter.DirFilter);
-        DirNode node;
-        DirNode twin;
-        node.dir.Name = c.dirName;
-        node.dir.OwnerID = c.owner;
+        TRepoDirNode node(std::make_unique<TRepoDirInfo>());
+        TRepoDirNode twin(std::make_unique<TRepoDirInfo>());
+        TRepoDirInfo& dir = *node.Record();
+        dir.Name = c.dirName;
+        dir.OwnerID = c.owner;
         const auto entry = [](TRepoDirInfo& d, int member) {
             auto e = std::make_unique<TPrjUser>();
             e->MemberNo = member;
@@ -202,15 +192,15 @@ TEST(RepoFilterRules, Directories) {
             d.GetUsers().Add(std::move(e));
         };
         if (c.ownEntryMember) {
-            entry(node.dir, c.ownEntryMember);
+            entry(dir, c.ownEntryMember);
         }
         if (c.twinEntryMember) {
-            entry(twin.dir, c.twinEntryMember);
+            entry(*twin.Record(), c.twinEntryMember);
         }
         if (c.twin) {
-            node.dir.SetTwin(&twin);
+            dir.SetTwin(&twin);
         }
-        EXPECT_EQ(filter.MatchDirectory(node.dir), c.match);
+        EXPECT_EQ(filter.MatchDirectory(dir), c.match);
         EXPECT_EQ(filter.HidesChildren(), c.hides);
     }
 }

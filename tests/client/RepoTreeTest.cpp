@@ -2,7 +2,7 @@
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepoUI.h"
 #include "foundation/Unit_FileDir.h"
-#include "tests/client/RepoRecordBytes.h"
+#include "tests/client/RepoFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +14,14 @@
 #include <vector>
 
 using namespace repobytes;
+using repotest::Dump;
+using repotest::LoginOf;
 
 namespace {
 
 constexpr int32_t Bob = 8;
 constexpr const char* RF = "0000000001000000";
 constexpr const char* RFIP = "0000000001000010";
-
-TRepoLogin LoginOf(int32_t no, const char* id, bool admin, std::vector<int32_t> groups = {}) {
-    TRepoLogin login;
-    login.Identity.UserNo = no;
-    login.Identity.IsAdmin = admin;
-    login.Identity.GroupNos = std::move(groups);
-    login.UserID = id;
-    return login;
-}
-
-// "Name(child,child)" for every node below the given one, children in tree order.
-std::string Dump(TRepoDirNode* node) {
-    std::string out;
-    for (TRepoDirNode* c = node->FirstChild(); c; c = c->NextSibling()) {
-        out += (out.empty() ? "" : ",") + c->Text();
-        if (c->HasChildren()) {
-            out += "(" + Dump(c) + ")";
-        }
-    }
-    return out;
-}
 
 TRepoDirNode* Add(TRepoDirNode* parent, int32_t no, const char* name, int32_t owner = 7) {
     auto dir = std::make_unique<TRepoDirInfo>();

@@ -6,7 +6,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -27,15 +26,6 @@ void usage(std::FILE* to) {
         "Commands on standard input, one a line, go to every open connection:\n%s",
         DefaultPort, peer::DefaultRepositoryFolder().c_str(), peer::sample::RepoPort,
         peer::PeerCommandHelp);
-}
-
-std::string nowDigits() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
 }
 
 bool parsePort(const std::string& value, int& port) {
@@ -90,7 +80,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         std::string line;
         while (std::getline(std::cin, line)) {
-            if (auto packet = peer::PushOfCommand(line, nowDigits())) {
+            if (auto packet = peer::PushOfCommand(line, peer::NowDigits())) {
                 const int count = server.Broadcast({ peer::Step::Reply(*packet) });
                 std::printf("quov-peer: sent (%d,%d) on %d connection(s)\n", packet->mainCmd,
                     packet->subCmd, count);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -70,15 +69,6 @@ bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
     received.fileLength = length;
     received.fileCrc = static_cast<uint32_t>(crc);
     return ok;
-}
-
-std::string nowDigits() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
 }
 
 // The last-write time of a file as a FILETIME (100 ns steps since 1601, UTC).
@@ -431,7 +421,7 @@ std::optional<std::string> RepoServer::files(
         path = d->path;
     }
     RecordWriter w;
-    w.DateTime(nowDigits(), "DATE");
+    w.DateTime(NowDigits(), "DATE");
     const RepoDirMeta& m = dirMeta(path);
     w.Integer(static_cast<int32_t>(m.prefixes.size()), "PREFIX_CNT");
     for (const RepoPrefixMeta& p : m.prefixes) {
