@@ -11,6 +11,7 @@
 #include "platform/core/TcpClient.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
@@ -53,6 +54,13 @@ std::string connectFailText(const std::string& host, int port) {
 std::string fileNameOnly(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
@@ -508,6 +516,7 @@ int RunUpgrader(TfrmUpdateMain& form) {
                 break;
             }
             dialog.LoadSettings(form.MainServer, form.ServerHistory());
+            centreOnScreen(dialog);
             if (dialog.exec() != QDialog::Accepted) {
                 break;
             }
@@ -521,6 +530,7 @@ int RunUpgrader(TfrmUpdateMain& form) {
         return 0;
     }
     form.HookSocket(true);
+    centreOnScreen(form);
     form.show();
     form.activateWindow();
     return QApplication::exec();
