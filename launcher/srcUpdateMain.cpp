@@ -11,13 +11,13 @@
 #include "platform/core/TcpClient.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -212,8 +212,7 @@ void TfrmUpdateMain::GetUpgradeServer() {
     upgradeHost_.clear();
     upgradePort_ = 0;
     if (!socket_->IsConnected()) {
-        AppMessageBox(
-            connectFailText(socket_->GetHost(), socket_->GetPort()), "Connect Fail", MB_ICONERROR);
+        failBox(connectFailText(socket_->GetHost(), socket_->GetPort()), "Connect Fail");
         return;
     }
     TCmdPacket request;
@@ -225,12 +224,12 @@ void TfrmUpdateMain::GetUpgradeServer() {
             upgradeHost_ = reply.GetParams().ReadStringByName("ADDR", "");
             upgradePort_ = reply.GetParams().ReadIntegerByName("PORT", 0);
         } else {
-            AppMessageBox("Can not get an Upgrade Server Information\n"
-                          "Please contact the system administrator",
-                "Error", MB_ICONERROR);
+            failBox("Can not get an Upgrade Server Information\n"
+                    "Please contact the system administrator",
+                "Error");
         }
     } else {
-        AppMessageBox("Can not send update information", "Error", MB_ICONERROR);
+        failBox("Can not send update information", "Error");
     }
     socket_->Disconnect();
 }
@@ -240,20 +239,20 @@ void TfrmUpdateMain::CheckAndDownload() {
     socket_->SetHost(upgradeHost_);
     socket_->SetPort(upgradePort_);
     if (!socket_->Connect()) {
-        AppMessageBox(connectFailText(upgradeHost_, upgradePort_), "Connect Fail", MB_ICONERROR);
+        failBox(connectFailText(upgradeHost_, upgradePort_), "Connect Fail");
         return;
     }
     TCmdPacket request;
     request.Init(1, 2);
     request.GetParams().WriteStringByName(CurrentVersion, "VERSION");
     if (socket_->SendPacket(request) != trOk) {
-        AppMessageBox("Can not send update information", "Error", MB_ICONERROR);
+        failBox("Can not send update information", "Error");
         socket_->Disconnect();
         return;
     }
     TCmdPacket reply;
     if (socket_->ReceivePacket(reply) != trOk || reply.Status != 1) {
-        AppMessageBox("Update Fail!", "Error", MB_ICONERROR);
+        failBox("Update Fail!", "Error");
         socket_->Disconnect();
         return;
     }
@@ -289,14 +288,18 @@ void TfrmUpdateMain::CheckAndDownload() {
             if (result != trOk) {
                 WriteLog("Update download failed: " + std::to_string(result), 3);
             }
-            // The user who cancelled has no failure to be told of.
-            if (!cancel_.load()) {
-                AppMessageBox("Update Fail!", "Error", MB_ICONERROR);
-            }
+            failBox("Update Fail!", "Error");
             KeepOpen = false;
         }
     }
     socket_->Disconnect();
+}
+
+void TfrmUpdateMain::failBox(const std::string& text, const std::string& caption) {
+    // The user who cancelled or closed the window has no failure to be told of.
+    if (!cancel_.load()) {
+        AppMessageBox(text, caption, MB_ICONERROR);
+    }
 }
 
 void TfrmUpdateMain::runOnWorker(const std::function<void()>& work) {
@@ -378,7 +381,7 @@ void TfrmUpdateMain::InstallUpdate() {
     }
     WriteLog("Update install stopped: " + problem, 3);
     if (result == TInstallResult::Failed) {
-        AppMessageBox("Can not install upgrade files", "Error", MB_ICONERROR);
+        failBox("Can not install upgrade files", "Error");
     }
     KeepOpen = false;
 }
