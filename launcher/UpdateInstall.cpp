@@ -278,13 +278,7 @@ Fd lockProgramFolder(const std::string& programDir, std::string& problem) {
 std::string newToken() {
     unsigned char bytes[8];
     randombytes_buf(bytes, sizeof bytes);
-    static const char digits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
-    }
-    return token;
+    return BytesToHex(bytes, sizeof bytes);
 }
 
 bool writeAll(int fd, const char* data, size_t size) {

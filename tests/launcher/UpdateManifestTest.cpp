@@ -115,7 +115,7 @@ TEST(UpdateSettings, KeysAndSizeCap) {
     }
     const TUpdateSettings two = ParseUpdateSettings(k1 + "," + k2, "");
     ASSERT_EQ(two.PublicKeys.size(), 2u);
-    EXPECT_EQ(KeyToHex(two.PublicKeys[1].data(), 32), std::string(62, 'a') + "ff");
+    EXPECT_EQ(BytesToHex(two.PublicKeys[1].data(), 32), std::string(62, 'a') + "ff");
 }
 
 } // namespace
