@@ -14,6 +14,7 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
+#include "tests/client/FakeDetailView.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -55,15 +56,12 @@ struct CountingParts : StubMainWindowParts {
 };
 
 // A detail window that is inside a dialog of its own when the session ends.
-struct BusyDetail : TDetailView {
-    QWidget* Window() override { return window; }
-    int Kind() const override { return 2; }
-    int32_t ProjectNo() const override { return 5; }
-    std::string RootName() const override { return "Apollo"; }
-    void ApplyRootLock(int32_t, int32_t, bool) override { }
-    void CancelRuns() override { ++cancelled; }
-    QWidget* window = new QWidget;
-    int cancelled = 0;
+struct BusyDetail : FakeDetailView {
+    BusyDetail()
+        : FakeDetailView(2) {
+        prjNo = 5;
+        rootName = "Apollo";
+    }
 };
 
 class GuiMainWindowTest : public ::testing::Test {
@@ -441,11 +439,13 @@ TEST_F(GuiMainWindowTest, TicksMoveTheDotsOfAReSignInThatATickStarted) {
 TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturns) {
     auto window = makeWindow();
     signIn(*window);
-    BusyDetail detail;
-    QPointer<QWidget> detailWindow = detail.window;
-    window->AddDetailView(&detail);
+    auto* detail = new BusyDetail;
+    int cancelled = 0;
+    detail->cancelCount = &cancelled;
+    QPointer<QWidget> detailWindow = detail;
+    window->AddDetailView(detail);
 
-    auto* dialog = new QDialog(detail.window);
+    auto* dialog = new QDialog(detail);
     bool aliveAfterPush = false;
     bool aliveAfterDialog = false;
     // The program's own loop, with the dialog's loop inside it.
@@ -466,7 +466,7 @@ TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturn
     mainLoop.exec();
     EXPECT_TRUE(aliveAfterDialog);
     EXPECT_TRUE(aliveAfterPush);
-    EXPECT_EQ(detail.cancelled, 1);
+    EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(window->DetailViews().empty());
     EXPECT_EQ(boxes_.back(), "Information|Server disconnected");
     EXPECT_TRUE(detailWindow.isNull());
