@@ -28,6 +28,18 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// Steps through the history (each skipped entry moves to the other menu) and opens the
+// address reached; nothing when there was none.
+void openHistoryStep(TfrmMain& window, QString (TAddrStack::*step)(), int steps) {
+    QString address;
+    for (int i = 0; i < steps; ++i) {
+        address = (window.AddrStack()->*step)();
+    }
+    if (!address.isEmpty()) {
+        window.Navigate(plat::AnsiCodec::FromUnicode(address).value_or(""), false);
+    }
+}
+
 } // namespace
 
 bool TfrmMain::GoToAddress(const std::string& address, bool newWindow) {
@@ -150,35 +162,18 @@ int32_t TfrmMain::FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo) {
 }
 
 void TfrmMain::GoBack() {
-    if (addrStack_->CanGoBack()) {
-        Navigate(plat::AnsiCodec::FromUnicode(addrStack_->GoBack()).value_or(""), false);
-    }
+    openHistoryStep(*this, &TAddrStack::GoBack, 1);
 }
 
 void TfrmMain::GoForward() {
-    if (addrStack_->CanGoForward()) {
-        Navigate(plat::AnsiCodec::FromUnicode(addrStack_->GoForward()).value_or(""), false);
-    }
+    openHistoryStep(*this, &TAddrStack::GoForward, 1);
 }
 
 void TfrmMain::BackMenuClick(QAction* item) {
-    const int steps = addrStack_->BackMenu()->actions().indexOf(item) + 1;
-    QString address;
-    for (int i = 0; i < steps; ++i) {
-        address = addrStack_->GoBack();
-    }
-    if (!address.isEmpty()) {
-        Navigate(plat::AnsiCodec::FromUnicode(address).value_or(""), false);
-    }
+    openHistoryStep(*this, &TAddrStack::GoBack, addrStack_->BackMenu()->actions().indexOf(item) + 1);
 }
 
 void TfrmMain::ForwardMenuClick(QAction* item) {
-    const int steps = addrStack_->ForwardMenu()->actions().indexOf(item) + 1;
-    QString address;
-    for (int i = 0; i < steps; ++i) {
-        address = addrStack_->GoForward();
-    }
-    if (!address.isEmpty()) {
-        Navigate(plat::AnsiCodec::FromUnicode(address).value_or(""), false);
-    }
+    openHistoryStep(
+        *this, &TAddrStack::GoForward, addrStack_->ForwardMenu()->actions().indexOf(item) + 1);
 }
