@@ -496,9 +496,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (mainSock_ && mainSock_->IsBusy()) {
-        // The sign-in's event processing is below us on the stack and still uses the
-        // connection: end it, and close once it has returned.
+    if ((mainSock_ && mainSock_->IsBusy()) || findingProject_) {
+        // The sign-in's or an address lookup's event processing is below us on the stack
+        // and still uses the connection: end it, and close once it has returned.
         event->ignore();
         mainSock_->Abandon();
         QTimer::singleShot(10, this, &QWidget::close);

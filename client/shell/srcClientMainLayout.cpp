@@ -134,11 +134,23 @@ QToolButton* toolButton(const QString& text, const QString& hint, QWidget* paren
     return button;
 }
 
+// Their controllers give them their columns (and headers where they have them).
 QTreeWidget* listView(const QString& name, QWidget* parent) {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
     list->setRootIsDecorated(false);
+    list->setHeaderHidden(true);
     return list;
+}
+
+// A narrow window shortens the tabs rather than scrolling them.
+QTabBar* tabSet(const QString& name, QWidget* parent) {
+    auto* tabs = new QTabBar(parent);
+    tabs->setObjectName(name);
+    tabs->setDrawBase(false);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideRight);
+    return tabs;
 }
 
 // A page holding one view that fills it.
@@ -207,11 +219,9 @@ void TfrmMain::buildBody() {
     // The centre: the contact tree left of the console, the lower pane under both.
     auto* centre = new QWidget(pgBody);
     auto* docks = new plat::AlignLayout(centre);
-    tsCoordinate = new QTabBar(centre);
-    tsCoordinate->setObjectName(QStringLiteral("tsCoordinate"));
+    tsCoordinate = tabSet(QStringLiteral("tsCoordinate"), centre);
     tsCoordinate->setShape(QTabBar::RoundedSouth);
     // Its tabs come with the memo pane at sign-in.
-    tsCoordinate->setDrawBase(false);
     nbcMemo = new QStackedWidget(centre);
     nbcMemo->setObjectName(QStringLiteral("nbcMemo"));
     nbcMemo->resize(nbcMemo->width(), 100);
@@ -237,9 +247,7 @@ void TfrmMain::buildBody() {
     auto* consoleLayout = new QVBoxLayout(console);
     consoleLayout->setContentsMargins(0, 0, 0, 0);
     consoleLayout->setSpacing(0);
-    tsConsole = new QTabBar(console);
-    tsConsole->setObjectName(QStringLiteral("tsConsole"));
-    tsConsole->setDrawBase(false);
+    tsConsole = tabSet(QStringLiteral("tsConsole"), console);
     nbcConsole = new QStackedWidget(console);
     nbcConsole->setObjectName(QStringLiteral("nbcConsole"));
     tvFavourite = new QTreeWidget(nbcConsole);
@@ -255,6 +263,7 @@ void TfrmMain::buildBody() {
     projects->setContentsMargins(0, 0, 0, 0);
     projects->setSpacing(2);
     auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(2);
     toolbar->addWidget(new QLabel(QStringLiteral("Rows :"), pgProjects));
     seRows = new QSpinBox(pgProjects);
     seRows->setObjectName(QStringLiteral("seRows"));
@@ -268,13 +277,14 @@ void TfrmMain::buildBody() {
     btnNextPage = toolButton(QStringLiteral(">"), QStringLiteral("+1"), pgProjects);
     btnJumpForwardPage = toolButton(QStringLiteral(">>"), QStringLiteral("+5"), pgProjects);
     btnReloadPrjList
-        = toolButton(QStringLiteral("Reload"), QStringLiteral("Reload Project List"), pgProjects);
+        = toolButton(QString(QChar(0x21BB)), QStringLiteral("Reload Project List"), pgProjects);
     for (QToolButton* button :
         { btnJumpBackPage, btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList }) {
         toolbar->addWidget(button);
     }
     projects->addLayout(toolbar);
     lvPrjList = listView(QStringLiteral("lvPrjList"), pgProjects);
+    lvPrjList->setHeaderHidden(false);
     lvPrjList->setColumnCount(2);
     projects->addWidget(lvPrjList, 1);
     nbcConsole->addWidget(pgFavourite);

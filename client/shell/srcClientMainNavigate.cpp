@@ -99,7 +99,8 @@ bool TfrmMain::NavigateTask(const std::vector<std::string>& parts, bool newWindo
     TTaskTarget target = *read;
     if (target.PrjNo == -1) {
         target.PrjNo = FindProjectOfTask(target.MainPrjNo, target.TaskNo);
-        if (target.PrjNo == -1) {
+        // The session may have ended while the lookup processed events.
+        if (target.PrjNo == -1 || !signedIn()) {
             return false;
         }
     }
@@ -153,9 +154,11 @@ int32_t TfrmMain::FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo) {
     findingProject_ = true;
     setAddressBoxesEnabled(false);
     const int32_t prjNo = ::FindProjectOfTask(
-        *mainSock_, mainPrjNo, taskNo, [this](const std::string& text, const std::string& caption) {
+        *mainSock_, mainPrjNo, taskNo,
+        [this](const std::string& text, const std::string& caption) {
             MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-        });
+        },
+        10000, -1, [this] { return exitFlag_ || !signedIn(); });
     setAddressBoxesEnabled(true);
     findingProject_ = false;
     return prjNo;
@@ -170,7 +173,8 @@ void TfrmMain::GoForward() {
 }
 
 void TfrmMain::BackMenuClick(QAction* item) {
-    openHistoryStep(*this, &TAddrStack::GoBack, addrStack_->BackMenu()->actions().indexOf(item) + 1);
+    openHistoryStep(
+        *this, &TAddrStack::GoBack, addrStack_->BackMenu()->actions().indexOf(item) + 1);
 }
 
 void TfrmMain::ForwardMenuClick(QAction* item) {

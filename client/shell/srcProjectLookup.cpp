@@ -34,8 +34,12 @@ std::string format(const char* pattern, int32_t a, int32_t b) {
 } // namespace
 
 int32_t FindProjectOfTask(const TSockClient& session, int32_t mainPrjNo, int32_t taskNo,
-    const TLookupBox& box, int connectMs, int readMs) {
-    auto client = std::make_shared<TLookupClient>(session.GetHost(), session.GetPort());
+    const TLookupBox& box, int connectMs, int readMs, const std::function<bool()>& abandoned) {
+    // The session may end while events are processed: what the reports need is kept now.
+    const std::string host = session.GetHost();
+    const int port = session.GetPort();
+    const std::string userId = session.UserID;
+    auto client = std::make_shared<TLookupClient>(host, port);
     client->CopyConnection(session);
     auto packet = std::make_shared<TCmdPacket>(CmdPrj, SubFindPrjNoWithTask);
     TStreamData& params = packet->GetParams();
@@ -59,10 +63,12 @@ int32_t FindProjectOfTask(const TSockClient& session, int32_t mainPrjNo, int32_t
         }
         stage->store(Done);
     });
+    const auto given = [&] { return abandoned && abandoned(); };
     // The connect bounds itself; the reply gets the read limit from the moment it is due.
-    plat::WaitPumping([&] { return stage->load() >= Reading; });
+    plat::WaitPumping([&] { return stage->load() >= Reading || given(); });
     const int readLimit = readMs > 0 ? readMs : TSockClient::GuiReadTimeout();
-    if (!plat::WaitPumping([&] { return stage->load() == Done; }, readLimit)) {
+    if (!plat::WaitPumping([&] { return stage->load() == Done || given(); }, readLimit)
+        || stage->load() != Done) {
         // Silence: the read is ended; the reply counts as failed.
         client->Abort();
         plat::WaitPumping([&] { return stage->load() == Done; });
@@ -70,11 +76,14 @@ int32_t FindProjectOfTask(const TSockClient& session, int32_t mainPrjNo, int32_t
     }
     exchange.join();
     client->Disconnect();
+    if (given()) {
+        return -1;
+    }
 
     const std::string detail = format("(P:%d,T:%d)", mainPrjNo, taskNo);
     if (!connected->load()) {
-        const std::string text = "Can not connect Server (" + session.GetHost() + ":"
-            + std::to_string(session.GetPort()) + ")";
+        const std::string text
+            = "Can not connect Server (" + host + ":" + std::to_string(port) + ")";
         WriteLog(text, LogError);
         box(text, "Connect Fail");
         return -1;
@@ -85,8 +94,7 @@ int32_t FindProjectOfTask(const TSockClient& session, int32_t mainPrjNo, int32_t
         return -1;
     }
     if (packet->Status == -34) {
-        WriteLog(
-            "Not Login Error : SUB_PRJ_FIND_PRJNO_WITH_TASK (" + session.UserID + ")", LogError);
+        WriteLog("Not Login Error : SUB_PRJ_FIND_PRJNO_WITH_TASK (" + userId + ")", LogError);
         box("Login Error", "Error");
         return -1;
     }

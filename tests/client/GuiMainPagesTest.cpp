@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -412,6 +413,20 @@ TEST_F(GuiMainPagesTest, ASecondEnterDuringALookupIsNotTaken) {
     EXPECT_TRUE(made(0)->addressBoxesEnabled);
     EXPECT_EQ(lookups(), 1);
     EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
+}
+
+TEST_F(GuiMainPagesTest, SigningOutDuringALookupEndsItWithoutAReport) {
+    auto window = makeWindow();
+    // The server never answers the lookup.
+    server_.SetResponder(8, 42, [](const peer::Packet&) { return peer::Script {}; });
+    QTimer::singleShot(100, window.get(), [&] { window->mnLogout->trigger(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(window->GoToAddress("1.5", false));
+    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_EQ(window->MainSock()->State(), 1);
+    EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), "Error|Get Project Detail Fail"), 0);
+    EXPECT_EQ(factory_->made.size(), 0u);
 }
 
 } // namespace
