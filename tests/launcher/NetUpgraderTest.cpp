@@ -469,3 +469,26 @@ TEST_F(NetUpgrader, CancelledDownloadKeepsTheVersionAndDeletesThePackageFile) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetUpgrader, InstallCutShortIsFinishedWhenTheLauncherStartsAgain) {
+    const int fd = DescriptorOf(BuildZip(package_.Members()));
+    const TPackageCheck check
+        = CheckUpdatePackage(fd, { PublicKeyOf(package_.Key) }, package_.Version);
+    ASSERT_TRUE(check.Ok) << check.Problem;
+    std::atomic<bool> cancel { false };
+    std::string problem;
+    EXPECT_EQ(InstallUpdatePackage(fd, check, prog_, cancel, {}, problem,
+                  [](size_t swapped) { return swapped < 1; }),
+        TInstallResult::Failed);
+    ::close(fd);
+    EXPECT_EQ(TConfFiles(prog_).GetVersion(), "v1.0.0") << "stopped before the version";
+
+    auto form = makeForm();
+    EXPECT_EQ(form->CurrentVersion, package_.Version);
+    EXPECT_EQ(ReadFile(prog_ + "Skin/Login_Logo.jpg"), "new logo");
+    EXPECT_EQ(ReadFile(prog_ + "Quov"), "#!/bin/sh\n# new\n");
+}
+
+} // namespace
