@@ -438,6 +438,7 @@ TEST_F(NetUpgrader, GuiThreadKeepsBeatingThroughDownloadAndInstall) {
     EXPECT_EQ(boxes_, std::vector<Box>());
     EXPECT_EQ(ReadFile(prog_ + "Dictionaries/big.dat").size(), big.size());
     EXPECT_GT(clock.elapsed(), 0);
+    RecordProperty("longest_pause_ms", static_cast<int>(longest));
     EXPECT_LT(longest, 100) << "longest pause of the GUI thread in ms";
 }
 
