@@ -51,10 +51,6 @@ function(suite_precompile target)
         list(APPEND headers ${SUITE_PCH_WIDGETS})
     endif()
     target_precompile_headers(${target} PRIVATE ${headers} ${A_EXTRA})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        # Without the time stamps of its headers in it, a header made from the cache is valid.
-        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-    endif()
 endfunction()
 
 # One static library per folder: every .cpp and .h of the folder, no hand-kept lists.
