@@ -129,6 +129,7 @@ TTaskInfo* TTaskTreeProc::BuildFullTree(TTaskFullTree& tree, std::unique_ptr<TTa
     std::vector<std::unique_ptr<TTaskInfo>> loaded, const TLoginIdentity& login) {
     // Where the run of each parent number starts: only the first run of a parent is placed.
     std::unordered_map<int32_t, std::size_t> firstRun;
+    firstRun.reserve(loaded.size());
     std::vector<int32_t> parents(loaded.size());
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         parents[i] = loaded[i]->ParentNo;
