@@ -211,7 +211,7 @@ public:
     }
 
 private:
-    mutable Node holder_;
+    Node holder_;
 };
 
 // The full tree: built by a worker, then handed to the GUI thread whole.
