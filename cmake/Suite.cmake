@@ -1,3 +1,62 @@
+# Precompiled headers: the standard and Qt headers most sources include, as deep into Qt as
+# the target links (a library of plain C++ gets no Qt headers, one below the widgets no
+# widget headers), and GoogleTest for the test programs. Only library headers, in angle
+# brackets, so that a clone in another folder makes the same header and reuses its objects.
+set(SUITE_PCH_STD <algorithm> <cstdint> <cstring> <functional> <memory> <optional> <string>
+    <string_view> <utility> <vector>)
+set(SUITE_PCH_CORE <QByteArray> <QCoreApplication> <QObject> <QString> <QTimer>)
+set(SUITE_PCH_GUI <QImage> <QPainter>)
+set(SUITE_PCH_WIDGETS <QApplication> <QLabel> <QPushButton> <QTreeWidget> <QWidget>)
+
+# Records on a target the highest Qt module it links, directly or through our libraries:
+# 0 none, 1 Core, 2 Gui, 3 Widgets.
+function(suite_qt_level target)
+    set(level 0)
+    foreach(dep ${ARGN})
+        set(l 0)
+        if(dep STREQUAL "Qt6::Widgets")
+            set(l 3)
+        elseif(dep STREQUAL "Qt6::Gui")
+            set(l 2)
+        elseif(dep MATCHES "^Qt6::")
+            set(l 1)
+        elseif(TARGET ${dep})
+            get_target_property(l ${dep} SUITE_QT_LEVEL)
+            if(NOT l)
+                set(l 0)
+            endif()
+        endif()
+        if(l GREATER level)
+            set(level ${l})
+        endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES SUITE_QT_LEVEL ${level})
+endfunction()
+
+# Gives a target with several sources its precompiled header; EXTRA adds headers of its own.
+function(suite_precompile target)
+    cmake_parse_arguments(A "" "" "EXTRA" ${ARGN})
+    if(NOT SUITE_PCH)
+        return()
+    endif()
+    get_target_property(level ${target} SUITE_QT_LEVEL)
+    set(headers ${SUITE_PCH_STD})
+    if(level GREATER_EQUAL 1)
+        list(APPEND headers ${SUITE_PCH_CORE})
+    endif()
+    if(level GREATER_EQUAL 2)
+        list(APPEND headers ${SUITE_PCH_GUI})
+    endif()
+    if(level GREATER_EQUAL 3)
+        list(APPEND headers ${SUITE_PCH_WIDGETS})
+    endif()
+    target_precompile_headers(${target} PRIVATE ${headers} ${A_EXTRA})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # Without the time stamps of its headers in it, a header made from the cache is valid.
+        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+    endif()
+endfunction()
+
 # One static library per folder: every .cpp and .h of the folder, no hand-kept lists.
 function(suite_library name)
     cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
@@ -9,11 +68,14 @@ function(suite_library name)
         add_library(${name} STATIC ${srcs})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${A_DEPS})
+        suite_qt_level(${name} ${A_DEPS})
+        suite_precompile(${name})
     else()
         # A folder whose sources have not landed yet still links as a dependency.
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} INTERFACE ${A_DEPS})
+        suite_qt_level(${name} ${A_DEPS})
     endif()
 endfunction()
 
@@ -31,7 +93,11 @@ function(suite_test name)
     if(A_GUI)
         target_compile_definitions(${name} PRIVATE SUITE_TEST_GUI=1)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
+        suite_qt_level(${name} ${A_DEPS} Qt6::Widgets)
+    else()
+        suite_qt_level(${name} ${A_DEPS} Qt6::Core)
     endif()
+    suite_precompile(${name} EXTRA <gtest/gtest.h>)
     # The path of the stand-alone peer goes only to the sources that start it: an absolute
     # path on every command line would keep a clone in another folder from reusing objects.
     # A source that starts to use it takes it from the next cmake run.

@@ -62,11 +62,15 @@ std::string stagedLeaf(const std::string& token, size_t index) {
     return std::string(StagingPrefix) + "-" + token + "-" + std::to_string(index);
 }
 
+enum class FolderState { Open, Missing, Blocked, Error };
+
 // The folder rel (may be empty: the program folder) opened one component at a time from
-// root, never through a link. With create, missing folders are made (0755) and listed.
-Fd openFolder(int root, const std::string& rel, bool create, std::vector<std::string>* created,
-    std::string& problem) {
+// root, never through a link. With create, missing folders are made (0755). state tells a
+// missing folder from one blocked by a link or a file in its place.
+Fd openFolder(int root, const std::string& rel, bool create, std::string& problem,
+    FolderState* state = nullptr) {
     Fd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    FolderState result = current ? FolderState::Open : FolderState::Error;
     size_t pos = 0;
     while (current && pos < rel.size()) {
         size_t slash = rel.find('/', pos);
@@ -74,25 +78,29 @@ Fd openFolder(int root, const std::string& rel, bool create, std::vector<std::st
             slash = rel.size();
         }
         const std::string part = rel.substr(pos, slash - pos);
-        int fd = ::openat(
-            current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0 && errno == ENOENT && create) {
-            if (::mkdirat(current.get(), part.c_str(), 0755) == 0) {
-                if (created != nullptr) {
-                    created->push_back(rel.substr(0, slash));
-                }
-                fd = ::openat(
-                    current.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            }
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(current.get(), part.c_str(), flags);
+        if (fd < 0 && errno == ENOENT && create
+            && ::mkdirat(current.get(), part.c_str(), 0755) == 0) {
+            fd = ::openat(current.get(), part.c_str(), flags);
         }
         if (fd < 0) {
-            problem = (errno == ELOOP || errno == ENOTDIR)
-                ? "a link or file in place of the folder " + rel.substr(0, slash)
-                : "cannot open the folder " + rel.substr(0, slash) + ": " + std::strerror(errno);
-            return Fd();
+            const std::string folder = rel.substr(0, slash);
+            if (errno == ELOOP || errno == ENOTDIR) {
+                result = FolderState::Blocked;
+                problem = "a link or file in place of the folder " + folder;
+            } else {
+                result = errno == ENOENT ? FolderState::Missing : FolderState::Error;
+                problem = "cannot open the folder " + folder + ": " + std::strerror(errno);
+            }
+            current.reset();
+            break;
         }
         current.reset(fd);
         pos = slash + 1;
+    }
+    if (state != nullptr) {
+        *state = result;
     }
     return current;
 }
@@ -172,14 +180,14 @@ bool isRegularAt(int dir, const std::string& name) {
 void rollBack(int root, const std::string& programDir, const Journal& j) {
     std::string ignored;
     for (size_t i = 0; i < j.Files.size(); ++i) {
-        Fd parent = openFolder(root, folderOf(j.Files[i]), false, nullptr, ignored);
+        Fd parent = openFolder(root, folderOf(j.Files[i]), false, ignored);
         const std::string staged = stagedLeaf(j.Token, i);
         if (parent && isRegularAt(parent.get(), staged)) {
             ::unlinkat(parent.get(), staged.c_str(), 0);
         }
     }
     for (auto it = j.Dirs.rbegin(); it != j.Dirs.rend(); ++it) {
-        Fd parent = openFolder(root, folderOf(*it), false, nullptr, ignored);
+        Fd parent = openFolder(root, folderOf(*it), false, ignored);
         if (parent) {
             ::unlinkat(parent.get(), leafOf(*it).c_str(), AT_REMOVEDIR);
         }
@@ -188,11 +196,11 @@ void rollBack(int root, const std::string& programDir, const Journal& j) {
     ::fsync(root);
 }
 
-// Renames the staged files still there over their targets, from `from` on; the count
-// done goes to the hook after each.
+// Renames the staged files still there over their targets (those already renamed are
+// skipped); the count done goes to the hook after each.
 bool swapIn(int root, const Journal& j, const TSwapHook& afterSwap, std::string& problem) {
     for (size_t i = 0; i < j.Files.size(); ++i) {
-        Fd parent = openFolder(root, folderOf(j.Files[i]), false, nullptr, problem);
+        Fd parent = openFolder(root, folderOf(j.Files[i]), false, problem);
         if (!parent) {
             return false;
         }
@@ -270,13 +278,7 @@ Fd lockProgramFolder(const std::string& programDir, std::string& problem) {
 std::string newToken() {
     unsigned char bytes[8];
     randombytes_buf(bytes, sizeof bytes);
-    static const char digits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
-    }
-    return token;
+    return BytesToHex(bytes, sizeof bytes);
 }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -332,36 +334,29 @@ TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
     std::set<std::string> planned;
     for (const TUpdateEntry& e : entries) {
         const std::string folder = folderOf(e.Path);
-        std::string missingFrom;
-        Fd parent = openFolder(root.get(), folder, false, nullptr, problem);
-        if (!parent) {
-            if (problem.rfind("a link", 0) == 0) {
-                return TInstallResult::Failed;
-            }
-            // Some folder on the way is missing: find which, and plan it and those below.
-            size_t pos = 0;
-            while (pos <= folder.size()) {
-                size_t slash = folder.find('/', pos);
-                if (slash == std::string::npos) {
-                    slash = folder.size();
+        FolderState state = FolderState::Open;
+        Fd parent = openFolder(root.get(), folder, false, problem, &state);
+        if (state == FolderState::Missing) {
+            // Plan the first missing folder on the way and every one below it.
+            for (size_t end = folder.find('/');; end = folder.find('/', end + 1)) {
+                const std::string prefix = folder.substr(0, end);
+                FolderState at = FolderState::Open;
+                openFolder(root.get(), prefix, false, problem, &at);
+                if (at == FolderState::Missing && planned.insert(prefix).second) {
+                    journal.Dirs.push_back(prefix);
+                } else if (at != FolderState::Open && at != FolderState::Missing) {
+                    return TInstallResult::Failed;
                 }
-                const std::string prefix = folder.substr(0, slash);
-                Fd probe = openFolder(root.get(), prefix, false, nullptr, problem);
-                if (!probe) {
-                    if (problem.rfind("a link", 0) == 0) {
-                        return TInstallResult::Failed;
-                    }
-                    if (planned.insert(prefix).second) {
-                        journal.Dirs.push_back(prefix);
-                    }
+                if (end == std::string::npos) {
+                    break;
                 }
-                pos = slash + 1;
             }
             problem.clear();
+        } else if (state != FolderState::Open) {
+            return TInstallResult::Failed;
         } else {
             struct stat st { };
-            const std::string leaf = leafOf(e.Path);
-            if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            if (::fstatat(parent.get(), leafOf(e.Path).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
                 && !S_ISREG(st.st_mode)) {
                 problem = "a link or folder in place of " + e.Path;
                 return TInstallResult::Failed;
@@ -393,7 +388,7 @@ TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
             problem = "cancelled";
             return fail(TInstallResult::Cancelled);
         }
-        Fd parent = openFolder(root.get(), folderOf(e.Path), true, nullptr, problem);
+        Fd parent = openFolder(root.get(), folderOf(e.Path), true, problem);
         if (!parent) {
             return fail(TInstallResult::Failed);
         }

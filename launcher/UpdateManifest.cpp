@@ -29,7 +29,8 @@ bool isPrintable(std::string_view text) {
 }
 
 std::optional<int64_t> decimal(std::string_view text) {
-    if (text.empty() || text.size() > 15 || (text.size() > 1 && text.front() == '0')) {
+    if (text.empty() || text.size() > 15 || (text.size() > 1 && text.front() == '0')
+        || text.find_first_not_of("0123456789") != std::string_view::npos) {
         return std::nullopt;
     }
     int64_t value = 0;

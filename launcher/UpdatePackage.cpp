@@ -36,7 +36,7 @@ void TSha256::Add(const char* data, size_t size) {
 std::string TSha256::HexDigest() {
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state_->sha, digest);
-    return KeyToHex(digest, sizeof digest);
+    return BytesToHex(digest, sizeof digest);
 }
 
 std::unique_ptr<TUpdateArchive> TUpdateArchive::Open(int fd, std::string& problem) {

@@ -61,7 +61,7 @@ TUpdateKeyPair MakeUpdateKeyPair() {
     TUpdateKeyPair pair;
     unsigned char pk[crypto_sign_PUBLICKEYBYTES];
     crypto_sign_keypair(pk, pair.Secret.data());
-    pair.PublicHex = KeyToHex(pk, sizeof pk);
+    pair.PublicHex = BytesToHex(pk, sizeof pk);
     return pair;
 }
 

@@ -1,31 +1,19 @@
 #include "launcher/UpdateSettings.h"
 
 #include "foundation/srcConfFile.h"
+#include "platform/core/Hex.h"
 
 #include <charconv>
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 bool keyOfHex(std::string_view hex, TPublicKey& key) {
     if (hex.size() != 2 * key.size()) {
         return false;
     }
     for (size_t i = 0; i < key.size(); ++i) {
-        const int hi = hexValue(hex[2 * i]);
-        const int lo = hexValue(hex[2 * i + 1]);
+        const int hi = plat::HexValue(hex[2 * i]);
+        const int lo = plat::HexValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0) {
             return false;
         }
@@ -65,12 +53,12 @@ TUpdateSettings LoadUpdateSettings(const std::string& configIniPath) {
         ReadIniValue(configIniPath, "UPDATE", "MAX_PACKAGE_SIZE").value_or(""));
 }
 
-std::string KeyToHex(const unsigned char* key, size_t size) {
+std::string BytesToHex(const unsigned char* bytes, size_t size) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
     for (size_t i = 0; i < size; ++i) {
-        hex += digits[key[i] >> 4];
-        hex += digits[key[i] & 15];
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
     }
     return hex;
 }

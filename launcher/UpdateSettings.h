@@ -23,4 +23,5 @@ struct TUpdateSettings {
 TUpdateSettings ParseUpdateSettings(std::string_view keys, std::string_view maxSize);
 TUpdateSettings LoadUpdateSettings(const std::string& configIniPath);
 
-std::string KeyToHex(const unsigned char* key, size_t size);
+// The bytes as lower-case hex digits.
+std::string BytesToHex(const unsigned char* bytes, size_t size);

@@ -1,4 +1,5 @@
 // vantorelle-publish: the publisher's command for update packages.
+#include "foundation/srcConfFile.h"
 #include "launcher/UpdatePublish.h"
 
 #include <cstdio>
@@ -16,7 +17,9 @@ int usage() {
         "      makes a key pair: the secret key goes into the new file (mode 0600), the public\n"
         "      key is printed, for PUBLIC_KEYS in [UPDATE] of the program's Conf/Config.ini\n"
         "  vantorelle-publish pack SECRET-KEY-FILE VERSION PACKAGE.zip FOLDER\n"
-        "      signs every file below FOLDER into a new package for the given version\n");
+        "      signs every file below FOLDER into a new package for the given version\n"
+        "  vantorelle-publish stamp PROGRAM-FOLDER VERSION\n"
+        "      records VERSION as the installed one (Conf/Version.dat), as an installer does\n");
     return 2;
 }
 
@@ -67,6 +70,13 @@ int main(int argc, char* argv[]) {
     }
     if (command == "pack" && argc == 6) {
         return pack(argv[2], argv[3], argv[4], argv[5]);
+    }
+    if (command == "stamp" && argc == 4) {
+        if (!TConfFiles(argv[2]).SaveVersion(argv[3])) {
+            std::fprintf(stderr, "vantorelle-publish: cannot write the version of %s\n", argv[2]);
+            return 1;
+        }
+        return 0;
     }
     return usage();
 }

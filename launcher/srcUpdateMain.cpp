@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
 
@@ -53,6 +54,13 @@ std::string connectFailText(const std::string& host, int port) {
 std::string fileNameOnly(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void centreOnScreen(QWidget& window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - QPoint(window.width() / 2, window.height() / 2));
+    }
 }
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
@@ -204,8 +212,7 @@ void TfrmUpdateMain::GetUpgradeServer() {
     upgradeHost_.clear();
     upgradePort_ = 0;
     if (!socket_->IsConnected()) {
-        AppMessageBox(
-            connectFailText(socket_->GetHost(), socket_->GetPort()), "Connect Fail", MB_ICONERROR);
+        failBox(connectFailText(socket_->GetHost(), socket_->GetPort()), "Connect Fail");
         return;
     }
     TCmdPacket request;
@@ -217,12 +224,12 @@ void TfrmUpdateMain::GetUpgradeServer() {
             upgradeHost_ = reply.GetParams().ReadStringByName("ADDR", "");
             upgradePort_ = reply.GetParams().ReadIntegerByName("PORT", 0);
         } else {
-            AppMessageBox("Can not get an Upgrade Server Information\n"
-                          "Please contact the system administrator",
-                "Error", MB_ICONERROR);
+            failBox("Can not get an Upgrade Server Information\n"
+                    "Please contact the system administrator",
+                "Error");
         }
     } else {
-        AppMessageBox("Can not send update information", "Error", MB_ICONERROR);
+        failBox("Can not send update information", "Error");
     }
     socket_->Disconnect();
 }
@@ -232,20 +239,20 @@ void TfrmUpdateMain::CheckAndDownload() {
     socket_->SetHost(upgradeHost_);
     socket_->SetPort(upgradePort_);
     if (!socket_->Connect()) {
-        AppMessageBox(connectFailText(upgradeHost_, upgradePort_), "Connect Fail", MB_ICONERROR);
+        failBox(connectFailText(upgradeHost_, upgradePort_), "Connect Fail");
         return;
     }
     TCmdPacket request;
     request.Init(1, 2);
     request.GetParams().WriteStringByName(CurrentVersion, "VERSION");
     if (socket_->SendPacket(request) != trOk) {
-        AppMessageBox("Can not send update information", "Error", MB_ICONERROR);
+        failBox("Can not send update information", "Error");
         socket_->Disconnect();
         return;
     }
     TCmdPacket reply;
     if (socket_->ReceivePacket(reply) != trOk || reply.Status != 1) {
-        AppMessageBox("Update Fail!", "Error", MB_ICONERROR);
+        failBox("Update Fail!", "Error");
         socket_->Disconnect();
         return;
     }
@@ -281,14 +288,18 @@ void TfrmUpdateMain::CheckAndDownload() {
             if (result != trOk) {
                 WriteLog("Update download failed: " + std::to_string(result), 3);
             }
-            // The user who cancelled has no failure to be told of.
-            if (!cancel_.load()) {
-                AppMessageBox("Update Fail!", "Error", MB_ICONERROR);
-            }
+            failBox("Update Fail!", "Error");
             KeepOpen = false;
         }
     }
     socket_->Disconnect();
+}
+
+void TfrmUpdateMain::failBox(const std::string& text, const std::string& caption) {
+    // The user who cancelled or closed the window has no failure to be told of.
+    if (!cancel_.load()) {
+        AppMessageBox(text, caption, MB_ICONERROR);
+    }
 }
 
 void TfrmUpdateMain::runOnWorker(const std::function<void()>& work) {
@@ -370,7 +381,7 @@ void TfrmUpdateMain::InstallUpdate() {
     }
     WriteLog("Update install stopped: " + problem, 3);
     if (result == TInstallResult::Failed) {
-        AppMessageBox("Can not install upgrade files", "Error", MB_ICONERROR);
+        failBox("Can not install upgrade files", "Error");
     }
     KeepOpen = false;
 }
@@ -508,6 +519,7 @@ int RunUpgrader(TfrmUpdateMain& form) {
                 break;
             }
             dialog.LoadSettings(form.MainServer, form.ServerHistory());
+            centreOnScreen(dialog);
             if (dialog.exec() != QDialog::Accepted) {
                 break;
             }
@@ -521,6 +533,7 @@ int RunUpgrader(TfrmUpdateMain& form) {
         return 0;
     }
     form.HookSocket(true);
+    centreOnScreen(form);
     form.show();
     form.activateWindow();
     return QApplication::exec();

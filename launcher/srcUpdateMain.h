@@ -91,6 +91,7 @@ protected:
 
 private:
     void setClientHeight(int height);
+    void failBox(const std::string& text, const std::string& caption);
     // Runs the work on a worker thread while the GUI thread goes on processing events.
     void runOnWorker(const std::function<void()>& work);
     bool verifyPackage();

@@ -1,26 +1,11 @@
 #include "client/detail/srcFormulaProc.h"
 
-#include "client/detail/srcFormulaNumbers.h"
+#include "client/detail/srcFormulaProcTexts.h"
 #include "client/shell/srcFormulaRules.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
 
 #include <algorithm>
-
-namespace {
-
-const char* const CircularText = "Error:Circular reference";
-
-std::vector<std::string> AliasNames(const std::vector<int>& references) {
-    std::vector<std::string> names;
-    names.reserve(references.size());
-    for (int reference : references) {
-        names.push_back("ALIAS" + std::to_string(reference));
-    }
-    return names;
-}
-
-} // namespace
 
 // --- TDataCell ---
 
@@ -198,9 +183,9 @@ bool TFieldGroupHeaderCell::EnterCell(TDataCell& cell) {
 void TFieldGroupHeaderCell::MarkCircular() {
     for (TDataCell* visited : Owner->VisitCells) {
         visited->State = csError;
-        visited->CurrentText = CircularText;
+        visited->CurrentText = CircularReferenceText;
         visited->FieldColumn->ErrorStatus = fsCircular;
-        visited->FieldColumn->ErrorText = CircularText;
+        visited->FieldColumn->ErrorText = CircularReferenceText;
     }
 }
 

@@ -28,7 +28,8 @@ constexpr int fmSelected = 1;
 constexpr int fmTotal = 0;
 
 // Statuses of results and columns besides the evaluator's own error codes.
-constexpr uint8_t fsCircular = 5; // "Error:Circular reference"
+constexpr uint8_t fsCircular = 5;
+constexpr const char* CircularReferenceText = "Error:Circular reference";
 constexpr uint8_t fsReference = 6; // a reference that failed or matched nothing, "No Values"
 constexpr uint8_t fsNotFound = 2; // a global formula's reference matched no summary
 

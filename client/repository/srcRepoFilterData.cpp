@@ -12,28 +12,31 @@ TDateTime Today() {
     return std::floor(plat::Now());
 }
 
-void ReadLists(TStreamData& r, TStringList& a, TStringList& b, TStringList& c, TStringList& d) {
-    r.ReadStrings(a);
-    r.ReadStrings(b);
-    r.ReadStrings(c);
-    r.ReadStrings(d);
-}
-
-void WriteLists(TStreamData& r, const TStringList& a, const TStringList& b, const TStringList& c,
-    const TStringList& d) {
-    r.WriteStrings(a);
-    r.WriteStrings(b);
-    r.WriteStrings(c);
-    r.WriteStrings(d);
-}
-
 } // namespace
 
+void TRepoFilterLists::ClearLists() {
+    IncludeNames.clear();
+    ExcludeNames.clear();
+    IncludeOwners.clear();
+    ExcludeOwners.clear();
+}
+
+void TRepoFilterLists::ReadLists(TStreamData& record) {
+    record.ReadStrings(IncludeNames);
+    record.ReadStrings(ExcludeNames);
+    record.ReadStrings(IncludeOwners);
+    record.ReadStrings(ExcludeOwners);
+}
+
+void TRepoFilterLists::WriteLists(TStreamData& record) const {
+    record.WriteStrings(IncludeNames);
+    record.WriteStrings(ExcludeNames);
+    record.WriteStrings(IncludeOwners);
+    record.WriteStrings(ExcludeOwners);
+}
+
 void TDirFilterData::Assign(const TDirFilterData& source) {
-    IncludeNames = source.IncludeNames;
-    ExcludeNames = source.ExcludeNames;
-    IncludeOwners = source.IncludeOwners;
-    ExcludeOwners = source.ExcludeOwners;
+    static_cast<TRepoFilterLists&>(*this) = source;
     Users.Assign(source.Users);
     AnyUser = source.AnyUser;
     PairState = source.PairState;
@@ -42,10 +45,7 @@ void TDirFilterData::Assign(const TDirFilterData& source) {
 }
 
 void TDirFilterData::Clear() {
-    IncludeNames.clear();
-    ExcludeNames.clear();
-    IncludeOwners.clear();
-    ExcludeOwners.clear();
+    ClearLists();
     Users.Clear();
     AnyUser = false;
     PairState = 0;
@@ -54,7 +54,7 @@ void TDirFilterData::Clear() {
 }
 
 void TDirFilterData::ReadFromStream(TStreamData& record) {
-    ReadLists(record, IncludeNames, ExcludeNames, IncludeOwners, ExcludeOwners);
+    ReadLists(record);
     Users.ReadFromStream(record);
     AnyUser = record.ReadBool();
     PairState = record.ReadByte();
@@ -63,7 +63,7 @@ void TDirFilterData::ReadFromStream(TStreamData& record) {
 }
 
 void TDirFilterData::WriteToStream(TStreamData& record) const {
-    WriteLists(record, IncludeNames, ExcludeNames, IncludeOwners, ExcludeOwners);
+    WriteLists(record);
     Users.WriteToStream(record);
     record.WriteBool(AnyUser);
     record.WriteByte(PairState);
@@ -75,10 +75,7 @@ TFileFilterData::TFileFilterData()
     : Date(Today()) { }
 
 void TFileFilterData::Assign(const TFileFilterData& source) {
-    IncludeNames = source.IncludeNames;
-    ExcludeNames = source.ExcludeNames;
-    IncludeOwners = source.IncludeOwners;
-    ExcludeOwners = source.ExcludeOwners;
+    static_cast<TRepoFilterLists&>(*this) = source;
     DateOp = source.DateOp;
     Date = source.Date;
     SizeOp = source.SizeOp;
@@ -87,10 +84,7 @@ void TFileFilterData::Assign(const TFileFilterData& source) {
 }
 
 void TFileFilterData::Clear() {
-    IncludeNames.clear();
-    ExcludeNames.clear();
-    IncludeOwners.clear();
-    ExcludeOwners.clear();
+    ClearLists();
     DateOp = 0;
     Date = Today();
     SizeOp = 0;
@@ -99,7 +93,7 @@ void TFileFilterData::Clear() {
 }
 
 void TFileFilterData::ReadFromStream(TStreamData& record) {
-    ReadLists(record, IncludeNames, ExcludeNames, IncludeOwners, ExcludeOwners);
+    ReadLists(record);
     DateOp = record.ReadByte();
     Date = record.ReadDate(-1, Today());
     SizeOp = record.ReadByte();
@@ -108,7 +102,7 @@ void TFileFilterData::ReadFromStream(TStreamData& record) {
 }
 
 void TFileFilterData::WriteToStream(TStreamData& record) const {
-    WriteLists(record, IncludeNames, ExcludeNames, IncludeOwners, ExcludeOwners);
+    WriteLists(record);
     record.WriteByte(DateOp);
     record.WriteDate(Date);
     record.WriteByte(SizeOp);
@@ -153,9 +147,8 @@ TRepoFilterData* TRepoFilters::GetItem(int index) const {
 }
 
 void TRepoFilters::Sort() {
-    std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
-        return CompareNatural(a->Name, b->Name) < 0;
-    });
+    std::stable_sort(items_.begin(), items_.end(),
+        [](const auto& a, const auto& b) { return CompareNatural(a->Name, b->Name) < 0; });
 }
 
 void TRepoFilters::LoadFromStream(TStreamData& record) {

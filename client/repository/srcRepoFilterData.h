@@ -8,9 +8,21 @@
 #include <string>
 #include <vector>
 
-// The directory half of a repository filter. Keyword and owner texts are kept in lower
-// case. Stream form: the nine fields untagged, in declaration order.
-class TDirFilterData {
+// The four keyword lists that both halves of a filter start with, kept in lower case.
+struct TRepoFilterLists {
+    void ClearLists();
+    void ReadLists(TStreamData& record);
+    void WriteLists(TStreamData& record) const;
+
+    TStringList IncludeNames;
+    TStringList ExcludeNames;
+    TStringList IncludeOwners; // owner IDs or "${me}"
+    TStringList ExcludeOwners;
+};
+
+// The directory half of a repository filter. Stream form: the nine fields untagged, in
+// declaration order.
+class TDirFilterData : public TRepoFilterLists {
 public:
     TDirFilterData() = default;
     TDirFilterData(const TDirFilterData&) = delete;
@@ -21,10 +33,6 @@ public:
     void ReadFromStream(TStreamData& record);
     void WriteToStream(TStreamData& record) const;
 
-    TStringList IncludeNames;
-    TStringList ExcludeNames;
-    TStringList IncludeOwners; // owner IDs or "${me}"
-    TStringList ExcludeOwners;
     TPrjUsersList Users;
     bool AnyUser = false; // the directory must have permission entries at all
     uint8_t PairState = 0; // 0 any, 1 on both sides, 2 on one side only
@@ -33,7 +41,7 @@ public:
 };
 
 // The file half of a repository filter; the same stream form.
-class TFileFilterData {
+class TFileFilterData : public TRepoFilterLists {
 public:
     TFileFilterData();
     TFileFilterData(const TFileFilterData&) = delete;
@@ -45,10 +53,6 @@ public:
     void ReadFromStream(TStreamData& record);
     void WriteToStream(TStreamData& record) const;
 
-    TStringList IncludeNames;
-    TStringList ExcludeNames;
-    TStringList IncludeOwners;
-    TStringList ExcludeOwners;
     uint8_t DateOp = 0; // 0 any, 1 is, 2 is before, 3 is after
     TDateTime Date = 0; // a day, time 0
     uint8_t SizeOp = 0; // 0 any, 1 equals, 2 is less than, 3 is greater than

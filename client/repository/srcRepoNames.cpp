@@ -23,7 +23,7 @@ std::optional<std::string> ResolveExisting(const std::string& path) {
         if (::realpath(head.c_str(), real) != nullptr) {
             return std::string(real) + tail;
         }
-        struct stat st {};
+        struct stat st { };
         if (::lstat(head.c_str(), &st) == 0) {
             return std::nullopt; // there, yet not resolvable: a dangling link
         }
@@ -98,14 +98,16 @@ std::optional<std::string> RepoNameToLocal(std::string_view wireName) {
 }
 
 std::optional<std::string> LocalNameToRepo(std::string_view localName) {
-    const QString text = QString::fromUtf8(localName.data(), static_cast<qsizetype>(localName.size()));
+    const QString text
+        = QString::fromUtf8(localName.data(), static_cast<qsizetype>(localName.size()));
     if (text.toUtf8() != QByteArray(localName.data(), static_cast<qsizetype>(localName.size()))) {
         return std::nullopt; // not UTF-8: no name of ours
     }
     return plat::AnsiCodec::FromUnicode(text);
 }
 
-std::optional<std::string> RepoLocalFolder(const std::string& localHome, std::string_view namesPath) {
+std::optional<std::string> RepoLocalFolder(
+    const std::string& localHome, std::string_view namesPath) {
     if (localHome.empty() || localHome.front() != '/') {
         return std::nullopt;
     }

@@ -29,7 +29,8 @@ std::optional<std::string> LocalNameToRepo(std::string_view localName);
 // The local folder of a names path ("a\b\", empty parts ignored) under a local home: every
 // part accepted, and the folder, with links resolved as far as it exists, inside the home.
 // Nothing otherwise. The result ends with '/'.
-std::optional<std::string> RepoLocalFolder(const std::string& localHome, std::string_view namesPath);
+std::optional<std::string> RepoLocalFolder(
+    const std::string& localHome, std::string_view namesPath);
 // A file of that folder, with the same checks on the file name.
 std::optional<std::string> RepoLocalFile(
     const std::string& localHome, std::string_view namesPath, std::string_view fileName);

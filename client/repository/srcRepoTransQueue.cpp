@@ -1,6 +1,7 @@
 #include "client/repository/srcRepoTransQueue.h"
 
 #include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
 #include "client/shell/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
@@ -12,9 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-
-constexpr char GetFilesCommand[] = "SUB_REPO_GET_REPO_FILES";
-constexpr char GetFilesFail[] = "Get Repository Files Fail";
 
 std::string RootName(const TRepoDirInfo& dir) {
     return dir.RootInfo ? dir.RootInfo->Name : std::string();
@@ -32,28 +30,17 @@ bool TRepoTransQueue::LoadServerFiles(
         dir.SetStale(false);
         return true;
     }
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(7, 4);
-    TStreamData& params = request.GetParams();
-    params.WriteIntegerByName(ui_.GetMainPrjNo(), "PRJNO");
+    const int32_t prjNo = ui_.GetMainPrjNo();
+    TStreamData& params = NewRepoRequest(thread, 4, prjNo);
     params.WriteIntegerByName(dir.RootInfo ? dir.RootInfo->No : 0, "ROOTNO");
     params.WriteIntegerByName(dir.No, "DIRNO");
     params.WriteStringByName(namesPath, "PATH");
-    if (client->SendPacket(request) != 1) {
-        ReportSendFailure(thread, GetFilesCommand, GetFilesFail);
+    if (!RepoExchange(thread,
+            { "SUB_REPO_GET_REPO_FILES", "Receive Repository Files Prj#" + std::to_string(prjNo),
+                "Receive Repository Files : " + namesPath, "Get Repository Files Fail" })) {
         return false;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client->ReceivePacket(reply);
-    if (reply.Status != 1) {
-        const std::string operation = reply.Status == -34
-            ? "Receive Repository Files Prj#" + std::to_string(ui_.GetMainPrjNo())
-            : "Receive Repository Files : " + namesPath;
-        ReportReplyFailure(thread, reply.Status, operation, GetFilesFail);
-        return false;
-    }
-    ReadServerFiles(dir, reply.GetParams());
+    ReadServerFiles(dir, thread->GetReplyPacket()->GetParams());
     ui_.AddLogLine("Load Directory File List : [" + RootName(dir) + "] " + namesPath,
         TRepoLogColour::Black, thread);
     return true;
@@ -67,12 +54,11 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
     ReadRepoSubRecords<TRepoFilePrefix>(reply, reply.ReadIntegerByName("PREFIX_CNT"),
         [&](std::unique_ptr<TRepoFilePrefix> p) { list.AddPrefix(std::move(p)); });
     list.SortPrefixes(ui_.Login().Identity.UserNo);
-    ReadRepoSubRecords<TRepoFileInfo>(reply, reply.ReadIntegerByName("FILE_CNT"),
-        [&](std::unique_ptr<TRepoFileInfo> f) {
+    ReadRepoSubRecords<TRepoFileInfo>(
+        reply, reply.ReadIntegerByName("FILE_CNT"), [&](std::unique_ptr<TRepoFileInfo> f) {
             if (!IsAcceptedRepoName(f->Name)) {
                 // Kept to show the server's list; it never meets a local file.
-                const std::string line
-                    = "Refused name from server : [" + RootName(dir) + "] "
+                const std::string line = "Refused name from server : [" + RootName(dir) + "] "
                     + PrintableRepoName(f->Name);
                 WriteLog(line, 3);
                 ui_.AddLogLine(line, TRepoLogColour::Red);

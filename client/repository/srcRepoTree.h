@@ -23,7 +23,9 @@ public:
     const std::string& Text() const { return record_->Name; }
 
     TRepoDirNode* Parent() const { return parent_; }
-    TRepoDirNode* FirstChild() const { return children_.empty() ? nullptr : children_.front().get(); }
+    TRepoDirNode* FirstChild() const {
+        return children_.empty() ? nullptr : children_.front().get();
+    }
     TRepoDirNode* LastChild() const { return children_.empty() ? nullptr : children_.back().get(); }
     TRepoDirNode* NextSibling() const;
     TRepoDirNode* PrevSibling() const;

@@ -1,6 +1,7 @@
 #include "client/repository/srcRepoUI.h"
 
 #include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoSubRecords.h"
 #include "client/shell/srcSyncProcs.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
@@ -154,6 +155,13 @@ std::optional<std::string> TRepoUIProc::GetLocalFolder(TRepoDirNode* node) {
     if (!root || !root->Record()->RootInfo) {
         return std::nullopt;
     }
+    // Name by name: a backslash inside one name must not turn into two folders, nor an empty
+    // name into its parent.
+    for (TRepoDirNode* n = node; n && n->Parent(); n = n->Parent()) {
+        if (!IsAcceptedRepoName(n->Text())) {
+            return std::nullopt;
+        }
+    }
     return RepoLocalFolder(root->Record()->RootInfo->LocalHome, GetNamesPath(node));
 }
 
@@ -192,7 +200,7 @@ void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSoc
     std::unordered_map<int32_t, TRepoDirNode*> byNumber { { root->Record()->No, root } };
     TRepoDirNode* last = root;
     // The count is the server's word; the reply's end is the bound.
-    for (uint32_t i = 0; i < count && !reply.AtEnd(); ++i) {
+    for (uint32_t i = 0; i < count && AtUntaggedField(reply); ++i) {
         const int32_t parentNo = reply.ReadInteger();
         plat::MemoryStream bytes;
         if (!reply.ReadStream(bytes)) {
@@ -212,7 +220,8 @@ void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSoc
         }
         if (!parent) {
             WriteLog("Error : Receive Repository Tree Prj#" + std::to_string(mainPrjNo_)
-                    + " : no parent " + std::to_string(parentNo) + " for " + PrintableRepoName(dir->Name),
+                    + " : no parent " + std::to_string(parentNo) + " for "
+                    + PrintableRepoName(dir->Name),
                 3);
             continue;
         }
@@ -251,7 +260,8 @@ void TRepoUIProc::ScanLocalTree(const std::string& namesPath, int depth, TRepoDi
             const std::string localName = full.substr(full.find_last_of('/') + 1);
             const auto name = LocalNameToRepo(localName);
             if (!name || !IsAcceptedRepoName(*name)) {
-                const std::string line = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
+                const std::string line
+                    = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
                 WriteLog(line, 3);
                 AddLogLine(line, TRepoLogColour::Red);
                 continue;

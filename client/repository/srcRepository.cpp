@@ -1,5 +1,6 @@
 #include "client/repository/srcRepository.h"
 
+#include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
@@ -24,31 +25,9 @@ void SetStatus(TSockThread* thread, const std::string& text) {
     }
 }
 
-// Sends the request and reads the reply into the thread's reply packet; false, with the
-// failure reported, unless the reply's status is 1.
-bool Exchange(TSockThread* thread, const char* command, const std::string& operation) {
-    TSockClient* client = thread->GetSockClient();
-    if (client->SendPacket(*thread->GetRequestPacket()) != 1) {
-        ReportSendFailure(thread, command, TreeFail);
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client->ReceivePacket(reply);
-    if (reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status, operation, TreeFail);
-        return false;
-    }
-    reply.GetParams().Rewind();
-    return true;
-}
-
-TStreamData& NewRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo) {
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(7, sub);
-    TStreamData& params = request.GetParams();
-    params.WriteIntegerByName(mainPrjNo, "PRJNO");
-    return params;
+// The texts of the requests of this job: the same operation for -34 and the rest.
+TRepoRequestTexts TreeTexts(const char* command, const std::string& operation) {
+    return { command, operation, operation, TreeFail };
 }
 
 } // namespace
@@ -71,8 +50,9 @@ TRepoProcess::~TRepoProcess() {
 uint8_t TRepoProcess::LoadRepository() {
     RepoUI->SetProjectFolder(RepoUI->GetMainPrjNo());
     RepoUI->BeginBusy();
-    const uint8_t result = RunTransferOnServer(nullptr, Server, LoadServerCaption,
-        [this](TSockThread* t) { LoadRepositoryWork(t); }, {}, {}, nullptr);
+    const uint8_t result = RunTransferOnServer(
+        nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRepositoryWork(t); }, {},
+        {}, nullptr);
     Loaded = true;
     RepoUI->EndBusy();
     return result;
@@ -91,31 +71,28 @@ void TRepoProcess::LoadRepositoryWork(TSockThread* thread) {
     }
     const int32_t prjNo = ui.GetMainPrjNo();
     const std::string number = std::to_string(prjNo);
-    NewRequest(thread, 15, prjNo);
-    TSockClient* client = thread->GetSockClient();
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client->SendPacket(*thread->GetRequestPacket()) != 1) {
-        ReportSendFailure(thread, "SUB_REPO_GET_REPOROOT_LIST", TreeFail);
-    } else if (reply.GetParams().Clear(), client->ReceivePacket(reply), reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status,
-            reply.Status == -34 ? "Receive Default Home Repository Path - Prj#" + number
-                                : "Receive Repository Root Informations - Prj#" + number,
-            TreeFail);
-    } else {
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        ReadRepoSubRecords<TRepoRootInfo>(params, params.ReadIntegerByName("CNT"),
-            [&ui](std::unique_ptr<TRepoRootInfo> root) { ui.AddRoot(std::move(root)); });
-        plat::MemoryStream presets;
-        params.ReadStreamByName(presets, "PRESET");
-        TStreamData presetRecord(presets);
-        ui.Filter.Presets.Public.LoadFromStream(presetRecord);
+    NewRepoRequest(thread, 15, prjNo);
+    if (RepoExchange(thread,
+            { "SUB_REPO_GET_REPOROOT_LIST", "Receive Default Home Repository Path - Prj#" + number,
+                "Receive Repository Root Informations - Prj#" + number, TreeFail })) {
+        ReadRootList(thread->GetReplyPacket()->GetParams());
         ui.Filter.Presets.Private.LoadFromFile(ui.GetPresetFilePath());
         ui.AddLogLine("Load Repository Roots", TRepoLogColour::Black, thread);
         WriteLog("Receive Repository Root Information - Prj#" + number, 0);
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
+}
+
+void TRepoProcess::ReadRootList(TStreamData& params) {
+    TRepoUIProc& ui = *RepoUI;
+    params.Rewind();
+    ReadRepoSubRecords<TRepoRootInfo>(params, params.ReadIntegerByName("CNT"),
+        [&ui](std::unique_ptr<TRepoRootInfo> root) { ui.AddRoot(std::move(root)); });
+    plat::MemoryStream presets;
+    params.ReadStreamByName(presets, "PRESET");
+    TStreamData presetRecord(presets);
+    ui.Filter.Presets.Public.LoadFromStream(presetRecord);
 }
 
 uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
@@ -141,8 +118,9 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
         root.Active = false;
     } else {
         WorkNode = rootNode;
-        result = RunTransferOnServer(nullptr, Server, LoadServerCaption,
-            [this](TSockThread* t) { LoadRootWork(t); }, {}, {}, nullptr);
+        result = RunTransferOnServer(
+            nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRootWork(t); }, {}, {},
+            nullptr);
         WorkNode = nullptr;
     }
     ui.EndBusy();
@@ -225,10 +203,10 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
     const std::string number = std::to_string(prjNo);
     root->DeleteChildren();
 
-    NewRequest(thread, 11, prjNo).WriteIntegerByName(info.No, "ROOTNO");
+    NewRepoRequest(thread, 11, prjNo).WriteIntegerByName(info.No, "ROOTNO");
     TPrjUserAdvList entries;
-    const bool listed = Exchange(
-        thread, "SUB_REPO_GET_REPO_USERS", "Receive Repository Permissions - Prj#" + number);
+    const bool listed = RepoExchange(thread,
+        TreeTexts("SUB_REPO_GET_REPO_USERS", "Receive Repository Permissions - Prj#" + number));
     if (listed) {
         entries.ReadFromStream(thread->GetReplyPacket()->GetParams());
         WriteLog("Receive Repository Permissions - Prj#" + number, 0);
@@ -240,10 +218,11 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
         return false;
     }
 
-    TStreamData& params = NewRequest(thread, 1, prjNo);
+    TStreamData& params = NewRepoRequest(thread, 1, prjNo);
     params.WriteIntegerByName(info.No, "ROOTNO");
     params.WriteBoolByName(ui.Login().Identity.IsAdmin, "A");
-    if (!Exchange(thread, "SUB_REPO_GET_REPO_TREE", "Receive Repository Tree Prj#" + number)) {
+    if (!RepoExchange(
+            thread, TreeTexts("SUB_REPO_GET_REPO_TREE", "Receive Repository Tree Prj#" + number))) {
         return false;
     }
     SetStatus(thread, LoadServerCaption);
@@ -252,7 +231,8 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
     ui.AssignUsers(root, entries);
     ui.PruneServerTree();
     info.Active = true;
-    ui.AddLogLine("Load Repository Directories : [" + info.Name + "]", TRepoLogColour::Black, thread);
+    ui.AddLogLine(
+        "Load Repository Directories : [" + info.Name + "]", TRepoLogColour::Black, thread);
     return true;
 }
 

@@ -10,14 +10,15 @@
 #include <string>
 
 class TSockThread;
+class TStreamData;
 
 // The controller of a project window's Repository tab: it loads the roots and presets and
 // activates roots. Entry points run on the GUI thread; their jobs run on the request
 // runner's worker, which changes only the plain model while the busy counter is raised.
 class TRepoProcess {
 public:
-    TRepoProcess(TRepoLogin login, const std::string& repoInfoFolder, TSvrInfo server,
-        int32_t mainPrjNo);
+    TRepoProcess(
+        TRepoLogin login, const std::string& repoInfoFolder, TSvrInfo server, int32_t mainPrjNo);
     ~TRepoProcess();
     TRepoProcess(const TRepoProcess&) = delete;
     TRepoProcess& operator=(const TRepoProcess&) = delete;
@@ -33,6 +34,9 @@ public:
     // An administrator, or an entry of the user, of one of his groups or a modifier that
     // grants any of CD..CR.
     bool HasAnyRootRight(const TPrjUserAdvList& entries) const;
+
+    // The roots and public presets of a (7,15) reply.
+    void ReadRootList(TStreamData& params);
 
     // The worker routines of the two jobs.
     void LoadRepositoryWork(TSockThread* thread);

@@ -67,6 +67,12 @@ bool TSearchPrjOption::MatchTeamTask(const TTeamTask& task) const {
     return !TaskOption.Enabled || TaskOption.MatchTeamTask(task);
 }
 
+void TSearchPrjOption::MarkTree(TTaskTreeModel& model) {
+    model.BeginUpdate();
+    MarkTree(model.EditTree());
+    model.EndUpdate();
+}
+
 void TSearchPrjOption::SearchLogs(TSockThread* thread) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     // The options and the list belong to the GUI thread: the criteria are read and the
@@ -79,33 +85,41 @@ void TSearchPrjOption::SearchLogs(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    const std::string place = " - Prj:" + client.GetHost();
     TStreamData* input = TTransThread::GetInputData(thread);
     input->Rewind();
     const std::string prjNos = input->ReadLongString();
+    TTaskNoList found;
+    if (RequestLogSearch(thread, prjNos, logOpt, found)) {
+        thread->SyncMethod([&] { results_ = std::move(found); });
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
 
+bool TSearchPrjOption::RequestLogSearch(
+    TSockThread* thread, const std::string& prjNos, TStreamData& logOpt, TTaskNoList& found) {
+    TSockClient& client = *thread->GetSockClient();
+    const std::string place = " - Prj:" + client.GetHost();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubSearchTaskLog);
     TStreamData& params = request.GetParams();
     params.WriteLongStringByName(prjNos, "PRJNOS");
     params.WriteStreamByName(logOpt.Stream(), "LOG_OPT");
+    // A search the user cancelled is not reported as a failure.
     if (client.SendPacket(request) != 1) {
         if (!thread->Terminated()) {
             ReportSendFailure(thread, "SUB_PRJ_SEARCH_TASK_LOG", FailureText, place);
         }
-        thread->Disconnect();
-        return;
+        return false;
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
     client.ReceivePacket(reply);
-    if (reply.Status == 1) {
-        TTaskNoList found = ReadTaskPairs(reply.GetParams());
-        thread->SyncMethod([&] { results_ = std::move(found); });
-        TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        // A cancelled search was the user's wish; it is not reported as a failure.
-        ReportReplyFailure(thread, reply.Status, "Search container log" + place, FailureText);
+    if (reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(thread, reply.Status, "Search container log" + place, FailureText);
+        }
+        return false;
     }
-    thread->Disconnect();
+    found = ReadTaskPairs(reply.GetParams());
+    return true;
 }

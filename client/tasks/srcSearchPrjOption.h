@@ -2,6 +2,7 @@
 
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcTaskNoList.h"
+#include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 
 #include <string>
@@ -35,15 +36,24 @@ public:
     // with "Sub" its subtree is marked 2 (matches inside it still 4) and skipped. A tree a
     // view shows is marked before the view's model is reset over it.
     template <class Node> void MarkTree(TTaskNodeTree<Node>& tree);
+    // The tree a view shows: marked inside the model's update bracket, so the view hears
+    // one reset and shows the new marks and expanded rows.
+    void MarkTree(TTaskTreeModel& model);
     template <class Node> bool MarkNode(Node* node, int stateIndex);
 
     // The worker routine of the log search (8,47) on the window's project server. The
     // input record holds one untagged long string, the project numbers joined by ",".
     // The result list is emptied first; after any failure it stays empty.
     void SearchLogs(TSockThread* thread);
+    // Its request step on a worker already connected (it neither connects nor disconnects):
+    // sends (8,47), reads the pairs of a good reply into found, reports a failure. True on
+    // status 1.
+    static bool RequestLogSearch(
+        TSockThread* thread, const std::string& prjNos, TStreamData& logOpt, TTaskNoList& found);
 
+    // The containers the last log search returned; the search view empties it after use.
+    TTaskNoList& Results() { return results_; }
     const TTaskNoList& Results() const { return results_; }
-    void ClearResults() { results_.Clear(); }
 
     TSearchTaskOption TaskOption;
     TSearchLogOption LogOption;

@@ -223,12 +223,14 @@ void TfrTaskIcons::SetSupportiveIcon(int index) {
 void TfrTaskIcons::DisableStatusIcons() {
     if (statusCells_) {
         statusCells_->DisableAll();
+        dgStatus->update(); // a disabled cell shows no icon
     }
 }
 
 void TfrTaskIcons::EnableStatusIcons() {
     if (statusCells_) {
         statusCells_->EnableAll();
+        dgStatus->update();
     }
 }
 
@@ -239,6 +241,7 @@ void TfrTaskIcons::enableStage(int stage) {
     for (int level = 0; level < LevelCount; ++level) {
         statusCells_->GetCell(stage + StageCount * level)->SetEnabled(true);
     }
+    dgStatus->update();
 }
 
 void TfrTaskIcons::EnableToDoIcons() {

@@ -1,8 +1,11 @@
 #include "client/tasks/srcTaskProperty.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
+
+#include <QItemSelectionModel>
 
 #include <algorithm>
 
@@ -13,6 +16,17 @@ TTaskSelection SelectionOf(const std::vector<TTaskViewNode*>& nodes) {
         selection.push_back(node ? node->Record() : nullptr);
     }
     return selection;
+}
+
+TTaskSelection SelectionOf(const TTaskTreeView& view) {
+    std::vector<TTaskViewNode*> nodes;
+    if (const QItemSelectionModel* selection = view.selectionModel()) {
+        // Selection ranges are kept in the order they were added: a Ctrl+click appends one.
+        for (const QModelIndex& row : selection->selectedRows()) {
+            nodes.push_back(TTaskTreeModel::NodeOf(row));
+        }
+    }
+    return SelectionOf(nodes);
 }
 
 int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b) {

@@ -12,8 +12,12 @@ class TTaskBase;
 // record, or nullptr for a node that holds none (such as a category).
 using TTaskSelection = std::vector<TTaskBase*>;
 
+class TTaskTreeView;
+
 // The selection of displayed-tree nodes, in the order given.
 TTaskSelection SelectionOf(const std::vector<TTaskViewNode*>& nodes);
+// The rows a view has selected, in the order they were selected.
+TTaskSelection SelectionOf(const TTaskTreeView& view);
 
 // The order of a dialog's targets: by project number.
 int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b);

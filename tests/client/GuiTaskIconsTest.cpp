@@ -294,3 +294,21 @@ TEST(GuiTaskIcons, DoubleClickOnEitherGridReachesTheEvent) {
     EXPECT_FALSE(f.frame.OnChange);
     EXPECT_FALSE(f.frame.OnDblClick);
 }
+
+TEST(GuiTaskIcons, AfterFreeCellsTheFrameIsInert) {
+    IconFrame f(true);
+    f.frame.SetStatusIcon(3);
+    f.frame.FreeCells();
+    f.Click(1, 1);
+    f.Key(Qt::Key_Right);
+    QTest::mouseMove(f.Grid(), Centre(2, 2));
+    f.Grid()->grab(); // paints without cells
+    EXPECT_TRUE(f.senders.empty());
+    EXPECT_FALSE(f.frame.HasSelection());
+    EXPECT_EQ(f.frame.GetStatusIcon(), -1);
+    EXPECT_EQ(f.Selected(), Icons {});
+    f.frame.SetSelectedIcons({ 1 });
+    f.frame.DisableStatusIcons();
+    f.frame.EnableReviewIcons();
+    EXPECT_EQ(f.frame.SelectedCount(), 0);
+}

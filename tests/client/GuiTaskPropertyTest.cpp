@@ -1,11 +1,15 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/tasks/srcTaskProperty.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcConfFile.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include <map>
 #include <memory>
@@ -152,4 +156,40 @@ TEST(TaskProperty, TargetsCompareByProjectNumber) {
     EXPECT_LT(CompareTargetsByProject(c["low"], c["high"]), 0);
     EXPECT_GT(CompareTargetsByProject(c["high"], c["low"]), 0);
     EXPECT_EQ(CompareTargetsByProject(c["one"], c["other one"]), 0);
+}
+
+TEST(GuiTaskProperty, TargetsFollowTheOrderOfTheClicksInTheView) {
+    SignedIn alice;
+    Containers c;
+    TTaskInfo* project = c.Add("P", 1, ReadAll);
+    TTaskTreeModel model(2);
+    TTaskViewNode* root = model.AddNode(nullptr, project, tnsPlain, false);
+    root->Expanded = true;
+    for (const char* name : { "A", "B", "C", "D" }) {
+        model.AddNode(root, c.Add(name, 1, name[0] == 'C' ? ReadAll : Manage), tnsPlain, false);
+    }
+    TTaskTreeView view;
+    view.SetTaskModel(&model);
+    view.resize(300, 300);
+    view.show();
+    const auto click = [&](const char* name, Qt::KeyboardModifiers keys) {
+        for (TTaskViewNode* n = root->FirstChild(); n; n = n->NextSibling()) {
+            if (n->Record()->Name == name) {
+                QTest::mouseClick(view.viewport(), Qt::LeftButton, keys,
+                    view.visualRect(model.IndexOf(n)).center());
+            }
+        }
+    };
+    click("D", {});
+    click("B", Qt::ControlModifier);
+    click("C", Qt::ControlModifier);
+    click("A", Qt::ControlModifier);
+
+    const TTaskSelection selection = SelectionOf(view);
+    EXPECT_EQ(Names(std::vector<TTaskBase*>(selection.begin(), selection.end())), "DBCA");
+    TMyModalParentForm parent;
+    TTaskPropertyForm form(&parent);
+    EXPECT_EQ(form.CollectTargets(selection, { "host", 1 }), 3);
+    EXPECT_EQ(form.FirstTarget, c["D"]);
+    EXPECT_EQ(Names(form.Targets), "DBA");
 }

@@ -70,6 +70,11 @@ protected:
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.file("config")));
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // In the sanitizer build: what the GUI libraries keep until the process is gone is
+        // not what these tests look at, and would change the exit code.
+        if (env.contains("ASAN_OPTIONS")) {
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        }
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::MergedChannels);
         program_.start(QStringLiteral(QUOV_UNDER_TEST), {});

@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -87,24 +86,6 @@ struct LogListWorker {
         }
     }
 };
-
-// The messages of the error lines of the daily logs in a folder.
-Events ErrorLines(const std::string& folder) {
-    Events lines;
-    const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);
-    for (const QFileInfo& file : files) {
-        const std::string text = testsupport::ReadFileBytes(file.filePath().toStdString());
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            const std::string line = text.substr(start, end - start);
-            const size_t dash = line.find(" - ");
-            if (line.rfind("[ERR] ", 0) == 0 && dash != std::string::npos) {
-                lines.push_back(line.substr(dash + 3));
-            }
-        }
-    }
-    return lines;
-}
 
 peer::Packet LogListReply(int8_t status) {
     peer::Packet reply;
@@ -287,7 +268,7 @@ TEST_F(NetTransferTest, FailuresGiveOneWithTheirLogLineAndBox) {
         const Events steps = log.Steps();
         EXPECT_EQ(steps.back(), "finish");
         EXPECT_EQ(std::count(steps.begin(), steps.end(), "finish"), 1);
-        EXPECT_EQ(ErrorLines(caseLog.path()), c.errorLines);
+        EXPECT_EQ(nettest::ErrorLines(caseLog.path()), c.errorLines);
         const auto& boxes = boxes_.Boxes();
         if (c.boxText.empty()) {
             EXPECT_EQ(boxes.size(), boxesBefore);

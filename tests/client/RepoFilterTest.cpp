@@ -1,6 +1,7 @@
 #include "client/repository/srcRepoFilter.h"
+#include "client/repository/srcRepoTree.h"
 #include "platform/core/FileTime.h"
-#include "tests/client/RepoRecordBytes.h"
+#include "tests/client/RepoFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,8 @@ using testsupport::Hex;
 namespace {
 
 std::string DirPart() {
-    return Strings({ "play" }) + Strings({ "master" }) + Strings({ "${me}" }) + Strings({})
-        + Int(1) + Entry(0, 8, 1, "0000000111000000") + Bool(true) + Byte(1) + Bool(false)
-        + Bool(true);
+    return Strings({ "play" }) + Strings({ "master" }) + Strings({ "${me}" }) + Strings({}) + Int(1)
+        + Entry(0, 8, 1, "0000000111000000") + Bool(true) + Byte(1) + Bool(false) + Bool(true);
 }
 std::string FilePart() {
     return Strings({}) + Strings({ ".tmp" }) + Strings({}) + Strings({ "bob" }) + Byte(2)
@@ -31,7 +31,8 @@ std::string Preset(const char* name) {
 TEST(RepoFilters, PresetListReadsHandWrittenBytesSortedAndWritesThemBack) {
     testsupport::TempDir dir;
     const std::string in = dir.file("in.dat");
-    ASSERT_TRUE(testsupport::WriteFileBytes(in, Int(3) + Preset("a10") + Preset("a9") + Preset("B1")));
+    ASSERT_TRUE(
+        testsupport::WriteFileBytes(in, Int(3) + Preset("a10") + Preset("a9") + Preset("B1")));
 
     TRepoFilters presets;
     presets.LoadFromFile(in);
@@ -115,18 +116,6 @@ TEST(RepoFilterPresets, OneIndexPublicFirst) {
     EXPECT_EQ(presets.GetBoxIndex(1, true), 1);
 }
 
-struct DirNode {
-    TRepoDirInfo dir;
-};
-
-} // namespace
-
-template <> struct plat::TreeTraits<DirNode> {
-    static TRepoDirInfo* Record(DirNode* n) { return &n->dir; }
-};
-
-namespace {
-
 TEST(RepoFilterRules, Directories) {
     struct Case {
         const char* name;
@@ -142,8 +131,8 @@ TEST(RepoFilterRules, Directories) {
     const Case cases[] = {
         { "keyword in another case", [](auto& f) { f.IncludeNames = { "master" }; },
             "TheMasterPlan", "bob", false, 0, 0, true, false },
-        { "no include keyword", [](auto& f) { f.IncludeNames = { "play" }; }, "Docs", "bob",
-            false, 0, 0, false, false },
+        { "no include keyword", [](auto& f) { f.IncludeNames = { "play" }; }, "Docs", "bob", false,
+            0, 0, false, false },
         { "exclude hides the subtree", [](auto& f) { f.ExcludeNames = { "master" }; },
             "TheMasterPlan", "bob", false, 0, 0, false, true },
         { "exclude without hiding children",
@@ -152,14 +141,14 @@ TEST(RepoFilterRules, Directories) {
                 f.HideExcludedChildren = false;
             },
             "TheMasterPlan", "bob", false, 0, 0, false, false },
-        { "owner is me", [](auto& f) { f.IncludeOwners = { "${me}" }; }, "Docs", "Alice", false,
-            0, 0, true, false },
+        { "owner is me", [](auto& f) { f.IncludeOwners = { "${me}" }; }, "Docs", "Alice", false, 0,
+            0, true, false },
         { "owner is not me", [](auto& f) { f.IncludeOwners = { "${me}" }; }, "Docs", "bob", false,
             0, 0, false, false },
         { "exclude me", [](auto& f) { f.ExcludeOwners = { "${me}" }; }, "Docs", "alice", false, 0,
             0, false, false },
-        { "owner keyword is contained", [](auto& f) { f.IncludeOwners = { "bo" }; }, "Docs",
-            "bob", false, 0, 0, true, false },
+        { "owner keyword is contained", [](auto& f) { f.IncludeOwners = { "bo" }; }, "Docs", "bob",
+            false, 0, 0, true, false },
         { "same: paired", [](auto& f) { f.PairState = 1; }, "Docs", "bob", true, 0, 0, true,
             false },
         { "same: unpaired", [](auto& f) { f.PairState = 1; }, "Docs", "bob", false, 0, 0, false,
@@ -168,8 +157,8 @@ TEST(RepoFilterRules, Directories) {
             false },
         { "any entry on the twin", [](auto& f) { f.AnyUser = true; }, "Docs", "bob", true, 0, 8,
             true, false },
-        { "no entry anywhere", [](auto& f) { f.AnyUser = true; }, "Docs", "bob", true, 0, 0,
-            false, false },
+        { "no entry anywhere", [](auto& f) { f.AnyUser = true; }, "Docs", "bob", true, 0, 0, false,
+            false },
         { "the filter's member has an entry",
             [](auto& f) {
                 auto e = std::make_unique<TPrjUser>();
@@ -191,10 +180,11 @@ TEST(RepoFilterRules, Directories) {
         SCOPED_TRACE(c.name);
         TRepoFilterProc filter("alice");
         c.set(filter.DirFilter);
-        DirNode node;
-        DirNode twin;
-        node.dir.Name = c.dirName;
-        node.dir.OwnerID = c.owner;
+        TRepoDirNode node(std::make_unique<TRepoDirInfo>());
+        TRepoDirNode twin(std::make_unique<TRepoDirInfo>());
+        TRepoDirInfo& dir = *node.Record();
+        dir.Name = c.dirName;
+        dir.OwnerID = c.owner;
         const auto entry = [](TRepoDirInfo& d, int member) {
             auto e = std::make_unique<TPrjUser>();
             e->MemberNo = member;
@@ -202,15 +192,15 @@ TEST(RepoFilterRules, Directories) {
             d.GetUsers().Add(std::move(e));
         };
         if (c.ownEntryMember) {
-            entry(node.dir, c.ownEntryMember);
+            entry(dir, c.ownEntryMember);
         }
         if (c.twinEntryMember) {
-            entry(twin.dir, c.twinEntryMember);
+            entry(*twin.Record(), c.twinEntryMember);
         }
         if (c.twin) {
-            node.dir.SetTwin(&twin);
+            dir.SetTwin(&twin);
         }
-        EXPECT_EQ(filter.MatchDirectory(node.dir), c.match);
+        EXPECT_EQ(filter.MatchDirectory(dir), c.match);
         EXPECT_EQ(filter.HidesChildren(), c.hides);
     }
 }
@@ -246,58 +236,51 @@ TEST(RepoFilterRules, FilesAndPrefixes) {
                 p.LinkedNames = { "design" };
             },
             "Design-01.dwg", 5, 10, 0, true, true },
-        { "name include", applied([](auto& f) { f.IncludeNames = { "rep" }; }), "Report.pdf", 5,
-            10, 0, true, true },
+        { "name include", applied([](auto& f) { f.IncludeNames = { "rep" }; }), "Report.pdf", 5, 10,
+            0, true, true },
         { "name exclude", applied([](auto& f) { f.ExcludeNames = { ".tmp" }; }), "a.TMP", 5, 10, 0,
             false, false },
         { "owner exclude", applied([](auto& f) { f.ExcludeOwners = { "bob" }; }), "a", 5, 10, 0,
             false, false },
-        { "is: on the day",
-            applied([day](auto& f) {
-                f.DateOp = 1;
-                f.Date = day;
-            }),
+        { "is: on the day", applied([day](auto& f) {
+             f.DateOp = 1;
+             f.Date = day;
+         }),
             "a", 5, 10, 0, true, true },
-        { "is after: on the day",
-            applied([day](auto& f) {
-                f.DateOp = 3;
-                f.Date = day;
-            }),
+        { "is after: on the day", applied([day](auto& f) {
+             f.DateOp = 3;
+             f.Date = day;
+         }),
             "a", 5, 10, 0, true, true },
-        { "is before: on the day",
-            applied([day](auto& f) {
-                f.DateOp = 2;
-                f.Date = day;
-            }),
+        { "is before: on the day", applied([day](auto& f) {
+             f.DateOp = 2;
+             f.Date = day;
+         }),
             "a", 5, 10, 0, false, false },
-        { "is before: the day before",
-            applied([day](auto& f) {
-                f.DateOp = 2;
-                f.Date = day;
-            }),
+        { "is before: the day before", applied([day](auto& f) {
+             f.DateOp = 2;
+             f.Date = day;
+         }),
             "a", 5, -2, 0, true, true },
-        { "less than 1 KB: 1023 bytes",
-            applied([](auto& f) {
-                f.SizeOp = 2;
-                f.Size = 1;
-            }),
+        { "less than 1 KB: 1023 bytes", applied([](auto& f) {
+             f.SizeOp = 2;
+             f.Size = 1;
+         }),
             "a", 1023, 10, 0, true, true },
-        { "less than 1 KB: 1024 bytes",
-            applied([](auto& f) {
-                f.SizeOp = 2;
-                f.Size = 1;
-            }),
+        { "less than 1 KB: 1024 bytes", applied([](auto& f) {
+             f.SizeOp = 2;
+             f.Size = 1;
+         }),
             "a", 1024, 10, 0, false, true },
-        { "a limit past 2 GiB does not wrap",
-            applied([](auto& f) {
-                f.SizeOp = 2;
-                f.Size = 3000000;
-            }),
+        { "a limit past 2 GiB does not wrap", applied([](auto& f) {
+             f.SizeOp = 2;
+             f.Size = 3000000;
+         }),
             "a", 2147483647, 10, 0, true, true },
         { "greater than", applied([](auto& f) {
-              f.SizeOp = 3;
-              f.Size = 1;
-          }),
+             f.SizeOp = 3;
+             f.Size = 1;
+         }),
             "a", 1025, 10, 0, true, true },
         { "same: equal", applied([](auto& f) { f.SyncState = 1; }), "a", 5, 10, 2, true, true },
         { "same: newer", applied([](auto& f) { f.SyncState = 1; }), "a", 5, 10, 0, false, true },

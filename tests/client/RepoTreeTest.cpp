@@ -2,7 +2,7 @@
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepoUI.h"
 #include "foundation/Unit_FileDir.h"
-#include "tests/client/RepoRecordBytes.h"
+#include "tests/client/RepoFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +14,14 @@
 #include <vector>
 
 using namespace repobytes;
+using repotest::Dump;
+using repotest::LoginOf;
 
 namespace {
 
 constexpr int32_t Bob = 8;
 constexpr const char* RF = "0000000001000000";
 constexpr const char* RFIP = "0000000001000010";
-
-TRepoLogin LoginOf(int32_t no, const char* id, bool admin, std::vector<int32_t> groups = {}) {
-    TRepoLogin login;
-    login.Identity.UserNo = no;
-    login.Identity.IsAdmin = admin;
-    login.Identity.GroupNos = std::move(groups);
-    login.UserID = id;
-    return login;
-}
-
-// "Name(child,child)" for every node below the given one, children in tree order.
-std::string Dump(TRepoDirNode* node) {
-    std::string out;
-    for (TRepoDirNode* c = node->FirstChild(); c; c = c->NextSibling()) {
-        out += (out.empty() ? "" : ",") + c->Text();
-        if (c->HasChildren()) {
-            out += "(" + Dump(c) + ")";
-        }
-    }
-    return out;
-}
 
 TRepoDirNode* Add(TRepoDirNode* parent, int32_t no, const char* name, int32_t owner = 7) {
     auto dir = std::make_unique<TRepoDirInfo>();
@@ -59,7 +40,8 @@ protected:
     void Make(TRepoLogin login) {
         ui_ = std::make_unique<TRepoUIProc>(std::move(login), state_.path());
         ui_->SetProjectFolder(5);
-        ui_->SetOnLogLine([this](const std::string& text, TRepoLogColour) { lines_.push_back(text); });
+        ui_->SetOnLogLine(
+            [this](const std::string& text, TRepoLogColour) { lines_.push_back(text); });
         auto root = std::make_unique<TRepoRootInfo>();
         root->No = 1;
         root->Name = "Docs";
@@ -85,7 +67,8 @@ protected:
 
 TEST_F(RepoTree, TreeReplyBuildsTheServerHierarchySorted) {
     ReadTree(Int(7, "CNT") + TreeEntry(0, 10, "Zeta") + TreeEntry(10, 11, "b2")
-        + TreeEntry(11, 12, "deep") + TreeEntry(10, 13, "b10") + TreeEntry(0, 14, "Alpha")
+        + TreeEntry(11, 12, "deep") + TreeEntry(10, 13, "b10")
+        + TreeEntry(0, 14, "Alpha")
         // Not on the walk up from the last one: found by its number.
         + TreeEntry(11, 15, "late")
         // Nobody's child: dropped.
@@ -257,8 +240,8 @@ TEST_F(RepoTree, ListingsOfBothSides) {
 
     const std::string folder = home_.path() + "/specs/";
     ASSERT_TRUE(ForceFolders(folder + "sub"));
-    for (const char* name : { "report.pdf", ".hidden", "__root__.rpo", "__DIR__.rpo",
-             ".~ab12cd.tmp", "c.txt" }) {
+    for (const char* name :
+        { "report.pdf", ".hidden", "__root__.rpo", "__DIR__.rpo", ".~ab12cd.tmp", "c.txt" }) {
         ASSERT_TRUE(testsupport::WriteFileBytes(folder + name, "12345"));
     }
     TRepoDirNode* local = Add(Local(), -1, "specs", -1);

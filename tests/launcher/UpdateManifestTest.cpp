@@ -41,6 +41,8 @@ TEST(UpdateManifest, RefusesAnyLineOutOfForm) {
         { "short hash", v + std::string(63, 'a') + "\t1\t644\ta\n" },
         { "leading zero size", v + Hash + "\t01\t644\ta\n" },
         { "negative size", v + Hash + "\t-1\t644\ta\n" },
+        { "signed zero size", v + Hash + "\t-0\t644\ta\n" },
+        { "plus sign size", v + Hash + "\t+1\t644\ta\n" },
         { "set-user-id mode", v + Hash + "\t1\t4755\ta\n" },
         { "group-writable mode", v + Hash + "\t1\t664\ta\n" },
         { "missing field", v + Hash + "\t1\ta\n" },
@@ -113,7 +115,7 @@ TEST(UpdateSettings, KeysAndSizeCap) {
     }
     const TUpdateSettings two = ParseUpdateSettings(k1 + "," + k2, "");
     ASSERT_EQ(two.PublicKeys.size(), 2u);
-    EXPECT_EQ(KeyToHex(two.PublicKeys[1].data(), 32), std::string(62, 'a') + "ff");
+    EXPECT_EQ(BytesToHex(two.PublicKeys[1].data(), 32), std::string(62, 'a') + "ff");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -36,15 +35,6 @@ void usage(std::FILE* to) {
         "Commands on standard input, one a line, go to every open connection:\n%s",
         DefaultPort, peer::DefaultRepositoryFolder().c_str(), peer::sample::RepoPort,
         DefaultUpgradePort, peer::PeerCommandHelp);
-}
-
-std::string nowDigits() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
 }
 
 bool readPort(const std::string& value, int& port) {
@@ -122,10 +112,17 @@ int main(int argc, char* argv[]) {
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }
-        peer::RepoServer repository(repoFolder, peer::SampleRepositoryMeta(), repoPort);
-        peer::InstallSampleProjectLookup(server, repository.Port());
-        std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
-            repository.Host().c_str(), repository.Port());
+        // Without its repository the peer still serves sign-in and the rest.
+        std::unique_ptr<peer::RepoServer> repository;
+        try {
+            repository = std::make_unique<peer::RepoServer>(
+                repoFolder, peer::SampleRepositoryMeta(), repoPort);
+            peer::InstallSampleProjectLookup(server, repository->Port());
+            std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
+                repository->Host().c_str(), repository->Port());
+        } catch (const std::exception& e) {
+            std::printf("quov-peer: no repository on port %d: %s\n", repoPort, e.what());
+        }
         std::unique_ptr<peer::TestPeer> upgradeServer;
         if (upgrade) {
             upgradeServer = std::make_unique<peer::TestPeer>(upgradePort);
@@ -140,7 +137,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         std::string line;
         while (std::getline(std::cin, line)) {
-            if (auto packet = peer::PushOfCommand(line, nowDigits())) {
+            if (auto packet = peer::PushOfCommand(line, peer::NowDigits())) {
                 const int count = server.Broadcast({ peer::Step::Reply(*packet) });
                 std::printf("quov-peer: sent (%d,%d) on %d connection(s)\n", packet->mainCmd,
                     packet->subCmd, count);

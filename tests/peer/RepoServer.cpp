@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -72,18 +71,9 @@ bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
     return ok;
 }
 
-std::string nowDigits() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
-    return text;
-}
-
 // The last-write time of a file as a FILETIME (100 ns steps since 1601, UTC).
 uint64_t fileTimeOf(const fs::path& path) {
-    struct stat st {};
+    struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
         return 0;
     }
@@ -115,6 +105,11 @@ Packet replyTo(const Packet& request, int8_t status, std::optional<std::string> 
     p.sessionB = request.sessionB;
     p.params = std::move(params);
     return p;
+}
+
+// A name too long for a short string goes as a long one, as a broken server might send it.
+RecordWriter& nameField(RecordWriter& w, const std::string& name) {
+    return name.size() > 255 ? w.Long(name, "NAME") : w.Short(name, "NAME");
 }
 
 int32_t intParam(const std::vector<Field>& fields, const char* name) {
@@ -303,7 +298,8 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
         return replyTo(request, 1, rootList(fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0));
     }
     case 11:
-        return root ? replyTo(request, 1, rootEntries(*root)) : replyTo(request, -41, std::nullopt);
+        return root ? replyTo(request, 1, rootEntries(*root, fault))
+                    : replyTo(request, -41, std::nullopt);
     case 1:
         return root ? replyTo(request, 1, tree(*root, fault)) : replyTo(request, -41, std::nullopt);
     case 4: {
@@ -366,7 +362,7 @@ std::string RepoServer::rootList(int32_t extra) const {
     return w.Bytes();
 }
 
-std::string RepoServer::rootEntries(const Root& root) const {
+std::string RepoServer::rootEntries(const Root& root, const RepoFault& fault) const {
     RecordWriter entries;
     int32_t count = 0;
     const auto add = [&](int32_t dirNo, const std::string& path) {
@@ -379,23 +375,24 @@ std::string RepoServer::rootEntries(const Root& root) const {
     for (const Dir& d : root.dirs) {
         add(d.no, d.path);
     }
-    return RecordWriter().Integer(count).Bytes() + entries.Bytes();
+    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
+    return RecordWriter().Integer(said).Bytes() + entries.Bytes();
 }
 
 std::string RepoServer::tree(const Root& root, const RepoFault& fault) const {
     RecordWriter entries;
     int32_t count = 0;
-    const auto add = [&](int32_t parent, int32_t no, const std::string& name,
-                         const RepoDirMeta& m) {
-        entries.Integer(parent).Record(RecordWriter()
-                                           .Integer(no, "No")
-                                           .Short(name, "NAME")
-                                           .Integer(m.ownerNo, "UNO")
-                                           .Short(m.ownerId, "UID")
-                                           .Integer(m.exp, "EXP")
-                                           .Bytes());
-        ++count;
-    };
+    const auto add
+        = [&](int32_t parent, int32_t no, const std::string& name, const RepoDirMeta& m) {
+              RecordWriter dir;
+              dir.Integer(no, "No");
+              entries.Integer(parent).Record(nameField(dir, name)
+                                                 .Integer(m.ownerNo, "UNO")
+                                                 .Short(m.ownerId, "UID")
+                                                 .Integer(m.exp, "EXP")
+                                                 .Bytes());
+              ++count;
+          };
     for (const Dir& d : root.dirs) {
         add(d.parent, d.no, d.name, dirMeta(d.path));
     }
@@ -424,7 +421,7 @@ std::optional<std::string> RepoServer::files(
         path = d->path;
     }
     RecordWriter w;
-    w.DateTime(nowDigits(), "DATE");
+    w.DateTime(NowDigits(), "DATE");
     const RepoDirMeta& m = dirMeta(path);
     w.Integer(static_cast<int32_t>(m.prefixes.size()), "PREFIX_CNT");
     for (const RepoPrefixMeta& p : m.prefixes) {
@@ -448,8 +445,8 @@ std::optional<std::string> RepoServer::files(
     int32_t count = 0;
     const auto add = [&](const std::string& name, uint64_t time, int64_t size, int32_t ownerNo,
                          const std::string& ownerId) {
-        list.Record(RecordWriter()
-                        .Short(name, "NAME")
+        RecordWriter file;
+        list.Record(nameField(file, name)
                         .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
                         .Integer(static_cast<int32_t>(time >> 32), "UTCH")
                         .Integer(static_cast<int32_t>(size), "SIZE")

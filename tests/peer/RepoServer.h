@@ -130,7 +130,7 @@ private:
     // The reply to a request; nothing for silence or a command it does not answer.
     std::optional<Packet> answer(const Packet& request, const RepoFault& fault) const;
     std::string rootList(int32_t extra) const;
-    std::string rootEntries(const Root& root) const;
+    std::string rootEntries(const Root& root, const RepoFault& fault) const;
     std::string tree(const Root& root, const RepoFault& fault) const;
     std::optional<std::string> files(const Root& root, int32_t dirNo, const RepoFault& fault) const;
     const Root* findRoot(int32_t no) const;

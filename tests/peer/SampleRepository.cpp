@@ -124,7 +124,8 @@ bool SeedSampleRepository(const std::string& folder) {
 std::string DefaultRepositoryFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    const std::string base = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
+    const std::string base
+        = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
     return base + "/quov-peer/repository";
 }
 

@@ -11,16 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using testsupport::PathExists;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
 namespace {
-
-bool Exists(const std::string& path) {
-    struct stat st { };
-    return lstat(path.c_str(), &st) == 0;
-}
 
 // A writer killed between creating its temporary file and the rename: the child takes the
 // temporary file as a writer does, writes half of it and dies.
@@ -45,7 +41,7 @@ TEST(AtomicFileTest, TheNextRewriteTakesOverWhatAKilledOneLeftAndNothingElse) {
     ASSERT_TRUE(WriteFileBytes(target, "old"));
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     KillAWriterHalfWay(dir.file(".Client.cfg.writing"));
-    ASSERT_TRUE(Exists(dir.file(".Client.cfg.writing")));
+    ASSERT_TRUE(PathExists(dir.file(".Client.cfg.writing")));
     // Files that are not the temporary file of this target.
     const char* others[] = { ".Position.cfg.writing", ".tmp-Ab12Cd", "Client.cfg.writing",
         ".Client.cfg.writing.bak", "Client.cfg~" };
@@ -56,7 +52,7 @@ TEST(AtomicFileTest, TheNextRewriteTakesOverWhatAKilledOneLeftAndNothingElse) {
     for (const char* bytes : { "new", "newer" }) {
         ASSERT_TRUE(plat::WriteFileAtomic(target, bytes));
         EXPECT_EQ(ReadFileBytes(target), bytes);
-        EXPECT_FALSE(Exists(dir.file(".Client.cfg.writing")));
+        EXPECT_FALSE(PathExists(dir.file(".Client.cfg.writing")));
     }
     struct stat st { };
     ASSERT_EQ(stat(target.c_str(), &st), 0);
@@ -82,7 +78,7 @@ TEST(AtomicFileTest, ALinkUnderTheTemporaryNameLeavesItsFileAlone) {
 
         EXPECT_EQ(ReadFileBytes(dir.file("Position.cfg")), "positions");
         EXPECT_EQ(ReadFileBytes(victim), "precious");
-        EXPECT_FALSE(Exists(temp));
+        EXPECT_FALSE(PathExists(temp));
     }
 }
 
@@ -95,7 +91,7 @@ TEST(AtomicFileTest, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     // The target is a folder: the rename fails.
     ASSERT_EQ(mkdir(dir.file("Folder.cfg").c_str(), 0700), 0);
     EXPECT_FALSE(plat::WriteFileAtomic(dir.file("Folder.cfg"), "x"));
-    EXPECT_FALSE(Exists(dir.file(".Folder.cfg.writing")));
+    EXPECT_FALSE(PathExists(dir.file(".Folder.cfg.writing")));
     EXPECT_EQ(ReadFileBytes(target), "old");
 }
 

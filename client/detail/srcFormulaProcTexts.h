@@ -3,6 +3,10 @@
 #include <QString>
 
 #include <string>
+#include <vector>
+
+// "ALIAS" + each number: the variables of an expression's references.
+std::vector<std::string> AliasNames(const std::vector<int>& numbers);
 
 // A calculated number as the cells hand it on: '.', up to 15 significant digits.
 std::string FormatResultNumber(double value);

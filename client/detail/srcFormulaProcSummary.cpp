@@ -1,14 +1,13 @@
 // Summary formulas of a column and global formulas over them.
-#include "client/detail/srcFormulaNumbers.h"
 #include "client/detail/srcFormulaProc.h"
+#include "client/detail/srcFormulaProcTexts.h"
 #include "client/shell/srcFormulaRules.h"
 
 #include <algorithm>
 #include <cctype>
+#include <numeric>
 
 namespace {
-
-const char* const CircularText = "Error:Circular reference";
 
 bool IsNameChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -69,10 +68,7 @@ TFormulaCell::TFormulaCell(TFieldHeaderCell& column, int formulaIndex)
         number = index;
         References.push_back(index);
     });
-    Names.reserve(References.size());
-    for (int reference : References) {
-        Names.push_back("ALIAS" + std::to_string(reference));
-    }
+    Names = AliasNames(References);
 }
 
 const TFormulaText* TFormulaCell::GetFormula() const {
@@ -144,7 +140,7 @@ void TFieldHeaderCell::CalculateFormula(TFormulaCell& start, int mode) {
             for (TFormulaCell* visited : visit) {
                 TFormulaResult& result = visited->GetResult(mode);
                 result.Status = fsCircular;
-                result.Message = CircularText;
+                result.Message = CircularReferenceText;
             }
             return false;
         }
@@ -230,10 +226,9 @@ TGlobalFormulaCell::TGlobalFormulaCell(TFieldGroupHeaderCells& owner, const TFor
             ErrorText += "Not found : " + name + "\r\n";
         }
     });
-    names_.reserve(references_.size());
-    for (size_t i = 0; i < references_.size(); ++i) {
-        names_.push_back("ALIAS" + std::to_string(i));
-    }
+    std::vector<int> positions(references_.size());
+    std::iota(positions.begin(), positions.end(), 0);
+    names_ = AliasNames(positions);
     Owner->ClearScratch();
 }
 

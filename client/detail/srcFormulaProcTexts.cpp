@@ -1,4 +1,4 @@
-#include "client/detail/srcFormulaNumbers.h"
+#include "client/detail/srcFormulaProcTexts.h"
 
 #include <QLocale>
 
@@ -21,4 +21,13 @@ QString FormatDisplayNumber(double value, int decimals) {
     // A value that rounds to zero shows no sign.
     const QString zero = locale.toString(0.0, 'f', decimals);
     return text == locale.negativeSign() + zero ? zero : text;
+}
+
+std::vector<std::string> AliasNames(const std::vector<int>& numbers) {
+    std::vector<std::string> names;
+    names.reserve(numbers.size());
+    for (int number : numbers) {
+        names.push_back("ALIAS" + std::to_string(number));
+    }
+    return names;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// Repository records written out by hand from their field tables, for the tests of the
-// repository model; the record writer under test makes none of them.
+// Fixtures of the repository model's tests: records written out by hand from their field
+// tables (the record writer under test makes none of them), a sign-in, a tree as text.
 
+#include "client/repository/srcRepoUI.h"
 #include "tests/client/ConfigRecordBytes.h"
 
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace repobytes {
 
@@ -34,8 +36,8 @@ inline std::string Entry(int32_t owner, int32_t member, uint8_t type, std::strin
 }
 
 // A directory of the (7,1) reply: the parent number, then the record.
-inline std::string TreeEntry(int32_t parent, int32_t no, std::string_view name,
-    int32_t ownerNo = 7, std::string_view ownerId = "alice", int32_t exp = 0) {
+inline std::string TreeEntry(int32_t parent, int32_t no, std::string_view name, int32_t ownerNo = 7,
+    std::string_view ownerId = "alice", int32_t exp = 0) {
     return Int(parent)
         + Sub(Int(no, "No") + Str(name, "NAME") + Int(ownerNo, "UNO") + Str(ownerId, "UID")
             + Int(exp, "EXP"));
@@ -56,3 +58,29 @@ inline std::string PrefixEntry(std::string_view text, int32_t ownerNo, int32_t c
 }
 
 } // namespace repobytes
+
+namespace repotest {
+
+inline TRepoLogin LoginOf(
+    int32_t no, const char* id, bool admin, std::vector<int32_t> groups = {}) {
+    TRepoLogin login;
+    login.Identity.UserNo = no;
+    login.Identity.IsAdmin = admin;
+    login.Identity.GroupNos = std::move(groups);
+    login.UserID = id;
+    return login;
+}
+
+// "Name(child,child)" for every node below the given one, children in tree order.
+inline std::string Dump(TRepoDirNode* node) {
+    std::string out;
+    for (TRepoDirNode* c = node->FirstChild(); c; c = c->NextSibling()) {
+        out += (out.empty() ? "" : ",") + c->Text();
+        if (c->HasChildren()) {
+            out += "(" + Dump(c) + ")";
+        }
+    }
+    return out;
+}
+
+} // namespace repotest
