@@ -6,6 +6,7 @@
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
 #include "tests/client/FakeDetailView.h"
+#include "tests/client/MainWindowFixture.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
@@ -33,38 +34,19 @@ using namespace testsupport;
 
 namespace {
 
-class GuiMainPagesTest : public ::testing::Test {
+class GuiMainPagesTest : public MainWindowFixture {
 protected:
-    GuiMainPagesTest()
-        : dataHome_("XDG_DATA_HOME", home_.path()) {
-        TConfFiles files;
-        QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
-        files.SaveConnectInfo(server_.Host(), server_.Port());
-        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
-        peer::InstallSampleContainerLookup(server_);
-    }
+    GuiMainPagesTest() { peer::InstallSampleContainerLookup(server_); }
 
     // A signed-in main window whose detail windows come from the fake factory.
-    std::unique_ptr<TfrmMain> makeWindow() {
-        auto window = std::make_unique<TfrmMain>(nullptr, QRect(0, 0, 1280, 1024), secrets_);
-        window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
-            boxes_.push_back((caption + "|" + text).toStdString());
-            return answer_;
-        };
-        window->MainSock()->SetTimeouts(2000, 2000);
+    std::unique_ptr<TfrmMain> makePagesWindow() {
+        auto window = makeWindow();
         auto factory = std::make_unique<FakeDetailFactory>();
         factory_ = factory.get();
         factory_->setUp = [](FakeDetailView& view) { view.tasks = { 0, 5, 6 }; };
         window->SetDetailViewFactory(std::move(factory));
         signIn(*window);
         return window;
-    }
-
-    void signIn(TfrmMain& window) {
-        window.etID->setText(QStringLiteral("alice"));
-        window.etPW->setText(QStringLiteral("pw"));
-        window.btnLoginClick();
-        ASSERT_EQ(window.MainSock()->State(), 3) << testing::PrintToString(boxes_);
     }
 
     int lookups() {
@@ -97,17 +79,11 @@ protected:
         return texts;
     }
 
-    TempDir home_;
-    ScopedEnv dataHome_;
-    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
-    peer::TestPeer server_;
     FakeDetailFactory* factory_ = nullptr;
-    std::vector<std::string> boxes_;
-    int answer_ = IDOK;
 };
 
 TEST_F(GuiMainPagesTest, AddressesOpenOrActivateTheirTargets) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     struct Case {
         const char* address;
         bool newWindow;
@@ -164,7 +140,7 @@ TEST_F(GuiMainPagesTest, AddressesOpenOrActivateTheirTargets) {
 }
 
 TEST_F(GuiMainPagesTest, AMissingContainerOffersOneReload) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     ASSERT_TRUE(window->GoToAddress("1.P1", false));
     FakeDetailView* view = made(0);
     view->tasks = { 0 };
@@ -187,7 +163,7 @@ TEST_F(GuiMainPagesTest, AMissingContainerOffersOneReload) {
         SCOPED_TRACE(c.address);
         boxes_.clear();
         view->calls.clear();
-        answer_ = c.answer;
+        boxAnswer_ = c.answer;
         EXPECT_EQ(window->GoToAddress(c.address, false), c.found);
         EXPECT_EQ(view->calls, c.calls);
         const int questions = static_cast<int>(std::count(boxes_.begin(), boxes_.end(),
@@ -198,7 +174,7 @@ TEST_F(GuiMainPagesTest, AMissingContainerOffersOneReload) {
 }
 
 TEST_F(GuiMainPagesTest, RepositoryAddressesGoThroughTheProjectWindow) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     EXPECT_TRUE(window->GoToAddress("wqr:\\1.P3\\Docs\\a%20b", false));
     ASSERT_NE(made(0), nullptr);
     EXPECT_EQ(
@@ -212,7 +188,7 @@ TEST_F(GuiMainPagesTest, RepositoryAddressesGoThroughTheProjectWindow) {
 }
 
 TEST_F(GuiMainPagesTest, OpenedWindowsKeepTheirOrderCaptionsAndTabs) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     ASSERT_NE(window->OpenProjectDetail(4, -1, false, -1), nullptr);
     ASSERT_NE(window->OpenProjectDetail(2, -1, false, -1), nullptr);
     ASSERT_NE(window->OpenSearchView(), nullptr);
@@ -243,7 +219,7 @@ TEST_F(GuiMainPagesTest, OpenedWindowsKeepTheirOrderCaptionsAndTabs) {
 }
 
 TEST_F(GuiMainPagesTest, ClosingShowsTheNeighbourAndTheLastEmptiesTheHistory) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     TDetailView* search = window->OpenSearchView();
     TDetailView* first = window->OpenProjectDetail(1, -1, false, -1);
     TDetailView* second = window->OpenProjectDetail(2, -1, false, -1);
@@ -283,7 +259,7 @@ TEST_F(GuiMainPagesTest, ClosingShowsTheNeighbourAndTheLastEmptiesTheHistory) {
 }
 
 TEST_F(GuiMainPagesTest, ThePanelListsTheWindowsAndItsMenuClosesThem) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     window->show();
     TDetailView* first = window->OpenProjectDetail(1, -1, false, -1);
     TDetailView* second = window->OpenProjectDetail(2, -1, false, -1);
@@ -309,7 +285,7 @@ TEST_F(GuiMainPagesTest, ThePanelListsTheWindowsAndItsMenuClosesThem) {
 }
 
 TEST_F(GuiMainPagesTest, TheAddressBoxKeepsTwentyDistinctAddressesAcrossSessions) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     for (int i = 1; i <= 22; ++i) {
         window->AddToAddressBox("wqn:\\1.P" + std::to_string(i));
     }
@@ -343,7 +319,7 @@ TEST_F(GuiMainPagesTest, ConsoleTabsFollowTheUsersRights) {
                             .Integer(10, "TEAM_GRPNO")
                             .Bytes();
         server_.SetReply(2, 1, { peer::Step::Reply(signIn) });
-        auto window = makeWindow();
+        auto window = makePagesWindow();
         QStringList tabs;
         for (int i = 0; i < window->tsConsole->count(); ++i) {
             tabs << window->tsConsole->tabText(i);
@@ -360,7 +336,7 @@ TEST_F(GuiMainPagesTest, ConsoleTabsFollowTheUsersRights) {
 }
 
 TEST_F(GuiMainPagesTest, BackAndForwardOpenTheAddressesOfTheHistory) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     ASSERT_TRUE(window->GoToAddress("1.P1", false));
     made(0)->calls.clear();
     // The windows record what they show; here by hand.
@@ -386,7 +362,7 @@ TEST_F(GuiMainPagesTest, BackAndForwardOpenTheAddressesOfTheHistory) {
 }
 
 TEST_F(GuiMainPagesTest, ASecondEnterDuringALookupIsNotTaken) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     ASSERT_TRUE(window->GoToAddress("1.P1", false));
     // The lookup's reply comes late; meanwhile the user presses Enter again.
     server_.SetResponder(8, 42, [](const peer::Packet& request) {
@@ -416,7 +392,7 @@ TEST_F(GuiMainPagesTest, ASecondEnterDuringALookupIsNotTaken) {
 }
 
 TEST_F(GuiMainPagesTest, SigningOutDuringALookupEndsItWithoutAReport) {
-    auto window = makeWindow();
+    auto window = makePagesWindow();
     // The server never answers the lookup.
     server_.SetResponder(8, 42, [](const peer::Packet&) { return peer::Script {}; });
     QTimer::singleShot(100, window.get(), [&] { window->mnLogout->trigger(); });

@@ -15,6 +15,7 @@
 #include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/FakeDetailView.h"
+#include "tests/client/MainWindowFixture.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -64,29 +65,8 @@ struct BusyDetail : FakeDetailView {
     }
 };
 
-class GuiMainWindowTest : public ::testing::Test {
+class GuiMainWindowTest : public MainWindowFixture {
 protected:
-    GuiMainWindowTest()
-        : dataHome_("XDG_DATA_HOME", home_.path()) {
-        // The main connection goes to the peer, as "Connect.cfg" names it.
-        TConfFiles files;
-        QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
-        files.SaveConnectInfo(server_.Host(), server_.Port());
-        positionPath_ = files.GetPositionPath();
-        clientPath_ = files.GetClientConfigPath();
-        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
-    }
-
-    std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
-        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
-        window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
-            boxes_.push_back((caption + "|" + text).toStdString());
-            return 1;
-        };
-        window->MainSock()->SetTimeouts(2000, 2000);
-        return window;
-    }
-
     int signInRequests() {
         int count = 0;
         for (int c = 0; c < server_.Connections(); ++c) {
@@ -105,13 +85,6 @@ protected:
         return count;
     }
 
-    void signIn(TfrmMain& window) {
-        window.etID->setText(QStringLiteral("alice"));
-        window.etPW->setText(QStringLiteral("pw"));
-        window.btnLoginClick();
-        ASSERT_EQ(window.MainSock()->State(), 3) << testing::PrintToString(boxes_);
-    }
-
     // The program's own messaging parts over the window's contact view.
     static TMessagingParts& giveMessagingParts(TfrmMain& window) {
         auto parts
@@ -120,15 +93,6 @@ protected:
         window.SetParts(std::move(parts));
         return kept;
     }
-
-    TempDir home_;
-    ScopedEnv dataHome_;
-    // The desktop's protected storage, here in memory.
-    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
-    peer::TestPeer server_;
-    std::string positionPath_;
-    std::string clientPath_;
-    std::vector<std::string> boxes_;
 };
 
 TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
