@@ -160,7 +160,6 @@ public:
     void AddBuddyRequest(QWidget* window);
     void RemoveBuddyRequest(QWidget* window);
     void FreeBuddyRequests();
-    int BuddyRequestCount() const { return static_cast<int>(buddyRequests_.size()); }
 
     void tsConsoleChange(int index);
     void tsCoordinateChange(int index);

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -66,7 +67,8 @@ bool TfrmMain::pagesEventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         // Leaving the list hides it, unless its own menu took the focus.
-        if (event->type() == QEvent::FocusOut && !pmOpenedWins->isVisible()) {
+        if (event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             showOpenedWinsPanel(false);
         }
     }

@@ -405,4 +405,19 @@ TEST_F(GuiMainPagesTest, SigningOutDuringALookupEndsItWithoutAReport) {
     EXPECT_EQ(factory_->made.size(), 0u);
 }
 
+TEST_F(GuiMainPagesTest, SigningOutFreesTheOpenContactRequestWindows) {
+    auto window = makePagesWindow();
+    QPointer<QWidget> kept = new QWidget;
+    QPointer<QWidget> left = new QWidget;
+    QPointer<QWidget> open = new QWidget;
+    window->AddBuddyRequest(kept);
+    window->AddBuddyRequest(left);
+    window->AddBuddyRequest(open);
+    window->RemoveBuddyRequest(left); // it closed itself
+    window->mnLogout->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(kept.isNull() && open.isNull(), 3000);
+    EXPECT_FALSE(left.isNull());
+    delete left.data();
+}
+
 } // namespace
