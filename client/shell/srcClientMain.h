@@ -14,24 +14,24 @@
 #include <vector>
 
 class QAction;
-class QComboBox;
-class QListWidget;
-class QSpinBox;
-class QTabBar;
-class QToolButton;
-class TAddrStack;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 class QStatusBar;
+class QTabBar;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
+class TAddrStack;
 class TAlerts;
 class TMessengerTree;
 class TSavedStrings;
@@ -118,15 +118,20 @@ public:
     // The detail windows come from the factory; without one, none opens.
     void SetDetailViewFactory(std::unique_ptr<TDetailViewFactory> factory);
 
-    // Addresses.
+    // Addresses. The address box keeps at most 20, most recent first, none twice (letter
+    // case ignored), in "Address.lst" of the user folder between sessions.
     void AddToAddressBox(const std::string& address);
     void LoadAddressHistory();
     void SaveAddressHistory();
+    // Puts "wqn:\" in front of a text without a scheme; false for an empty text.
     bool GoToAddress(const std::string& address, bool newWindow);
+    // True when the target was found; else "Cannot Find!".
     bool Navigate(const std::string& address, bool newWindow);
     bool NavigateTask(const std::vector<std::string>& parts, bool newWindow);
     bool NavigateRepository(const std::vector<std::string>& parts, bool newWindow);
+    // The project of a container from the server; the address boxes are off meanwhile.
     int32_t FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo);
+    // The last opened window of the project, made the active one.
     TDetailView* FindProjectWindow(int32_t prjNo);
     void GoBack();
     void GoForward();
