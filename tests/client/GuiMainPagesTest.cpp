@@ -5,6 +5,7 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
+#include "platform/ui/ZQSpliter.h"
 #include "tests/client/FakeDetailView.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/peer/SampleContainers.h"
@@ -418,6 +419,35 @@ TEST_F(GuiMainPagesTest, SigningOutFreesTheOpenContactRequestWindows) {
     QTRY_VERIFY_WITH_TIMEOUT(kept.isNull() && open.isNull(), 3000);
     EXPECT_FALSE(left.isNull());
     delete left.data();
+}
+
+TEST_F(GuiMainPagesTest, EnterInTheAddressBoxAndGoOpenTheTypedAddress) {
+    auto window = makePagesWindow();
+    window->show();
+    window->cbAddress->setEditText(QStringLiteral("1.P7"));
+    QTest::keyClick(window->cbAddress->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(factory_->made.size(), 1u);
+    EXPECT_EQ(made(0)->prjNo, 7);
+    // The box holds the address once.
+    EXPECT_EQ(items(*window->cbAddress), QStringList { "wqn:\\1.P7" });
+    window->cbAddress->setEditText(QStringLiteral("1.P8"));
+    window->btnGo->click();
+    EXPECT_EQ(factory_->made.size(), 2u);
+}
+
+TEST_F(GuiMainPagesTest, ALowerTabShowsItsPageAndOpensACollapsedPane) {
+    auto window = makePagesWindow();
+    window->show();
+    window->tsCoordinate->addTab(QStringLiteral("Coordinate"));
+    window->tsCoordinate->addTab(QStringLiteral("Memo"));
+    window->spMemo->show();
+    window->spMemo->Collapse();
+    ASSERT_TRUE(window->spMemo->Collapsed());
+    window->tsCoordinate->setCurrentIndex(1);
+    EXPECT_EQ(window->nbcMemo->currentWidget(), window->pgMyMemo);
+    EXPECT_FALSE(window->spMemo->Collapsed());
+    window->tsCoordinate->setCurrentIndex(0);
+    EXPECT_EQ(window->nbcMemo->currentWidget(), window->pgMyCoordinate);
 }
 
 } // namespace
