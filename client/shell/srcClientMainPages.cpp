@@ -273,46 +273,56 @@ void TfrmMain::CloseDetailView(TDetailView* view) {
     if (index < 0) {
         return;
     }
+    detailViews_.erase(detailViews_.begin() + index);
+    delete lvOpenedWins->takeItem(index);
+    if (view->Kind() == 0) {
+        btnOpenCoordinateView->setChecked(false);
+    }
+    // Whatever the window does next, it is no longer the one shown.
+    const bool wasActive = view == activeView_;
+    if (wasActive) {
+        activeView_ = nullptr;
+    }
     try {
-        detailViews_.erase(detailViews_.begin() + index);
-        delete lvOpenedWins->takeItem(index);
-        if (view->Kind() == 0) {
-            btnOpenCoordinateView->setChecked(false);
-        }
-        if (view == activeView_) {
+        if (wasActive) {
             view->SaveGeometry();
-            activeView_ = nullptr;
-            const int next = DetailViewAfterClose(index, DetailViewCount());
-            if (next >= 0) {
-                ShowDetailView(detailViews_[static_cast<size_t>(next)], false);
-            }
         } else if (activeView_ != nullptr) {
             RebuildDetailTabs(activeView_);
         }
         // Its runs end first; the window goes once nothing of it is on the stack.
         view->CancelRuns();
-        ReleaseWindow(view->Window());
     } catch (const std::exception&) {
         MessageBox(
             QStringLiteral("Exception in CloseDetailView"), QStringLiteral("Vantorelle"), MB_OK);
+    }
+    ReleaseWindow(view->Window());
+    if (wasActive) {
+        ShowDetailView(GetDetailView(DetailViewAfterClose(index, DetailViewCount())), false);
     }
     UpdateOpenedButton(true);
 }
 
 void TfrmMain::CloseAllDetailViews() {
     btnOpenedDetailView->setEnabled(false);
+    const auto report = [this](int index) {
+        MessageBox(QStringLiteral("Error - CloseAllDetailViews #%1").arg(index),
+            QStringLiteral("Vantorelle"), MB_OK);
+    };
     if (activeView_ != nullptr) {
-        activeView_->SaveGeometry();
+        try {
+            activeView_->SaveGeometry();
+        } catch (const std::exception&) {
+            report(IndexOfDetailView(activeView_));
+        }
     }
     for (int i = DetailViewCount() - 1; i >= 0; --i) {
+        TDetailView* view = detailViews_[static_cast<size_t>(i)];
         try {
-            TDetailView* view = detailViews_[static_cast<size_t>(i)];
             view->CancelRuns();
-            ReleaseWindow(view->Window());
         } catch (const std::exception&) {
-            MessageBox(QStringLiteral("Error - CloseAllDetailViews #%1").arg(i),
-                QStringLiteral("Vantorelle"), MB_OK);
+            report(i);
         }
+        ReleaseWindow(view->Window());
     }
     detailViews_.clear();
     lvOpenedWins->clear();

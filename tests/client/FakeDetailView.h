@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     std::string CtrlCaption() const override { return rootName; }
     void ApplyRootLock(int32_t, int32_t, bool) override { }
     void CancelRuns() override {
+        fail("cancel");
         ++cancelled;
         if (cancelCount != nullptr) {
             ++*cancelCount;
@@ -70,8 +72,11 @@ public:
         canGoForward = forward;
     }
     void EnableAddressBoxes(bool enabled) override { addressBoxesEnabled = enabled; }
-    void SaveGeometry() override { ++saved; }
-    void LoadGeometry() override { }
+    void SaveGeometry() override {
+        fail("save");
+        ++saved;
+    }
+    void LoadGeometry() override { fail("load"); }
     void ShowWindow() override { show(); }
     void HideWindow() override { hide(); }
     void SetOpenedTabs(const QStringList& captions, int selected) override {
@@ -82,11 +87,18 @@ public:
     void FocusTaskTree() override { }
 
     void note(const std::string& call) { calls.push_back(call); }
+    void fail(const std::string& call) const {
+        if (call == failIn) {
+            throw std::runtime_error(call);
+        }
+    }
 
     int kind;
     int32_t prjNo = -1;
     std::string rootName = "View";
     bool openSucceeds = true;
+    // The call that raises an exception, if any.
+    std::string failIn;
     bool repositoryFound = true;
     std::set<int32_t> tasks { 0 };
     std::set<int32_t> tasksAfterReload;

@@ -450,4 +450,35 @@ TEST_F(GuiMainPagesTest, ALowerTabShowsItsPageAndOpensACollapsedPane) {
     EXPECT_EQ(window->nbcMemo->currentWidget(), window->pgMyCoordinate);
 }
 
+TEST_F(GuiMainPagesTest, AWindowThatFailsIsReportedAndTheListStaysUsable) {
+    auto window = makePagesWindow();
+    TDetailView* first = window->OpenProjectDetail(1, -1, false, -1);
+    TDetailView* second = window->OpenProjectDetail(2, -1, false, -1);
+    TDetailView* third = window->OpenProjectDetail(3, -1, false, -1);
+    made(0)->failIn = "load";
+    window->ShowDetailView(first, true);
+    EXPECT_EQ(boxes_, std::vector<std::string> { "Vantorelle|Exception in ShowPrjWindow" });
+    EXPECT_EQ(window->ActiveDetailView(), third);
+
+    boxes_.clear();
+    made(2)->failIn = "save";
+    QPointer<FakeDetailView> closed = made(2);
+    window->CloseDetailView(third);
+    EXPECT_EQ(boxes_, std::vector<std::string> { "Vantorelle|Exception in CloseDetailView" });
+    EXPECT_EQ(window->DetailViewCount(), 2);
+
+    boxes_.clear();
+    made(1)->failIn = "cancel";
+    window->ShowDetailView(second, true);
+    window->CloseAllDetailViews();
+    EXPECT_EQ(boxes_, std::vector<std::string> { "Vantorelle|Error - CloseAllDetailViews #1" });
+    EXPECT_EQ(window->DetailViewCount(), 0);
+    // Every window goes, also those that failed.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::all_of(factory_->made.begin(), factory_->made.end(),
+            [](const QPointer<FakeDetailView>& view) { return view.isNull(); }),
+        3000);
+    EXPECT_TRUE(closed.isNull());
+}
+
 } // namespace
