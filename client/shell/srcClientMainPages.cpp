@@ -66,9 +66,11 @@ bool TfrmMain::pagesEventFilter(QObject* watched, QEvent* event) {
             lvOpenedWinsActivate();
             return true;
         }
-        // Leaving the list hides it, unless its own menu took the focus.
+        // Leaving the list for another control of the window hides it; its own menu or
+        // another window taking the focus does not.
         if (event->type() == QEvent::FocusOut
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
             showOpenedWinsPanel(false);
         }
     }

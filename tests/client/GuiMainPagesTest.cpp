@@ -14,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -265,6 +266,13 @@ TEST_F(GuiMainPagesTest, ThePanelListsTheWindowsAndItsMenuClosesThem) {
     TDetailView* first = window->OpenProjectDetail(1, -1, false, -1);
     TDetailView* second = window->OpenProjectDetail(2, -1, false, -1);
     EXPECT_EQ(window->ActiveDetailView(), second);
+    QApplication::setActiveWindow(window.get());
+    // Leaving the list for another control hides it.
+    window->btnOpenedDetailView->click();
+    ASSERT_TRUE(window->pnlOpenedWins->isVisible());
+    ASSERT_TRUE(window->lvOpenedWins->hasFocus());
+    window->cbAddress->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(window->pnlOpenedWins->isVisible());
     window->btnOpenedDetailView->click();
     EXPECT_TRUE(window->pnlOpenedWins->isVisible());
     window->lvOpenedWins->setCurrentRow(0);
