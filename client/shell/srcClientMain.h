@@ -60,10 +60,12 @@ public:
     virtual void ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) = 0;
     // Cancels the window's requests; its own runs return by themselves.
     virtual void CancelRuns() = 0;
+    // The Gantt chart's today line follows GANT_TODAY; refresh repaints it at once.
+    virtual void ApplyOptions(bool refresh) = 0;
 };
 
 // The controllers of the later subsystems (contacts, favourites, memos, project list, the
-// options and colour dialogs) as the main window drives them. The main window runs without
+// colour dialog) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own.
 class TMainWindowParts : public TSubsystemSessionParts, public TContactPushes {
@@ -73,7 +75,8 @@ public:
     virtual void KeepAliveMessageServer() = 0;
     virtual void SendChangeCheck() = 0;
     virtual void RequestContactRequests(bool administrator) = 0;
-    virtual void ShowOptions(int page) = 0;
+    // The next change check of the favourites comes a full interval from now.
+    virtual void ResetCheckCounter() = 0;
     virtual void ShowUserColors() = 0;
 };
 

@@ -62,6 +62,7 @@ struct BusyDetail : TDetailView {
     std::string RootName() const override { return "Apollo"; }
     void ApplyRootLock(int32_t, int32_t, bool) override { }
     void CancelRuns() override { ++cancelled; }
+    void ApplyOptions(bool) override { }
     QWidget* window = new QWidget;
     int cancelled = 0;
 };
