@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,16 +46,26 @@ QString Text(const char* text) {
     return QString::fromLatin1(text);
 }
 
-QLabel* label(const char* text, QWidget* parent, int x, int y, int w, int h = 17) {
+// Labels and check boxes take the width their text needs in the font at hand, and what
+// follows them on a line is placed after them, so that no caption is cut.
+QLabel* label(const char* text, QWidget* parent, int x, int y) {
     auto* l = new QLabel(Text(text), parent);
-    l->setGeometry(x, y, w, h);
+    l->setTextFormat(Qt::PlainText);
+    l->move(x, y);
+    l->resize(l->sizeHint().width(), 17);
     return l;
 }
 
-QCheckBox* checkBox(const char* text, QWidget* parent, int x, int y, int w) {
+QCheckBox* checkBox(const char* text, QWidget* parent, int x, int y) {
     auto* c = new QCheckBox(Text(text), parent);
-    c->setGeometry(x, y, w, 17);
+    c->move(x, y);
+    c->resize(c->sizeHint().width(), 17);
     return c;
+}
+
+// Where a control after this one on its line starts.
+int after(const QWidget* w) {
+    return w->geometry().right() + 5;
 }
 
 QSpinBox* spin(QWidget* parent, int x, int y, int w, int minimum, int maximum) {
@@ -86,7 +97,7 @@ QToolButton* playButton(QWidget* parent, int x, int y) {
 
 QGroupBox* heading(const char* text, QWidget* parent, int y, int h) {
     auto* g = new QGroupBox(Text(text), parent);
-    g->setGeometry(0, y, 342, h);
+    g->setGeometry(0, y, 356, h);
     return g;
 }
 
@@ -126,16 +137,24 @@ TfrmOption::TfrmOption(QWidget* parent, TClientConfig& config, TOptionSession& s
 
     setWindowTitle(QStringLiteral("Option"));
     setFixedSize(476, 424);
-    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    // Without the form's own face the captions are set narrower, so that they stay within
+    // the pages.
+    QFont face(QStringLiteral("Tahoma"), 8);
+    if (QFontInfo(face).family() != face.family()) {
+        face.setFamilies(
+            { QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans Narrow") });
+        face.setStretch(QFont::SemiCondensed);
+    }
+    setFont(face);
 
     lvOption = new QListWidget(this);
-    lvOption->setGeometry(8, 8, 110, 372);
+    lvOption->setGeometry(8, 8, 96, 372);
     lbTitle = new QLabel(this);
-    lbTitle->setGeometry(126, 4, 342, 32);
+    lbTitle->setGeometry(112, 4, 356, 32);
     lbTitle->setFont(QFont(QStringLiteral("Arial Black"), 16));
     lbTitle->setTextFormat(Qt::PlainText);
     nbcOption = new TPageControlEx(this);
-    nbcOption->setGeometry(126, 40, 342, 340);
+    nbcOption->setGeometry(112, 40, 356, 340);
     pgGeneral = new QWidget;
     pgAlert = new QWidget;
     pgPrjLog = new QWidget;
@@ -173,21 +192,20 @@ TfrmOption::~TfrmOption() = default;
 void TfrmOption::buildGeneral() {
     QWidget* page = pgGeneral;
     QGroupBox* general = heading("General Settings", page, 0, 92);
-    chkAutoRun
-        = checkBox("Automatically run Vantorelle when I log on to Windows", general, 8, 20, 326);
-    label("Show me as Away when my computer has been idle for  ", general, 8, 46, 326);
+    chkAutoRun = checkBox("Automatically run Vantorelle when I log on to Windows", general, 8, 20);
+    label("Show me as Away when my computer has been idle for  ", general, 8, 46);
     seAwayTime = spin(general, 24, 64, 50, 1, 60);
-    label("minutes", general, 80, 66, 60);
+    label("minutes", general, after(seAwayTime), 66);
 
     QGroupBox* conversation = heading("Conversation", page, 100, 82);
-    chkSaveMsgLog = checkBox("Automactically Store Conversation Log", conversation, 8, 20, 326);
-    edtMsgLogPath = pathBox(conversation, 8, 46, 246);
-    btnMsgLogPath = button("Browse...", conversation, 260, 45, 74);
+    chkSaveMsgLog = checkBox("Automactically Store Conversation Log", conversation, 8, 20);
+    edtMsgLogPath = pathBox(conversation, 8, 46, 260);
+    btnMsgLogPath = button("Browse...", conversation, 274, 45, 74);
 
     QGroupBox* transfer = heading("File Transfer", page, 190, 82);
-    label("Store received files in this folder", transfer, 8, 22, 326);
-    edtFileTransPath = pathBox(transfer, 8, 46, 246);
-    btnTransFilePath = button("Browse...", transfer, 260, 45, 74);
+    label("Store received files in this folder", transfer, 8, 22);
+    edtFileTransPath = pathBox(transfer, 8, 46, 260);
+    btnTransFilePath = button("Browse...", transfer, 274, 45, 74);
 
     connect(btnMsgLogPath, &QPushButton::clicked, this, &TfrmOption::btnMsgLogPathClick);
     connect(btnTransFilePath, &QPushButton::clicked, this, &TfrmOption::btnTransFilePathClick);
@@ -196,30 +214,30 @@ void TfrmOption::buildGeneral() {
 void TfrmOption::buildAlerts() {
     QWidget* page = pgAlert;
     QGroupBox* favourite = heading("Favourite && Coordinate Alerts", page, 0, 98);
-    chkFavouriteAlert = checkBox("Display Alerts for new changes", favourite, 8, 20, 326);
-    label("Check changes Interval :", favourite, 24, 44, 130);
-    seFavouriteInterval = spin(favourite, 156, 42, 50, 10, 120);
-    label("Minutes", favourite, 212, 44, 60);
-    label("Show top ", favourite, 8, 72, 52);
-    seMyTasksCount = spin(favourite, 60, 70, 56, INT_MIN, INT_MAX);
-    label("Coordinate containers on main window", favourite, 122, 72, 214);
+    chkFavouriteAlert = checkBox("Display Alerts for new changes", favourite, 8, 20);
+    QLabel* interval = label("Check changes Interval :", favourite, 24, 44);
+    seFavouriteInterval = spin(favourite, after(interval), 42, 50, 10, 120);
+    label("Minutes", favourite, after(seFavouriteInterval), 44);
+    QLabel* top = label("Show top ", favourite, 8, 72);
+    seMyTasksCount = spin(favourite, after(top), 70, 56, INT_MIN, INT_MAX);
+    label("Coordinate containers on main window", favourite, after(seMyTasksCount), 72);
 
     QGroupBox* conversation = heading("Conversation Alerts", page, 104, 128);
-    chkMsgAlert = checkBox("Display Alerts for incoming conversation", conversation, 8, 20, 326);
-    chkMsgSnd = checkBox("Play Sound for incoming conversation", conversation, 8, 40, 326);
-    chkSuspendMsgSnd = checkBox("Suspend Sound when the conversation window is in the foreground",
-        conversation, 8, 60, 330);
-    label("Sound:", conversation, 8, 94, 40);
-    edtMsgSnd = pathBox(conversation, 50, 92, 180);
-    btnPlayMsgSnd = playButton(conversation, 234, 91);
-    btnBrowseMsgSnd = button("Browse...", conversation, 260, 91, 74);
+    chkMsgAlert = checkBox("Display Alerts for incoming conversation", conversation, 8, 20);
+    chkMsgSnd = checkBox("Play Sound for incoming conversation", conversation, 8, 40);
+    chkSuspendMsgSnd = checkBox(
+        "Suspend Sound when the conversation window is in the foreground", conversation, 4, 60);
+    label("Sound:", conversation, 8, 94);
+    edtMsgSnd = pathBox(conversation, 50, 92, 194);
+    btnPlayMsgSnd = playButton(conversation, 248, 91);
+    btnBrowseMsgSnd = button("Browse...", conversation, 274, 91, 74);
 
     QGroupBox* memo = heading("Memo Alarm", page, 238, 76);
-    chkMemoAlarm = checkBox("Play Alarm Sound", memo, 8, 20, 326);
-    label("Sound:", memo, 8, 46, 40);
-    edtAlarmSnd = pathBox(memo, 50, 44, 180);
-    btnPlayAlarmSnd = playButton(memo, 234, 43);
-    btnBrowseAlarmSnd = button("Browse...", memo, 260, 43, 74);
+    chkMemoAlarm = checkBox("Play Alarm Sound", memo, 8, 20);
+    label("Sound:", memo, 8, 46);
+    edtAlarmSnd = pathBox(memo, 50, 44, 194);
+    btnPlayAlarmSnd = playButton(memo, 248, 43);
+    btnBrowseAlarmSnd = button("Browse...", memo, 274, 43, 74);
 
     connect(btnPlayMsgSnd, &QToolButton::clicked, this, &TfrmOption::btnPlayMsgSndClick);
     connect(btnBrowseMsgSnd, &QPushButton::clicked, this, &TfrmOption::btnBrowseMsgSndClick);
@@ -255,46 +273,47 @@ void TfrmOption::buildLogRules() {
 void TfrmOption::buildGantt() {
     QWidget* page = pgGant;
     QGroupBox* display = heading("Display Settings", page, 0, 92);
-    chkGantShowName = checkBox("Show Name", display, 8, 20, 326);
+    chkGantShowName = checkBox("Show Name", display, 8, 20);
     const QString today
         = QLocale::c().toString(QDate::currentDate(), QStringLiteral("dd/MMM/yy (ddd)"));
-    chkGantShowToday = checkBox("", display, 8, 42, 326);
+    chkGantShowToday = checkBox("", display, 8, 42);
     chkGantShowToday->setText(QStringLiteral("Show Today - ") + today);
-    chkGantColorBar = checkBox("Color Bars", display, 8, 64, 326);
+    chkGantShowToday->adjustSize();
+    chkGantColorBar = checkBox("Color Bars", display, 8, 64);
 
     QGroupBox* save = heading("Auto Save", page, 100, 56);
-    chkGantAutoSave = checkBox("Automatically Save every", save, 8, 24, 150);
-    seGantAutoSave = spin(save, 160, 22, 60, 5, 3600);
-    label("Seconds", save, 226, 24, 60);
+    chkGantAutoSave = checkBox("Automatically Save every", save, 8, 24);
+    seGantAutoSave = spin(save, after(chkGantAutoSave), 22, 60, 5, 3600);
+    label("Seconds", save, after(seGantAutoSave), 24);
 }
 
 void TfrmOption::buildRepository() {
     QWidget* page = pgRepository;
-    label("Diff Viewer : ", page, 8, 8, 326);
-    edtDiffApp = pathBox(page, 8, 28, 246);
-    btnBrowseDiffApp = button("Browse...", page, 260, 27, 74);
-    label("(The program used for comparing differnent of files)", page, 8, 52, 326);
+    label("Diff Viewer : ", page, 4, 8);
+    edtDiffApp = pathBox(page, 4, 28, 264);
+    btnBrowseDiffApp = button("Browse...", page, 274, 27, 74);
+    label("(The program used for comparing differnent of files)", page, 4, 52);
     chkBackRepoFile = checkBox(
-        "Move original file to Recycle Bin when it is deleted or overwritten", page, 8, 84, 334);
-    chkRepoDir = checkBox("Automatically Check Directory Changes every", page, 8, 114, 236);
-    seRepoDirCheck = spin(page, 246, 112, 46, 2, 60);
-    label("Minutes", page, 296, 114, 46);
-    label("Maximum simultaneous Queue transfers : ", page, 8, 146, 206);
-    seRepoTransferCount = spin(page, 216, 144, 46, 1, 10);
+        "Move original file to Recycle Bin when it is deleted or overwritten", page, 4, 84);
+    chkRepoDir = checkBox("Automatically Check Directory Changes every", page, 4, 114);
+    seRepoDirCheck = spin(page, after(chkRepoDir), 112, 46, 2, 60);
+    label("Minutes", page, after(seRepoDirCheck), 114);
+    QLabel* transfers = label("Maximum simultaneous Queue transfers : ", page, 4, 146);
+    seRepoTransferCount = spin(page, after(transfers), 144, 46, 1, 10);
 
     connect(btnBrowseDiffApp, &QPushButton::clicked, this, &TfrmOption::btnBrowseDiffAppClick);
 }
 
 void TfrmOption::buildConnect() {
     QWidget* page = pgConnect;
-    label("Server :", page, 8, 10, 50);
+    label("Server :", page, 8, 10);
     leServer = new QLineEdit(page);
     leServer->setGeometry(60, 8, 220, 21);
     btnSvrSel = new QToolButton(page);
     btnSvrSel->setArrowType(Qt::DownArrow);
     btnSvrSel->setAutoRaise(true);
     btnSvrSel->setGeometry(280, 8, 21, 21);
-    label("Port :", page, 8, 40, 50);
+    label("Port :", page, 8, 40);
     sePort = spin(page, 60, 38, 80, INT_MIN, INT_MAX);
     btnConnTest = button("Connect Test", page, 60, 72, 100);
     lvSvrList = new QListWidget(page);
