@@ -21,7 +21,6 @@ class QPushButton;
 class QSpinBox;
 class QToolButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 class TClientConfig;
 class TPageControlEx;
 

@@ -199,6 +199,30 @@ TEST_F(GuiOptionTest, OkUntouchedGivesEveryShownSettingBackUnderTheMinuteRules) 
     EXPECT_FALSE(PathExists(config_->ConfFiles->GetClientConfigPath()));
 }
 
+TEST_F(GuiOptionTest, MinuteBoxesShowTheRoundedValueWithinTheirRange) {
+    struct Case {
+        int32_t stored;
+        int shown;
+        int32_t saved;
+    };
+    // The idle time's box allows 1-60 minutes.
+    const Case cases[] = {
+        { 930, 16, 960 },
+        { 870, 14, 840 },
+        { 900, 15, 900 },
+        { 7200, 60, 3600 },
+        { 20, 1, 60 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        config_->SysAway = c.stored;
+        auto dialog = open();
+        EXPECT_EQ(dialog->seAwayTime->value(), c.shown);
+        dialog->btnOkClick();
+        EXPECT_EQ(config_->SysAway, c.saved);
+    }
+}
+
 TEST_F(GuiOptionTest, EachControlChangesOnlyItsOwnSetting) {
     config_->SysAway = 1200;
     config_->FavouriteAlertTime = 1800;
