@@ -7,6 +7,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/Autostart.h"
 #include "platform/core/Synchronize.h"
+#include "platform/ui/DropDownList.h"
 #include "platform/ui/PageControlEx.h"
 #include "platform/ui/Sound.h"
 
@@ -693,15 +694,7 @@ void TfrmOption::btnResetDefaultRulesClick() {
 }
 
 void TfrmOption::btnSvrSelClick() {
-    if (lvSvrList->isVisible()) {
-        lvSvrList->hide();
-        return;
-    }
-    const QRect button = btnSvrSel->geometry();
-    lvSvrList->move(button.right() + 1 - lvSvrList->width(), leServer->geometry().bottom() + 1 + 3);
-    lvSvrList->show();
-    lvSvrList->raise();
-    lvSvrList->setFocus();
+    ToggleDropDownList(lvSvrList, leServer, btnSvrSel);
 }
 
 void TfrmOption::lvSvrListClick() {
