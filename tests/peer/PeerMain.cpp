@@ -62,7 +62,8 @@ int main(int argc, char* argv[]) {
     std::string descPath;
     bool upgrade = false;
     peer::UpgradeOffer offer;
-    for (int i = 1; i < argc; ++i) {
+    // Every switch but --help takes a value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
@@ -93,7 +94,6 @@ int main(int argc, char* argv[]) {
             usage(stderr);
             return 2;
         }
-        ++i;
     }
     std::string desc;
     if (upgrade
