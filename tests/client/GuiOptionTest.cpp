@@ -1,6 +1,7 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcMyModalForm.h"
 #include "client/shell/srcOption.h"
 #include "client/shell/srcOptionMain.h"
 #include "foundation/Unit_EncDec.h"
@@ -686,6 +687,35 @@ TEST_F(GuiOptionMainTest, TheMenuItemOpensTheFirstPageModally) {
     window_->mnOptions->trigger();
     EXPECT_EQ(seen, "General 0");
     EXPECT_EQ(parts_.resets, 0);
+}
+
+TEST_F(GuiOptionMainTest, ShowOptionsOpensThePageAskedForAndGivesTheResult) {
+    struct Case {
+        int page;
+        bool ok;
+        std::string seen;
+        int result;
+    };
+    const Case cases[] = {
+        { 3, false, "Gantt Chart", mrCancel },
+        { 4, true, "Repository", mrOk },
+        { 5, false, "Connect", mrCancel },
+    };
+    FakeSession session;
+    session.main = ClientConfig->Server;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::string seen;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<TfrmOption*>(QApplication::activeModalWidget())) {
+                seen = dialog->lbTitle->text().toStdString();
+                (c.ok ? dialog->btnOk : dialog->btnCancel)->click();
+            }
+        });
+        EXPECT_EQ(ShowOptions(window_.get(), c.page, session), c.result);
+        EXPECT_EQ(seen, c.seen);
+    }
+    EXPECT_EQ(session.applied, 1);
 }
 
 TEST_F(GuiOptionMainTest, OkKeepsTheSessionForTheSameServerAndSignsOutForANewPort) {
