@@ -57,7 +57,7 @@ QRect DefaultMainWindowRect(int screenWidth);
 std::string PasswordForID(bool savePW, const std::string& savedId, const std::string& id);
 
 // The controllers of the later subsystems (contacts, favourites, memos, project list, the
-// options and colour dialogs) as the main window drives them. The main window runs without
+// colour dialog) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own.
 class TMainWindowParts : public TSubsystemSessionParts, public TContactPushes {
@@ -67,7 +67,8 @@ public:
     virtual void KeepAliveMessageServer() = 0;
     virtual void SendChangeCheck() = 0;
     virtual void RequestContactRequests(bool administrator) = 0;
-    virtual void ShowOptions(int page) = 0;
+    // The next change check of the favourites comes a full interval from now.
+    virtual void ResetCheckCounter() = 0;
     virtual void ShowUserColors() = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "client/shell/srcAboutBox.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
+#include "client/shell/srcOptionMain.h"
 #include "client/shell/srcPositionConfig.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ZQSpliter.h"
@@ -417,11 +418,7 @@ void TfrmMain::buildMenus() {
             parts_->ShowUserColors();
         }
     });
-    connect(mnOptions, &QAction::triggered, this, [this] {
-        if (parts_ != nullptr) {
-            parts_->ShowOptions(0);
-        }
-    });
+    connect(mnOptions, &QAction::triggered, this, [this] { ShowMainOptions(*this, parts_, 0); });
     connect(mnAbout, &QAction::triggered, this, [this] {
         TAboutBox box(this);
         box.exec();

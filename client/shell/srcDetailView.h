@@ -26,6 +26,8 @@ public:
     virtual void ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) = 0;
     // Cancels the window's requests; its own runs return by themselves.
     virtual void CancelRuns() = 0;
+    // The Gantt chart's today line follows GANT_TODAY; refresh repaints it at once.
+    virtual void ApplyOptions(bool refresh) = 0;
 
     // The first load: a project window opens the project (and goes to the container when
     // asked, marking a log jump when a log is given); the other kinds run their view's first

@@ -26,6 +26,9 @@ public:
     int RootImageIndex() const override { return 3; }
     std::string CtrlCaption() const override { return rootName; }
     void ApplyRootLock(int32_t, int32_t, bool) override { }
+    void ApplyOptions(bool refresh) override {
+        note(refresh ? "options refresh" : "options");
+    }
     void CancelRuns() override {
         fail("cancel");
         ++cancelled;
