@@ -272,6 +272,10 @@ void TfrmMain::FormActivate() {
     }
     firstActivation_ = false;
     QCoreApplication::processEvents();
+    // An end request handled just now may have closed the window and freed its settings.
+    if (destroyed_ || exitFlag_) {
+        return;
+    }
     if (ClientConfig->ALogin) {
         btnLoginClick();
     }

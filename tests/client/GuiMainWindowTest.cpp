@@ -187,6 +187,20 @@ TEST_F(GuiMainWindowTest, ExitDuringASignInEndsTheSignInAndThenTheProgram) {
     EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
 }
 
+// The first activation lets the window paint before the automatic sign-in; an end request
+// handled meanwhile closes the window, and no sign-in follows it.
+TEST_F(GuiMainWindowTest, AnEndRequestDuringTheFirstActivationStopsTheAutoLogin) {
+    auto window = makeWindow();
+    ClientConfig->ALogin = true;
+    window->etID->setText(QStringLiteral("alice"));
+    window->etPW->setText(QStringLiteral("pw"));
+    QTimer::singleShot(0, window.get(), [&] { window->EndProgram(); });
+    window->FormActivate();
+    EXPECT_TRUE(window->ExitFlag());
+    EXPECT_EQ(window->MainSock(), nullptr);
+    EXPECT_EQ(signInRequests(), 0);
+}
+
 TEST_F(GuiMainWindowTest, AutoLoginSignsInAtTheFirstActivationOnly) {
     auto window = makeWindow();
     ClientConfig->ALogin = true;

@@ -2,6 +2,7 @@
 #include "foundation/Unit_Strm.h"
 #include "platform/ui/TaskPaths.h"
 #include "tests/peer/ProjectInfoGen.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -166,8 +167,9 @@ struct HostileCase {
 
 class TaskTreeProcHostile : public ::testing::TestWithParam<HostileCase> { };
 
-// A second in a plain build; the sanitizers' checks on every allocation and access make a
-// build with them several times slower.
+// A second of the thread's CPU time in a plain build (other processes on a loaded machine do
+// not count); the sanitizers' checks on every allocation and access make a build with them
+// several times slower.
 #if defined(__SANITIZE_ADDRESS__)
 #define TASKTREE_SANITIZED 1
 #elif defined(__has_feature)
@@ -184,7 +186,7 @@ constexpr auto HostileBound = std::chrono::seconds(1);
 // Each ends normally and quickly; the sanitizer builds see no fault or leak.
 TEST_P(TaskTreeProcHostile, EndsQuickly) {
     const std::string bytes = GetParam().bytes();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testsupport::ThreadCpuTime();
     auto loaded = Load(bytes, true);
     EXPECT_EQ(loaded->tree->Count(), GetParam().nodes);
     TTaskTreeProc proc;
@@ -194,7 +196,7 @@ TEST_P(TaskTreeProcHostile, EndsQuickly) {
     proc.BuildDisplayedTree(deepest);
     proc.SortByColumn(0);
     proc.Clear();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, HostileBound);
+    EXPECT_LT(testsupport::ThreadCpuTime() - start, HostileBound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcHostile,

@@ -13,11 +13,11 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <ctime>
 #include <functional>
 
 using testsupport::Bytes;
 using testsupport::Hex;
+using testsupport::ThreadCpuTime;
 
 using rvftest::Le32;
 
@@ -85,12 +85,6 @@ struct GoldenCase {
     std::string entries;
     TRVTableSavePart part {};
 };
-
-std::chrono::nanoseconds ThreadCpuTime() {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,5 +42,9 @@ std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
 // Anything stands at the path, a dangling link too.
 bool PathExists(const std::string& path);
+
+// The calling thread's CPU time: a bound on a computation's cost that other processes on a
+// loaded machine do not stretch.
+std::chrono::nanoseconds ThreadCpuTime();
 
 } // namespace testsupport
