@@ -41,6 +41,13 @@ QString SwatchStyle(int32_t color) {
 
 } // namespace
 
+const TPropertyRequestTexts ChangeTaskColorsTexts { "Modify Container Colors",
+    "Modify Task Colors Error - Not Login", "Error - Receive Modify Task Colors",
+    "Error - Sending Modify Task Colors", "Fail Change Color" };
+const TPropertyRequestTexts ChangeUserColorsTexts { "Change user colors",
+    "Change User Colors Error - Not Login", "Error - Receive Change User Colors",
+    "Error - Sending Chage User Colors", "Fail Change Color" };
+
 void WriteChangeColorsParams(TStreamData& params, int32_t fontColor, int32_t bgColor,
     const std::vector<TTaskBase*>& targets) {
     params.WriteIntegerByName(fontColor, "COLOR");
@@ -231,10 +238,7 @@ uint8_t TfrmChangeColor::ChangeTaskColors() {
     const int32_t background = bgColor_;
     TStreamData params;
     WriteChangeColorsParams(params, font, background, Targets);
-    const TPropertyRequestTexts texts { "Modify Container Colors",
-        "Modify Task Colors Error - Not Login", "Error - Receive Modify Task Colors",
-        "Error - Sending Modify Task Colors", "Fail Change Color" };
-    const uint8_t result = RunPropertyRequest(*this, 8, 19, params, texts);
+    const uint8_t result = RunPropertyRequest(*this, 8, 19, params, ChangeTaskColorsTexts);
     if (result == 0) {
         for (TTaskBase* task : Targets) {
             task->BgColor = background;
@@ -250,10 +254,7 @@ uint8_t TfrmChangeColor::ChangeUserColors() {
     TStreamData params;
     params.WriteIntegerByName(font, "COLOR");
     params.WriteIntegerByName(background, "BGCOLOR");
-    const TPropertyRequestTexts texts { "Change user colors",
-        "Change User Colors Error - Not Login", "Error - Receive Change User Colors",
-        "Error - Sending Chage User Colors", "Fail Change Color" };
-    const uint8_t result = RunPropertyRequest(*this, 3, 4, params, texts);
+    const uint8_t result = RunPropertyRequest(*this, 3, 4, params, ChangeUserColorsTexts);
     if (result == 0 && ClientConfig) {
         ClientConfig->FontColor = font;
         ClientConfig->BackColor = background;

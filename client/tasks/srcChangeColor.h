@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskProperty.h"
 
 #include <QTimer>
@@ -15,6 +16,10 @@ class TStreamData;
 namespace plat {
 class ScreenSampler;
 }
+
+// The progress captions and failure texts of (8,19) and of (3,4).
+extern const TPropertyRequestTexts ChangeTaskColorsTexts;
+extern const TPropertyRequestTexts ChangeUserColorsTexts;
 
 // The (8,19) parameters: both colours, then each target's project and container number.
 void WriteChangeColorsParams(TStreamData& params, int32_t fontColor, int32_t bgColor,

@@ -57,6 +57,10 @@ Signed SignedInUser() {
 
 } // namespace
 
+const TPropertyRequestTexts ChangeIconsTexts { "Modify Container Icons",
+    "Change Task Icons Error - Not Login", "Error - Receive Change Task Icons",
+    "Error - Sending Change Task Icons", "Fail Change Icon" };
+
 TOwnedStates OwnedFreeStates(const TTaskBase& task, int32_t userNo, bool topCoordinator) {
     if (task.OwnerNo != userNo) {
         return TOwnedStates::None;
@@ -350,15 +354,12 @@ void TfrmChangeTaskIcon::ChangeIcons() {
     TStreamData params;
     std::vector<bool> flags;
     WriteChangeIconsParams(params, change, classes_->Classes, sent, flags);
-    const TPropertyRequestTexts texts { "Modify Container Icons",
-        "Change Task Icons Error - Not Login", "Error - Receive Change Task Icons",
-        "Error - Sending Change Task Icons", "Fail Change Icon" };
     TDateTime now = 0;
     const auto readNow = [&now](TStreamData& reply) {
         now = reply.ReadDateTimeByName("NOW");
         return reply.LastLookup() == TLookupResult::Found;
     };
-    if (RunPropertyRequest(*this, 8, 38, params, texts, readNow) != 0) {
+    if (RunPropertyRequest(*this, 8, 38, params, ChangeIconsTexts, readNow) != 0) {
         return;
     }
     Targets = std::move(sent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/ImageList.h"
@@ -19,6 +20,9 @@ class TTaskClassID;
 class TTaskClassIDFile;
 class TTaskClassIDList;
 class TfrTaskIcons;
+
+// The progress caption and failure texts of (8,38).
+extern const TPropertyRequestTexts ChangeIconsTexts;
 
 // The change bits of the icon dialog, numbered as in the container dialog.
 constexpr uint32_t SupportiveIconBit = 1u << 4;

@@ -24,6 +24,18 @@ void Exchange(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd, const TStr
     if (!ConnectWorker(thread)) {
         return;
     }
+    const bool done = SendPropertyRequest(thread, mainCmd, subCmd, params, texts, check);
+    thread->Disconnect();
+    if (done) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+}
+
+} // namespace
+
+bool SendPropertyRequest(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd,
+    const TStreamData& params, const TPropertyRequestTexts& texts,
+    const TPropertyReplyCheck& check) {
     TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(mainCmd, subCmd);
@@ -32,30 +44,27 @@ void Exchange(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd, const TStr
         if (!thread->Terminated()) {
             Fail(thread, texts.sendLog, texts.failureText);
         }
-        thread->Disconnect();
-        return;
+        return false;
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
     reply.GetParams().Clear();
     client.ReceivePacket(reply);
-    thread->Disconnect();
+    // A cancel is the user's own wish: no failure to report.
     if (thread->Terminated()) {
-        return;
+        return false;
     }
     if (reply.Status == -34) {
         Fail(thread, texts.notLoginLog, "Login Error");
-        return;
+        return false;
     }
     TStreamData& got = reply.GetParams();
     got.Rewind();
     if (reply.Status != 1 || (check && !check(got))) {
         Fail(thread, texts.replyLog, texts.failureText);
-        return;
+        return false;
     }
-    TTransThread::SetResult(thread, TTransThread::resDone);
+    return true;
 }
-
-} // namespace
 
 uint8_t RunPropertyRequest(TTaskPropertyForm& form, uint16_t mainCmd, uint16_t subCmd,
     const TStreamData& params, const TPropertyRequestTexts& texts,

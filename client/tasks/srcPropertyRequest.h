@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+class TSockThread;
 class TTaskPropertyForm;
 
 // The progress caption of one property request and what its failures write and show.
@@ -26,6 +27,12 @@ using TPropertyReplyCheck = std::function<bool(TStreamData& reply)>;
 // check gives 0; else the failure has had its log line and
 // box, and the result is 1 (2 when cancelled). The worker touches nothing of the form.
 uint8_t RunPropertyRequest(TTaskPropertyForm& form, uint16_t mainCmd, uint16_t subCmd,
+    const TStreamData& params, const TPropertyRequestTexts& texts,
+    const TPropertyReplyCheck& check = {});
+
+// Worker thread, on its connected client: the exchange itself, with its failures reported;
+// true for an accepted status-1 reply.
+bool SendPropertyRequest(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd,
     const TStreamData& params, const TPropertyRequestTexts& texts,
     const TPropertyReplyCheck& check = {});
 

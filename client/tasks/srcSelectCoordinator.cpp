@@ -22,6 +22,10 @@ constexpr int IdRole = Qt::UserRole + 1;
 
 } // namespace
 
+const TPropertyRequestTexts ChangeCoordinatorTexts { "Change Coordinator",
+    "Not Login Error : Change Coordinator", "Error : Change Coordinator",
+    "Error - Send SUB_PRJ_MULTI_TASK_COORDINATOR CMD", "Fail \"Change Coordinator\"" };
+
 void WriteChangeCoordinatorParams(TStreamData& params, const std::string& coordinatorId,
     int32_t coordinatorNo, const std::vector<TTaskBase*>& targets) {
     params.WriteStringByName(coordinatorId, "COORDINATORID");
@@ -147,10 +151,7 @@ void TfrmSelectCoordinator::btnOKClick() {
 void TfrmSelectCoordinator::ChangeCoordinator() {
     TStreamData params;
     WriteChangeCoordinatorParams(params, CoordinatorID, CoordinatorNo, Targets);
-    const TPropertyRequestTexts texts { "Change Coordinator",
-        "Not Login Error : Change Coordinator", "Error : Change Coordinator",
-        "Error - Send SUB_PRJ_MULTI_TASK_COORDINATOR CMD", "Fail \"Change Coordinator\"" };
-    if (RunPropertyRequest(*this, 8, 51, params, texts) != 0) {
+    if (RunPropertyRequest(*this, 8, 51, params, ChangeCoordinatorTexts) != 0) {
         return;
     }
     for (TTaskBase* task : Targets) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskProperty.h"
 
 #include <cstdint>
@@ -15,6 +16,9 @@ class TTeams;
 namespace plat {
 class ImageList;
 }
+
+// The progress caption and failure texts of (8,51).
+extern const TPropertyRequestTexts ChangeCoordinatorTexts;
 
 // The (8,51) parameters: the coordinator, then per target whether its coordinator changes
 // and, only then, the container and its owner.

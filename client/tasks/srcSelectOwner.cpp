@@ -52,6 +52,9 @@ const TRoleGroup* GroupOf(const QTreeWidgetItem* node) {
 
 } // namespace
 
+const TPropertyRequestTexts ChangeOwnerTexts { "Change Ownership", "Not Login Error : Change Owner",
+    "Error : Change Owner", "Error - Send SUB_PRJ_MULTI_TASK_OWNER CMD", "Fail \"Change Owner\"" };
+
 void WriteChangeOwnerParams(TStreamData& params, const std::string& ownerId, int32_t ownerNo,
     bool groupOwner, const std::vector<TTaskBase*>& targets) {
     params.WriteStringByName(ownerId, "OWNERID");
@@ -276,10 +279,7 @@ void TfrmSelectOwner::ChangeOwner() {
     const bool group = IsGroupSelected();
     TStreamData params;
     WriteChangeOwnerParams(params, OwnerID, OwnerNo, group, Targets);
-    const TPropertyRequestTexts texts { "Change Ownership", "Not Login Error : Change Owner",
-        "Error : Change Owner", "Error - Send SUB_PRJ_MULTI_TASK_OWNER CMD",
-        "Fail \"Change Owner\"" };
-    if (RunPropertyRequest(*this, 8, 14, params, texts) != 0) {
+    if (RunPropertyRequest(*this, 8, 14, params, ChangeOwnerTexts) != 0) {
         return;
     }
     for (TTaskBase* task : Targets) {

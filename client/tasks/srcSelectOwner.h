@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskProperty.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ namespace plat {
 class ImageList;
 class TreeAdapter;
 } // namespace plat
+
+// The progress caption and failure texts of (8,14).
+extern const TPropertyRequestTexts ChangeOwnerTexts;
 
 // The (8,14) parameters: the owner, then per target whether its owner changes and, only
 // then, where it lies.

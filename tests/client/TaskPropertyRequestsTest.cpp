@@ -9,6 +9,7 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/PropertyFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,48 +36,7 @@ std::string Bytes(const TStreamData& record) {
 const std::string Manage = SetRight(NoRights, trTM, true);
 const std::string ReadOnly = SetRight(NoRights, trIR, true);
 
-// Project 12 of main project 10, its tree:
-//   Apollo (0)
-//     Design (1)
-//       Docs (2)
-//     Build (3)
-// and a team task (project 12, container 5) that is not a tree container and names no main
-// project.
-class Fixture {
-public:
-    Fixture() {
-        svc_.PrjNo = 12;
-        svc_.MainPrjNo = 10;
-        TTaskFullNode* root = add(nullptr, 0, "Apollo");
-        TTaskFullNode* design = add(root, 1, "Design");
-        add(design, 2, "Docs");
-        add(root, 3, "Build");
-        team.PrjNo = 12;
-        team.No = 5;
-        team.Name = "Team";
-    }
-    TTaskInfo& operator[](const std::string& name) { return *byName_.at(name); }
-
-    TTeamTaskData team;
-
-private:
-    TTaskFullNode* add(TTaskFullNode* parent, int32_t no, const std::string& name) {
-        auto record = std::make_unique<TTaskInfo>(&svc_);
-        record->No = no;
-        record->Name = name;
-        record->OwnerNo = 9;
-        record->OwnerID = "bob";
-        TTaskInfo* raw = record.get();
-        TTaskFullNode* node = tree_.Add(parent, false, std::move(record));
-        raw->FullTreeNode = node;
-        byName_[name] = raw;
-        return node;
-    }
-
-    TPrjSvc svc_;
-    TTaskNodeTree<TTaskFullNode> tree_;
-    std::map<std::string, TTaskInfo*> byName_;
-};
+using Fixture = proptest::Project;
 
 // Two classes of one field group and one of another, with the no-class entry first.
 class Classes {
