@@ -86,7 +86,6 @@ TfrmChangeColor::TfrmChangeColor(
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnOk->setDefault(true);
-    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
 

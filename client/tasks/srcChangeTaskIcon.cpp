@@ -182,7 +182,6 @@ TfrmChangeTaskIcon::TfrmChangeTaskIcon(TMyModalParentForm* parentForm)
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnOk->setDefault(true);
-    btnCancel->setShortcut(QKeySequence(Qt::Key_Escape));
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblIcon, 0, 0, Qt::AlignTop);

@@ -63,7 +63,6 @@ TfrmSelectCoordinator::TfrmSelectCoordinator(
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnCacel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnOK->setDefault(true);
-    btnCacel->setShortcut(QKeySequence(Qt::Key_Escape));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkUnassigned);

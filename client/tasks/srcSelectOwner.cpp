@@ -95,7 +95,6 @@ TfrmSelectOwner::TfrmSelectOwner(TMyModalParentForm* parentForm, const TRoleGrou
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnCacel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnOK->setDefault(true);
-    btnCacel->setShortcut(QKeySequence(Qt::Key_Escape));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkUnassigned);

@@ -6,6 +6,7 @@
 #include "foundation/srcPrjDataTask.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -67,4 +68,12 @@ void TTaskPropertyForm::DisableForRequest() {
 
 void TTaskPropertyForm::EnableAfterRequest() {
     setEnabled(true);
+}
+
+void TTaskPropertyForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TMyModalForm::keyPressEvent(event);
 }

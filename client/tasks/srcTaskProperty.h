@@ -42,4 +42,8 @@ public:
     std::vector<TTaskBase*> Targets; // not owned
     // The first target in selection order, whatever the sort made of the list.
     TTaskBase* FirstTarget = nullptr;
+
+protected:
+    // Esc answers Cancel, wherever the focus is.
+    void keyPressEvent(QKeyEvent* event) override;
 };

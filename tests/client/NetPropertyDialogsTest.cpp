@@ -52,55 +52,6 @@ constexpr char NowText[] = "20240315102030";
 const std::string Manage = SetRight(NoRights, trTM, true);
 const std::string ReadOnly = SetRight(NoRights, trIR, true);
 
-// The organisation: alice (7, signed in), carol (8), bob (9). Role groups: Company > Dev (5) >
-// Leads (7), Company > Sales (9) > Leads again (an alias).
-class Organisation {
-public:
-    Organisation()
-        : users(view)
-        , groups(&groupView) {
-        auto staff = std::make_unique<TMessengerGroup>();
-        staff->Name = "Staff";
-        QTreeWidgetItem* node = users.AddGroup(nullptr, std::move(staff));
-        for (auto [no, id, name, presence] :
-            std::vector<std::tuple<int, const char*, const char*, uint8_t>> {
-                { 7, "alice", "Alice", psAvailable }, { 8, "carol", "Carol", psAway },
-                { 9, "bob", "Bob", psNotSignedIn } }) {
-            auto user = std::make_unique<TMessengerUser>();
-            user->Number = no;
-            user->UserID = id;
-            user->Name = name;
-            user->Presence = presence;
-            users.AddUser(node, std::move(user));
-        }
-        TStreamData record;
-        record.WriteWordByName(1, "VER");
-        const std::vector<std::tuple<int, int, int, int, const char*>> nodes {
-            { 0, 0, 0, 0, "Company" }, { 1, 5, 5, 0, "Dev" }, { 2, 7, 7, 5, "Leads" },
-            { 1, 9, 9, 0, "Sales" }, { 2, 12, 7, 9, "Leads" }
-        };
-        record.WriteIntegerByName(static_cast<int32_t>(nodes.size()), "CNT");
-        for (auto [level, nodeNo, groupNo, parentNo, name] : nodes) {
-            plat::MemoryStream bytes;
-            TStreamData entry(bytes);
-            entry.WriteInteger(level);
-            entry.WriteInteger(nodeNo);
-            entry.WriteInteger(groupNo);
-            entry.WriteInteger(parentNo);
-            entry.WriteLongString(name);
-            entry.WriteInteger(0);
-            record.WriteStream(bytes);
-        }
-        groups.LoadFromStream(record);
-    }
-
-    QTreeWidget view;
-    TMessengerTree users;
-    QTreeWidget groupView;
-    TRoleGroupTree groups;
-    plat::ImageList icons = MakeUserIconList();
-};
-
 // A screen that is one colour wherever the pointer is.
 class FixedSampler : public plat::ScreenSampler {
 public:
@@ -167,7 +118,7 @@ public:
         ClientConfig->LoginUser = org_.users.FindUser(7);
         ClientConfig->Server = Server();
         Teams = std::make_unique<TTeams>();
-        Teams->ReadFromReply(*TeamsReply(), { &org_.users, org_.users.FindUser(7), 7, true });
+        org_.LoadTeams(*Teams);
         for (const char* name : { "Apollo", "Design", "Docs", "Build" }) {
             project_[name].Rights = Manage;
             store_->Put(12, SpecOf(project_[name]));
@@ -184,18 +135,6 @@ public:
         Teams.reset();
         ClientConfig.reset();
         OpenLog("", "");
-    }
-
-    // Teams "Team 10" (bob, alice) and "Team 9" (carol and user 99, who is unknown);
-    // coordinators bob and carol, alice last.
-    std::unique_ptr<TStreamData> TeamsReply() const {
-        const std::string teamRecords = Int(2, "TEAM_CNT") + Int(3) + Str("Team 10") + Int(1)
-            + Str("Team 9") + Int(4, "MEMBER_CNT") + Int(3) + Int(9) + Int(3) + Int(7) + Int(1)
-            + Int(8) + Int(1) + Int(99);
-        auto reply = std::make_unique<TStreamData>();
-        reply->Stream().SetBytes(
-            Sub(teamRecords, "TEAMS") + Sub(Int(2, "CNT") + Int(9) + Int(8), "COORDINATORS"));
-        return reply;
     }
 
     TSvrInfo Server() const { return { peer_.Host(), peer_.Port() }; }
@@ -230,7 +169,7 @@ public:
 
     nettest::Watchdog watchdog_ { 60 };
     testsupport::TempDir dir_;
-    Organisation org_;
+    proptest::Organisation org_;
     proptest::Project project_;
     peer::TestPeer peer_;
     std::shared_ptr<peer::ProjectStore> store_ = std::make_shared<peer::ProjectStore>();
