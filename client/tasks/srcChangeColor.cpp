@@ -260,3 +260,9 @@ uint8_t TfrmChangeColor::ChangeUserColors() {
     }
     return result;
 }
+
+int RunUserColorsDialog(TMyModalParentForm& owner) {
+    TfrmChangeColor dialog(&owner);
+    dialog.PrepareUserColors();
+    return dialog.ShowPseudoModal();
+}

@@ -74,3 +74,7 @@ private:
     int32_t bgColor_ = 0xFFFFFF;
     QLabel* picking_ = nullptr; // the pick image held, none between picks
 };
+
+// "Regist &Colors...": the signed-in user's own colours, pseudo-modally over the window; the
+// dialog's result.
+int RunUserColorsDialog(TMyModalParentForm& owner);

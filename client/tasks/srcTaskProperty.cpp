@@ -1,6 +1,7 @@
 #include "client/tasks/srcTaskProperty.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
@@ -76,4 +77,14 @@ void TTaskPropertyForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     TMyModalForm::keyPressEvent(event);
+}
+
+int ShowPropertyDialog(
+    TTaskPropertyForm& dialog, const TTaskSelection& selection, const TSvrInfo& server) {
+    if (dialog.CollectTargets(selection, server) == 0) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return mrCancel;
+    }
+    return dialog.ShowPseudoModal();
 }

@@ -47,3 +47,9 @@ protected:
     // Esc answers Cancel, wherever the focus is.
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The part of a tree window's property command that needs no window: the dialog collects its
+// targets; without any the user is told so and the result is mrCancel; else the dialog is
+// shown pseudo-modally and its result returned. On mrOk the caller repaints the targets.
+int ShowPropertyDialog(
+    TTaskPropertyForm& dialog, const TTaskSelection& selection, const TSvrInfo& server);

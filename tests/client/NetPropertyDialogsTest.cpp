@@ -550,3 +550,72 @@ TEST_F(NetPropertyDialogs, EachRequestNamesItsFailuresInItsOwnWords) {
         EXPECT_EQ(boxes_.Boxes().back().caption, "Error");
     }
 }
+
+namespace {
+
+// Once a shown dialog of the type is up, acts on it (from the program's event loop).
+template <class Dialog> class WhenShown {
+public:
+    explicit WhenShown(std::function<void(Dialog&)> act) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this, act] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible()) {
+                    timer_.stop();
+                    seen_ = true;
+                    act(*dialog);
+                    return;
+                }
+            }
+        });
+        timer_.start();
+    }
+    bool Seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    bool seen_ = false;
+};
+
+} // namespace
+
+TEST_F(NetPropertyDialogs, RegistColoursStoresTheUsersColoursOnTheServer) {
+    ClientConfig->FontColor = 0x000010;
+    ClientConfig->BackColor = 0xFFFFFF;
+    WhenShown<TfrmChangeColor> ok([](TfrmChangeColor& d) {
+        d.SetBgColor(0x202020);
+        d.btnOk->click();
+    });
+    EXPECT_EQ(RunUserColorsDialog(parent_), mrOk);
+    EXPECT_TRUE(ok.Seen());
+    EXPECT_EQ(store_->UserColors(7), std::make_pair(0x000010, 0x202020));
+    EXPECT_EQ(ClientConfig->BackColor, 0x202020);
+}
+
+TEST_F(NetPropertyDialogs, PropertyCommandShowsTheDialogOnlyWithTargets) {
+    for (const char* name : { "Design", "Docs" }) {
+        project_[name].Rights = ReadOnly;
+    }
+    {
+        WhenShown<TfrmSelectCoordinator> never(
+            [](TfrmSelectCoordinator& d) { d.btnCacel->click(); });
+        TfrmSelectCoordinator dialog(&parent_, &org_.icons);
+        EXPECT_EQ(ShowPropertyDialog(dialog, Sel({ "Design", "Docs" }), Server()), mrCancel);
+        EXPECT_FALSE(never.Seen());
+        ASSERT_EQ(boxes_.Boxes().size(), 1u);
+        EXPECT_EQ(boxes_.Boxes()[0].text, "Sorry, You don't have a Permission");
+        EXPECT_EQ(boxes_.Boxes()[0].caption, "Error");
+    }
+    project_["Docs"].Rights = Manage;
+    project_["Docs"].CoordinatorNo = 8;
+    WhenShown<TfrmSelectCoordinator> ok([](TfrmSelectCoordinator& d) {
+        d.chkUnassigned->click();
+        d.btnOK->click();
+    });
+    TfrmSelectCoordinator dialog(&parent_, &org_.icons);
+    EXPECT_EQ(ShowPropertyDialog(dialog, Sel({ "Design", "Docs" }), Server()), mrOk);
+    EXPECT_EQ(dialog.Targets, (std::vector<TTaskBase*> { &project_["Docs"] }));
+    EXPECT_EQ(project_["Docs"].CoordinatorNo, 0);
+    EXPECT_EQ(project_["Docs"].CoordinatorID, "unassigned");
+    EXPECT_EQ(store_->Get(12, 2)->coordinatorNo, 0);
+}
