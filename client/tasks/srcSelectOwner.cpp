@@ -8,12 +8,12 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/ImageList.h"
-#include "platform/ui/PageControlEx.h"
 #include "platform/ui/TreeAdapter.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -84,7 +84,7 @@ TfrmSelectOwner::TfrmSelectOwner(TMyModalParentForm* parentForm, const TRoleGrou
     , organisation_(organisation) {
     setWindowTitle(QStringLiteral("Select Owner"));
     resize(387, 518);
-    pcTrees = new TPageControlEx(this);
+    pcTrees = new QTabWidget(this);
     tsTeamMember = new QWidget;
     tvTeamMember = MakeTree(tsTeamMember);
     tsGroups = new QWidget;

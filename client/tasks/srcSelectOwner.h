@@ -12,7 +12,7 @@ class QCheckBox;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TPageControlEx;
+class QTabWidget;
 class TRoleGroupTree;
 class TStreamData;
 class TTeams;
@@ -44,7 +44,7 @@ public:
     // The "User Groups" page is shown.
     bool IsGroupSelected() const;
 
-    TPageControlEx* pcTrees;
+    QTabWidget* pcTrees;
     QWidget* tsTeamMember;
     QTreeWidget* tvTeamMember;
     QWidget* tsGroups;

@@ -8,7 +8,6 @@
 #include "foundation/TaskRights.h"
 #include "foundation/srcConfFile.h"
 #include "platform/ui/DrawGrid.h"
-#include "platform/ui/PageControlEx.h"
 #include "platform/ui/ScreenSampler.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/PropertyFixtures.h"
@@ -22,6 +21,7 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>

@@ -16,7 +16,6 @@
 #include "foundation/srcConfFile.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/DrawGrid.h"
-#include "platform/ui/PageControlEx.h"
 #include "platform/ui/ScreenSampler.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/NetTransferSupport.h"
@@ -31,6 +30,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
