@@ -85,7 +85,6 @@ TfrmChangeColor::TfrmChangeColor(
     pnlDispColor->setAutoFillBackground(true);
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnOk->setDefault(true);
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
 
@@ -96,10 +95,7 @@ TfrmChangeColor::TfrmChangeColor(
     grid->addWidget(new QLabel(QStringLiteral("Background Color :"), this), 1, 0);
     grid->addWidget(imgPickBGColor, 1, 1);
     grid->addWidget(pnlBgColor, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = PropertyButtonRow(btnOk, btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(pnlDispColor);

@@ -181,7 +181,6 @@ TfrmChangeTaskIcon::TfrmChangeTaskIcon(TMyModalParentForm* parentForm)
     chkVirtual = new QCheckBox(QStringLiteral("Virtual "), this);
     btnOk = new QPushButton(QStringLiteral("&Ok"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnOk->setDefault(true);
 
     auto* grid = new QGridLayout;
     grid->addWidget(lblIcon, 0, 0, Qt::AlignTop);
@@ -189,10 +188,7 @@ TfrmChangeTaskIcon::TfrmChangeTaskIcon(TMyModalParentForm* parentForm)
     grid->addWidget(lblType, 1, 0);
     grid->addWidget(cbTaskClass, 1, 1);
     grid->addWidget(chkVirtual, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
+    QHBoxLayout* buttons = PropertyButtonRow(btnOk, btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -62,13 +62,8 @@ TfrmSelectCoordinator::TfrmSelectCoordinator(
     chkUnassigned = new QCheckBox(QStringLiteral("unassigned"), this);
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnCacel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnOK->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkUnassigned);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCacel);
+    QHBoxLayout* buttons = PropertyButtonRow(btnOK, btnCacel, chkUnassigned);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lvCoordinators);
     layout->addLayout(buttons);

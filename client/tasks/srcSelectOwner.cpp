@@ -94,13 +94,8 @@ TfrmSelectOwner::TfrmSelectOwner(TMyModalParentForm* parentForm, const TRoleGrou
     chkUnassigned = new QCheckBox(QStringLiteral("unassigned"), this);
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnCacel = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnOK->setDefault(true);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chkUnassigned);
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCacel);
+    QHBoxLayout* buttons = PropertyButtonRow(btnOK, btnCacel, chkUnassigned);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pcTrees);
     layout->addLayout(buttons);

@@ -6,8 +6,10 @@
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
 
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -35,6 +37,18 @@ int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b) {
     const int32_t x = a->GetPrjNo();
     const int32_t y = b->GetPrjNo();
     return x < y ? -1 : (x > y ? 1 : 0); // a difference could overflow
+}
+
+QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* left) {
+    auto* row = new QHBoxLayout;
+    if (left) {
+        row->addWidget(left);
+    }
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    ok->setDefault(true);
+    return row;
 }
 
 TTaskPropertyForm::TTaskPropertyForm(TMyModalParentForm* parentForm)

@@ -66,31 +66,6 @@ private:
     QColor color_;
 };
 
-// Clicks Cancel on the progress window once the peer has the request.
-class CancelWhenAsked {
-public:
-    CancelWhenAsked(const peer::TestPeer& server, int connection) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this, &server, connection] {
-            if (server.Connections() <= connection || server.Journal(connection).empty()) {
-                return;
-            }
-            timer_.stop();
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* progress = qobject_cast<TfrmProgress*>(widget);
-                    progress && progress->isVisible()) {
-                    progress->btnCancel->click();
-                    return;
-                }
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
 peer::ContainerSpec SpecOf(const TTaskInfo& task) {
     peer::ContainerSpec c;
     c.no = task.No;
@@ -466,7 +441,7 @@ TEST_F(NetPropertyDialogs, FailuresChangeNothingAndKeepTheDialogOpen) {
                 before.push_back(Snapshot(project_[name]));
             }
             const size_t boxesBefore = boxes_.Boxes().size();
-            std::optional<CancelWhenAsked> canceller;
+            std::optional<nettest::CancelWhenAsked> canceller;
             if (kind == Kind::Silence) {
                 canceller.emplace(peer_, peer_.Connections());
             }

@@ -90,6 +90,30 @@ std::optional<T> decode(const Packet& request, uint16_t main, uint16_t sub, Read
     return value;
 }
 
+// The count and the targets of an owner or coordinator change; the coordinator change names
+// each changed container's owner too.
+void readPersonTargets(Reader& r, PersonChangeRequest& q, bool withOwner) {
+    const int32_t n = r.count();
+    for (int32_t i = 0; i < n && r.ok(); ++i) {
+        PersonChangeTarget t;
+        t.changed = r.boolean();
+        if (t.changed) {
+            t.mainPrjNo = r.integer();
+            t.prjNo = r.integer();
+            t.no = r.integer();
+            if (withOwner) {
+                t.ownerNo = r.integer();
+                t.ownerIsGroup = r.boolean();
+            }
+            t.fullContainer = r.boolean();
+            if (t.fullContainer) {
+                t.place = r.place();
+            }
+        }
+        q.targets.push_back(std::move(t));
+    }
+}
+
 Packet reply(const Packet& request, int8_t status, std::string params) {
     Packet p;
     p.mainCmd = request.mainCmd;
@@ -167,21 +191,7 @@ std::optional<PersonChangeRequest> DecodeOwnerChange(const Packet& request) {
         q.id = r.shortText("OWNERID");
         q.no = r.integer("OWNERNO");
         q.group = r.boolean("GROUPOWNER");
-        const int32_t n = r.count();
-        for (int32_t i = 0; i < n && r.ok(); ++i) {
-            PersonChangeTarget t;
-            t.changed = r.boolean();
-            if (t.changed) {
-                t.mainPrjNo = r.integer();
-                t.prjNo = r.integer();
-                t.no = r.integer();
-                t.fullContainer = r.boolean();
-                if (t.fullContainer) {
-                    t.place = r.place();
-                }
-            }
-            q.targets.push_back(std::move(t));
-        }
+        readPersonTargets(r, q, false);
         return q;
     });
 }
@@ -191,23 +201,7 @@ std::optional<PersonChangeRequest> DecodeCoordinatorChange(const Packet& request
         PersonChangeRequest q;
         q.id = r.shortText("COORDINATORID");
         q.no = r.integer("COORDINATORNO");
-        const int32_t n = r.count();
-        for (int32_t i = 0; i < n && r.ok(); ++i) {
-            PersonChangeTarget t;
-            t.changed = r.boolean();
-            if (t.changed) {
-                t.mainPrjNo = r.integer();
-                t.prjNo = r.integer();
-                t.no = r.integer();
-                t.ownerNo = r.integer();
-                t.ownerIsGroup = r.boolean();
-                t.fullContainer = r.boolean();
-                if (t.fullContainer) {
-                    t.place = r.place();
-                }
-            }
-            q.targets.push_back(std::move(t));
-        }
+        readPersonTargets(r, q, true);
         return q;
     });
 }
