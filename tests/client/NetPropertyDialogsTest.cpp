@@ -594,3 +594,41 @@ TEST_F(NetPropertyDialogs, PropertyCommandShowsTheDialogOnlyWithTargets) {
     EXPECT_EQ(project_["Docs"].CoordinatorID, "unassigned");
     EXPECT_EQ(store_->Get(12, 2)->coordinatorNo, 0);
 }
+
+TEST_F(NetPropertyDialogs, AnOwnersNewStateGoesOnlyToTheContainersItIsFreeFor) {
+    for (const auto& [name, state] : { std::pair { "Design", 7 }, std::pair { "Docs", 16 } }) {
+        project_[name].Rights = ReadOnly;
+        project_[name].OwnerNo = 7;
+        project_[name].OwnerID = "alice";
+        project_[name].Status = static_cast<uint8_t>(state); // II - Review, III - Complete
+        store_->Put(12, SpecOf(project_[name]));
+    }
+    TfrmChangeTaskIcon dialog(&parent_);
+    ASSERT_EQ(dialog.CollectTargets(Sel({ "Design", "Docs" }), Server()), 2);
+
+    // Refused first: the list stays whole, so another state can still reach both.
+    peer_.SetReply(8, 38, { peer::Step::Reply([] {
+        peer::Packet p;
+        p.mainCmd = 8;
+        p.subCmd = 38;
+        p.status = -41;
+        return p;
+    }()) });
+    ClickState(*dialog.frIconsTask, 0); // "I - To-Do"
+    dialog.btnOk->click();
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_EQ(dialog.Targets.size(), 2u);
+    auto sent = peer::DecodeIconChange(Requests().back());
+    ASSERT_TRUE(sent);
+    ASSERT_EQ(sent->targets.size(), 1u);
+    EXPECT_EQ(sent->targets[0].no, 1);
+
+    peer::InstallPropertyChanges(peer_, store_, [] { return std::string(NowText); });
+    dialog.btnOk->click();
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    EXPECT_EQ(project_["Design"].Status, 0);
+    EXPECT_EQ(project_["Docs"].Status, 16);
+    EXPECT_EQ(dialog.Targets, (std::vector<TTaskBase*> { &project_["Design"] }));
+    EXPECT_EQ(store_->Get(12, 1)->status, 0);
+    EXPECT_EQ(store_->Get(12, 2)->status, 16); // the peer was never asked to change Docs
+}
