@@ -92,7 +92,10 @@ void TfrmMain::ShowSignedIn(bool administrator) {
         first->setExpanded(true);
     }
     keywordHistory_->LoadFromFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
+    LoadAddressHistory();
+    SetConsoleTabs(administrator);
     nbcMain->setCurrentWidget(pgBody);
+    UpdateOpenedButton(true);
 
     ClientConfig->ALogin = cbAutoLogin->isChecked();
     ClientConfig->SavePW = cbSavePW->isChecked();
@@ -200,6 +203,7 @@ void TfrmMain::ClearSessionViews() {
         alerts_->Clear();
     }
     CloseAllDetailViews();
+    FreeBuddyRequests();
     // The teams point into the user tree, which the sign-out empties next.
     Teams->Clear();
     loginIdentity_ = {};
@@ -213,6 +217,7 @@ void TfrmMain::SaveAndClearUserData() {
     if (!folder.empty() && ForceFolders(folder)) {
         keywordHistory_->SaveToFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
     }
+    SaveAddressHistory();
     if (parts_ != nullptr) {
         parts_->SaveAndClearUserData();
     }

@@ -1,6 +1,7 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
+#include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
@@ -110,6 +111,7 @@ int main(int argc, char* argv[]) {
     try {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
+        peer::InstallSampleContainerLookup(server);
         // Container property changes and the user's colours; the containers it keeps take them.
         peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
         if (peer::SeedSampleRepository(repoFolder)) {
