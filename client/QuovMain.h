@@ -7,6 +7,7 @@
 #include "client/shell/srcClientMain.h"
 #include "client/shell/srcMyHintWindow.h"
 #include "client/shell/srcStartup.h"
+#include "client/tasks/srcChangeColor.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
 
@@ -48,10 +49,12 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     QApplication::setQuitOnLastWindowClosed(false);
 
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
-    frmMain.SetParts(std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
+    auto parts = std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
             frmMain.ShowSignInError(text, caption);
-        }));
+        });
+    parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
+    frmMain.SetParts(std::move(parts));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

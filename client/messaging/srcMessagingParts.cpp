@@ -98,7 +98,9 @@ void TMessagingParts::ResetCheckCounter() {
 }
 
 void TMessagingParts::ShowUserColors() {
-    // The user colour dialog fills this.
+    if (OnShowUserColors) {
+        OnShowUserColors();
+    }
 }
 
 void TMessagingParts::ContactSignedOut(int32_t userNo) {

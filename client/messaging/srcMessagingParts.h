@@ -30,6 +30,9 @@ public:
     TBuddyProc& Buddies() { return buddies_; }
     TMemoProc& MemoList() { return memos_; }
 
+    // Opens the user's colour dialog; the program's composition sets it.
+    std::function<void()> OnShowUserColors;
+
     // TSubsystemSessionParts
     bool LoadContacts(TSockClient& connection, TCmdPacket& packet) override;
     bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) override;

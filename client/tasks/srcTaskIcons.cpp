@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -107,6 +108,13 @@ TfrTaskIcons::TfrTaskIcons(QWidget* parent)
     dgSupportive = new TDrawGrid(GridCols, GridRows, CellSize, CellSize, tabSupportive);
     dgStatus->setObjectName(QStringLiteral("dgStatus"));
     dgSupportive->setObjectName(QStringLiteral("dgSupportive"));
+    // Each page is as large as its grid, so a dialog lays the frame out whole.
+    for (auto [tab, grid] :
+        { std::pair { tabStatus, dgStatus }, std::pair { tabSupportive, dgSupportive } }) {
+        auto* page = new QVBoxLayout(tab);
+        page->setContentsMargins(0, 0, 0, 0);
+        page->addWidget(grid);
+    }
     pgIcons->addTab(tabStatus, QString());
     pgIcons->addTab(tabSupportive, QString());
     auto* layout = new QVBoxLayout(this);

@@ -1,11 +1,15 @@
 #include "client/tasks/srcTaskProperty.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
 
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -33,6 +37,18 @@ int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b) {
     const int32_t x = a->GetPrjNo();
     const int32_t y = b->GetPrjNo();
     return x < y ? -1 : (x > y ? 1 : 0); // a difference could overflow
+}
+
+QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* left) {
+    auto* row = new QHBoxLayout;
+    if (left) {
+        row->addWidget(left);
+    }
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    ok->setDefault(true);
+    return row;
 }
 
 TTaskPropertyForm::TTaskPropertyForm(TMyModalParentForm* parentForm)
@@ -67,4 +83,22 @@ void TTaskPropertyForm::DisableForRequest() {
 
 void TTaskPropertyForm::EnableAfterRequest() {
     setEnabled(true);
+}
+
+void TTaskPropertyForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    TMyModalForm::keyPressEvent(event);
+}
+
+int ShowPropertyDialog(
+    TTaskPropertyForm& dialog, const TTaskSelection& selection, const TSvrInfo& server) {
+    if (dialog.CollectTargets(selection, server) == 0) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return mrCancel;
+    }
+    return dialog.ShowPseudoModal();
 }

@@ -12,6 +12,8 @@ class TTaskBase;
 // record, or nullptr for a node that holds none (such as a category).
 using TTaskSelection = std::vector<TTaskBase*>;
 
+class QHBoxLayout;
+class QPushButton;
 class TTaskTreeView;
 
 // The selection of displayed-tree nodes, in the order given.
@@ -21,6 +23,10 @@ TTaskSelection SelectionOf(const TTaskTreeView& view);
 
 // The order of a dialog's targets: by project number.
 int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b);
+
+// The bottom row of a property dialog: the widget given (none: nothing) on the left, OK
+// (the default button) and Cancel on the right.
+QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* left = nullptr);
 
 // The base of every dialog that changes containers picked in a task tree. It gathers the
 // targets the signed-in user may change and the project server the change goes to.
@@ -42,4 +48,14 @@ public:
     std::vector<TTaskBase*> Targets; // not owned
     // The first target in selection order, whatever the sort made of the list.
     TTaskBase* FirstTarget = nullptr;
+
+protected:
+    // Esc answers Cancel, wherever the focus is.
+    void keyPressEvent(QKeyEvent* event) override;
 };
+
+// The part of a tree window's property command that needs no window: the dialog collects its
+// targets; without any the user is told so and the result is mrCancel; else the dialog is
+// shown pseudo-modally and its result returned. On mrOk the caller repaints the targets.
+int ShowPropertyDialog(
+    TTaskPropertyForm& dialog, const TTaskSelection& selection, const TSvrInfo& server);

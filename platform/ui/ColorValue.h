@@ -12,4 +12,10 @@ inline QColor ColorFromValue(int32_t value) {
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+// The colour as a value of the records and settings.
+inline int32_t ValueFromColor(const QColor& color) {
+    return static_cast<int32_t>(
+        uint32_t(color.red()) | (uint32_t(color.green()) << 8) | (uint32_t(color.blue()) << 16));
+}
+
 } // namespace plat

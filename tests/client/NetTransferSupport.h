@@ -14,6 +14,9 @@
 #include <vector>
 
 class TfrmProgress;
+namespace peer {
+class TestPeer;
+}
 
 namespace nettest {
 
@@ -70,6 +73,15 @@ private:
     std::condition_variable done_;
     bool finished_ = false;
     std::thread thread_;
+};
+
+// Clicks Cancel on the progress window once the peer has a request on the connection.
+class CancelWhenAsked {
+public:
+    CancelWhenAsked(const peer::TestPeer& server, int connection);
+
+private:
+    QTimer timer_;
 };
 
 // The messages of the error lines of the daily logs in a folder.

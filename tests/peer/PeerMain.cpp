@@ -1,5 +1,6 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -111,6 +112,8 @@ int main(int argc, char* argv[]) {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
+        // Container property changes and the user's colours; the containers it keeps take them.
+        peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }

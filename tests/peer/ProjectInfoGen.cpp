@@ -25,9 +25,9 @@ std::string ContainerRecord(const ContainerSpec& c) {
         .Short(c.name)
         .Integer(c.ownerNo)
         .Short(c.ownerId)
-        .Bool(false) // owner is a group
-        .Integer(0)
-        .Short("unassigned")
+        .Bool(c.ownerIsGroup)
+        .Integer(c.coordinatorNo)
+        .Short(c.coordinatorId)
         .Bool(false); // copy owner to child
     EmptyDate(w); // start
     EmptyDate(w); // end
@@ -36,12 +36,12 @@ std::string ContainerRecord(const ContainerSpec& c) {
     w.Word(0)
         .Integer(c.fontColor)
         .Integer(c.bgColor)
-        .DateTime("")
+        .DateTime(c.lastLogDate)
         .Integer(c.logCount)
         .Bool(c.read)
         .Byte(1) // date kind
         .Short(c.classId)
-        .Long("")
+        .Long(c.classData)
         .Byte(c.status)
         .Integer(c.order)
         .Bool(false) // show number

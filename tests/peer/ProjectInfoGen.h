@@ -18,11 +18,16 @@ struct ContainerSpec {
     std::string name;
     int32_t ownerNo = 0;
     std::string ownerId = "unassigned";
+    bool ownerIsGroup = false;
+    int32_t coordinatorNo = 0;
+    std::string coordinatorId = "unassigned";
     int32_t fontColor = 0;
     int32_t bgColor = 0xFFFFFF;
+    std::string lastLogDate; // 14 digits YYYYMMDDhhnnss, empty for none
     int32_t logCount = 0;
     bool read = false;
     std::string classId;
+    std::string classData;
     uint8_t status = 0;
     int32_t order = 0;
     int32_t logExpirationDays = 0;

@@ -1,0 +1,322 @@
+#include "tests/peer/PeerPropertyChanges.h"
+
+namespace peer {
+
+namespace {
+
+enum : uint8_t {
+    tByte = 2,
+    tInteger = 4,
+    tBool = 5,
+    tShort = 6,
+    tLong = 8,
+};
+
+// Reads a record's fields one after the other; any field out of place spoils the read.
+class Reader {
+public:
+    explicit Reader(const std::vector<Field>& fields)
+        : fields_(fields) { }
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == fields_.size(); }
+
+    int32_t integer(std::string_view name = {}) {
+        const Field* f = next(tInteger, name);
+        return f ? static_cast<int32_t>(f->AsInt()) : 0;
+    }
+    bool boolean(std::string_view name = {}) {
+        const Field* f = next(tBool, name);
+        return f && f->AsInt() != 0;
+    }
+    std::string shortText(std::string_view name = {}) {
+        const Field* f = next(tShort, name);
+        return f ? f->AsText() : std::string();
+    }
+    std::string longText() {
+        const Field* f = next(tLong, {});
+        return f ? f->AsText() : std::string();
+    }
+    ContainerPlace place() {
+        ContainerPlace p;
+        p.name = shortText();
+        p.parentAddress = longText();
+        p.parentNumbers = longText();
+        return p;
+    }
+    // A count that the rest of the record can hold at all: each entry has a field or more.
+    int32_t count() {
+        const int32_t n = integer("CNT");
+        if (n < 0 || static_cast<size_t>(n) > fields_.size() - at_) {
+            ok_ = false;
+        }
+        return ok_ ? n : 0;
+    }
+
+private:
+    const Field* next(uint8_t type, std::string_view name) {
+        if (!ok_ || at_ >= fields_.size()) {
+            ok_ = false;
+            return nullptr;
+        }
+        const Field& f = fields_[at_++];
+        const bool tagOk = name.empty() ? f.tagKind == 0 : (f.tagKind == 1 && f.name == name);
+        if (f.type != type || !tagOk) {
+            ok_ = false;
+            return nullptr;
+        }
+        return &f;
+    }
+
+    const std::vector<Field>& fields_;
+    size_t at_ = 0;
+    bool ok_ = true;
+};
+
+template <class T, class Read>
+std::optional<T> decode(const Packet& request, uint16_t main, uint16_t sub, Read read) {
+    if (request.mainCmd != main || request.subCmd != sub || !request.params) {
+        return std::nullopt;
+    }
+    const auto fields = ParseRecord(*request.params);
+    if (!fields) {
+        return std::nullopt;
+    }
+    Reader r(*fields);
+    T value = read(r);
+    if (!r.ok() || !r.atEnd()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The count and the targets of an owner or coordinator change; the coordinator change names
+// each changed container's owner too.
+void readPersonTargets(Reader& r, PersonChangeRequest& q, bool withOwner) {
+    const int32_t n = r.count();
+    for (int32_t i = 0; i < n && r.ok(); ++i) {
+        PersonChangeTarget t;
+        t.changed = r.boolean();
+        if (t.changed) {
+            t.mainPrjNo = r.integer();
+            t.prjNo = r.integer();
+            t.no = r.integer();
+            if (withOwner) {
+                t.ownerNo = r.integer();
+                t.ownerIsGroup = r.boolean();
+            }
+            t.fullContainer = r.boolean();
+            if (t.fullContainer) {
+                t.place = r.place();
+            }
+        }
+        q.targets.push_back(std::move(t));
+    }
+}
+
+Packet reply(const Packet& request, int8_t status, std::string params) {
+    Packet p;
+    p.mainCmd = request.mainCmd;
+    p.subCmd = request.subCmd;
+    p.status = status;
+    p.userNo = request.userNo;
+    p.userId = request.userId;
+    p.params = std::move(params);
+    return p;
+}
+
+Script answer(const Packet& request, bool done, std::string params = {}) {
+    return { Step::Reply(reply(request, done ? 1 : -1, done ? std::move(params) : std::string())) };
+}
+
+} // namespace
+
+std::optional<IconChangeRequest> DecodeIconChange(const Packet& request) {
+    return decode<IconChangeRequest>(request, 8, 38, [](Reader& r) {
+        IconChangeRequest q;
+        q.classId = r.shortText("CLASSID");
+        q.status = r.integer("STATUS");
+        q.support = r.integer("SUPPORT");
+        q.isVirtual = r.boolean("VIRTUAL");
+        q.i1 = r.boolean("I1");
+        q.i2 = r.boolean("I2");
+        q.i3 = r.boolean("I3");
+        q.i4 = r.boolean("I4");
+        q.changed = r.boolean("CHANGED");
+        const int32_t n = r.count();
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            IconChangeTarget t;
+            t.mainPrjNo = r.integer();
+            t.prjNo = r.integer();
+            t.no = r.integer();
+            t.fieldGroup = r.boolean();
+            if (q.changed) {
+                t.fullContainer = r.boolean();
+                if (*t.fullContainer) {
+                    t.ownerNo = r.integer();
+                    t.ownerIsGroup = r.boolean();
+                    t.place = r.place();
+                }
+            }
+            q.targets.push_back(std::move(t));
+        }
+        return q;
+    });
+}
+
+std::optional<ColorChangeRequest> DecodeColorChange(const Packet& request) {
+    return decode<ColorChangeRequest>(request, 8, 19, [](Reader& r) {
+        ColorChangeRequest q;
+        q.color = r.integer("COLOR");
+        q.bgColor = r.integer("BGCOLOR");
+        const int32_t n = r.count();
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            const int32_t prjNo = r.integer();
+            q.targets.emplace_back(prjNo, r.integer());
+        }
+        return q;
+    });
+}
+
+std::optional<std::pair<int32_t, int32_t>> DecodeUserColors(const Packet& request) {
+    return decode<std::pair<int32_t, int32_t>>(request, 3, 4, [](Reader& r) {
+        const int32_t font = r.integer("COLOR");
+        return std::make_pair(font, r.integer("BGCOLOR"));
+    });
+}
+
+std::optional<PersonChangeRequest> DecodeOwnerChange(const Packet& request) {
+    return decode<PersonChangeRequest>(request, 8, 14, [](Reader& r) {
+        PersonChangeRequest q;
+        q.id = r.shortText("OWNERID");
+        q.no = r.integer("OWNERNO");
+        q.group = r.boolean("GROUPOWNER");
+        readPersonTargets(r, q, false);
+        return q;
+    });
+}
+
+std::optional<PersonChangeRequest> DecodeCoordinatorChange(const Packet& request) {
+    return decode<PersonChangeRequest>(request, 8, 51, [](Reader& r) {
+        PersonChangeRequest q;
+        q.id = r.shortText("COORDINATORID");
+        q.no = r.integer("COORDINATORNO");
+        readPersonTargets(r, q, true);
+        return q;
+    });
+}
+
+void ProjectStore::Put(int32_t prjNo, const ContainerSpec& container) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    containers_[{ prjNo, container.no }] = container;
+}
+
+std::optional<ContainerSpec> ProjectStore::Get(int32_t prjNo, int32_t no) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = containers_.find({ prjNo, no });
+    return it == containers_.end() ? std::nullopt : std::optional<ContainerSpec>(it->second);
+}
+
+bool ProjectStore::Update(
+    int32_t prjNo, int32_t no, const std::function<void(ContainerSpec&)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = containers_.find({ prjNo, no });
+    if (it == containers_.end()) {
+        return false;
+    }
+    change(it->second);
+    return true;
+}
+
+std::optional<std::pair<int32_t, int32_t>> ProjectStore::UserColors(int32_t userNo) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = userColors_.find(userNo);
+    return it == userColors_.end() ? std::nullopt
+                                   : std::optional<std::pair<int32_t, int32_t>>(it->second);
+}
+
+void ProjectStore::SetUserColors(int32_t userNo, int32_t font, int32_t background) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    userColors_[userNo] = { font, background };
+}
+
+void InstallPropertyChanges(
+    TestPeer& peer, std::shared_ptr<ProjectStore> store, std::function<std::string()> now) {
+    peer.SetResponder(8, 38, [store, now](const Packet& request) {
+        const auto q = DecodeIconChange(request);
+        if (!q) {
+            return answer(request, false);
+        }
+        const std::string time = now();
+        for (const IconChangeTarget& t : q->targets) {
+            store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
+                c.lastLogDate = time;
+                ++c.logCount;
+                if (q->i1) {
+                    c.classId = q->classId;
+                    if (t.fieldGroup) {
+                        c.classData.clear();
+                    }
+                }
+                if (q->i2 && q->status >= 0 && q->status < 28) {
+                    c.status = static_cast<uint8_t>(q->status);
+                }
+                if (q->i3 && q->support >= 0 && q->support < 27) {
+                    c.supportiveIcon = static_cast<uint8_t>(q->support);
+                }
+                if (q->i4) {
+                    c.isVirtual = q->isVirtual;
+                }
+            });
+        }
+        return answer(request, true, RecordWriter().DateTime(time, "NOW").Bytes());
+    });
+    peer.SetResponder(8, 19, [store](const Packet& request) {
+        const auto q = DecodeColorChange(request);
+        if (q) {
+            for (const auto& [prjNo, no] : q->targets) {
+                store->Update(prjNo, no, [&](ContainerSpec& c) {
+                    c.fontColor = q->color;
+                    c.bgColor = q->bgColor;
+                });
+            }
+        }
+        return answer(request, q.has_value());
+    });
+    peer.SetResponder(3, 4, [store](const Packet& request) {
+        const auto q = DecodeUserColors(request);
+        if (q) {
+            store->SetUserColors(request.userNo, q->first, q->second);
+        }
+        return answer(request, q.has_value());
+    });
+    // Unchanged targets carry no numbers; the client sets them alike, and so does the
+    // peer for those it can name.
+    peer.SetResponder(8, 14, [store](const Packet& request) {
+        const auto q = DecodeOwnerChange(request);
+        if (q) {
+            for (const PersonChangeTarget& t : q->targets) {
+                store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
+                    c.ownerNo = q->no;
+                    c.ownerId = q->id;
+                    c.ownerIsGroup = q->group;
+                });
+            }
+        }
+        return answer(request, q.has_value());
+    });
+    peer.SetResponder(8, 51, [store](const Packet& request) {
+        const auto q = DecodeCoordinatorChange(request);
+        if (q) {
+            for (const PersonChangeTarget& t : q->targets) {
+                store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
+                    c.coordinatorNo = q->no;
+                    c.coordinatorId = q->id;
+                });
+            }
+        }
+        return answer(request, q.has_value());
+    });
+}
+
+} // namespace peer
