@@ -191,9 +191,9 @@ public:
 // are compared: the split and the document steps then meet the same load. Flags given on
 // the command line come later and win.
 int main(int argc, char** argv) {
-    std::string defaults[] = { "--benchmark_enable_random_interleaving=true",
-        "--benchmark_repetitions=9", "--benchmark_min_time=0.2",
-        "--benchmark_display_aggregates_only=true" };
+    std::string defaults[]
+        = { "--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=9",
+              "--benchmark_min_time=0.2", "--benchmark_display_aggregates_only=true" };
     std::vector<char*> args { argv[0] };
     for (std::string& flag : defaults) {
         args.push_back(flag.data());
