@@ -1,6 +1,6 @@
 // Reading and writing a 10 MB log document, each against only cutting the same bytes
 // into lines: the records, items and text conversions should cost a small multiple of
-// the line scan (goal: within 5x). Freeing a read document is measured apart.
+// the line scan (goal: within 5x, printed last). Freeing a read document is measured apart.
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
 #include "platform/core/MemoryStream.h"
@@ -8,11 +8,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +159,66 @@ void BM_WriteDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteDocument)->Unit(benchmark::kMillisecond);
 
+struct Medians {
+    double real = 0;
+    double cpu = 0;
+};
+
+// Prints the table as usual and keeps each benchmark's median times.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    MedianReporter()
+        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) { }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median"
+                && !run.error_occurred) {
+                medians[run.run_name.function_name]
+                    = { run.GetAdjustedRealTime(), run.GetAdjustedCPUTime() };
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, Medians> medians;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+// On a busy machine a burst of load falls on whichever benchmark runs at that moment, so by
+// default every benchmark runs in repetitions shuffled among the others' and the medians
+// are compared: the split and the document steps then meet the same load. Flags given on
+// the command line come later and win.
+int main(int argc, char** argv) {
+    std::string defaults[]
+        = { "--benchmark_enable_random_interleaving=true", "--benchmark_repetitions=9",
+              "--benchmark_min_time=0.2", "--benchmark_display_aggregates_only=true" };
+    std::vector<char*> args { argv[0] };
+    for (std::string& flag : defaults) {
+        args.push_back(flag.data());
+    }
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
+        return 1;
+    }
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    // CPU time leaves out the slices the machine gave to other programs; the real time
+    // ratio is shown beside it.
+    const auto split = reporter.medians.find("BM_SplitLines");
+    if (split == reporter.medians.end() || split->second.cpu <= 0 || split->second.real <= 0) {
+        return 0;
+    }
+    for (const char* step : { "BM_ReadDocument", "BM_WriteDocument" }) {
+        if (const auto it = reporter.medians.find(step); it != reporter.medians.end()) {
+            std::printf("%s / BM_SplitLines, medians: %.2fx CPU, %.2fx real\n", step,
+                it->second.cpu / split->second.cpu, it->second.real / split->second.real);
+        }
+    }
+    return 0;
+}

@@ -16,6 +16,9 @@
 namespace {
 
 constexpr uint8_t kCollectionMarker = 14;
+// A short text run's record (its header, text and line ends) takes about this many bytes;
+// an empty document reserves its items from it rather than growing the list a step at a time.
+constexpr size_t kBytesPerItemGuess = 64;
 
 // A failed read with its reason; caught once at the top of the read.
 struct ReadFault {
@@ -144,6 +147,10 @@ TRVFReadStatus RecordReader::Run(int position) {
         pendingIsTrailing_ = true;
     }
     doc_.RvfReadWarnings = 0;
+    // Only an empty document: repeated inserts into a large one must keep the list's growth.
+    if (doc_.Items.empty()) {
+        doc_.Items.reserve(lines_.Remaining() / kBytesPerItemGuess);
+    }
     if (takeOver_) {
         doc_.DocProperties.clear();
     }
