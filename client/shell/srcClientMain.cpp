@@ -10,6 +10,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"
@@ -259,6 +260,7 @@ void TfrmMain::FormCreate() {
         mainSock_->ForceDirs(temp);
     }
     Teams = std::make_unique<TTeams>();
+    TaskClipBoard = std::make_unique<TTaskClipBoard>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
     SetTimerInterval(SignedOutIntervalMs);
 }
@@ -310,6 +312,7 @@ void TfrmMain::FormDestroy() {
     ClientConfig.reset();
 
     Teams.reset();
+    TaskClipBoard.reset();
     alerts_.reset();
     tray_.reset();
     for (const QPointer<QWidget>& window : pendingRelease_) {
