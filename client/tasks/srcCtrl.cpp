@@ -87,6 +87,8 @@ const plat::ImageList& TfrmCtrl::TaskImages() const {
 void TfrmCtrl::buildControls() {
     ownImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());
     auto* layout = new QVBoxLayout(this);
+    // A narrow tool window: the user may make it narrower than its controls like.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -316,7 +318,7 @@ void TfrmCtrl::AttachTreeBuilder(TTaskTreeProc* builder) {
     hcTask->setStretchLastSection(false);
     hcTask->resizeSection(0, 150);
     hcTask->resizeSection(1, 32);
-    connect(hcTask, &QHeaderView::sectionResized, this, [this] { sectionResized(); },
+    connect(hcTask, &QHeaderView::sectionResized, this, &TfrmCtrl::sectionResized,
         Qt::UniqueConnection);
     connect(tvCtrlTasks, &QTreeView::expanded, this,
         [this](const QModelIndex& i) { tvCtrlTasksExpanded(TTaskTreeModel::NodeOf(i)); });
