@@ -1,6 +1,7 @@
 #include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
+#include "client/tasks/srcTaskClipBoard.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcSelectUser.h"
@@ -492,8 +493,14 @@ TEST_F(GuiMainWindowTest, SignInFillsPickerTeamsAndIdentityAndSignOutEmptiesThem
     EXPECT_EQ(ClientConfig->LID, "alice");
     EXPECT_TRUE(window->etPW->text().isEmpty());
     EXPECT_TRUE(window->sbMain->currentMessage().startsWith(QStringLiteral("Logged on at ")));
+    ASSERT_TRUE(TaskClipBoard);
+    TaskClipBoard->Kind = TTaskClipBoard::ckContainersCopied;
+    TaskClipBoard->Project.PrjNo = 5;
+    TaskClipBoard->Root()->AddChild(std::make_unique<TTaskClipItem>(nullptr, nullptr));
 
     window->mnLogout->trigger();
+    EXPECT_TRUE(TaskClipBoard->IsEmpty()) << "even copied containers go at sign-out";
+    EXPECT_EQ(TaskClipBoard->Project.PrjNo, 0);
     EXPECT_EQ(window->MainSock()->State(), 1);
     EXPECT_EQ(window->UserTree()->UserCount(), 0);
     EXPECT_EQ(picker.GetRoleGroupTree().NodeCount(), 0);
