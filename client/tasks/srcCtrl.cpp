@@ -280,14 +280,13 @@ void TfrmCtrl::FormCreate() {
         btnGoBack->setMenu(parts->BackMenu());
         btnGoForward->setMenu(parts->ForwardMenu());
     }
-    treeScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvCtrlTasks);
-    miniScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvMiniTree);
     sbRole->setText(qs(GetRoleCaption()));
     sbOwner->clear();
     LogDragProc = std::make_unique<TTaskLogDragProc>(this);
-    tvCtrlTasks->setModel(nullptr);
-    hcTask->setModel(nullptr);
     connectEvents();
+    // The auto-scrollers wrap the drag handlers, so they come after them.
+    treeScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvCtrlTasks);
+    miniScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvMiniTree);
     previewKeys(this);
 }
 
@@ -313,6 +312,8 @@ void TfrmCtrl::AttachTreeBuilder(TTaskTreeProc* builder) {
         return RowWindowState(DetailWindow, IsCounted(node));
     });
     tvCtrlTasks->SetRowDelegate(delegate);
+    static const plat::ImageList categories = plat::MakeCategoryIconList();
+    builder->DisplayedTree().SetHeaderImageSource([](int i) { return categories.Icon(i); });
     builder->SetMiniTreeView(tvMiniTree);
     hcTask->setSectionResizeMode(QHeaderView::Interactive);
     hcTask->setStretchLastSection(false);
@@ -348,6 +349,8 @@ void TfrmCtrl::connectEvents() {
     connect(btnMeCoordinator, &QToolButton::clicked, this, [this] { btnMeCoordinatorClick(); });
     connect(btnIconSelector, &QToolButton::clicked, this, [this] { btnIconSelectorClick(); });
     connect(btnClearIcons, &QToolButton::clicked, this, [this] { btnClearIconsClick(); });
+    connect(cbAddress->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnGoClick(); });
+    tvMiniTree->viewport()->installEventFilter(this);
     connect(tvMiniTree, &QWidget::customContextMenuRequested, this,
         [this](QPoint p) { popMiniTree->popup(tvMiniTree->viewport()->mapToGlobal(p)); });
     for (QScrollBar* bar : { tvCtrlTasks->verticalScrollBar(), tvCtrlTasks->horizontalScrollBar() }) {
@@ -548,6 +551,15 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
         }
         if (treeMouseEvent(event)) {
             return true;
+        }
+    } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // A Ctrl+click on the current node changes the selection without a change of the
+        // current node, so it applies the filter itself.
+        auto* m = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = tvMiniTree->indexAt(m->position().toPoint());
+        if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier)
+            && at.isValid() && at == tvMiniTree->currentIndex() && !IsBusy()) {
+            QTimer::singleShot(0, this, [this] { ApplyFilter(); });
         }
     } else if (watched == lblMiniTree) {
         if (event->type() == QEvent::MouseButtonRelease) {

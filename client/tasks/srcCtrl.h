@@ -110,6 +110,10 @@ public:
     bool ReadQuickSearch(TSearchPrjOption& option);
     void SaveQuickSearchHistory();
 
+    // The request step of the lookup on a connected worker: (3,21) sent, a good reply's
+    // server read, failures reported. Neither connects nor disconnects.
+    static bool RequestProjectServer(TSockThread* thread, TSvrInfo& server);
+
     // Worker step inside the views' own workers: the class file from the main server, the
     // Type box refilled on the GUI thread when it changed.
     bool RefreshClassFile(TSockThread* thread);

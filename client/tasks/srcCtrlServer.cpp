@@ -23,6 +23,15 @@ void TfrmCtrl::LookupProjectServer(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
+    TSvrInfo server;
+    if (RequestProjectServer(thread, server)) {
+        thread->SyncMethod([this, &server] { ProjectServer = server; });
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+bool TfrmCtrl::RequestProjectServer(TSockThread* thread, TSvrInfo& server) {
     TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdClient, SubCliGetProjSvc);
@@ -30,23 +39,19 @@ void TfrmCtrl::LookupProjectServer(TSockThread* thread) {
     if (client.SendPacket(request) != 1) {
         WriteLog("Error - Send SUB_CLI_GET_PROJ_SVC", 3);
         SyncMessageBox("Fail preparing", CaptionError, MB_ICONSTOP, thread);
-        thread->Disconnect();
-        return;
+        return false;
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
     client.ReceivePacket(reply);
-    if (reply.Status == 1) {
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        TSvrInfo server;
-        server.Host = params.ReadStringByName("PRJ_SVR_ADDR");
-        server.Port = params.ReadIntegerByName("PRJ_SVR_PORT");
-        thread->SyncMethod([this, &server] { ProjectServer = server; });
-        TTransThread::SetResult(thread, TTransThread::resDone);
-    } else {
+    if (reply.Status != 1) {
         ReportReplyFailure(thread, reply.Status, "GET_PRJ_SERVER ", "Fail preparing");
+        return false;
     }
-    thread->Disconnect();
+    TStreamData& params = reply.GetParams();
+    params.Rewind();
+    server.Host = params.ReadStringByName("PRJ_SVR_ADDR");
+    server.Port = params.ReadIntegerByName("PRJ_SVR_PORT");
+    return true;
 }
 
 bool TfrmCtrl::RefreshClassFile(TSockThread* thread) {

@@ -488,3 +488,28 @@ TEST_F(GuiCtrlTest, HintsShowNamesAsPlainText) {
     Mouse(QEvent::MouseMove, Indent(4), Qt::NoButton, Qt::NoButton);
     EXPECT_TRUE(tree().viewport()->toolTip().isEmpty());
 }
+
+TEST_F(GuiCtrlTest, MiniTreeCommandsApplyTheFilter) {
+    Open(SampleProject());
+    TTaskTreeView& mini = *window_.tvMiniTree;
+    const QModelIndex root = mini.model()->index(0, 0);
+    mini.selectionModel()->clearSelection();
+    window_.filters = 0;
+    window_.BeginBusy();
+    window_.lblMiniTreeClick();
+    EXPECT_EQ(window_.filters, 0) << "nothing while busy";
+    EXPECT_FALSE(mini.selectionModel()->isSelected(root));
+    window_.EndBusy();
+    window_.lblMiniTreeClick();
+    EXPECT_TRUE(mini.selectionModel()->isSelected(root));
+    EXPECT_EQ(window_.filters, 1);
+
+    mini.selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
+    window_.filters = 0;
+    const QPoint at = mini.visualRect(root).center();
+    QTest::mouseClick(mini.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.filters == 1; }, 2000))
+        << "a Ctrl+click on the current node filters again";
+    window_.miClearSelectionClick();
+    EXPECT_EQ(window_.filters, 2);
+}

@@ -144,6 +144,24 @@ TEST_F(NetCtrlServerTest, RefusedConnectionStoresNothing) {
     EXPECT_EQ(boxes_.Boxes().size(), 1u);
 }
 
+TEST_F(NetCtrlServerTest, FailedSendIsReported) {
+    TSvrInfo server { "kept", 1 };
+    bool requested = true;
+    const auto work = [&](TSockThread* t) {
+        if (ConnectWorker(t)) {
+            t->Disconnect(); // the connection is gone when the request goes out
+            requested = TfrmCtrl::RequestProjectServer(t, server);
+        }
+    };
+    EXPECT_EQ(Run({ peer_.Host(), peer_.Port() }, work), 1);
+    EXPECT_FALSE(requested);
+    EXPECT_EQ(server.Host, "kept");
+    EXPECT_EQ(nettest::ErrorLines(logs_.path()), Lines { "Error - Send SUB_CLI_GET_PROJ_SVC" });
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Fail preparing");
+    EXPECT_EQ(boxes_.Boxes()[0].caption, "Error");
+}
+
 TEST_F(NetCtrlServerTest, ClassRefreshKeepsTheChosenClass) {
     const std::string path = ClientConfig->GetClassIDFile();
     QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
