@@ -18,6 +18,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/TcpClient.h"
+#include "platform/ui/TaskIcons.h"
 #include "platform/ui/Tray.h"
 
 #include <QApplication>
@@ -262,6 +263,8 @@ void TfrmMain::FormCreate() {
     Teams = std::make_unique<TTeams>();
     TaskClipBoard = std::make_unique<TTaskClipBoard>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
+    taskImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());
+    SetCtrlMainParts(this);
     SetTimerInterval(SignedOutIntervalMs);
 }
 
@@ -313,6 +316,9 @@ void TfrmMain::FormDestroy() {
 
     Teams.reset();
     TaskClipBoard.reset();
+    if (CtrlMainParts() == this) {
+        SetCtrlMainParts(nullptr);
+    }
     alerts_.reset();
     tray_.reset();
     for (const QPointer<QWidget>& window : pendingRelease_) {

@@ -3,6 +3,7 @@
 #include "client/shell/srcMainSocket.h"
 #include "client/shell/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
+#include "client/tasks/srcCtrlMainParts.h"
 
 #include <QPointer>
 #include <QRect>
@@ -32,6 +33,7 @@ class TZqSplitter;
 class TfrmSelectUser;
 
 namespace plat {
+class ImageList;
 class SecretStore;
 class TrayIcon;
 }
@@ -80,7 +82,8 @@ public:
 class TfrmMain : public TMyModalParentForm,
                  public TSignInView,
                  public TSessionParts,
-                 public TSockClientMain::TPushTarget {
+                 public TSockClientMain::TPushTarget,
+                 public TCtrlMainParts {
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
@@ -106,7 +109,7 @@ public:
     void tmMainTimer();
     void SetTimerInterval(int ms);
     void SetTrayIcon(int imageIndex, const QString& hint);
-    void RestoreFromTray();
+    void RestoreFromTray() override;
     void HideToTray();
     void LayoutSignInPage();
     static bool CanConnect(const std::string& host, int port);
@@ -158,6 +161,18 @@ public:
     void ClearSessionViews() override;
     void SaveAndClearUserData() override;
     void ClearTaskClipboard() override;
+
+    // TCtrlMainParts: what the task-tree windows borrow. The opened-windows strip and the
+    // address navigation belong to the later pages; until then they find nothing.
+    const plat::ImageList& TaskImages() const override { return *taskImages_; }
+    TSavedStrings& SearchKeywords() override { return *keywordHistory_; }
+    TDetailWindowParts* GetDetailView(int) override { return nullptr; }
+    void ShowDetailView(TDetailWindowParts*) override { }
+    void GoToAddress(const std::string&) override { }
+    void GoBack() override { }
+    void GoForward() override { }
+    QMenu* BackMenu() override { return nullptr; }
+    QMenu* ForwardMenu() override { return nullptr; }
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;
@@ -276,6 +291,7 @@ private:
     std::unique_ptr<TAlerts> alerts_;
     std::unique_ptr<plat::TrayIcon> tray_;
     std::unique_ptr<TSavedStrings> keywordHistory_;
+    std::unique_ptr<plat::ImageList> taskImages_;
     std::vector<TDetailView*> detailViews_;
     std::vector<QPointer<QWidget>> pendingRelease_;
     QTimer* releaseTimer_;

@@ -1,6 +1,9 @@
 #include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
+#include "client/shell/srcSavedStrings.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
@@ -23,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -691,3 +695,18 @@ TEST_F(GuiMainWindowTest, CanConnectTellsWhetherAServerListens) {
 }
 
 } // namespace
+
+TEST_F(GuiMainWindowTest, TaskTreeWindowsBorrowTheKeywordHistoryWhileTheWindowLives) {
+    auto window = makeWindow();
+    ASSERT_EQ(CtrlMainParts(), static_cast<TCtrlMainParts*>(window.get()));
+    {
+        TfrmCtrl ctrl;
+        ctrl.cmbTaskName->setEditText(QStringLiteral("roof"));
+        TSearchPrjOption option("alice");
+        ASSERT_TRUE(ctrl.ReadQuickSearch(option));
+    }
+    EXPECT_EQ(window->SearchKeywords().Strings, TStringList { "roof" });
+    EXPECT_EQ(window->TaskImages().Width(), 16);
+    window.reset();
+    EXPECT_EQ(CtrlMainParts(), nullptr);
+}
