@@ -287,7 +287,7 @@ void TfrmCtrl::FormCreate() {
     // The auto-scrollers wrap the drag handlers, so they come after them.
     treeScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvCtrlTasks);
     miniScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvMiniTree);
-    previewKeys(this);
+    previewKeys();
 }
 
 void TfrmCtrl::FormDestroy() {
@@ -383,11 +383,35 @@ void TfrmCtrl::connectEvents() {
     connect(&sizeMoveTimer_, &QTimer::timeout, this, [this] { ExitSizeMove(); });
 }
 
-void TfrmCtrl::previewKeys(QWidget* root) {
-    root->installEventFilter(this);
-    for (QWidget* child : root->findChildren<QWidget*>()) {
-        child->installEventFilter(this);
+// The form sees every key of its controls first, also of controls the views add later.
+class TfrmCtrl::TKeyPreview : public QObject {
+public:
+    explicit TKeyPreview(TfrmCtrl* form)
+        : QObject(form)
+        , form_(form) {
+        qApp->installEventFilter(this);
     }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || widget->window() != form_) {
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        return form_->FormKeyDown(key->key(), key->modifiers());
+    }
+
+private:
+    TfrmCtrl* form_;
+};
+
+void TfrmCtrl::previewKeys() {
+    keyPreview_ = new TKeyPreview(this);
+    tvCtrlTasks->installEventFilter(this);
 }
 
 std::string TfrmCtrl::GetRoleCaption() {
@@ -534,12 +558,7 @@ void TfrmCtrl::HideRenameEditor(bool focusTree) {
 // Mouse, drag and keys ------------------------------------------------------------------
 
 bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (FormKeyDown(key->key(), key->modifiers())) {
-            return true;
-        }
-    } else if (event->type() == QEvent::KeyRelease && watched == tvCtrlTasks) {
+    if (event->type() == QEvent::KeyRelease && watched == tvCtrlTasks) {
         if (!SelectionProc->IsUnchanged(*tvCtrlTasks)) {
             SelectionChanged(nullptr);
         }

@@ -208,7 +208,7 @@ private:
     void buildControls();
     void buildQuickSearch();
     void connectEvents();
-    void previewKeys(QWidget* root);
+    void previewKeys();
     void startDrag();
     bool treeMouseEvent(QEvent* event);
     void treeScrolled();
@@ -218,6 +218,8 @@ private:
     void selectAllMiniRoots();
     void setSplitterCollapsed(bool collapsed);
 
+    class TKeyPreview;
+    TKeyPreview* keyPreview_ = nullptr;
     int busy_ = 0;
     bool headerGuard_ = false;
     bool userMoving_ = false;

@@ -513,3 +513,33 @@ TEST_F(GuiCtrlTest, MiniTreeCommandsApplyTheFilter) {
     window_.miClearSelectionClick();
     EXPECT_EQ(window_.filters, 2);
 }
+
+TEST_F(GuiCtrlTest, AWindowLeftOfItsDetailWindowDocksWithinNinePixels) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    Open(SampleProject());
+    QWidget detailWindow;
+    detail_.window = &detailWindow;
+    detailWindow.setGeometry(500, 40, 600, 500);
+    // Frames count: the user sees the edges of the frames.
+    const int width = window_.frameGeometry().width();
+    for (const int gap : { 10, 9 }) {
+        window_.move(500 - width - gap, 100);
+        window_.ExitSizeMove();
+        const bool docks = gap <= 9;
+        EXPECT_EQ(PositionConfig->DetailDocked, docks) << gap;
+        const QRect frame = window_.frameGeometry();
+        const QRect expected
+            = docks ? QRect(500 - width, 40, width, 500) : QRect(500 - width - gap, 100, width, frame.height());
+        EXPECT_EQ(frame, expected) << gap;
+    }
+    PositionConfig.reset();
+}
+
+TEST_F(GuiCtrlTest, KeysOfControlsAddedLaterArePreviewedToo) {
+    Open(SampleProject());
+    auto* later = new QLineEdit(window_.pnlToolbar);
+    later->show();
+    later->setFocus();
+    QTest::keyClick(later, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(window_.reloads, 1);
+}
