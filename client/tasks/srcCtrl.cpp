@@ -564,6 +564,11 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == tvCtrlTasks->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            // The right pane changed (the window, the splitter or a scroll bar): the
+            // columns keep filling the header from the right.
+            FitHeaderSections(true, true);
+        }
         if (event->type() == QEvent::Wheel) {
             // The wheel scrolls first; the tabs follow the new position.
             QTimer::singleShot(0, this, [this] { treeScrolled(); });
@@ -997,7 +1002,6 @@ void TfrmCtrl::moveEvent(QMoveEvent* event) {
 
 void TfrmCtrl::resizeEvent(QResizeEvent* event) {
     TMyModalParentForm::resizeEvent(event);
-    FitHeaderSections(true, true);
     if (isVisible() && !userMoving_) {
         sizeMoveTimer_.start();
     }

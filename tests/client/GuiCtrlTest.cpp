@@ -6,9 +6,11 @@
 #include "client/tasks/srcTaskIcons.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/TaskStates.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataLog.h"
 #include "platform/ui/TaskIcons.h"
+#include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/ProjectInfoGen.h"
@@ -542,4 +544,44 @@ TEST_F(GuiCtrlTest, KeysOfControlsAddedLaterArePreviewedToo) {
     later->setFocus();
     QTest::keyClick(later, Qt::Key_R, Qt::ControlModifier);
     EXPECT_EQ(window_.reloads, 1);
+}
+
+TEST_F(GuiCtrlTest, IconSelectorNamesTheFirstIconAndCountsTheOthers) {
+    Open(SampleProject());
+    struct Case {
+        std::vector<int> icons;
+        std::string label;
+    };
+    const std::string first(GetTaskStateName(3));
+    const Case cases[] = {
+        { {}, "-- Any --" },
+        { { 3 }, first },
+        { { 3, 5, 8 }, first + " and 2 more" },
+    };
+    for (const Case& c : cases) {
+        window_.frIconsSelector->SetSelectedIcons(c.icons);
+        window_.UpdateIconSelector();
+        EXPECT_EQ(window_.lblIconSelector->text().toStdString(), c.label);
+        EXPECT_FALSE(window_.pnlDropIcons->isVisible());
+    }
+    window_.btnIconSelectorClick();
+    EXPECT_TRUE(window_.pnlDropIcons->isVisible());
+    window_.btnClearIconsClick();
+    EXPECT_EQ(window_.lblIconSelector->text().toStdString(), "-- Any --");
+    EXPECT_FALSE(window_.pnlDropIcons->isVisible());
+}
+
+TEST_F(GuiCtrlTest, ColumnsFollowTheRightPane) {
+    Open(SampleProject());
+    window_.resize(460, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
+            == tree().viewport()->width();
+    }, 2000));
+    window_.spBody->Collapse();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
+            == tree().viewport()->width();
+    }, 2000)) << "the splitter widens the right pane";
+    EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
 }
