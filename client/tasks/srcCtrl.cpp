@@ -41,7 +41,9 @@ namespace {
 
 TCtrlMainParts* ctrlMainParts = nullptr;
 
-QString qs(std::string_view text) { return plat::AnsiCodec::ToUnicode(text); }
+QString qs(std::string_view text) {
+    return plat::AnsiCodec::ToUnicode(text);
+}
 
 // The hint text and the name of a displayed row's container; empty for other rows.
 QString rowName(const QModelIndex& index) {
@@ -49,25 +51,14 @@ QString rowName(const QModelIndex& index) {
     return node && node->Record() ? qs(node->Record()->Name) : QString();
 }
 
-// Rows of the visible tree before the node in document order: the grid's row of it.
-int absoluteIndex(const TTaskViewNode* node, const TTaskTreeModel& model) {
-    int index = 0;
-    int found = -1;
-    model.Tree().ForEach([&](TTaskViewNode* n) {
-        if (n == node) {
-            found = index;
-            return false;
-        }
-        ++index;
-        return true;
-    });
-    return found;
-}
-
 } // namespace
 
-void SetCtrlMainParts(TCtrlMainParts* parts) { ctrlMainParts = parts; }
-TCtrlMainParts* CtrlMainParts() { return ctrlMainParts; }
+void SetCtrlMainParts(TCtrlMainParts* parts) {
+    ctrlMainParts = parts;
+}
+TCtrlMainParts* CtrlMainParts() {
+    return ctrlMainParts;
+}
 
 TfrmCtrl::TfrmCtrl(QWidget* parent)
     : TMyModalParentForm(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
@@ -75,7 +66,9 @@ TfrmCtrl::TfrmCtrl(QWidget* parent)
     FormCreate();
 }
 
-TfrmCtrl::~TfrmCtrl() { FormDestroy(); }
+TfrmCtrl::~TfrmCtrl() {
+    FormDestroy();
+}
 
 const plat::ImageList& TfrmCtrl::TaskImages() const {
     if (TCtrlMainParts* parts = CtrlMainParts()) {
@@ -140,8 +133,10 @@ void TfrmCtrl::buildControls() {
     left->addWidget(lblMiniTree);
     left->addWidget(tvMiniTree, 1);
     popMiniTree = new QMenu(this);
-    popMiniTree->addAction(QStringLiteral("Select root nodes"), this, [this] { lblMiniTreeClick(); });
-    popMiniTree->addAction(QStringLiteral("Clear Selection"), this, [this] { miClearSelectionClick(); });
+    popMiniTree->addAction(
+        QStringLiteral("Select root nodes"), this, [this] { lblMiniTreeClick(); });
+    popMiniTree->addAction(
+        QStringLiteral("Clear Selection"), this, [this] { miClearSelectionClick(); });
     popMiniTree->addSeparator();
     popMiniTree->addAction(QStringLiteral("Collapse"), this, [this] { miCollapseClick(); });
     popMiniTree->addAction(QStringLiteral("Expand"), this, [this] { miExpandClick(); });
@@ -353,7 +348,8 @@ void TfrmCtrl::connectEvents() {
     tvMiniTree->viewport()->installEventFilter(this);
     connect(tvMiniTree, &QWidget::customContextMenuRequested, this,
         [this](QPoint p) { popMiniTree->popup(tvMiniTree->viewport()->mapToGlobal(p)); });
-    for (QScrollBar* bar : { tvCtrlTasks->verticalScrollBar(), tvCtrlTasks->horizontalScrollBar() }) {
+    for (QScrollBar* bar :
+        { tvCtrlTasks->verticalScrollBar(), tvCtrlTasks->horizontalScrollBar() }) {
         connect(bar, &QScrollBar::valueChanged, this, [this] { treeScrolled(); });
     }
     tvCtrlTasks->viewport()->installEventFilter(this);
@@ -415,8 +411,8 @@ void TfrmCtrl::previewKeys() {
 }
 
 std::string TfrmCtrl::GetRoleCaption() {
-    return ::GetRoleCaption(ClientConfig && ClientConfig->IsAdmin,
-        ClientConfig && ClientConfig->CanChangeOwners);
+    return ::GetRoleCaption(
+        ClientConfig && ClientConfig->IsAdmin, ClientConfig && ClientConfig->CanChangeOwners);
 }
 
 // Virtual operations --------------------------------------------------------------------
@@ -498,8 +494,8 @@ void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {
     if (!node || !model) {
         tvCtrlTasks->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     } else {
-        tvCtrlTasks->selectionModel()->setCurrentIndex(model->IndexOf(node),
-            QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        tvCtrlTasks->selectionModel()->setCurrentIndex(
+            model->IndexOf(node), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
     }
     EndBusy();
     SelectionProc->Remember(*tvCtrlTasks);
@@ -540,9 +536,9 @@ std::string TfrmCtrl::GetSelectedTaskAddress() {
 
 TTaskBase* TfrmCtrl::ShowOwnerStatus() {
     TTaskBase* task = GetSelectedTask();
-    sbOwner->setText(task ? qs("Owner : " + task->OwnerID + ", " + "Coordinator" + " : "
-                                + task->CoordinatorID)
-                          : QString());
+    sbOwner->setText(task
+            ? qs("Owner : " + task->OwnerID + ", " + "Coordinator" + " : " + task->CoordinatorID)
+            : QString());
     return task;
 }
 
@@ -553,505 +549,4 @@ void TfrmCtrl::HideRenameEditor(bool focusTree) {
     if (focusTree && tvCtrlTasks->isVisible()) {
         tvCtrlTasks->setFocus();
     }
-}
-
-// Mouse, drag and keys ------------------------------------------------------------------
-
-bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease && watched == tvCtrlTasks) {
-        if (!SelectionProc->IsUnchanged(*tvCtrlTasks)) {
-            SelectionChanged(nullptr);
-        }
-    }
-    if (watched == tvCtrlTasks->viewport()) {
-        if (event->type() == QEvent::Resize) {
-            // The right pane changed (the window, the splitter or a scroll bar): the
-            // columns keep filling the header from the right.
-            FitHeaderSections(true, true);
-        }
-        if (event->type() == QEvent::Wheel) {
-            // The wheel scrolls first; the tabs follow the new position.
-            QTimer::singleShot(0, this, [this] { treeScrolled(); });
-        }
-        if (treeMouseEvent(event)) {
-            return true;
-        }
-    } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        // A Ctrl+click on the current node changes the selection without a change of the
-        // current node, so it applies the filter itself.
-        auto* m = static_cast<QMouseEvent*>(event);
-        const QModelIndex at = tvMiniTree->indexAt(m->position().toPoint());
-        if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier)
-            && at.isValid() && at == tvMiniTree->currentIndex() && !IsBusy()) {
-            QTimer::singleShot(0, this, [this] { ApplyFilter(); });
-        }
-    } else if (watched == lblMiniTree) {
-        if (event->type() == QEvent::MouseButtonRelease) {
-            lblMiniTreeClick();
-        } else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-            const bool in = event->type() == QEvent::Enter;
-            lblMiniTree->setStyleSheet(
-                in ? QStringLiteral("color: red; text-decoration: underline") : QString());
-        }
-    } else if ((watched == imgIconSelector || watched == lblIconSelector)
-        && event->type() == QEvent::MouseButtonRelease) {
-        btnIconSelectorClick();
-    }
-    return TMyModalParentForm::eventFilter(watched, event);
-}
-
-bool TfrmCtrl::treeMouseEvent(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* m = static_cast<QMouseEvent*>(event);
-        tvCtrlTasks->setFocus();
-        if (!DetailWindow) {
-            return true;
-        }
-        HideRenameEditor(false);
-        SelectionProc->MouseDown(*tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto* m = static_cast<QMouseEvent*>(event);
-        SelectionProc->MouseMove(*tvCtrlTasks, m->buttons(), m->position().toPoint());
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (!DetailWindow) {
-            return true;
-        }
-        const QModelIndex node
-            = SelectionProc->MouseUp(*tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
-        mouseUpDone(m->button() == Qt::RightButton ? node : QModelIndex());
-        return true;
-    }
-    case QEvent::MouseButtonDblClick: {
-        auto* m = static_cast<QMouseEvent*>(event);
-        if (!DetailWindow) {
-            return true;
-        }
-        // The form library's order: the double click, then the press it came with, which
-        // the double click's guard keeps from selecting again.
-        SelectionProc->DblClick(*tvCtrlTasks, m->position().toPoint());
-        tvCtrlTasksDblClick();
-        SelectionProc->MouseDown(*tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-void TfrmCtrl::mouseUpDone(const QModelIndex& rightClicked) {
-    if (!SelectionProc->IsUnchanged(*tvCtrlTasks)) {
-        SelectionChanged(nullptr);
-    }
-    if (rightClicked.isValid()) {
-        UpdateTaskPopup(TTaskTreeModel::NodeOf(rightClicked));
-        if (!popCtrlTasks->isEmpty()) {
-            popCtrlTasks->popup(QCursor::pos());
-        }
-    }
-}
-
-void TfrmCtrl::startDrag() {
-    HideRenameEditor(false);
-    // The drag carries the view; its window is the source window.
-    QTimer::singleShot(0, this, [view = QPointer<TTaskTreeView>(tvCtrlTasks)] {
-        if (view) {
-            plat::ViewDrag::Of(view)->BeginDrag();
-        }
-    });
-}
-
-void TfrmCtrl::tvCtrlTasksDblClick() { }
-
-void TfrmCtrl::tvCtrlTasksExpanded(TTaskViewNode* node) {
-    SyncGanttExpand(node, true);
-    SyncFormulaExpand(node);
-}
-
-void TfrmCtrl::tvCtrlTasksCollapsed(TTaskViewNode* node) {
-    SyncGanttExpand(node, false);
-    SyncFormulaExpand(node);
-}
-
-void TfrmCtrl::tvCtrlTasksEndDrag() {
-    SelectionProc->EndDrag();
-    if (DetailWindow) {
-        DetailWindow->HideDropTargetCtrl();
-    }
-}
-
-bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
-    if (!DetailWindow) {
-        return false;
-    }
-    const int entry = CtrlShortCutEntry(ShortCutOfKey(key, modifiers));
-    if (entry < 0) {
-        return false;
-    }
-    if (entry == 18 && !(tvCtrlTasks->isVisible() && tvCtrlTasks->hasFocus())) {
-        return false;
-    }
-    switch (entry) {
-    case 0:
-        if (QWidget* detail = DetailWindow->Window()) {
-            detail->activateWindow();
-            detail->setFocus();
-        }
-        break;
-    case 11:
-        ModifyTask();
-        break;
-    case 16:
-        Reload();
-        break;
-    case 17:
-        NewSubTask();
-        break;
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 18:
-        if (OnTaskCommand) {
-            OnTaskCommand(entry);
-        }
-        break;
-    default:
-        ActivateProjectTab(ProjectTabOfEntry(entry));
-        break;
-    }
-    return true;
-}
-
-void TfrmCtrl::ActivateProjectTab(int index) {
-    if (!DetailWindow || index < 0 || index >= DetailWindow->ProjectTabCount()) {
-        return;
-    }
-    TCtrlMainParts* parts = CtrlMainParts();
-    TDetailWindowParts* detail = parts ? parts->GetDetailView(index) : nullptr;
-    if (!detail) {
-        return;
-    }
-    if (detail != DetailWindow) {
-        parts->ShowDetailView(detail);
-    }
-    if (TfrmCtrl* ctrl = detail->GetCtrlForm()) {
-        ctrl->SetFocus();
-    }
-}
-
-// Mini-tree ------------------------------------------------------------------------------
-
-void TfrmCtrl::selectAllMiniRoots() {
-    TTaskTreeModel* model = tvMiniTree->TaskModel();
-    if (!model) {
-        return;
-    }
-    QItemSelection roots;
-    for (TTaskViewNode* n = model->FirstRoot(); n; n = n->NextSibling()) {
-        const QModelIndex index = model->IndexOf(n);
-        roots.select(index, index);
-    }
-    tvMiniTree->selectionModel()->select(
-        roots, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void TfrmCtrl::lblMiniTreeClick() {
-    if (IsBusy()) {
-        return;
-    }
-    BeginBusy();
-    selectAllMiniRoots();
-    EndBusy();
-    ApplyFilter();
-}
-
-void TfrmCtrl::miClearSelectionClick() {
-    const QModelIndex current = tvMiniTree->currentIndex();
-    tvMiniTree->selectionModel()->clearSelection();
-    if (current.isValid()) {
-        tvMiniTree->selectionModel()->select(
-            current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-    ApplyFilter();
-}
-
-void TfrmCtrl::miCollapseClick() {
-    for (const QModelIndex& index : tvMiniTree->selectionModel()->selectedRows()) {
-        tvMiniTree->collapse(index);
-        // The whole subtree closes, not only its top row.
-        std::vector<QModelIndex> stack { index };
-        while (!stack.empty()) {
-            const QModelIndex i = stack.back();
-            stack.pop_back();
-            tvMiniTree->collapse(i);
-            for (int r = 0; r < tvMiniTree->model()->rowCount(i); ++r) {
-                stack.push_back(tvMiniTree->model()->index(r, 0, i));
-            }
-        }
-    }
-}
-
-void TfrmCtrl::miExpandClick() {
-    for (const QModelIndex& index : tvMiniTree->selectionModel()->selectedRows()) {
-        tvMiniTree->expandRecursively(index);
-    }
-}
-
-// Address bar -----------------------------------------------------------------------------
-
-void TfrmCtrl::btnGoClick() {
-    plat::BusyCursor busy;
-    HideRenameEditor(false);
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
-        if (const auto address = plat::AnsiCodec::FromUnicode(cbAddress->currentText())) {
-            parts->GoToAddress(*address);
-        }
-    }
-}
-
-void TfrmCtrl::btnShowMainClick() {
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
-        parts->RestoreFromTray();
-    }
-}
-
-// Scrolling and expanding in step with the detail window ----------------------------------
-
-TTaskViewNode* TfrmCtrl::topVisibleNode() const {
-    return TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(QPoint(1, 1)));
-}
-
-void TfrmCtrl::treeScrolled() {
-    HideRenameEditor(false);
-    SyncGanttScroll();
-    SyncFormulaScroll();
-}
-
-void TfrmCtrl::SyncGanttScroll() {
-    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
-    if (!DetailWindow || !model || !model->FirstRoot()
-        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)
-        || DetailWindow->GanttRowCount() == 0) {
-        return;
-    }
-    const TTaskViewNode* top = topVisibleNode();
-    if (!top || !top->Record()) {
-        return;
-    }
-    const int row = DetailWindow->GanttRowOf(*top->Record());
-    if (row < 0 || row == DetailWindow->GanttTopRow()) {
-        return;
-    }
-    DetailWindow->SetGanttScrollFeedback(false);
-    DetailWindow->GanttScrollToRow(row);
-    DetailWindow->SetGanttScrollFeedback(true);
-}
-
-void TfrmCtrl::SyncFormulaScroll() {
-    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
-    if (!DetailWindow || !model || !DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)
-        || !DetailWindow->FormulaBuilt() || DetailWindow->FormulaIsUpdating()) {
-        return;
-    }
-    const TTaskViewNode* top = topVisibleNode();
-    const int row = top ? absoluteIndex(top, *model) : -1;
-    if (row < 0 || row == DetailWindow->FormulaTopRow()) {
-        return;
-    }
-    DetailWindow->FormulaHideCellEditor();
-    DetailWindow->FormulaBeginUpdate();
-    DetailWindow->FormulaSetTopRow(row);
-    DetailWindow->FormulaEndUpdate();
-}
-
-void TfrmCtrl::SyncGanttExpand(TTaskViewNode* node, bool expanded) {
-    if (!DetailWindow || !node || !node->Record()
-        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)
-        || DetailWindow->GanttRowCount() == 0) {
-        return;
-    }
-    DetailWindow->GanttExpandRow(*node->Record(), expanded);
-}
-
-void TfrmCtrl::SyncFormulaExpand(TTaskViewNode* node) {
-    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
-    if (!DetailWindow || !node || !model
-        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)
-        || !DetailWindow->FormulaBuilt()) {
-        return;
-    }
-    int row = absoluteIndex(node, *model);
-    if (row < 0) {
-        return;
-    }
-    const int height = DetailWindow->FormulaDefaultRowHeight();
-    // The node's descendants in document order, one grid row each.
-    std::vector<TTaskViewNode*> stack;
-    for (TTaskViewNode* c = node->LastChild(); c; c = c->PrevSibling()) {
-        stack.push_back(c);
-    }
-    while (!stack.empty()) {
-        TTaskViewNode* d = stack.back();
-        stack.pop_back();
-        ++row;
-        bool shown = true;
-        for (TTaskViewNode* p = d->Parent(); p && shown; p = p == node ? nullptr : p->Parent()) {
-            shown = p->Expanded;
-        }
-        DetailWindow->FormulaSetRowHeight(row, shown ? height : 0);
-        for (TTaskViewNode* c = d->LastChild(); c; c = c->PrevSibling()) {
-            stack.push_back(c);
-        }
-    }
-}
-
-// Header -----------------------------------------------------------------------------------
-
-bool TfrmCtrl::SetHeaderSectionWidth(int index, int width) {
-    if (!hcTask->model() || hcTask->count() < 2) {
-        return false;
-    }
-    TNameColumnLimits limits;
-    limits.Indent = tvCtrlTasks->indentation();
-    limits.DeepestLevel = DeepestLevel;
-    limits.IconWidth = TaskImages().Width();
-    limits.HeaderClientWidth = tvCtrlTasks->viewport()->width();
-    const int fitted = index == 1 ? OwnerColumnWidth(width) : NameColumnWidth(width, limits);
-    if (hcTask->sectionSize(index) == fitted) {
-        return false;
-    }
-    hcTask->resizeSection(index, fitted);
-    return true;
-}
-
-void TfrmCtrl::FitHeaderSections(bool fromRight, bool repaint) {
-    HideRenameEditor(false);
-    if (headerGuard_ || !hcTask->model() || hcTask->count() < 2) {
-        return;
-    }
-    headerGuard_ = true;
-    const int client = tvCtrlTasks->viewport()->width();
-    bool changed = SetHeaderSectionWidth(
-        0, fromRight ? client - hcTask->sectionSize(1) : hcTask->sectionSize(0));
-    changed = SetHeaderSectionWidth(1, client - hcTask->sectionSize(0)) || changed;
-    if (repaint && changed) {
-        tvCtrlTasks->viewport()->update();
-    }
-    headerGuard_ = false;
-}
-
-void TfrmCtrl::sectionResized() { FitHeaderSections(false, true); }
-
-// Geometry and docking ---------------------------------------------------------------------
-
-void TfrmCtrl::setSplitterCollapsed(bool collapsed) {
-    if (collapsed && !spBody->Collapsed()) {
-        spBody->Collapse();
-    } else if (!collapsed && spBody->Collapsed()) {
-        spBody->Expand();
-    }
-}
-
-void TfrmCtrl::LoadGeometry() {
-    if (!PositionConfig) {
-        return;
-    }
-    TPositionConfig& positions = *PositionConfig;
-    if (!positions.PrjToolRect.IsSaved()) {
-        positions.DetailDocked = false;
-    }
-    const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
-    setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
-    if (positions.TaskCateWidth > 1) {
-        pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());
-        pnlBody->layout()->invalidate();
-    }
-    setSplitterCollapsed(ClientConfig && !ClientConfig->TaskCateVisible);
-    SetHeaderSectionWidth(0, tvCtrlTasks->viewport()->width() - positions.TreeColumnWidth);
-    SetHeaderSectionWidth(1, positions.TreeColumnWidth);
-}
-
-void TfrmCtrl::SaveGeometry() {
-    if (!PositionConfig) {
-        return;
-    }
-    TPositionConfig& positions = *PositionConfig;
-    const QRect g = geometry();
-    positions.PrjToolRect = { g.left(), g.top(), g.width(), g.height() };
-    if (ClientConfig) {
-        ClientConfig->TaskCateVisible = !spBody->Collapsed();
-    }
-    positions.TaskCateWidth = spBody->Collapsed() ? spBody->RestoreSize() : pnlLeftBody->width();
-    if (hcTask->model() && hcTask->count() > 1) {
-        positions.TreeColumnWidth = hcTask->sectionSize(1);
-    }
-}
-
-void TfrmCtrl::moveEvent(QMoveEvent* event) {
-    TMyModalParentForm::moveEvent(event);
-    if (isVisible() && !userMoving_) {
-        sizeMoveTimer_.start();
-    }
-}
-
-void TfrmCtrl::resizeEvent(QResizeEvent* event) {
-    TMyModalParentForm::resizeEvent(event);
-    if (isVisible() && !userMoving_) {
-        sizeMoveTimer_.start();
-    }
-}
-
-void TfrmCtrl::changeEvent(QEvent* event) {
-    TMyModalParentForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
-        HideRenameEditor(false);
-    }
-}
-
-void TfrmCtrl::ExitSizeMove() {
-    if (!DetailWindow) {
-        return;
-    }
-    QWidget* detail = DetailWindow->Window();
-    if (!detail) {
-        return;
-    }
-    const QRect d = detail->frameGeometry();
-    const QRect c = frameGeometry();
-    const bool docked = DocksToDetail(d.left(), c.left(), c.width());
-    if (PositionConfig) {
-        PositionConfig->DetailDocked = docked;
-    }
-    if (docked) {
-        SetBoundsAboveTaskbar(d.left() - c.width(), d.top(), d.height());
-    }
-}
-
-void TfrmCtrl::SetBoundsAboveTaskbar(int left, int top, int height) {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
-        return;
-    }
-    const QRect whole = screen->geometry();
-    const QRect work = screen->availableGeometry();
-    TTaskbarPlace bar;
-    bar.AtBottom = work.bottom() < whole.bottom();
-    bar.Left = whole.left();
-    bar.Right = whole.right() + 1;
-    bar.Top = work.bottom() + 1;
-    // The window moves by its frame; the guard keeps its own move from docking again.
-    userMoving_ = true;
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const int frameHeight = frame.height() - inner.height();
-    const int fitted = HeightAboveTaskbar(bar, left, top, height);
-    move(left, top);
-    resize(inner.width(), fitted - frameHeight);
-    userMoving_ = false;
 }

@@ -10,7 +10,9 @@ std::string GetRoleCaption(bool isAdmin, bool canChangeOwners) {
     return canChangeOwners ? "Coordinator" : "User";
 }
 
-int OwnerColumnWidth(int width) { return std::max(width, MinOwnerColumnWidth); }
+int OwnerColumnWidth(int width) {
+    return std::max(width, MinOwnerColumnWidth);
+}
 
 int NameColumnWidth(int width, const TNameColumnLimits& limits) {
     const int least = limits.Indent * limits.DeepestLevel + limits.IconWidth + 5;
@@ -53,4 +55,6 @@ int CtrlShortCutEntry(TShortCut key) {
     return -1;
 }
 
-int ProjectTabOfEntry(int entry) { return entry >= 1 && entry <= 10 ? entry - 1 : -1; }
+int ProjectTabOfEntry(int entry) {
+    return entry >= 1 && entry <= 10 ? entry - 1 : -1;
+}

@@ -82,7 +82,8 @@ void TfrmCtrl::btnIconSelectorClick() {
 }
 
 void TfrmCtrl::btnClearIconsClick() {
-    for (TIconCells* cells : { frIconsSelector->StatusCells(), frIconsSelector->SupportiveCells() }) {
+    for (TIconCells* cells :
+        { frIconsSelector->StatusCells(), frIconsSelector->SupportiveCells() }) {
         if (cells) {
             cells->DeselectAll();
         }
@@ -91,7 +92,9 @@ void TfrmCtrl::btnClearIconsClick() {
     UpdateIconSelector();
 }
 
-void TfrmCtrl::btnMeOwnerClick() { cmbOwnerID->setEditText(QString::fromLatin1(MeKeyword)); }
+void TfrmCtrl::btnMeOwnerClick() {
+    cmbOwnerID->setEditText(QString::fromLatin1(MeKeyword));
+}
 
 void TfrmCtrl::btnMeCoordinatorClick() {
     cmbCoordinatorID->setEditText(QString::fromLatin1(MeKeyword));

@@ -84,7 +84,8 @@ void TfrmCtrl::ReloadClassList() {
     if (ClientConfig) {
         ClassFile.LoadFromFile(ClientConfig->GetClassIDFile());
     }
-    const QString chosen = cbTaskClassID->currentIndex() > 0 ? cbTaskClassID->currentText() : QString();
+    const QString chosen
+        = cbTaskClassID->currentIndex() > 0 ? cbTaskClassID->currentText() : QString();
     const QSignalBlocker quiet(cbTaskClassID);
     ClassFile.FillComboBox(*cbTaskClassID, false, true);
     const int index = chosen.isEmpty() ? 0 : cbTaskClassID->findText(chosen);

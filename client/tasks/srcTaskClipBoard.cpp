@@ -18,7 +18,9 @@ TTaskClipBoard::TTaskClipBoard()
     Clear();
 }
 
-TTaskClipBoard::~TTaskClipBoard() { Clear(); }
+TTaskClipBoard::~TTaskClipBoard() {
+    Clear();
+}
 
 void TTaskClipBoard::Clear() {
     SourceWindow = nullptr;

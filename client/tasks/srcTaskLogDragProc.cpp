@@ -6,7 +6,9 @@ TTaskLogDragProc::TTaskLogDragProc(TfrmCtrl* owner)
     Reset();
 }
 
-TTaskLogDragProc::~TTaskLogDragProc() { Reset(); }
+TTaskLogDragProc::~TTaskLogDragProc() {
+    Reset();
+}
 
 void TTaskLogDragProc::Reset() {
     SourceWindow = nullptr;

@@ -93,7 +93,8 @@ void TTreeSelectionProc::selectWithShift(
         model->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | rows);
     }
     // Toggled twice with Ctrl: selected rows become current and stay selected.
-    if (model->isRowSelected(index.row(), index.parent()) && tree.currentIndex().siblingAtColumn(0) != index) {
+    if (model->isRowSelected(index.row(), index.parent())
+        && tree.currentIndex().siblingAtColumn(0) != index) {
         model->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
 }
@@ -101,7 +102,8 @@ void TTreeSelectionProc::selectWithShift(
 void TTreeSelectionProc::setHint(QTreeView& tree, const QString& text) {
     hint_ = text;
     // Names are shown as typed, never read as markup.
-    tree.viewport()->setToolTip(text.isEmpty() ? QString() : "<qt>" + text.toHtmlEscaped() + "</qt>");
+    tree.viewport()->setToolTip(
+        text.isEmpty() ? QString() : "<qt>" + text.toHtmlEscaped() + "</qt>");
 }
 
 void TTreeSelectionProc::MouseDown(

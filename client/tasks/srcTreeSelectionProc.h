@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QModelIndex>
-#include <QPoint>
 #include <QPersistentModelIndex>
+#include <QPoint>
 
 #include <functional>
 
@@ -28,7 +28,8 @@ public:
     bool IsUnchanged(const QTreeView& tree) const;
 
     void DblClick(QTreeView& tree, QPoint pos);
-    void MouseDown(QTreeView& tree, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
+    void MouseDown(
+        QTreeView& tree, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
     void MouseMove(QTreeView& tree, Qt::MouseButtons buttons, QPoint pos);
     // The node under a right click (selected unless it lies in the indentation).
     QModelIndex MouseUp(
@@ -52,7 +53,8 @@ private:
     TRowZone zoneAt(const QTreeView& tree, QPoint pos, QModelIndex* index) const;
     // Selects as a press with that shift state does; a row left selected but not current
     // becomes current and stays selected.
-    static void selectWithShift(QTreeView& tree, const QModelIndex& index, Qt::KeyboardModifiers shift);
+    static void selectWithShift(
+        QTreeView& tree, const QModelIndex& index, Qt::KeyboardModifiers shift);
     void setHint(QTreeView& tree, const QString& text);
     void endDragIfDisarmed();
 

@@ -20,9 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -273,7 +273,8 @@ TEST_F(GuiCtrlTest, SelectionChangedReachesTheDetailWindowOncePerChange) {
     EXPECT_EQ(Count("SelectTask 1"), 1);
     Click(Text(3));
     EXPECT_EQ(Count("SelectTask 3"), 1);
-    EXPECT_EQ(window_.sbOwner->text().toStdString(), "Owner : unassigned, Coordinator : unassigned");
+    EXPECT_EQ(
+        window_.sbOwner->text().toStdString(), "Owner : unassigned, Coordinator : unassigned");
     detail_.ClearJournal();
     window_.BeginBusy();
     Click(Text(5));
@@ -337,7 +338,8 @@ TEST_F(GuiCtrlTest, ShortCutKeys) {
     window_.SetDetailWindow(nullptr);
     commands.clear();
     for (const auto& [key, mods] : { std::pair { Qt::Key_R, Qt::ControlModifier },
-             std::pair { Qt::Key_Delete, Qt::NoModifier }, std::pair { Qt::Key_0, Qt::AltModifier } }) {
+             std::pair { Qt::Key_Delete, Qt::NoModifier },
+             std::pair { Qt::Key_0, Qt::AltModifier } }) {
         QTest::keyClick(&tree(), key, mods);
     }
     EXPECT_EQ(window_.reloads, 1) << "without a detail window every key is ignored";
@@ -477,7 +479,8 @@ TEST_F(GuiCtrlTest, ClearDisplayedTreeEmptiesTheTreeAndTheTabs) {
     EXPECT_EQ(window_.FilteredCount, 0);
     EXPECT_EQ(window_.DeepestLevel, 1);
     EXPECT_EQ(detail_.Journal(),
-        (std::vector<std::string> { "GanttClearChart", "FormulaReset", "GanttClear", "ClearLogs" }));
+        (std::vector<std::string> {
+            "GanttClearChart", "FormulaReset", "GanttClear", "ClearLogs" }));
 }
 
 TEST_F(GuiCtrlTest, HintsShowNamesAsPlainText) {
@@ -530,8 +533,8 @@ TEST_F(GuiCtrlTest, AWindowLeftOfItsDetailWindowDocksWithinNinePixels) {
         const bool docks = gap <= 9;
         EXPECT_EQ(PositionConfig->DetailDocked, docks) << gap;
         const QRect frame = window_.frameGeometry();
-        const QRect expected
-            = docks ? QRect(500 - width, 40, width, 500) : QRect(500 - width - gap, 100, width, frame.height());
+        const QRect expected = docks ? QRect(500 - width, 40, width, 500)
+                                     : QRect(500 - width - gap, 100, width, frame.height());
         EXPECT_EQ(frame, expected) << gap;
     }
     PositionConfig.reset();
@@ -574,14 +577,19 @@ TEST_F(GuiCtrlTest, IconSelectorNamesTheFirstIconAndCountsTheOthers) {
 TEST_F(GuiCtrlTest, ColumnsFollowTheRightPane) {
     Open(SampleProject());
     window_.resize(460, 700);
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
-            == tree().viewport()->width();
-    }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
+                == tree().viewport()->width();
+        },
+        2000));
     window_.spBody->Collapse();
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
-            == tree().viewport()->width();
-    }, 2000)) << "the splitter widens the right pane";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
+                == tree().viewport()->width();
+        },
+        2000))
+        << "the splitter widens the right pane";
     EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
 }

@@ -121,10 +121,8 @@ TEST(GuiTaskClipBoard, Contains) {
         bool found;
     };
     const Case cases[] = {
-        { 12, 3, true },
-        { 12, 4, true }, // a child item
-        { 12, 7, true },
-        { 12, 5, false },
+        { 12, 3, true }, { 12, 4, true }, // a child item
+        { 12, 7, true }, { 12, 5, false },
         { 10, 3, false }, // the main project's number is not the project's
     };
     for (const Case& c : cases) {
