@@ -36,15 +36,20 @@ bool TfrmCtrl::RequestProjectServer(TSockThread* thread, TSvrInfo& server) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdClient, SubCliGetProjSvc);
     request.GetParams().WriteBoolByName(false, "PRJ_VIEW");
+    // A lookup the user cancelled is not reported as a failure.
     if (client.SendPacket(request) != 1) {
-        WriteLog("Error - Send SUB_CLI_GET_PROJ_SVC", 3);
-        SyncMessageBox("Fail preparing", CaptionError, MB_ICONSTOP, thread);
+        if (!thread->Terminated()) {
+            WriteLog("Error - Send SUB_CLI_GET_PROJ_SVC", 3);
+            SyncMessageBox("Fail preparing", CaptionError, MB_ICONSTOP, thread);
+        }
         return false;
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
     client.ReceivePacket(reply);
     if (reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status, "GET_PRJ_SERVER ", "Fail preparing");
+        if (!thread->Terminated()) {
+            ReportReplyFailure(thread, reply.Status, "GET_PRJ_SERVER ", "Fail preparing");
+        }
         return false;
     }
     TStreamData& params = reply.GetParams();

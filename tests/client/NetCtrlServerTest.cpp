@@ -134,6 +134,18 @@ TEST_F(NetCtrlServerTest, ProjectServerLookup) {
     }
 }
 
+TEST_F(NetCtrlServerTest, SilenceEndsWithTheUsersCancelAndNoFailureBox) {
+    peer_.SetReply(3, 21, {});
+    TfrmCtrl window;
+    nettest::CancelWhenAsked canceller(peer_, peer_.Connections());
+    EXPECT_EQ(Run({ peer_.Host(), peer_.Port() },
+                  [&window](TSockThread* t) { window.LookupProjectServer(t); }),
+        2);
+    EXPECT_EQ(window.ProjectServer.Host, "");
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Would you like to cancel?");
+}
+
 TEST_F(NetCtrlServerTest, RefusedConnectionStoresNothing) {
     peer::RefusingPort refusing;
     TfrmCtrl window;

@@ -44,36 +44,6 @@ std::unique_ptr<TStreamData> SearchInput(const std::string& prjNos) {
     return input;
 }
 
-// Clicks Cancel on the progress window once the peer has the request.
-class CancelWhenAsked {
-public:
-    CancelWhenAsked(const peer::TestPeer& server, int connection) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this, &server, connection] {
-            if (server.Connections() <= connection || server.Journal(connection).empty()) {
-                return;
-            }
-            timer_.stop();
-            // The click runs the question's loop, in which other windows may go: find
-            // the window first, then click.
-            TfrmProgress* shown = nullptr;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* progress = qobject_cast<TfrmProgress*>(widget);
-                    progress && progress->isVisible()) {
-                    shown = progress;
-                }
-            }
-            if (shown) {
-                shown->btnCancel->click();
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
 class NetSearchLogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -191,7 +161,7 @@ TEST_F(NetSearchLogsTest, FailuresLeaveTheListEmptyWithTheirBoxAndLogLine) {
         }
         option_.Results().Add(12, 5); // from an earlier search
         const size_t boxesBefore = boxes_.Boxes().size();
-        std::optional<CancelWhenAsked> canceller;
+        std::optional<nettest::CancelWhenAsked> canceller;
         if (c.cancel) {
             canceller.emplace(peer_, peer_.Connections());
         }

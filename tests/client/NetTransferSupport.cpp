@@ -1,6 +1,7 @@
 #include "tests/client/NetTransferSupport.h"
 
 #include "client/shell/srcTransProgress.h"
+#include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -91,6 +92,29 @@ std::vector<TfrmProgress*> LiveProgressWindows() {
         }
     }
     return windows;
+}
+
+CancelWhenAsked::CancelWhenAsked(const peer::TestPeer& server, int connection) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, &server, connection] {
+        if (server.Connections() <= connection || server.Journal(connection).empty()) {
+            return;
+        }
+        timer_.stop();
+        // The click runs the question's loop, in which other windows may go: find the
+        // window first, then click.
+        TfrmProgress* shown = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<TfrmProgress*>(widget);
+                progress && progress->isVisible()) {
+                shown = progress;
+            }
+        }
+        if (shown) {
+            shown->btnCancel->click();
+        }
+    });
+    timer_.start();
 }
 
 } // namespace nettest

@@ -15,6 +15,10 @@
 
 class TfrmProgress;
 
+namespace peer {
+class TestPeer;
+}
+
 namespace nettest {
 
 // Answers every message box that comes up, Yes where it has Yes (No when told), else its
@@ -77,5 +81,15 @@ std::vector<std::string> ErrorLines(const std::string& folder);
 
 // The progress windows alive after deferred deletions have run.
 std::vector<TfrmProgress*> LiveProgressWindows();
+
+// Clicks Cancel on the shown progress window once the peer has a request on the
+// connection.
+class CancelWhenAsked {
+public:
+    CancelWhenAsked(const peer::TestPeer& server, int connection);
+
+private:
+    QTimer timer_;
+};
 
 } // namespace nettest
