@@ -72,6 +72,9 @@ bool TfrmCtrl::treeMouseEvent(QEvent* event) {
         HideRenameEditor(false);
         SelectionProc->MouseDown(
             *tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
+        if (m->button() == Qt::LeftButton) {
+            TTreeSelectionProc::ToggleAtBox(*tvCtrlTasks, m->position().toPoint());
+        }
         return true;
     }
     case QEvent::MouseMove: {
@@ -97,6 +100,7 @@ bool TfrmCtrl::treeMouseEvent(QEvent* event) {
         // The form library's order: the double click, then the press it came with, which
         // the double click's guard keeps from selecting again.
         SelectionProc->DblClick(*tvCtrlTasks, m->position().toPoint());
+        TTreeSelectionProc::ToggleAtBox(*tvCtrlTasks, m->position().toPoint());
         tvCtrlTasksDblClick();
         SelectionProc->MouseDown(
             *tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());

@@ -32,6 +32,23 @@ TRowZone RowZoneAt(int x, int indent, int level, int iconWidth) {
     return x > origin + iconWidth + 5 ? TRowZone::Text : TRowZone::Icon;
 }
 
+bool InExpandBox(int x, int indent, int level) {
+    return level > 0 && x > indent * (level - 1) && x <= indent * level;
+}
+
+bool TTreeSelectionProc::ToggleAtBox(QTreeView& tree, QPoint pos) {
+    const QModelIndex index = tree.indexAt(pos).siblingAtColumn(0);
+    if (!index.isValid() || !tree.model()->hasChildren(index)) {
+        return false;
+    }
+    const int x = pos.x() - tree.header()->sectionViewportPosition(0);
+    if (!InExpandBox(x, tree.indentation(), levelOf(index))) {
+        return false;
+    }
+    tree.setExpanded(index, !tree.isExpanded(index));
+    return true;
+}
+
 TTreeSelectionProc::TTreeSelectionProc(int iconWidth)
     : iconWidth_(iconWidth) {
     Reset();

@@ -12,6 +12,9 @@ class QTreeView;
 // its text (and the Owner column).
 enum class TRowZone { None, Indent, Icon, Text };
 TRowZone RowZoneAt(int x, int indent, int level, int iconWidth);
+// Whether x lies in the indentation cell just left of a node below the top level, where
+// its plus/minus box is drawn.
+bool InExpandBox(int x, int indent, int level);
 
 // The mouse rules of the displayed tree: a press selects only on the text, a plain click
 // leaves one row, a drag starts after more than 10 pixels without Shift or Ctrl, a double
@@ -35,6 +38,9 @@ public:
     QModelIndex MouseUp(
         QTreeView& tree, Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint pos);
     void EndDrag();
+    // A press or double click on a node's plus/minus box opens or closes the node, as the
+    // tree control does by itself; whether it did.
+    static bool ToggleAtBox(QTreeView& tree, QPoint pos);
 
     // The drag begins; the window starts it. The tracker ends it when it is no longer armed.
     std::function<void()> OnStartDrag;

@@ -117,4 +117,10 @@ TEST(CtrlRules, RowZones) {
     EXPECT_EQ(RowZoneAt(68, 23, 2, 16), TRowZone::Text);
     EXPECT_EQ(RowZoneAt(0, 23, 0, 16), TRowZone::Indent);
     EXPECT_EQ(RowZoneAt(1, 23, 0, 16), TRowZone::Icon);
+    // The plus/minus box sits in the last indentation cell: 23 < x <= 46 at level 2.
+    EXPECT_FALSE(InExpandBox(23, 23, 2));
+    EXPECT_TRUE(InExpandBox(24, 23, 2));
+    EXPECT_TRUE(InExpandBox(46, 23, 2));
+    EXPECT_FALSE(InExpandBox(47, 23, 2));
+    EXPECT_FALSE(InExpandBox(5, 23, 0)) << "top-level nodes have no box";
 }

@@ -257,7 +257,16 @@ TEST_F(GuiCtrlTest, IndentationAndIconPressesSelectNothing) {
     EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
     EXPECT_EQ(Current(), 1);
 
+    // Walls' indentation, in the cell of the level above its box: nothing.
+    const QRect walls = tree().visualRect(Row(4));
+    Click({ walls.left() - 30, walls.center().y() });
+    EXPECT_TRUE(tree().isExpanded(Row(2)));
+    // Build's box closes and opens it without selecting it.
+    Click(Indent(2));
+    EXPECT_FALSE(tree().isExpanded(Row(2)));
+    Click(Indent(2));
     ASSERT_TRUE(tree().isExpanded(Row(2)));
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
     DoubleClick(Icon(2));
     EXPECT_TRUE(tree().isExpanded(Row(2))) << "a double click on the icon toggles nothing";
     EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
