@@ -350,6 +350,7 @@ void TfrmCtrl::connectEvents() {
         [this](QPoint p) { popMiniTree->popup(tvMiniTree->viewport()->mapToGlobal(p)); });
     for (QScrollBar* bar :
         { tvCtrlTasks->verticalScrollBar(), tvCtrlTasks->horizontalScrollBar() }) {
+        // The wheel, the keys and the bars all scroll through the bars' values.
         connect(bar, &QScrollBar::valueChanged, this, [this] { treeScrolled(); });
     }
     tvCtrlTasks->viewport()->installEventFilter(this);

@@ -207,6 +207,7 @@ private:
     void FormDestroy();
     void buildControls();
     void buildQuickSearch();
+    void clearIconCells();
     void connectEvents();
     void previewKeys();
     void startDrag();

@@ -30,10 +30,6 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
             // columns keep filling the header from the right.
             FitHeaderSections(true, true);
         }
-        if (event->type() == QEvent::Wheel) {
-            // The wheel scrolls first; the tabs follow the new position.
-            QTimer::singleShot(0, this, [this] { treeScrolled(); });
-        }
         if (treeMouseEvent(event)) {
             return true;
         }

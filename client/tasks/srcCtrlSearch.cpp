@@ -53,14 +53,16 @@ void TfrmCtrl::RedrawIconSelector() {
     if (count == 0) {
         lblIconSelector->setText(QStringLiteral("-- Any --"));
     } else {
-        std::vector<int> icons;
-        frIconsSelector->GetSelectedIcons(icons);
-        const int first = icons.empty() ? 0 : icons.front();
+        // The first icon of the shown page; supportive images follow the 28 states.
+        const bool status = frIconsSelector->GetIconPage() == TfrTaskIcons::StatusPage;
+        const int first
+            = status ? frIconsSelector->GetStatusIcon() : frIconsSelector->GetSupportiveIcon();
         {
             QPainter painter(&image);
-            images.Draw(painter, 0, 0, first);
+            images.Draw(painter, 0, 0, status ? first : SupportiveIconImageBase + first);
         }
-        QString text = plat::AnsiCodec::ToUnicode(GetTaskStateName(first));
+        QString text = plat::AnsiCodec::ToUnicode(
+            status ? GetTaskStateName(first) : GetSupportiveIconName(first));
         if (count > 1) {
             text += QString::asprintf(" and %d more", count - 1);
         }
@@ -81,7 +83,7 @@ void TfrmCtrl::btnIconSelectorClick() {
     pnlDropIcons->raise();
 }
 
-void TfrmCtrl::btnClearIconsClick() {
+void TfrmCtrl::clearIconCells() {
     for (TIconCells* cells :
         { frIconsSelector->StatusCells(), frIconsSelector->SupportiveCells() }) {
         if (cells) {
@@ -89,6 +91,10 @@ void TfrmCtrl::btnClearIconsClick() {
         }
     }
     frIconsSelector->update();
+}
+
+void TfrmCtrl::btnClearIconsClick() {
+    clearIconCells();
     UpdateIconSelector();
 }
 
@@ -104,7 +110,7 @@ void TfrmCtrl::ClearQuickSearch() {
     for (QComboBox* box : { cmbTaskName, cmbOwnerID, cmbCoordinatorID }) {
         box->setEditText(QString());
     }
-    btnClearIconsClick();
+    clearIconCells();
     RedrawIconSelector();
     cbTaskClassID->setCurrentIndex(0);
     chkShowSubTasks->setChecked(true);

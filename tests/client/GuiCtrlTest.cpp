@@ -576,6 +576,12 @@ TEST_F(GuiCtrlTest, IconSelectorNamesTheFirstIconAndCountsTheOthers) {
         EXPECT_EQ(window_.lblIconSelector->text().toStdString(), c.label);
         EXPECT_FALSE(window_.pnlDropIcons->isVisible());
     }
+    window_.frIconsSelector->SetSelectedIcons({});
+    window_.frIconsSelector->SetIconPage(TfrTaskIcons::SupportivePage);
+    window_.frIconsSelector->SetSelectedIcons({ 2 });
+    window_.UpdateIconSelector();
+    EXPECT_EQ(window_.lblIconSelector->text().toStdString(), std::string(GetSupportiveIconName(2)))
+        << "the supportive page names its own icons";
     window_.btnIconSelectorClick();
     EXPECT_TRUE(window_.pnlDropIcons->isVisible());
     window_.btnClearIconsClick();
