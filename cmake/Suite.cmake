@@ -51,10 +51,6 @@ function(suite_precompile target)
         list(APPEND headers ${SUITE_PCH_WIDGETS})
     endif()
     target_precompile_headers(${target} PRIVATE ${headers} ${A_EXTRA})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-        # Without the time stamps of its headers in it, a header made from the cache is valid.
-        target_compile_options(${target} PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
-    endif()
 endfunction()
 
 # One static library per folder: every .cpp and .h of the folder, no hand-kept lists.
@@ -79,6 +75,15 @@ function(suite_library name)
     endif()
 endfunction()
 
+# suite_program_path(MACRO TARGET): test sources that name MACRO get the path of the
+# program TARGET in it, and their test program is built after TARGET. Only those sources:
+# an absolute path on every command line would keep a clone in another folder from
+# reusing the cached objects. A source that starts to name it takes it from the next
+# cmake run.
+function(suite_program_path macro target)
+    set_property(GLOBAL APPEND PROPERTY SUITE_PROGRAM_PATHS "${macro}=${target}")
+endfunction()
+
 # One test program per folder. Test suites named Net* are labelled net, Gui* gui,
 # everything else core; gui programs get a QApplication on the offscreen platform.
 function(suite_test name)
@@ -98,16 +103,20 @@ function(suite_test name)
         suite_qt_level(${name} ${A_DEPS} Qt6::Core)
     endif()
     suite_precompile(${name} EXTRA <gtest/gtest.h>)
-    # The path of the stand-alone peer goes only to the sources that start it: an absolute
-    # path on every command line would keep a clone in another folder from reusing objects.
-    # A source that starts to use it takes it from the next cmake run.
+    # Paths of our programs (suite_program_path) go only to the sources that name them.
+    get_property(programs GLOBAL PROPERTY SUITE_PROGRAM_PATHS)
     foreach(src ${srcs})
-        file(STRINGS ${src} uses REGEX "QUOV_PEER_PROGRAM" LIMIT_COUNT 1)
-        if(uses)
-            set_property(SOURCE ${src} TARGET_DIRECTORY ${name} APPEND PROPERTY
-                COMPILE_DEFINITIONS "QUOV_PEER_PROGRAM=\"$<TARGET_FILE:quov-peer>\"")
-            add_dependencies(${name} quov-peer)
-        endif()
+        foreach(entry ${programs})
+            string(REPLACE "=" ";" entry ${entry})
+            list(GET entry 0 macro)
+            list(GET entry 1 program)
+            file(STRINGS ${src} uses REGEX "(^|[^A-Za-z0-9_])${macro}([^A-Za-z0-9_]|$)" LIMIT_COUNT 1)
+            if(uses)
+                set_property(SOURCE ${src} TARGET_DIRECTORY ${name} APPEND PROPERTY
+                    COMPILE_DEFINITIONS "${macro}=\"$<TARGET_FILE:${program}>\"")
+                add_dependencies(${name} ${program})
+            endif()
+        endforeach()
     endforeach()
     set(env "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen")
     gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "*-Net*:Gui*"

@@ -1,6 +1,7 @@
 #include "launcher/srcSetUpdateServer.h"
 
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/DropDownList.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -77,15 +78,7 @@ TSvrInfo TfrmUpdateServer::EnteredServer() const {
 }
 
 void TfrmUpdateServer::btnSvrSelClick() {
-    if (lvSvrList->isVisible()) {
-        lvSvrList->hide();
-        return;
-    }
-    const QRect button = btnSvrSel->geometry();
-    lvSvrList->move(button.right() + 1 - lvSvrList->width(), etServer->geometry().bottom() + 1 + 3);
-    lvSvrList->show();
-    lvSvrList->raise();
-    lvSvrList->setFocus();
+    ToggleDropDownList(lvSvrList, etServer, btnSvrSel);
 }
 
 void TfrmUpdateServer::lvSvrListClick() {

@@ -93,8 +93,8 @@ void TMessagingParts::RequestContactRequests(bool) {
     // The contact requests fill this.
 }
 
-void TMessagingParts::ShowOptions(int) {
-    // The options dialog fills this.
+void TMessagingParts::ResetCheckCounter() {
+    // The favourites fill this.
 }
 
 void TMessagingParts::ShowUserColors() {

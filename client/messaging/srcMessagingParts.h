@@ -16,7 +16,7 @@ class TMessengerTree;
 
 // The messaging subsystem as the main window drives it: the contact tree in the window's
 // contact view, the contacts controller and the memo list. The parts that come later
-// (conversations, the message-server connection, favourites, options) do nothing yet.
+// (conversations, the message-server connection, favourites) do nothing yet.
 class TMessagingParts : public TMainWindowParts {
 public:
     using TErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
@@ -51,7 +51,7 @@ public:
     void KeepAliveMessageServer() override;
     void SendChangeCheck() override;
     void RequestContactRequests(bool administrator) override;
-    void ShowOptions(int page) override;
+    void ResetCheckCounter() override;
     void ShowUserColors() override;
     void ContactSignedOut(int32_t userNo) override;
     void ContactStatus(int32_t userNo, uint8_t state) override;

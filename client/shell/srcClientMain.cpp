@@ -1,6 +1,7 @@
 #include "client/shell/srcClientMain.h"
 
 #include "client/shell/srcAboutBox.h"
+#include "client/shell/srcAddrStack.h"
 #include "client/shell/srcAlert.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
@@ -18,7 +19,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/TcpClient.h"
-#include "platform/ui/TaskIcons.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
 
 #include <QApplication>
@@ -141,6 +142,7 @@ TfrmMain::TfrmMain(
     buildSignInPage();
     buildBody();
     buildMenus();
+    initPages();
     tmMain = new QTimer(this);
     connect(tmMain, &QTimer::timeout, this, &TfrmMain::tmMainTimer);
     releaseTimer_->setInterval(50);
@@ -263,7 +265,6 @@ void TfrmMain::FormCreate() {
     Teams = std::make_unique<TTeams>();
     TaskClipBoard = std::make_unique<TTaskClipBoard>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
-    taskImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());
     SetCtrlMainParts(this);
     SetTimerInterval(SignedOutIntervalMs);
 }
@@ -502,9 +503,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (mainSock_ && mainSock_->IsBusy()) {
-        // The sign-in's event processing is below us on the stack and still uses the
-        // connection: end it, and close once it has returned.
+    if ((mainSock_ && mainSock_->IsBusy()) || findingProject_) {
+        // The sign-in's or an address lookup's event processing is below us on the stack
+        // and still uses the connection: end it, and close once it has returned.
         event->ignore();
         mainSock_->Abandon();
         QTimer::singleShot(10, this, &QWidget::close);
@@ -530,6 +531,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         // After the activation has been delivered: the handler may block in a sign-in.
         QTimer::singleShot(0, this, &TfrmMain::FormActivate);
     }
+    if (pagesEventFilter(watched, event)) {
+        return true;
+    }
     if (event->type() == QEvent::KeyPress
         && (watched == etID || watched == etPW || watched == etSwitchID)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -542,26 +546,6 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 // Detail windows ------------------------------------------------------------------------
-
-void TfrmMain::AddDetailView(TDetailView* view) {
-    detailViews_.push_back(view);
-}
-
-void TfrmMain::CloseDetailView(TDetailView* view) {
-    const auto it = std::find(detailViews_.begin(), detailViews_.end(), view);
-    if (it == detailViews_.end()) {
-        return;
-    }
-    detailViews_.erase(it);
-    view->CancelRuns();
-    ReleaseWindow(view->Window());
-}
-
-void TfrmMain::CloseAllDetailViews() {
-    while (!detailViews_.empty()) {
-        CloseDetailView(detailViews_.back());
-    }
-}
 
 void TfrmMain::ReleaseWindow(QWidget* window) {
     if (window == nullptr) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/shell/srcDetailView.h"
 #include "client/shell/srcMainSocket.h"
 #include "client/shell/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
@@ -15,17 +16,23 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QStackedWidget;
 class QStatusBar;
+class QTabBar;
 class QTimer;
+class QToolButton;
 class QTreeWidget;
+class TAddrStack;
 class TAlerts;
 class TMessengerTree;
 class TSavedStrings;
@@ -50,22 +57,8 @@ QRect DefaultMainWindowRect(int screenWidth);
 // when the ID is the saved one and passwords are saved, else nothing.
 std::string PasswordForID(bool savePW, const std::string& savedId, const std::string& id);
 
-// An opened detail window as the main window sees it; the detail windows implement it.
-class TDetailView {
-public:
-    virtual ~TDetailView() = default;
-    virtual QWidget* Window() = 0;
-    // 0 coordination, 1 search, 2 project.
-    virtual int Kind() const = 0;
-    virtual int32_t ProjectNo() const = 0;
-    virtual std::string RootName() const = 0;
-    virtual void ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) = 0;
-    // Cancels the window's requests; its own runs return by themselves.
-    virtual void CancelRuns() = 0;
-};
-
 // The controllers of the later subsystems (contacts, favourites, memos, project list, the
-// options and colour dialogs) as the main window drives them. The main window runs without
+// colour dialog) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own.
 class TMainWindowParts : public TSubsystemSessionParts, public TContactPushes {
@@ -75,7 +68,8 @@ public:
     virtual void KeepAliveMessageServer() = 0;
     virtual void SendChangeCheck() = 0;
     virtual void RequestContactRequests(bool administrator) = 0;
-    virtual void ShowOptions(int page) = 0;
+    // The next change check of the favourites comes a full interval from now.
+    virtual void ResetCheckCounter() = 0;
     virtual void ShowUserColors() = 0;
 };
 
@@ -124,11 +118,61 @@ public:
     void EndProgram();
     bool ExitFlag() const { return exitFlag_; }
 
-    // Detail windows (opened by the later pages of the main window).
-    void AddDetailView(TDetailView* view);
+    // The detail windows come from the factory; without one, none opens.
+    void SetDetailViewFactory(std::unique_ptr<TDetailViewFactory> factory);
+
+    // Addresses. The address box keeps at most 20, most recent first, none twice (letter
+    // case ignored), in "Address.lst" of the user folder between sessions.
+    void AddToAddressBox(const std::string& address);
+    void LoadAddressHistory();
+    void SaveAddressHistory();
+    // Puts "wqn:\" in front of a text without a scheme; false for an empty text.
+    bool GoToAddress(const std::string& address, bool newWindow);
+    // True when the target was found; else "Cannot Find!".
+    bool Navigate(const std::string& address, bool newWindow);
+    bool NavigateTask(const std::vector<std::string>& parts, bool newWindow);
+    bool NavigateRepository(const std::vector<std::string>& parts, bool newWindow);
+    // The project of a container from the server; the address boxes are off meanwhile.
+    int32_t FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo);
+    // The last opened window of the project, made the active one.
+    TDetailView* FindProjectWindow(int32_t prjNo);
+    void GoBack() override;
+    void GoForward() override;
+    void BackMenuClick(QAction* item);
+    void ForwardMenuClick(QAction* item);
+    TAddrStack* AddrStack() const { return addrStack_.get(); }
+    void cbAddressKeyEnter();
+
+    // Opened detail windows, in list order.
+    void AddDetailView(TDetailView* view, int imageIndex = -1);
+    TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo);
+    TDetailView* OpenSearchView();
+    TDetailView* OpenCoordinateView();
+    void ShowDetailView(TDetailView* view, bool saveCurrent);
+    void RebuildDetailTabs(TDetailView* view);
     void CloseDetailView(TDetailView* view);
     void CloseAllDetailViews();
+    void UpdateOpenedButton(bool enable);
+    int CoordinateViewIndex() const;
+    int IndexOfDetailView(const TDetailView* view) const;
+    int DetailViewCount() const { return static_cast<int>(detailViews_.size()); }
+    TDetailView* GetDetailView(int index) const;
+    TDetailView* ActiveDetailView() const { return activeView_; }
     const std::vector<TDetailView*>& DetailViews() const { return detailViews_; }
+    void btnOpenedDetailViewClick();
+    void btnOpenCoordinateViewClick();
+    void lvOpenedWinsActivate();
+    void piCloseOpenedWinClick();
+
+    // Open contact-request windows; freed at sign-out.
+    void AddBuddyRequest(QWidget* window);
+    void RemoveBuddyRequest(QWidget* window);
+    void FreeBuddyRequests();
+
+    void tsConsoleChange(int index);
+    void tsCoordinateChange(int index);
+    // The console tabs of a signed-in user: two, and "Projects" for administrators.
+    void SetConsoleTabs(bool administrator);
     // Hides the window and destroys it once nothing of it is on the stack: no dialog open
     // over it and no nested event loop running (a run, a dialog or a box).
     void ReleaseWindow(QWidget* window);
@@ -162,17 +206,13 @@ public:
     void SaveAndClearUserData() override;
     void ClearTaskClipboard() override;
 
-    // TCtrlMainParts: what the task-tree windows borrow. The opened-windows strip and the
-    // address navigation belong to the later pages; until then they find nothing.
+    // TCtrlMainParts: what the task-tree windows borrow.
     const plat::ImageList& TaskImages() const override { return *taskImages_; }
     TSavedStrings& SearchKeywords() override { return *keywordHistory_; }
-    TDetailWindowParts* GetDetailView(int) override { return nullptr; }
-    void ShowDetailView(TDetailWindowParts*) override { }
-    void GoToAddress(const std::string&) override { }
-    void GoBack() override { }
-    void GoForward() override { }
-    QMenu* BackMenu() override { return nullptr; }
-    QMenu* ForwardMenu() override { return nullptr; }
+    void ActivateDetailView(int index, const QWidget* current) override;
+    void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
+    QMenu* BackMenu() override;
+    QMenu* ForwardMenu() override;
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;
@@ -222,16 +262,43 @@ public:
     QGroupBox* gbSwitchUser;
     QCheckBox* chkSwitchID;
     QLineEdit* etSwitchID;
+    QComboBox* cbAddress;
+    QToolButton* btnGo;
     QLabel* lblID;
     QLabel* imgLoginState;
+    QToolButton* btnOpenedDetailView;
+    QToolButton* btnOpenCoordinateView;
+    QToolButton* btnOpenSearchView;
     QStatusBar* sbMain;
-    // The body's panes whose sizes the window keeps; their contents come with their
-    // subsystems.
     QTreeWidget* tvBuddy;
     TZqSplitter* spBuddyTree;
+    QTabBar* tsConsole;
+    QStackedWidget* nbcConsole;
+    QWidget* pgFavourite;
+    QTreeWidget* tvFavourite;
+    QWidget* pgHistory;
+    QTreeWidget* lvChangesHistory;
+    QWidget* pgProjects;
+    QSpinBox* seRows;
+    QComboBox* cbPages;
+    QToolButton* btnJumpBackPage;
+    QToolButton* btnPrevPage;
+    QToolButton* btnNextPage;
+    QToolButton* btnJumpForwardPage;
+    QToolButton* btnReloadPrjList;
     QTreeWidget* lvPrjList;
+    QTabBar* tsCoordinate;
     QStackedWidget* nbcMemo;
+    QWidget* pgMyCoordinate;
+    QTreeWidget* lvMyTasks;
+    QWidget* pgMyMemo;
+    QTreeWidget* lvMemos;
     TZqSplitter* spMemo;
+    QWidget* pnlOpenedWins;
+    QListWidget* lvOpenedWins;
+    QMenu* pmOpenedWins;
+    QAction* piCloseOpenedWin;
+    QAction* piCloseAllOpenedWins;
     QTimer* tmMain;
     QMenuBar* mainMenu;
     QMenu* trayMenu;
@@ -262,6 +329,14 @@ private:
     void buildSignInPage();
     void buildBody();
     void buildMenus();
+    void buildOpenedWinsPanel();
+    void initPages();
+    bool pagesEventFilter(QObject* watched, QEvent* event);
+    void placeOpenedWinsPanel();
+    void showOpenedWinsPanel(bool shown);
+    void setAddressBoxesEnabled(bool enabled);
+    // The list item of each window follows the window's position.
+    void insertOpenedItem(int index, TDetailView* view, int imageIndex);
     // The saved sizes of the panes and the project list's columns (FormCreate step 5), and
     // back into the positions when the window goes.
     void applyPaneSizes();
@@ -292,7 +367,13 @@ private:
     std::unique_ptr<plat::TrayIcon> tray_;
     std::unique_ptr<TSavedStrings> keywordHistory_;
     std::unique_ptr<plat::ImageList> taskImages_;
+    std::unique_ptr<TAddrStack> addrStack_;
+    std::unique_ptr<TSavedStrings> addressHistory_;
+    std::unique_ptr<TDetailViewFactory> detailFactory_;
     std::vector<TDetailView*> detailViews_;
+    TDetailView* activeView_ = nullptr;
+    bool findingProject_ = false;
+    std::vector<QPointer<QWidget>> buddyRequests_;
     std::vector<QPointer<QWidget>> pendingRelease_;
     QTimer* releaseTimer_;
 };

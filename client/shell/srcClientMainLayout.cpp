@@ -1,22 +1,29 @@
 #include "client/shell/srcAboutBox.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
+#include "client/shell/srcOptionMain.h"
 #include "client/shell/srcPositionConfig.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -118,13 +125,56 @@ void TfrmMain::buildSignInPage() {
     nbcLogin->addWidget(pgLoginInput);
 }
 
+namespace {
+
+QToolButton* toolButton(const QString& text, const QString& hint, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Their controllers give them their columns (and headers where they have them).
+QTreeWidget* listView(const QString& name, QWidget* parent) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setRootIsDecorated(false);
+    list->setHeaderHidden(true);
+    return list;
+}
+
+// A narrow window shortens the tabs rather than scrolling them.
+QTabBar* tabSet(const QString& name, QWidget* parent) {
+    auto* tabs = new QTabBar(parent);
+    tabs->setObjectName(name);
+    tabs->setDrawBase(false);
+    tabs->setUsesScrollButtons(false);
+    tabs->setElideMode(Qt::ElideRight);
+    return tabs;
+}
+
+// A page holding one view that fills it.
+QWidget* page(const QString& name, QWidget* view) {
+    auto* result = new QWidget;
+    result->setObjectName(name);
+    auto* layout = new QVBoxLayout(result);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view);
+    return result;
+}
+
+} // namespace
+
 void TfrmMain::buildBody() {
-    // The address box, consoles, contact tree and memo pane join this page with their
-    // subsystems; the user panel and the status bar are the frame's.
     pgBody = new QWidget;
     pgBody->setObjectName(QStringLiteral("pgBody"));
     auto* layout = new QVBoxLayout(pgBody);
     layout->setContentsMargins(4, 4, 4, 0);
+    layout->setSpacing(3);
+
+    // User panel: who is signed in, and the opened windows.
     auto* userPanel = new QWidget(pgBody);
     auto* row = new QHBoxLayout(userPanel);
     row->setContentsMargins(0, 0, 0, 0);
@@ -132,16 +182,56 @@ void TfrmMain::buildBody() {
     imgLoginState->setFixedSize(16, 16);
     lblID = new QLabel(userPanel);
     lblID->setTextFormat(Qt::PlainText);
+    btnOpenedDetailView = toolButton(
+        QStringLiteral("Windows"), QStringLiteral("Opened Detail View Windows"), userPanel);
+    btnOpenedDetailView->setObjectName(QStringLiteral("btnOpenedDetailView"));
+    btnOpenedDetailView->setEnabled(false);
+    btnOpenCoordinateView
+        = toolButton(QStringLiteral("Coordinate"), QStringLiteral("Coordinate Window"), userPanel);
+    btnOpenCoordinateView->setObjectName(QStringLiteral("btnOpenCoordinateView"));
+    btnOpenCoordinateView->setCheckable(true);
+    btnOpenSearchView
+        = toolButton(QStringLiteral("Search"), QStringLiteral("Search Window"), userPanel);
+    btnOpenSearchView->setObjectName(QStringLiteral("btnOpenSearchView"));
     row->addWidget(imgLoginState);
     row->addWidget(lblID, 1);
+    row->addWidget(btnOpenedDetailView);
+    row->addWidget(btnOpenCoordinateView);
+    row->addWidget(btnOpenSearchView);
     layout->addWidget(userPanel);
+
+    // Address panel.
+    auto* addressPanel = new QWidget(pgBody);
+    auto* addressRow = new QHBoxLayout(addressPanel);
+    addressRow->setContentsMargins(0, 0, 0, 0);
+    cbAddress = new QComboBox(addressPanel);
+    cbAddress->setObjectName(QStringLiteral("cbAddress"));
+    cbAddress->setEditable(true);
+    cbAddress->setInsertPolicy(QComboBox::NoInsert);
+    cbAddress->setToolTip(QStringLiteral("Please press Enter key to go"));
+    cbAddress->installEventFilter(this);
+    cbAddress->lineEdit()->installEventFilter(this);
+    btnGo = toolButton(QStringLiteral("Go"), QStringLiteral("Go"), addressPanel);
+    btnGo->setObjectName(QStringLiteral("btnGo"));
+    addressRow->addWidget(cbAddress, 1);
+    addressRow->addWidget(btnGo);
+    layout->addWidget(addressPanel);
 
     // The centre: the contact tree left of the console, the lower pane under both.
     auto* centre = new QWidget(pgBody);
     auto* docks = new plat::AlignLayout(centre);
+    tsCoordinate = tabSet(QStringLiteral("tsCoordinate"), centre);
+    tsCoordinate->setShape(QTabBar::RoundedSouth);
+    // Its tabs come with the memo pane at sign-in.
     nbcMemo = new QStackedWidget(centre);
     nbcMemo->setObjectName(QStringLiteral("nbcMemo"));
     nbcMemo->resize(nbcMemo->width(), 100);
+    lvMyTasks = listView(QStringLiteral("lvMyTasks"), nbcMemo);
+    pgMyCoordinate = page(QStringLiteral("pgMyCoordinate"), lvMyTasks);
+    lvMemos = listView(QStringLiteral("lvMemos"), nbcMemo);
+    pgMyMemo = page(QStringLiteral("pgMyMemo"), lvMemos);
+    nbcMemo->addWidget(pgMyCoordinate);
+    nbcMemo->addWidget(pgMyMemo);
     spMemo = new TZqSplitter(centre);
     spMemo->setObjectName(QStringLiteral("spMemo"));
     spMemo->resize(spMemo->width(), 4);
@@ -153,15 +243,63 @@ void TfrmMain::buildBody() {
     spBuddyTree = new TZqSplitter(centre);
     spBuddyTree->setObjectName(QStringLiteral("spBuddyTree"));
     spBuddyTree->resize(4, spBuddyTree->height());
-    lvPrjList = new QTreeWidget(centre);
-    lvPrjList->setObjectName(QStringLiteral("lvPrjList"));
-    lvPrjList->setRootIsDecorated(false);
+
+    auto* console = new QWidget(centre);
+    auto* consoleLayout = new QVBoxLayout(console);
+    consoleLayout->setContentsMargins(0, 0, 0, 0);
+    consoleLayout->setSpacing(0);
+    tsConsole = tabSet(QStringLiteral("tsConsole"), console);
+    nbcConsole = new QStackedWidget(console);
+    nbcConsole->setObjectName(QStringLiteral("nbcConsole"));
+    tvFavourite = new QTreeWidget(nbcConsole);
+    tvFavourite->setObjectName(QStringLiteral("tvFavourite"));
+    tvFavourite->setHeaderHidden(true);
+    pgFavourite = page(QStringLiteral("pgFavourite"), tvFavourite);
+    lvChangesHistory = listView(QStringLiteral("lvChangesHistory"), nbcConsole);
+    pgHistory = page(QStringLiteral("pgHistory"), lvChangesHistory);
+
+    pgProjects = new QWidget;
+    pgProjects->setObjectName(QStringLiteral("pgProjects"));
+    auto* projects = new QVBoxLayout(pgProjects);
+    projects->setContentsMargins(0, 0, 0, 0);
+    projects->setSpacing(2);
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(2);
+    toolbar->addWidget(new QLabel(QStringLiteral("Rows :"), pgProjects));
+    seRows = new QSpinBox(pgProjects);
+    seRows->setObjectName(QStringLiteral("seRows"));
+    seRows->setRange(1, 9999);
+    toolbar->addWidget(seRows);
+    cbPages = new QComboBox(pgProjects);
+    cbPages->setObjectName(QStringLiteral("cbPages"));
+    toolbar->addWidget(cbPages, 1);
+    btnJumpBackPage = toolButton(QStringLiteral("<<"), QStringLiteral("-5"), pgProjects);
+    btnPrevPage = toolButton(QStringLiteral("<"), QStringLiteral("-1"), pgProjects);
+    btnNextPage = toolButton(QStringLiteral(">"), QStringLiteral("+1"), pgProjects);
+    btnJumpForwardPage = toolButton(QStringLiteral(">>"), QStringLiteral("+5"), pgProjects);
+    btnReloadPrjList
+        = toolButton(QString(QChar(0x21BB)), QStringLiteral("Reload Project List"), pgProjects);
+    for (QToolButton* button :
+        { btnJumpBackPage, btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList }) {
+        toolbar->addWidget(button);
+    }
+    projects->addLayout(toolbar);
+    lvPrjList = listView(QStringLiteral("lvPrjList"), pgProjects);
+    lvPrjList->setHeaderHidden(false);
     lvPrjList->setColumnCount(2);
+    projects->addWidget(lvPrjList, 1);
+    nbcConsole->addWidget(pgFavourite);
+    nbcConsole->addWidget(pgHistory);
+    nbcConsole->addWidget(pgProjects);
+    consoleLayout->addWidget(tsConsole);
+    consoleLayout->addWidget(nbcConsole, 1);
+
+    docks->addWidget(tsCoordinate, plat::alBottom);
     docks->addWidget(nbcMemo, plat::alBottom);
     docks->addWidget(spMemo, plat::alBottom);
     docks->addWidget(tvBuddy, plat::alLeft);
     docks->addWidget(spBuddyTree, plat::alLeft);
-    docks->addWidget(lvPrjList, plat::alClient);
+    docks->addWidget(console, plat::alClient);
     spMemo->SetAlign(plat::alBottom);
     spMemo->SetActiveControl(nbcMemo);
     spBuddyTree->SetAlign(plat::alLeft);
@@ -171,6 +309,40 @@ void TfrmMain::buildBody() {
     sbMain = new QStatusBar(pgBody);
     layout->addWidget(sbMain);
     nbcMain->addWidget(pgBody);
+    buildOpenedWinsPanel();
+
+    connect(btnGo, &QToolButton::clicked, this, &TfrmMain::cbAddressKeyEnter);
+    connect(tsConsole, &QTabBar::currentChanged, this, &TfrmMain::tsConsoleChange);
+    connect(tsCoordinate, &QTabBar::currentChanged, this, &TfrmMain::tsCoordinateChange);
+    connect(btnOpenedDetailView, &QToolButton::clicked, this, &TfrmMain::btnOpenedDetailViewClick);
+    connect(
+        btnOpenCoordinateView, &QToolButton::clicked, this, &TfrmMain::btnOpenCoordinateViewClick);
+    connect(btnOpenSearchView, &QToolButton::clicked, this, [this] { OpenSearchView(); });
+}
+
+void TfrmMain::buildOpenedWinsPanel() {
+    // Floats over the body under its button, in front of everything else.
+    pnlOpenedWins = new QFrame(pgBody);
+    pnlOpenedWins->setObjectName(QStringLiteral("pnlOpenedWins"));
+    static_cast<QFrame*>(pnlOpenedWins)->setFrameShape(QFrame::Box);
+    auto* layout = new QVBoxLayout(pnlOpenedWins);
+    layout->setContentsMargins(1, 1, 1, 1);
+    lvOpenedWins = new QListWidget(pnlOpenedWins);
+    lvOpenedWins->setObjectName(QStringLiteral("lvOpenedWins"));
+    lvOpenedWins->setToolTip(QStringLiteral("Press Enter or Click to be active"));
+    lvOpenedWins->setContextMenuPolicy(Qt::CustomContextMenu);
+    lvOpenedWins->installEventFilter(this);
+    layout->addWidget(lvOpenedWins);
+    pnlOpenedWins->hide();
+
+    pmOpenedWins = new QMenu(this);
+    piCloseOpenedWin = pmOpenedWins->addAction(QStringLiteral("Close"));
+    piCloseAllOpenedWins = pmOpenedWins->addAction(QStringLiteral("Close All"));
+    connect(lvOpenedWins, &QListWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { pmOpenedWins->popup(lvOpenedWins->mapToGlobal(at)); });
+    connect(lvOpenedWins, &QListWidget::itemClicked, this, &TfrmMain::lvOpenedWinsActivate);
+    connect(piCloseOpenedWin, &QAction::triggered, this, &TfrmMain::piCloseOpenedWinClick);
+    connect(piCloseAllOpenedWins, &QAction::triggered, this, &TfrmMain::CloseAllDetailViews);
 }
 
 void TfrmMain::applyPaneSizes() {
@@ -246,11 +418,7 @@ void TfrmMain::buildMenus() {
             parts_->ShowUserColors();
         }
     });
-    connect(mnOptions, &QAction::triggered, this, [this] {
-        if (parts_ != nullptr) {
-            parts_->ShowOptions(0);
-        }
-    });
+    connect(mnOptions, &QAction::triggered, this, [this] { ShowMainOptions(*this, parts_, 0); });
     connect(mnAbout, &QAction::triggered, this, [this] {
         TAboutBox box(this);
         box.exec();

@@ -93,7 +93,10 @@ void TfrmMain::ShowSignedIn(bool administrator) {
         first->setExpanded(true);
     }
     keywordHistory_->LoadFromFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
+    LoadAddressHistory();
+    SetConsoleTabs(administrator);
     nbcMain->setCurrentWidget(pgBody);
+    UpdateOpenedButton(true);
 
     ClientConfig->ALogin = cbAutoLogin->isChecked();
     ClientConfig->SavePW = cbSavePW->isChecked();
@@ -201,6 +204,7 @@ void TfrmMain::ClearSessionViews() {
         alerts_->Clear();
     }
     CloseAllDetailViews();
+    FreeBuddyRequests();
     // The teams point into the user tree, which the sign-out empties next.
     Teams->Clear();
     loginIdentity_ = {};
@@ -214,6 +218,7 @@ void TfrmMain::SaveAndClearUserData() {
     if (!folder.empty() && ForceFolders(folder)) {
         keywordHistory_->SaveToFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
     }
+    SaveAddressHistory();
     if (parts_ != nullptr) {
         parts_->SaveAndClearUserData();
     }

@@ -195,16 +195,8 @@ void TfrmCtrl::ActivateProjectTab(int index) {
     if (!DetailWindow || index < 0 || index >= DetailWindow->ProjectTabCount()) {
         return;
     }
-    TCtrlMainParts* parts = CtrlMainParts();
-    TDetailWindowParts* detail = parts ? parts->GetDetailView(index) : nullptr;
-    if (!detail) {
-        return;
-    }
-    if (detail != DetailWindow) {
-        parts->ShowDetailView(detail);
-    }
-    if (TfrmCtrl* ctrl = detail->GetCtrlForm()) {
-        ctrl->SetFocus();
+    if (TCtrlMainParts* parts = CtrlMainParts()) {
+        parts->ActivateDetailView(index, DetailWindow->Window());
     }
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 class QMenu;
-class TDetailWindowParts;
+class QWidget;
 class TSavedStrings;
 
 namespace plat {
@@ -21,10 +21,11 @@ public:
     virtual const plat::ImageList& TaskImages() const = 0;
     // The search keywords ("Filters.lst"), shared by every search box.
     virtual TSavedStrings& SearchKeywords() = 0;
-    // The opened-windows strip: the detail window at an index, none outside.
-    virtual TDetailWindowParts* GetDetailView(int index) = 0;
-    virtual void ShowDetailView(TDetailWindowParts* detail) = 0;
-    // Opens an in-app address in the given window's place.
+    // The opened-windows strip: the detail window at the index is shown unless it is the
+    // current one (the window of the caller's detail window), then its task-tree window
+    // takes the focus. Nothing for an index without a window.
+    virtual void ActivateDetailView(int index, const QWidget* current) = 0;
+    // Opens an in-app address in the current window's place.
     virtual void GoToAddress(const std::string& address) = 0;
     virtual void GoBack() = 0;
     virtual void GoForward() = 0;

@@ -166,6 +166,10 @@ public:
     void DeleteChildrenIf(Node* parent, const std::function<bool(Node*)>& test) {
         Node* p = parent ? parent : &holder_;
         auto& list = p->children_;
+        const auto picked = [&](const std::unique_ptr<Node>& c) { return test(c.get()); };
+        if (std::none_of(list.begin(), list.end(), picked)) {
+            return;
+        }
         std::vector<std::unique_ptr<Node>> doomed;
         auto keepEnd = std::stable_partition(list.begin(), list.end(),
             [&](const std::unique_ptr<Node>& c) { return !test(c.get()); });
@@ -207,7 +211,7 @@ public:
     }
 
 private:
-    mutable Node holder_;
+    Node holder_;
 };
 
 // The full tree: built by a worker, then handed to the GUI thread whole.

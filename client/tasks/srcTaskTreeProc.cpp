@@ -6,8 +6,6 @@
 #include "foundation/srcPrjData.h"
 
 #include <algorithm>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -128,15 +126,21 @@ TTaskInfo* TTaskTreeProc::LoadProject(TTaskFullTree& tree, TPrjSvc* prjSvc, TStr
 TTaskInfo* TTaskTreeProc::BuildFullTree(TTaskFullTree& tree, std::unique_ptr<TTaskInfo> project,
     std::vector<std::unique_ptr<TTaskInfo>> loaded, const TLoginIdentity& login) {
     // Where the run of each parent number starts: only the first run of a parent is placed.
-    std::unordered_map<int32_t, std::size_t> firstRun;
+    // The starts sorted by parent (first run first), looked up by binary search.
     std::vector<int32_t> parents(loaded.size());
+    std::vector<std::pair<int32_t, std::size_t>> runs;
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         parents[i] = loaded[i]->ParentNo;
-        firstRun.emplace(parents[i], i);
+        if (i == 0 || parents[i] != parents[i - 1]) {
+            runs.emplace_back(parents[i], i);
+        }
     }
+    std::stable_sort(
+        runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto runOf = [&](int32_t key) {
-        const auto found = firstRun.find(key);
-        return found != firstRun.end() ? found->second : loaded.size();
+        const auto found = std::lower_bound(runs.begin(), runs.end(), key,
+            [](const auto& run, int32_t k) { return run.first < k; });
+        return found != runs.end() && found->first == key ? found->second : loaded.size();
     };
 
     TTaskFullNode* top = tree.Add(nullptr, false, std::move(project));

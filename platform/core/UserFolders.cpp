@@ -66,6 +66,13 @@ std::string DataHomeDir() {
     return HomeDir() + "/.local/share";
 }
 
+std::string ConfigHomeDir() {
+    if (auto xdg = Env("XDG_CONFIG_HOME"); xdg && xdg->front() == '/') {
+        return WithoutTrailingSlash(*xdg);
+    }
+    return HomeDir() + "/.config";
+}
+
 std::string DocumentsDir() {
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (!docs.isEmpty()) {

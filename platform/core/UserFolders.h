@@ -12,6 +12,8 @@ std::string HomeDir();
 // $XDG_DATA_HOME when it is an absolute path, else ~/.local/share: where the Windows
 // programs kept %APPDATA%.
 std::string DataHomeDir();
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::string ConfigHomeDir();
 // The user's documents folder (XDG user dirs, else ~/Documents).
 std::string DocumentsDir();
 std::string UserName();

@@ -37,11 +37,8 @@ public:
     void RestoreFromTray() override { ++restored; }
     const plat::ImageList& TaskImages() const override { return images; }
     TSavedStrings& SearchKeywords() override { return keywords; }
-    TDetailWindowParts* GetDetailView(int index) override {
-        return index >= 0 && index < int(tabs.size()) ? tabs[std::size_t(index)] : nullptr;
-    }
-    void ShowDetailView(TDetailWindowParts* detail) override {
-        shown.push_back(int(std::find(tabs.begin(), tabs.end(), detail) - tabs.begin()));
+    void ActivateDetailView(int index, const QWidget* current) override {
+        activated.push_back({ index, current });
     }
     void GoToAddress(const std::string& address) override { addresses.push_back(address); }
     void GoBack() override { }
@@ -51,8 +48,7 @@ public:
 
     plat::ImageList images = plat::MakeTaskIconList();
     TSavedStrings keywords;
-    std::vector<TDetailWindowParts*> tabs;
-    std::vector<int> shown;
+    std::vector<std::pair<int, const QWidget*>> activated;
     std::vector<std::string> addresses;
     int restored = 0;
 };
@@ -309,23 +305,17 @@ TEST_F(GuiCtrlTest, MirroredSelectionsRunNoSelectionChange) {
 
 TEST_F(GuiCtrlTest, ShortCutKeys) {
     Open(SampleProject());
-    std::vector<std::unique_ptr<RecordingDetailParts>> others;
-    for (int i = 0; i < 10; ++i) {
-        if (i == 0) {
-            main_.tabs.push_back(&detail_);
-            continue;
-        }
-        others.push_back(std::make_unique<RecordingDetailParts>());
-        main_.tabs.push_back(others.back().get());
-    }
+    QWidget detailWindow;
+    detail_.window = &detailWindow;
     detail_.projectTabs = 10;
     QTest::keyClick(&tree(), Qt::Key_0, Qt::AltModifier);
-    EXPECT_EQ(main_.shown, (std::vector<int> { 9 })) << "Alt+0 is the tenth tab";
     QTest::keyClick(&tree(), Qt::Key_1, Qt::AltModifier);
-    EXPECT_EQ(main_.shown.size(), 1u) << "the own tab is not shown again";
+    using Activated = std::vector<std::pair<int, const QWidget*>>;
+    EXPECT_EQ(main_.activated, (Activated { { 9, &detailWindow }, { 0, &detailWindow } }))
+        << "Alt+0 is the tenth tab";
     detail_.projectTabs = 3;
     QTest::keyClick(&tree(), Qt::Key_5, Qt::AltModifier);
-    EXPECT_EQ(main_.shown.size(), 1u) << "Alt+5 with three tabs";
+    EXPECT_EQ(main_.activated.size(), 2u) << "Alt+5 with three tabs";
 
     std::vector<int> commands;
     window_.OnTaskCommand = [&](int entry) { commands.push_back(entry); };
@@ -353,7 +343,7 @@ TEST_F(GuiCtrlTest, ShortCutKeys) {
     }
     EXPECT_EQ(window_.reloads, 1) << "without a detail window every key is ignored";
     EXPECT_TRUE(commands.empty());
-    EXPECT_EQ(main_.shown.size(), 1u);
+    EXPECT_EQ(main_.activated.size(), 2u);
 }
 
 TEST_F(GuiCtrlTest, WithoutADetailWindowTheMouseSelectsNothing) {

@@ -18,6 +18,8 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
+#include "tests/client/FakeDetailView.h"
+#include "tests/client/MainWindowFixture.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -60,40 +62,16 @@ struct CountingParts : StubMainWindowParts {
 };
 
 // A detail window that is inside a dialog of its own when the session ends.
-struct BusyDetail : TDetailView {
-    QWidget* Window() override { return window; }
-    int Kind() const override { return 2; }
-    int32_t ProjectNo() const override { return 5; }
-    std::string RootName() const override { return "Apollo"; }
-    void ApplyRootLock(int32_t, int32_t, bool) override { }
-    void CancelRuns() override { ++cancelled; }
-    QWidget* window = new QWidget;
-    int cancelled = 0;
+struct BusyDetail : FakeDetailView {
+    BusyDetail()
+        : FakeDetailView(2) {
+        prjNo = 5;
+        rootName = "Apollo";
+    }
 };
 
-class GuiMainWindowTest : public ::testing::Test {
+class GuiMainWindowTest : public MainWindowFixture {
 protected:
-    GuiMainWindowTest()
-        : dataHome_("XDG_DATA_HOME", home_.path()) {
-        // The main connection goes to the peer, as "Connect.cfg" names it.
-        TConfFiles files;
-        QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
-        files.SaveConnectInfo(server_.Host(), server_.Port());
-        positionPath_ = files.GetPositionPath();
-        clientPath_ = files.GetClientConfigPath();
-        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
-    }
-
-    std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
-        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
-        window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
-            boxes_.push_back((caption + "|" + text).toStdString());
-            return 1;
-        };
-        window->MainSock()->SetTimeouts(2000, 2000);
-        return window;
-    }
-
     int signInRequests() {
         int count = 0;
         for (int c = 0; c < server_.Connections(); ++c) {
@@ -112,13 +90,6 @@ protected:
         return count;
     }
 
-    void signIn(TfrmMain& window) {
-        window.etID->setText(QStringLiteral("alice"));
-        window.etPW->setText(QStringLiteral("pw"));
-        window.btnLoginClick();
-        ASSERT_EQ(window.MainSock()->State(), 3) << testing::PrintToString(boxes_);
-    }
-
     // The program's own messaging parts over the window's contact view.
     static TMessagingParts& giveMessagingParts(TfrmMain& window) {
         auto parts
@@ -127,15 +98,6 @@ protected:
         window.SetParts(std::move(parts));
         return kept;
     }
-
-    TempDir home_;
-    ScopedEnv dataHome_;
-    // The desktop's protected storage, here in memory.
-    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
-    peer::TestPeer server_;
-    std::string positionPath_;
-    std::string clientPath_;
-    std::vector<std::string> boxes_;
 };
 
 TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
@@ -446,11 +408,13 @@ TEST_F(GuiMainWindowTest, TicksMoveTheDotsOfAReSignInThatATickStarted) {
 TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturns) {
     auto window = makeWindow();
     signIn(*window);
-    BusyDetail detail;
-    QPointer<QWidget> detailWindow = detail.window;
-    window->AddDetailView(&detail);
+    auto* detail = new BusyDetail;
+    int cancelled = 0;
+    detail->cancelCount = &cancelled;
+    QPointer<QWidget> detailWindow = detail;
+    window->AddDetailView(detail);
 
-    auto* dialog = new QDialog(detail.window);
+    auto* dialog = new QDialog(detail);
     bool aliveAfterPush = false;
     bool aliveAfterDialog = false;
     // The program's own loop, with the dialog's loop inside it.
@@ -471,7 +435,7 @@ TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturn
     mainLoop.exec();
     EXPECT_TRUE(aliveAfterDialog);
     EXPECT_TRUE(aliveAfterPush);
-    EXPECT_EQ(detail.cancelled, 1);
+    EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(window->DetailViews().empty());
     EXPECT_EQ(boxes_.back(), "Information|Server disconnected");
     EXPECT_TRUE(detailWindow.isNull());

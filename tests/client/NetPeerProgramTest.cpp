@@ -1,7 +1,9 @@
-// The stand-alone test peer: its push commands, its port switch and its sign-in answers.
+// The stand-alone test peer: its push commands, its port switch and its sample answers.
+#include "client/shell/srcProjectLookup.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
@@ -143,6 +145,21 @@ TEST_F(NetPeerProgram, TheProjectLookupNamesTheSeededSampleRepository) {
     ASSERT_EQ(repository.ReceivePacket(roots), 1);
     EXPECT_EQ(roots.Status, 1);
     EXPECT_EQ(roots.GetParams().ReadIntegerByName("CNT"), 2);
+}
+
+TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {
+    TSockClient session("127.0.0.1", port_);
+    std::vector<std::string> boxes;
+    const auto box = [&boxes](const std::string& text, const std::string& caption) {
+        boxes.push_back(caption + "|" + text);
+    };
+    EXPECT_EQ(FindProjectOfTask(session, peer::sample::ApolloMainPrjNo, 5, box, 2000, 2000),
+        peer::sample::ApolloPrjNo);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(FindProjectOfTask(session, peer::sample::ApolloMainPrjNo,
+                  peer::sample::ApolloLastTaskNo + 1, box, 2000, 2000),
+        -1);
+    EXPECT_EQ(boxes, std::vector<std::string> { "Error|Get Project Detail Fail" });
 }
 
 TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {

@@ -36,7 +36,7 @@ struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
     void KeepAliveMessageServer() override { }
     void SendChangeCheck() override { }
     void RequestContactRequests(bool) override { }
-    void ShowOptions(int) override { }
+    void ResetCheckCounter() override { }
     void ShowUserColors() override { }
     void ContactSignedOut(int32_t) override { }
     void ContactStatus(int32_t, uint8_t) override { }

@@ -166,7 +166,22 @@ struct HostileCase {
 
 class TaskTreeProcHostile : public ::testing::TestWithParam<HostileCase> { };
 
-// Each ends normally and in well under a second; the sanitizer builds see no fault or leak.
+// A second in a plain build; the sanitizers' checks on every allocation and access make a
+// build with them several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+#define TASKTREE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TASKTREE_SANITIZED 1
+#endif
+#endif
+#ifdef TASKTREE_SANITIZED
+constexpr auto HostileBound = std::chrono::seconds(5);
+#else
+constexpr auto HostileBound = std::chrono::seconds(1);
+#endif
+
+// Each ends normally and quickly; the sanitizer builds see no fault or leak.
 TEST_P(TaskTreeProcHostile, EndsQuickly) {
     const std::string bytes = GetParam().bytes();
     const auto start = std::chrono::steady_clock::now();
@@ -179,7 +194,7 @@ TEST_P(TaskTreeProcHostile, EndsQuickly) {
     proc.BuildDisplayedTree(deepest);
     proc.SortByColumn(0);
     proc.Clear();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, HostileBound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcHostile,
@@ -202,6 +217,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcHostile,
                 return info.Bytes();
             },
             4 },
+        HostileCase { "CountTwoToThe31",
+            [] {
+                ProjectInfo info = Chain();
+                info.tasks.resize(3);
+                info.tasksCount = INT32_MIN; // 0x80000000 on the wire
+                return info.Bytes();
+            },
+            1 },
         HostileCase { "NegativeCount",
             [] {
                 ProjectInfo info = Chain();

@@ -438,6 +438,7 @@ TEST_F(NetUpgrader, GuiThreadKeepsBeatingThroughDownloadAndInstall) {
     EXPECT_EQ(boxes_, std::vector<Box>());
     EXPECT_EQ(ReadFile(prog_ + "Dictionaries/big.dat").size(), big.size());
     EXPECT_GT(clock.elapsed(), 0);
+    RecordProperty("longest_pause_ms", static_cast<int>(longest));
     EXPECT_LT(longest, 100) << "longest pause of the GUI thread in ms";
 }
 
@@ -466,6 +467,29 @@ TEST_F(NetUpgrader, CancelledDownloadKeepsTheVersionAndDeletesThePackageFile) {
     EXPECT_EQ(TConfFiles(prog_).GetVersion(), "v1.0.0");
     EXPECT_EQ(ReadFile(prog_ + "Skin/Login_Logo.jpg"), "old logo");
     EXPECT_EQ(started_.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetUpgrader, InstallCutShortIsFinishedWhenTheLauncherStartsAgain) {
+    const int fd = DescriptorOf(BuildZip(package_.Members()));
+    const TPackageCheck check
+        = CheckUpdatePackage(fd, { PublicKeyOf(package_.Key) }, package_.Version);
+    ASSERT_TRUE(check.Ok) << check.Problem;
+    std::atomic<bool> cancel { false };
+    std::string problem;
+    EXPECT_EQ(InstallUpdatePackage(fd, check, prog_, cancel, {}, problem,
+                  [](size_t swapped) { return swapped < 1; }),
+        TInstallResult::Failed);
+    ::close(fd);
+    EXPECT_EQ(TConfFiles(prog_).GetVersion(), "v1.0.0") << "stopped before the version";
+
+    auto form = makeForm();
+    EXPECT_EQ(form->CurrentVersion, package_.Version);
+    EXPECT_EQ(ReadFile(prog_ + "Skin/Login_Logo.jpg"), "new logo");
+    EXPECT_EQ(ReadFile(prog_ + "Quov"), "#!/bin/sh\n# new\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
@@ -62,7 +63,8 @@ int main(int argc, char* argv[]) {
     std::string descPath;
     bool upgrade = false;
     peer::UpgradeOffer offer;
-    for (int i = 1; i < argc; ++i) {
+    // Every switch but --help takes a value.
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             usage(stdout);
@@ -93,7 +95,6 @@ int main(int argc, char* argv[]) {
             usage(stderr);
             return 2;
         }
-        ++i;
     }
     std::string desc;
     if (upgrade
@@ -109,6 +110,7 @@ int main(int argc, char* argv[]) {
     try {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
+        peer::InstallSampleContainerLookup(server);
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class QSoundEffect;
+
+// A file the sound layer plays: one that exists and whose name ends in ".wav" in any case.
+bool IsWaveFile(const QString& path);
+
+// One sound loaded from a ".wav" file and played without blocking, once or in a loop, on
+// the desktop's default output. A file that does not load, or a desktop without sound,
+// plays nothing.
+class CSound {
+public:
+    explicit CSound(const QString& path);
+    ~CSound();
+    CSound(const CSound&) = delete;
+    CSound& operator=(const CSound&) = delete;
+
+    const QString& FileName() const { return path_; }
+    // From the start; a play asked before the file has loaded starts once it has.
+    void PlaySoundOnce();
+    void PlaySoundLoop();
+    void StopSound();
+    bool IsPlaying() const;
+
+private:
+    void play(int loops);
+
+    QString path_;
+    std::unique_ptr<QSoundEffect> effect_;
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "client/shell/srcClientMain.h"
+#include "foundation/Unit_EncDec.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/SecretStore.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A main window in a user-data folder of its own whose connection goes to the peer (as
+// "Connect.cfg" names it), which serves the sample organisation. Boxes are recorded in
+// boxes_ and answered with boxAnswer_.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    MainWindowFixture()
+        : dataHome_("XDG_DATA_HOME", home_.path()) {
+        TConfFiles files;
+        QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
+        files.SaveConnectInfo(server_.Host(), server_.Port());
+        positionPath_ = files.GetPositionPath();
+        clientPath_ = files.GetClientConfigPath();
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+    }
+
+    std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
+        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
+        window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
+            boxes_.push_back((caption + "|" + text).toStdString());
+            return boxAnswer_;
+        };
+        window->MainSock()->SetTimeouts(2000, 2000);
+        return window;
+    }
+
+    void signIn(TfrmMain& window) {
+        window.etID->setText(QStringLiteral("alice"));
+        window.etPW->setText(QStringLiteral("pw"));
+        window.btnLoginClick();
+        ASSERT_EQ(window.MainSock()->State(), 3) << testing::PrintToString(boxes_);
+    }
+
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv dataHome_;
+    // The desktop's protected storage, here in memory.
+    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
+    peer::TestPeer server_;
+    std::string positionPath_;
+    std::string clientPath_;
+    std::vector<std::string> boxes_;
+    int boxAnswer_ = 1;
+};
