@@ -9,12 +9,14 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 
 // Mouse, drag and keys ------------------------------------------------------------------
 
@@ -25,6 +27,17 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     if (watched == tvCtrlTasks->viewport()) {
+        if (event->type() == QEvent::ToolTip) {
+            // The node hint the mouse rules set, not the item view's own tooltips.
+            const QString hint = tvCtrlTasks->viewport()->toolTip();
+            if (hint.isEmpty()) {
+                QToolTip::hideText();
+            } else {
+                QToolTip::showText(
+                    static_cast<QHelpEvent*>(event)->globalPos(), hint, tvCtrlTasks->viewport());
+            }
+            return true;
+        }
         if (event->type() == QEvent::Resize) {
             // The right pane changed (the window, the splitter or a scroll bar): the
             // columns keep filling the header from the right.

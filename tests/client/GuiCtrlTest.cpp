@@ -23,9 +23,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -489,6 +491,10 @@ TEST_F(GuiCtrlTest, HintsShowNamesAsPlainText) {
     Mouse(QEvent::MouseMove, Text(1), Qt::NoButton, Qt::NoButton);
     const QString tip = tree().viewport()->toolTip();
     EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"))) << tip.toStdString();
+    QHelpEvent help(QEvent::ToolTip, Text(1), tree().viewport()->mapToGlobal(Text(1)));
+    QApplication::sendEvent(tree().viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), tip);
     Mouse(QEvent::MouseMove, Indent(4), Qt::NoButton, Qt::NoButton);
     EXPECT_TRUE(tree().viewport()->toolTip().isEmpty());
 }
