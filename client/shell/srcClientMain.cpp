@@ -11,6 +11,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"
@@ -262,7 +263,9 @@ void TfrmMain::FormCreate() {
         mainSock_->ForceDirs(temp);
     }
     Teams = std::make_unique<TTeams>();
+    TaskClipBoard = std::make_unique<TTaskClipBoard>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
+    SetCtrlMainParts(this);
     SetTimerInterval(SignedOutIntervalMs);
 }
 
@@ -317,6 +320,10 @@ void TfrmMain::FormDestroy() {
     ClientConfig.reset();
 
     Teams.reset();
+    TaskClipBoard.reset();
+    if (CtrlMainParts() == this) {
+        SetCtrlMainParts(nullptr);
+    }
     alerts_.reset();
     tray_.reset();
     for (const QPointer<QWidget>& window : pendingRelease_) {

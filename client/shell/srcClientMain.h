@@ -4,6 +4,7 @@
 #include "client/shell/srcMainSocket.h"
 #include "client/shell/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
+#include "client/tasks/srcCtrlMainParts.h"
 
 #include <QPointer>
 #include <QRect>
@@ -75,7 +76,8 @@ public:
 class TfrmMain : public TMyModalParentForm,
                  public TSignInView,
                  public TSessionParts,
-                 public TSockClientMain::TPushTarget {
+                 public TSockClientMain::TPushTarget,
+                 public TCtrlMainParts {
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
@@ -101,7 +103,7 @@ public:
     void tmMainTimer();
     void SetTimerInterval(int ms);
     void SetTrayIcon(int imageIndex, const QString& hint);
-    void RestoreFromTray();
+    void RestoreFromTray() override;
     void HideToTray();
     void LayoutSignInPage();
     static bool CanConnect(const std::string& host, int port);
@@ -134,8 +136,8 @@ public:
     int32_t FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo);
     // The last opened window of the project, made the active one.
     TDetailView* FindProjectWindow(int32_t prjNo);
-    void GoBack();
-    void GoForward();
+    void GoBack() override;
+    void GoForward() override;
     void BackMenuClick(QAction* item);
     void ForwardMenuClick(QAction* item);
     TAddrStack* AddrStack() const { return addrStack_.get(); }
@@ -203,6 +205,14 @@ public:
     void ClearSessionViews() override;
     void SaveAndClearUserData() override;
     void ClearTaskClipboard() override;
+
+    // TCtrlMainParts: what the task-tree windows borrow.
+    const plat::ImageList& TaskImages() const override { return *taskImages_; }
+    TSavedStrings& SearchKeywords() override { return *keywordHistory_; }
+    void ActivateDetailView(int index, const QWidget* current) override;
+    void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
+    QMenu* BackMenu() override;
+    QMenu* ForwardMenu() override;
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;

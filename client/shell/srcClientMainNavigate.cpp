@@ -2,6 +2,7 @@
 // and the Back and Forward history.
 #include "client/shell/srcAddrStack.h"
 #include "client/shell/srcClientMain.h"
+#include "client/shell/srcDetailView.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcMainPages.h"
 #include "client/shell/srcProjectLookup.h"
@@ -162,6 +163,26 @@ int32_t TfrmMain::FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo) {
     setAddressBoxesEnabled(true);
     findingProject_ = false;
     return prjNo;
+}
+
+void TfrmMain::ActivateDetailView(int index, const QWidget* current) {
+    TDetailView* view = GetDetailView(index);
+    if (view == nullptr) {
+        return;
+    }
+    if (view->Window() != current) {
+        ShowDetailView(view, true);
+    } else if (!view->Busy()) {
+        view->FocusTaskTree();
+    }
+}
+
+QMenu* TfrmMain::BackMenu() {
+    return addrStack_ ? addrStack_->BackMenu() : nullptr;
+}
+
+QMenu* TfrmMain::ForwardMenu() {
+    return addrStack_ ? addrStack_->ForwardMenu() : nullptr;
 }
 
 void TfrmMain::GoBack() {

@@ -7,6 +7,7 @@
 #include "client/shell/srcSavedStrings.h"
 #include "client/shell/srcSessionConst.h"
 #include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_FileDir.h"
@@ -224,6 +225,9 @@ void TfrmMain::SaveAndClearUserData() {
 }
 
 void TfrmMain::ClearTaskClipboard() {
+    if (TaskClipBoard) {
+        TaskClipBoard->Clear();
+    }
     if (parts_ != nullptr) {
         parts_->ClearTaskClipboard();
     }

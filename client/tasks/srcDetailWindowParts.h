@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+class QWidget;
 class TfrmCtrl;
 class TfrmProgress;
 class TPrjUsersList;
@@ -45,6 +46,8 @@ public:
     // At the end of every drag of the displayed tree.
     virtual void HideDropTargetCtrl() = 0;
     virtual TfrmCtrl* GetCtrlForm() const = 0;
+    // The window itself: the task-tree window docks to it and focuses it.
+    virtual QWidget* Window() = 0;
     // Tabs of the opened-windows strip.
     virtual int ProjectTabCount() const = 0;
     // The log list's selected logs, in list order; the list keeps them.
@@ -76,6 +79,8 @@ public:
     virtual void FormulaEndUpdate() = 0;
     virtual bool FormulaBuilt() const = 0;
     virtual int FormulaTopRow() const = 0;
+    virtual void FormulaSetTopRow(int row) = 0;
+    virtual void FormulaSetRowHeight(int row, int height) = 0;
     virtual int FormulaRowHeight(int row) const = 0;
     virtual int FormulaDefaultRowHeight() const = 0;
     virtual void FormulaRebuild() = 0;

@@ -490,3 +490,20 @@ TEST_F(GuiMainPagesTest, AWindowThatFailsIsReportedAndTheListStaysUsable) {
 }
 
 } // namespace
+
+TEST_F(GuiMainPagesTest, ATaskTreeWindowActivatesTheDetailWindowOfATab) {
+    auto window = makePagesWindow();
+    TDetailView* first = window->OpenProjectDetail(1, -1, false, -1);
+    TDetailView* second = window->OpenProjectDetail(2, -1, false, -1);
+    window->ShowDetailView(first, true);
+    TCtrlMainParts& parts = *window;
+    parts.ActivateDetailView(1, first->Window());
+    EXPECT_EQ(window->ActiveDetailView(), second);
+    EXPECT_FALSE(first->Window()->isVisible());
+    parts.ActivateDetailView(1, second->Window());
+    EXPECT_EQ(window->ActiveDetailView(), second) << "its own tab stays";
+    parts.ActivateDetailView(2, second->Window());
+    EXPECT_EQ(window->ActiveDetailView(), second) << "no window at that tab";
+    EXPECT_NE(parts.BackMenu(), nullptr);
+    EXPECT_NE(parts.ForwardMenu(), nullptr);
+}

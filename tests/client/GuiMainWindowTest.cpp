@@ -1,6 +1,10 @@
 #include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
+#include "client/shell/srcSavedStrings.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskClipBoard.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcSelectUser.h"
@@ -24,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCheckBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -470,8 +475,14 @@ TEST_F(GuiMainWindowTest, SignInFillsPickerTeamsAndIdentityAndSignOutEmptiesThem
     EXPECT_EQ(ClientConfig->LID, "alice");
     EXPECT_TRUE(window->etPW->text().isEmpty());
     EXPECT_TRUE(window->sbMain->currentMessage().startsWith(QStringLiteral("Logged on at ")));
+    ASSERT_TRUE(TaskClipBoard);
+    TaskClipBoard->Kind = TTaskClipBoard::ckContainersCopied;
+    TaskClipBoard->Project.PrjNo = 5;
+    TaskClipBoard->Root()->AddChild(std::make_unique<TTaskClipItem>(nullptr, nullptr));
 
     window->mnLogout->trigger();
+    EXPECT_TRUE(TaskClipBoard->IsEmpty()) << "even copied containers go at sign-out";
+    EXPECT_EQ(TaskClipBoard->Project.PrjNo, 0);
     EXPECT_EQ(window->MainSock()->State(), 1);
     EXPECT_EQ(window->UserTree()->UserCount(), 0);
     EXPECT_EQ(picker.GetRoleGroupTree().NodeCount(), 0);
@@ -662,3 +673,18 @@ TEST_F(GuiMainWindowTest, CanConnectTellsWhetherAServerListens) {
 }
 
 } // namespace
+
+TEST_F(GuiMainWindowTest, TaskTreeWindowsBorrowTheKeywordHistoryWhileTheWindowLives) {
+    auto window = makeWindow();
+    ASSERT_EQ(CtrlMainParts(), static_cast<TCtrlMainParts*>(window.get()));
+    {
+        TfrmCtrl ctrl;
+        ctrl.cmbTaskName->setEditText(QStringLiteral("roof"));
+        TSearchPrjOption option("alice");
+        ASSERT_TRUE(ctrl.ReadQuickSearch(option));
+    }
+    EXPECT_EQ(window->SearchKeywords().Strings, TStringList { "roof" });
+    EXPECT_EQ(window->TaskImages().Width(), 16);
+    window.reset();
+    EXPECT_EQ(CtrlMainParts(), nullptr);
+}

@@ -18,6 +18,10 @@ namespace peer {
 class TestPeer;
 }
 
+namespace peer {
+class TestPeer;
+}
+
 namespace nettest {
 
 // Answers every message box that comes up, Yes where it has Yes (No when told), else its
@@ -75,7 +79,14 @@ private:
     std::thread thread_;
 };
 
-// Clicks Cancel on the progress window once the peer has a request on the connection.
+// The messages of the error lines of the daily logs in a folder.
+std::vector<std::string> ErrorLines(const std::string& folder);
+
+// The progress windows alive after deferred deletions have run.
+std::vector<TfrmProgress*> LiveProgressWindows();
+
+// Clicks Cancel on the shown progress window once the peer has a request on the
+// connection.
 class CancelWhenAsked {
 public:
     CancelWhenAsked(const peer::TestPeer& server, int connection);
@@ -83,11 +94,5 @@ public:
 private:
     QTimer timer_;
 };
-
-// The messages of the error lines of the daily logs in a folder.
-std::vector<std::string> ErrorLines(const std::string& folder);
-
-// The progress windows alive after deferred deletions have run.
-std::vector<TfrmProgress*> LiveProgressWindows();
 
 } // namespace nettest

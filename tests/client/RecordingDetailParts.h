@@ -15,6 +15,7 @@ public:
     bool busy = false;
     int activeTab = tabLogs;
     TfrmCtrl* ctrlForm = nullptr;
+    QWidget* window = nullptr;
     int projectTabs = 1;
     std::vector<TTaskLogHead*> selectedLogs;
     int ganttRows = 0;
@@ -52,6 +53,7 @@ public:
     bool IsActiveTab(int tab) const override { return tab == activeTab; }
     void HideDropTargetCtrl() override { log("HideDropTargetCtrl"); }
     TfrmCtrl* GetCtrlForm() const override { return ctrlForm; }
+    QWidget* Window() override { return window; }
     int ProjectTabCount() const override { return projectTabs; }
     std::vector<TTaskLogHead*> SelectedLogs() const override { return selectedLogs; }
 
@@ -89,6 +91,13 @@ public:
     }
     bool FormulaBuilt() const override { return formulaBuilt; }
     int FormulaTopRow() const override { return formulaTopRow; }
+    void FormulaSetTopRow(int row) override {
+        formulaTopRow = row;
+        log("FormulaSetTopRow " + std::to_string(row));
+    }
+    void FormulaSetRowHeight(int row, int height) override {
+        log("FormulaSetRowHeight " + std::to_string(row) + " " + std::to_string(height));
+    }
     int FormulaRowHeight(int) const override { return formulaRowHeight; }
     int FormulaDefaultRowHeight() const override { return formulaRowHeight; }
     void FormulaRebuild() override { log("FormulaRebuild"); }

@@ -133,6 +133,20 @@ void InstallSampleProjectLookup(TestPeer& peer, int repoPort) {
     const int prjPort = peer.Port();
     peer.SetResponder(3, 21, [prjPort, repoPort](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
+        const Field* view = fields ? FindNamed(*fields, "PRJ_VIEW") : nullptr;
+        if (view && view->AsInt() == 0) {
+            // The task-tree window's own lookup: the server of the organisation's projects.
+            Packet reply;
+            reply.mainCmd = 3;
+            reply.subCmd = 21;
+            reply.userNo = request.userNo;
+            reply.userId = request.userId;
+            reply.params = RecordWriter()
+                               .Short("127.0.0.1", "PRJ_SVR_ADDR")
+                               .Integer(prjPort, "PRJ_SVR_PORT")
+                               .Bytes();
+            return Script { Step::Reply(reply) };
+        }
         const Field* prjNo = fields ? FindNamed(*fields, "PRJNO") : nullptr;
         const bool apollo = prjNo && prjNo->type == 4 && prjNo->AsInt() == sample::ApolloPrjNo;
         RecordWriter w;

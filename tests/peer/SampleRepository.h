@@ -26,7 +26,8 @@ bool SeedSampleRepository(const std::string& folder);
 std::string DefaultRepositoryFolder();
 
 // (3,21) on the main peer: "Apollo" is enabled, its project server the peer itself and its
-// repository server 127.0.0.1 on repoPort; any other project is not enabled.
+// repository server 127.0.0.1 on repoPort; any other project is not enabled. Asked with
+// "PRJ_VIEW" false it names the project server alone.
 void InstallSampleProjectLookup(TestPeer& peer, int repoPort);
 
 } // namespace peer

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "client/shell/srcMyModalForm.h"
+#include "client/shell/srcTaskClassID.h"
+#include "client/tasks/srcCtrlRules.h"
+#include "client/tasks/srcTaskLogDragProc.h"
+#include "client/tasks/srcTreeSelectionProc.h"
+#include "foundation/srcConfFile.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QToolButton;
+class TDetailWindowParts;
+class TDragScrollTreeViewProc;
+class TSearchPrjOption;
+class TSockThread;
+class TTaskBase;
+class TTaskInfo;
+class TTaskLogHead;
+class TTaskTreeProc;
+class TTaskTreeView;
+class TTaskViewNode;
+class TZqSplitter;
+class TfrTaskIcons;
+class TfrmProgress;
+
+namespace plat {
+class ImageList;
+}
+
+// The task-tree window: the narrow tool window beside a detail window that lists
+// containers. The project, coordination and search views fill in its virtual operations.
+class TfrmCtrl : public TMyModalParentForm {
+    Q_OBJECT
+public:
+    explicit TfrmCtrl(QWidget* parent = nullptr);
+    ~TfrmCtrl() override;
+
+    // The eighteen operations every view fills in or keeps.
+    virtual int32_t GetPNo();
+    virtual int32_t GetPrjNo();
+    virtual void GetPrjSvrInfo(TSvrInfo& server);
+    virtual void ApplyFilter() { }
+    virtual void LookupProjectServer(TSockThread* thread);
+    virtual void UpdateTaskPopup(TTaskViewNode*) { }
+    virtual void NewSubTask() { }
+    virtual void ModifyTask() { }
+    virtual void UpdateIconSelector() { RedrawIconSelector(); }
+    virtual int32_t GetMiniTreeGeneration() { return 0; }
+    virtual void Reload() { }
+    virtual void SelectionChanged(TfrmProgress* progress);
+    virtual void LoadGeometry();
+    virtual void SaveGeometry();
+    virtual TTaskInfo* FindTask(int32_t, int32_t) { return nullptr; }
+    virtual TTaskBase* GetSelectedTask();
+    virtual bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
+    virtual bool IsCounted(const TTaskViewNode*) { return false; }
+
+    // Set by the detail window that created this window; none for a window without one.
+    void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }
+    TDetailWindowParts* Detail() const { return DetailWindow; }
+    // The views with a tree builder show its mini-tree and displayed tree.
+    void AttachTreeBuilder(TTaskTreeProc* builder);
+
+    static std::string GetRoleCaption();
+    void BeginBusy() { ++busy_; }
+    void EndBusy() {
+        if (busy_ > 0) {
+            --busy_;
+        }
+    }
+    bool IsBusy() const { return busy_ > 0; }
+
+    void ClearDisplayedTree();
+    void SelectTaskNode(TTaskViewNode* node);
+    void SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes);
+    int32_t GetSelectedTaskNo();
+    std::string GetSelectedTaskAddress();
+    TTaskBase* ShowOwnerStatus();
+    void HideRenameEditor(bool focusTree);
+
+    void SyncGanttScroll();
+    void SyncFormulaScroll();
+    void SyncGanttExpand(TTaskViewNode* node, bool expanded);
+    void SyncFormulaExpand(TTaskViewNode* node);
+    // The available area of the window's screen decides where a bottom task bar starts;
+    // none leaves the window where it is.
+    void SetBoundsAboveTaskbar(int left, int top, int height);
+
+    bool SetHeaderSectionWidth(int index, int width);
+    void FitHeaderSections(bool fromRight, bool repaint);
+
+    void InitQuickSearch();
+    void RedrawIconSelector();
+    void ClearQuickSearch();
+    bool HasQuickSearchInput() const;
+    bool ReadQuickSearch(TSearchPrjOption& option);
+    void SaveQuickSearchHistory();
+
+    // The request step of the lookup on a connected worker: (3,21) sent, a good reply's
+    // server read, failures reported. Neither connects nor disconnects.
+    static bool RequestProjectServer(TSockThread* thread, TSvrInfo& server);
+
+    // Worker step inside the views' own workers: the class file from the main server, the
+    // Type box refilled on the GUI thread when it changed.
+    bool RefreshClassFile(TSockThread* thread);
+    void ReloadClassList();
+
+    void ActivateProjectTab(int index);
+    // A key of the shortcut table (entries 0-18); whether it was taken.
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+    // Event handlers that the views call after their own work.
+    void tvCtrlTasksDblClick();
+    void tvCtrlTasksExpanded(TTaskViewNode* node);
+    void tvCtrlTasksCollapsed(TTaskViewNode* node);
+    void tvCtrlTasksEndDrag();
+    void btnMeOwnerClick();
+    void btnMeCoordinatorClick();
+    void btnGoClick();
+    void btnShowMainClick();
+    void lblMiniTreeClick();
+    void miClearSelectionClick();
+    void miCollapseClick();
+    void miExpandClick();
+    void btnIconSelectorClick();
+    void btnClearIconsClick();
+
+    // The window was moved or sized by the user: docking follows once it rests.
+    void ExitSizeMove();
+
+    // Project server of the window's projects.
+    TSvrInfo ProjectServer;
+    TDetailWindowParts* DetailWindow = nullptr;
+    int32_t DeepestLevel = 1;
+    int32_t FilteredCount = 0;
+    TTaskClassIDFile ClassFile;
+    std::unique_ptr<TTaskLogDragProc> LogDragProc;
+    std::unique_ptr<TTreeSelectionProc> SelectionProc;
+    TTaskTreeProc* TreeProc = nullptr;
+    // Entries 12-15 and 18 of the shortcut table (rename, status, owner, coordinator,
+    // delete): the pop-up commands take them.
+    std::function<void(int entry)> OnTaskCommand;
+
+    // Controls.
+    QWidget* pnlMainToolBar;
+    QToolButton* btnShowMain;
+    QToolButton* btnGoBack;
+    QToolButton* btnGoForward;
+    QComboBox* cbAddress;
+    QToolButton* btnGo;
+    QWidget* pnlToolbar;
+    QWidget* pnlBody;
+    QWidget* pnlLeftBody;
+    QLabel* lblMiniTree;
+    TTaskTreeView* tvMiniTree;
+    QMenu* popMiniTree;
+    TZqSplitter* spBody;
+    QWidget* pnlRightBody;
+    QWidget* pnlQuickSearchTop;
+    QLabel* imgIconSelector;
+    QToolButton* btnIconSelector;
+    QLabel* lblIconSelector;
+    QComboBox* cmbTaskName;
+    QComboBox* cmbOwnerID;
+    QToolButton* btnMeOwner;
+    QComboBox* cmbCoordinatorID;
+    QToolButton* btnMeCoordinator;
+    QComboBox* cbTaskClassID;
+    QCheckBox* chkUnread;
+    QCheckBox* chkShowSubTasks;
+    QHeaderView* hcTask;
+    TTaskTreeView* tvCtrlTasks;
+    QLabel* pnlFilteredCaption;
+    QWidget* pnlDropIcons;
+    QToolButton* btnClearIcons;
+    TfrTaskIcons* frIconsSelector;
+    QLineEdit* edtTaskName;
+    QMenu* popCtrlTasks;
+    QStatusBar* sbControl;
+    QLabel* sbRole;
+    QLabel* sbOwner;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    const plat::ImageList& TaskImages() const;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void buildControls();
+    void buildQuickSearch();
+    void clearIconCells();
+    void connectEvents();
+    void previewKeys();
+    void startDrag();
+    bool treeMouseEvent(QEvent* event);
+    void treeScrolled();
+    void sectionResized();
+    void mouseUpDone(const QModelIndex& rightClicked);
+    TTaskViewNode* topVisibleNode() const;
+    void selectAllMiniRoots();
+    void setSplitterCollapsed(bool collapsed);
+
+    class TKeyPreview;
+    TKeyPreview* keyPreview_ = nullptr;
+    int busy_ = 0;
+    bool headerGuard_ = false;
+    bool userMoving_ = false;
+    QTimer sizeMoveTimer_;
+    std::unique_ptr<TDragScrollTreeViewProc> treeScroll_;
+    std::unique_ptr<TDragScrollTreeViewProc> miniScroll_;
+    std::unique_ptr<plat::ImageList> ownImages_;
+};

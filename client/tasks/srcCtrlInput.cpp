@@ -1,0 +1,290 @@
+#include "client/tasks/srcCtrl.h"
+
+#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/ViewDrag.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QHelpEvent>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
+
+// Mouse, drag and keys ------------------------------------------------------------------
+
+bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyRelease && watched == tvCtrlTasks) {
+        if (!SelectionProc->IsUnchanged(*tvCtrlTasks)) {
+            SelectionChanged(nullptr);
+        }
+    }
+    if (watched == tvCtrlTasks->viewport()) {
+        if (event->type() == QEvent::ToolTip) {
+            // The node hint the mouse rules set, not the item view's own tooltips.
+            const QString hint = tvCtrlTasks->viewport()->toolTip();
+            if (hint.isEmpty()) {
+                QToolTip::hideText();
+            } else {
+                QToolTip::showText(
+                    static_cast<QHelpEvent*>(event)->globalPos(), hint, tvCtrlTasks->viewport());
+            }
+            return true;
+        }
+        if (event->type() == QEvent::Resize) {
+            // The right pane changed (the window, the splitter or a scroll bar): the
+            // columns keep filling the header from the right.
+            FitHeaderSections(true, true);
+        }
+        if (treeMouseEvent(event)) {
+            return true;
+        }
+    } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        // A Ctrl+click on the current node changes the selection without a change of the
+        // current node, so it applies the filter itself.
+        auto* m = static_cast<QMouseEvent*>(event);
+        const QModelIndex at = tvMiniTree->indexAt(m->position().toPoint());
+        if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier) && at.isValid()
+            && at == tvMiniTree->currentIndex() && !IsBusy()) {
+            QTimer::singleShot(0, this, [this] { ApplyFilter(); });
+        }
+    } else if (watched == lblMiniTree) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            lblMiniTreeClick();
+        } else if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            const bool in = event->type() == QEvent::Enter;
+            lblMiniTree->setStyleSheet(
+                in ? QStringLiteral("color: red; text-decoration: underline") : QString());
+        }
+    } else if ((watched == imgIconSelector || watched == lblIconSelector)
+        && event->type() == QEvent::MouseButtonRelease) {
+        btnIconSelectorClick();
+    }
+    return TMyModalParentForm::eventFilter(watched, event);
+}
+
+bool TfrmCtrl::treeMouseEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        tvCtrlTasks->setFocus();
+        if (!DetailWindow) {
+            return true;
+        }
+        HideRenameEditor(false);
+        SelectionProc->MouseDown(
+            *tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
+        if (m->button() == Qt::LeftButton) {
+            TTreeSelectionProc::ToggleAtBox(*tvCtrlTasks, m->position().toPoint());
+        }
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        SelectionProc->MouseMove(*tvCtrlTasks, m->buttons(), m->position().toPoint());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (!DetailWindow) {
+            return true;
+        }
+        const QModelIndex node = SelectionProc->MouseUp(
+            *tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
+        mouseUpDone(m->button() == Qt::RightButton ? node : QModelIndex());
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* m = static_cast<QMouseEvent*>(event);
+        if (!DetailWindow) {
+            return true;
+        }
+        // The form library's order: the double click, then the press it came with, which
+        // the double click's guard keeps from selecting again.
+        SelectionProc->DblClick(*tvCtrlTasks, m->position().toPoint());
+        TTreeSelectionProc::ToggleAtBox(*tvCtrlTasks, m->position().toPoint());
+        tvCtrlTasksDblClick();
+        SelectionProc->MouseDown(
+            *tvCtrlTasks, m->button(), m->modifiers(), m->position().toPoint());
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TfrmCtrl::mouseUpDone(const QModelIndex& rightClicked) {
+    if (!SelectionProc->IsUnchanged(*tvCtrlTasks)) {
+        SelectionChanged(nullptr);
+    }
+    if (rightClicked.isValid()) {
+        UpdateTaskPopup(TTaskTreeModel::NodeOf(rightClicked));
+        if (!popCtrlTasks->isEmpty()) {
+            popCtrlTasks->popup(QCursor::pos());
+        }
+    }
+}
+
+void TfrmCtrl::startDrag() {
+    HideRenameEditor(false);
+    // The drag carries the view; its window is the source window.
+    QTimer::singleShot(0, this, [view = QPointer<TTaskTreeView>(tvCtrlTasks)] {
+        if (view) {
+            plat::ViewDrag::Of(view)->BeginDrag();
+        }
+    });
+}
+
+void TfrmCtrl::tvCtrlTasksDblClick() { }
+
+void TfrmCtrl::tvCtrlTasksExpanded(TTaskViewNode* node) {
+    SyncGanttExpand(node, true);
+    SyncFormulaExpand(node);
+}
+
+void TfrmCtrl::tvCtrlTasksCollapsed(TTaskViewNode* node) {
+    SyncGanttExpand(node, false);
+    SyncFormulaExpand(node);
+}
+
+void TfrmCtrl::tvCtrlTasksEndDrag() {
+    SelectionProc->EndDrag();
+    if (DetailWindow) {
+        DetailWindow->HideDropTargetCtrl();
+    }
+}
+
+bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (!DetailWindow) {
+        return false;
+    }
+    const int entry = CtrlShortCutEntry(ShortCutOfKey(key, modifiers));
+    if (entry < 0) {
+        return false;
+    }
+    if (entry == 18 && !(tvCtrlTasks->isVisible() && tvCtrlTasks->hasFocus())) {
+        return false;
+    }
+    switch (entry) {
+    case 0:
+        if (QWidget* detail = DetailWindow->Window()) {
+            detail->activateWindow();
+            detail->setFocus();
+        }
+        break;
+    case 11:
+        ModifyTask();
+        break;
+    case 16:
+        Reload();
+        break;
+    case 17:
+        NewSubTask();
+        break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 18:
+        if (OnTaskCommand) {
+            OnTaskCommand(entry);
+        }
+        break;
+    default:
+        ActivateProjectTab(ProjectTabOfEntry(entry));
+        break;
+    }
+    return true;
+}
+
+void TfrmCtrl::ActivateProjectTab(int index) {
+    if (!DetailWindow || index < 0 || index >= DetailWindow->ProjectTabCount()) {
+        return;
+    }
+    if (TCtrlMainParts* parts = CtrlMainParts()) {
+        parts->ActivateDetailView(index, DetailWindow->Window());
+    }
+}
+
+// Mini-tree ------------------------------------------------------------------------------
+
+void TfrmCtrl::selectAllMiniRoots() {
+    TTaskTreeModel* model = tvMiniTree->TaskModel();
+    if (!model) {
+        return;
+    }
+    QItemSelection roots;
+    for (TTaskViewNode* n = model->FirstRoot(); n; n = n->NextSibling()) {
+        const QModelIndex index = model->IndexOf(n);
+        roots.select(index, index);
+    }
+    tvMiniTree->selectionModel()->select(
+        roots, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmCtrl::lblMiniTreeClick() {
+    if (IsBusy()) {
+        return;
+    }
+    BeginBusy();
+    selectAllMiniRoots();
+    EndBusy();
+    ApplyFilter();
+}
+
+void TfrmCtrl::miClearSelectionClick() {
+    const QModelIndex current = tvMiniTree->currentIndex();
+    tvMiniTree->selectionModel()->clearSelection();
+    if (current.isValid()) {
+        tvMiniTree->selectionModel()->select(
+            current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    ApplyFilter();
+}
+
+void TfrmCtrl::miCollapseClick() {
+    for (const QModelIndex& index : tvMiniTree->selectionModel()->selectedRows()) {
+        tvMiniTree->collapse(index);
+        // The whole subtree closes, not only its top row.
+        std::vector<QModelIndex> stack { index };
+        while (!stack.empty()) {
+            const QModelIndex i = stack.back();
+            stack.pop_back();
+            tvMiniTree->collapse(i);
+            for (int r = 0; r < tvMiniTree->model()->rowCount(i); ++r) {
+                stack.push_back(tvMiniTree->model()->index(r, 0, i));
+            }
+        }
+    }
+}
+
+void TfrmCtrl::miExpandClick() {
+    for (const QModelIndex& index : tvMiniTree->selectionModel()->selectedRows()) {
+        tvMiniTree->expandRecursively(index);
+    }
+}
+
+// Address bar -----------------------------------------------------------------------------
+
+void TfrmCtrl::btnGoClick() {
+    plat::BusyCursor busy;
+    HideRenameEditor(false);
+    if (TCtrlMainParts* parts = CtrlMainParts()) {
+        if (const auto address = plat::AnsiCodec::FromUnicode(cbAddress->currentText())) {
+            parts->GoToAddress(*address);
+        }
+    }
+}
+
+void TfrmCtrl::btnShowMainClick() {
+    if (TCtrlMainParts* parts = CtrlMainParts()) {
+        parts->RestoreFromTray();
+    }
+}

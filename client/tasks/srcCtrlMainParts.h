@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+class QMenu;
+class QWidget;
+class TSavedStrings;
+
+namespace plat {
+class ImageList;
+}
+
+// What the task-tree windows need of the main window. The main window implements it;
+// a window without it (tests, or before sign-in) finds none of these services.
+class TCtrlMainParts {
+public:
+    virtual ~TCtrlMainParts() = default;
+
+    virtual void RestoreFromTray() = 0;
+    // The container image list, lent to every task-tree window.
+    virtual const plat::ImageList& TaskImages() const = 0;
+    // The search keywords ("Filters.lst"), shared by every search box.
+    virtual TSavedStrings& SearchKeywords() = 0;
+    // The opened-windows strip: the detail window at the index is shown unless it is the
+    // current one (the window of the caller's detail window), then its task-tree window
+    // takes the focus. Nothing for an index without a window.
+    virtual void ActivateDetailView(int index, const QWidget* current) = 0;
+    // Opens an in-app address in the current window's place.
+    virtual void GoToAddress(const std::string& address) = 0;
+    virtual void GoBack() = 0;
+    virtual void GoForward() = 0;
+    // The drop-down menus of the address history; none while the main window has none.
+    virtual QMenu* BackMenu() = 0;
+    virtual QMenu* ForwardMenu() = 0;
+};
+
+// Set by the main window once it exists; none before and in tests that set none.
+void SetCtrlMainParts(TCtrlMainParts* parts);
+TCtrlMainParts* CtrlMainParts();

@@ -1,0 +1,268 @@
+#include "client/tasks/srcCtrl.h"
+
+#include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/ZQSpliter.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLayout>
+#include <QScreen>
+
+namespace {
+
+// Rows of the visible tree before the node in document order: the grid's row of it.
+int absoluteIndex(const TTaskViewNode* node, const TTaskTreeModel& model) {
+    int index = 0;
+    int found = -1;
+    model.Tree().ForEach([&](TTaskViewNode* n) {
+        if (n == node) {
+            found = index;
+            return false;
+        }
+        ++index;
+        return true;
+    });
+    return found;
+}
+
+} // namespace
+
+// Scrolling and expanding in step with the detail window ----------------------------------
+
+TTaskViewNode* TfrmCtrl::topVisibleNode() const {
+    return TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(QPoint(1, 1)));
+}
+
+void TfrmCtrl::treeScrolled() {
+    HideRenameEditor(false);
+    SyncGanttScroll();
+    SyncFormulaScroll();
+}
+
+void TfrmCtrl::SyncGanttScroll() {
+    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    if (!DetailWindow || !model || !model->FirstRoot()
+        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)
+        || DetailWindow->GanttRowCount() == 0) {
+        return;
+    }
+    const TTaskViewNode* top = topVisibleNode();
+    if (!top || !top->Record()) {
+        return;
+    }
+    const int row = DetailWindow->GanttRowOf(*top->Record());
+    if (row < 0 || row == DetailWindow->GanttTopRow()) {
+        return;
+    }
+    DetailWindow->SetGanttScrollFeedback(false);
+    DetailWindow->GanttScrollToRow(row);
+    DetailWindow->SetGanttScrollFeedback(true);
+}
+
+void TfrmCtrl::SyncFormulaScroll() {
+    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    if (!DetailWindow || !model || !DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)
+        || !DetailWindow->FormulaBuilt() || DetailWindow->FormulaIsUpdating()) {
+        return;
+    }
+    const TTaskViewNode* top = topVisibleNode();
+    const int row = top ? absoluteIndex(top, *model) : -1;
+    if (row < 0 || row == DetailWindow->FormulaTopRow()) {
+        return;
+    }
+    DetailWindow->FormulaHideCellEditor();
+    DetailWindow->FormulaBeginUpdate();
+    DetailWindow->FormulaSetTopRow(row);
+    DetailWindow->FormulaEndUpdate();
+}
+
+void TfrmCtrl::SyncGanttExpand(TTaskViewNode* node, bool expanded) {
+    if (!DetailWindow || !node || !node->Record()
+        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)
+        || DetailWindow->GanttRowCount() == 0) {
+        return;
+    }
+    DetailWindow->GanttExpandRow(*node->Record(), expanded);
+}
+
+void TfrmCtrl::SyncFormulaExpand(TTaskViewNode* node) {
+    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    if (!DetailWindow || !node || !model
+        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)
+        || !DetailWindow->FormulaBuilt()) {
+        return;
+    }
+    int row = absoluteIndex(node, *model);
+    if (row < 0) {
+        return;
+    }
+    const int height = DetailWindow->FormulaDefaultRowHeight();
+    // The node's descendants in document order, one grid row each.
+    std::vector<TTaskViewNode*> stack;
+    for (TTaskViewNode* c = node->LastChild(); c; c = c->PrevSibling()) {
+        stack.push_back(c);
+    }
+    while (!stack.empty()) {
+        TTaskViewNode* d = stack.back();
+        stack.pop_back();
+        ++row;
+        bool shown = true;
+        for (TTaskViewNode* p = d->Parent(); p && shown; p = p == node ? nullptr : p->Parent()) {
+            shown = p->Expanded;
+        }
+        DetailWindow->FormulaSetRowHeight(row, shown ? height : 0);
+        for (TTaskViewNode* c = d->LastChild(); c; c = c->PrevSibling()) {
+            stack.push_back(c);
+        }
+    }
+}
+
+// Header -----------------------------------------------------------------------------------
+
+bool TfrmCtrl::SetHeaderSectionWidth(int index, int width) {
+    if (!hcTask->model() || hcTask->count() < 2) {
+        return false;
+    }
+    TNameColumnLimits limits;
+    limits.Indent = tvCtrlTasks->indentation();
+    limits.DeepestLevel = DeepestLevel;
+    limits.IconWidth = TaskImages().Width();
+    limits.HeaderClientWidth = tvCtrlTasks->viewport()->width();
+    const int fitted = index == 1 ? OwnerColumnWidth(width) : NameColumnWidth(width, limits);
+    if (hcTask->sectionSize(index) == fitted) {
+        return false;
+    }
+    hcTask->resizeSection(index, fitted);
+    return true;
+}
+
+void TfrmCtrl::FitHeaderSections(bool fromRight, bool repaint) {
+    HideRenameEditor(false);
+    if (headerGuard_ || !hcTask->model() || hcTask->count() < 2) {
+        return;
+    }
+    headerGuard_ = true;
+    const int client = tvCtrlTasks->viewport()->width();
+    bool changed = SetHeaderSectionWidth(
+        0, fromRight ? client - hcTask->sectionSize(1) : hcTask->sectionSize(0));
+    changed = SetHeaderSectionWidth(1, client - hcTask->sectionSize(0)) || changed;
+    if (repaint && changed) {
+        tvCtrlTasks->viewport()->update();
+    }
+    headerGuard_ = false;
+}
+
+void TfrmCtrl::sectionResized() {
+    FitHeaderSections(false, true);
+}
+
+// Geometry and docking ---------------------------------------------------------------------
+
+void TfrmCtrl::setSplitterCollapsed(bool collapsed) {
+    if (collapsed && !spBody->Collapsed()) {
+        spBody->Collapse();
+    } else if (!collapsed && spBody->Collapsed()) {
+        spBody->Expand();
+    }
+}
+
+void TfrmCtrl::LoadGeometry() {
+    if (!PositionConfig) {
+        return;
+    }
+    TPositionConfig& positions = *PositionConfig;
+    if (!positions.PrjToolRect.IsSaved()) {
+        positions.DetailDocked = false;
+    }
+    const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
+    setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
+    if (positions.TaskCateWidth > 1) {
+        pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());
+        pnlBody->layout()->invalidate();
+    }
+    setSplitterCollapsed(ClientConfig && !ClientConfig->TaskCateVisible);
+    SetHeaderSectionWidth(0, tvCtrlTasks->viewport()->width() - positions.TreeColumnWidth);
+    SetHeaderSectionWidth(1, positions.TreeColumnWidth);
+}
+
+void TfrmCtrl::SaveGeometry() {
+    if (!PositionConfig) {
+        return;
+    }
+    TPositionConfig& positions = *PositionConfig;
+    const QRect g = geometry();
+    positions.PrjToolRect = { g.left(), g.top(), g.width(), g.height() };
+    if (ClientConfig) {
+        ClientConfig->TaskCateVisible = !spBody->Collapsed();
+    }
+    positions.TaskCateWidth = spBody->Collapsed() ? spBody->RestoreSize() : pnlLeftBody->width();
+    if (hcTask->model() && hcTask->count() > 1) {
+        positions.TreeColumnWidth = hcTask->sectionSize(1);
+    }
+}
+
+void TfrmCtrl::moveEvent(QMoveEvent* event) {
+    TMyModalParentForm::moveEvent(event);
+    if (isVisible() && !userMoving_) {
+        sizeMoveTimer_.start();
+    }
+}
+
+void TfrmCtrl::resizeEvent(QResizeEvent* event) {
+    TMyModalParentForm::resizeEvent(event);
+    if (isVisible() && !userMoving_) {
+        sizeMoveTimer_.start();
+    }
+}
+
+void TfrmCtrl::changeEvent(QEvent* event) {
+    TMyModalParentForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        HideRenameEditor(false);
+    }
+}
+
+void TfrmCtrl::ExitSizeMove() {
+    if (!DetailWindow) {
+        return;
+    }
+    QWidget* detail = DetailWindow->Window();
+    if (!detail) {
+        return;
+    }
+    const QRect d = detail->frameGeometry();
+    const QRect c = frameGeometry();
+    const bool docked = DocksToDetail(d.left(), c.left(), c.width());
+    if (PositionConfig) {
+        PositionConfig->DetailDocked = docked;
+    }
+    if (docked) {
+        SetBoundsAboveTaskbar(d.left() - c.width(), d.top(), d.height());
+    }
+}
+
+void TfrmCtrl::SetBoundsAboveTaskbar(int left, int top, int height) {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect whole = screen->geometry();
+    const QRect work = screen->availableGeometry();
+    TTaskbarPlace bar;
+    bar.AtBottom = work.bottom() < whole.bottom();
+    bar.Left = whole.left();
+    bar.Right = whole.right() + 1;
+    bar.Top = work.bottom() + 1;
+    // The window moves by its frame; the guard keeps its own move from docking again.
+    userMoving_ = true;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const int frameHeight = frame.height() - inner.height();
+    const int fitted = HeightAboveTaskbar(bar, left, top, height);
+    move(left, top);
+    resize(inner.width(), fitted - frameHeight);
+    userMoving_ = false;
+}

@@ -1,0 +1,60 @@
+#include "client/tasks/srcCtrlRules.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+std::string GetRoleCaption(bool isAdmin, bool canChangeOwners) {
+    if (isAdmin) {
+        return "Administrator";
+    }
+    return canChangeOwners ? "Coordinator" : "User";
+}
+
+int OwnerColumnWidth(int width) {
+    return std::max(width, MinOwnerColumnWidth);
+}
+
+int NameColumnWidth(int width, const TNameColumnLimits& limits) {
+    const int least = limits.Indent * limits.DeepestLevel + limits.IconWidth + 5;
+    return std::min(std::max(width, least), limits.HeaderClientWidth - MinOwnerColumnWidth);
+}
+
+THeaderWidths FitHeaderWidths(
+    const THeaderWidths& current, bool fromRight, const TNameColumnLimits& limits) {
+    THeaderWidths fitted;
+    fitted.Name = NameColumnWidth(
+        fromRight ? limits.HeaderClientWidth - current.Owner : current.Name, limits);
+    fitted.Owner = OwnerColumnWidth(limits.HeaderClientWidth - fitted.Name);
+    return fitted;
+}
+
+bool DocksToDetail(int detailLeft, int ctrlLeft, int ctrlWidth) {
+    return std::abs(detailLeft - (ctrlLeft + ctrlWidth)) <= DockingGap;
+}
+
+int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height) {
+    if (bar.AtBottom && left > bar.Left && left < bar.Right && top + height > bar.Top) {
+        return bar.Top - top;
+    }
+    return height;
+}
+
+TSavedRect CtrlWindowRect(const TSavedRect& saved) {
+    return saved.Or(TSavedRect { 30, 10, 380, 700 });
+}
+
+int CtrlShortCutEntry(TShortCut key) {
+    if (key == 0) {
+        return -1;
+    }
+    for (int i = 0; i < CtrlShortCutCount; ++i) {
+        if (ShortCutKeys[static_cast<std::size_t>(i)] == key) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ProjectTabOfEntry(int entry) {
+    return entry >= 1 && entry <= 10 ? entry - 1 : -1;
+}

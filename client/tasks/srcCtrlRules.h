@@ -1,0 +1,58 @@
+#pragma once
+
+#include "client/shell/srcPositionConfig.h"
+#include "client/shell/srcStartup.h"
+
+#include <optional>
+#include <string>
+
+// The rules of the task-tree window that need no window.
+
+// "Administrator", "Coordinator" or "User".
+std::string GetRoleCaption(bool isAdmin, bool canChangeOwners);
+
+// The Owner column keeps 33 pixels at least.
+inline constexpr int MinOwnerColumnWidth = 33;
+// The Name column is at least wide enough for the deepest row's icon and at most the
+// header less the Owner column's minimum.
+struct TNameColumnLimits {
+    int Indent = 23;
+    int DeepestLevel = 1;
+    int IconWidth = 16;
+    int HeaderClientWidth = 0;
+};
+int OwnerColumnWidth(int width);
+int NameColumnWidth(int width, const TNameColumnLimits& limits);
+// Both columns after a fit: from the right the Name column takes what the Owner column
+// leaves, otherwise it keeps its width; the Owner column then takes the rest.
+struct THeaderWidths {
+    int Name = 150;
+    int Owner = 32;
+    friend bool operator==(const THeaderWidths&, const THeaderWidths&) = default;
+};
+THeaderWidths FitHeaderWidths(
+    const THeaderWidths& current, bool fromRight, const TNameColumnLimits& limits);
+
+// The window docks to its detail window when its right edge ends within 9 pixels of the
+// detail window's left edge.
+inline constexpr int DockingGap = 9;
+bool DocksToDetail(int detailLeft, int ctrlLeft, int ctrlWidth);
+
+// The task bar as far as the placement needs it: a bar docked at the screen's bottom edge.
+struct TTaskbarPlace {
+    bool AtBottom = false;
+    int Left = 0;
+    int Right = 0;
+    int Top = 0;
+};
+// The height the window gets at left and top so that it ends above a bottom task bar.
+int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height);
+
+// The window's saved place, or 30, 10 with 380 x 700 when none was saved.
+TSavedRect CtrlWindowRect(const TSavedRect& saved);
+
+// The entry (0-18) of the shortcut table the key matches, -1 none.
+inline constexpr int CtrlShortCutCount = 19;
+int CtrlShortCutEntry(TShortCut key);
+// The project tab that entries 1-10 activate (Alt+1 the first, Alt+0 the tenth), else -1.
+int ProjectTabOfEntry(int entry);

@@ -1,0 +1,606 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSavedStrings.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskIcons.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/TaskStates.h"
+#include "foundation/Unit_Strm.h"
+#include "foundation/srcPrjDataLog.h"
+#include "platform/ui/TaskIcons.h"
+#include "platform/ui/ZQSpliter.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/ProjectInfoGen.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+// The main window as the task-tree window sees it: a strip of detail windows.
+class MainPartsDouble : public TCtrlMainParts {
+public:
+    void RestoreFromTray() override { ++restored; }
+    const plat::ImageList& TaskImages() const override { return images; }
+    TSavedStrings& SearchKeywords() override { return keywords; }
+    void ActivateDetailView(int index, const QWidget* current) override {
+        activated.push_back({ index, current });
+    }
+    void GoToAddress(const std::string& address) override { addresses.push_back(address); }
+    void GoBack() override { }
+    void GoForward() override { }
+    QMenu* BackMenu() override { return nullptr; }
+    QMenu* ForwardMenu() override { return nullptr; }
+
+    plat::ImageList images = plat::MakeTaskIconList();
+    TSavedStrings keywords;
+    std::vector<std::pair<int, const QWidget*>> activated;
+    std::vector<std::string> addresses;
+    int restored = 0;
+};
+
+// A view with a tree builder over a small project, counting the operations it fills in.
+class TestCtrl : public TfrmCtrl {
+public:
+    void Reload() override { ++reloads; }
+    void NewSubTask() override { ++newSubTasks; }
+    void ApplyFilter() override { ++filters; }
+    int reloads = 0;
+    int newSubTasks = 0;
+    int filters = 0;
+};
+
+peer::ProjectInfo SampleProject(int extra = 0) {
+    peer::ProjectInfo info;
+    info.project.name = "Apollo";
+    info.project.miniTreeRoot = true;
+    const auto add = [&](int32_t no, int32_t parent, const char* name, int32_t order) {
+        peer::ContainerSpec c;
+        c.no = no;
+        c.parentNo = parent;
+        c.name = name;
+        c.order = order;
+        info.tasks.push_back(c);
+    };
+    // Each parent's children come as one run.
+    add(1, 0, "Design", 30);
+    add(2, 0, "Build", 20);
+    add(3, 0, "Test", 10);
+    for (int i = 0; i < extra; ++i) {
+        add(100 + i, 0, "Filler", -i);
+    }
+    add(4, 2, "Walls", 2);
+    add(5, 2, "Roof", 1);
+    return info;
+}
+
+class GuiCtrlTest : public ::testing::Test {
+protected:
+    GuiCtrlTest() {
+        InitShortCutKeys();
+        SetCtrlMainParts(&main_);
+    }
+    ~GuiCtrlTest() override { SetCtrlMainParts(nullptr); }
+
+    void Open(const peer::ProjectInfo& info, bool withDetail = true) {
+        plat::MemoryStream stream(info.Bytes());
+        TStreamData record(stream);
+        auto full = std::make_unique<TTaskFullTree>();
+        TLoginIdentity admin;
+        admin.IsAdmin = true;
+        TTaskTreeProc::LoadProject(*full, &svc_, record, admin);
+        proc_.TakeFullTree(std::move(full));
+        window_.AttachTreeBuilder(&proc_);
+        proc_.BuildMiniTree();
+        proc_.BuildDisplayedTree(window_.DeepestLevel);
+        if (withDetail) {
+            window_.SetDetailWindow(&detail_);
+            detail_.ctrlForm = &window_;
+        }
+        window_.resize(380, 700);
+        window_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+        tree().expandAll();
+        window_.SelectionProc->OnStartDrag = [this] { ++drags_; };
+        detail_.ClearJournal();
+    }
+
+    TTaskTreeView& tree() { return *window_.tvCtrlTasks; }
+    QModelIndex Row(int32_t no) {
+        QModelIndex found;
+        proc_.DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Record() && n->Record()->No == no) {
+                found = proc_.DisplayedTree().IndexOf(n);
+                return false;
+            }
+            return true;
+        });
+        return found;
+    }
+    // Points of a row: its text, its icon, and left of it in the indentation.
+    QPoint Text(int32_t no) {
+        const QRect r = tree().visualRect(Row(no));
+        return { r.left() + 16 + 5 + 8, r.center().y() };
+    }
+    QPoint Icon(int32_t no) {
+        const QRect r = tree().visualRect(Row(no));
+        return { r.left() + 8, r.center().y() };
+    }
+    QPoint Indent(int32_t no) {
+        const QRect r = tree().visualRect(Row(no));
+        return { r.left() - 4, r.center().y() };
+    }
+
+    void Mouse(QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
+        Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QWidget* viewport = tree().viewport();
+        QMouseEvent e(type, pos, viewport->mapToGlobal(pos), button, buttons, mods);
+        QApplication::sendEvent(viewport, &e);
+    }
+    void Press(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, mods);
+    }
+    void Release(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, mods);
+    }
+    void Click(QPoint p, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        Press(p, mods);
+        Release(p, mods);
+    }
+    void DragTo(QPoint p) { Mouse(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
+    void DoubleClick(QPoint p) {
+        Click(p);
+        Mouse(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+        Release(p);
+    }
+
+    std::vector<int32_t> Selected() {
+        std::vector<int32_t> numbers;
+        for (const QModelIndex& i : tree().selectionModel()->selectedRows()) {
+            numbers.push_back(TTaskTreeModel::NodeOf(i)->Record()->No);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        return numbers;
+    }
+    int32_t Current() {
+        const TTaskViewNode* n = tree().CurrentNode();
+        return n && n->Record() ? n->Record()->No : -1;
+    }
+    int Count(const std::string& call) {
+        const auto journal = detail_.Journal();
+        return int(std::count(journal.begin(), journal.end(), call));
+    }
+
+    MainPartsDouble main_;
+    TPrjSvc svc_;
+    TTaskTreeProc proc_;
+    RecordingDetailParts detail_;
+    TestCtrl window_;
+    int drags_ = 0;
+};
+
+} // namespace
+
+TEST_F(GuiCtrlTest, DragStartsOnlyBeyondTenPixelsAndNeverWithShiftOrCtrl) {
+    Open(SampleProject());
+    struct Case {
+        Qt::KeyboardModifiers mods;
+        int distance;
+        bool drags;
+    };
+    const Case cases[] = {
+        { Qt::NoModifier, 10, false },
+        { Qt::NoModifier, 11, true },
+        { Qt::ShiftModifier, 30, false },
+        { Qt::ControlModifier, 30, false },
+    };
+    for (const Case& c : cases) {
+        for (const QPoint step : { QPoint(1, 0), QPoint(0, 1) }) {
+            drags_ = 0;
+            const QPoint from = Text(1);
+            Press(from, c.mods);
+            DragTo(from + step * c.distance);
+            EXPECT_EQ(drags_, c.drags ? 1 : 0) << c.distance << " mods " << int(c.mods);
+            Release(from + step * c.distance, c.mods);
+            window_.SelectionProc->EndDrag();
+        }
+    }
+}
+
+TEST_F(GuiCtrlTest, PlainClickLeavesOneRowAndCtrlClickKeepsTheOthers) {
+    Open(SampleProject());
+    Click(Text(1));
+    Click(Text(3), Qt::ControlModifier);
+    Click(Text(4), Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1, 3, 4 }));
+    EXPECT_EQ(Current(), 4);
+    Click(Text(3), Qt::ControlModifier);
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1, 4 })) << "Ctrl toggles the row off";
+    Click(Text(1));
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
+    EXPECT_EQ(Current(), 1);
+    Click(Text(2), Qt::ShiftModifier);
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1, 2 }));
+}
+
+TEST_F(GuiCtrlTest, IndentationAndIconPressesSelectNothing) {
+    Open(SampleProject());
+    Click(Text(1));
+    Press(Indent(4));
+    EXPECT_FALSE(window_.SelectionProc->Armed) << "the indentation arms nothing";
+    DragTo(Indent(4) + QPoint(0, 40));
+    EXPECT_EQ(drags_, 0);
+    Release(Indent(4));
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
+
+    Press(Icon(3));
+    EXPECT_TRUE(window_.SelectionProc->Armed) << "the icon may still start a drag";
+    Release(Icon(3));
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
+    EXPECT_EQ(Current(), 1);
+
+    // Walls' indentation, in the cell of the level above its box: nothing.
+    const QRect walls = tree().visualRect(Row(4));
+    Click({ walls.left() - 30, walls.center().y() });
+    EXPECT_TRUE(tree().isExpanded(Row(2)));
+    // Build's box closes and opens it without selecting it.
+    Click(Indent(2));
+    EXPECT_FALSE(tree().isExpanded(Row(2)));
+    Click(Indent(2));
+    ASSERT_TRUE(tree().isExpanded(Row(2)));
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
+    DoubleClick(Icon(2));
+    EXPECT_TRUE(tree().isExpanded(Row(2))) << "a double click on the icon toggles nothing";
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 1 }));
+    DoubleClick(Text(2));
+    EXPECT_FALSE(tree().isExpanded(Row(2)));
+    EXPECT_EQ(Current(), 2);
+}
+
+TEST_F(GuiCtrlTest, SelectionChangedReachesTheDetailWindowOncePerChange) {
+    Open(SampleProject());
+    Click(Text(1));
+    Click(Text(1));
+    EXPECT_EQ(Count("SelectTask 1"), 1);
+    Click(Text(3));
+    EXPECT_EQ(Count("SelectTask 3"), 1);
+    EXPECT_EQ(
+        window_.sbOwner->text().toStdString(), "Owner : unassigned, Coordinator : unassigned");
+    detail_.ClearJournal();
+    window_.BeginBusy();
+    Click(Text(5));
+    window_.SelectionChanged(nullptr);
+    window_.EndBusy();
+    EXPECT_EQ(Count("SelectTask 5"), 0) << "never while busy";
+    window_.EndBusy();
+    EXPECT_FALSE(window_.IsBusy()) << "EndBusy stops at 0";
+}
+
+TEST_F(GuiCtrlTest, MirroredSelectionsRunNoSelectionChange) {
+    Open(SampleProject());
+    TTaskViewNode* three = TTaskTreeModel::NodeOf(Row(3));
+    TTaskViewNode* four = TTaskTreeModel::NodeOf(Row(4));
+    window_.SelectTaskNodes({ three, four });
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 3, 4 }));
+    window_.SelectTaskNode(three);
+    EXPECT_EQ(Selected(), (std::vector<int32_t> { 4 }));
+    window_.SelectTaskNodes({});
+    EXPECT_EQ(Current(), -1);
+    EXPECT_EQ(Count("SelectTask 3") + Count("SelectTask 4"), 0);
+}
+
+TEST_F(GuiCtrlTest, ShortCutKeys) {
+    Open(SampleProject());
+    QWidget detailWindow;
+    detail_.window = &detailWindow;
+    detail_.projectTabs = 10;
+    QTest::keyClick(&tree(), Qt::Key_0, Qt::AltModifier);
+    QTest::keyClick(&tree(), Qt::Key_1, Qt::AltModifier);
+    using Activated = std::vector<std::pair<int, const QWidget*>>;
+    EXPECT_EQ(main_.activated, (Activated { { 9, &detailWindow }, { 0, &detailWindow } }))
+        << "Alt+0 is the tenth tab";
+    detail_.projectTabs = 3;
+    QTest::keyClick(&tree(), Qt::Key_5, Qt::AltModifier);
+    EXPECT_EQ(main_.activated.size(), 2u) << "Alt+5 with three tabs";
+
+    std::vector<int> commands;
+    window_.OnTaskCommand = [&](int entry) { commands.push_back(entry); };
+    window_.cmbTaskName->setFocus();
+    window_.cmbTaskName->setEditText(QStringLiteral("abc"));
+    window_.cmbTaskName->lineEdit()->setCursorPosition(0);
+    QTest::keyClick(window_.cmbTaskName->lineEdit(), Qt::Key_Delete);
+    EXPECT_TRUE(commands.empty()) << "Del in the name box is no delete";
+    EXPECT_EQ(window_.cmbTaskName->currentText().toStdString(), "bc");
+    tree().setFocus();
+    QTest::keyClick(&tree(), Qt::Key_Delete);
+    QTest::keyClick(&tree(), Qt::Key_F2);
+    EXPECT_EQ(commands, (std::vector<int> { 18, 12 }));
+    QTest::keyClick(&tree(), Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(&tree(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(window_.reloads, 1);
+    EXPECT_EQ(window_.newSubTasks, 1);
+
+    window_.SetDetailWindow(nullptr);
+    commands.clear();
+    for (const auto& [key, mods] : { std::pair { Qt::Key_R, Qt::ControlModifier },
+             std::pair { Qt::Key_Delete, Qt::NoModifier },
+             std::pair { Qt::Key_0, Qt::AltModifier } }) {
+        QTest::keyClick(&tree(), key, mods);
+    }
+    EXPECT_EQ(window_.reloads, 1) << "without a detail window every key is ignored";
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(main_.activated.size(), 2u);
+}
+
+TEST_F(GuiCtrlTest, WithoutADetailWindowTheMouseSelectsNothing) {
+    Open(SampleProject(), false);
+    const std::vector<int32_t> before = Selected();
+    Click(Text(3));
+    EXPECT_EQ(Selected(), before);
+    EXPECT_NE(Current(), 3);
+}
+
+TEST_F(GuiCtrlTest, ScrollMovesTheGanttTopRowOnceWithFeedbackOff) {
+    Open(SampleProject(60));
+    detail_.activeTab = TDetailWindowParts::tabGantt;
+    detail_.ganttRows = 70;
+    // Each container's chart row is its number.
+    proc_.FullTree().ForEach([](TTaskFullNode* n) {
+        n->Record()->ChartRow = reinterpret_cast<void*>(intptr_t(n->Record()->No + 1000));
+        return true;
+    });
+    detail_.ClearJournal();
+    tree().verticalScrollBar()->setValue(3);
+    const TTaskViewNode* top = TTaskTreeModel::NodeOf(tree().indexAt(QPoint(1, 1)));
+    ASSERT_TRUE(top && top->Record());
+    const std::string row = std::to_string(top->Record()->No + 1000);
+    EXPECT_EQ(detail_.Journal(),
+        (std::vector<std::string> { "SetGanttScrollFeedback off", "GanttScrollToRow " + row,
+            "SetGanttScrollFeedback on" }));
+    detail_.ClearJournal();
+    window_.SyncGanttScroll();
+    EXPECT_TRUE(detail_.Journal().empty()) << "the chart already shows that row";
+    detail_.activeTab = TDetailWindowParts::tabLogs;
+    tree().verticalScrollBar()->setValue(6);
+    EXPECT_TRUE(detail_.Journal().empty()) << "only while the Gantt tab is active";
+}
+
+TEST_F(GuiCtrlTest, FormulaRowsTakeHeightsByExpansion) {
+    Open(SampleProject());
+    detail_.activeTab = TDetailWindowParts::tabFormula;
+    detail_.formulaBuilt = true;
+    detail_.formulaRowHeight = 18;
+    // Rows: Apollo 0, Design 1, Build 2, Walls 3, Roof 4, Test 5.
+    tree().collapse(Row(2));
+    EXPECT_EQ(detail_.Journal(),
+        (std::vector<std::string> { "FormulaSetRowHeight 3 0", "FormulaSetRowHeight 4 0" }));
+    detail_.ClearJournal();
+    tree().expand(Row(2));
+    EXPECT_EQ(detail_.Journal(),
+        (std::vector<std::string> { "FormulaSetRowHeight 3 18", "FormulaSetRowHeight 4 18" }));
+    detail_.ClearJournal();
+    detail_.formulaUpdates = 0;
+    tree().verticalScrollBar()->setValue(0);
+    window_.SyncFormulaScroll();
+    EXPECT_TRUE(detail_.Journal().empty()) << "the grid's top row is already 0";
+}
+
+TEST_F(GuiCtrlTest, ReadQuickSearch) {
+    Open(SampleProject());
+    TSearchPrjOption option("alice");
+    {
+        nettest::BoxAnswerer boxes;
+        EXPECT_FALSE(window_.ReadQuickSearch(option));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "Please input search keywords");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    }
+    window_.btnMeOwnerClick();
+    ASSERT_TRUE(window_.ReadQuickSearch(option));
+    EXPECT_EQ(option.TaskOption.People, TStringList { "${me}" });
+    EXPECT_TRUE(main_.keywords.Strings.empty()) << "${me} stays out of the history";
+
+    window_.ClearQuickSearch();
+    window_.cmbTaskName->setEditText(QStringLiteral("  %41b "));
+    window_.cmbCoordinatorID->setEditText(QStringLiteral("Bob"));
+    ASSERT_TRUE(window_.ReadQuickSearch(option));
+    EXPECT_TRUE(option.TaskOption.People.empty()) << "the option was reset";
+    EXPECT_EQ(option.TaskOption.Keywords, TStringList { "ab" });
+    EXPECT_EQ(option.TaskOption.CoordinatorKeywords, TStringList { "bob" });
+    EXPECT_EQ(main_.keywords.Strings, (TStringList { "Ab", "Bob" }));
+    EXPECT_EQ(window_.cmbTaskName->currentText().toStdString(), "Ab");
+    EXPECT_EQ(window_.cmbOwnerID->count(), 2) << "the lists are refilled from the history";
+    EXPECT_TRUE(option.TaskOption.IncludeDescendants);
+    EXPECT_FALSE(option.TaskOption.UnreadOnly);
+
+    window_.ClearQuickSearch();
+    EXPECT_FALSE(window_.HasQuickSearchInput());
+    window_.chkUnread->setChecked(true);
+    EXPECT_TRUE(window_.HasQuickSearchInput()) << "Unread alone is input while no class is chosen";
+    ASSERT_TRUE(window_.ReadQuickSearch(option));
+    EXPECT_TRUE(option.TaskOption.UnreadOnly);
+}
+
+TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    Open(SampleProject());
+    window_.LoadGeometry();
+    EXPECT_EQ(window_.geometry(), QRect(30, 10, 380, 700));
+    const int client = tree().viewport()->width();
+    window_.hcTask->resizeSection(0, client + 50);
+    EXPECT_EQ(window_.hcTask->sectionSize(0), client - 33);
+    EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
+    window_.hcTask->resizeSection(0, 5);
+    // Deepest level 2 (Walls, Roof): 23 * 2 + 16 + 5.
+    EXPECT_EQ(window_.DeepestLevel, 2);
+    EXPECT_EQ(window_.hcTask->sectionSize(0), 67);
+    EXPECT_EQ(window_.hcTask->sectionSize(1), client - 67);
+    window_.SaveGeometry();
+    EXPECT_EQ(PositionConfig->TreeColumnWidth, client - 67);
+    EXPECT_EQ(PositionConfig->PrjToolRect, (TSavedRect { 30, 10, 380, 700 }));
+    PositionConfig.reset();
+}
+
+TEST_F(GuiCtrlTest, UpdateTaskLogInfoMarksTheCurrentContainer) {
+    Open(SampleProject());
+    Click(Text(3));
+    TTaskLogHead head;
+    head.LogNo = 77;
+    head.Updated = 45000.5;
+    svc_.PrjNo = 9;
+    EXPECT_TRUE(window_.UpdateTaskLogInfo(9, 3, head));
+    const TTaskInfo* three = TTaskTreeModel::NodeOf(Row(3))->Record();
+    EXPECT_EQ(three->SelectedLogNo, 77);
+    EXPECT_EQ(three->LastLogDate, 45000.5);
+    EXPECT_FALSE(window_.UpdateTaskLogInfo(9, 1, head)) << "the base finds no other container";
+    EXPECT_FALSE(window_.UpdateTaskLogInfo(8, 3, head));
+}
+
+TEST_F(GuiCtrlTest, ClearDisplayedTreeEmptiesTheTreeAndTheTabs) {
+    Open(SampleProject());
+    window_.FilteredCount = 4;
+    window_.ClearDisplayedTree();
+    EXPECT_EQ(tree().model()->rowCount(), 0);
+    EXPECT_EQ(window_.FilteredCount, 0);
+    EXPECT_EQ(window_.DeepestLevel, 1);
+    EXPECT_EQ(detail_.Journal(),
+        (std::vector<std::string> {
+            "GanttClearChart", "FormulaReset", "GanttClear", "ClearLogs" }));
+}
+
+TEST_F(GuiCtrlTest, HintsShowNamesAsPlainText) {
+    peer::ProjectInfo info = SampleProject();
+    info.tasks[0].name = "<b>bold</b>";
+    Open(info);
+    Mouse(QEvent::MouseMove, Text(1), Qt::NoButton, Qt::NoButton);
+    const QString tip = tree().viewport()->toolTip();
+    EXPECT_TRUE(tip.contains(QStringLiteral("&lt;b&gt;bold&lt;/b&gt;"))) << tip.toStdString();
+    QHelpEvent help(QEvent::ToolTip, Text(1), tree().viewport()->mapToGlobal(Text(1)));
+    QApplication::sendEvent(tree().viewport(), &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), tip);
+    Mouse(QEvent::MouseMove, Indent(4), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(tree().viewport()->toolTip().isEmpty());
+}
+
+TEST_F(GuiCtrlTest, MiniTreeCommandsApplyTheFilter) {
+    Open(SampleProject());
+    TTaskTreeView& mini = *window_.tvMiniTree;
+    const QModelIndex root = mini.model()->index(0, 0);
+    mini.selectionModel()->clearSelection();
+    window_.filters = 0;
+    window_.BeginBusy();
+    window_.lblMiniTreeClick();
+    EXPECT_EQ(window_.filters, 0) << "nothing while busy";
+    EXPECT_FALSE(mini.selectionModel()->isSelected(root));
+    window_.EndBusy();
+    window_.lblMiniTreeClick();
+    EXPECT_TRUE(mini.selectionModel()->isSelected(root));
+    EXPECT_EQ(window_.filters, 1);
+
+    mini.selectionModel()->setCurrentIndex(root, QItemSelectionModel::NoUpdate);
+    window_.filters = 0;
+    const QPoint at = mini.visualRect(root).center();
+    QTest::mouseClick(mini.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.filters == 1; }, 2000))
+        << "a Ctrl+click on the current node filters again";
+    window_.miClearSelectionClick();
+    EXPECT_EQ(window_.filters, 2);
+}
+
+TEST_F(GuiCtrlTest, AWindowLeftOfItsDetailWindowDocksWithinNinePixels) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    Open(SampleProject());
+    QWidget detailWindow;
+    detail_.window = &detailWindow;
+    detailWindow.setGeometry(500, 40, 600, 500);
+    // Frames count: the user sees the edges of the frames.
+    const int width = window_.frameGeometry().width();
+    for (const int gap : { 10, 9 }) {
+        window_.move(500 - width - gap, 100);
+        window_.ExitSizeMove();
+        const bool docks = gap <= 9;
+        EXPECT_EQ(PositionConfig->DetailDocked, docks) << gap;
+        const QRect frame = window_.frameGeometry();
+        const QRect expected = docks ? QRect(500 - width, 40, width, 500)
+                                     : QRect(500 - width - gap, 100, width, frame.height());
+        EXPECT_EQ(frame, expected) << gap;
+    }
+    PositionConfig.reset();
+}
+
+TEST_F(GuiCtrlTest, KeysOfControlsAddedLaterArePreviewedToo) {
+    Open(SampleProject());
+    auto* later = new QLineEdit(window_.pnlToolbar);
+    later->show();
+    later->setFocus();
+    QTest::keyClick(later, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(window_.reloads, 1);
+}
+
+TEST_F(GuiCtrlTest, IconSelectorNamesTheFirstIconAndCountsTheOthers) {
+    Open(SampleProject());
+    struct Case {
+        std::vector<int> icons;
+        std::string label;
+    };
+    const std::string first(GetTaskStateName(3));
+    const Case cases[] = {
+        { {}, "-- Any --" },
+        { { 3 }, first },
+        { { 3, 5, 8 }, first + " and 2 more" },
+    };
+    for (const Case& c : cases) {
+        window_.frIconsSelector->SetSelectedIcons(c.icons);
+        window_.UpdateIconSelector();
+        EXPECT_EQ(window_.lblIconSelector->text().toStdString(), c.label);
+        EXPECT_FALSE(window_.pnlDropIcons->isVisible());
+    }
+    window_.frIconsSelector->SetSelectedIcons({});
+    window_.frIconsSelector->SetIconPage(TfrTaskIcons::SupportivePage);
+    window_.frIconsSelector->SetSelectedIcons({ 2 });
+    window_.UpdateIconSelector();
+    EXPECT_EQ(window_.lblIconSelector->text().toStdString(), std::string(GetSupportiveIconName(2)))
+        << "the supportive page names its own icons";
+    window_.btnIconSelectorClick();
+    EXPECT_TRUE(window_.pnlDropIcons->isVisible());
+    window_.btnClearIconsClick();
+    EXPECT_EQ(window_.lblIconSelector->text().toStdString(), "-- Any --");
+    EXPECT_FALSE(window_.pnlDropIcons->isVisible());
+}
+
+TEST_F(GuiCtrlTest, ColumnsFollowTheRightPane) {
+    Open(SampleProject());
+    window_.resize(460, 700);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
+                == tree().viewport()->width();
+        },
+        2000));
+    window_.spBody->Collapse();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
+                == tree().viewport()->width();
+        },
+        2000))
+        << "the splitter widens the right pane";
+    EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
+}
