@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using TDateTime = plat::TDateTime;
@@ -165,6 +166,36 @@ private:
     plat::MemoryStream* stream_;
     TLookupResult lastLookup_ = TLookupResult::NotFound;
 };
+
+// Reads up to count entries that follow one another in the record: read() reads one at
+// the record's position and returns it, keep() takes it. The record ending, or an entry
+// that consumes no byte (none of its fields there), ends the list, so a forged count
+// neither spins nor allocates.
+template <class Read, class Keep>
+void ReadCountedEntries(TStreamData& record, int32_t count, Read read, Keep keep) {
+    for (int32_t i = 0; i < count && !record.AtEnd(); ++i) {
+        const int64_t before = record.Position();
+        auto entry = read();
+        if (record.Position() == before) {
+            break;
+        }
+        keep(std::move(entry));
+    }
+}
+
+// The same for entries that read themselves: each is a new Entry whose ReadFromStream
+// reads it, handed to keep() as a std::unique_ptr<Entry>.
+template <class Entry, class Keep>
+void ReadCountedEntries(TStreamData& record, int32_t count, Keep keep) {
+    ReadCountedEntries(
+        record, count,
+        [&record] {
+            auto entry = std::make_unique<Entry>();
+            entry->ReadFromStream(record);
+            return entry;
+        },
+        std::move(keep));
+}
 
 // Clears the list and reads an int32 count followed by that many short strings from the
 // stream's position; stops at the end of the stream.

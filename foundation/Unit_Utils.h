@@ -45,6 +45,10 @@ inline int IntMax(int a, int b) {
 std::string GetSwitchValue(std::string_view name);
 std::string GetSwitchValue(std::string_view name, const TStringList& arguments);
 
+// The name the client holds while it runs; the launcher checks it too, so it never starts a
+// second client.
+inline constexpr char InstanceMutexName[] = "Vantorelle_Cli_noDuplicate";
+
 // "0 KB", whole kilobytes rounded up, "%.1f MB" or "%.2f GB" with the user's decimal sign.
 std::string FormatByteSize(int64_t bytes);
 

@@ -7,22 +7,6 @@
 #include <memory>
 #include <string>
 
-// Reads up to count entries that follow one another in the record. The record ending, or
-// an entry that finds none of its fields, ends the list, so a forged count neither spins
-// nor allocates.
-template <class Entry, class Keep>
-void ReadCountedEntries(TStreamData& record, int32_t count, Keep keep) {
-    for (int32_t i = 0; i < count && !record.AtEnd(); ++i) {
-        const int64_t before = record.Position();
-        auto entry = std::make_unique<Entry>();
-        entry->ReadFromStream(record);
-        if (record.Position() == before) {
-            break;
-        }
-        keep(std::move(entry));
-    }
-}
-
 // Which project a record refers to and which project server holds it.
 class TPrjSvc {
 public:

@@ -1,4 +1,5 @@
 // Vantorelle: the launcher and upgrader. It takes no arguments.
+#include "foundation/Unit_Utils.h"
 #include "launcher/srcUpdateMain.h"
 #include "platform/core/SingleInstance.h"
 
@@ -10,7 +11,7 @@ int main(int argc, char* argv[]) {
         // The client's own name: while it runs, it is asked to show itself and we end
         // (no check, no second client). Otherwise the name is given back at once, so the
         // client started at the end can take it.
-        plat::SingleInstance instance("Vantorelle_Cli_noDuplicate");
+        plat::SingleInstance instance(InstanceMutexName);
         if (!instance.Acquire() && instance.HeldElsewhere()) {
             return 0;
         }

@@ -1,7 +1,5 @@
 #include "client/shell/srcFormulaField.h"
 
-#include "client/shell/srcCountedRead.h"
-
 void TFormulaText::ReadFromStream(TStreamData& data) {
     Id = data.ReadInteger();
     Name = data.ReadString();
@@ -19,14 +17,8 @@ void TFormulaText::WriteToStream(TStreamData& data) const {
 void TFormulaTexts::ReadFromStream(TStreamData& data) {
     Clear();
     const int32_t count = data.ReadInteger();
-    ReadCountedEntries(
-        data, count,
-        [&] {
-            auto text = std::make_unique<TFormulaText>();
-            text->ReadFromStream(data);
-            return text;
-        },
-        [&](std::unique_ptr<TFormulaText> text) { Add(std::move(text)); });
+    ReadCountedEntries<TFormulaText>(
+        data, count, [&](std::unique_ptr<TFormulaText> text) { Add(std::move(text)); });
 }
 
 void TFormulaField::ReadFromStream(TStreamData& data) {
@@ -43,14 +35,8 @@ void TFormulaFieldGroup::ReadFromStream(TStreamData& data) {
     Name = data.ReadString();
     SecondText = data.ReadString();
     const int32_t count = data.ReadInteger();
-    ReadCountedEntries(
-        data, count,
-        [&] {
-            auto field = std::make_unique<TFormulaField>();
-            field->ReadFromStream(data);
-            return field;
-        },
-        [&](std::unique_ptr<TFormulaField> field) { Add(std::move(field)); });
+    ReadCountedEntries<TFormulaField>(
+        data, count, [&](std::unique_ptr<TFormulaField> field) { Add(std::move(field)); });
 }
 
 std::shared_ptr<TFormulaFieldGroup> TFormulaFieldGroups::SharedByName(std::string_view name) const {

@@ -1,6 +1,5 @@
 #include "client/shell/srcSavedStrings.h"
 
-#include "client/shell/srcCountedRead.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 

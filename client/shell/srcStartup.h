@@ -8,9 +8,6 @@
 #include <cstdint>
 #include <string>
 
-// The launcher and the client share this name, so the launcher never starts a second client.
-inline constexpr char InstanceMutexName[] = "Vantorelle_Cli_noDuplicate";
-
 // What the main routine reads from its command line.
 struct TStartupSwitches {
     bool SwitchUserMode = false; // "--D" is exactly "ON"

@@ -1,6 +1,5 @@
 #include "client/shell/srcTaskClassID.h"
 
-#include "client/shell/srcCountedRead.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"

@@ -365,4 +365,15 @@ std::optional<Packet> DecodePacket(std::string_view body) {
     return p;
 }
 
+Packet ReplyTo(const Packet& request, int8_t status, std::optional<std::string> params) {
+    Packet p;
+    p.mainCmd = request.mainCmd;
+    p.subCmd = request.subCmd;
+    p.status = status;
+    p.userNo = request.userNo;
+    p.userId = request.userId;
+    p.params = std::move(params);
+    return p;
+}
+
 } // namespace peer

@@ -114,19 +114,9 @@ void readPersonTargets(Reader& r, PersonChangeRequest& q, bool withOwner) {
     }
 }
 
-Packet reply(const Packet& request, int8_t status, std::string params) {
-    Packet p;
-    p.mainCmd = request.mainCmd;
-    p.subCmd = request.subCmd;
-    p.status = status;
-    p.userNo = request.userNo;
-    p.userId = request.userId;
-    p.params = std::move(params);
-    return p;
-}
-
 Script answer(const Packet& request, bool done, std::string params = {}) {
-    return { Step::Reply(reply(request, done ? 1 : -1, done ? std::move(params) : std::string())) };
+    return { Step::Reply(
+        ReplyTo(request, done ? 1 : -1, done ? std::move(params) : std::string())) };
 }
 
 } // namespace

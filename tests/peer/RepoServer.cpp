@@ -94,16 +94,11 @@ std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
     return out;
 }
 
-Packet replyTo(const Packet& request, int8_t status, std::optional<std::string> params) {
-    Packet p;
-    p.mainCmd = request.mainCmd;
-    p.subCmd = request.subCmd;
-    p.status = status;
-    p.userNo = request.userNo;
-    p.userId = request.userId;
+// The repository server's answers also carry the request's session back.
+Packet repoReply(const Packet& request, int8_t status, std::optional<std::string> params) {
+    Packet p = ReplyTo(request, status, std::move(params));
     p.sessionA = request.sessionA;
     p.sessionB = request.sessionB;
-    p.params = std::move(params);
     return p;
 }
 
@@ -286,25 +281,27 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
         return std::nullopt;
     }
     if (fault.kind == RepoFault::Kind::Status) {
-        return replyTo(request, fault.status, std::nullopt);
+        return repoReply(request, fault.status, std::nullopt);
     }
     const auto fields = ParseRecord(request.params.value_or(std::string()));
     if (!fields) {
-        return replyTo(request, -41, std::nullopt);
+        return repoReply(request, -41, std::nullopt);
     }
     const Root* root = findRoot(intParam(*fields, "ROOTNO"));
     switch (request.subCmd) {
     case 15: {
-        return replyTo(request, 1, rootList(fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0));
+        return repoReply(
+            request, 1, rootList(fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0));
     }
     case 11:
-        return root ? replyTo(request, 1, rootEntries(*root, fault))
-                    : replyTo(request, -41, std::nullopt);
+        return root ? repoReply(request, 1, rootEntries(*root, fault))
+                    : repoReply(request, -41, std::nullopt);
     case 1:
-        return root ? replyTo(request, 1, tree(*root, fault)) : replyTo(request, -41, std::nullopt);
+        return root ? repoReply(request, 1, tree(*root, fault))
+                    : repoReply(request, -41, std::nullopt);
     case 4: {
         auto list = root ? files(*root, intParam(*fields, "DIRNO"), fault) : std::nullopt;
-        return list ? replyTo(request, 1, *list) : replyTo(request, -41, std::nullopt);
+        return list ? repoReply(request, 1, *list) : repoReply(request, -41, std::nullopt);
     }
     default:
         return std::nullopt;
