@@ -43,28 +43,6 @@ bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::st
 
 } // namespace
 
-bool TRVFTokens::Number(int32_t& value) {
-    // One pass: the digits are parsed where they stand, and what stops them must end the token.
-    const char* first = line_.data() + pos_;
-    const char* last = line_.data() + line_.size();
-    int32_t parsed = 0;
-    auto [stop, error] = std::from_chars(first, last, parsed);
-    if (error != std::errc {}) {
-        if (first == last || *first != '-') {
-            return false;
-        }
-        stop = first + 1; // a lone minus sign reads as 0; "-x" and overflows stop below
-        parsed = 0;
-    }
-    if (stop != last && *stop != ' ') {
-        return false;
-    }
-    value = parsed;
-    pos_ = static_cast<size_t>(stop - line_.data());
-    SkipOneSpace();
-    return true;
-}
-
 bool TRVFTokens::Quoted(std::string& text) {
     if (!AtQuote()) {
         return false;

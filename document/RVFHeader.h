@@ -2,6 +2,7 @@
 
 #include "document/RVItem.h"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -68,6 +69,28 @@ private:
     std::string_view line_;
     size_t pos_ = 0;
 };
+
+inline bool TRVFTokens::Number(int32_t& value) {
+    // One pass: the digits are parsed where they stand, and what stops them must end the token.
+    const char* first = line_.data() + pos_;
+    const char* last = line_.data() + line_.size();
+    int32_t parsed = 0;
+    auto [stop, error] = std::from_chars(first, last, parsed);
+    if (error != std::errc {}) {
+        if (first == last || *first != '-') {
+            return false;
+        }
+        stop = first + 1; // a lone minus sign reads as 0; "-x" and overflows stop below
+        parsed = 0;
+    }
+    if (stop != last && *stop != ' ') {
+        return false;
+    }
+    value = parsed;
+    pos_ = static_cast<size_t>(stop - line_.data());
+    SkipOneSpace();
+    return true;
+}
 
 // A style reference: a number, or a quoted name looked up among the styles of the kind
 // (exact and case-sensitive, the first match, 0 when none); byName tells which it was.

@@ -4,6 +4,7 @@
 #include "document/RVFValues.h"
 #include "platform/core/MemoryStream.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -38,38 +39,81 @@ constexpr uint64_t ZeroUnits(uint64_t v) {
     return (v - kUnitOnes) & ~v & kUnitHighs;
 }
 
-uint64_t WordAt(std::string_view data, size_t pos) {
+uint64_t WordAt(const char* p) {
     uint64_t v = 0;
-    std::memcpy(&v, data.data() + pos, sizeof v);
+    std::memcpy(&v, p, sizeof v);
     return v;
+}
+
+uint64_t TextLineEnds(uint64_t v) {
+    return ZeroBytes(v) | ZeroBytes(v ^ (kByteOnes * '\r')) | ZeroBytes(v ^ (kByteOnes * '\n'));
+}
+
+// Marked at the low byte of each unit, where the unit starts.
+uint64_t Utf16LineEnds(uint64_t v) {
+    return (ZeroUnits(v) | ZeroUnits(v ^ (kUnitOnes * 0x2029))) >> 8;
+}
+
+#if defined(__SSE2__)
+// One mask bit per byte of the sixteen at p that is CR, LF or zero.
+unsigned TextLineEnds16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                          _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))),
+        _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// Both mask bits of a U+2029 or zero unit among the eight at p.
+unsigned Utf16LineEnds16(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_cmpeq_epi16(v, _mm_set1_epi16(0x2029)), _mm_cmpeq_epi16(v, _mm_setzero_si128()));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// Scans [pos, end) for the first line end, a block of Width bytes a step: mask(p) marks
+// the ends in the block at p with BitsPerByte bits a byte, its lowest mark exact. The
+// bytes after the last whole block are taken in one more block that ends at end, the
+// lanes it shares with the blocks before shifted out. Shorter ranges: npos.
+template <size_t Width, size_t BitsPerByte, typename Mask>
+size_t FindInBlocks(std::string_view data, size_t pos, size_t end, Mask mask) {
+    if (end - pos < Width) {
+        return std::string_view::npos;
+    }
+    for (; pos + Width <= end; pos += Width) {
+        if (const auto hits = mask(data.data() + pos)) {
+            return pos + static_cast<size_t>(std::countr_zero(hits)) / BitsPerByte;
+        }
+    }
+    if (pos == end) {
+        return end;
+    }
+    const size_t last = end - Width;
+    const auto hits = mask(data.data() + last) >> ((pos - last) * BitsPerByte);
+    return hits ? pos + static_cast<size_t>(std::countr_zero(hits)) / BitsPerByte : end;
 }
 
 // The first CR, LF or zero byte from pos, or the end.
 size_t FindTextLineEnd(std::string_view data, size_t pos) {
+    const size_t end = data.size();
 #if defined(__SSE2__)
     // Sixteen bytes a step where the vector unit is there for it; words below that.
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    for (; pos + 16 <= data.size(); pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + pos));
-        const __m128i hits = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, zero));
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
-            return pos + static_cast<size_t>(std::countr_zero(mask));
-        }
+    if (const size_t found
+        = FindInBlocks<16, 1>(data, pos, end, [](const char* p) { return TextLineEnds16(p); });
+        found != std::string_view::npos) {
+        return found;
     }
 #endif
     if constexpr (kWordScan) {
-        for (; pos + 8 <= data.size(); pos += 8) {
-            const uint64_t v = WordAt(data, pos);
-            if (const uint64_t hits = ZeroBytes(v) | ZeroBytes(v ^ (kByteOnes * '\r'))
-                    | ZeroBytes(v ^ (kByteOnes * '\n'))) {
-                return pos + static_cast<size_t>(std::countr_zero(hits)) / 8;
-            }
+        if (const size_t found = FindInBlocks<8, 8>(
+                data, pos, end, [](const char* p) { return TextLineEnds(WordAt(p)); });
+            found != std::string_view::npos) {
+            return found;
         }
     }
-    while (pos < data.size() && data[pos] != '\r' && data[pos] != '\n' && data[pos] != '\0') {
+    while (pos < end && data[pos] != '\r' && data[pos] != '\n' && data[pos] != '\0') {
         ++pos;
     }
     return pos;
@@ -78,27 +122,22 @@ size_t FindTextLineEnd(std::string_view data, size_t pos) {
 // The first U+2029 or zero unit from pos (units counted from pos), or where fewer than two
 // bytes are left.
 size_t FindUtf16LineEnd(std::string_view data, size_t pos) {
+    const size_t end = pos + ((data.size() - pos) & ~size_t { 1 }); // after the last whole unit
 #if defined(__SSE2__)
-    // Both mask bits of a matching unit are set, so the lowest set bit is its first byte.
-    const __m128i separator = _mm_set1_epi16(0x2029);
-    const __m128i zero = _mm_setzero_si128();
-    for (; pos + 16 <= data.size(); pos += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data.data() + pos));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(v, separator), _mm_cmpeq_epi16(v, zero));
-        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits))) {
-            return pos + static_cast<size_t>(std::countr_zero(mask));
-        }
+    if (const size_t found
+        = FindInBlocks<16, 1>(data, pos, end, [](const char* p) { return Utf16LineEnds16(p); });
+        found != std::string_view::npos) {
+        return found;
     }
 #endif
     if constexpr (kWordScan) {
-        for (; pos + 8 <= data.size(); pos += 8) {
-            const uint64_t v = WordAt(data, pos);
-            if (const uint64_t hits = ZeroUnits(v) | ZeroUnits(v ^ (kUnitOnes * 0x2029))) {
-                return pos + static_cast<size_t>(std::countr_zero(hits)) / 16 * 2;
-            }
+        if (const size_t found = FindInBlocks<8, 8>(
+                data, pos, end, [](const char* p) { return Utf16LineEnds(WordAt(p)); });
+            found != std::string_view::npos) {
+            return found;
         }
     }
-    for (; pos + 1 < data.size(); pos += 2) {
+    for (; pos < end; pos += 2) {
         const uint16_t unit = UnitAt(data, pos);
         if (unit == 0x2029 || unit == 0) {
             break;
@@ -111,6 +150,20 @@ void WriteLe32(plat::MemoryStream& stream, uint32_t v) {
     const uint8_t b[4] = { static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
         static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24) };
     stream.Write(b, sizeof b);
+}
+
+// A line and its end in one write when the line is short, as most are; the copy costs
+// less than a second write.
+void WriteWithEnd(plat::MemoryStream& stream, std::string_view line, std::string_view end) {
+    constexpr size_t kShortLine = 256;
+    if (line.size() > kShortLine) {
+        stream.Write(line.data(), line.size());
+        stream.Write(end.data(), end.size());
+        return;
+    }
+    char buffer[kShortLine + 2];
+    char* const out = std::copy(line.begin(), line.end(), buffer);
+    stream.Write(buffer, static_cast<size_t>(std::copy(end.begin(), end.end(), out) - buffer));
 }
 
 } // namespace
@@ -194,8 +247,7 @@ void RVFWriteLine(plat::MemoryStream& stream, std::string_view line) {
     if (FindTextLineEnd(line, 0) != line.size()) {
         throw ERichViewError(rvmsg::SLineBreakInLine);
     }
-    stream.Write(line.data(), line.size());
-    stream.Write(kCrLf.data(), kCrLf.size());
+    WriteWithEnd(stream, line, kCrLf);
 }
 
 void RVFWriteUtf16Line(plat::MemoryStream& stream, std::string_view utf16) {
@@ -205,8 +257,7 @@ void RVFWriteUtf16Line(plat::MemoryStream& stream, std::string_view utf16) {
     if (FindUtf16LineEnd(utf16, 0) != utf16.size()) {
         throw ERichViewError(rvmsg::SLineBreakInLine);
     }
-    stream.Write(utf16.data(), utf16.size());
-    stream.Write(kParagraphSeparator.data(), kParagraphSeparator.size());
+    WriteWithEnd(stream, utf16, kParagraphSeparator);
 }
 
 void RVFWriteHexLine(plat::MemoryStream& stream, std::string_view bytes) {

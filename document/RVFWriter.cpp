@@ -19,6 +19,30 @@ namespace {
 
 constexpr char kRangeOutside[] = "The range to write does not lie in the document";
 
+// Room for one item's header, its line ends and a short tail; the records before the
+// items (styles, layout) fit in the room of a few items.
+constexpr size_t kItemRoom = 64;
+constexpr size_t kLeadRoom = 4096;
+
+// About what writing a whole document takes: each item's room and text, hex UTF-16
+// text twice over. Picture data and nested documents are not counted.
+size_t EstimatedSize(const TCustomRVData& document, bool binary) {
+    size_t bytes = kLeadRoom;
+    for (const auto& item : document.Items) {
+        const bool hex = !binary && item->Has(Utf16Text);
+        bytes += kItemRoom + item->ItemText.size() * (hex ? 2 : 1);
+    }
+    return bytes;
+}
+
+// A write into an empty stream takes its room at once: a buffer grown by doubling is
+// copied at every step and touches about twice the pages the document needs.
+void ReserveRoom(plat::MemoryStream& stream, size_t bytes) {
+    std::string room;
+    room.reserve(bytes);
+    stream.SetBytes(std::move(room)); // the moved string keeps its capacity
+}
+
 void PutLe32(std::string& bytes, int32_t value) {
     char b[4];
     std::memcpy(b, &value, 4);
@@ -34,8 +58,8 @@ int EndOffset(const TCustomRVItemInfo& item) {
     if (!item.IsText()) {
         return 1;
     }
-    const size_t unit = item.Has(Utf16Text) ? 2 : 1;
-    return static_cast<int>(item.ItemText.size() / unit) + 1;
+    const size_t bytes = item.ItemText.size();
+    return static_cast<int>(item.Has(Utf16Text) ? bytes / 2 : bytes) + 1;
 }
 
 // In page modes a list marker restarts its list at the number it shows, so that the page
@@ -455,6 +479,9 @@ void RecordWriter::Write() {
 bool WriteRvfRecords(const TCustomRVData& document, plat::MemoryStream& stream,
     const TRVFWriteSettings& settings, std::string* error) {
     try {
+        if (stream.Size() == 0 && settings.Mode == TRVFSaveMode::Whole) {
+            ReserveRoom(stream, EstimatedSize(document, (settings.Options & rvfoSaveBinary) != 0));
+        }
         RecordWriter(document, stream, settings, document.Style).Write();
         return true;
     } catch (const std::exception& e) {

@@ -28,6 +28,11 @@ TMyBuddyTree::TMyBuddyTree(QTreeWidget& view, TMessengerTree& userTree)
     tree_.setCompare(CompareMessengerNodes);
     tree_.setOnExpanded([](QTreeWidgetItem& item) { SetGroupImage(item, miGroupOpen); });
     tree_.setOnCollapsed([](QTreeWidgetItem& item) { SetGroupImage(item, miGroupClosed); });
+    // One set of people images: the contacts paint with the user tree's, as it has them now.
+    tree_.setImageSource([&userTree](int index) {
+        const plat::TreeAdapter::ImageSource& images = userTree.Tree().imageSource();
+        return images ? images(index) : QIcon();
+    });
 }
 
 TMyBuddyTree::~TMyBuddyTree() {

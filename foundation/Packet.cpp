@@ -52,13 +52,32 @@ int headerResult(TcpFailure f) {
     return f == TcpFailure::TimedOut ? trTimeout : trReadError;
 }
 
+thread_local std::string lastFrameFault;
+
+// The result, with the reason kept for LastFrameFault when it is a broken frame.
+int fault(int result, std::string reason) {
+    lastFrameFault = std::move(reason);
+    return result;
+}
+
 int readHeader(plat::TcpClient::Link& link, TFrameHeader& header, int64_t maxLength) {
+    lastFrameFault.clear();
     char bytes[FrameHeaderSize];
     if (const int r = headerResult(link.Read(bytes, sizeof bytes)); r != trOk) {
-        return r;
+        return r == trReadError ? fault(r, "the frame header could not be read") : r;
     }
     header = DecodeFrameHeader(bytes);
-    return CheckFrameHeader(header, maxLength);
+    switch (const int r = CheckFrameHeader(header, maxLength)) {
+    case trBadMagic:
+        return fault(r, "bad magic number in the frame header");
+    case trBadCheck:
+        return fault(r, "bad check value in the frame header");
+    case trReadError:
+        return fault(
+            r, "frame length " + std::to_string(header.BodyLength) + " outside what is taken");
+    default:
+        return r;
+    }
 }
 
 // A file descriptor closed on every path.
@@ -160,6 +179,10 @@ int CheckFrameHeader(const TFrameHeader& header, int64_t maxLength) {
     return trOk;
 }
 
+std::string LastFrameFault() {
+    return lastFrameFault;
+}
+
 int64_t FrameBodyLimit() {
     return bodyLimit.load();
 }
@@ -213,9 +236,12 @@ int ReceiveFrame(
     const TcpFailure f = link.ReadBody(
         header.BodyLength, [&](const char* data, size_t size) { wire.append(data, size); });
     if (f != TcpFailure::None) {
-        return trReadError;
+        return fault(trReadError,
+            "frame body cut short after " + std::to_string(wire.size()) + " of "
+                + std::to_string(header.BodyLength) + " bytes");
     }
-    return DecodeFrameBody(std::move(wire), header.CompressedFlag, stream, progress);
+    const int r = DecodeFrameBody(std::move(wire), header.CompressedFlag, stream, progress);
+    return r == trReadError ? fault(r, "the compressed frame body does not inflate") : r;
 }
 
 int SendCmdPacket(TCmdPacket& packet, plat::TcpClient& connection, bool compress,
@@ -276,6 +302,38 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
     return sendResult(f);
 }
 
+namespace {
+
+// The body of a file frame whose header has been read, into fd (-1: it could not be opened).
+int receiveFileBody(plat::TcpClient::Link& link, const TFrameHeader& header, int fd,
+    int64_t limit, const TProgressEvent& progress) {
+    bool writeFailed = fd < 0;
+    auto write = [&](const char* data, size_t size) {
+        writeFailed = writeFailed || !writeAll(fd, data, size);
+    };
+    const bool compressed = header.CompressedFlag == 1;
+    TZipInflater inflater(limit);
+    bool bodyOk = true;
+    // After a local failure the rest of the body is still read, so the next frame is found.
+    const TcpFailure f = link.ReadBody(header.BodyLength, [&](const char* data, size_t size) {
+        if (!compressed) {
+            write(data, size);
+            return;
+        }
+        bodyOk = bodyOk && inflater.Feed(data, size, write)
+            && ReportProgress(progress, header.BodyLength, inflater.Produced());
+    });
+    if (f != TcpFailure::None) {
+        return fault(trReadError, "file frame body cut short");
+    }
+    if (!bodyOk || (compressed && !inflater.Finished())) {
+        return fault(trReadError, "the compressed file frame body does not inflate");
+    }
+    return writeFailed ? trFileError : trOk;
+}
+
+} // namespace
+
 int ReceiveFileFrame(
     const std::string& path, plat::TcpClient& connection, const TProgressEvent& progress) {
     auto link = connection.Pin();
@@ -287,25 +345,21 @@ int ReceiveFileFrame(
         return r;
     }
     FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    bool writeFailed = file.fd() < 0;
-    auto write = [&](const char* data, size_t size) {
-        writeFailed = writeFailed || !writeAll(file.fd(), data, size);
-    };
-    const bool compressed = header.CompressedFlag == 1;
-    TZipInflater inflater(FrameFileLimit - 1);
-    bool bodyOk = true;
-    // After a local failure the rest of the body is still read, so the next frame is found.
-    const TcpFailure f = link.ReadBody(header.BodyLength, [&](const char* data, size_t size) {
-        if (!compressed) {
-            write(data, size);
-            return;
-        }
-        bodyOk = bodyOk && inflater.Feed(data, size, write)
-            && ReportProgress(progress, header.BodyLength, inflater.Produced());
-    });
-    writeFailed = !file.Close() || writeFailed;
-    if (f != TcpFailure::None || !bodyOk || (compressed && !inflater.Finished())) {
-        return trReadError;
+    const int r = receiveFileBody(link, header, file.fd(), FrameFileLimit - 1, progress);
+    const bool closed = file.Close();
+    return r == trOk && !closed ? trFileError : r;
+}
+
+int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
+    const TProgressEvent& progress) {
+    auto link = connection.Pin();
+    if (!link) {
+        return trDisconnected;
     }
-    return writeFailed ? trFileError : trOk;
+    const int64_t limit = std::min(maxLength, FrameFileLimit - 1);
+    TFrameHeader header;
+    if (const int r = readHeader(link, header, limit); r != trOk) {
+        return r;
+    }
+    return receiveFileBody(link, header, fd, limit, progress);
 }

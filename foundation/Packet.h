@@ -44,6 +44,9 @@ TFrameHeader DecodeFrameHeader(const char* bytes);
 // trOk when a body of this header may be read, else trBadMagic, trBadCheck or trReadError
 // (a negative length, or one above maxLength).
 int CheckFrameHeader(const TFrameHeader& header, int64_t maxLength);
+// Why the last frame received on this thread was broken, in a few words; empty when it was
+// whole or the connection was simply gone.
+std::string LastFrameFault();
 
 // Most bytes a frame body held in memory may have on the wire (default 64 MiB; the bound
 // after inflation is InflateLimit()). A longer body is refused with trReadError before
@@ -78,3 +81,7 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
 // trFileError after the body has been read to its end, so the connection stays in step.
 int ReceiveFileFrame(
     const std::string& path, plat::TcpClient& connection, const TProgressEvent& progress = {});
+// The same into an open descriptor, from its position, for a body of at most maxLength
+// bytes (after inflation too); a longer frame is refused with trReadError.
+int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
+    const TProgressEvent& progress = {});

@@ -4,6 +4,7 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/Trash.h"
+#include "platform/ui/BusyCursor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,6 +181,8 @@ void ListMatchingFiles(const std::string& folder, std::string_view masks, TStrin
     const std::vector<Entry> entries = ReadFolder(folder);
     TStringList maskList;
     SplitString(';', masks, maskList);
+    // A long listing shows the hourglass from its hundred-and-first entry to its end.
+    plat::BusyCursor busy;
     for (const std::string& mask : maskList) {
         if (mask.empty()) {
             continue;
@@ -188,6 +191,9 @@ void ListMatchingFiles(const std::string& folder, std::string_view masks, TStrin
         for (const Entry& e : entries) {
             if (e.kind == EntryKind::File && !IsHidden(e.name) && MatchesMask(e.name, pattern)) {
                 list.push_back(base + e.name);
+                if (list.size() == 101) {
+                    busy.Show();
+                }
             }
         }
     }

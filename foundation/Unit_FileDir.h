@@ -37,7 +37,8 @@ bool SetLastWriteFileTime(const std::string& path, TFileTime fileTime);
 
 // For each mask of the ";"-separated list in order ("*" and "?", letter case ignored,
 // "*.*" every file), appends the full paths of the matching files of the folder, by name.
-// Folders and hidden files are not listed.
+// Folders and hidden files are not listed. On the GUI thread the hourglass shows from the
+// moment an entry lands at index 100 of the list until the call returns.
 void ListMatchingFiles(const std::string& folder, std::string_view masks, TStringList& list);
 // ListMatchingFiles for the folder, then, when recursive, for each subfolder depth first.
 void ListFilesRecursive(

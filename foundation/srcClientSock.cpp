@@ -1,5 +1,7 @@
 #include "foundation/srcClientSock.h"
 
+#include "foundation/Unit_Logs.h"
+
 #include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/Synchronize.h"
@@ -110,6 +112,13 @@ int TSockClient::ReceiveFile(
     const std::string& path, const TProgressEvent& progress, void* progressData) {
     prepareRead();
     return afterTransfer(ReceiveFileFrame(path, tcp_, withData(progress, progressData)));
+}
+
+int TSockClient::ReceiveFile(
+    int fd, int64_t maxLength, const TProgressEvent& progress, void* progressData) {
+    prepareRead();
+    return afterTransfer(
+        ReceiveFileFrame(fd, tcp_, maxLength, withData(progress, progressData)));
 }
 
 bool TSockClient::IsConnected() {
@@ -240,7 +249,11 @@ void TClientListenThread::Execute() {
                 plat::Synchronize([this] { DeliverPacket(); });
             } else if (result != trDisconnected) {
                 // After a bad frame the next one cannot be found: drop the connection and
-                // let the usual lost-connection path follow.
+                // let the usual lost-connection path follow, with the reason in the log.
+                const std::string reason = LastFrameFault();
+                WriteLog("Connection dropped for a broken frame: "
+                        + (reason.empty() ? "receive error " + std::to_string(result) : reason),
+                    3);
                 listener_.Disconnect();
             }
         } catch (...) { }

@@ -52,6 +52,9 @@ public:
     // alone when the connection is down or the frame header is bad.
     int ReceiveFile(
         const std::string& path, const TProgressEvent& progress = {}, void* progressData = nullptr);
+    // Into an open descriptor, refusing a body longer than maxLength.
+    int ReceiveFile(int fd, int64_t maxLength, const TProgressEvent& progress = {},
+        void* progressData = nullptr);
 
     bool IsConnected();
 

@@ -39,8 +39,28 @@ std::string_view Trimmed(std::string_view s) {
     return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The value of key in [section] of an INI text, names without regard to letter case.
-std::optional<std::string> IniValue(
+// A host or user ID as one folder name: the code page's text in the file system's UTF-8,
+// encoded so that it cannot name a folder outside the one it is joined to.
+std::optional<std::string> FolderName(std::string_view ansi) {
+    return plat::SafePathComponent(plat::AnsiCodec::ToUnicode(ansi).toStdString());
+}
+
+bool ParsePort(std::string_view text, int& port) {
+    if (text.empty() || text.size() > 5
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const int value = std::stoi(std::string(text));
+    if (value > 65535) {
+        return false;
+    }
+    port = value;
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ReadIniValue(
     const std::string& path, std::string_view section, std::string_view key) {
     std::ifstream in(path);
     std::string line;
@@ -62,27 +82,6 @@ std::optional<std::string> IniValue(
     }
     return std::nullopt;
 }
-
-// A host or user ID as one folder name: the code page's text in the file system's UTF-8,
-// encoded so that it cannot name a folder outside the one it is joined to.
-std::optional<std::string> FolderName(std::string_view ansi) {
-    return plat::SafePathComponent(plat::AnsiCodec::ToUnicode(ansi).toStdString());
-}
-
-bool ParsePort(std::string_view text, int& port) {
-    if (text.empty() || text.size() > 5
-        || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return false;
-    }
-    const int value = std::stoi(std::string(text));
-    if (value > 65535) {
-        return false;
-    }
-    port = value;
-    return true;
-}
-
-} // namespace
 
 TSvrInfo ParseHostPort(std::string_view text) {
     TSvrInfo server;
@@ -112,7 +111,7 @@ std::string TConfFiles::GetUserDataDir() const {
     const std::string ini = GetConfigIniPath();
     std::string value = DefaultUserData;
     if (FileExists(ini)) {
-        value = IniValue(ini, "PATH", "USER_DATA").value_or(DefaultUserData);
+        value = ReadIniValue(ini, "PATH", "USER_DATA").value_or(DefaultUserData);
     } else {
         const std::string text = std::string("[PATH]\nUSER_DATA=") + DefaultUserData + "\n";
         // An installed program folder is usually read-only: run on the default.
@@ -132,6 +131,9 @@ std::string TConfFiles::GetUserDataDir() const {
 
 std::string TConfFiles::GetLauncherPath() const {
     return programDir_ + "Vantorelle";
+}
+std::string TConfFiles::GetClientPath() const {
+    return programDir_ + "Quov";
 }
 std::string TConfFiles::GetAppConfDir() const {
     return programDir_ + "Conf/";
@@ -300,6 +302,13 @@ std::string TConfFiles::GetVersion() const {
     TStreamData record;
     record.LoadFromFile(path);
     return record.ReadEncString(-1, "");
+}
+
+bool TConfFiles::SaveVersion(const std::string& version) const {
+    ForceFolders(GetAppConfDir());
+    TStreamData record;
+    record.WriteEncString(version);
+    return record.SaveToFile(GetVersionFilePath());
 }
 
 bool TConfFiles::LoadCustomColors() const {

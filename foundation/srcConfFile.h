@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ inline constexpr int DefaultServerPort = 10101;
 // number of 0..65535, else DefaultServerPort.
 TSvrInfo ParseHostPort(std::string_view text);
 void ParseHostPort(std::string_view text, TSvrInfo& server);
+
+// The value of key in [section] of an INI file, names without regard to letter case, blanks
+// around it trimmed; nothing when the file, the section or the key is missing.
+std::optional<std::string> ReadIniValue(
+    const std::string& path, std::string_view section, std::string_view key);
 
 // Where every file and folder of the client lives: the program folder (the program's own
 // files), the user-data folder named by the program's "Conf/Config.ini", one folder per
@@ -42,6 +48,7 @@ public:
     const std::string& DocumentsDir() const { return documentsDir_; }
 
     std::string GetLauncherPath() const;
+    std::string GetClientPath() const;
     std::string GetAppConfDir() const;
     std::string GetConfigIniPath() const;
     std::string GetVersionFilePath() const;
@@ -91,6 +98,9 @@ public:
     bool SaveConnectInfo(const std::string& host, int port) const;
     // The version text of "Version.dat"; "v0.9.44l" without the file.
     std::string GetVersion() const;
+    // Writes "Version.dat" anew holding only the version, creating the folder when missing;
+    // false when it cannot be written.
+    bool SaveVersion(const std::string& version) const;
     // The colour dialog's custom colours: loaded from the user's "Colors.lst", else the
     // installation's (else left alone); saved to the user's. False on failure.
     bool LoadCustomColors() const;

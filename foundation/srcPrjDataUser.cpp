@@ -88,13 +88,12 @@ void TPrjUserAdvList::BuildIndex() {
         if (i == 0
             || items_[static_cast<size_t>(i)]->OwnerNo
                 != items_[static_cast<size_t>(i - 1)]->OwnerNo) {
-            groupStarts_.push_back(i);
+            groupStarts_.emplace(items_[static_cast<size_t>(i)]->OwnerNo, i);
         }
     }
 }
 
 int TPrjUserAdvList::FindContainer(int32_t ownerNo) const {
-    const auto found = std::find_if(groupStarts_.begin(), groupStarts_.end(),
-        [&](int start) { return items_[static_cast<size_t>(start)]->OwnerNo == ownerNo; });
-    return found != groupStarts_.end() ? *found : -1;
+    const auto found = groupStarts_.find(ownerNo);
+    return found != groupStarts_.end() ? found->second : -1;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -71,5 +72,6 @@ public:
     int FindContainer(int32_t ownerNo) const;
 
 private:
-    std::vector<int> groupStarts_;
+    // The first run of each owner object; later runs of the same owner are not indexed.
+    std::unordered_map<int32_t, int> groupStarts_;
 };

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -15,6 +16,10 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTime>
 #include <QTimer>
 
@@ -433,9 +438,34 @@ TfrmSvrMsg::TfrmSvrMsg(QWidget* parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 }
 
+namespace {
+
+// The dashes line is as wide as the memo was made for; where this desktop's dashes are wider,
+// they are drawn closer together, so the line never wraps into a stray piece.
+void FitSeparatorLine(QPlainTextEdit& memo) {
+    const QTextBlock line = memo.document()->findBlockByNumber(1);
+    // The memo's own geometry: its viewport is laid out only once it is shown.
+    const qreal room = memo.width() - 2 * memo.frameWidth()
+        - memo.verticalScrollBar()->sizeHint().width() - 2 * memo.document()->documentMargin()
+        - memo.cursorWidth() - 2;
+    const qreal width = QFontMetricsF(memo.font()).horizontalAdvance(line.text());
+    if (!line.isValid() || width <= room || line.text().isEmpty()) {
+        return;
+    }
+    QTextCharFormat format;
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing((room - width) / line.text().size());
+    QTextCursor cursor(line);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(format);
+}
+
+} // namespace
+
 void TfrmSvrMsg::ShowMessageText(const QString& text, plat::TDateTime when) {
     // A plain-text memo: the server's words are shown as they came.
     mmMsg->setPlainText(ServerMessageText(text, when));
+    FitSeparatorLine(*mmMsg);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));

@@ -44,6 +44,7 @@ public:
     // The saved sign-in password of LID on the current main server, kept in the
     // protected storage only; empty when none is saved or no storage answers.
     std::string GetSavedPassword() const;
+    bool HasSavedPassword() const { return !GetSavedPassword().empty(); }
     // LID := id; the password, when given, is filed for it (false when no storage
     // answers: then only the ID is saved). A change of ID drops the old ID's entry.
     bool SetSavedSignIn(std::string_view id, std::optional<std::string_view> password);

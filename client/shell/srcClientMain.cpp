@@ -15,12 +15,14 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/SecretStore.h"
 #include "platform/core/TcpClient.h"
 #include "platform/ui/Tray.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -64,7 +66,8 @@ std::optional<std::string> ansiTrimmed(const QLineEdit* edit) {
     return plat::AnsiCodec::FromUnicode(edit->text().trimmed());
 }
 
-// SIGTERM reaches the GUI thread through a socket pair: the handler only writes a byte.
+// SIGTERM, SIGINT and SIGHUP reach the GUI thread through a socket pair: the handler only
+// writes a byte.
 int termPipe[2] = { -1, -1 };
 
 void onTerm(int) {
@@ -74,6 +77,34 @@ void onTerm(int) {
 
 } // namespace
 
+bool CloseModalWindows(TMyModalParentForm* form) {
+    bool found = false;
+    // Innermost first: each one's loop returns into the one below it.
+    for (int guard = 0; guard < 100; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) {
+            break;
+        }
+        found = true;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+    }
+    TMyModalForm* innermost = nullptr;
+    for (TMyModalParentForm* f = form; f != nullptr && f->ModalChild; f = f->ModalChild) {
+        innermost = f->ModalChild;
+    }
+    for (TMyModalForm* child = innermost; child != nullptr;) {
+        found = true;
+        TMyModalParentForm* parent = child->ParentForm();
+        child->SetModalResult(mrCancel);
+        child = parent != form ? qobject_cast<TMyModalForm*>(parent) : nullptr;
+    }
+    return found;
+}
+
 QRect DefaultMainWindowRect(int screenWidth) {
     return { screenWidth - 406, 100, 386, 694 };
 }
@@ -82,10 +113,12 @@ std::string PasswordForID(bool savePW, const std::string& savedId, const std::st
     return savePW && id == savedId ? SavedPasswordPlaceholder : std::string();
 }
 
-TfrmMain::TfrmMain(TMainWindowParts* parts, QRect screen)
+TfrmMain::TfrmMain(
+    TMainWindowParts* parts, QRect screen, std::shared_ptr<plat::SecretStore> secrets)
     : TMyModalParentForm(nullptr)
     , parts_(parts)
     , screen_(screen)
+    , secrets_(secrets ? std::move(secrets) : std::make_shared<plat::LibSecretStore>())
     , releaseTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("TfrmMain"));
     MessageBox = [](const QString& text, const QString& caption, unsigned flags) {
@@ -127,14 +160,37 @@ void TfrmMain::watchSessionEnd() {
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(termPipe[1], &byte, 1);
-        EndSession();
-        close();
+        EndProgram();
     });
     struct sigaction action { };
     action.sa_handler = onTerm;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void TfrmMain::EndProgram() {
+    EndSession();
+    if (mainSock_) {
+        mainSock_->Abandon();
+    }
+    closeWhenUnwound();
+}
+
+void TfrmMain::closeWhenUnwound() {
+    if (destroyed_) {
+        return;
+    }
+    // A box, a dialog or a run has its own loop below us, and code that still uses the
+    // window waits for it to return: close them all, and close the window from the
+    // program's own loop once they have returned.
+    if (CloseModalWindows(this) || QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(10, this, &TfrmMain::closeWhenUnwound);
+        return;
+    }
+    close();
 }
 
 TfrmMain::~TfrmMain() {
@@ -151,7 +207,7 @@ void TfrmMain::FormCreate() {
     CopiedTaskRights.clear();
     CopiedRepoRights.clear();
 
-    ClientConfig = std::make_unique<TClientConfig>();
+    ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(), secrets_);
     PositionConfig = std::make_unique<TPositionConfig>();
     TConfFiles& files = *ClientConfig->ConfFiles;
     ClientConfig->LoadFromFile(files.GetClientConfigPath());
@@ -336,8 +392,10 @@ void TfrmMain::btnLoginCancelClick() {
 }
 
 void TfrmMain::etIDChange() {
-    etPW->setText(qs(PasswordForID(ClientConfig->SavePW,
-        plat::AnsiCodec::ToUnicode(ClientConfig->LID).toStdString(), etID->text().toStdString())));
+    const std::string shown = PasswordForID(ClientConfig->SavePW,
+        plat::AnsiCodec::ToUnicode(ClientConfig->LID).toStdString(), etID->text().toStdString());
+    // Asked only for the saved ID: the storage may take a moment to answer.
+    etPW->setText(shown.empty() || ClientConfig->HasSavedPassword() ? qs(shown) : QString());
 }
 
 void TfrmMain::cbAutoLoginClick() {

@@ -32,8 +32,13 @@ class TZqSplitter;
 class TfrmSelectUser;
 
 namespace plat {
+class SecretStore;
 class TrayIcon;
 }
+
+// Closes, as if cancelled, every box and modal dialog of the program and every pseudo-modal
+// dialog over the form; whether there was any.
+bool CloseModalWindows(TMyModalParentForm* form);
 
 // The main window's first rectangle when none was saved: 386 x 694 at the right of the
 // screen, 100 from the top.
@@ -79,7 +84,9 @@ class TfrmMain : public TMyModalParentForm,
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
-    explicit TfrmMain(TMainWindowParts* parts = nullptr, QRect screen = {});
+    // The saved password goes to secrets, the user's Secret Service when none is given.
+    explicit TfrmMain(TMainWindowParts* parts = nullptr, QRect screen = {},
+        std::shared_ptr<plat::SecretStore> secrets = {});
     ~TfrmMain() override;
     // Parts that need the window's own controls come after it, before the first sign-in.
     // The window keeps them past its last sign-out, which runs as it is destroyed.
@@ -106,8 +113,12 @@ public:
 
     // "Exit": cancels a sign-in, sets the exit flag and closes unless a dialog is open.
     void ExitClick();
-    // The desktop session ends (its quit request, or SIGTERM): closing is allowed now.
+    // The desktop session ends (its quit request): closing is allowed now.
     void EndSession();
+    // SIGTERM, SIGINT or SIGHUP: a sign-in is cancelled, every box and dialog closed as if
+    // cancelled, and the window closes once their loops have returned, writing the
+    // settings as at every end.
+    void EndProgram();
     bool ExitFlag() const { return exitFlag_; }
 
     // Detail windows (opened by the later pages of the main window).
@@ -241,13 +252,18 @@ private:
     void applyPaneSizes();
     void keepPaneSizes();
     void releasePending();
-    // The desktop session's quit request and SIGTERM allow the window to close.
+    // The desktop session's quit request allows the window to close; SIGTERM, SIGINT and
+    // SIGHUP end the program.
     void watchSessionEnd();
+    void closeWhenUnwound();
     bool signedIn() const;
 
     TMainWindowParts* parts_;
     std::unique_ptr<TMainWindowParts> ownedParts_;
     QRect screen_;
+    std::shared_ptr<plat::SecretStore> secrets_;
+    // The user has been told that this desktop keeps no passwords.
+    bool toldPasswordNotSaved_ = false;
     bool firstActivation_ = false;
     bool exitFlag_ = false;
     bool destroyed_ = false;

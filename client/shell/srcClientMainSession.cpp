@@ -102,8 +102,18 @@ void TfrmMain::ShowSignedIn(bool administrator) {
         const std::optional<std::string> password = etPW->text() == SavedPasswordPlaceholder
             ? std::nullopt
             : plat::AnsiCodec::FromUnicode(etPW->text());
-        ClientConfig->SetSavedSignIn(
+        const bool kept = ClientConfig->SetSavedSignIn(
             id, password ? std::optional<std::string_view>(*password) : std::nullopt);
+        if (!kept && !toldPasswordNotSaved_) {
+            toldPasswordNotSaved_ = true;
+            // After the sign-in has ended, not inside it.
+            QTimer::singleShot(0, this, [this] {
+                MessageBox(QStringLiteral("The password can not be saved on this desktop, "
+                                          "because no keyring (Secret Service) answers. Only "
+                                          "the ID is kept; type the password at each sign-in."),
+                    QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+            });
+        }
     } else {
         ClientConfig->ClearSavedSignIn();
     }

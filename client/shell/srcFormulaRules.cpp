@@ -7,29 +7,56 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace {
 
-bool IsInt32Text(std::string_view value) {
+// A leading '+' goes, but not before a '-'.
+std::optional<std::string_view> WithoutPlus(std::string_view value) {
     if (!value.empty() && value.front() == '+') {
         value.remove_prefix(1);
         if (!value.empty() && value.front() == '-') {
-            return false;
+            return std::nullopt;
         }
     }
-    int32_t number = 0;
-    const char* end = value.data() + value.size();
-    const auto [ptr, ec] = std::from_chars(value.data(), end, number);
-    return ec == std::errc() && ptr == end;
+    return value;
 }
 
-bool IsFloatText(std::string_view value) {
-    // The system's decimal separator only: "1,000" would be stored and later read as 1.
-    QLocale locale = QLocale::system();
+// The whole text as a number of type T in the C format.
+template <class T> std::optional<T> WholeNumberOf(std::string_view text) {
+    const auto value = WithoutPlus(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    T number = 0;
+    const char* end = value->data() + value->size();
+    const auto [ptr, ec] = std::from_chars(value->data(), end, number);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<int32_t> Int32Of(std::string_view value) {
+    return WholeNumberOf<int32_t>(value);
+}
+
+// In the user's number format. The decimal separator only: "1,000" would be stored and later
+// read as 1.
+std::optional<double> LocaleFloatOf(std::string_view value) {
+    QLocale locale;
     locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
     const double number = locale.toDouble(plat::AnsiCodec::ToUnicode(value), &ok);
-    return ok && std::isfinite(number);
+    if (!ok || !std::isfinite(number)) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+std::optional<double> PointFloatOf(std::string_view value) {
+    const auto number = WholeNumberOf<double>(value);
+    return number && std::isfinite(*number) ? number : std::nullopt;
 }
 
 } // namespace
@@ -73,13 +100,13 @@ bool ValidateFieldValue(int kind, std::string_view value, std::string& message) 
     }
     switch (kind) {
     case 0:
-        if (!IsInt32Text(value)) {
+        if (!Int32Of(value)) {
             message = "Not Integer number (ex: 50)";
             return false;
         }
         return true;
     case 1:
-        if (!IsFloatText(value)) {
+        if (!LocaleFloatOf(value)) {
             message = "Not Floating point type numer (ex: 20.50)";
             return false;
         }
@@ -101,4 +128,34 @@ bool ValidateFieldValue(int kind, std::string_view value, std::string& message) 
 
 double FormulaSetDefault(double first, double second) {
     return first != 0 ? first : second;
+}
+
+bool ReadFieldNumber(int kind, std::string_view text, double& value) {
+    value = 0;
+    if (text.empty()) {
+        return true;
+    }
+    std::optional<double> number;
+    switch (kind) {
+    case 0:
+        if (const auto integer = Int32Of(text)) {
+            number = *integer;
+        }
+        break;
+    case 1:
+        number = PointFloatOf(text);
+        if (!number) {
+            number = LocaleFloatOf(text);
+        }
+        break;
+    case 3:
+        number = PointFloatOf(text);
+        break;
+    default:
+        break;
+    }
+    if (number) {
+        value = *number;
+    }
+    return number.has_value();
 }

@@ -20,10 +20,16 @@ std::string MakeFieldRef(std::string_view name);
 // previous number.
 std::string ReplaceFieldRefs(std::string_view formula, const TFieldRefLookup& lookup);
 
-// The value check of a field kind (0 integer, 1 floating-point in the system's number
+// The value check of a field kind (0 integer, 1 floating-point in the user's number
 // format, 2 text, 3 calculation). An empty value passes every kind. message is emptied
 // first and holds the reason when the value is refused.
 bool ValidateFieldValue(int kind, std::string_view value, std::string& message);
+
+// The number a value of a field kind holds: an integer as ValidateFieldValue accepts it, a
+// floating-point number with '.' or as ValidateFieldValue accepts it, a calculated value
+// with '.'; an empty text is 0. False for text fields and for what is not a number of its
+// kind (value 0 then).
+bool ReadFieldNumber(int kind, std::string_view text, double& value);
 
 // "SetDefault"(first, second): first unless it is zero.
 double FormulaSetDefault(double first, double second);

@@ -154,8 +154,10 @@ int TSockClientMain::exchange(TCmdPacket& packet) {
 
 void TSockClientMain::ShowSignInPage() {
     const bool savePW = config_.SavePW;
+    // The placeholder stands only for a password the protected storage really holds.
+    const bool stored = savePW && config_.HasSavedPassword();
     view_.ShowSignInInput(config_.ALogin, savePW, savePW ? config_.LID : std::string(),
-        savePW ? SavedPasswordPlaceholder : std::string());
+        stored ? SavedPasswordPlaceholder : std::string());
     view_.SetCaption("Vantorelle - Logon");
 }
 

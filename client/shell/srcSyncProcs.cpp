@@ -16,11 +16,19 @@
 #include <QThread>
 
 #include <cstdio>
+#include <mutex>
 #include <exception>
 
 namespace {
 
-std::atomic<TSockClient*> mainConnection { nullptr };
+// Held while a worker looks at the main connection, so the connection cannot go meanwhile.
+std::mutex mainConnectionLock;
+TSockClient* mainConnection = nullptr;
+
+bool MainConnectionIsUp() {
+    std::lock_guard lock(mainConnectionLock);
+    return mainConnection != nullptr && mainConnection->IsConnected();
+}
 
 void logWorkerException(const char* where) {
     try {
@@ -35,11 +43,13 @@ void logWorkerException(const char* where) {
 } // namespace
 
 void SetMainConnection(TSockClient* connection) {
-    mainConnection.store(connection);
+    std::lock_guard lock(mainConnectionLock);
+    mainConnection = connection;
 }
 
 TSockClient* MainConnection() {
-    return mainConnection.load();
+    std::lock_guard lock(mainConnectionLock);
+    return mainConnection;
 }
 
 int TransferPercent(int64_t position, int64_t total) {
@@ -108,10 +118,7 @@ void TSyncThread::threadEnded() {
 
 // ---------------------------------------------------------------------------------------
 
-TSockThread::TSockThread() {
-    TSockClient* main = MainConnection();
-    mainConnected_ = main != nullptr && main->IsConnected();
-}
+TSockThread::TSockThread() = default;
 
 void TSockThread::Disconnect() {
     if (TSockClient* client = GetSockClient()) {
@@ -255,8 +262,10 @@ void TTransThread::DoTerminate() {
     if (window) {
         window->Thread = nullptr;
         // The after step has read the packets and the input; now the window may go.
-        if (closeWindowAtEnd_ || cancelled_.load()) {
+        if (ownsWindow_) {
             window->deleteLater();
+        } else if (cancelled_.load()) {
+            window->hide();
         }
     }
 }
@@ -386,7 +395,7 @@ void RunSyncProc(TSyncThread* thread, TSyncProc& proc) {
 }
 
 bool ConnectWorker(TSockThread* thread) {
-    if (!thread->MainWasConnected()) {
+    if (!MainConnectionIsUp()) {
         SyncMessageBox("Login Error", "Connect Fail", MB_ICONSTOP, thread);
         return false;
     }
@@ -407,9 +416,9 @@ bool ConnectWorker(TSockThread* thread) {
     return false;
 }
 
-void ReportSendFailure(
-    TSockThread* thread, const std::string& command, const std::string& failureText) {
-    WriteLog("Error - Send " + command + " CMD", 3);
+void ReportSendFailure(TSockThread* thread, const std::string& command,
+    const std::string& failureText, const std::string& detail) {
+    WriteLog("Error - Send " + command + " CMD" + detail, 3);
     SyncMessageBox(failureText, CaptionError, MB_ICONSTOP, thread);
 }
 

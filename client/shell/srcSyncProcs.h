@@ -96,11 +96,6 @@ public:
 
     void Disconnect();
     bool IsConnected();
-    // Whether the main connection was up when the thread was created, on the GUI thread.
-    bool MainWasConnected() const { return mainConnected_; }
-
-private:
-    bool mainConnected_ = false;
 };
 
 // The worker under a progress window. The window outlives it: the window is removed only
@@ -139,6 +134,9 @@ public:
     bool Cancelled() const { return cancelled_.load(); }
     uint8_t Result() const { return result_.load(); }
     void SetCloseWindowAtEnd(bool on) { closeWindowAtEnd_ = on; }
+    // The runner made the window for this run: it goes with the run, also after a cancel.
+    // A caller's window is only hidden, so the caller can run its next request in it.
+    void SetOwnsWindow(bool on) { ownsWindow_ = on; }
     // The window is being destroyed under a running thread: never touch it again.
     void DetachWindow() { window_ = nullptr; }
 
@@ -163,6 +161,7 @@ private:
     std::atomic<uint8_t> result_ { resFailed };
     TransferGauge gauge_;
     bool closeWindowAtEnd_ = false;
+    bool ownsWindow_ = false;
 };
 
 // The worker without a window: progress on an optional bar, OnDone on the GUI thread at the
@@ -238,14 +237,14 @@ int SyncMessageBox(
     const std::string& text, const std::string& caption, unsigned flags, TSyncThread* thread);
 // Runs the proc's event on the GUI thread with the proc, when the event is assigned.
 void RunSyncProc(TSyncThread* thread, TSyncProc& proc);
-// Worker thread: false, after a box, when the main connection was down or the worker's
-// connection cannot be made.
+// Worker thread: false, after a box, when the main connection is down as the worker connects
+// (a sign-out since the run began) or the worker's connection cannot be made.
 bool ConnectWorker(TSockThread* thread);
 
 // The failure reports of a worker routine: a level-3 log line and a stop box "Error".
-// A send that failed: "Error - Send " + command + " CMD" and the failure text.
-void ReportSendFailure(
-    TSockThread* thread, const std::string& command, const std::string& failureText);
+// A send that failed: "Error - Send " + command + " CMD" + detail and the failure text.
+void ReportSendFailure(TSockThread* thread, const std::string& command,
+    const std::string& failureText, const std::string& detail = {});
 // A reply status other than 1: -34 gives "Not Login Error : " + operation and "Login Error";
 // any other "Error : " + operation and the failure text.
 void ReportReplyFailure(

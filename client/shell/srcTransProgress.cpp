@@ -135,6 +135,7 @@ TTransThread* beginRun(TfrmProgress* window, const std::string& host, int port,
     window->Prepare(host, port, std::move(onWork), std::move(onStart), std::move(onFinish), input);
     auto* thread = new TTransThread(window);
     thread->SetCloseWindowAtEnd(ownWindow);
+    thread->SetOwnsWindow(ownWindow);
     thread->SetStatusText(caption);
     thread->Start();
     return thread;

@@ -61,8 +61,8 @@ protected:
 // The request runner. All entry points run on the GUI thread. The Start forms return at once
 // and their window goes at the end of the run; the Run forms wait, serving the GUI thread,
 // until the worker has ended and the finish step has run, and return 0 done, 1 failed or
-// 2 cancelled. A window passed in stays the caller's, except that a cancelled window removes
-// itself (deleteLater): callers keep it in a QPointer.
+// 2 cancelled. A window passed in stays the caller's: a cancel only hides it, and the caller
+// may run its next request in it.
 void StartTransfer(const std::string& host, int port, const std::string& caption,
     TSockThreadEvent onWork, TSockThreadEvent onStart, TSockThreadEvent onFinish,
     const TStreamData* input);

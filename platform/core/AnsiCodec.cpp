@@ -1,5 +1,6 @@
 #include "platform/core/AnsiCodec.h"
 
+#include <array>
 #include <cerrno>
 #include <iconv.h>
 #include <mutex>
@@ -151,6 +152,48 @@ std::optional<std::string> ConvertCharset(
         return std::nullopt;
     }
     return conv.run(bytes, false);
+}
+
+std::string AnsiLowerCase(std::string_view bytes) {
+    std::string lower(bytes);
+    bool ascii = true;
+    for (char& c : lower) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            ascii = false;
+        } else if (u >= 'A' && u <= 'Z') {
+            c = static_cast<char>(u + ('a' - 'A'));
+        }
+    }
+    if (ascii) {
+        return lower;
+    }
+    // The upper half through a table of the current code page, built once per code page
+    // and thread; a byte whose lower case the code page cannot hold stays as it was.
+    thread_local std::string tablePage;
+    thread_local std::array<char, 128> table {};
+    const std::string page = AnsiCodec::CodePage();
+    if (tablePage != page) {
+        for (int i = 0; i < 128; ++i) {
+            const char byte = static_cast<char>(0x80 + i);
+            table[static_cast<size_t>(i)] = byte;
+            const QString text = AnsiCodec::ToUnicode(std::string_view(&byte, 1));
+            const QString folded = text.toLower();
+            if (folded != text) {
+                if (const auto back = AnsiCodec::FromUnicode(folded); back && back->size() == 1) {
+                    table[static_cast<size_t>(i)] = (*back)[0];
+                }
+            }
+        }
+        tablePage = page;
+    }
+    for (char& c : lower) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            c = table[u - 0x80];
+        }
+    }
+    return lower;
 }
 
 } // namespace plat

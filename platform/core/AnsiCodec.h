@@ -23,6 +23,10 @@ public:
     static std::optional<std::string> FromUnicode(const QString& text);
 };
 
+// The text in lower case, as the code page spells it. A character whose lower case the
+// code page cannot hold keeps its byte.
+std::string AnsiLowerCase(std::string_view bytes);
+
 // Windows reads the five bytes that its code page 1252 leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) as the code points of the same value and writes those back; iconv refuses
 // them both ways, so the conversions here and in the documents add them.

@@ -12,6 +12,29 @@
 
 namespace plat {
 
+QPixmap PaintIcon16(const std::function<void(QPainter&)>& paint) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    return pm;
+}
+
+QPixmap FolderIcon(bool open) {
+    return PaintIcon16([&](QPainter& p) {
+        p.setPen(QPen(QColor(150, 110, 20), 1));
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(QRectF(1.5, 4.5, 13, 9));
+        p.drawRect(QRectF(1.5, 2.5, 5, 2));
+        if (open) {
+            p.setBrush(QColor(255, 225, 120));
+            p.drawPolygon(QPolygonF({ QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5),
+                QPointF(1.5, 13.5) }));
+        }
+    });
+}
+
 namespace {
 
 constexpr int Size = 16;
@@ -19,14 +42,6 @@ constexpr int Size = 16;
 QPixmap Blank() {
     QPixmap pm(Size, Size);
     pm.fill(Qt::transparent);
-    return pm;
-}
-
-template <class Paint> QPixmap Paint16(Paint paint) {
-    QPixmap pm = Blank();
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    paint(p);
     return pm;
 }
 
@@ -40,7 +55,7 @@ QPixmap StageImage(int stage, int level) {
         QColor(60, 180, 60), // Complete
         QColor(235, 150, 20), // On Hold
     };
-    return Paint16([&](QPainter& p) {
+    return PaintIcon16([&](QPainter& p) {
         p.setPen(QPen(stageColours[stage].darker(140), 1));
         p.setBrush(stageColours[stage]);
         p.drawEllipse(QRectF(0.5, 0.5, 15, 15));
@@ -53,7 +68,7 @@ QPixmap StageImage(int stage, int level) {
 }
 
 QPixmap NotUsedImage() {
-    return Paint16([](QPainter& p) {
+    return PaintIcon16([](QPainter& p) {
         p.setPen(QPen(QColor(128, 128, 128), 2));
         p.drawEllipse(QRectF(2, 2, 12, 12));
         p.drawLine(QPointF(4, 12), QPointF(12, 4));
@@ -61,7 +76,7 @@ QPixmap NotUsedImage() {
 }
 
 QPixmap DeleteImage() {
-    return Paint16([](QPainter& p) {
+    return PaintIcon16([](QPainter& p) {
         p.setPen(QPen(QColor(210, 30, 30), 3, Qt::SolidLine, Qt::RoundCap));
         p.drawLine(QPointF(3, 3), QPointF(13, 13));
         p.drawLine(QPointF(13, 3), QPointF(3, 13));
@@ -69,30 +84,16 @@ QPixmap DeleteImage() {
 }
 
 QPixmap FinishedImage() {
-    return Paint16([](QPainter& p) {
+    return PaintIcon16([](QPainter& p) {
         p.setPen(QPen(QColor(0, 140, 40), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({ QPointF(2, 8), QPointF(6, 12), QPointF(14, 3) }));
     });
 }
 
 QPixmap NoneImage() {
-    return Paint16([](QPainter& p) {
+    return PaintIcon16([](QPainter& p) {
         p.setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
         p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
-    });
-}
-
-QPixmap FolderImage(bool open) {
-    return Paint16([&](QPainter& p) {
-        p.setPen(QPen(QColor(150, 110, 20), 1));
-        p.setBrush(QColor(240, 200, 80));
-        p.drawRect(QRectF(1.5, 4.5, 13, 9));
-        p.drawRect(QRectF(1.5, 2.5, 5, 2));
-        if (open) {
-            p.setBrush(QColor(255, 225, 120));
-            p.drawPolygon(QPolygonF({ QPointF(3.5, 7.5), QPointF(15.5, 7.5), QPointF(13.5, 13.5),
-                QPointF(1.5, 13.5) }));
-        }
     });
 }
 
@@ -100,7 +101,7 @@ using Glyph = std::function<void(QPainter&)>;
 
 // A supportive icon: a rounded badge in its own colour with a white glyph.
 QPixmap Badge(const QColor& colour, const Glyph& glyph) {
-    return Paint16([&](QPainter& p) {
+    return PaintIcon16([&](QPainter& p) {
         p.setPen(QPen(colour.darker(150), 1));
         p.setBrush(colour);
         p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
@@ -111,7 +112,7 @@ QPixmap Badge(const QColor& colour, const Glyph& glyph) {
 }
 
 QPixmap StopImage() {
-    return Paint16([](QPainter& p) {
+    return PaintIcon16([](QPainter& p) {
         QPolygonF octagon;
         for (int i = 0; i < 8; ++i) {
             const double a = (22.5 + 45.0 * i) * M_PI / 180.0;
@@ -276,8 +277,8 @@ std::vector<QPixmap> SupportiveImages() {
     };
     std::vector<QPixmap> images;
     images.push_back(Blank());
-    images.push_back(FolderImage(false));
-    images.push_back(FolderImage(true));
+    images.push_back(FolderIcon(false));
+    images.push_back(FolderIcon(true));
     for (int i = 0; i < static_cast<int>(glyphs.size()); ++i) {
         images.push_back(Badge(hue(i), glyphs[i]));
     }

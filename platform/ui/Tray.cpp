@@ -42,9 +42,16 @@ TrayIcon::TrayIcon(ImageList images, QObject* parent)
                 OnRestore();
             }
         });
+    // The signed-out image until the session says otherwise: a tray icon is never shown
+    // without one.
+    SetImage(0, QString());
 }
 
 TrayIcon::~TrayIcon() = default;
+
+QIcon TrayIcon::Icon() const {
+    return icon_->icon();
+}
 
 bool TrayIcon::IsAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();

@@ -30,7 +30,9 @@ public:
 
     void SetMenu(QMenu* menu);
     void SetImage(int index, const QString& hint);
+    // Image 0 from the start.
     int ImageIndex() const { return imageIndex_; }
+    QIcon Icon() const;
     QString Hint() const { return hint_; }
     void Show();
 

@@ -57,6 +57,7 @@ public:
 
     // Paints the image numbers (for example from an image list); none: no icons.
     void setImageSource(ImageSource source);
+    const ImageSource& imageSource() const { return imageSource_; }
     void setCompare(Compare compare) { compare_ = std::move(compare); }
     void setOnExpanded(ItemEvent handler) { onExpanded_ = std::move(handler); }
     void setOnCollapsed(ItemEvent handler) { onCollapsed_ = std::move(handler); }

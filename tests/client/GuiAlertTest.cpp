@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -158,6 +161,11 @@ TEST(GuiServerMessageTest, DateThenDashesThenTheTextAsItCame) {
     window->ShowMessageText(text, 46000.5);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Server Message"));
     EXPECT_EQ(window->mmMsg->toPlainText(), ServerMessageText(text, 46000.5));
+    // The dashes stay one line in the memo, with no stray piece wrapped below them.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QTextBlock dashes = window->mmMsg->document()->findBlockByNumber(1);
+    ASSERT_TRUE(dashes.isValid() && dashes.layout() != nullptr);
+    EXPECT_EQ(dashes.layout()->lineCount(), 1);
     window->btnClose->click();
     flushDeferredDeletes();
     EXPECT_TRUE(guard.isNull()); // frees itself when closed

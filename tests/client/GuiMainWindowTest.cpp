@@ -10,8 +10,12 @@
 #include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/SecretStore.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/StubParts.h"
+#include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -76,7 +80,7 @@ protected:
     }
 
     std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
-        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024));
+        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
         window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
             boxes_.push_back((caption + "|" + text).toStdString());
             return 1;
@@ -121,6 +125,8 @@ protected:
 
     TempDir home_;
     ScopedEnv dataHome_;
+    // The desktop's protected storage, here in memory.
+    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
     peer::TestPeer server_;
     std::string positionPath_;
     std::string clientPath_;
@@ -171,6 +177,26 @@ TEST_F(GuiMainWindowTest, ExitWaitsWhileADialogIsOpenOverTheWindow) {
     dialog->ShowPseudoModal();
     EXPECT_TRUE(window->ExitFlag());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
+}
+
+// An end request (SIGTERM, SIGINT, SIGHUP) does not wait for the user: a box over a dialog over
+// the window are closed as cancelled, and the window goes once their loops have returned.
+TEST_F(GuiMainWindowTest, AnEndRequestClosesBoxesAndDialogsFirst) {
+    auto window = makeWindow();
+    window->show();
+    auto* dialog = new TMyModalForm(window.get());
+    int box = -1;
+    QTimer::singleShot(0, dialog, [&] {
+        QTimer::singleShot(0, window.get(), [&] { window->EndProgram(); });
+        box = ShowMessageBox(
+            QStringLiteral("Save?"), QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION);
+    });
+    EXPECT_EQ(dialog->ShowPseudoModal(), mrCancel);
+    EXPECT_NE(box, -1);
+    EXPECT_TRUE(window->ExitFlag());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->MainSock() == nullptr; }, 3000));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(clientPath_)));
 }
 
 // Exit, SIGTERM or the desktop's quit request may come while the sign-in waits for the
@@ -257,7 +283,7 @@ TEST_F(GuiMainWindowTest, TheTypedIDTravelsAndIsComparedInTheCodePage) {
     EXPECT_EQ(journal[0].packet->userId, EncodeString("Jos\xE9"));
 
     ClientConfig->SavePW = true;
-    ClientConfig->LID = "Jos\xE9";
+    ASSERT_TRUE(ClientConfig->SetSavedSignIn("Jos\xE9", "pw"));
     window->etID->setText(QStringLiteral("x"));
     window->etID->setText(jose);
     EXPECT_EQ(window->etPW->text(), QString(8, QLatin1Char(' ')));
@@ -267,7 +293,7 @@ TEST_F(GuiMainWindowTest, ChangingTheIDAwayFromTheSavedOneEmptiesThePassword) {
     auto window = makeWindow();
     const QString placeholder(8, QLatin1Char(' '));
     ClientConfig->SavePW = true;
-    ClientConfig->LID = "LID";
+    ASSERT_TRUE(ClientConfig->SetSavedSignIn("LID", "secret"));
     window->etID->setText(QStringLiteral("LID"));
     EXPECT_EQ(window->etPW->text(), placeholder);
     window->etID->setText(QStringLiteral("LIDX"));
@@ -284,6 +310,49 @@ TEST_F(GuiMainWindowTest, ChangingTheIDAwayFromTheSavedOneEmptiesThePassword) {
     EXPECT_TRUE(window->cbSavePW->isChecked());
     window->cbSavePW->click();
     EXPECT_FALSE(window->cbAutoLogin->isChecked());
+}
+
+// Without a storage that keeps passwords the user hears so once, and the next start shows the
+// saved ID without a placeholder for a password that is not there.
+TEST_F(GuiMainWindowTest, SavingThePasswordWithoutAStorageKeepsOnlyTheIDAndSaysSoOnce) {
+    const std::string told = "Information|The password can not be saved on this desktop, "
+                             "because no keyring (Secret Service) answers. Only the ID is "
+                             "kept; type the password at each sign-in.";
+    for (const bool available : { true, false }) {
+        SCOPED_TRACE(available ? "storage answers" : "storage refuses");
+        secrets_ = std::make_shared<plat::MemorySecretStore>();
+        secrets_->SetAvailable(available);
+        boxes_.clear();
+        auto window = makeWindow();
+        window->cbSavePW->setChecked(true);
+        for (int round = 0; round < 2; ++round) {
+            signIn(*window);
+            QCoreApplication::processEvents(); // the notice waits for the sign-in's end
+            window->mnLogout->trigger();
+            window->etPW->setText(QStringLiteral("pw"));
+            window->cbSavePW->setChecked(true);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(
+            boxes_, available ? std::vector<std::string> {} : std::vector<std::string> { told });
+        EXPECT_EQ(secrets_->Count(), available ? 1u : 0u);
+        window->ExitClick();
+        window.reset();
+
+        auto again = makeWindow();
+        EXPECT_EQ(again->etID->text(), QStringLiteral("alice"));
+        EXPECT_TRUE(again->cbSavePW->isChecked());
+        EXPECT_EQ(again->etPW->text(), available ? QString(8, QLatin1Char(' ')) : QString());
+        // Changing the ID back and forth brings no placeholder either.
+        again->etID->setText(QStringLiteral("alic"));
+        again->etID->setText(QStringLiteral("alice"));
+        EXPECT_EQ(again->etPW->text(), available ? QString(8, QLatin1Char(' ')) : QString());
+        if (available) {
+            // The placeholder signs in with the stored password.
+            again->btnLoginClick();
+            EXPECT_EQ(again->MainSock()->State(), 3) << testing::PrintToString(boxes_);
+        }
+    }
 }
 
 TEST_F(GuiMainWindowTest, SignedInTicksRunEveryCheckOnceAndKeepAliveEveryTwentieth) {
@@ -535,6 +604,59 @@ TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
         EXPECT_EQ(contact->State, c.contactState) << c.push;
     }
     EXPECT_EQ(shownContacts(*window->tvBuddy), SignedOutBobContacts);
+}
+
+// Each node's image number, and whether the node paints that image of the picker's list.
+std::vector<std::string> shownImages(const QTreeWidget& view, const plat::ImageList& images) {
+    std::vector<std::string> shown;
+    for (QTreeWidgetItem* n = view.topLevelItem(0); n; n = NextNodeInTreeOrder(n)) {
+        const int image = plat::TreeAdapter::image(*n);
+        const bool painted = !n->icon(0).isNull()
+            && n->icon(0).pixmap(images.Width(), images.Height()).toImage()
+                == images.Pixmap(image).toImage();
+        shown.push_back(n->text(0).toStdString() + " " + std::to_string(image)
+            + (painted ? "" : " (not painted)"));
+    }
+    return shown;
+}
+
+TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) {
+    auto window = makeWindow();
+    giveMessagingParts(*window);
+    signIn(*window);
+    TfrmSelectUser& picker = *window->SelectUser();
+    const plat::ImageList& images = picker.ilIcon;
+    // Folders 0 closed and 1 open (the contact groups open at sign-in); presence 4
+    // available, 5 away.
+    EXPECT_EQ(shownImages(*window->tvBuddy, images),
+        (std::vector<std::string> {
+            "Friends (1/1) 1", "bob 4", "Work (1/1) 1", "carol - Away 5" }));
+    const std::vector<std::string> users = shownImages(*picker.tvUser, images);
+    ASSERT_FALSE(users.empty());
+    EXPECT_EQ(users.front().back(), '1') << users.front(); // expanded at sign-in
+    const auto userImage = [&](int32_t no) {
+        const TMessengerUser* user = window->UserTree()->FindUser(no);
+        return user && user->Node ? plat::TreeAdapter::image(*user->Node) : -9;
+    };
+    EXPECT_EQ(userImage(peer::sample::BobNo), 4);
+    EXPECT_EQ(userImage(peer::sample::CarolNo), 5);
+    for (const std::string& line : users) {
+        EXPECT_EQ(line.find("not painted"), std::string::npos) << line;
+    }
+
+    // bob signs out at the server: image 3 in both trees.
+    const auto push = peer::PushOfCommand("presence bob 1", "20261215100000");
+    ASSERT_TRUE(push);
+    ASSERT_EQ(server_.Broadcast({ peer::Step::Reply(*push) }), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userImage(peer::sample::BobNo) == 3; }, 3000));
+    EXPECT_EQ(shownImages(*window->tvBuddy, images),
+        (std::vector<std::string> {
+            "Friends (0/1) 1", "bob 3", "Work (1/1) 1", "carol - Away 5" }));
+    for (const std::string& line : shownImages(*picker.tvUser, images)) {
+        EXPECT_EQ(line.find("not painted"), std::string::npos) << line;
+    }
+    window->tvBuddy->topLevelItem(0)->setExpanded(false);
+    EXPECT_EQ(shownImages(*window->tvBuddy, images).front(), "Friends (0/1) 0");
 }
 
 TEST_F(GuiMainWindowTest, PaneSizesAndCollapsedContactTreeComeBackAtTheNextStart) {

@@ -1,6 +1,8 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcMainSocket.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/SecretStore.h"
 #include "tests/client/StubParts.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,12 +41,14 @@ class GuiSignInPageTest : public ::testing::Test {
 protected:
     GuiSignInPageTest()
         : dataHome_("XDG_DATA_HOME", home_.path())
+        , config_(std::make_unique<TConfFiles>(), secrets_)
         , users_(tree_)
         , client_("127.0.0.1", 1, view_, parts_, config_, users_, nullptr) { }
     testsupport::TempDir home_;
     testsupport::ScopedEnv dataHome_;
     PageView view_;
     NoParts parts_;
+    std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
     TClientConfig config_;
     QTreeWidget tree_;
     TMessengerTree users_;
@@ -71,13 +75,20 @@ TEST_F(GuiSignInPageTest, SignInPageShowsSavedIdWithPlaceholderOnlyWhenSaved) {
     const struct {
         bool savePW;
         bool autoLogin;
+        bool stored; // the protected storage holds alice's password
         std::string id;
         std::string password;
-    } cases[] = { { true, true, "alice", "        " }, { false, false, "", "" } };
+    } cases[] = {
+        { true, true, true, "alice", "        " },
+        { true, false, false, "alice", "" }, // the placeholder would stand for nothing
+        { false, false, true, "", "" },
+    };
     for (const auto& c : cases) {
         config_.SavePW = c.savePW;
         config_.ALogin = c.autoLogin;
-        config_.LID = "alice";
+        config_.ClearSavedSignIn();
+        ASSERT_TRUE(config_.SetSavedSignIn(
+            "alice", c.stored ? std::optional<std::string_view>("pw") : std::nullopt));
         client_.ShowSignInPage();
         EXPECT_EQ(view_.savePW, c.savePW);
         EXPECT_EQ(view_.autoLogin, c.autoLogin);

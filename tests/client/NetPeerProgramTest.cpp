@@ -3,9 +3,11 @@
 #include "foundation/srcClientSock.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -56,10 +58,14 @@ class NetPeerProgram : public ::testing::Test {
 protected:
     void SetUp() override {
         {
-            peer::RefusingPort free; // a port nobody listens on, given back at once
+            peer::RefusingPort free; // ports nobody listens on, given back at once
+            peer::RefusingPort freeRepo;
             port_ = free.Port();
+            repoPort_ = freeRepo.Port();
         }
-        program_.start(QStringLiteral(QUOV_PEER_PROGRAM), { "--port", QString::number(port_) });
+        program_.start(QStringLiteral(QUOV_PEER_PROGRAM),
+            { "--port", QString::number(port_), "--repo", QString::fromStdString(repo_.path()),
+                "--repo-port", QString::number(repoPort_) });
         ASSERT_TRUE(program_.waitForStarted(5000));
         ASSERT_TRUE(waitForOutput("listening on 127.0.0.1:" + std::to_string(port_))) << output_;
     }
@@ -77,6 +83,8 @@ protected:
     }
 
     int port_ = 0;
+    int repoPort_ = 0;
+    testsupport::TempDir repo_;
     QProcess program_;
     std::string output_;
 };
@@ -107,13 +115,46 @@ TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
     EXPECT_EQ(message.GetParams().ReadStringByName("MSG"), "Hello");
 }
 
+TEST_F(NetPeerProgram, TheProjectLookupNamesTheSeededSampleRepository) {
+    EXPECT_NE(output_.find("sample repository written to " + repo_.path()), std::string::npos)
+        << output_;
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(repo_.path() + "/Docs/Specs/spec-a.txt")));
+
+    TSockClient main("127.0.0.1", port_);
+    ASSERT_TRUE(main.Connect(2000));
+    for (const int32_t prjNo : { peer::sample::ApolloPrjNo, 999 }) {
+        TCmdPacket lookup(3, 21);
+        lookup.GetParams().WriteBoolByName(true, "PRJ_VIEW");
+        lookup.GetParams().WriteIntegerByName(prjNo, "PRJNO");
+        ASSERT_EQ(main.SendPacket(lookup), 1);
+        ASSERT_EQ(main.ReceivePacket(lookup), 1);
+        TStreamData& reply = lookup.GetParams();
+        const bool apollo = prjNo == peer::sample::ApolloPrjNo;
+        EXPECT_EQ(reply.ReadBoolByName("ENABLED"), apollo) << prjNo;
+        EXPECT_EQ(reply.ReadIntegerByName("REPO_SVR_PORT"), apollo ? repoPort_ : 0) << prjNo;
+        EXPECT_EQ(reply.ReadStringByName("REPO_SVR_ADDR"), apollo ? "127.0.0.1" : "") << prjNo;
+    }
+
+    TSockClient repository("127.0.0.1", repoPort_);
+    ASSERT_TRUE(repository.Connect(2000));
+    TCmdPacket roots(7, 15);
+    roots.GetParams().WriteIntegerByName(peer::sample::ApolloPrjNo, "PRJNO");
+    ASSERT_EQ(repository.SendPacket(roots), 1);
+    ASSERT_EQ(repository.ReceivePacket(roots), 1);
+    EXPECT_EQ(roots.Status, 1);
+    EXPECT_EQ(roots.GetParams().ReadIntegerByName("CNT"), 2);
+}
+
 TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
-    for (const char* port : { "0", "65536", "x", "" }) {
-        QProcess program;
-        program.start(QStringLiteral(QUOV_PEER_PROGRAM), { "--port", QString::fromLatin1(port) });
-        ASSERT_TRUE(program.waitForFinished(5000)) << port;
-        EXPECT_EQ(program.exitCode(), 2) << port;
-        EXPECT_TRUE(program.readAllStandardError().startsWith("Usage: quov-peer")) << port;
+    for (const char* name : { "--port", "--repo-port" }) {
+        for (const char* port : { "0", "65536", "x", "" }) {
+            QProcess program;
+            program.start(QStringLiteral(QUOV_PEER_PROGRAM), { name, QString::fromLatin1(port) });
+            ASSERT_TRUE(program.waitForFinished(5000)) << name << port;
+            EXPECT_EQ(program.exitCode(), 2) << name << port;
+            EXPECT_TRUE(program.readAllStandardError().startsWith("Usage: quov-peer"))
+                << name << port;
+        }
     }
 }
 

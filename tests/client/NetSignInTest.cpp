@@ -401,11 +401,11 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
         const TFormulaField* cost = design->FieldGroup->GetField(2);
         EXPECT_EQ(cost->Kind, ffkCalculation);
         EXPECT_EQ(cost->Formula, "${Hours}*${Rate}");
-        EXPECT_EQ(cost->Texts.Count(), 1);
+        EXPECT_EQ(cost->Texts.Count(), 3);
         EXPECT_TRUE(design->FieldGroup->GetField(1)->ReadOnly);
         ASSERT_TRUE(classes.Classes.GetItem(2)->FieldGroup);
         EXPECT_EQ(classes.Classes.GetItem(2)->FieldGroup->FieldCount(), 2);
-        EXPECT_EQ(classes.GlobalFormulas.Count(), 1);
+        EXPECT_EQ(classes.GlobalFormulas.Count(), 2);
     }
 
     EXPECT_EQ(commands(0),

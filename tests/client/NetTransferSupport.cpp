@@ -1,9 +1,12 @@
 #include "tests/client/NetTransferSupport.h"
 
 #include "client/shell/srcTransProgress.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,6 +15,23 @@
 #include <cstdlib>
 
 namespace nettest {
+
+std::vector<std::string> ErrorLines(const std::string& folder) {
+    std::vector<std::string> lines;
+    const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        const std::string text = testsupport::ReadFileBytes(file.filePath().toStdString());
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = text.substr(start, end - start);
+            const size_t dash = line.find(" - ");
+            if (line.rfind("[ERR] ", 0) == 0 && dash != std::string::npos) {
+                lines.push_back(line.substr(dash + 3));
+            }
+        }
+    }
+    return lines;
+}
 
 BoxAnswerer::BoxAnswerer() {
     timer_.setInterval(5);

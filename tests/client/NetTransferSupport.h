@@ -72,6 +72,9 @@ private:
     std::thread thread_;
 };
 
+// The messages of the error lines of the daily logs in a folder.
+std::vector<std::string> ErrorLines(const std::string& folder);
+
 // The progress windows alive after deferred deletions have run.
 std::vector<TfrmProgress*> LiveProgressWindows();
 

@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -87,24 +86,6 @@ struct LogListWorker {
         }
     }
 };
-
-// The messages of the error lines of the daily logs in a folder.
-Events ErrorLines(const std::string& folder) {
-    Events lines;
-    const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);
-    for (const QFileInfo& file : files) {
-        const std::string text = testsupport::ReadFileBytes(file.filePath().toStdString());
-        size_t start = 0;
-        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            const std::string line = text.substr(start, end - start);
-            const size_t dash = line.find(" - ");
-            if (line.rfind("[ERR] ", 0) == 0 && dash != std::string::npos) {
-                lines.push_back(line.substr(dash + 3));
-            }
-        }
-    }
-    return lines;
-}
 
 peer::Packet LogListReply(int8_t status) {
     peer::Packet reply;
@@ -235,6 +216,7 @@ TEST_F(NetTransferTest, FailuresGiveOneWithTheirLogLineAndBox) {
         Events errorLines;
         std::string boxText;
         std::string boxCaption;
+        bool signOutAtStart = false; // the sign-out comes after the run began, before connecting
     };
     const std::string refusedText
         = "Can not connect Server (127.0.0.1:" + std::to_string(refusing.Port()) + ")";
@@ -249,6 +231,8 @@ TEST_F(NetTransferTest, FailuresGiveOneWithTheirLogLineAndBox) {
         { "worker raises", 1, false, false, false, true, { "Transfer worker : worker failed" }, "",
             "" },
         // Last: the main connection stays down.
+        { "signed out after the run began", 1, false, false, false, false, {}, "Login Error",
+            "Connect Fail", true },
         { "signed out", 1, false, false, true, false, {}, "Login Error", "Connect Fail" },
     };
     for (const Case& c : cases) {
@@ -271,14 +255,20 @@ TEST_F(NetTransferTest, FailuresGiveOneWithTheirLogLineAndBox) {
             worker(t);
         };
         const auto finish = [&](TSockThread*) { log.Add("finish"); };
+        const auto start = [&](TSockThread*) {
+            if (c.signOutAtStart) {
+                main_->Disconnect();
+            }
+        };
         const TSvrInfo server { peer_.Host(), c.refused ? refusing.Port() : peer_.Port() };
 
-        EXPECT_EQ(RunTransferOnServer(nullptr, server, "Loading...", work, {}, finish, nullptr), 1);
+        EXPECT_EQ(
+            RunTransferOnServer(nullptr, server, "Loading...", work, start, finish, nullptr), 1);
 
         const Events steps = log.Steps();
         EXPECT_EQ(steps.back(), "finish");
         EXPECT_EQ(std::count(steps.begin(), steps.end(), "finish"), 1);
-        EXPECT_EQ(ErrorLines(caseLog.path()), c.errorLines);
+        EXPECT_EQ(nettest::ErrorLines(caseLog.path()), c.errorLines);
         const auto& boxes = boxes_.Boxes();
         if (c.boxText.empty()) {
             EXPECT_EQ(boxes.size(), boxesBefore);
@@ -287,7 +277,7 @@ TEST_F(NetTransferTest, FailuresGiveOneWithTheirLogLineAndBox) {
             EXPECT_EQ(boxes.back().text, c.boxText);
             EXPECT_EQ(boxes.back().caption, c.boxCaption);
         }
-        if (c.signedOut) {
+        if (c.signedOut || c.signOutAtStart) {
             // The request never left: no connection was even made.
             EXPECT_EQ(peer_.Connections(), connectionsBefore);
         }
@@ -365,9 +355,24 @@ TEST_F(NetTransferTest, CancelOnASilentServerEndsTheRunAfterTheWorker) {
             // The after step waited for the worker's real end.
             ASSERT_GE(steps.size(), 2u);
             EXPECT_EQ(steps[steps.size() - 2], "work-end (worker)");
-            // A cancelled window removes itself, also the caller's.
-            EXPECT_TRUE(nettest::LiveProgressWindows().empty());
-            EXPECT_FALSE(window);
+            if (!c.callerWindow) {
+                // The runner's window goes with its run.
+                EXPECT_TRUE(nettest::LiveProgressWindows().empty());
+                continue;
+            }
+            // The caller's window is only hidden, and carries the caller's next run.
+            ASSERT_TRUE(window);
+            EXPECT_FALSE(window->isVisible());
+            ScriptReply(1);
+            int secondFinishes = 0;
+            EXPECT_EQ(RunTransferOnServer(window, Server(), "Again...", LogListWorker { &log, "" },
+                          {}, [&](TSockThread*) { ++secondFinishes; }, nullptr),
+                0);
+            EXPECT_EQ(secondFinishes, 1);
+            ASSERT_TRUE(window);
+            EXPECT_EQ(window->lblSendMsg->text(), QStringLiteral("Again..."));
+            delete window;
+            peer_.SetReply(8, 6, {}); // silent again for the next case
         }
     }
 }

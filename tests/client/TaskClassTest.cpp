@@ -228,6 +228,35 @@ TEST(FormulaRules, ValidateFieldValueByKind) {
     }
 }
 
+TEST(FormulaRules, ReadFieldNumberByKind) {
+    struct Case {
+        int kind;
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        { 0, "", true, 0 },
+        { 0, "+42", true, 42 },
+        { 0, "-7", true, -7 },
+        { 0, "4.0", false, 0 },
+        { 0, "2147483648", false, 0 },
+        { 1, "2.5", true, 2.5 },
+        { 1, "+1e3", true, 1000 },
+        { 1, "2,5", false, 0 }, // a decimal comma only where the user's locale has one
+        { 1, "inf", false, 0 },
+        { 1, "1),SetDefault(0", false, 0 },
+        { 2, "12", false, 0 },
+        { 3, "3.25", true, 3.25 },
+        { 3, "1e-7", true, 1e-7 },
+    };
+    for (const Case& c : cases) {
+        double value = -1;
+        EXPECT_EQ(ReadFieldNumber(c.kind, c.text, value), c.ok) << c.kind << " / " << c.text;
+        EXPECT_EQ(value, c.value) << c.kind << " / " << c.text;
+    }
+}
+
 TEST(FormulaRules, ReplaceFieldRefsTurnsReferencesIntoAliases) {
     const std::map<std::string, int32_t> numbers = { { "Cost", 3 }, { "Qty", 7 }, { "abc", 9 } };
     int calls = 0;

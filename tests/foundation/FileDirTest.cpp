@@ -1,13 +1,16 @@
 #include "foundation/Unit_FileDir.h"
 
+#include "platform/ui/BusyCursor.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -236,4 +239,40 @@ TEST_F(FileDirTest, DeleteToRecycleBin) {
     EXPECT_TRUE(Exists(P("data/Trash/files/folder/f")));
     EXPECT_FALSE(DeleteToRecycleBin(P("folder")));
     EXPECT_FALSE(DeleteToRecycleBin(""));
+}
+
+// The hourglass goes up once an entry lands at index 100 of the list, on the GUI thread only,
+// and is always taken down again.
+TEST_F(FileDirTest, GuiLongListingShowsTheHourglassOnTheGuiThreadOnly) {
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(P("many"))));
+    for (int i = 0; i < 150; ++i) {
+        ASSERT_TRUE(WriteFileBytes(tmp.file("many/f" + std::to_string(1000 + i) + ".txt"), "x"));
+    }
+    const struct {
+        const char* name;
+        const char* masks;
+        size_t alreadyListed;
+        bool onWorker;
+        int shown;
+    } cases[] = {
+        { "150 entries", "*.txt", 0, false, 1 },
+        { "the entry at index 99", "f1000.txt", 99, false, 0 },
+        { "the entry at index 100", "f1000.txt", 100, false, 1 },
+        { "past index 100 already", "f1000.txt", 150, false, 0 },
+        { "150 entries on a worker", "*.txt", 0, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringList list(c.alreadyListed, "earlier");
+        const int before = plat::BusyCursor::TimesShown();
+        if (c.onWorker) {
+            std::thread worker([&] { ListMatchingFiles(P("many"), c.masks, list); });
+            worker.join();
+        } else {
+            ListMatchingFiles(P("many"), c.masks, list);
+        }
+        EXPECT_EQ(plat::BusyCursor::TimesShown() - before, c.shown);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(list.size(), c.alreadyListed + (c.masks[0] == '*' ? 150 : 1));
+    }
 }

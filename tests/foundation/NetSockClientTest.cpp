@@ -2,6 +2,7 @@
 
 #include "foundation/Packet.h"
 #include "foundation/Unit_EncDec.h"
+#include "foundation/Unit_Logs.h"
 #include "platform/core/Synchronize.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
@@ -405,19 +408,68 @@ TEST_F(NetListener, ServerCloseEndsTheListenerWithoutDelivery) {
     EXPECT_FALSE(listener->IsConnected());
 }
 
-TEST_F(NetListener, BadFramesDropTheConnection) {
-    for (Fault fault : { Fault::BadMagic, Fault::BadCheck, Fault::ShortBody, Fault::CorruptZlib }) {
-        SCOPED_TRACE(static_cast<int>(fault));
+// The daily log's lines about dropped connections, in the order written.
+std::vector<std::string> DropLines(const std::string& folder) {
+    std::vector<std::string> lines;
+    const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        const std::string text = ReadFileBytes(file.filePath().toStdString());
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = text.substr(start, end - start);
+            const size_t at = line.find("Connection dropped");
+            if (at != std::string::npos) {
+                lines.push_back(line.substr(at));
+            }
+        }
+    }
+    return lines;
+}
+
+TEST_F(NetListener, BadFramesDropTheConnectionWithTheReasonInOneLogLine) {
+    const int64_t savedLimit = FrameBodyLimit();
+    const struct {
+        const char* name;
+        Fault fault;
+        int64_t bodyLimit;
+        const char* reason; // nullptr: any reason
+    } cases[] = {
+        { "bad magic", Fault::BadMagic, savedLimit, "bad magic number in the frame header" },
+        { "bad check", Fault::BadCheck, savedLimit, "bad check value in the frame header" },
+        { "damaged zlib", Fault::CorruptZlib, savedLimit,
+            "the compressed frame body does not inflate" },
+        { "length beyond the limit", Fault::None, 8, nullptr },
+        // The next frame's bytes are read as the rest of the body.
+        { "short body", Fault::ShortBody, savedLimit, nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir logs;
+        OpenLog(logs.path(), "");
+        // Set before the listener reads its first header; under it even the first push is
+        // too long.
+        SetFrameBodyLimit(c.bodyLimit);
+        Listen();
         delivered.clear();
         disconnects = 0;
-        server.Send(connection, { Push(1), Push(2, fault), Push(3), Push(4) });
+        server.Send(connection, { Push(1), Push(2, c.fault), Push(3), Push(4) });
         ASSERT_TRUE(WaitListenerEnded());
+        SetFrameBodyLimit(savedLimit);
         EXPECT_TRUE(plat::WaitPumping([&] { return disconnects == 1; }, 2000));
-        EXPECT_EQ(delivered, std::vector<int> { 1 });
+        EXPECT_EQ(
+            delivered, c.bodyLimit == savedLimit ? std::vector<int> { 1 } : std::vector<int> {});
         EXPECT_EQ(listener->ListenThread()->Packet().Status, trDisconnected);
         EXPECT_TRUE(allOnGui);
         EXPECT_TRUE(server.WaitClosed(connection));
-        Listen();
+        const std::vector<std::string> lines = DropLines(logs.path());
+        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+        const std::string prefix = "Connection dropped for a broken frame: ";
+        ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+        if (c.reason != nullptr) {
+            EXPECT_EQ(lines[0].substr(prefix.size()), c.reason);
+        } else if (c.bodyLimit != savedLimit) {
+            EXPECT_NE(lines[0].find("frame length "), std::string::npos) << lines[0];
+        }
     }
 }
 

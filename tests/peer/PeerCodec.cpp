@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <ctime>
+
 namespace peer {
 
 namespace {
@@ -326,6 +328,15 @@ std::string EncodePacket(const Packet& p) {
         w.Record(*p.params, "Param");
     }
     return w.Bytes();
+}
+
+std::string NowDigits() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
+    return text;
 }
 
 std::optional<Packet> DecodePacket(std::string_view body) {

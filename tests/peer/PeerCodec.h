@@ -90,6 +90,8 @@ struct Packet {
 };
 
 std::string EncodePacket(const Packet& packet);
+// The local date-time now as the 14 digits YYYYMMDDhhnnss of a DateTime field.
+std::string NowDigits();
 // Nothing unless the body starts with the seven fields in order.
 std::optional<Packet> DecodePacket(std::string_view body);
 

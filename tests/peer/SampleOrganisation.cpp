@@ -120,24 +120,29 @@ std::string formulaText(int32_t id, const std::string& name, const std::string& 
     return RecordWriter().Integer(id).Short(name).Short(text).Bool(false).Bytes();
 }
 
+struct SampleFormula {
+    const char* name;
+    const char* text;
+};
+
 struct SampleField {
     int32_t id;
     const char* name;
     uint16_t kind; // 0 integer, 1 floating-point, 2 text, 3 calculation
     const char* formula;
     bool readOnly;
+    std::initializer_list<SampleFormula> summaries = {};
 };
 
-std::string fieldGroup(const std::string& name, std::initializer_list<SampleField> fields,
-    const std::string& fieldFormula) {
+std::string fieldGroup(const std::string& name, std::initializer_list<SampleField> fields) {
     RecordWriter w;
     w.Short(name).Short("").Integer(static_cast<int32_t>(fields.size()));
     for (const SampleField& f : fields) {
         w.Integer(f.id).Short(f.name).Word(f.kind).Short(f.formula).Bool(f.readOnly).Bool(false);
-        const bool withText = f.kind == 3 && !fieldFormula.empty();
-        w.Integer(withText ? 1 : 0);
-        if (withText) {
-            w.Raw(formulaText(f.id * 10, "Check", fieldFormula));
+        w.Integer(static_cast<int32_t>(f.summaries.size()));
+        int32_t id = f.id * 10;
+        for (const SampleFormula& summary : f.summaries) {
+            w.Raw(formulaText(id++, summary.name, summary.text));
         }
     }
     return w.Bytes();
@@ -145,15 +150,19 @@ std::string fieldGroup(const std::string& name, std::initializer_list<SampleFiel
 
 } // namespace
 
+// Summaries over a column, one referring to another, a global over a summary and one whose
+// group the grid never holds.
 std::string SampleClassesFile() {
     RecordWriter groups;
     groups.Integer(2, "CNT")
         .Raw(fieldGroup("Design fields",
-            { { 1, "Hours", 0, "", false }, { 2, "Rate", 1, "", true },
-                { 3, "Cost", 3, "${Hours}*${Rate}", false } },
-            "SetDefault(${Cost}, 0)"))
+            { { 1, "Hours", 0, "", false, { { "Sum", "SUM($COL)" } } }, { 2, "Rate", 1, "", true },
+                { 3, "Cost", 3, "${Hours}*${Rate}", false,
+                    { { "Sum", "SUM($COL)" }, { "Average", "AVG($COL)" },
+                        { "Check", "SetDefault(${Sum}, 0)" } } } }))
         .Raw(fieldGroup("Review fields",
-            { { 4, "Findings", 0, "", false }, { 5, "Notes", 2, "", false } }, ""));
+            { { 4, "Findings", 0, "", false, { { "Most", "MAX($COL)" } } },
+                { 5, "Notes", 2, "", false } }));
     RecordWriter classes;
     classes.Integer(2, "CNT");
     classes.Short("Design").Short("Drawings and models").Short("dwg;pdf").Short("Design fields");
@@ -161,7 +170,11 @@ std::string SampleClassesFile() {
     return RecordWriter()
         .Record(groups.Bytes())
         .Record(classes.Bytes())
-        .Record(RecordWriter().Integer(1).Raw(formulaText(100, "Total cost", "${Cost}")).Bytes())
+        .Record(RecordWriter()
+                    .Integer(2)
+                    .Raw(formulaText(100, "Total cost", "${Design fields.Cost.Sum}"))
+                    .Raw(formulaText(101, "Planned hours", "${Planning fields.Hours.Sum}*2"))
+                    .Bytes())
         .Bytes();
 }
 

@@ -86,6 +86,28 @@ TEST_F(AnsiCodecTest, ConversionsRunInParallel) {
     EXPECT_EQ(failures, 0);
 }
 
+TEST_F(AnsiCodecTest, LowerCaseFollowsTheCodePage) {
+    struct Case {
+        std::string bytes;
+        std::string lower;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { "Second FLOOR 2", "second floor 2" },
+        { "\xC9T\xC9", "\xE9t\xE9" }, // "ÉTÉ"
+        { "\x8A\x9F", "\x9A\xFF" }, // "ŠŸ"
+        // Without a lower case in the code page, or without a character, a byte stays.
+        { "\xDF\xD7\x81", "\xDF\xD7\x81" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::AnsiLowerCase(c.bytes), c.lower) << c.bytes;
+    }
+    AnsiCodec::SetCodePage("ISO-8859-5");
+    EXPECT_EQ(plat::AnsiLowerCase("\xB0\xC9"), "\xD0\xE9"); // Cyrillic capitals
+    AnsiCodec::SetCodePage("WINDOWS-1252");
+    EXPECT_EQ(plat::AnsiLowerCase("\xB0\xC9"), "\xB0\xE9");
+}
+
 TEST(ConvertCharset, ConvertsWholeInputsOnly) {
     EXPECT_EQ(plat::ConvertCharset("A\xC3\xA9", "UTF-8", "UTF-16LE"), std::string("A\0\xE9\0", 4));
     EXPECT_EQ(plat::ConvertCharset("A\xC3", "UTF-8", "UTF-16LE"), std::nullopt);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -92,6 +93,11 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st { };
+    return lstat(path.c_str(), &st) == 0;
 }
 
 } // namespace testsupport

@@ -39,5 +39,7 @@ private:
 
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
+// Anything stands at the path, a dangling link too.
+bool PathExists(const std::string& path);
 
 } // namespace testsupport

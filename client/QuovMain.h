@@ -1,0 +1,65 @@
+#pragma once
+
+// The main routine of Quov. The program passes no store, so the saved password goes to the
+// desktop's Secret Service; the tests that end a running client pass one of their own.
+#include "client/messaging/srcMessagingParts.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcClientMain.h"
+#include "client/shell/srcMyHintWindow.h"
+#include "client/shell/srcStartup.h"
+#include "platform/core/SecretStore.h"
+#include "platform/core/SingleInstance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {}) {
+    QApplication app(argc, argv);
+    // The units' start-up: the shortcut table, then the hint-window class.
+    InitShortCutKeys();
+    TMyHintwindow::Install();
+
+    TStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    const TStartupSwitches switches = ReadStartupSwitches(arguments);
+    SwitchUserMode = switches.SwitchUserMode;
+    ShowSwitchUser = switches.ShowSwitchUser;
+
+    auto instance = std::make_unique<plat::SingleInstance>(switches.MutexName);
+    if (!instance->Acquire()) {
+        if (instance->HeldElsewhere()) {
+            return 0; // the running client has been asked to show its main window
+        }
+        // Without a private runtime folder the name cannot be checked; a silent exit on
+        // every start would be worse than a second client.
+        std::fprintf(stderr, "Quov: cannot check for a running client; starting anyway\n");
+    }
+
+    // Qt's own per-application folders ($XDG_DATA_HOME/Vantorelle, ~/.config/Vantorelle) then
+    // fall on the user-data folder "%APPDATA%/Vantorelle/"; an organisation name would add a
+    // level, and a display name would be appended to every window caption.
+    QApplication::setApplicationName(QStringLiteral("Vantorelle"));
+    // The main window lives on in the tray when every window is closed; Exit quits.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
+    frmMain.SetParts(std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
+        *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
+            frmMain.ShowSignInError(text, caption);
+        }));
+    instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
+    frmMain.show();
+    // A program's first window is the active one, which is when the auto sign-in runs; a
+    // desktop without a window manager (Xvfb) would otherwise never activate it.
+    frmMain.activateWindow();
+    const int result = QApplication::exec();
+    // The name is free once the loop has ended, before the window goes: a new start then
+    // runs instead of asking a closing window to show.
+    instance.reset();
+    return result;
+}

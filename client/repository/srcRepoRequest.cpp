@@ -1,0 +1,31 @@
+#include "client/repository/srcRepoRequest.h"
+
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/srcClientSock.h"
+
+TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo) {
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(7, sub);
+    TStreamData& params = request.GetParams();
+    params.WriteIntegerByName(mainPrjNo, "PRJNO");
+    return params;
+}
+
+bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts) {
+    TSockClient* client = thread->GetSockClient();
+    if (client->SendPacket(*thread->GetRequestPacket()) != 1) {
+        ReportSendFailure(thread, texts.command, texts.failureText);
+        return false;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    reply.GetParams().Clear();
+    client->ReceivePacket(reply);
+    if (reply.Status != 1) {
+        ReportReplyFailure(thread, reply.Status,
+            reply.Status == -34 ? texts.loginOperation : texts.operation, texts.failureText);
+        return false;
+    }
+    reply.GetParams().Rewind();
+    return true;
+}

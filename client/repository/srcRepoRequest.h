@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TSockThread;
+class TStreamData;
+
+// The request packet of a worker made (7, sub) with the main project number as "PRJNO";
+// the rest of its fields go into the record returned.
+TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo);
+
+// What a failed repository request writes: the command's name for a failed send, the
+// operation for status -34 and for any other status, and the failure box's text.
+struct TRepoRequestTexts {
+    std::string command;
+    std::string loginOperation;
+    std::string operation;
+    std::string failureText;
+};
+
+// Sends the request and reads the reply into the thread's reply packet, rewound; false,
+// with the failure's log line and box, unless the reply's status is 1.
+bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts);

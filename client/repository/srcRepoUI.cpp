@@ -1,0 +1,486 @@
+#include "client/repository/srcRepoUI.h"
+
+#include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoSubRecords.h"
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Strm.h"
+#include "foundation/Unit_Utils.h"
+
+#include <cstdio>
+#include <exception>
+#include <unordered_map>
+
+namespace {
+
+constexpr char RootStateFile[] = "__root__.rpo";
+constexpr char PresetFile[] = "__filter_preset__.dat";
+
+bool LessDir(const TRepoDirNode* a, const TRepoDirNode* b) {
+    return TRepoUIProc::CompareDirs(a, b) < 0;
+}
+
+void UnpairRecord(TRepoDirInfo* dir, bool local) {
+    TRepoDirInfo* twin = dir->GetTwinDir();
+    if (twin && twin->GetTwinDir() == dir) {
+        twin->SetTwin(nullptr);
+    }
+    dir->SetTwin(nullptr);
+    TRepoDirInfo* localDir = local ? dir : twin;
+    if (localDir) {
+        localDir->OwnerNo = -1;
+        localDir->OwnerID = "Unknown";
+    }
+}
+
+} // namespace
+
+TRepoUIProc::TRepoUIProc(TRepoLogin login, std::string repoInfoFolder)
+    : Filter(login.UserID)
+    , login_(std::move(login))
+    , repoInfoFolder_(AddTrailingBackslash(repoInfoFolder)) { }
+
+TRepoUIProc::~TRepoUIProc() {
+    BeginBusy();
+    ClearRoots();
+}
+
+void TRepoUIProc::ClearRoots() {
+    serverTree_.Clear();
+    localTree_.Clear();
+    roots_.clear();
+}
+
+TRepoRootInfo* TRepoUIProc::AddRoot(std::unique_ptr<TRepoRootInfo> root) {
+    roots_.push_back(std::move(root));
+    TRepoRootInfo* info = roots_.back().get();
+    auto server = std::make_unique<TRepoDirInfo>();
+    server->No = 0;
+    server->Name = info->Name;
+    server->OwnerNo = info->OwnerNo;
+    server->OwnerID = info->OwnerID;
+    server->RootInfo = info;
+    auto local = std::make_unique<TRepoDirInfo>();
+    local->Assign(*server);
+    TRepoDirNode* serverNode = serverTree_.AddRoot(std::move(server));
+    TRepoDirNode* localNode = localTree_.AddRoot(std::move(local));
+    serverNode->Record()->SetTwin(localNode);
+    localNode->Record()->SetTwin(serverNode);
+    return info;
+}
+
+void TRepoUIProc::RemoveRoot(TRepoRootInfo* root) {
+    for (TRepoDirTree* tree : { &serverTree_, &localTree_ }) {
+        for (TRepoDirNode* n = tree->FirstRoot(); n; n = n->NextSibling()) {
+            if (n->Record()->RootInfo == root) {
+                tree->DeleteRoot(n);
+                break;
+            }
+        }
+    }
+    std::erase_if(roots_, [root](const auto& r) { return r.get() == root; });
+}
+
+TRepoRootInfo* TRepoUIProc::GetRoot(int index) const {
+    return index >= 0 && index < RootCount() ? roots_[static_cast<size_t>(index)].get() : nullptr;
+}
+
+std::string TRepoUIProc::GetNamesPath(TRepoDirNode* node) {
+    std::string path;
+    for (TRepoDirNode* n = node; n && n->Parent(); n = n->Parent()) {
+        path.insert(0, n->Text() + "\\");
+    }
+    return path;
+}
+
+std::string TRepoUIProc::GetNumbersPath(TRepoDirNode* node) {
+    std::string path;
+    for (TRepoDirNode* n = node; n && n->Parent(); n = n->Parent()) {
+        path.insert(0, std::to_string(n->Record()->No) + "\\");
+    }
+    return path;
+}
+
+TRepoDirNode* TRepoUIProc::GetRootNode(TRepoDirNode* node) {
+    while (node && node->Parent()) {
+        node = node->Parent();
+    }
+    return node;
+}
+
+TRepoDirNode* TRepoUIProc::FindRootNode(int32_t rootNo) const {
+    for (TRepoDirNode* n = serverTree_.FirstRoot(); n; n = n->NextSibling()) {
+        if (n->Record()->RootInfo && n->Record()->RootInfo->No == rootNo) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+TRepoDirNode* TRepoUIProc::FindServerDirNode(
+    TRepoDirNode* start, int32_t rootNo, int32_t dirNo) const {
+    for (TRepoDirNode* n = start; n; n = NextNodeInTreeOrder(n)) {
+        const TRepoRootInfo* root = GetRootNode(n)->Record()->RootInfo;
+        if (!root || root->No != rootNo) {
+            break;
+        }
+        if (n->Record()->No == dirNo) {
+            return n;
+        }
+    }
+    return nullptr;
+}
+
+TRepoDirNode* TRepoUIProc::FindNodeByPath(TRepoDirNode* node, std::string_view namesPath) {
+    TStringList parts;
+    SplitString('\\', namesPath, parts);
+    for (const std::string& part : parts) {
+        if (part.empty() || !node) {
+            continue;
+        }
+        TRepoDirNode* found = nullptr;
+        for (TRepoDirNode* c = node->FirstChild(); c && !found; c = c->NextSibling()) {
+            if (SameRepoName(c->Text(), part)) {
+                found = c;
+            }
+        }
+        node = found;
+    }
+    return node;
+}
+
+std::optional<std::string> TRepoUIProc::GetLocalFolder(TRepoDirNode* node) {
+    const TRepoDirNode* root = GetRootNode(node);
+    if (!root || !root->Record()->RootInfo) {
+        return std::nullopt;
+    }
+    // Name by name: a backslash inside one name must not turn into two folders, nor an empty
+    // name into its parent.
+    for (TRepoDirNode* n = node; n && n->Parent(); n = n->Parent()) {
+        if (!IsAcceptedRepoName(n->Text())) {
+            return std::nullopt;
+        }
+    }
+    return RepoLocalFolder(root->Record()->RootInfo->LocalHome, GetNamesPath(node));
+}
+
+bool TRepoUIProc::CanCreateBelow(const TRepoDirInfo& dir) {
+    return HasRepoPermission(dir.Permissions, rpCD) && HasRepoPermission(dir.Permissions, rpIP);
+}
+
+bool TRepoUIProc::CanManageDirectory(const TRepoDirInfo& dir) const {
+    return HasRepoPermission(dir.Permissions, rpMD)
+        || (HasRepoPermission(dir.Permissions, rpCD) && dir.OwnerNo == login_.Identity.UserNo);
+}
+
+void TRepoUIProc::EndBusy() {
+    int now = busy_.load();
+    while (now > 0 && !busy_.compare_exchange_weak(now, now - 1)) { }
+}
+
+void TRepoUIProc::checkServerName(const std::string& name, const std::string& where) {
+    if (IsAcceptedRepoName(name)) {
+        return;
+    }
+    const std::string line = "Refused name from server : " + where + PrintableRepoName(name);
+    WriteLog(line, 3);
+    AddLogLine(line, TRepoLogColour::Red);
+}
+
+void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSockThread* thread) {
+    reply.Rewind();
+    const uint32_t count = reply.ReadUInt32ByName("CNT");
+    auto* trans = dynamic_cast<TTransThread*>(thread);
+    if (trans) {
+        trans->SetProgressMax(count);
+    }
+    TRepoRootInfo* rootInfo = root->Record()->RootInfo;
+    const std::string rootName = "[" + (rootInfo ? rootInfo->Name : std::string()) + "] ";
+    std::unordered_map<int32_t, TRepoDirNode*> byNumber { { root->Record()->No, root } };
+    TRepoDirNode* last = root;
+    // The count is the server's word; the reply's end is the bound.
+    for (uint32_t i = 0; i < count && AtUntaggedField(reply); ++i) {
+        const int32_t parentNo = reply.ReadInteger();
+        plat::MemoryStream bytes;
+        if (!reply.ReadStream(bytes)) {
+            break;
+        }
+        TStreamData record(bytes);
+        auto dir = std::make_unique<TRepoDirInfo>();
+        dir->ReadFromStream(record);
+        dir->RootInfo = rootInfo;
+        TRepoDirNode* parent = last;
+        while (parent && parent->Record()->No != parentNo) {
+            parent = parent->Parent();
+        }
+        if (!parent) {
+            const auto found = byNumber.find(parentNo);
+            parent = found == byNumber.end() ? nullptr : found->second;
+        }
+        if (!parent) {
+            WriteLog("Error : Receive Repository Tree Prj#" + std::to_string(mainPrjNo_)
+                    + " : no parent " + std::to_string(parentNo) + " for "
+                    + PrintableRepoName(dir->Name),
+                3);
+            continue;
+        }
+        checkServerName(dir->Name, rootName + GetNamesPath(parent));
+        last = parent->AddChild(std::move(dir));
+        byNumber.emplace(last->Record()->No, last);
+        if (trans) {
+            trans->SetProgressPos(i);
+        }
+    }
+    root->SortSubtree(LessDir);
+    reply.Clear();
+}
+
+void TRepoUIProc::ScanLocalTree(const std::string& namesPath, int depth, TRepoDirNode* node) {
+    struct Open {
+        TRepoDirNode* node;
+        std::string path;
+        int depth;
+    };
+    TRepoRootInfo* root = GetRootNode(node)->Record()->RootInfo;
+    if (!root) {
+        return;
+    }
+    std::vector<Open> open { { node, namesPath, depth } };
+    while (!open.empty()) {
+        Open o = std::move(open.back());
+        open.pop_back();
+        const auto folder = RepoLocalFolder(root->LocalHome, o.path);
+        if (!folder) {
+            continue;
+        }
+        TStringList subfolders; // links to folders are not listed
+        ListSubfolders(*folder, subfolders);
+        for (const std::string& full : subfolders) {
+            const std::string localName = full.substr(full.find_last_of('/') + 1);
+            const auto name = LocalNameToRepo(localName);
+            if (!name || !IsAcceptedRepoName(*name)) {
+                const std::string line
+                    = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
+                WriteLog(line, 3);
+                AddLogLine(line, TRepoLogColour::Red);
+                continue;
+            }
+            auto dir = std::make_unique<TRepoDirInfo>();
+            dir->Name = *name;
+            dir->RootInfo = root;
+            TRepoDirNode* child = o.node->AddChild(std::move(dir));
+            open.push_back({ child, o.path + *name + "\\", o.depth + 1 });
+        }
+    }
+}
+
+void TRepoUIProc::AssignUsers(TRepoDirNode* node, const TPrjUserAdvList& entries) {
+    const TRepoDirNode* end = NextNodeAfterSubtree(node);
+    for (TRepoDirNode* n = node; n && n != end; n = NextNodeInTreeOrder(n)) {
+        TRepoDirInfo& dir = *n->Record();
+        TPrjUsersList& users = dir.GetUsers();
+        users.Clear();
+        const int first = entries.FindContainer(dir.No);
+        for (int i = first; first >= 0 && i < entries.Count(); ++i) {
+            const TPrjUser* entry = entries.GetUser(i);
+            if (entry->OwnerNo != dir.No) {
+                break;
+            }
+            users.Add(std::make_unique<TPrjUser>(*entry));
+        }
+    }
+    TCalcPermission calc(login_.Identity);
+    calc.CalcDirTree(AsSubtree(node));
+}
+
+void TRepoUIProc::PruneServerTree() {
+    for (TRepoDirNode* n = serverTree_.LastNode(); n;) {
+        TRepoDirNode* prev = PrevNodeInTreeOrder(n);
+        if (n->Parent() && !n->HasChildren() && !HasAnyRepoPermission(n->Record()->Permissions)) {
+            n->Parent()->DeleteChild(n);
+        }
+        n = prev;
+    }
+}
+
+void TRepoUIProc::ClearSide(bool local, TSockThread* thread) {
+    const auto clear = [this, local] {
+        try {
+            if (OnSideCleared) {
+                OnSideCleared(local);
+            }
+            FullTree(local).Clear();
+        } catch (const std::exception&) {
+            WriteLog(std::string("Error : Clear Repository Tree :")
+                    + (local ? "tvRealLocDir" : "tvRealSvrDir"),
+                3);
+        }
+    };
+    if (thread) {
+        thread->SyncMethod(clear);
+    } else {
+        clear();
+    }
+}
+
+TRepoDirNode* TRepoUIProc::AddFullNode(
+    bool local, TRepoDirNode* parent, std::unique_ptr<TRepoDirInfo> dir) {
+    return parent ? parent->AddChild(std::move(dir)) : FullTree(local).AddRoot(std::move(dir));
+}
+
+void TRepoUIProc::DeleteSubtree(TRepoDirNode* node, bool withNode) {
+    if (!node) {
+        return;
+    }
+    if (!withNode) {
+        node->DeleteChildren();
+    } else if (TRepoDirNode* parent = node->Parent()) {
+        parent->DeleteChild(node);
+    } else {
+        serverTree_.DeleteRoot(node);
+        localTree_.DeleteRoot(node);
+    }
+}
+
+void TRepoUIProc::PairDirectory(TRepoDirNode* node, bool local) {
+    TRepoDirNode* parent = node ? node->Parent() : nullptr;
+    TRepoDirNode* twinParent = parent ? TwinNodeOf(parent->Record()) : nullptr;
+    if (!twinParent) {
+        return;
+    }
+    TRepoDirInfo* dir = node->Record();
+    for (TRepoDirNode* c = twinParent->FirstChild(); c; c = c->NextSibling()) {
+        TRepoDirInfo* other = c->Record();
+        const TRepoDirInfo& server = local ? *other : *dir;
+        // The first of two names that differ only in case wins; a refused server name
+        // never meets a local folder.
+        if (!SameRepoName(other->Name, dir->Name) || other->GetTwinDir()
+            || !IsAcceptedRepoName(server.Name)) {
+            continue;
+        }
+        dir->SetTwin(c);
+        other->SetTwin(node);
+        TRepoDirInfo& localDir = local ? *dir : *other;
+        localDir.OwnerNo = server.OwnerNo;
+        localDir.OwnerID = server.OwnerID;
+        return;
+    }
+}
+
+void TRepoUIProc::PairSubtree(TRepoDirNode* node, bool local) {
+    const TRepoDirNode* end = NextNodeAfterSubtree(node);
+    for (TRepoDirNode* n = node->FirstChild(); n && n != end; n = NextNodeInTreeOrder(n)) {
+        PairDirectory(n, local);
+    }
+}
+
+void TRepoUIProc::UnpairSubtree(TRepoDirNode* node, bool local, bool withNode) {
+    const TRepoDirNode* end = NextNodeAfterSubtree(node);
+    for (TRepoDirNode* n = withNode ? node : node->FirstChild(); n && n != end;
+         n = NextNodeInTreeOrder(n)) {
+        UnpairRecord(n->Record(), local);
+    }
+}
+
+void TRepoUIProc::SetDirectoryName(TRepoDirInfo& dir, bool local, const std::string& name) {
+    dir.Name = name;
+    if (dir.GetTwinDir()) {
+        UnpairRecord(&dir, local);
+    }
+    PairDirectory(FullNodeOf(&dir), local);
+}
+
+int TRepoUIProc::CompareDirs(const TRepoDirNode* a, const TRepoDirNode* b) {
+    return CompareNatural(a->Text(), b->Text());
+}
+
+void TRepoUIProc::SetProjectFolder(int32_t mainPrjNo) {
+    mainPrjNo_ = mainPrjNo;
+    projectFolder_ = repoInfoFolder_ + "PRJ_" + std::to_string(mainPrjNo) + "/";
+    ForceFolders(projectFolder_);
+}
+
+std::string TRepoUIProc::GetRootFolder(int32_t rootNo) const {
+    return projectFolder_ + std::to_string(rootNo) + "/";
+}
+
+bool TRepoUIProc::SaveRootState(const TRepoRootInfo& root) const {
+    const std::string folder = GetRootFolder(root.No);
+    if (!ForceFolders(folder)) {
+        return false;
+    }
+    TStreamData record;
+    record.WriteIntegerByName(login_.Identity.UserNo, "USER_NO");
+    record.WriteStringByName(login_.UserID, "USER_ID");
+    record.WriteStringByName(root.LocalHome, "PATH");
+    return record.SaveToFile(folder + RootStateFile);
+}
+
+bool TRepoUIProc::LoadRootState(TRepoRootInfo& root) const {
+    TStreamData record;
+    record.LoadFromFile(GetRootFolder(root.No) + RootStateFile);
+    if (record.Size() == 0) {
+        return false;
+    }
+    const int32_t userNo = record.ReadIntegerByName("USER_NO", -1);
+    const std::string userId = record.ReadStringByName("USER_ID");
+    if (userNo != login_.Identity.UserNo || userId != login_.UserID) {
+        return false;
+    }
+    root.LocalHome = AddTrailingBackslash(record.ReadStringByName("PATH"));
+    return true;
+}
+
+std::string TRepoUIProc::GetPresetFilePath() const {
+    return projectFolder_ + PresetFile;
+}
+
+TRepoFileInfo* TRepoUIProc::FindFileByName(TRepoDirInfo* dir, std::string_view name) {
+    if (!dir || !dir->HasFileList()) {
+        return nullptr;
+    }
+    const TRepoFileList& files = dir->GetFileList();
+    for (int i = 0; i < files.FileCount(); ++i) {
+        if (SameRepoName(files.GetFile(i)->Name, name)) {
+            return files.GetFile(i);
+        }
+    }
+    return nullptr;
+}
+
+void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
+    if (!server || !local) {
+        return;
+    }
+    local->ClearFileTwins();
+    if (!server->HasFileList()) {
+        return;
+    }
+    const TRepoFileList& files = server->GetFileList();
+    for (int i = 0; i < files.FileCount(); ++i) {
+        TRepoFileInfo* file = files.GetFile(i);
+        TRepoFileInfo* twin
+            = IsAcceptedRepoName(file->Name) ? FindFileByName(local, file->Name) : nullptr;
+        if (twin && twin->Twin()) {
+            twin = nullptr; // already paired with a server file of the same name in other case
+        }
+        file->SetTwin(twin);
+        if (twin) {
+            twin->OwnerNo = file->OwnerNo;
+            twin->OwnerID = file->OwnerID;
+        }
+    }
+}
+
+void TRepoUIProc::SetOnLogLine(TLogLineEvent handler) {
+    std::lock_guard lock(logMutex_);
+    onLogLine_ = std::move(handler);
+}
+
+void TRepoUIProc::AddLogLine(const std::string& text, TRepoLogColour colour, TSockThread*) {
+    std::lock_guard lock(logMutex_);
+    if (onLogLine_) {
+        onLogLine_(text, colour);
+    }
+}

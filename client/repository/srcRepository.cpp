@@ -1,0 +1,248 @@
+#include "client/repository/srcRepository.h"
+
+#include "client/repository/srcRepoRequest.h"
+#include "client/repository/srcRepoSubRecords.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+
+#include <exception>
+
+namespace {
+
+constexpr char LoadServerCaption[] = "Load Server (This may take several minutes)...";
+constexpr char TreeFail[] = "Get Repository Tree Fail";
+constexpr char NoPermission[] = "Sorry, You don't have a Permission";
+
+void SetStatus(TSockThread* thread, const std::string& text) {
+    if (auto* trans = dynamic_cast<TTransThread*>(thread)) {
+        trans->SetStatusText(text);
+        trans->SetProgressMax(0);
+    }
+}
+
+// The texts of the requests of this job: the same operation for -34 and the rest.
+TRepoRequestTexts TreeTexts(const char* command, const std::string& operation) {
+    return { command, operation, operation, TreeFail };
+}
+
+} // namespace
+
+TRepoProcess::TRepoProcess(
+    TRepoLogin login, const std::string& repoInfoFolder, TSvrInfo server, int32_t mainPrjNo)
+    : RepoUI(std::make_unique<TRepoUIProc>(std::move(login), repoInfoFolder))
+    , Queue(std::make_unique<TRepoTransQueue>(*RepoUI))
+    , Server(std::move(server)) {
+    RepoUI->SetProjectFolder(mainPrjNo);
+}
+
+TRepoProcess::~TRepoProcess() {
+    Loaded = false;
+    RepoUI->BeginBusy();
+    Queue.reset();
+    RepoUI.reset();
+}
+
+uint8_t TRepoProcess::LoadRepository() {
+    RepoUI->SetProjectFolder(RepoUI->GetMainPrjNo());
+    RepoUI->BeginBusy();
+    const uint8_t result = RunTransferOnServer(
+        nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRepositoryWork(t); }, {},
+        {}, nullptr);
+    Loaded = true;
+    RepoUI->EndBusy();
+    return result;
+}
+
+void TRepoProcess::LoadRepositoryWork(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    TRepoUIProc& ui = *RepoUI;
+    thread->SyncMethod([&ui] {
+        ui.ClearSide(false, nullptr);
+        ui.ClearSide(true, nullptr);
+        ui.ClearRoots();
+    });
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    const int32_t prjNo = ui.GetMainPrjNo();
+    const std::string number = std::to_string(prjNo);
+    NewRepoRequest(thread, 15, prjNo);
+    if (RepoExchange(thread,
+            { "SUB_REPO_GET_REPOROOT_LIST", "Receive Default Home Repository Path - Prj#" + number,
+                "Receive Repository Root Informations - Prj#" + number, TreeFail })) {
+        ReadRootList(thread->GetReplyPacket()->GetParams());
+        ui.Filter.Presets.Private.LoadFromFile(ui.GetPresetFilePath());
+        ui.AddLogLine("Load Repository Roots", TRepoLogColour::Black, thread);
+        WriteLog("Receive Repository Root Information - Prj#" + number, 0);
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+void TRepoProcess::ReadRootList(TStreamData& params) {
+    TRepoUIProc& ui = *RepoUI;
+    params.Rewind();
+    ReadRepoSubRecords<TRepoRootInfo>(params, params.ReadIntegerByName("CNT"),
+        [&ui](std::unique_ptr<TRepoRootInfo> root) { ui.AddRoot(std::move(root)); });
+    plat::MemoryStream presets;
+    params.ReadStreamByName(presets, "PRESET");
+    TStreamData presetRecord(presets);
+    ui.Filter.Presets.Public.LoadFromStream(presetRecord);
+}
+
+uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
+    TRepoUIProc& ui = *RepoUI;
+    if (!rootNode || rootNode->Parent() || ui.IsBusy() || !rootNode->Record()->RootInfo) {
+        return TTransThread::resFailed;
+    }
+    TRepoRootInfo& root = *rootNode->Record()->RootInfo;
+    if (root.Locked && !ui.Login().Identity.IsAdmin) {
+        return TTransThread::resFailed;
+    }
+    if (!EnsureLocalHome(root, nullptr)) {
+        return TTransThread::resFailed;
+    }
+    ui.BeginBusy();
+    uint8_t result = TTransThread::resDone;
+    if (root.Active) {
+        rootNode->DeleteChildren();
+        if (TRepoDirNode* twin = TwinNodeOf(rootNode->Record())) {
+            twin->DeleteChildren();
+        }
+        rootNode->Record()->SetStale(true);
+        root.Active = false;
+    } else {
+        WorkNode = rootNode;
+        result = RunTransferOnServer(
+            nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRootWork(t); }, {}, {},
+            nullptr);
+        WorkNode = nullptr;
+    }
+    ui.EndBusy();
+    return result;
+}
+
+bool TRepoProcess::EnsureLocalHome(TRepoRootInfo& root, TSockThread* thread) {
+    if (root.LocalHome.empty()) {
+        const bool stored = RepoUI->LoadRootState(root);
+        if (root.Fixed) {
+            root.LocalHome = AddTrailingBackslash(root.Root);
+        } else if (!stored && AskLocalRootPath) {
+            AskLocalRootPath(root);
+        }
+    }
+    // Only a full path: anything else would be taken from wherever the program runs.
+    if (!root.LocalHome.empty() && root.LocalHome.front() != '/') {
+        root.LocalHome.clear();
+    }
+    if (root.LocalHome.empty()) {
+        SyncMessageBox("Sorry. Not Initialized yet.", CaptionError, MB_ICONSTOP, thread);
+        return false;
+    }
+    return true;
+}
+
+bool TRepoProcess::HasAnyRootRight(const TPrjUserAdvList& entries) const {
+    const TLoginIdentity& login = RepoUI->Login().Identity;
+    if (login.IsAdmin) {
+        return true;
+    }
+    for (int i = 0; i < entries.Count(); ++i) {
+        const TPrjUser& e = *entries.GetUser(i);
+        bool counts = false;
+        switch (e.EntryType) {
+        case etUser:
+            counts = e.MemberNo == login.UserNo;
+            break;
+        case etOverrule:
+        case etGroup:
+            counts = login.InGroup(e.MemberNo);
+            break;
+        case etOwnerModifier:
+        case etUserModifier:
+        case etGroupModifier:
+            counts = true;
+            break;
+        default:
+            break;
+        }
+        if (counts && HasAnyRepoPermission(e.Rights)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TRepoProcess::LoadRootWork(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    TRepoDirNode* server = WorkNode;
+    TRepoDirNode* local = server ? TwinNodeOf(server->Record()) : nullptr;
+    if (!local || !ConnectWorker(thread)) {
+        return;
+    }
+    if (LoadServerTree(thread, server) && LoadLocalTree(thread, local)) {
+        SetStatus(thread, "Sync Repository...");
+        RepoUI->PairSubtree(server, false);
+        server->Expanded = true;
+        local->Expanded = true;
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
+    TRepoUIProc& ui = *RepoUI;
+    TRepoDirInfo& dir = *root->Record();
+    TRepoRootInfo& info = *dir.RootInfo;
+    const int32_t prjNo = ui.GetMainPrjNo();
+    const std::string number = std::to_string(prjNo);
+    root->DeleteChildren();
+
+    NewRepoRequest(thread, 11, prjNo).WriteIntegerByName(info.No, "ROOTNO");
+    TPrjUserAdvList entries;
+    const bool listed = RepoExchange(thread,
+        TreeTexts("SUB_REPO_GET_REPO_USERS", "Receive Repository Permissions - Prj#" + number));
+    if (listed) {
+        entries.ReadFromStream(thread->GetReplyPacket()->GetParams());
+        WriteLog("Receive Repository Permissions - Prj#" + number, 0);
+    }
+    if (!listed || !HasAnyRootRight(entries)) {
+        SyncMessageBox(NoPermission, CaptionError, MB_ICONSTOP, thread);
+        dir.Permissions = NoRepoPermissions;
+        dir.GetUsers().Clear();
+        return false;
+    }
+
+    TStreamData& params = NewRepoRequest(thread, 1, prjNo);
+    params.WriteIntegerByName(info.No, "ROOTNO");
+    params.WriteBoolByName(ui.Login().Identity.IsAdmin, "A");
+    if (!RepoExchange(
+            thread, TreeTexts("SUB_REPO_GET_REPO_TREE", "Receive Repository Tree Prj#" + number))) {
+        return false;
+    }
+    SetStatus(thread, LoadServerCaption);
+    ui.ReadDirectoryTree(thread->GetReplyPacket()->GetParams(), root, thread);
+    SetStatus(thread, "Set Repository permissions...");
+    ui.AssignUsers(root, entries);
+    ui.PruneServerTree();
+    info.Active = true;
+    ui.AddLogLine(
+        "Load Repository Directories : [" + info.Name + "]", TRepoLogColour::Black, thread);
+    return true;
+}
+
+bool TRepoProcess::LoadLocalTree(TSockThread* thread, TRepoDirNode* localRoot) {
+    SetStatus(thread, "Load Local (This may take several minutes)...");
+    localRoot->DeleteChildren();
+    try {
+        RepoUI->ScanLocalTree("", 0, localRoot);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,70 @@
+#include "client/tasks/srcTaskProperty.h"
+
+#include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/srcPrjDataTask.h"
+
+#include <QItemSelectionModel>
+
+#include <algorithm>
+
+TTaskSelection SelectionOf(const std::vector<TTaskViewNode*>& nodes) {
+    TTaskSelection selection;
+    selection.reserve(nodes.size());
+    for (TTaskViewNode* node : nodes) {
+        selection.push_back(node ? node->Record() : nullptr);
+    }
+    return selection;
+}
+
+TTaskSelection SelectionOf(const TTaskTreeView& view) {
+    std::vector<TTaskViewNode*> nodes;
+    if (const QItemSelectionModel* selection = view.selectionModel()) {
+        // Selection ranges are kept in the order they were added: a Ctrl+click appends one.
+        for (const QModelIndex& row : selection->selectedRows()) {
+            nodes.push_back(TTaskTreeModel::NodeOf(row));
+        }
+    }
+    return SelectionOf(nodes);
+}
+
+int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b) {
+    const int32_t x = a->GetPrjNo();
+    const int32_t y = b->GetPrjNo();
+    return x < y ? -1 : (x > y ? 1 : 0); // a difference could overflow
+}
+
+TTaskPropertyForm::TTaskPropertyForm(TMyModalParentForm* parentForm)
+    : TMyModalForm(parentForm) { }
+
+int TTaskPropertyForm::CollectTargets(const TTaskSelection& selection, const TSvrInfo& server) {
+    TargetsCollected = true;
+    Server = server;
+    Targets.clear();
+    FirstTarget = nullptr;
+    // Nobody signed in owns nothing; the manage right still counts.
+    const TMessengerUser* user = ClientConfig ? ClientConfig->LoginUser : nullptr;
+    const int32_t userNo = user ? user->Number : 0;
+    const std::string userId = user ? user->UserID : std::string();
+    for (TTaskBase* task : selection) {
+        if (!task || !task->CanModify(userNo, userId)) {
+            continue;
+        }
+        if (!FirstTarget) {
+            FirstTarget = task;
+        }
+        Targets.push_back(task);
+    }
+    std::stable_sort(Targets.begin(), Targets.end(),
+        [](const TTaskBase* a, const TTaskBase* b) { return CompareTargetsByProject(a, b) < 0; });
+    return static_cast<int>(Targets.size());
+}
+
+void TTaskPropertyForm::DisableForRequest() {
+    setEnabled(false);
+}
+
+void TTaskPropertyForm::EnableAfterRequest() {
+    setEnabled(true);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "client/shell/srcMyModalForm.h"
+#include "client/tasks/srcTaskTreeNodes.h"
+#include "foundation/srcConfFile.h"
+
+#include <vector>
+
+class TTaskBase;
+
+// A task tree's selection in the order the user selected its nodes: each node's container
+// record, or nullptr for a node that holds none (such as a category).
+using TTaskSelection = std::vector<TTaskBase*>;
+
+class TTaskTreeView;
+
+// The selection of displayed-tree nodes, in the order given.
+TTaskSelection SelectionOf(const std::vector<TTaskViewNode*>& nodes);
+// The rows a view has selected, in the order they were selected.
+TTaskSelection SelectionOf(const TTaskTreeView& view);
+
+// The order of a dialog's targets: by project number.
+int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b);
+
+// The base of every dialog that changes containers picked in a task tree. It gathers the
+// targets the signed-in user may change and the project server the change goes to.
+class TTaskPropertyForm : public TMyModalForm {
+    Q_OBJECT
+public:
+    explicit TTaskPropertyForm(TMyModalParentForm* parentForm);
+
+    // The targets, sorted by project; their count. A dialog shown without it is a picker,
+    // and its OK only closes it.
+    virtual int CollectTargets(const TTaskSelection& selection, const TSvrInfo& server);
+
+    // The start and finish steps of the dialog's request: no input meanwhile.
+    void DisableForRequest();
+    void EnableAfterRequest();
+
+    bool TargetsCollected = false;
+    TSvrInfo Server;
+    std::vector<TTaskBase*> Targets; // not owned
+    // The first target in selection order, whatever the sort made of the list.
+    TTaskBase* FirstTarget = nullptr;
+};

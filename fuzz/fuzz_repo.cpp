@@ -1,0 +1,63 @@
+// Repository replies and the presets file from outside: the root list with its presets
+// (7,15), the directory tree (7,1) read below a root with its pairing, and a directory
+// listing (7,4); the first byte picks which, the rest is the record.
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepository.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) {
+        return 0;
+    }
+    TStreamData record;
+    record.Stream().SetBytes(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    TRepoLogin login;
+    login.Identity.UserNo = 8;
+    login.UserID = "bob";
+    // The state folder is made once: no input decides where anything is written.
+    static const std::string state = [] {
+        char folder[] = "/tmp/fuzz_repo_XXXXXX";
+        return std::string(::mkdtemp(folder) ? folder : "/tmp");
+    }();
+    TRepoProcess process(login, state, TSvrInfo { "127.0.0.1", 1 }, 1);
+    TRepoUIProc& ui = *process.RepoUI;
+    switch (data[0] % 4) {
+    case 0: {
+        TRepoFilters presets;
+        presets.LoadFromStream(record);
+        TStreamData out;
+        presets.SaveToStream(out);
+        break;
+    }
+    case 1:
+        process.ReadRootList(record);
+        break;
+    case 2: {
+        auto root = std::make_unique<TRepoRootInfo>();
+        root->Name = "Docs";
+        root->LocalHome = "/nonexistent/home/";
+        ui.AddRoot(std::move(root));
+        TRepoDirNode* server = ui.FullTree(false).FirstRoot();
+        ui.ReadDirectoryTree(record, server, nullptr);
+        ui.PruneServerTree();
+        ui.PairSubtree(server, false);
+        for (TRepoDirNode* n = server; n; n = NextNodeInTreeOrder(n)) {
+            TRepoUIProc::GetNamesPath(n);
+            TRepoUIProc::GetLocalFolder(n);
+        }
+        break;
+    }
+    default: {
+        TRepoDirInfo dir;
+        process.Queue->ReadServerFiles(dir, record);
+        TRepoDirInfo local;
+        TRepoUIProc::PairFileLists(&dir, &local);
+        break;
+    }
+    }
+    return 0;
+}

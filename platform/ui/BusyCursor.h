@@ -1,0 +1,23 @@
+#pragma once
+
+namespace plat {
+
+// The hourglass over the whole application from Show() until the scope ends. Only the GUI
+// thread touches the cursor: on a worker it does nothing.
+class BusyCursor {
+public:
+    BusyCursor() = default;
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+    // Once per scope; later calls change nothing.
+    void Show();
+    // How often the hourglass has gone up in this process, for the checks that it did.
+    static int TimesShown();
+
+private:
+    bool shown_ = false;
+};
+
+} // namespace plat

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/ui/ImageList.h"
+
+namespace plat {
+
+// The category image list (`ilCategory`), also the task header's: 0 a closed folder (the
+// fixed category nodes), 1 an open folder, 2 a category tag, 3 a picked category tag,
+// 4 the header's sort mark. 16 x 16 artwork drawn here.
+constexpr int SortMarkIndex = 4;
+ImageList MakeCategoryIconList();
+
+// The overlay image list: image 0 marks a container whose logs expire.
+ImageList MakeOverlayIconList();
+
+} // namespace plat

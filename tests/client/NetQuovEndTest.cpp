@@ -1,0 +1,174 @@
+// A running Quov ends on SIGTERM, SIGINT and SIGHUP as on its session's end: signed in, or with
+// the sign-in's error box open, it closes within seconds and writes both settings files whole.
+#include "client/shell/srcClientConfig.h"
+#include "foundation/Unit_Strm.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/SecretStore.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace testsupport;
+
+namespace {
+
+// Everything the daily logs of a folder hold.
+std::string LogText(const std::string& folder) {
+    std::string text;
+    const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        text += ReadFileBytes(file.filePath().toStdString());
+    }
+    return text;
+}
+
+class NetQuovEndTest : public ::testing::Test {
+protected:
+    NetQuovEndTest()
+        : dataHome_("XDG_DATA_HOME", home_.file("data")) {
+        TConfFiles files;
+        QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
+        files.SaveConnectInfo(server_.Host(), server_.Port());
+        // An automatic sign-in as alice with the password the storage of the program under
+        // test holds.
+        TClientConfig config(
+            std::make_unique<TConfFiles>(), std::make_shared<plat::MemorySecretStore>());
+        config.ALogin = true;
+        config.SavePW = true;
+        config.LID = "alice";
+        EXPECT_TRUE(config.Save());
+        clientPath_ = files.GetClientConfigPath();
+        positionPath_ = files.GetPositionPath();
+        logs_ = files.GetLogsDir();
+        confDir_ = files.GetUserConfDir();
+    }
+
+    ~NetQuovEndTest() override {
+        if (program_.state() != QProcess::NotRunning) {
+            program_.kill();
+            program_.waitForFinished(5000);
+        }
+    }
+
+    void Start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const std::string runtime = home_.file("run");
+        mkdir(runtime.c_str(), 0700);
+        env.insert("HOME", QString::fromStdString(home_.path()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(home_.file("data")));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.file("config")));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        // In the sanitizer build: what the GUI libraries keep until the process is gone is
+        // not what these tests look at, and would change the exit code.
+        if (env.contains("ASAN_OPTIONS")) {
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        }
+        program_.setProcessEnvironment(env);
+        program_.setProcessChannelMode(QProcess::MergedChannels);
+        program_.start(QStringLiteral(QUOV_UNDER_TEST), {});
+        ASSERT_TRUE(program_.waitForStarted(5000));
+    }
+
+    // Where this run's lines begin in the log.
+    void MarkLog() { logged_ = LogText(logs_).size(); }
+
+    // Waits, with a generous bound, until this run's part of the log holds the line.
+    bool WaitForLog(const std::string& line) {
+        QElapsedTimer clock;
+        clock.start();
+        while (LogText(logs_).find(line, logged_) == std::string::npos) {
+            if (clock.elapsed() > 15000 || program_.state() == QProcess::NotRunning) {
+                return false;
+            }
+            program_.waitForReadyRead(20);
+        }
+        return true;
+    }
+
+    // Sends the signal and gives the time the program took to end.
+    qint64 EndWith(int signal) {
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(static_cast<pid_t>(program_.processId()), signal);
+        EXPECT_TRUE(program_.waitForFinished(5000)) << "still running after 5 s";
+        return clock.elapsed();
+    }
+
+    void ExpectBothFilesWhole() {
+        EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program_.exitCode(), 0);
+        TClientConfig settings(
+            std::make_unique<TConfFiles>(), std::make_shared<plat::MemorySecretStore>());
+        settings.LoadFromFile(clientPath_);
+        EXPECT_EQ(settings.LID, "alice");
+        EXPECT_TRUE(settings.ALogin);
+        TStreamData client;
+        client.LoadFromFile(clientPath_);
+        client.ReadStringByName("LOG_RULE"); // the last key
+        EXPECT_EQ(client.LastLookup(), TLookupResult::Found);
+        TStreamData positions;
+        positions.LoadFromFile(positionPath_);
+        EXPECT_EQ(positions.ReadIntegerByName("MAIN_WRIGHT"), 386);
+        positions.ReadIntegerByName("LCW_USER"); // the last key
+        EXPECT_EQ(positions.LastLookup(), TLookupResult::Found);
+        // No rewrite was left half done.
+        const QStringList left
+            = QDir(QString::fromStdString(confDir_))
+                  .entryList({ QStringLiteral(".*.writing") }, QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+        EXPECT_NE(LogText(logs_).find("Close Client Application."), std::string::npos);
+    }
+
+    TempDir home_;
+    ScopedEnv dataHome_;
+    peer::TestPeer server_;
+    QProcess program_;
+    std::string clientPath_;
+    std::string positionPath_;
+    std::string logs_;
+    std::string confDir_;
+    size_t logged_ = 0;
+};
+
+TEST_F(NetQuovEndTest, EachEndSignalClosesASignedInClientWithItsSettingsWritten) {
+    peer::InstallSampleOrganisation(server_, {});
+    for (const int signal : { SIGINT, SIGHUP, SIGTERM }) {
+        SCOPED_TRACE(strsignal(signal));
+        QFile::remove(QString::fromStdString(positionPath_));
+        MarkLog();
+        Start();
+        ASSERT_TRUE(WaitForLog("Login Finish")) << program_.readAll().toStdString();
+        EXPECT_LT(EndWith(signal), 5000);
+        ExpectBothFilesWhole();
+        // This run's own lines: it signed out before it closed.
+        const std::string run = LogText(logs_).substr(logged_);
+        EXPECT_NE(run.find("LogOut ID: alice"), std::string::npos) << run;
+    }
+}
+
+TEST_F(NetQuovEndTest, SigtermWhileTheSignInErrorBoxIsOpenClosesItAndEnds) {
+    peer::Packet refusal;
+    refusal.mainCmd = 2;
+    refusal.subCmd = 1;
+    refusal.status = -40;
+    server_.SetReply(2, 1, { peer::Step::Reply(refusal) });
+    Start();
+    // The box "Login Error" follows this line at once, and waits for an answer.
+    ASSERT_TRUE(WaitForLog("Login Fail : #-40")) << program_.readAll().toStdString();
+    EXPECT_LT(EndWith(SIGTERM), 5000);
+    ExpectBothFilesWhole();
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+#include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoUI.h"
+#include "foundation/Unit_FileDir.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace repobytes;
+using repotest::Dump;
+using repotest::LoginOf;
+
+namespace {
+
+constexpr int32_t Bob = 8;
+constexpr const char* RF = "0000000001000000";
+constexpr const char* RFIP = "0000000001000010";
+
+TRepoDirNode* Add(TRepoDirNode* parent, int32_t no, const char* name, int32_t owner = 7) {
+    auto dir = std::make_unique<TRepoDirInfo>();
+    dir->No = no;
+    dir->Name = name;
+    dir->OwnerNo = owner;
+    dir->OwnerID = owner == Bob ? "bob" : "alice";
+    dir->RootInfo = parent->Record()->RootInfo;
+    return parent->AddChild(std::move(dir));
+}
+
+class RepoTree : public ::testing::Test {
+protected:
+    void SetUp() override { Make(LoginOf(Bob, "bob", false, { 2 })); }
+
+    void Make(TRepoLogin login) {
+        ui_ = std::make_unique<TRepoUIProc>(std::move(login), state_.path());
+        ui_->SetProjectFolder(5);
+        ui_->SetOnLogLine(
+            [this](const std::string& text, TRepoLogColour) { lines_.push_back(text); });
+        auto root = std::make_unique<TRepoRootInfo>();
+        root->No = 1;
+        root->Name = "Docs";
+        root->LocalHome = home_.path() + "/";
+        root_ = ui_->AddRoot(std::move(root));
+    }
+    TRepoDirNode* Server() { return ui_->FindRootNode(1); }
+    TRepoDirNode* Local() { return TwinNodeOf(Server()->Record()); }
+
+    void ReadTree(const std::string& params) {
+        TStreamData reply;
+        reply.Stream().SetBytes(params);
+        ui_->ReadDirectoryTree(reply, Server(), nullptr);
+        EXPECT_EQ(reply.Size(), 0);
+    }
+
+    testsupport::TempDir state_;
+    testsupport::TempDir home_;
+    std::unique_ptr<TRepoUIProc> ui_;
+    TRepoRootInfo* root_ = nullptr;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(RepoTree, TreeReplyBuildsTheServerHierarchySorted) {
+    ReadTree(Int(7, "CNT") + TreeEntry(0, 10, "Zeta") + TreeEntry(10, 11, "b2")
+        + TreeEntry(11, 12, "deep") + TreeEntry(10, 13, "b10")
+        + TreeEntry(0, 14, "Alpha")
+        // Not on the walk up from the last one: found by its number.
+        + TreeEntry(11, 15, "late")
+        // Nobody's child: dropped.
+        + TreeEntry(99, 16, "orphan"));
+    EXPECT_EQ(Dump(Server()), "Alpha,Zeta(b2(deep,late),b10)");
+
+    TRepoDirNode* deep = TRepoUIProc::FindNodeByPath(Server(), "zeta\\\\B2\\deep");
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->Record()->No, 12);
+    EXPECT_EQ(deep->Record()->RootInfo, root_);
+    EXPECT_EQ(TRepoUIProc::GetNamesPath(deep), "Zeta\\b2\\deep\\");
+    EXPECT_EQ(TRepoUIProc::GetNumbersPath(deep), "10\\11\\12\\");
+    EXPECT_EQ(TRepoUIProc::GetNamesPath(Server()), "");
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), ""), Server());
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "Zeta\\none"), nullptr);
+    EXPECT_EQ(ui_->FindServerDirNode(Server(), 1, 12), deep);
+    EXPECT_EQ(ui_->FindServerDirNode(Server(), 2, 12), nullptr);
+    EXPECT_EQ(ui_->FindServerDirNode(Server(), 1, 16), nullptr);
+}
+
+TEST_F(RepoTree, ACountBeyondTheEntriesStopsAtTheEnd) {
+    ReadTree(Int(-1, "CNT") + TreeEntry(0, 10, "only"));
+    EXPECT_EQ(Dump(Server()), "only");
+    ReadTree(Int(3, "CNT") + Int(0) + Str("not a record"));
+    EXPECT_EQ(Dump(Server()), "only");
+}
+
+TEST_F(RepoTree, RightsAndPruning) {
+    // A: none, its child A1 bob's; B: the group's, inherited by B1; C: carol's only.
+    const std::string entries = Int(4) + Entry(11, Bob, etUser, RF) + Entry(20, 2, etGroup, RFIP)
+        + Entry(30, 9, etUser, RF) + Entry(30, 3, etGroup, RF);
+    struct Case {
+        const char* name;
+        bool admin;
+        const char* tree;
+        const char* a1;
+        const char* b1;
+    };
+    const Case cases[] = {
+        { "user", false, "A(A1),B(B1)", RF, RFIP },
+        { "administrator", true, "A(A1),B(B1),C", AdminRepoPermissions.data(),
+            AdminRepoPermissions.data() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make(LoginOf(Bob, "bob", c.admin, { 2 }));
+        TRepoDirNode* a = Add(Server(), 10, "A");
+        Add(a, 11, "A1");
+        Add(Add(Server(), 20, "B"), 21, "B1");
+        Add(Server(), 30, "C");
+        TStreamData record;
+        record.Stream().SetBytes(entries);
+        TPrjUserAdvList list;
+        list.ReadFromStream(record);
+
+        ui_->AssignUsers(Server(), list);
+        ui_->PruneServerTree();
+
+        EXPECT_EQ(Dump(Server()), c.tree);
+        EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "A\\A1")->Record()->Permissions, c.a1);
+        EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "B\\B1")->Record()->Permissions, c.b1);
+        EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "A\\A1")->Record()->GetUsers().Count(), 1);
+    }
+}
+
+TEST_F(RepoTree, PairingByNameWithoutCase) {
+    TRepoDirNode* specs = Add(Server(), 10, "Specs", Bob);
+    TRepoDirNode* beta = Add(Server(), 11, "Beta", Bob);
+    TRepoDirNode* state = Add(Server(), 12, "__root__.rpo");
+    Add(specs, 13, "Old");
+    TRepoDirNode* localSpecs = Add(Local(), -1, "specs", -1);
+    TRepoDirNode* localOld = Add(localSpecs, -1, "OLD", -1);
+    TRepoDirNode* second = Add(Local(), -1, "SPECS", -1);
+    TRepoDirNode* other = Add(Local(), -1, "Other", -1);
+    TRepoDirNode* localState = Add(Local(), -1, "__root__.rpo", -1);
+
+    ui_->PairSubtree(Server(), false);
+
+    EXPECT_EQ(TwinNodeOf(specs->Record()), localSpecs);
+    EXPECT_EQ(TwinNodeOf(localSpecs->Record()), specs);
+    EXPECT_EQ(localSpecs->Record()->OwnerNo, Bob);
+    EXPECT_EQ(localSpecs->Record()->OwnerID, "bob");
+    EXPECT_NE(TwinNodeOf(localOld->Record()), nullptr);
+    EXPECT_EQ(TwinNodeOf(second->Record()), nullptr) << "the first of two case twins wins";
+    EXPECT_EQ(TwinNodeOf(beta->Record()), nullptr);
+    EXPECT_EQ(TwinNodeOf(state->Record()), nullptr) << "a state file name is never a folder";
+    EXPECT_EQ(TwinNodeOf(localState->Record()), nullptr);
+
+    // A new name pairs anew and takes the server owner.
+    ui_->SetDirectoryName(*other->Record(), true, "beta");
+    EXPECT_EQ(TwinNodeOf(other->Record()), beta);
+    EXPECT_EQ(TwinNodeOf(beta->Record()), other);
+    EXPECT_EQ(other->Record()->OwnerID, "bob");
+    ui_->SetDirectoryName(*other->Record(), true, "gamma");
+    EXPECT_EQ(TwinNodeOf(other->Record()), nullptr);
+    EXPECT_EQ(TwinNodeOf(beta->Record()), nullptr);
+    EXPECT_EQ(other->Record()->OwnerNo, -1);
+
+    ui_->UnpairSubtree(Server(), false, false);
+    EXPECT_EQ(TwinNodeOf(localSpecs->Record()), nullptr);
+    EXPECT_EQ(localSpecs->Record()->OwnerID, "Unknown");
+    EXPECT_EQ(TwinNodeOf(Server()->Record()), Local()) << "the root stays paired";
+}
+
+TEST_F(RepoTree, RootStateIsTheSignedInUsersOnly) {
+    root_->LocalHome = "/data/repo/";
+    ASSERT_TRUE(ui_->SaveRootState(*root_));
+    const std::string file = state_.path() + "/PRJ_5/1/__root__.rpo";
+    EXPECT_EQ(testsupport::ReadFileBytes(file),
+        Int(Bob, "USER_NO") + Str("bob", "USER_ID") + Str("/data/repo/", "PATH"));
+    root_->LocalHome.clear();
+    ASSERT_TRUE(ui_->LoadRootState(*root_));
+    EXPECT_EQ(root_->LocalHome, "/data/repo/");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "no trailing separator", Int(Bob, "USER_NO") + Str("bob", "USER_ID") + Str("/x", "PATH"),
+            true },
+        { "another user's number", Int(9, "USER_NO") + Str("bob", "USER_ID") + Str("/x", "PATH"),
+            false },
+        { "another user's ID", Int(Bob, "USER_NO") + Str("carol", "USER_ID") + Str("/x", "PATH"),
+            false },
+        { "empty file", "", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(file, c.bytes));
+        root_->LocalHome.clear();
+        EXPECT_EQ(ui_->LoadRootState(*root_), c.loads);
+        EXPECT_EQ(root_->LocalHome, c.loads ? "/x/" : "");
+    }
+    EXPECT_EQ(ui_->GetPresetFilePath(), state_.path() + "/PRJ_5/__filter_preset__.dat");
+}
+
+TEST_F(RepoTree, LocalScanFollowsNoLinkAndRefusesForeignNames) {
+    const std::string home = home_.path();
+    ASSERT_TRUE(ForceFolders(home + "/a/b"));
+    ASSERT_TRUE(ForceFolders(home + "/c"));
+    ASSERT_TRUE(ForceFolders(home + "/bad\x01name"));
+    ASSERT_EQ(::symlink(home.c_str(), (home + "/a/loop").c_str()), 0);
+    ui_->ScanLocalTree("", 0, Local());
+    EXPECT_EQ(Dump(Local()), "a(b),c");
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_NE(lines_[0].find("bad%01name"), std::string::npos) << lines_[0];
+}
+
+TEST_F(RepoTree, ListingsOfBothSides) {
+    testsupport::ScopedEnv tz("TZ", "UTC");
+    TRepoTransQueue queue(*ui_);
+    TRepoDirNode* server = Add(Server(), 10, "Specs");
+    TStreamData reply;
+    reply.Stream().SetBytes(DateTime("20240315102030", "DATE") + Int(3, "PREFIX_CNT")
+        + PrefixEntry("AB", Bob, 1) + PrefixEntry("X", 9, 2) + PrefixEntry("ABC", Bob, 3)
+        + Int(1000, "FILE_CNT") + FileEntry("Report.PDF", 0x11111111, 0x01D00000, 10, 9, "carol")
+        + FileEntry("b.txt", 0, 0x01D00000, 2, Bob, "bob"));
+    queue.ReadServerFiles(*server->Record(), reply);
+    const TRepoFileList& files = server->Record()->GetFileList();
+    ASSERT_EQ(files.PrefixCount(), 3);
+    EXPECT_EQ(files.GetPrefix(0)->Name, "ABC");
+    EXPECT_EQ(files.GetPrefix(1)->Name, "AB");
+    EXPECT_EQ(files.GetPrefix(2)->Name, "X");
+    ASSERT_EQ(files.FileCount(), 2);
+    EXPECT_EQ(plat::FormatDateTimeText(server->Record()->LoadTime), "20240315102030");
+    EXPECT_FALSE(server->Record()->Stale);
+
+    const std::string folder = home_.path() + "/specs/";
+    ASSERT_TRUE(ForceFolders(folder + "sub"));
+    for (const char* name :
+        { "report.pdf", ".hidden", "__root__.rpo", "__DIR__.rpo", ".~ab12cd.tmp", "c.txt" }) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + name, "12345"));
+    }
+    TRepoDirNode* local = Add(Local(), -1, "specs", -1);
+    ui_->PairDirectory(local, true);
+    ASSERT_TRUE(queue.ReadLocalFiles(*local->Record(), "specs\\"));
+    const TRepoFileList& own = local->Record()->GetFileList();
+    std::string names;
+    for (int i = 0; i < own.FileCount(); ++i) {
+        names += own.GetFile(i)->Name + " ";
+    }
+    EXPECT_EQ(names, ".hidden c.txt report.pdf ");
+    ASSERT_EQ(own.PrefixCount(), 3) << "linked copies of the server's prefixes";
+    EXPECT_EQ(own.GetPrefix(0)->Twin(), files.GetPrefix(0));
+
+    TRepoUIProc::PairFileLists(server->Record(), local->Record());
+    TRepoFileInfo* report = TRepoUIProc::FindFileByName(local->Record(), "REPORT.pdf");
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->Twin(), files.GetFile(0));
+    EXPECT_EQ(report->OwnerID, "carol");
+    EXPECT_EQ(files.GetFile(1)->Twin(), nullptr);
+    EXPECT_EQ(files.GetFile(0)->SyncStatus, 1) << "the server's copy is the older one";
+
+    EXPECT_FALSE(queue.ReadLocalFiles(*local->Record(), "missing\\"));
+}
+
+} // namespace

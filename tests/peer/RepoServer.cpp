@@ -1,0 +1,513 @@
+#include "tests/peer/RepoServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace peer {
+
+namespace {
+
+constexpr int64_t MaxPacketBody = int64_t(64) << 20;
+constexpr size_t Piece = 65536;
+
+bool readExact(int fd, char* buf, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, buf, n, 0);
+        if (r <= 0) {
+            return false;
+        }
+        buf += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (w <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+}
+
+// A file body goes to disk piece by piece, never whole into memory; the journal keeps its
+// length and CRC-32.
+bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
+    char spool[] = "/tmp/quov-peer-upload-XXXXXX";
+    const int out = ::mkstemp(spool);
+    if (out < 0) {
+        return false;
+    }
+    ::unlink(spool);
+    uLong crc = crc32(0, nullptr, 0);
+    std::string buf(Piece, '\0');
+    int64_t left = length;
+    bool ok = true;
+    while (ok && left > 0) {
+        const size_t n = static_cast<size_t>(std::min<int64_t>(left, Piece));
+        ok = readExact(fd, buf.data(), n) && ::write(out, buf.data(), n) == static_cast<ssize_t>(n);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
+        left -= static_cast<int64_t>(n);
+    }
+    ::close(out);
+    received.fileLength = length;
+    received.fileCrc = static_cast<uint32_t>(crc);
+    return ok;
+}
+
+// The last-write time of a file as a FILETIME (100 ns steps since 1601, UTC).
+uint64_t fileTimeOf(const fs::path& path) {
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0) {
+        return 0;
+    }
+    return (uint64_t(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL
+        + uint64_t(st.st_mtim.tv_nsec) / 100;
+}
+
+std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const bool isDir = e.is_directory(ec) && !e.is_symlink(ec);
+        if (isDir == folders && (folders || e.is_regular_file(ec))) {
+            out.push_back(e.path());
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+Packet replyTo(const Packet& request, int8_t status, std::optional<std::string> params) {
+    Packet p;
+    p.mainCmd = request.mainCmd;
+    p.subCmd = request.subCmd;
+    p.status = status;
+    p.userNo = request.userNo;
+    p.userId = request.userId;
+    p.sessionA = request.sessionA;
+    p.sessionB = request.sessionB;
+    p.params = std::move(params);
+    return p;
+}
+
+// A name too long for a short string goes as a long one, as a broken server might send it.
+RecordWriter& nameField(RecordWriter& w, const std::string& name) {
+    return name.size() > 255 ? w.Long(name, "NAME") : w.Short(name, "NAME");
+}
+
+int32_t intParam(const std::vector<Field>& fields, const char* name) {
+    const Field* f = FindNamed(fields, name);
+    return f && f->type == 4 ? static_cast<int32_t>(f->AsInt()) : -1;
+}
+
+} // namespace
+
+RepoServer::RepoServer(std::string folder, RepoMeta meta, int port)
+    : folder_(std::move(folder))
+    , meta_(std::move(meta)) {
+    scan();
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const int reuse = 1;
+    if (listenFd_ >= 0 && port != 0) {
+        ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    }
+    socklen_t size = sizeof a;
+    if (listenFd_ < 0 || port < 0 || port > 65535
+        || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &size) != 0
+        || ::listen(listenFd_, 64) != 0) {
+        if (listenFd_ >= 0) {
+            ::close(listenFd_);
+        }
+        throw std::runtime_error("repository service: cannot listen");
+    }
+    port_ = ntohs(a.sin_port);
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+RepoServer::~RepoServer() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+        for (auto& c : conns_) {
+            if (c->fd >= 0) {
+                ::shutdown(c->fd, SHUT_RDWR);
+            }
+        }
+    }
+    ::shutdown(listenFd_, SHUT_RDWR);
+    acceptThread_.join();
+    ::close(listenFd_);
+    for (auto& c : conns_) {
+        c->thread.join();
+    }
+}
+
+void RepoServer::scan() {
+    int32_t rootNo = 1;
+    int32_t dirNo = 101;
+    for (const fs::path& rootPath : sortedChildren(folder_, true)) {
+        Root root { rootNo++, rootPath.filename().string(), {} };
+        struct Open {
+            fs::path path;
+            int32_t parent;
+            std::string rel;
+            int32_t self;
+        };
+        // Depth first, each directory right after its parent, siblings in name order.
+        std::vector<Open> open { { rootPath, 0, root.name, 0 } };
+        while (!open.empty()) {
+            Open o = std::move(open.back());
+            open.pop_back();
+            if (o.self != 0) {
+                root.dirs.push_back({ o.self, o.parent, o.path.filename().string(), o.rel });
+            }
+            std::vector<Open> subs;
+            for (const fs::path& sub : sortedChildren(o.path, true)) {
+                subs.push_back({ sub, o.self, o.rel + "/" + sub.filename().string(), dirNo++ });
+            }
+            open.insert(open.end(), subs.rbegin(), subs.rend());
+        }
+        roots_.push_back(std::move(root));
+    }
+}
+
+void RepoServer::acceptLoop() {
+    for (;;) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        std::lock_guard lock(mutex_);
+        if (fd < 0 || stop_) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            if (stop_ || (errno != EINTR && errno != ECONNABORTED)) {
+                return;
+            }
+            continue;
+        }
+        conns_.push_back(std::make_unique<Conn>());
+        Conn& conn = *conns_.back();
+        conn.fd = fd;
+        conn.thread = std::thread([this, &conn] { serve(conn); });
+        changed_.notify_all();
+    }
+}
+
+void RepoServer::serve(Conn& conn) {
+    for (;;) {
+        std::string head(HeaderSize, '\0');
+        if (!readExact(conn.fd, head.data(), HeaderSize)) {
+            break;
+        }
+        const FrameHeader h = *DecodeHeader(head);
+        if (h.magic != Magic || h.check != CheckOf(h.magic, h.length) || h.length < 0) {
+            break;
+        }
+        RepoReceived received;
+        if (h.content == 0) {
+            if (!streamFileBody(conn.fd, h.length, received)) {
+                break;
+            }
+        } else {
+            if (h.length > MaxPacketBody) {
+                break;
+            }
+            std::string body(static_cast<size_t>(h.length), '\0');
+            if (!readExact(conn.fd, body.data(), body.size())) {
+                break;
+            }
+            if (h.compressed == 1) {
+                auto plain = Inflate(body, static_cast<size_t>(MaxPacketBody));
+                if (!plain) {
+                    break;
+                }
+                body = std::move(*plain);
+            }
+            received.packet = DecodePacket(body);
+        }
+        RepoFault fault;
+        {
+            std::lock_guard lock(mutex_);
+            conn.journal.push_back(received);
+            if (received.packet && received.packet->mainCmd == 7) {
+                if (auto it = faults_.find(received.packet->subCmd); it != faults_.end()) {
+                    fault = it->second;
+                }
+            }
+            changed_.notify_all();
+        }
+        if (!received.packet || fault.kind == RepoFault::Kind::Silence) {
+            continue;
+        }
+        const auto reply = answer(*received.packet, fault);
+        if (!reply) {
+            continue;
+        }
+        const std::string frame = EncodeFrame(EncodePacket(*reply), 1, true);
+        if (fault.kind == RepoFault::Kind::DropMidFrame) {
+            writeAll(conn.fd, frame.substr(0, frame.size() / 2));
+            break;
+        }
+        if (!writeAll(conn.fd, frame)) {
+            break;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    ::shutdown(conn.fd, SHUT_RDWR);
+    ::close(conn.fd);
+    conn.fd = -1;
+    conn.closed = true;
+    changed_.notify_all();
+}
+
+std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault& fault) const {
+    if (request.mainCmd != 7) {
+        return std::nullopt;
+    }
+    if (fault.kind == RepoFault::Kind::Status) {
+        return replyTo(request, fault.status, std::nullopt);
+    }
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    if (!fields) {
+        return replyTo(request, -41, std::nullopt);
+    }
+    const Root* root = findRoot(intParam(*fields, "ROOTNO"));
+    switch (request.subCmd) {
+    case 15: {
+        return replyTo(request, 1, rootList(fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0));
+    }
+    case 11:
+        return root ? replyTo(request, 1, rootEntries(*root, fault))
+                    : replyTo(request, -41, std::nullopt);
+    case 1:
+        return root ? replyTo(request, 1, tree(*root, fault)) : replyTo(request, -41, std::nullopt);
+    case 4: {
+        auto list = root ? files(*root, intParam(*fields, "DIRNO"), fault) : std::nullopt;
+        return list ? replyTo(request, 1, *list) : replyTo(request, -41, std::nullopt);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+const RepoServer::Root* RepoServer::findRoot(int32_t no) const {
+    for (const Root& r : roots_) {
+        if (r.no == no) {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+const RepoDirMeta& RepoServer::dirMeta(const std::string& path) const {
+    static const RepoDirMeta none;
+    const auto it = meta_.dirs.find(path);
+    return it == meta_.dirs.end() ? none : it->second;
+}
+
+int32_t RepoServer::DirNumber(const std::string& path) const {
+    for (const Root& r : roots_) {
+        if (r.name == path) {
+            return 0;
+        }
+        for (const Dir& d : r.dirs) {
+            if (d.path == path) {
+                return d.no;
+            }
+        }
+    }
+    return -1;
+}
+
+std::string RepoServer::rootList(int32_t extra) const {
+    RecordWriter w;
+    w.Integer(static_cast<int32_t>(roots_.size()) + extra, "CNT");
+    for (const Root& r : roots_) {
+        const auto it = meta_.roots.find(r.name);
+        const RepoRootMeta rm = it == meta_.roots.end() ? RepoRootMeta {} : it->second;
+        const RepoDirMeta& dm = dirMeta(r.name);
+        w.Record(RecordWriter()
+                     .Integer(r.no, "NO")
+                     .Short(r.name, "NAME")
+                     .Short(folder_ + "/" + r.name + "/", "ROOT")
+                     .Bool(rm.fixed, "FIXED")
+                     .Bool(rm.locked, "LOCKED")
+                     .Integer(dm.ownerNo, "UNO")
+                     .Short(dm.ownerId, "UID")
+                     .Bytes());
+    }
+    w.Record(meta_.publicPresets.empty() ? RecordWriter().Integer(0).Bytes() : meta_.publicPresets,
+        "PRESET");
+    return w.Bytes();
+}
+
+std::string RepoServer::rootEntries(const Root& root, const RepoFault& fault) const {
+    RecordWriter entries;
+    int32_t count = 0;
+    const auto add = [&](int32_t dirNo, const std::string& path) {
+        for (const RepoPermit& p : dirMeta(path).permits) {
+            entries.Integer(dirNo).Integer(p.memberNo).Byte(p.type).Short(p.rights);
+            ++count;
+        }
+    };
+    add(0, root.name);
+    for (const Dir& d : root.dirs) {
+        add(d.no, d.path);
+    }
+    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
+    return RecordWriter().Integer(said).Bytes() + entries.Bytes();
+}
+
+std::string RepoServer::tree(const Root& root, const RepoFault& fault) const {
+    RecordWriter entries;
+    int32_t count = 0;
+    const auto add
+        = [&](int32_t parent, int32_t no, const std::string& name, const RepoDirMeta& m) {
+              RecordWriter dir;
+              dir.Integer(no, "No");
+              entries.Integer(parent).Record(nameField(dir, name)
+                                                 .Integer(m.ownerNo, "UNO")
+                                                 .Short(m.ownerId, "UID")
+                                                 .Integer(m.exp, "EXP")
+                                                 .Bytes());
+              ++count;
+          };
+    for (const Dir& d : root.dirs) {
+        add(d.parent, d.no, d.name, dirMeta(d.path));
+    }
+    if (fault.kind == RepoFault::Kind::UnknownParent) {
+        add(999999, 99999, "lost", {});
+    }
+    if (fault.kind == RepoFault::Kind::Names) {
+        int32_t no = 90000;
+        for (const std::string& name : fault.names) {
+            add(0, no++, name, {});
+        }
+    }
+    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
+    return RecordWriter().Integer(said, "CNT").Bytes() + entries.Bytes();
+}
+
+std::optional<std::string> RepoServer::files(
+    const Root& root, int32_t dirNo, const RepoFault& fault) const {
+    std::string path = root.name;
+    if (dirNo != 0) {
+        const auto d = std::find_if(
+            root.dirs.begin(), root.dirs.end(), [dirNo](const Dir& x) { return x.no == dirNo; });
+        if (d == root.dirs.end()) {
+            return std::nullopt;
+        }
+        path = d->path;
+    }
+    RecordWriter w;
+    w.DateTime(NowDigits(), "DATE");
+    const RepoDirMeta& m = dirMeta(path);
+    w.Integer(static_cast<int32_t>(m.prefixes.size()), "PREFIX_CNT");
+    for (const RepoPrefixMeta& p : m.prefixes) {
+        w.Record(RecordWriter()
+                     .Short(p.text)
+                     .Integer(0)
+                     .Integer(0)
+                     .Integer(p.ownerNo)
+                     .Short(p.ownerId)
+                     .Integer(p.projectNo)
+                     .Integer(p.containerNo)
+                     .Bool(p.stateFlag)
+                     .Short(p.className)
+                     .Byte(p.state)
+                     .Byte(0)
+                     .Bool(false)
+                     .Bool(false)
+                     .Bytes());
+    }
+    RecordWriter list;
+    int32_t count = 0;
+    const auto add = [&](const std::string& name, uint64_t time, int64_t size, int32_t ownerNo,
+                         const std::string& ownerId) {
+        RecordWriter file;
+        list.Record(nameField(file, name)
+                        .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
+                        .Integer(static_cast<int32_t>(time >> 32), "UTCH")
+                        .Integer(static_cast<int32_t>(size), "SIZE")
+                        .Integer(ownerNo, "UNO")
+                        .Short(ownerId, "UID")
+                        .Bytes());
+        ++count;
+    };
+    for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
+        const std::string name = file.filename().string();
+        const auto owner = meta_.fileOwners.find(path + "/" + name);
+        std::error_code ec;
+        add(name, fileTimeOf(file), static_cast<int64_t>(fs::file_size(file, ec)),
+            owner == meta_.fileOwners.end() ? 7 : owner->second.first,
+            owner == meta_.fileOwners.end() ? "alice" : owner->second.second);
+    }
+    if (fault.kind == RepoFault::Kind::Names) {
+        for (const std::string& name : fault.names) {
+            add(name, 0x01D00000ULL << 32, 5, 8, "bob");
+        }
+    }
+    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
+    return w.Integer(said, "FILE_CNT").Bytes() + list.Bytes();
+}
+
+void RepoServer::SetFault(uint16_t sub, RepoFault fault) {
+    std::lock_guard lock(mutex_);
+    if (fault.kind == RepoFault::Kind::None) {
+        faults_.erase(sub);
+    } else {
+        faults_[sub] = std::move(fault);
+    }
+}
+
+int RepoServer::Connections() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(conns_.size());
+}
+
+std::vector<RepoReceived> RepoServer::Journal(int connection) const {
+    std::lock_guard lock(mutex_);
+    if (connection < 0 || connection >= static_cast<int>(conns_.size())) {
+        return {};
+    }
+    return conns_[static_cast<size_t>(connection)]->journal;
+}
+
+bool RepoServer::WaitJournal(int connection, size_t count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return connection < static_cast<int>(conns_.size())
+            && conns_[static_cast<size_t>(connection)]->journal.size() >= count;
+    });
+}
+
+bool RepoServer::WaitClosed(int connection, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return connection < static_cast<int>(conns_.size())
+            && conns_[static_cast<size_t>(connection)]->closed;
+    });
+}
+
+} // namespace peer
