@@ -93,6 +93,16 @@ function(suite_test name)
     if(NOT srcs)
         return()
     endif()
+    # Qt6::Test would put the absolute build and source folders on every command line (for
+    # QFINDTESTDATA, which no test uses); suite_qt_test is the same library without them.
+    if("Qt6::Test" IN_LIST A_DEPS AND NOT TARGET suite_qt_test)
+        add_library(suite_qt_test INTERFACE)
+        target_link_libraries(suite_qt_test INTERFACE $<LINK_ONLY:Qt6::Test> Qt6::Core)
+        target_include_directories(suite_qt_test SYSTEM INTERFACE
+            $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(suite_qt_test INTERFACE QT_TESTLIB_LIB)
+    endif()
+    list(TRANSFORM A_DEPS REPLACE "^Qt6::Test$" suite_qt_test)
     add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
     target_link_libraries(${name} PRIVATE ${A_DEPS} test_support GTest::gtest GTest::gmock)
     if(A_GUI)

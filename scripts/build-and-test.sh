@@ -40,6 +40,6 @@ phase fuzz "$root/scripts/run-fuzz.sh" build-sanitize "${FUZZ_RUNS:-20000}"
 
 if command -v ccache >/dev/null 2>&1; then
     ccache --show-log-stats | awk '$1 == "Hits:" && !h { h = $2 } $1 == "Misses:" && !m { m = $2 }
-        END { print "compiler cache: " h + 0 " hits, " m + 0 " misses" }'
+        END { print "compiler cache: " h + 0 " hits, " m + 0 " misses" }' || true
 fi
 echo "all phases: $((SECONDS - start)) s"

@@ -10,6 +10,9 @@ if command -v ccache >/dev/null 2>&1; then
     export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=true
     # A precompiled header is made moments before the objects that include it.
     export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    # On a miss the compiler's own list of included files keys the entry; a separate pass
+    # of the preprocessor would read every precompiled header as text again.
+    export CCACHE_DEPEND=true
 else
     # A build folder configured while ccache was there must not go on calling it.
     suite_cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER= -DCMAKE_CXX_COMPILER_LAUNCHER=)
