@@ -36,7 +36,8 @@ if [[ ! -e "$data/Conf/Connect.cfg" ]]; then
     # sees the end of its input.
     mkfifo "$work/peer.in"
     exec 3<>"$work/peer.in"
-    "$build/tests/peer/quov-peer" --port 10101 <&3 >"$work/peer.out" 2>&1 &
+    repo="$build/quov-peer-repository"
+    "$build/tests/peer/quov-peer" --port 10101 --repo "$repo" <&3 >"$work/peer.out" 2>&1 &
     peer_pid=$!
     for _ in $(seq 50); do
         grep -q "listening" "$work/peer.out" 2>/dev/null && break
@@ -51,6 +52,7 @@ if [[ ! -e "$data/Conf/Connect.cfg" ]]; then
     if [[ -n "$peer_pid" ]]; then
         echo "Test peer on 127.0.0.1:10101: sign in as \"alice\" with any password."
         echo "Pushes: echo 'presence bob 4' > $work/peer.in   (see: $build/tests/peer/quov-peer --help)"
+        echo "Repository of the project \"Apollo\": $repo (127.0.0.1:10104)"
     fi
 fi
 
