@@ -207,16 +207,16 @@ void TfrmChangeColor::PickTick() {
 
 bool TfrmChangeColor::eventFilter(QObject* watched, QEvent* event) {
     auto* image = qobject_cast<QLabel*>(watched);
-    if (image && (image == imgPickFontColor || image == imgPickBGColor)) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (image && (image == imgPickFontColor || image == imgPickBGColor)
+        && (press || event->type() == QEvent::MouseButtonRelease)
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (press) {
             imgPickMouseDown(image);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton) {
+        } else {
             imgPickMouseUp();
-            return true;
         }
+        return true;
     }
     return TTaskPropertyForm::eventFilter(watched, event);
 }

@@ -36,9 +36,10 @@ QPoint dropPos;
 
 ViewDrag::ViewDrag(QAbstractItemView* view)
     : QObject(view)
-    , view_(view) {
+    , view_(view)
+    , viewport_(view->viewport()) {
     view->viewport()->setAcceptDrops(true);
-    view->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 ViewDrag* ViewDrag::Of(QAbstractItemView* view) {
@@ -117,7 +118,9 @@ bool ViewDrag::mouseEvent(QEvent* event) {
 }
 
 bool ViewDrag::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != view_->viewport()) {
+    // Compared with the viewport seen at creation: while the view is destroyed its
+    // viewport still sends events, and the view may no longer be asked for it.
+    if (watched != viewport_) {
         return false;
     }
     switch (event->type()) {

@@ -68,6 +68,7 @@ private:
     bool mouseEvent(QEvent* event);
 
     QAbstractItemView* view_;
+    QObject* viewport_;
     QPoint lastPos_;
     bool inDrag_ = false;
     bool accepted_ = false;
