@@ -113,7 +113,9 @@ std::string TConfFiles::GetUserDataDir() const {
     if (FileExists(ini)) {
         value = ReadIniValue(ini, "PATH", "USER_DATA").value_or(DefaultUserData);
     } else {
-        const std::string text = std::string("[PATH]\nUSER_DATA=") + DefaultUserData + "\n";
+        std::string text = "[PATH]\nUSER_DATA=";
+        text += DefaultUserData;
+        text += '\n';
         // An installed program folder is usually read-only: run on the default.
         if (!ForceFolders(GetAppConfDir()) || !plat::WriteFileAtomic(ini, text)) {
             std::fprintf(

@@ -49,7 +49,7 @@ std::string memo(int32_t no, const std::string& title, int32_t order, uint8_t al
     return RecordWriter()
         .Integer(no)
         .Short(title)
-        .Raw(std::string { char(12), char(14) } + "20240315102030")
+        .Raw(std::string("\x0c\x0e" "20240315102030"))
         .Integer(order)
         .Integer(0)
         .Integer(0x80FFFF)
@@ -57,7 +57,7 @@ std::string memo(int32_t no, const std::string& title, int32_t order, uint8_t al
         .Bool(false)
         .Bool(true) // armed
         .Byte(alarmKind)
-        .Raw(std::string { char(12), char(14) } + "20240315102000")
+        .Raw(std::string("\x0c\x0e" "20240315102000"))
         .Byte(1)
         .Short("FFFFFFF")
         .Byte(1)
