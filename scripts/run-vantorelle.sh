@@ -26,8 +26,10 @@ fi
 
 cd "$root"
 "$root/scripts/deps.sh"
+source "$root/scripts/build-env.sh"
+export XDG_RUNTIME_DIR=$suite_runtime_dir
 build=$(realpath -m "${QUOV_BUILD_DIR:-build}")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target Quov Vantorelle vantorelle-publish quov-peer
 
 work=$(mktemp -d)
@@ -37,7 +39,7 @@ cleanup() {
         kill "$peer_pid" 2>/dev/null || true
         wait "$peer_pid" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    rm -rf "$work" "$suite_runtime_dir"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
