@@ -1,0 +1,88 @@
+#pragma once
+
+#include "client/tasks/srcCalcPermission.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskTreeNodes.h"
+#include "foundation/srcPrjData.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStreamData;
+class TTaskTreeProc;
+
+// The container cache folders that a "DELETED" list may remove: each number above 0 gives
+// the folder of that number inside the main project's folder. The date is the list's own.
+struct TDeletedContainers {
+    double DelDate = 0;
+    std::vector<std::string> Folders;
+};
+// Reads "DEL_DATE", "CNT" and the untagged numbers; the count stops at the record's end.
+TDeletedContainers ReadDeletedContainers(TStreamData& deleted, const std::string& projectFolder);
+
+// The project window: the task-tree window of one opened project. It finds the project's
+// servers, loads its containers and keeps the deletion date of its cache.
+class TfrmTaskControl : public TfrmCtrl {
+    Q_OBJECT
+public:
+    explicit TfrmTaskControl(QWidget* parent = nullptr);
+    ~TfrmTaskControl() override;
+
+    // Modes: 0 plain, 1 and 2 go to the given container (2 also shows it exclusively).
+    bool OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode);
+    // 0 done, 1 failed, 2 cancelled.
+    uint8_t LoadContainerList(TfrmProgress* progress, int32_t taskNo);
+    uint8_t ReloadTasks(TfrmProgress* progress, int32_t taskNo);
+    bool GotoTask(int32_t taskNo);
+    void ShowTaskNode(TTaskFullNode* node, bool exclusive);
+    void SelectMiniTreeRoot(TTaskFullNode* node, bool exclusive);
+    void ShowDefaultView();
+    TTaskInfo* GetRootTask();
+    TTaskFullNode* FindFullNode(int32_t taskNo);
+
+    // Worker steps.
+    void LookupProjectServer(TSockThread* thread) override;
+    void LoadProjectInfo(TSockThread* thread);
+
+    // The deletion date offered with each load, kept in the main project's folder.
+    std::string DeletedDateFile() const;
+    double ReadDeletedDate() const;
+    bool WriteDeletedDate(double date, TSockClient& client) const;
+    // Worker side: removes the listed cache folders, then keeps the list's date.
+    void PurgeDeletedContainers(TStreamData& deleted, TSockClient& client);
+
+    int32_t GetPNo() override { return Project.MainPrjNo; }
+    int32_t GetPrjNo() override { return Project.PrjNo; }
+    void GetPrjSvrInfo(TSvrInfo& server) override { server = Project.SvrInfo; }
+    void ApplyFilter() override;
+    int32_t GetMiniTreeGeneration() override;
+    void Reload() override { ReloadTasks(nullptr, -1); }
+    TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
+    bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
+    bool IsCounted(const TTaskViewNode* node) override;
+
+    // The signed-in user, copied for the workers; set by whoever creates the window.
+    void SetLoginIdentity(const TLoginIdentity& login) { login_ = login; }
+
+    TPrjSvc Project;
+    TSvrInfo RepositoryServer;
+    uint8_t OpenMode = 0;
+    bool CategoryEventsOn = false;
+    // "NOW" of the last good load; written by the finish step only.
+    double LastLoadTime = 0;
+
+private:
+    void ClearTrees();
+    // Finish step of a load: the tree the worker built goes to the window.
+    void TakeLoadedTree();
+    void RebuildDisplayedTree();
+
+    std::unique_ptr<TTaskTreeProc> treeProc_;
+    TLoginIdentity login_;
+    // Built by the load worker; GUI thread only after the worker has ended.
+    std::unique_ptr<TTaskFullTree> loadedTree_;
+    double loadedTime_ = 0;
+};

@@ -1,0 +1,138 @@
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+
+#include <QItemSelectionModel>
+
+TTaskFullNode* TfrmTaskControl::FindFullNode(int32_t taskNo) {
+    TTaskFullNode* found = nullptr;
+    treeProc_->FullTree().ForEach([&](TTaskFullNode* n) {
+        if (n->Record() && n->Record()->No == taskNo) {
+            found = n;
+        }
+        return found == nullptr;
+    });
+    return found;
+}
+
+TTaskInfo* TfrmTaskControl::GetRootTask() {
+    TTaskFullNode* root = treeProc_->FullTree().FirstRoot();
+    return root ? root->Record() : nullptr;
+}
+
+bool TfrmTaskControl::GotoTask(int32_t taskNo) {
+    if (taskNo == GetSelectedTaskNo()) {
+        return true;
+    }
+    TTaskFullNode* node = FindFullNode(taskNo);
+    const bool exclusive = OpenMode != 0;
+    OpenMode = 0;
+    if (!node) {
+        return false;
+    }
+    ShowTaskNode(node, exclusive);
+    return true;
+}
+
+void TfrmTaskControl::ShowTaskNode(TTaskFullNode* node, bool exclusive) {
+    treeProc_->FullTree().ForEach([](TTaskFullNode* n) { return n->Selected = false, true; });
+    node->Selected = true;
+    CategoryEventsOn = false;
+    SelectMiniTreeRoot(node, exclusive);
+    RebuildDisplayedTree();
+    CategoryEventsOn = true;
+    tvCtrlTasks->ScrollNodeToThird(tvCtrlTasks->CurrentNode());
+    SyncGanttScroll();
+}
+
+void TfrmTaskControl::SelectMiniTreeRoot(TTaskFullNode* node, bool exclusive) {
+    const int32_t generation = GetMiniTreeGeneration();
+    TTaskViewNode* mini = nullptr;
+    for (TTaskFullNode* n = node; n && !mini; n = n->Parent()) {
+        mini = n->Record() ? MiniNodeOf(*n->Record(), generation) : nullptr;
+    }
+    TTaskTreeModel& model = treeProc_->MiniTree();
+    QItemSelectionModel* selection = tvMiniTree->selectionModel();
+    if (!mini || !selection) {
+        return;
+    }
+    BeginBusy();
+    const QModelIndex index = model.IndexOf(mini);
+    if (exclusive) {
+        if (!mini->Selected) {
+            selection->select(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    } else {
+        bool covered = false;
+        for (TTaskViewNode* n = mini; n && !covered; n = n->Parent()) {
+            covered = n->Selected;
+        }
+        if (!covered) {
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    EndBusy();
+}
+
+void TfrmTaskControl::ShowDefaultView() {
+    CategoryEventsOn = false;
+    TTaskTreeModel& model = treeProc_->MiniTree();
+    if (TTaskViewNode* first = model.FirstRoot(); first && tvMiniTree->selectionModel()) {
+        BeginBusy();
+        tvMiniTree->selectionModel()->select(
+            model.IndexOf(first), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        EndBusy();
+    }
+    RebuildDisplayedTree();
+    CategoryEventsOn = true;
+}
+
+// The displayed tree from the picked mini-tree nodes, showing the full tree's selection.
+void TfrmTaskControl::RebuildDisplayedTree() {
+    BeginBusy();
+    ClearDisplayedTree();
+    DeepestLevel = 1;
+    treeProc_->BuildDisplayedTree(DeepestLevel);
+    TTaskTreeModel& shown = treeProc_->DisplayedTree();
+    TTaskViewNode* current = nullptr;
+    shown.Tree().ForEach([&](TTaskViewNode* n) {
+        if (n->Record() && n->Record()->FullTreeNode
+            && static_cast<TTaskFullNode*>(n->Record()->FullTreeNode)->Selected) {
+            current = n;
+        }
+        return current == nullptr;
+    });
+    if (current && tvCtrlTasks->selectionModel()) {
+        tvCtrlTasks->selectionModel()->setCurrentIndex(shown.IndexOf(current),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    EndBusy();
+}
+
+void TfrmTaskControl::ApplyFilter() {
+    if (!DetailWindow || !CategoryEventsOn) {
+        return;
+    }
+    DetailWindow->GanttSavePending(this);
+    RebuildDisplayedTree();
+}
+
+int32_t TfrmTaskControl::GetMiniTreeGeneration() {
+    return treeProc_->MiniTreeGeneration;
+}
+
+TTaskInfo* TfrmTaskControl::FindTask(int32_t, int32_t taskNo) {
+    TTaskFullNode* node = FindFullNode(taskNo);
+    return node ? node->Record() : nullptr;
+}
+
+bool TfrmTaskControl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) {
+    return prjNo == Project.PrjNo && TfrmCtrl::UpdateTaskLogInfo(prjNo, taskNo, head);
+}
+
+bool TfrmTaskControl::IsCounted(const TTaskViewNode* node) {
+    // The filter's match threshold while no search is active.
+    return node && node->StateIndex >= tnsMarked;
+}

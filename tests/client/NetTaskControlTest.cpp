@@ -1,0 +1,282 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/Unit_Strm.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NotEnabled
+    = "The Project is not enabled\nPlease contact the system administrator";
+constexpr int kRepoPort = 10999;
+
+peer::Packet Reply(uint16_t cmd, uint16_t sub, int8_t status, std::string params) {
+    peer::Packet p;
+    p.mainCmd = cmd;
+    p.subCmd = sub;
+    p.status = status;
+    p.params = std::move(params);
+    return p;
+}
+
+std::string LookupRecord(bool enabled, int32_t pno, const std::string& prjHost, int prjPort,
+    const std::string& repoHost) {
+    return peer::RecordWriter()
+        .Bool(enabled, "ENABLED")
+        .Integer(pno, "PNO")
+        .Short(prjHost, "PRJ_SVR_ADDR")
+        .Integer(prjPort, "PRJ_SVR_PORT")
+        .Short(repoHost, "REPO_SVR_ADDR")
+        .Integer(kRepoPort, "REPO_SVR_PORT")
+        .Bytes();
+}
+
+class NetTaskControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        peer::InstallSampleOrganisation(peer_, {}, true);
+        peer::InstallSampleProjectLookup(peer_, kRepoPort);
+        peer::InstallSampleProjectInfo(peer_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        detail_.window = &host_;
+        window_.SetDetailWindow(&detail_);
+        window_.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+    }
+    void TearDown() override {
+        SetMainConnection(nullptr);
+        ClientConfig.reset();
+    }
+
+    // The requests of the workers' connections, in the order they were made.
+    std::vector<peer::Packet> Requests() const {
+        std::vector<peer::Packet> all;
+        for (int c = 1; c < peer_.Connections(); ++c) {
+            for (const peer::Received& r : peer_.Journal(c)) {
+                if (r.packet) {
+                    all.push_back(*r.packet);
+                }
+            }
+        }
+        return all;
+    }
+    std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
+        std::vector<peer::Packet> found;
+        for (const peer::Packet& p : Requests()) {
+            if (p.mainCmd == cmd && p.subCmd == sub) {
+                found.push_back(p);
+            }
+        }
+        return found;
+    }
+    static std::vector<peer::Field> Fields(const peer::Packet& p) {
+        return peer::ParseRecord(p.params.value_or(std::string()))
+            .value_or(std::vector<peer::Field> {});
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : boxes_.Boxes()) {
+            texts.push_back(b.text);
+        }
+        return texts;
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir dir_;
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
+    peer::TestPeer peer_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    QWidget host_;
+    RecordingDetailParts detail_;
+    TfrmTaskControl window_;
+};
+
+TEST_F(NetTaskControlTest, OpensTheSampleProjectAndOffersItsDeletionDateNextTime) {
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // The lookup first, then the load; both with their fields in order.
+    std::vector<std::pair<int, int>> order;
+    for (const peer::Packet& p : Requests()) {
+        if ((p.mainCmd == 3 && p.subCmd == 21) || (p.mainCmd == 8 && p.subCmd == 2)) {
+            order.emplace_back(p.mainCmd, p.subCmd);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>> { { 3, 21 }, { 8, 2 } }));
+    const auto lookup = Fields(RequestsOf(3, 21).at(0));
+    ASSERT_EQ(lookup.size(), 2u);
+    EXPECT_EQ(lookup[0].name, "PRJ_VIEW");
+    EXPECT_EQ(lookup[0].AsInt(), 1);
+    EXPECT_EQ(lookup[1].name, "PRJNO");
+    EXPECT_EQ(lookup[1].type, 4);
+    EXPECT_EQ(lookup[1].AsInt(), 1);
+    const auto load = Fields(RequestsOf(8, 2).at(0));
+    ASSERT_EQ(load.size(), 3u);
+    EXPECT_EQ(load[0].name, "PRJNO");
+    EXPECT_EQ(load[0].AsInt(), 1);
+    EXPECT_EQ(load[1].name, "PARENT");
+    EXPECT_EQ(load[1].AsInt(), 1);
+    EXPECT_EQ(load[2].name, "DEL_DATE");
+    EXPECT_EQ(load[2].type, 12);
+
+    // The project's servers and the shown tree with its root current.
+    EXPECT_EQ(window_.Project.SvrInfo.Port, peer_.Port());
+    EXPECT_EQ(window_.ProjectServer.Port, peer_.Port());
+    EXPECT_EQ(window_.RepositoryServer.Host, "127.0.0.1");
+    EXPECT_EQ(window_.RepositoryServer.Port, kRepoPort);
+    EXPECT_EQ(window_.windowTitle().toStdString(), "Apollo");
+    ASSERT_NE(window_.GetRootTask(), nullptr);
+    EXPECT_EQ(window_.GetRootTask()->Name, "Apollo");
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 0);
+    EXPECT_GT(window_.LastLoadTime, 0);
+    EXPECT_TRUE(window_.CategoryEventsOn);
+    const auto calls = detail_.Journal();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SelectTask 0"), calls.end());
+
+    // A reload sends the date the last load kept.
+    ASSERT_EQ(window_.ReloadTasks(nullptr, 5), 0);
+    const auto reloads = RequestsOf(8, 2);
+    ASSERT_EQ(reloads.size(), 2u);
+    const auto again = Fields(reloads[1]);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[2].AsText(), "20240315102030");
+    EXPECT_EQ(RequestsOf(3, 21).size(), 1u);
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 5);
+}
+
+struct OpenFailureCase {
+    const char* name;
+    int8_t lookupStatus;
+    std::string lookup;
+    int8_t loadStatus;
+    std::vector<std::string> boxes;
+    bool loadSent;
+};
+
+TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
+    const std::vector<OpenFailureCase> cases {
+        { "not enabled", 1, LookupRecord(false, 1, "127.0.0.1", 1, "127.0.0.1"), 1, { NotEnabled },
+            false },
+        { "no project server", 1, LookupRecord(true, 1, "", 0, "127.0.0.1"), 1,
+            { "Can not find Project Service Server\nPlease contact the system administrator" },
+            false },
+        { "no repository server", 1, LookupRecord(true, 1, "127.0.0.1", 1, ""), 1,
+            { "Can not find Repository Service Server\nPlease contact the system administrator" },
+            false },
+        { "lookup not signed in", -34, "", 1, { "Login Error", NotEnabled }, false },
+        { "lookup refused", -3, "", 1, { "Fail preparing", NotEnabled }, false },
+        { "load not signed in", 1, {}, -34, { "Login Error" }, true },
+        { "load of a disabled project", 1, {}, -35, { NotEnabled }, true },
+        { "load refused", 1, {}, -2, { "Get Project Detail Fail" }, true },
+    };
+    for (const OpenFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer::TestPeer server;
+        peer::InstallSampleOrganisation(server, {}, true);
+        const std::string lookup = c.lookup.empty()
+            ? LookupRecord(true, 1, server.Host(), server.Port(), "127.0.0.1")
+            : c.lookup;
+        server.SetReply(3, 21, { peer::Step::Reply(Reply(3, 21, c.lookupStatus, lookup)) });
+        server.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, c.loadStatus, "")) });
+        ClientConfig->Server = { server.Host(), server.Port() };
+        TSockClient main(server.Host(), server.Port());
+        ASSERT_TRUE(main.Connect());
+        SetMainConnection(&main);
+        const std::size_t shown = boxes_.Boxes().size();
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+
+        EXPECT_FALSE(window.OpenProject(1, -1, 0));
+        const std::vector<std::string> texts = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(
+                      texts.begin() + static_cast<std::ptrdiff_t>(shown), texts.end()),
+            c.boxes);
+        bool loadSent = false;
+        for (int conn = 1; conn < server.Connections(); ++conn) {
+            for (const peer::Received& r : server.Journal(conn)) {
+                loadSent
+                    = loadSent || (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 2);
+            }
+        }
+        EXPECT_EQ(loadSent, c.loadSent);
+        EXPECT_EQ(window.GetRootTask(), nullptr);
+        SetMainConnection(main_.get());
+    }
+}
+
+TEST_F(NetTaskControlTest, SubProjectPurgesOnlyContainerFoldersOfItsMainProject) {
+    constexpr int32_t prjNo = 12;
+    constexpr int32_t mainNo = 7;
+    peer_.SetReply(3, 21,
+        { peer::Step::Reply(Reply(
+            3, 21, 1, LookupRecord(true, mainNo, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+    peer::ProjectInfo info = peer::SampleApolloInfo();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(Reply(8, 2, 1,
+            peer::ProjectInfoReply(info.Bytes(), { 0, 3, 5, 4, -2 }, "20240102030405"))) });
+
+    const fs::path folder = ClientConfig->GetProjectFolder(prjNo, mainNo);
+    testsupport::TempDir outside;
+    fs::create_directories(folder / "3" / "9");
+    std::ofstream(folder / "3" / "9" / "log.dat") << "x";
+    fs::create_directories(folder / ("P" + std::to_string(prjNo)));
+    std::ofstream(folder / ("P" + std::to_string(prjNo)) / "keep.dat") << "x";
+    fs::create_directories(folder / "6");
+    std::ofstream(fs::path(outside.path()) / "other.dat") << "x";
+    fs::create_directory_symlink(outside.path(), folder / "4");
+
+    ASSERT_TRUE(window_.OpenProject(prjNo, -1, 0));
+    const auto load = Fields(RequestsOf(8, 2).at(0));
+    ASSERT_EQ(load.size(), 3u);
+    EXPECT_EQ(load[0].AsInt(), prjNo);
+    EXPECT_EQ(load[1].AsInt(), mainNo);
+
+    EXPECT_FALSE(fs::exists(folder / "3"));
+    EXPECT_TRUE(fs::exists(folder / ("P" + std::to_string(prjNo)) / "keep.dat"));
+    EXPECT_TRUE(fs::exists(folder / "6"));
+    EXPECT_TRUE(fs::exists(fs::path(outside.path()) / "other.dat"));
+    // The missing folder 5 did not keep the new date from being written.
+    TStreamData kept;
+    kept.LoadFromFile((folder / "DeletedDate.dat").string());
+    kept.Rewind();
+    EXPECT_NEAR(kept.ReadDateTimeByName("DEL_DATE"), 45293.12783, 1e-4);
+}
+
+TEST(DeletedContainersTest, CountStopsAtTheEndOfTheRecord) {
+    TStreamData list;
+    list.WriteDateTimeByName(45000.5, "DEL_DATE");
+    list.WriteIntegerByName(1000000, "CNT");
+    list.WriteInteger(8);
+    list.WriteInteger(0);
+    list.WriteInteger(11);
+    const TDeletedContainers read = ReadDeletedContainers(list, "/p/7/");
+    EXPECT_DOUBLE_EQ(read.DelDate, 45000.5);
+    EXPECT_EQ(read.Folders, (std::vector<std::string> { "/p/7/8/", "/p/7/11/" }));
+}
+
+} // namespace
