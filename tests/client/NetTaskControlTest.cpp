@@ -2,6 +2,7 @@
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
@@ -17,8 +18,10 @@
 
 #include <QWidget>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -277,6 +280,42 @@ TEST(DeletedContainersTest, CountStopsAtTheEndOfTheRecord) {
     const TDeletedContainers read = ReadDeletedContainers(list, "/p/7/");
     EXPECT_DOUBLE_EQ(read.DelDate, 45000.5);
     EXPECT_EQ(read.Folders, (std::vector<std::string> { "/p/7/8/", "/p/7/11/" }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
+    peer_.SetResponder(8, 2, [](const peer::Packet&) { return peer::Script {}; });
+    // Connections: the session, the lookup, the class file, the load.
+    nettest::CancelWhenAsked cancel(peer_, 3);
+    EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_EQ(window_.GetRootTask(), nullptr);
+    EXPECT_EQ(window_.TreeProc->MiniTree().FirstRoot(), nullptr);
+    EXPECT_EQ(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
+    EXPECT_EQ(RequestsOf(8, 2).size(), 1u);
+}
+
+TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
+    peer::ProjectShape shape;
+    shape.depth = 5;
+    shape.fanOut = 10;
+    shape.maxContainers = 100000;
+    shape.entriesEvery = 0;
+    const std::string reply
+        = peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030");
+    peer_.SetResponder(8, 2, [&reply](const peer::Packet&) {
+        // The server takes its time before it answers.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return peer::Script { peer::Step::Reply(Reply(8, 2, 1, reply)) };
+    });
+    nettest::Heartbeat heartbeat;
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    heartbeat.Stop();
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    EXPECT_EQ(window_.TreeProc->FullTree().Count(), 100001);
+    ASSERT_NE(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
 }
 
 } // namespace
