@@ -7,6 +7,7 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -62,9 +63,17 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     : TfrmCtrl(parent)
     , treeProc_(std::make_unique<TTaskTreeProc>()) {
     AttachTreeBuilder(treeProc_.get());
+    connect(tvCtrlTasks, &QTreeView::expanded, this,
+        [this](const QModelIndex& index) { mirrorExpanded(index, true); });
+    connect(tvCtrlTasks, &QTreeView::collapsed, this,
+        [this](const QModelIndex& index) { mirrorExpanded(index, false); });
 }
 
 TfrmTaskControl::~TfrmTaskControl() {
+    if (ExpandedState) {
+        ExpandedState->Capture(treeProc_->FullTree());
+        ExpandedState.reset();
+    }
     // The views let go of the models before the builder goes.
     ClearDisplayedTree();
     treeProc_->Clear();
@@ -86,6 +95,8 @@ bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
         != TTransThread::resDone) {
         return false;
     }
+    ExpandedState = std::make_unique<TExpandedTaskNos>(login_.UserNo, prjNo, Project.MainPrjNo,
+        ClientConfig ? ClientConfig->GetOpenedTasksFile(prjNo, Project.MainPrjNo) : "");
     if (ClientConfig) {
         main->ForceDirs(ClientConfig->GetProjectFolder(Project.PrjNo, Project.MainPrjNo));
     }
@@ -199,8 +210,8 @@ uint8_t TfrmTaskControl::LoadContainerList(TfrmProgress* progress, int32_t taskN
             }
         },
         nullptr);
-    // With no container asked for, the project's root is preselected.
-    const int32_t wanted = taskNo > -1 ? taskNo : 0;
+    // With no container asked for, the remembered one (the root when none) is preselected.
+    const int32_t wanted = taskNo > -1 ? taskNo : ExpandedState ? ExpandedState->SelNo : 0;
     if (TTaskFullNode* node = FindFullNode(wanted)) {
         treeProc_->FullTree().ForEach([](TTaskFullNode* n) { return n->Selected = false, true; });
         node->Selected = true;
@@ -210,7 +221,12 @@ uint8_t TfrmTaskControl::LoadContainerList(TfrmProgress* progress, int32_t taskN
 
 void TfrmTaskControl::LoadProjectInfo(TSockThread* thread) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
-    thread->SyncMethod([this] { ClearTrees(); });
+    thread->SyncMethod([this] {
+        if (ExpandedState) {
+            ExpandedState->Capture(treeProc_->FullTree());
+        }
+        ClearTrees();
+    });
     RefreshClassFile(thread);
     if (!ConnectWorker(thread)) {
         return;
@@ -248,10 +264,23 @@ void TfrmTaskControl::LoadProjectInfo(TSockThread* thread) {
         SubRecord tasks(info, "TASKS");
         auto tree = std::make_unique<TTaskFullTree>();
         TTaskTreeProc::LoadProject(*tree, &Project, tasks.record, login_);
+        if (ExpandedState) {
+            ExpandedState->Restore(*tree);
+        }
         loadedTree_ = std::move(tree);
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
+}
+
+void TfrmTaskControl::mirrorExpanded(const QModelIndex& index, bool expanded) {
+    const TTaskViewNode* node = TTaskTreeModel::NodeOf(index);
+    if (IsBusy() || !node || !node->Record()) {
+        return;
+    }
+    if (TTaskFullNode* full = FullNodeOf(*node->Record())) {
+        full->Expanded = expanded;
+    }
 }
 
 void TfrmTaskControl::ClearTrees() {

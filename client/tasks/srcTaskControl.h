@@ -2,6 +2,7 @@
 
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcExpandedTaskNos.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjData.h"
 
@@ -69,6 +70,7 @@ public:
 
     TPrjSvc Project;
     TSvrInfo RepositoryServer;
+    std::unique_ptr<TExpandedTaskNos> ExpandedState;
     uint8_t OpenMode = 0;
     bool CategoryEventsOn = false;
     // "NOW" of the last good load; written by the finish step only.
@@ -79,6 +81,8 @@ private:
     // Finish step of a load: the tree the worker built goes to the window.
     void TakeLoadedTree();
     void RebuildDisplayedTree();
+    // While the window is not busy, the user's expanding reaches the full tree.
+    void mirrorExpanded(const QModelIndex& index, bool expanded);
 
     std::unique_ptr<TTaskTreeProc> treeProc_;
     TLoginIdentity login_;

@@ -319,3 +319,60 @@ TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, RemembersTheSelectionAcrossWindowsAndAFailedReload) {
+    const std::string path = ClientConfig->GetOpenedTasksFile(1, 1);
+    {
+        TStreamData file;
+        file.WriteIntegerByName(peer::sample::AliceNo, "USER_NO");
+        file.WriteIntegerByName(1, "PRJ_NO");
+        file.WriteIntegerByName(5, "SEL_NO");
+        file.WriteIntegerByName(2, "CNT");
+        file.WriteInteger(0);
+        file.WriteInteger(2);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(file.SaveToFile(path));
+    }
+    {
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        ASSERT_TRUE(window.OpenProject(1, -1, 0));
+        EXPECT_EQ(window.GetSelectedTaskNo(), 5);
+        EXPECT_TRUE(window.FindFullNode(2)->Expanded);
+        EXPECT_FALSE(window.FindFullNode(1)->Expanded);
+
+        peer_.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, -2, "")) });
+        EXPECT_EQ(window.ReloadTasks(nullptr, -1), 1);
+        EXPECT_EQ(window.GetRootTask(), nullptr);
+    }
+    TExpandedTaskNos saved(peer::sample::AliceNo, 1, 1, path);
+    ASSERT_TRUE(saved.LoadFromFile());
+    EXPECT_EQ(saved.SelNo, 5);
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.GetItem(1), 2);
+}
+
+TEST_F(NetTaskControlTest, SubProjectKeepsItsOwnStateFileInTheMainProjectsFolder) {
+    peer_.SetReply(3, 21,
+        { peer::Step::Reply(
+            Reply(3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(Reply(8, 2, 1,
+            peer::ProjectInfoReply(peer::SampleApolloInfo().Bytes(), {}, "20240102030405"))) });
+    {
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        ASSERT_TRUE(window.OpenProject(12, 3, 0));
+    }
+    const std::filesystem::path folder = ClientConfig->GetProjectFolder(12, 7);
+    EXPECT_NE(folder.string().find("/Prj/7/"), std::string::npos);
+    TExpandedTaskNos saved(peer::sample::AliceNo, 12, 7, (folder / "opened_tasks_12.lst").string());
+    ASSERT_TRUE(saved.LoadFromFile());
+    EXPECT_EQ(saved.SelNo, 3);
+}
+
+} // namespace
