@@ -376,3 +376,54 @@ TEST_F(NetTaskControlTest, SubProjectKeepsItsOwnStateFileInTheMainProjectsFolder
 }
 
 } // namespace
+
+namespace {
+
+// Sample tree: 0 -> 1 -> 3 -> 7 (7 is a mini-tree root, so 0, 1, 3 and 7 are mini-tree nodes).
+TEST_F(NetTaskControlTest, GotoTaskPicksMiniTreeRootsByOpenMode) {
+    struct Go {
+        int32_t no;
+        bool found;
+    };
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        std::vector<Go> gotos;
+        std::vector<int32_t> picked;
+        uint8_t modeAfter;
+    };
+    const std::vector<Case> cases {
+        { "current container keeps the mode", 1, { { 0, true } }, { 0 }, 1 },
+        { "plain open only adds", 0, { { 7, true } }, { 0 }, 0 },
+        { "first goto after a goto open is exclusive", 1, { { 7, true } }, { 7 }, 0 },
+        { "later gotos add", 1, { { 7, true }, { 3, true } }, { 3, 7 }, 0 },
+        { "covered by a picked ancestor", 1, { { 3, true }, { 7, true } }, { 3 }, 0 },
+        { "missing container consumes the mode", 2, { { 9999, false }, { 7, true } }, { 0 }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the project's root, not from the last case's selection.
+        std::filesystem::remove(ClientConfig->GetOpenedTasksFile(1, 1));
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        ASSERT_TRUE(window.OpenProject(1, -1, c.mode));
+        for (const Go& go : c.gotos) {
+            EXPECT_EQ(window.GotoTask(go.no), go.found) << go.no;
+            if (go.found) {
+                EXPECT_EQ(window.GetSelectedTaskNo(), go.no);
+            }
+        }
+        EXPECT_EQ(window.OpenMode, c.modeAfter);
+        std::vector<int32_t> picked;
+        window.TreeProc->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Selected) {
+                picked.push_back(n->Record()->No);
+            }
+            return true;
+        });
+        EXPECT_EQ(picked, c.picked);
+    }
+}
+
+} // namespace
