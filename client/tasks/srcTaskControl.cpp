@@ -63,6 +63,7 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     : TfrmCtrl(parent)
     , treeProc_(std::make_unique<TTaskTreeProc>()) {
     AttachTreeBuilder(treeProc_.get());
+    buildCategoryPanel();
     connect(tvCtrlTasks, &QTreeView::expanded, this,
         [this](const QModelIndex& index) { mirrorExpanded(index, true); });
     connect(tvCtrlTasks, &QTreeView::collapsed, this,
@@ -99,6 +100,9 @@ bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
         ClientConfig ? ClientConfig->GetOpenedTasksFile(prjNo, Project.MainPrjNo) : "");
     if (ClientConfig) {
         main->ForceDirs(ClientConfig->GetProjectFolder(Project.PrjNo, Project.MainPrjNo));
+    }
+    if (LoadCategoryTree(&progress) != TTransThread::resDone) {
+        return false;
     }
     if (LoadContainerList(&progress, taskNo) != TTransThread::resDone) {
         return false;

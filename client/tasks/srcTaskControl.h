@@ -3,6 +3,7 @@
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcExpandedTaskNos.h"
+#include "client/tasks/srcTaskCategory.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjData.h"
 
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class QTreeWidget;
+class QTreeWidgetItem;
 class TStreamData;
 class TTaskTreeProc;
 
@@ -65,6 +68,27 @@ public:
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     bool IsCounted(const TTaskViewNode* node) override;
 
+    // Category tree: "Show All", "Public" and "Private" with the categories below the last
+    // two by kind. 0 done, 1 failed, 2 cancelled.
+    uint8_t LoadCategoryTree(TfrmProgress* progress);
+    void ResetCategoryTree();
+    void ClearCategoryTree();
+    QTreeWidgetItem* AddCategoryNode(
+        QTreeWidgetItem* group, std::unique_ptr<TTaskCategory> category);
+    // The members of the category; one already loaded is fetched again only when forced.
+    uint8_t LoadCategoryContainers(
+        TfrmProgress* progress, const std::string& caption, bool force, TTaskCategory* category);
+    void LoadCategoryList(TSockThread* thread);
+    void LoadCategoryTasks(TSockThread* thread);
+    // The category of a category node; none for the fixed nodes.
+    static TTaskCategory* CategoryOf(const QTreeWidgetItem* item);
+    QTreeWidgetItem* ShowAllNode() const;
+    QTreeWidgetItem* PublicNode() const;
+    QTreeWidgetItem* PrivateNode() const;
+
+    QWidget* pnlCategory;
+    QTreeWidget* tvCategory;
+
     // The signed-in user, copied for the workers; set by whoever creates the window.
     void SetLoginIdentity(const TLoginIdentity& login) { login_ = login; }
 
@@ -84,7 +108,17 @@ private:
     // While the window is not busy, the user's expanding reaches the full tree.
     void mirrorExpanded(const QModelIndex& index, bool expanded);
 
+    void buildCategoryPanel();
+
     std::unique_ptr<TTaskTreeProc> treeProc_;
+    // The categories the nodes show; freed with the tree.
+    std::vector<std::unique_ptr<TTaskCategory>> categories_;
+    // Worker results, taken over in the finish steps.
+    std::vector<std::unique_ptr<TTaskCategory>> loadedCategories_;
+    std::vector<int32_t> loadedMembers_;
+    bool membersLoaded_ = false;
+    TTaskCategory* loadingCategory_ = nullptr;
+    QTreeWidgetItem* ctrlClickedNode_ = nullptr;
     TLoginIdentity login_;
     // Built by the load worker; GUI thread only after the worker has ended.
     std::unique_ptr<TTaskFullTree> loadedTree_;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <chrono>
@@ -99,6 +100,10 @@ protected:
         return peer::ParseRecord(p.params.value_or(std::string()))
             .value_or(std::vector<peer::Field> {});
     }
+    void NoCategories() {
+        peer_.SetReply(8, 25,
+            { peer::Step::Reply(Reply(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const auto& b : boxes_.Boxes()) {
@@ -126,11 +131,15 @@ TEST_F(NetTaskControlTest, OpensTheSampleProjectAndOffersItsDeletionDateNextTime
     // The lookup first, then the load; both with their fields in order.
     std::vector<std::pair<int, int>> order;
     for (const peer::Packet& p : Requests()) {
-        if ((p.mainCmd == 3 && p.subCmd == 21) || (p.mainCmd == 8 && p.subCmd == 2)) {
+        if ((p.mainCmd == 3 && p.subCmd == 21) || p.mainCmd == 8) {
             order.emplace_back(p.mainCmd, p.subCmd);
         }
     }
-    EXPECT_EQ(order, (std::vector<std::pair<int, int>> { { 3, 21 }, { 8, 2 } }));
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>> { { 3, 21 }, { 8, 25 }, { 8, 2 } }));
+    const auto categories = Fields(RequestsOf(8, 25).at(0));
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0].name, "PrjNO");
+    EXPECT_EQ(categories[0].AsInt(), 1);
     const auto lookup = Fields(RequestsOf(3, 21).at(0));
     ASSERT_EQ(lookup.size(), 2u);
     EXPECT_EQ(lookup[0].name, "PRJ_VIEW");
@@ -179,6 +188,7 @@ struct OpenFailureCase {
     int8_t loadStatus;
     std::vector<std::string> boxes;
     bool loadSent;
+    int8_t cateStatus = 1;
 };
 
 TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
@@ -196,6 +206,8 @@ TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
         { "load not signed in", 1, {}, -34, { "Login Error" }, true },
         { "load of a disabled project", 1, {}, -35, { NotEnabled }, true },
         { "load refused", 1, {}, -2, { "Get Project Detail Fail" }, true },
+        { "categories refused", 1, {}, 1, { "Fail \"Get Category List in Project\"" }, false, -2 },
+        { "categories not signed in", 1, {}, 1, { "Login Error" }, false, -34 },
     };
     for (const OpenFailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +218,9 @@ TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
             : c.lookup;
         server.SetReply(3, 21, { peer::Step::Reply(Reply(3, 21, c.lookupStatus, lookup)) });
         server.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, c.loadStatus, "")) });
+        server.SetReply(8, 25,
+            { peer::Step::Reply(
+                Reply(8, 25, c.cateStatus, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
         ClientConfig->Server = { server.Host(), server.Port() };
         TSockClient main(server.Host(), server.Port());
         ASSERT_TRUE(main.Connect());
@@ -238,6 +253,7 @@ TEST_F(NetTaskControlTest, SubProjectPurgesOnlyContainerFoldersOfItsMainProject)
     peer_.SetReply(3, 21,
         { peer::Step::Reply(Reply(
             3, 21, 1, LookupRecord(true, mainNo, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+    NoCategories();
     peer::ProjectInfo info = peer::SampleApolloInfo();
     peer_.SetReply(8, 2,
         { peer::Step::Reply(Reply(8, 2, 1,
@@ -288,8 +304,8 @@ namespace {
 
 TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
     peer_.SetResponder(8, 2, [](const peer::Packet&) { return peer::Script {}; });
-    // Connections: the session, the lookup, the class file, the load.
-    nettest::CancelWhenAsked cancel(peer_, 3);
+    // Connections: the session, the lookup, the categories, the class file, the load.
+    nettest::CancelWhenAsked cancel(peer_, 4);
     EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
     EXPECT_EQ(window_.GetRootTask(), nullptr);
     EXPECT_EQ(window_.TreeProc->MiniTree().FirstRoot(), nullptr);
@@ -359,6 +375,7 @@ TEST_F(NetTaskControlTest, SubProjectKeepsItsOwnStateFileInTheMainProjectsFolder
     peer_.SetReply(3, 21,
         { peer::Step::Reply(
             Reply(3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+    NoCategories();
     peer_.SetReply(8, 2,
         { peer::Step::Reply(Reply(8, 2, 1,
             peer::ProjectInfoReply(peer::SampleApolloInfo().Bytes(), {}, "20240102030405"))) });
@@ -424,6 +441,76 @@ TEST_F(NetTaskControlTest, GotoTaskPicksMiniTreeRootsByOpenMode) {
         });
         EXPECT_EQ(picked, c.picked);
     }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<int32_t> Members(const TTaskCategory& category) {
+    std::vector<int32_t> members;
+    for (int i = 0; i < category.Count(); ++i) {
+        members.push_back(category.GetMember(i));
+    }
+    return members;
+}
+
+TEST_F(NetTaskControlTest, CategoriesLoadWithTheProjectAndFetchMembersOnce) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    ASSERT_EQ(window_.tvCategory->topLevelItemCount(), 3);
+    EXPECT_EQ(window_.ShowAllNode()->text(0).toStdString(), "Show All");
+    ASSERT_EQ(window_.PublicNode()->childCount(), 1);
+    ASSERT_EQ(window_.PrivateNode()->childCount(), 1);
+    EXPECT_TRUE(window_.PublicNode()->isExpanded());
+    EXPECT_EQ(window_.PrivateNode()->child(0)->text(0).toStdString(), "My Work");
+    EXPECT_EQ(TfrmTaskControl::CategoryOf(window_.ShowAllNode()), nullptr);
+
+    TTaskCategory* milestones = TfrmTaskControl::CategoryOf(window_.PublicNode()->child(0));
+    ASSERT_NE(milestones, nullptr);
+    EXPECT_EQ(milestones->Number, 12);
+    EXPECT_FALSE(milestones->Loaded);
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", false, milestones), 0);
+    EXPECT_EQ(Members(*milestones), (std::vector<int32_t> { 3, 7, 9 }));
+    EXPECT_EQ(window_.PublicNode()->child(0)->text(0).toStdString(), "Milestones (3)");
+    const auto asked = Fields(RequestsOf(8, 21).at(0));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].name, "PrjNO");
+    EXPECT_EQ(asked[1].name, "CateNO");
+    EXPECT_EQ(asked[1].AsInt(), 12);
+
+    // A second pick uses what is held; a forced one asks again.
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", false, milestones), 0);
+    EXPECT_EQ(RequestsOf(8, 21).size(), 1u);
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", true, milestones), 0);
+    EXPECT_EQ(RequestsOf(8, 21).size(), 2u);
+    EXPECT_EQ(Members(*milestones), (std::vector<int32_t> { 3, 7, 9 }));
+
+    // A refused fetch leaves the category unloaded, so the next pick tries again.
+    peer_.SetReply(8, 21, { peer::Step::Reply(Reply(8, 21, -2, "")) });
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", true, milestones), 1);
+    EXPECT_FALSE(milestones->Loaded);
+    EXPECT_EQ(milestones->Count(), 0);
+    EXPECT_EQ(BoxTexts().back(), "Fail \"Get Containers in Category\"");
+}
+
+TEST(TaskCategoryTest, DisplayTextAndMerging) {
+    TTaskCategory a(12, 0, "Milestones");
+    EXPECT_EQ(a.GetDisplayText(), "Milestones");
+    a.Add(3);
+    a.Add(7);
+    TTaskCategory b(40, 1, "My Work");
+    b.Add(7);
+    b.Add(5);
+    a.AddMembersFrom(b);
+    EXPECT_TRUE(a.Loaded);
+    EXPECT_EQ(Members(a), (std::vector<int32_t> { 3, 7, 5 }));
+    EXPECT_EQ(a.GetDisplayText(), "Milestones (3)");
+    a.Remove(99);
+    a.Remove(7);
+    EXPECT_EQ(Members(a), (std::vector<int32_t> { 3, 5 }));
+    a.ClearMembers();
+    EXPECT_FALSE(a.Loaded);
+    EXPECT_EQ(a.GetDisplayText(), "Milestones");
 }
 
 } // namespace

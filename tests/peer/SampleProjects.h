@@ -18,8 +18,19 @@ ProjectInfo SampleApolloInfo();
 std::string ProjectInfoReply(const std::string& projectInfo, const std::vector<int32_t>& deleted,
     const std::string& delDate, const std::string& now = "20240315102030");
 
-// (8,2) on the project peer: "Apollo" ("PRJNO" 1, "PARENT" 1) with its containers and no
-// deletions; any other project is refused as disabled (-35).
+// A category of a sample project and its members.
+struct SampleCategory {
+    int32_t number;
+    uint16_t kind; // 0 public
+    std::string name;
+    std::vector<int32_t> members;
+};
+// "Apollo"'s public category 12 "Milestones" and private category 40 "My Work".
+std::vector<SampleCategory> SampleApolloCategories();
+
+// The project peer's answers for "Apollo" (project 1): (8,2) with its containers and no
+// deletions, (8,25) its categories and (8,21) their members. Any other project: (8,2) is
+// refused as disabled (-35), (8,25) and (8,21) with -1.
 void InstallSampleProjectInfo(TestPeer& peer);
 
 } // namespace peer

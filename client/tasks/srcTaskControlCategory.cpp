@@ -1,0 +1,232 @@
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcTaskControl.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/MemoryStream.h"
+
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr uint16_t CmdProject = 8;
+constexpr uint16_t SubPrjCateTasks = 21;
+constexpr uint16_t SubPrjCateList = 25;
+constexpr int CategoryRole = Qt::UserRole + 1;
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+void TfrmTaskControl::buildCategoryPanel() {
+    pnlCategory = new QWidget(pnlLeftBody);
+    auto* layout = new QVBoxLayout(pnlCategory);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* title = new QLabel(QStringLiteral(" Categories"), pnlCategory);
+    title->setTextFormat(Qt::PlainText);
+    layout->addWidget(title);
+    tvCategory = new QTreeWidget(pnlCategory);
+    tvCategory->setHeaderHidden(true);
+    tvCategory->setRootIsDecorated(false);
+    tvCategory->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvCategory->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(tvCategory);
+    // Above the mini-tree.
+    if (auto* left = qobject_cast<QVBoxLayout*>(pnlLeftBody->layout())) {
+        left->insertWidget(0, pnlCategory);
+    }
+    ResetCategoryTree();
+}
+
+TTaskCategory* TfrmTaskControl::CategoryOf(const QTreeWidgetItem* item) {
+    return item ? static_cast<TTaskCategory*>(item->data(0, CategoryRole).value<void*>()) : nullptr;
+}
+
+QTreeWidgetItem* TfrmTaskControl::ShowAllNode() const {
+    return tvCategory->topLevelItem(0);
+}
+QTreeWidgetItem* TfrmTaskControl::PublicNode() const {
+    return tvCategory->topLevelItem(1);
+}
+QTreeWidgetItem* TfrmTaskControl::PrivateNode() const {
+    return tvCategory->topLevelItem(2);
+}
+
+void TfrmTaskControl::ClearCategoryTree() {
+    tvCategory->clear();
+    categories_.clear();
+}
+
+void TfrmTaskControl::ResetCategoryTree() {
+    ctrlClickedNode_ = nullptr;
+    ClearCategoryTree();
+    for (const char* name : { "Show All", "Public", "Private" }) {
+        tvCategory->addTopLevelItem(new QTreeWidgetItem(QStringList { QString::fromLatin1(name) }));
+    }
+}
+
+QTreeWidgetItem* TfrmTaskControl::AddCategoryNode(
+    QTreeWidgetItem* group, std::unique_ptr<TTaskCategory> category) {
+    auto* item = new QTreeWidgetItem(QStringList { qs(category->GetDisplayText()) });
+    item->setData(0, CategoryRole, QVariant::fromValue<void*>(category.get()));
+    group->addChild(item);
+    categories_.push_back(std::move(category));
+    return item;
+}
+
+uint8_t TfrmTaskControl::LoadCategoryTree(TfrmProgress* progress) {
+    ResetCategoryTree();
+    const uint8_t result = RunTransferOnServer(
+        progress, Project.SvrInfo, "Loading Category Tree...",
+        [this](TSockThread* thread) { LoadCategoryList(thread); },
+        [this](TSockThread*) {
+            if (DetailWindow) {
+                DetailWindow->DisablePanels();
+            }
+        },
+        [this](TSockThread*) {
+            for (auto& category : loadedCategories_) {
+                QTreeWidgetItem* group = category->IsPublic() ? PublicNode() : PrivateNode();
+                AddCategoryNode(group, std::move(category));
+            }
+            loadedCategories_.clear();
+            if (DetailWindow) {
+                DetailWindow->EnablePanels();
+            }
+        },
+        nullptr);
+    PublicNode()->setExpanded(true);
+    PrivateNode()->setExpanded(true);
+    return result;
+}
+
+void TfrmTaskControl::LoadCategoryList(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    loadedCategories_.clear();
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjCateList);
+    request.GetParams().WriteIntegerByName(Project.PrjNo, "PrjNO");
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const char* failure = "Fail \"Get Category List in Project\"";
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            // The trees are empty while the categories load: no root to name.
+            ReportSendFailure(thread, "SUB_PRJ_CATE_LIST", failure, " ()");
+        }
+    } else if (client.ReceivePacket(reply); reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CATE_LIST", failure);
+        }
+    } else {
+        TStreamData& params = reply.GetParams();
+        params.Rewind();
+        const int32_t count = params.ReadIntegerByName("CNT");
+        for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
+            plat::MemoryStream bytes;
+            if (!params.ReadStream(bytes)) {
+                break;
+            }
+            TStreamData record(bytes);
+            auto category = std::make_unique<TTaskCategory>();
+            category->ReadFromStream(record);
+            loadedCategories_.push_back(std::move(category));
+        }
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+uint8_t TfrmTaskControl::LoadCategoryContainers(
+    TfrmProgress* progress, const std::string& caption, bool force, TTaskCategory* category) {
+    if (!category || (category->Loaded && !force)) {
+        return TTransThread::resDone;
+    }
+    category->ClearMembers();
+    loadingCategory_ = category;
+    const uint8_t result = RunTransferOnServer(
+        progress, Project.SvrInfo, caption,
+        [this](TSockThread* thread) { LoadCategoryTasks(thread); },
+        [this](TSockThread*) {
+            if (DetailWindow) {
+                DetailWindow->DisablePanels();
+            }
+        },
+        [this, category](TSockThread*) {
+            if (membersLoaded_) {
+                category->ClearMembers();
+                for (int32_t no : loadedMembers_) {
+                    category->Add(no);
+                }
+                category->Loaded = true;
+            }
+            for (int i = 0; i < 2; ++i) {
+                QTreeWidgetItem* group = i == 0 ? PublicNode() : PrivateNode();
+                for (int c = 0; c < group->childCount(); ++c) {
+                    if (CategoryOf(group->child(c)) == category) {
+                        group->child(c)->setText(0, qs(category->GetDisplayText()));
+                    }
+                }
+            }
+            if (DetailWindow) {
+                DetailWindow->EnablePanels();
+            }
+        },
+        nullptr);
+    loadingCategory_ = nullptr;
+    return result;
+}
+
+void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    loadedMembers_.clear();
+    membersLoaded_ = false;
+    if (!loadingCategory_ || !ConnectWorker(thread)) {
+        return;
+    }
+    // Read on the GUI thread's behalf before the run: the category does not change meanwhile.
+    const int32_t number = loadingCategory_->Number;
+    const std::string detail = " (" + loadingCategory_->Name + ")";
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjCateTasks);
+    request.GetParams().WriteIntegerByName(Project.PrjNo, "PrjNO");
+    request.GetParams().WriteIntegerByName(number, "CateNO");
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const char* failure = "Fail \"Get Containers in Category\"";
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, "SUB_PRJ_CATE_TASKS", failure, detail);
+        }
+    } else if (client.ReceivePacket(reply); reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CATE_TASKS" + detail, failure);
+        }
+    } else {
+        TStreamData& params = reply.GetParams();
+        params.Rewind();
+        const int32_t count = params.ReadIntegerByName("CNT");
+        for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
+            const int64_t start = params.Position();
+            const int32_t no = params.ReadInteger();
+            if (params.Position() == start) {
+                break;
+            }
+            loadedMembers_.push_back(no);
+        }
+        membersLoaded_ = true;
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
