@@ -63,7 +63,10 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     : TfrmCtrl(parent)
     , treeProc_(std::make_unique<TTaskTreeProc>()) {
     AttachTreeBuilder(treeProc_.get());
+    FilterProc = std::make_unique<TTaskFilterProc>(
+        this, MainConnection() ? MainConnection()->UserID : std::string());
     buildCategoryPanel();
+    buildButtons();
     connect(tvCtrlTasks, &QTreeView::expanded, this,
         [this](const QModelIndex& index) { mirrorExpanded(index, true); });
     connect(tvCtrlTasks, &QTreeView::collapsed, this,
@@ -368,7 +371,7 @@ uint8_t TfrmTaskControl::ReloadTasks(TfrmProgress* progress, int32_t taskNo) {
         BeginBusy();
         treeProc_->BuildMiniTree(kept);
         EndBusy();
-        RebuildDisplayedTree();
+        FilterProc->Apply();
     }
     own.reset();
     if (result == TTransThread::resDone && treeProc_->FullTree().IsEmpty()) {

@@ -4,6 +4,7 @@
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcExpandedTaskNos.h"
 #include "client/tasks/srcTaskCategory.h"
+#include "client/tasks/srcTaskFilterProc.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjData.h"
 
@@ -86,8 +87,23 @@ public:
     QTreeWidgetItem* PublicNode() const;
     QTreeWidgetItem* PrivateNode() const;
 
-    QWidget* pnlCategory;
-    QTreeWidget* tvCategory;
+    // Category tree events.
+    void tvCategoryChange(QTreeWidgetItem* node);
+    // Ctrl held: a second click on the same node applies again (it may have been unpicked).
+    void tvCategoryMouseDown(QTreeWidgetItem* node, bool ctrlHeld);
+    // The displayed tree's current node: the full tree's selected container, else the first.
+    void ShowFullTreeSelection();
+
+    std::unique_ptr<TTaskFilterProc> FilterProc;
+    QWidget* pnlCategory = nullptr;
+    QTreeWidget* tvCategory = nullptr;
+    QToolButton* btnNewTask = nullptr;
+    QToolButton* btnDelTask = nullptr;
+    QToolButton* btnModifyTask = nullptr;
+    QToolButton* btnReload = nullptr;
+    QToolButton* btnAdvFilter = nullptr;
+    QToolButton* btnApplyFilter = nullptr;
+    QToolButton* btnClearFilter = nullptr;
 
     // The signed-in user, copied for the workers; set by whoever creates the window.
     void SetLoginIdentity(const TLoginIdentity& login) { login_ = login; }
@@ -100,15 +116,21 @@ public:
     // "NOW" of the last good load; written by the finish step only.
     double LastLoadTime = 0;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ClearTrees();
     // Finish step of a load: the tree the worker built goes to the window.
     void TakeLoadedTree();
-    void RebuildDisplayedTree();
     // While the window is not busy, the user's expanding reaches the full tree.
     void mirrorExpanded(const QModelIndex& index, bool expanded);
 
     void buildCategoryPanel();
+    void buildButtons();
+    // The category tree's selection becomes "Show All" alone.
+    void selectShowAll();
+    bool categoryGuard_ = false;
 
     std::unique_ptr<TTaskTreeProc> treeProc_;
     // The categories the nodes show; freed with the tree.

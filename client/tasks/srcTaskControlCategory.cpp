@@ -8,7 +8,11 @@
 #include "foundation/srcClientSock.h"
 #include "platform/core/MemoryStream.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -71,6 +75,88 @@ void TfrmTaskControl::ResetCategoryTree() {
     for (const char* name : { "Show All", "Public", "Private" }) {
         tvCategory->addTopLevelItem(new QTreeWidgetItem(QStringList { QString::fromLatin1(name) }));
     }
+    FilterProc->ShowAllNode = ShowAllNode();
+    FilterProc->PublicNode = PublicNode();
+    FilterProc->PrivateNode = PrivateNode();
+}
+
+void TfrmTaskControl::selectShowAll() {
+    const QSignalBlocker quiet(tvCategory);
+    tvCategory->clearSelection();
+    tvCategory->setCurrentItem(ShowAllNode(), 0, QItemSelectionModel::ClearAndSelect);
+}
+
+void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
+    if (node == ctrlClickedNode_) {
+        ctrlClickedNode_ = nullptr;
+    }
+    if (!CategoryEventsOn || !node || categoryGuard_) {
+        return;
+    }
+    if (TTaskCategory* category = FilterProc->IsCategoryNode(node) ? CategoryOf(node) : nullptr) {
+        LoadCategoryContainers(nullptr, "Loading Category Containers...", false, category);
+        node->setText(0, qs(category->GetDisplayText()));
+        if (DetailWindow) {
+            DetailWindow->GanttSavePending(this);
+        }
+        FilterProc->Apply();
+        return;
+    }
+    categoryGuard_ = true;
+    for (QTreeWidgetItem* other : tvCategory->selectedItems()) {
+        if (other != node) {
+            other->setSelected(false);
+        }
+    }
+    categoryGuard_ = false;
+    if (node == ShowAllNode()) {
+        if (DetailWindow) {
+            DetailWindow->GanttSavePending(this);
+        }
+        FilterProc->Apply();
+    }
+}
+
+void TfrmTaskControl::tvCategoryMouseDown(QTreeWidgetItem* node, bool ctrlHeld) {
+    if (!DetailWindow || !CategoryEventsOn || !ctrlHeld) {
+        return;
+    }
+    if (node && node == ctrlClickedNode_) {
+        DetailWindow->GanttSavePending(this);
+        FilterProc->Apply();
+    }
+    ctrlClickedNode_ = node;
+}
+
+void TfrmTaskControl::buildButtons() {
+    const auto button = [](QWidget* parent, const char* text, const char* hint, bool toggle) {
+        auto* b = new QToolButton(parent);
+        b->setText(QString::fromLatin1(text));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setCheckable(toggle);
+        parent->layout()->addWidget(b);
+        return b;
+    };
+    btnNewTask = button(pnlToolbar, "New", "New Task  (Ctrl+N)", false);
+    btnDelTask = button(pnlToolbar, "Delete", "Delete Task  (Del)", false);
+    btnModifyTask = button(pnlToolbar, "Modify", "Modify Task  (Ctrl+F2)", false);
+    btnReload = button(pnlToolbar, "Reload", "Reload Task Lists   (Ctrl+R)", false);
+    auto* filters = new QWidget(pnlQuickSearchTop);
+    new QHBoxLayout(filters);
+    filters->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlQuickSearchTop->layout()->addWidget(filters);
+    btnAdvFilter = button(filters, "Advanced...", "Advanced...", false);
+    btnApplyFilter = button(filters, "Apply", "Apply", true);
+    btnClearFilter = button(filters, "Clear", "Clear", false);
+    // The toggle shows the filter's state; a click asks the filter, which sets it again.
+    connect(btnApplyFilter, &QToolButton::clicked, this, [this] { FilterProc->ApplyToggle(); });
+    connect(btnClearFilter, &QToolButton::clicked, this, [this] { FilterProc->ClearSearch(); });
+    connect(tvCategory, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!IsBusy()) {
+            tvCategoryChange(tvCategory->currentItem());
+        }
+    });
+    tvCategory->viewport()->installEventFilter(this);
 }
 
 QTreeWidgetItem* TfrmTaskControl::AddCategoryNode(
@@ -229,4 +315,16 @@ void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
+}
+
+bool TfrmTaskControl::eventFilter(QObject* watched, QEvent* event) {
+    if (tvCategory && watched == tvCategory->viewport()
+        && event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            tvCategoryMouseDown(tvCategory->itemAt(mouse->position().toPoint()),
+                mouse->modifiers().testFlag(Qt::ControlModifier));
+        }
+    }
+    return TfrmCtrl::eventFilter(watched, event);
 }

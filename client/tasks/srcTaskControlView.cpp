@@ -1,9 +1,11 @@
 #include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 
 #include <QItemSelectionModel>
+#include <QTreeWidget>
 
 TTaskFullNode* TfrmTaskControl::FindFullNode(int32_t taskNo) {
     TTaskFullNode* found = nullptr;
@@ -39,8 +41,10 @@ void TfrmTaskControl::ShowTaskNode(TTaskFullNode* node, bool exclusive) {
     treeProc_->FullTree().ForEach([](TTaskFullNode* n) { return n->Selected = false, true; });
     node->Selected = true;
     CategoryEventsOn = false;
+    FilterProc->SearchOption->SetEnabled(false);
+    selectShowAll();
     SelectMiniTreeRoot(node, exclusive);
-    RebuildDisplayedTree();
+    FilterProc->Apply();
     CategoryEventsOn = true;
     tvCtrlTasks->ScrollNodeToThird(tvCtrlTasks->CurrentNode());
     SyncGanttScroll();
@@ -78,6 +82,8 @@ void TfrmTaskControl::SelectMiniTreeRoot(TTaskFullNode* node, bool exclusive) {
 
 void TfrmTaskControl::ShowDefaultView() {
     CategoryEventsOn = false;
+    FilterProc->SearchOption->SetEnabled(false);
+    selectShowAll();
     TTaskTreeModel& model = treeProc_->MiniTree();
     if (TTaskViewNode* first = model.FirstRoot(); first && tvMiniTree->selectionModel()) {
         BeginBusy();
@@ -85,16 +91,11 @@ void TfrmTaskControl::ShowDefaultView() {
             model.IndexOf(first), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         EndBusy();
     }
-    RebuildDisplayedTree();
+    FilterProc->Apply();
     CategoryEventsOn = true;
 }
 
-// The displayed tree from the picked mini-tree nodes, showing the full tree's selection.
-void TfrmTaskControl::RebuildDisplayedTree() {
-    BeginBusy();
-    ClearDisplayedTree();
-    DeepestLevel = 1;
-    treeProc_->BuildDisplayedTree(DeepestLevel);
+void TfrmTaskControl::ShowFullTreeSelection() {
     TTaskTreeModel& shown = treeProc_->DisplayedTree();
     TTaskViewNode* current = nullptr;
     shown.Tree().ForEach([&](TTaskViewNode* n) {
@@ -104,19 +105,18 @@ void TfrmTaskControl::RebuildDisplayedTree() {
         }
         return current == nullptr;
     });
+    if (!current) {
+        current = shown.FirstRoot();
+    }
     if (current && tvCtrlTasks->selectionModel()) {
         tvCtrlTasks->selectionModel()->setCurrentIndex(shown.IndexOf(current),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        tvCtrlTasks->ScrollNodeToThird(current);
     }
-    EndBusy();
 }
 
 void TfrmTaskControl::ApplyFilter() {
-    if (!DetailWindow || !CategoryEventsOn) {
-        return;
-    }
-    DetailWindow->GanttSavePending(this);
-    RebuildDisplayedTree();
+    FilterProc->Reapply();
 }
 
 int32_t TfrmTaskControl::GetMiniTreeGeneration() {
@@ -133,6 +133,5 @@ bool TfrmTaskControl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTa
 }
 
 bool TfrmTaskControl::IsCounted(const TTaskViewNode* node) {
-    // The filter's match threshold while no search is active.
-    return node && node->StateIndex >= tnsMarked;
+    return node && node->StateIndex >= FilterProc->MatchThreshold;
 }

@@ -1,5 +1,6 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -511,6 +514,83 @@ TEST(TaskCategoryTest, DisplayTextAndMerging) {
     a.ClearMembers();
     EXPECT_FALSE(a.Loaded);
     EXPECT_EQ(a.GetDisplayText(), "Milestones");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<int32_t> Shown(TfrmTaskControl& window) {
+    std::vector<int32_t> numbers;
+    window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        numbers.push_back(n->Record()->No);
+        return true;
+    });
+    return numbers;
+}
+
+int CountedNodes(TfrmTaskControl& window) {
+    int counted = 0;
+    window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        counted += window.IsCounted(n) ? 1 : 0;
+        return true;
+    });
+    return counted;
+}
+
+// Sample tree: 0 -> 1 -> 3 -> (7, 8 -> ...), 1 -> 4 -> (9, 10 -> ...); category 12 holds 3, 7
+// and 9, so 3's and 9's subtrees stay with 0, 1 and 4 as their paths.
+TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const int total = window_.TreeProc->FullTree().Count();
+    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_EQ(CountedNodes(window_), 0);
+
+    // A category: its members with their subtrees, and the paths to them.
+    window_.tvCategory->setCurrentItem(window_.PublicNode()->child(0));
+    EXPECT_EQ(window_.PublicNode()->child(0)->text(0).toStdString(), "Milestones (3)");
+    const std::vector<int32_t> shown = Shown(window_);
+    for (int32_t no : shown) {
+        TTaskFullNode* full = window_.FindFullNode(no);
+        const bool inMember = [&] {
+            for (TTaskFullNode* n = full; n; n = n->Parent()) {
+                if (n->Record()->No == 3 || n->Record()->No == 9) {
+                    return true;
+                }
+            }
+            return false;
+        }();
+        EXPECT_TRUE(inMember || no == 0 || no == 1 || no == 4) << no;
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 9), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), 10), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), 2), shown.end());
+    EXPECT_EQ(CountedNodes(window_), 3);
+
+    // With a search on top only its matches count.
+    window_.FilterProc->SearchOption->TaskOption.Keywords = { "container 7" };
+    window_.FilterProc->SearchOption->TaskOption.IncludeDescendants = false;
+    window_.FilterProc->SearchOption->Evaluate();
+    window_.FilterProc->Reapply();
+    EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
+    EXPECT_EQ(CountedNodes(window_), 1);
+    EXPECT_EQ(Shown(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
+
+    // "Apply" while the search is on drops it; "Show All" shows everything again.
+    window_.FilterProc->ApplyToggle();
+    EXPECT_FALSE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(window_.FilterProc->MatchThreshold, 3);
+    window_.tvCategory->setCurrentItem(window_.ShowAllNode());
+    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_FALSE(window_.PublicNode()->child(0)->isSelected());
+
+    // A search that matches nothing leaves an empty tree and says so.
+    window_.FilterProc->SearchOption->TaskOption.Keywords = { "no such container" };
+    window_.FilterProc->SearchOption->Evaluate();
+    window_.FilterProc->Reapply();
+    EXPECT_TRUE(Shown(window_).empty());
+    EXPECT_EQ(window_.pnlFilteredCaption->text().toStdString(),
+        "Filtered: 0, Displayed: 0, Total: " + std::to_string(total) + " Container(s)");
 }
 
 } // namespace
