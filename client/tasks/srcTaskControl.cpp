@@ -65,6 +65,7 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     AttachTreeBuilder(treeProc_.get());
     FilterProc = std::make_unique<TTaskFilterProc>(
         this, MainConnection() ? MainConnection()->UserID : std::string());
+    CtrlProc = std::make_unique<TTaskCtrlProc>(this);
     buildCategoryPanel();
     buildButtons();
     connect(tvCtrlTasks, &QTreeView::expanded, this,

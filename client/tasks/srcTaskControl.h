@@ -4,6 +4,7 @@
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcExpandedTaskNos.h"
 #include "client/tasks/srcTaskCategory.h"
+#include "client/tasks/srcTaskCtrlProc.h"
 #include "client/tasks/srcTaskFilterProc.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjData.h"
@@ -94,7 +95,11 @@ public:
     // The displayed tree's current node: the full tree's selected container, else the first.
     void ShowFullTreeSelection();
 
+    // The mini-tree rebuilt from the root flags, its picked numbers picked again.
+    void RebuildMiniTree(bool applyFilter);
+
     std::unique_ptr<TTaskFilterProc> FilterProc;
+    std::unique_ptr<TTaskCtrlProc> CtrlProc;
     QWidget* pnlCategory = nullptr;
     QTreeWidget* tvCategory = nullptr;
     QToolButton* btnNewTask = nullptr;

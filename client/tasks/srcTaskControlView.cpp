@@ -135,3 +135,19 @@ bool TfrmTaskControl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTa
 bool TfrmTaskControl::IsCounted(const TTaskViewNode* node) {
     return node && node->StateIndex >= FilterProc->MatchThreshold;
 }
+
+void TfrmTaskControl::RebuildMiniTree(bool applyFilter) {
+    std::vector<int32_t> kept;
+    treeProc_->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
+        if (n->Selected && n->Record()) {
+            kept.push_back(n->Record()->No);
+        }
+        return true;
+    });
+    BeginBusy();
+    treeProc_->BuildMiniTree(kept);
+    EndBusy();
+    if (applyFilter) {
+        FilterProc->Apply();
+    }
+}

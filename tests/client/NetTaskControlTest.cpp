@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -591,6 +592,123 @@ TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
     EXPECT_TRUE(Shown(window_).empty());
     EXPECT_EQ(window_.pnlFilteredCaption->text().toStdString(),
         "Filtered: 0, Displayed: 0, Total: " + std::to_string(total) + " Container(s)");
+}
+
+} // namespace
+
+namespace {
+
+void SelectShown(TfrmTaskControl& window, const std::vector<int32_t>& numbers) {
+    QItemSelectionModel* selection = window.tvCtrlTasks->selectionModel();
+    selection->clearSelection();
+    for (int32_t no : numbers) {
+        window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Record()->No == no) {
+                selection->select(window.TreeProc->DisplayedTree().IndexOf(n),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                return false;
+            }
+            return true;
+        });
+    }
+}
+
+std::vector<int64_t> Values(const std::vector<peer::Field>& fields) {
+    std::vector<int64_t> values;
+    for (const peer::Field& f : fields) {
+        values.push_back(f.AsInt());
+    }
+    return values;
+}
+
+TEST_F(NetTaskControlTest, MiniTreeRootsChangeOnTheServer) {
+    peer_.SetReply(8, 45, { peer::Step::Reply(Reply(8, 45, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskCtrlProc& ctrl = *window_.CtrlProc;
+    ASSERT_TRUE(ctrl.HasRootCreateRight());
+
+    // The root and a container already a root are left out; the rest become roots.
+    SelectShown(window_, { 0, 5, 7 });
+    ctrl.AddMiniTreeRoots();
+    auto sent = RequestsOf(8, 45);
+    ASSERT_EQ(sent.size(), 1u);
+    auto fields = Fields(sent[0]);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].name, "PRJNO");
+    EXPECT_EQ(fields[1].name, "VALUE");
+    EXPECT_EQ(fields[2].name, "CNT");
+    EXPECT_EQ(Values(fields), (std::vector<int64_t> { 1, 1, 1, 5 }));
+    EXPECT_TRUE(window_.FindFullNode(5)->Record()->MiniTreeRoot);
+    EXPECT_NE(
+        MiniNodeOf(*window_.FindFullNode(5)->Record(), window_.GetMiniTreeGeneration()), nullptr);
+
+    // Nothing left to add: the empty list still goes out.
+    SelectShown(window_, { 0, 7 });
+    ctrl.AddMiniTreeRoots();
+    sent = RequestsOf(8, 45);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Values(Fields(sent[1])), (std::vector<int64_t> { 1, 1, 0 }));
+
+    // A refused change keeps the flags.
+    peer_.SetReply(8, 45, { peer::Step::Reply(Reply(8, 45, -2, "")) });
+    SelectShown(window_, { 6 });
+    ctrl.AddMiniTreeRoots();
+    EXPECT_FALSE(window_.FindFullNode(6)->Record()->MiniTreeRoot);
+    EXPECT_EQ(BoxTexts().back(), "Cannot remove");
+}
+
+TEST_F(NetTaskControlTest, MiniTreeAndReorderCommandsRefuseWithoutRights) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskCtrlProc& ctrl = *window_.CtrlProc;
+    window_.GetRootTask()->SetRights(NoRights);
+    SelectShown(window_, { 5 });
+    const std::size_t before = boxes_.Boxes().size();
+    ctrl.AddMiniTreeRoots();
+    ctrl.RemoveMiniTreeRoots();
+    ctrl.ClearMiniTree();
+    EXPECT_EQ(BoxTexts().size() - before, 3u);
+    for (std::size_t i = before; i < BoxTexts().size(); ++i) {
+        EXPECT_EQ(BoxTexts()[i], "Sorry, You don't have a Permission");
+    }
+    EXPECT_TRUE(RequestsOf(8, 45).empty());
+    EXPECT_TRUE(RequestsOf(8, 46).empty());
+
+    // The first selected container without TM and IP names itself; nothing is sent.
+    window_.FindFullNode(6)->Record()->SetRights(NoRights);
+    SelectShown(window_, { 5, 6 });
+    ctrl.ReorderSubTasks(2);
+    EXPECT_EQ(BoxTexts().back(), "Sorry, You do not have TM and IP Permission : (Container 6)");
+    EXPECT_TRUE(RequestsOf(8, 12).empty());
+}
+
+TEST_F(NetTaskControlTest, ReorderSendsTheOrderTypeAndReloads) {
+    peer_.SetReply(8, 12, { peer::Step::Reply(Reply(8, 12, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    SelectShown(window_, { 5, 3 });
+    window_.CtrlProc->ReorderSubTasks(2);
+    const auto sent = RequestsOf(8, 12);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto fields = Fields(sent[0]);
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[2].name, "ORDTYPE");
+    EXPECT_EQ(fields[2].type, 3);
+    EXPECT_EQ(Values(fields), (std::vector<int64_t> { 1, 1, 2, 2, 5, 3 }));
+    EXPECT_EQ(RequestsOf(8, 2).size(), 2u);
+}
+
+TEST_F(NetTaskControlTest, ClearingAMiniTreeOfOneNodeAsksNothing) {
+    peer::ProjectShape shape;
+    shape.depth = 2;
+    NoCategories();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(Reply(8, 2, 1,
+            peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030"))) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    ASSERT_EQ(window_.TreeProc->MiniTree().Tree().Count(), 1);
+    const std::size_t before = boxes_.Boxes().size();
+    window_.CtrlProc->ClearMiniTree();
+    EXPECT_EQ(boxes_.Boxes().size(), before);
+    EXPECT_TRUE(RequestsOf(8, 46).empty());
 }
 
 } // namespace
