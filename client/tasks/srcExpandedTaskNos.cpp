@@ -91,6 +91,11 @@ bool TExpandedTaskNos::LoadFromFile() {
         items_.push_back(0);
         return false;
     }
+    return LoadFromRecord(file);
+}
+
+bool TExpandedTaskNos::LoadFromRecord(TStreamData& file) {
+    items_.clear();
     file.Rewind();
     if (file.ReadIntegerByName("USER_NO") != userNo_
         || file.ReadIntegerByName("PRJ_NO") != prjNo_) {

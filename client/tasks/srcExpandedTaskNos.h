@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class TStreamData;
+
 // Which containers of a project the user had expanded, and which one was selected, from
 // one run to the next: one file per user's project in the main project's folder.
 class TExpandedTaskNos {
@@ -24,6 +26,8 @@ public:
     void Restore(TTaskFullTree& tree);
     // Another user's or project's file counts as none.
     bool LoadFromFile();
+    // The file's record; false for another user's or project's.
+    bool LoadFromRecord(TStreamData& file);
     bool SaveToFile() const;
     void Clear() { items_.clear(); }
     int32_t GetItem(int index) const { return items_.at(static_cast<std::size_t>(index)); }

@@ -1,5 +1,9 @@
 #include "client/tasks/srcTaskCategory.h"
 
+#include "client/shell/srcCountedRead.h"
+#include "foundation/Unit_Strm.h"
+#include "platform/core/MemoryStream.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -40,4 +44,30 @@ void TTaskCategory::AddMembersFrom(const TTaskCategory& other) {
 
 std::string TTaskCategory::GetDisplayText() const {
     return Loaded ? Name + " (" + std::to_string(members_.size()) + ")" : Name;
+}
+
+std::vector<std::unique_ptr<TTaskCategory>> ReadCategoryList(TStreamData& reply) {
+    std::vector<std::unique_ptr<TTaskCategory>> list;
+    reply.Rewind();
+    const int32_t count = reply.ReadIntegerByName("CNT");
+    for (int32_t i = 0; i < count && !reply.AtEnd(); ++i) {
+        plat::MemoryStream bytes;
+        if (!reply.ReadStream(bytes)) {
+            break;
+        }
+        TStreamData record(bytes);
+        auto category = std::make_unique<TTaskCategory>();
+        category->ReadFromStream(record);
+        list.push_back(std::move(category));
+    }
+    return list;
+}
+
+std::vector<int32_t> ReadCategoryMembers(TStreamData& reply) {
+    std::vector<int32_t> members;
+    reply.Rewind();
+    ReadCountedEntries(
+        reply, reply.ReadIntegerByName("CNT"), [&] { return reply.ReadInteger(); },
+        [&](int32_t no) { members.push_back(no); });
+    return members;
 }

@@ -3,11 +3,14 @@
 #include "foundation/srcPrjData.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 // A category of the category tree with the containers that belong to it, fetched on the
 // first pick.
+class TStreamData;
+
 class TTaskCategory : public TCategory {
 public:
     TTaskCategory() = default;
@@ -32,3 +35,9 @@ public:
 private:
     std::vector<int32_t> members_;
 };
+
+// A category list reply: "CNT", then that many sub-records, each one category; the count
+// stops at the end of the record.
+std::vector<std::unique_ptr<TTaskCategory>> ReadCategoryList(TStreamData& reply);
+// A members reply: "CNT", then that many untagged container numbers.
+std::vector<int32_t> ReadCategoryMembers(TStreamData& reply);

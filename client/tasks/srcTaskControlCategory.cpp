@@ -6,7 +6,6 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
-#include "platform/core/MemoryStream.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -216,19 +215,7 @@ void TfrmTaskControl::LoadCategoryList(TSockThread* thread) {
             ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CATE_LIST", failure);
         }
     } else {
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        const int32_t count = params.ReadIntegerByName("CNT");
-        for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
-            plat::MemoryStream bytes;
-            if (!params.ReadStream(bytes)) {
-                break;
-            }
-            TStreamData record(bytes);
-            auto category = std::make_unique<TTaskCategory>();
-            category->ReadFromStream(record);
-            loadedCategories_.push_back(std::move(category));
-        }
+        loadedCategories_ = ReadCategoryList(reply.GetParams());
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
@@ -300,17 +287,7 @@ void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
             ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CATE_TASKS" + detail, failure);
         }
     } else {
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        const int32_t count = params.ReadIntegerByName("CNT");
-        for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
-            const int64_t start = params.Position();
-            const int32_t no = params.ReadInteger();
-            if (params.Position() == start) {
-                break;
-            }
-            loadedMembers_.push_back(no);
-        }
+        loadedMembers_ = ReadCategoryMembers(reply.GetParams());
         membersLoaded_ = true;
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
