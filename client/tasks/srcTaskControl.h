@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TStreamData;
@@ -82,6 +83,17 @@ public:
         TfrmProgress* progress, const std::string& caption, bool force, TTaskCategory* category);
     void LoadCategoryList(TSockThread* thread);
     void LoadCategoryTasks(TSockThread* thread);
+    // The displayed tree's selected containers that are not yet members, sent with (8,26);
+    // they become members only when the server took them.
+    bool AddSelectedToCategory(TTaskCategory* category);
+    void AddCategoryTasks(TSockThread* thread);
+    // A drop of displayed containers on a node of the category tree.
+    void tvCategoryDragDrop(QTreeWidgetItem* target);
+    // The selected category, after "Would you like to delete?", goes on the server.
+    void piDeleteCategoryClick();
+    void DeleteCategory(TSockThread* thread);
+    void piReloadCateTreeClick() { LoadCategoryTree(nullptr); }
+    void popCateTreePopup();
     // The category of a category node; none for the fixed nodes.
     static TTaskCategory* CategoryOf(const QTreeWidgetItem* item);
     QTreeWidgetItem* ShowAllNode() const;
@@ -102,6 +114,11 @@ public:
     std::unique_ptr<TTaskCtrlProc> CtrlProc;
     QWidget* pnlCategory = nullptr;
     QTreeWidget* tvCategory = nullptr;
+    QMenu* popCateTree = nullptr;
+    QAction* piNewCategory = nullptr;
+    QAction* piModifyCategory = nullptr;
+    QAction* piDeleteCategory = nullptr;
+    QAction* piReloadCateTree = nullptr;
     QToolButton* btnNewTask = nullptr;
     QToolButton* btnDelTask = nullptr;
     QToolButton* btnModifyTask = nullptr;

@@ -9,17 +9,22 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjCateTasks = 21;
 constexpr uint16_t SubPrjCateList = 25;
+constexpr uint16_t SubPrjDelCategory = 24;
+constexpr uint16_t SubPrjAddCateTasks = 26;
 constexpr int CategoryRole = Qt::UserRole + 1;
 
 QString qs(const std::string& text) {
@@ -46,7 +51,186 @@ void TfrmTaskControl::buildCategoryPanel() {
     if (auto* left = qobject_cast<QVBoxLayout*>(pnlLeftBody->layout())) {
         left->insertWidget(0, pnlCategory);
     }
+    popCateTree = new QMenu(this);
+    piNewCategory = popCateTree->addAction(QStringLiteral("New..."));
+    piModifyCategory = popCateTree->addAction(QStringLiteral("Modify..."));
+    piDeleteCategory = popCateTree->addAction(
+        QStringLiteral("Delete"), this, [this] { piDeleteCategoryClick(); });
+    popCateTree->addSeparator();
+    piReloadCateTree = popCateTree->addAction(
+        QStringLiteral("Reload"), this, [this] { piReloadCateTreeClick(); });
+    connect(popCateTree, &QMenu::aboutToShow, this, [this] { popCateTreePopup(); });
     ResetCategoryTree();
+}
+
+void TfrmTaskControl::popCateTreePopup() {
+    QTreeWidgetItem* selected = tvCategory->currentItem();
+    piNewCategory->setEnabled(selected && selected != ShowAllNode());
+    const bool category = FilterProc->IsCategoryNode(selected);
+    piModifyCategory->setEnabled(category);
+    piDeleteCategory->setEnabled(category);
+}
+
+bool TfrmTaskControl::AddSelectedToCategory(TTaskCategory* category) {
+    const std::vector<TTaskInfo*> selected = CtrlProc->SelectedTasks();
+    if (selected.empty()) {
+        ShowMessageBox(QStringLiteral("Please Select other Container"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return false;
+    }
+    if (category->IsPublic() && !CtrlProc->HasRootCreateRight()) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return false;
+    }
+    TStreamData input;
+    input.WriteIntegerByName(Project.PrjNo, "PrjNO");
+    input.WriteIntegerByName(category->Number, "CateNO");
+    input.WriteIntegerByName(0, "CNT");
+    std::vector<int32_t> added;
+    for (const TTaskInfo* task : selected) {
+        if (category->IndexOf(task->No) < 0
+            && std::find(added.begin(), added.end(), task->No) == added.end()) {
+            added.push_back(task->No);
+            input.WriteInteger(task->No);
+        }
+    }
+    if (added.empty()) {
+        return false;
+    }
+    input.SetIntegerByName(static_cast<int32_t>(added.size()), "CNT");
+    const uint8_t result = RunTransferOnServer(
+        nullptr, Project.SvrInfo, "Add Container",
+        [this](TSockThread* thread) { AddCategoryTasks(thread); },
+        [this](TSockThread*) {
+            if (DetailWindow) {
+                DetailWindow->DisablePanels();
+            }
+        },
+        [this](TSockThread*) {
+            if (DetailWindow) {
+                DetailWindow->EnablePanels();
+            }
+        },
+        &input);
+    if (result != TTransThread::resDone) {
+        return false;
+    }
+    for (int32_t no : added) {
+        category->Add(no);
+    }
+    category->Loaded = true;
+    return true;
+}
+
+void TfrmTaskControl::AddCategoryTasks(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjAddCateTasks);
+    request.GetParams().Assign(TTransThread::GetInputData(thread));
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add");
+        }
+    } else if (client.ReceivePacket(reply); reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add");
+        }
+    } else {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+void TfrmTaskControl::tvCategoryDragDrop(QTreeWidgetItem* target) {
+    TTaskCategory* category = FilterProc->IsCategoryNode(target) ? CategoryOf(target) : nullptr;
+    if (!category) {
+        ShowMessageBox(
+            QStringLiteral("Cannot add"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    if (AddSelectedToCategory(category)) {
+        LoadCategoryContainers(nullptr, "Loading Category Containers...", true, category);
+    }
+    if (target->isSelected()) {
+        if (DetailWindow) {
+            DetailWindow->GanttSavePending(this);
+        }
+        FilterProc->Apply();
+    }
+    target->setText(0, qs(category->GetDisplayText()));
+}
+
+void TfrmTaskControl::piDeleteCategoryClick() {
+    if (!DetailWindow
+        || ShowMessageBox(QStringLiteral("Would you like to delete?"), QStringLiteral("Delete"),
+               MB_YESNO | MB_ICONQUESTION)
+            != IDYES) {
+        return;
+    }
+    QTreeWidgetItem* node = tvCategory->currentItem();
+    TTaskCategory* category = FilterProc->IsCategoryNode(node) ? CategoryOf(node) : nullptr;
+    if (!category) {
+        ShowMessageBox(
+            QStringLiteral("Cannot delete"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    if (category->IsPublic() && !CtrlProc->HasRootCreateRight()) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    TStreamData input;
+    input.WriteIntegerByName(category->Number, "CNO");
+    const uint8_t result = RunTransferOnServer(
+        nullptr, Project.SvrInfo, "Delete Category",
+        [this](TSockThread* thread) { DeleteCategory(thread); },
+        [this](TSockThread*) { DetailWindow->DisablePanels(); },
+        [this](TSockThread*) { DetailWindow->EnablePanels(); }, &input);
+    if (result == TTransThread::resDone) {
+        if (ctrlClickedNode_ == node) {
+            ctrlClickedNode_ = nullptr;
+        }
+        delete node;
+        std::erase_if(categories_, [category](const auto& c) { return c.get() == category; });
+    }
+}
+
+void TfrmTaskControl::DeleteCategory(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    TStreamData* input = TTransThread::GetInputData(thread);
+    input->Rewind();
+    const int32_t number = input->ReadIntegerByName("CNO");
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjDelCategory);
+    request.GetParams().WriteIntegerByName(Project.PrjNo, "PRJ_NO");
+    request.GetParams().WriteIntegerByName(number, "CNO");
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const auto fail = [thread](const char* log, const char* box) {
+        if (!thread->Terminated()) {
+            WriteLog(log, 3);
+            SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
+        }
+    };
+    if (client.SendPacket(request) != 1) {
+        fail("Error - Sending Delete Category Data", "Cannot delete");
+    } else if (client.ReceivePacket(reply); reply.Status == -34) {
+        fail("Delete Category Error - Not Login", "Login Error");
+    } else if (reply.Status != 1) {
+        fail("Error - Receive Delete Category Data", "Cannot delete");
+    } else {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
 }
 
 TTaskCategory* TfrmTaskControl::CategoryOf(const QTreeWidgetItem* item) {
@@ -301,6 +485,19 @@ bool TfrmTaskControl::eventFilter(QObject* watched, QEvent* event) {
         if (mouse->button() == Qt::LeftButton) {
             tvCategoryMouseDown(tvCategory->itemAt(mouse->position().toPoint()),
                 mouse->modifiers().testFlag(Qt::ControlModifier));
+        }
+    } else if (tvCategory && watched == tvCategory->viewport()
+        && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            // A node inside the selection keeps it; another is picked alone.
+            QTreeWidgetItem* node = tvCategory->itemAt(mouse->position().toPoint());
+            if (node && !node->isSelected()) {
+                tvCategory->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+            } else if (node) {
+                tvCategory->setCurrentItem(node, 0, QItemSelectionModel::NoUpdate);
+            }
+            popCateTree->popup(mouse->globalPosition().toPoint());
         }
     }
     return TfrmCtrl::eventFilter(watched, event);

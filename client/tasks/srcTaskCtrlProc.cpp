@@ -12,11 +12,13 @@
 #include "foundation/srcClientSock.h"
 
 #include <QItemSelectionModel>
+#include <QTreeWidget>
 
 namespace {
 
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjReorderSubtask = 12;
+constexpr uint16_t SubPrjRemoveCateTasks = 28;
 constexpr uint16_t SubPrjSetMiniTree = 45;
 constexpr uint16_t SubPrjClearMiniTree = 46;
 
@@ -273,6 +275,82 @@ void TTaskCtrlProc::SendReorderSubTasks(const std::vector<int32_t>& taskNos, TSo
     } else if (client.ReceivePacket(reply); reply.Status != 1) {
         if (!thread->Terminated()) {
             ReportReplyFailure(thread, reply.Status, "Reorder Sub Task" + detail, failure);
+        }
+    } else {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+void TTaskCtrlProc::RemoveFromCategory() {
+    TDetailWindowParts* detail = window_->Detail();
+    if (!detail) {
+        return;
+    }
+    detail->GanttSavePending(window_);
+    QTreeWidgetItem* node = window_->tvCategory->currentItem();
+    TTaskCategory* category
+        = window_->FilterProc->IsCategoryNode(node) ? TfrmTaskControl::CategoryOf(node) : nullptr;
+    if (!category) {
+        return;
+    }
+    if (category->IsPublic() && !HasRootCreateRight()) {
+        StopBox(NoPermission);
+        return;
+    }
+    std::vector<int32_t> numbers;
+    if (QItemSelectionModel* selection = window_->tvCtrlTasks->selectionModel()) {
+        for (const QModelIndex& index : selection->selectedRows()) {
+            const TTaskViewNode* n = TTaskTreeModel::NodeOf(index);
+            // A search replaces the category marks, so then nothing qualifies.
+            if (n && n->Record() && n->StateIndex % 4 == tnsMarked) {
+                numbers.push_back(n->Record()->No);
+            }
+        }
+    }
+    if (numbers.empty()) {
+        StopBox("Please Select other Container");
+        return;
+    }
+    TStreamData input;
+    input.WriteIntegerByName(window_->Project.PrjNo, "PrjNO");
+    input.WriteIntegerByName(category->Number, "CateNO");
+    input.WriteIntegerByName(static_cast<int32_t>(numbers.size()), "CNT");
+    for (int32_t no : numbers) {
+        input.WriteInteger(no);
+    }
+    const uint8_t result = RunTransferOnServer(
+        nullptr, window_->Project.SvrInfo, "Deleting Container...",
+        [this](TSockThread* thread) { SendRemoveFromCategory(thread); },
+        [detail](TSockThread*) { detail->DisablePanels(); },
+        [detail](TSockThread*) { detail->EnablePanels(); }, &input);
+    if (result == TTransThread::resDone) {
+        for (int32_t no : numbers) {
+            category->Remove(no);
+        }
+    }
+    node->setText(0, QString::fromStdString(category->GetDisplayText()));
+    window_->FilterProc->Apply();
+    window_->tvCtrlTasks->setFocus();
+}
+
+void TTaskCtrlProc::SendRemoveFromCategory(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjRemoveCateTasks);
+    request.GetParams().Assign(TTransThread::GetInputData(thread));
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove");
+        }
+    } else if (client.ReceivePacket(reply); reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove");
         }
     } else {
         TTransThread::SetResult(thread, TTransThread::resDone);

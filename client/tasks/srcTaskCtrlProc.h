@@ -21,6 +21,10 @@ public:
     void ClearMiniTree();
     // Order types: 0 by name, 2 by owner and name, 3 by Gantt dates and name.
     void ReorderSubTasks(uint8_t orderType);
+    // "Remove from Category": the picked category loses the selected containers the filter
+    // marked as its members.
+    void RemoveFromCategory();
+    void SendRemoveFromCategory(TSockThread* thread);
 
     // Worker steps. The list is composed on the GUI thread before the run.
     void SendMiniTreeRoots(const std::vector<TTaskInfo*>& list, bool value, TSockThread* thread);

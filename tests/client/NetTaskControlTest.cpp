@@ -712,3 +712,82 @@ TEST_F(NetTaskControlTest, ClearingAMiniTreeOfOneNodeAsksNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
+    peer_.SetReply(8, 26, { peer::Step::Reply(Reply(8, 26, 1, "")) });
+    peer_.SetReply(8, 28, { peer::Step::Reply(Reply(8, 28, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    QTreeWidgetItem* node = window_.PublicNode()->child(0);
+    TTaskCategory* milestones = TfrmTaskControl::CategoryOf(node);
+    window_.tvCategory->setCurrentItem(node);
+    ASSERT_TRUE(milestones->Loaded);
+
+    // A drop sends only the containers not yet members, then fetches the members again.
+    SelectShown(window_, { 3, 8 });
+    window_.tvCategoryDragDrop(node);
+    auto added = RequestsOf(8, 26);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].params.value_or(""),
+        peer::RecordWriter()
+            .Integer(1, "PrjNO")
+            .Integer(12, "CateNO")
+            .Integer(1, "CNT")
+            .Integer(8)
+            .Bytes());
+    EXPECT_EQ(RequestsOf(8, 21).size(), 2u);
+
+    // Members only: nothing is sent and nothing fetched.
+    SelectShown(window_, { 3, 7 });
+    window_.tvCategoryDragDrop(node);
+    EXPECT_EQ(RequestsOf(8, 26).size(), 1u);
+    EXPECT_EQ(RequestsOf(8, 21).size(), 2u);
+
+    // A fixed node takes nothing.
+    window_.tvCategoryDragDrop(window_.PublicNode());
+    EXPECT_EQ(BoxTexts().back(), "Cannot add");
+
+    // A refused addition leaves the members as they were.
+    peer_.SetReply(8, 26, { peer::Step::Reply(Reply(8, 26, -2, "")) });
+    SelectShown(window_, { 8 });
+    window_.tvCategoryDragDrop(node);
+    EXPECT_EQ(milestones->IndexOf(8), -1);
+    EXPECT_EQ(BoxTexts().back(), "Cannot add");
+
+    // While a search is on the category marks are gone: nothing to remove.
+    window_.FilterProc->SearchOption->TaskOption.Keywords = { "container 7" };
+    window_.FilterProc->SearchOption->Evaluate();
+    window_.FilterProc->Reapply();
+    SelectShown(window_, { 7 });
+    window_.CtrlProc->RemoveFromCategory();
+    EXPECT_EQ(BoxTexts().back(), "Please Select other Container");
+    EXPECT_TRUE(RequestsOf(8, 28).empty());
+
+    window_.FilterProc->ApplyToggle();
+    SelectShown(window_, { 7 });
+    window_.CtrlProc->RemoveFromCategory();
+    const auto removed = RequestsOf(8, 28);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].params.value_or(""),
+        peer::RecordWriter()
+            .Integer(1, "PrjNO")
+            .Integer(12, "CateNO")
+            .Integer(1, "CNT")
+            .Integer(7)
+            .Bytes());
+    EXPECT_EQ(milestones->IndexOf(7), -1);
+    EXPECT_EQ(node->text(0).toStdString(), "Milestones (2)");
+
+    // "Delete" after Yes; "Reload" leaves nothing picked.
+    peer_.SetReply(8, 24, { peer::Step::Reply(Reply(8, 24, 1, "")) });
+    window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
+    window_.piDeleteCategoryClick();
+    EXPECT_EQ(Values(Fields(RequestsOf(8, 24).at(0))), (std::vector<int64_t> { 1, 40 }));
+    EXPECT_EQ(window_.PrivateNode()->childCount(), 0);
+    window_.piReloadCateTreeClick();
+    EXPECT_TRUE(window_.tvCategory->selectedItems().isEmpty());
+    EXPECT_EQ(window_.PrivateNode()->childCount(), 1);
+}
+
+} // namespace
