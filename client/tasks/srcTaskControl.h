@@ -91,6 +91,9 @@ public:
     void tvCategoryDragDrop(QTreeWidgetItem* target);
     // The selected category, after "Would you like to delete?", goes on the server.
     void piDeleteCategoryClick();
+    // "New..." and "Modify...": the "Category" dialog, then the node.
+    void piNewCategoryClick();
+    void piModifyCategoryClick();
     void DeleteCategory(TSockThread* thread);
     void piReloadCateTreeClick() { LoadCategoryTree(nullptr); }
     void popCateTreePopup();

@@ -1,6 +1,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCategory.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
 #include "foundation/CmdPacket.h"
@@ -52,8 +53,10 @@ void TfrmTaskControl::buildCategoryPanel() {
         left->insertWidget(0, pnlCategory);
     }
     popCateTree = new QMenu(this);
-    piNewCategory = popCateTree->addAction(QStringLiteral("New..."));
-    piModifyCategory = popCateTree->addAction(QStringLiteral("Modify..."));
+    piNewCategory
+        = popCateTree->addAction(QStringLiteral("New..."), this, [this] { piNewCategoryClick(); });
+    piModifyCategory = popCateTree->addAction(
+        QStringLiteral("Modify..."), this, [this] { piModifyCategoryClick(); });
     piDeleteCategory = popCateTree->addAction(
         QStringLiteral("Delete"), this, [this] { piDeleteCategoryClick(); });
     popCateTree->addSeparator();
@@ -164,6 +167,64 @@ void TfrmTaskControl::tvCategoryDragDrop(QTreeWidgetItem* target) {
         FilterProc->Apply();
     }
     target->setText(0, qs(category->GetDisplayText()));
+}
+
+void TfrmTaskControl::piNewCategoryClick() {
+    if (!DetailWindow) {
+        return;
+    }
+    TfrmCategory dialog(this);
+    QTreeWidgetItem* group = tvCategory->currentItem();
+    if (!group) {
+        return;
+    }
+    if (FilterProc->IsCategoryNode(group)) {
+        group = group->parent();
+    }
+    if (group == ShowAllNode()) {
+        ShowMessageBox(
+            QStringLiteral("Cannot add"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    const uint8_t kind = group == PrivateNode() ? 1 : 0;
+    if (kind == 0 && !CtrlProc->HasRootCreateRight()) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    dialog.PrepareNew(Project.SvrInfo, Project.PrjNo, kind);
+    if (dialog.ShowPseudoModal() == mrOk) {
+        auto category
+            = std::make_unique<TTaskCategory>(dialog.CategoryNo, kind, dialog.Name().value_or(""));
+        category->Loaded = true;
+        AddCategoryNode(group, std::move(category));
+        group->setExpanded(true);
+    }
+}
+
+void TfrmTaskControl::piModifyCategoryClick() {
+    if (!DetailWindow) {
+        return;
+    }
+    QTreeWidgetItem* node = tvCategory->currentItem();
+    TTaskCategory* category = FilterProc->IsCategoryNode(node) ? CategoryOf(node) : nullptr;
+    if (!category) {
+        ShowMessageBox(
+            QStringLiteral("Cannot modify"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    if (category->IsPublic() && !CtrlProc->HasRootCreateRight()) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    TfrmCategory dialog(this);
+    dialog.PrepareModify(Project.SvrInfo, Project.PrjNo, category->Name,
+        static_cast<uint8_t>(category->Kind), category->Number);
+    if (dialog.ShowPseudoModal() == mrOk) {
+        category->Name = dialog.Name().value_or(category->Name);
+        node->setText(0, qs(category->GetDisplayText()));
+    }
 }
 
 void TfrmTaskControl::piDeleteCategoryClick() {

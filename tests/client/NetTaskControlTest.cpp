@@ -1,5 +1,6 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcCategory.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -17,8 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWidget>
@@ -788,6 +793,73 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
     window_.piReloadCateTreeClick();
     EXPECT_TRUE(window_.tvCategory->selectedItems().isEmpty());
     EXPECT_EQ(window_.PrivateNode()->childCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Types the name into the "Category" dialog once it shows and presses OK.
+class CategoryDialogAnswerer {
+public:
+    explicit CategoryDialogAnswerer(QString name)
+        : name_(std::move(name)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<TfrmCategory*>(w);
+                if (dialog && dialog->isVisible() && dialog->isEnabled()
+                    && dialog->edtName->text() != name_) {
+                    dialog->edtName->setText(name_);
+                    dialog->btnOk->click();
+                    return;
+                }
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QString name_;
+    QTimer timer_;
+};
+
+TEST_F(NetTaskControlTest, NewCategoriesAreNamedOnTheServer) {
+    peer_.SetReply(8, 22,
+        { peer::Step::Reply(Reply(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+
+    window_.tvCategory->setCurrentItem(window_.ShowAllNode());
+    window_.piNewCategoryClick();
+    EXPECT_EQ(BoxTexts().back(), "Cannot add");
+
+    {
+        CategoryDialogAnswerer answer(QStringLiteral("Design"));
+        window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
+        window_.piNewCategoryClick();
+    }
+    const auto sent = Fields(RequestsOf(8, 22).at(0));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].name, "PRJ_NO");
+    EXPECT_EQ(sent[0].AsInt(), 1);
+    EXPECT_EQ(sent[1].name, "CKIND");
+    EXPECT_EQ(sent[1].type, 3);
+    EXPECT_EQ(sent[1].AsInt(), 1);
+    EXPECT_EQ(sent[2].name, "CNAME");
+    EXPECT_EQ(sent[2].AsText(), "Design");
+    ASSERT_EQ(window_.PrivateNode()->childCount(), 2);
+    const TTaskCategory* made = TfrmTaskControl::CategoryOf(window_.PrivateNode()->child(1));
+    EXPECT_EQ(made->Number, 77);
+    EXPECT_EQ(window_.PrivateNode()->child(1)->text(0).toStdString(), "Design (0)");
+}
+
+TEST_F(NetTaskControlTest, CategoryDialogRefusesAnEmptyName) {
+    TfrmCategory dialog(&window_);
+    dialog.PrepareNew({ peer_.Host(), peer_.Port() }, 1, 1);
+    dialog.btnOkClick();
+    EXPECT_EQ(BoxTexts().back(), "Please Insert Name");
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_TRUE(RequestsOf(8, 22).empty());
 }
 
 } // namespace
