@@ -68,6 +68,7 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     CtrlProc = std::make_unique<TTaskCtrlProc>(this);
     buildCategoryPanel();
     buildButtons();
+    connectQuickSearch();
     connect(tvCtrlTasks, &QTreeView::expanded, this,
         [this](const QModelIndex& index) { mirrorExpanded(index, true); });
     connect(tvCtrlTasks, &QTreeView::collapsed, this,

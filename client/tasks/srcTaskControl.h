@@ -66,6 +66,9 @@ public:
     void GetPrjSvrInfo(TSvrInfo& server) override { server = Project.SvrInfo; }
     void ApplyFilter() override;
     int32_t GetMiniTreeGeneration() override;
+    void UpdateIconSelector() override;
+    void LoadGeometry() override;
+    void SaveGeometry() override;
     void Reload() override { ReloadTasks(nullptr, -1); }
     TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
@@ -153,6 +156,7 @@ private:
 
     void buildCategoryPanel();
     void buildButtons();
+    void connectQuickSearch();
     // The category tree's selection becomes "Show All" alone.
     void selectShowAll();
     bool categoryGuard_ = false;

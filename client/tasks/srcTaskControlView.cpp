@@ -1,10 +1,16 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcPositionConfig.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 
 TTaskFullNode* TfrmTaskControl::FindFullNode(int32_t taskNo) {
@@ -150,4 +156,45 @@ void TfrmTaskControl::RebuildMiniTree(bool applyFilter) {
     if (applyFilter) {
         FilterProc->Apply();
     }
+}
+
+void TfrmTaskControl::UpdateIconSelector() {
+    TfrmCtrl::UpdateIconSelector();
+    if (FilterProc->SearchOption->IsActive()) {
+        FilterProc->ApplyQuickSearch();
+    }
+}
+
+void TfrmTaskControl::LoadGeometry() {
+    TfrmCtrl::LoadGeometry();
+    if (PositionConfig && PositionConfig->TaskCateHeight > 0) {
+        pnlCategory->setFixedHeight(PositionConfig->TaskCateHeight);
+    }
+}
+
+void TfrmTaskControl::SaveGeometry() {
+    TfrmCtrl::SaveGeometry();
+    if (PositionConfig) {
+        PositionConfig->TaskCateHeight = pnlCategory->height();
+    }
+}
+
+void TfrmTaskControl::connectQuickSearch() {
+    const auto apply = [this] { FilterProc->ApplyQuickSearch(); };
+    // These change the criteria of a search already on.
+    const auto applyWhileOn = [this] {
+        if (FilterProc->SearchOption->IsActive()) {
+            FilterProc->ApplyQuickSearch();
+        }
+    };
+    for (QComboBox* box : { cmbTaskName, cmbOwnerID, cmbCoordinatorID }) {
+        if (box->lineEdit()) {
+            connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);
+        }
+    }
+    connect(cbTaskClassID, &QComboBox::activated, this, applyWhileOn);
+    connect(chkUnread, &QCheckBox::clicked, this, applyWhileOn);
+    connect(chkShowSubTasks, &QCheckBox::clicked, this, applyWhileOn);
+    connect(btnMeOwner, &QToolButton::clicked, this, apply);
+    connect(btnMeCoordinator, &QToolButton::clicked, this, apply);
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -860,6 +861,26 @@ TEST_F(NetTaskControlTest, CategoryDialogRefusesAnEmptyName) {
     EXPECT_EQ(BoxTexts().back(), "Please Insert Name");
     EXPECT_EQ(dialog.ModalResult(), mrNone);
     EXPECT_TRUE(RequestsOf(8, 22).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const int total = window_.TreeProc->FullTree().Count();
+    window_.cmbTaskName->setEditText(QStringLiteral("Container 7"));
+    emit window_.cmbTaskName->lineEdit()->returnPressed();
+    EXPECT_TRUE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
+    EXPECT_LT(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_GE(CountedNodes(window_), 1);
+
+    window_.btnClearFilter->click();
+    EXPECT_FALSE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_TRUE(window_.cmbTaskName->currentText().isEmpty());
 }
 
 } // namespace
