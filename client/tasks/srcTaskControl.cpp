@@ -69,6 +69,7 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     buildCategoryPanel();
     buildButtons();
     connectQuickSearch();
+    connectDrops();
     connect(tvCtrlTasks, &QTreeView::expanded, this,
         [this](const QModelIndex& index) { mirrorExpanded(index, true); });
     connect(tvCtrlTasks, &QTreeView::collapsed, this,

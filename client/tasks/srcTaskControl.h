@@ -157,6 +157,8 @@ private:
     void buildCategoryPanel();
     void buildButtons();
     void connectQuickSearch();
+    // The category tree and the mini-tree take drags of this window's displayed tree.
+    void connectDrops();
     // The category tree's selection becomes "Show All" alone.
     void selectShowAll();
     bool categoryGuard_ = false;

@@ -4,9 +4,11 @@
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/ViewDrag.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -562,4 +564,21 @@ bool TfrmTaskControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TfrmCtrl::eventFilter(watched, event);
+}
+
+void TfrmTaskControl::connectDrops() {
+    const auto fromDisplayedTree
+        = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
+              accept = source == static_cast<QObject*>(tvCtrlTasks);
+          };
+    plat::ViewDrag* category = plat::ViewDrag::Of(tvCategory);
+    category->OnDragOver = fromDisplayedTree;
+    category->OnDragDrop = [this](QObject*, QObject*, QPoint pos) {
+        if (QTreeWidgetItem* target = tvCategory->itemAt(pos)) {
+            tvCategoryDragDrop(target);
+        }
+    };
+    plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
+    mini->OnDragOver = fromDisplayedTree;
+    mini->OnDragDrop = [this](QObject*, QObject*, QPoint) { CtrlProc->AddMiniTreeRoots(); };
 }
