@@ -884,3 +884,26 @@ TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample peer keeps what the requests changed: a reload shows it.
+TEST_F(NetTaskControlTest, SampleProjectKeepsRootsAndMembersAcrossReloads) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    SelectShown(window_, { 5 });
+    window_.CtrlProc->AddMiniTreeRoots();
+    QTreeWidgetItem* node = window_.PublicNode()->child(0);
+    window_.tvCategory->setCurrentItem(node);
+    SelectShown(window_, { 8 });
+    window_.tvCategoryDragDrop(node);
+    EXPECT_EQ(node->text(0).toStdString(), "Milestones (4)");
+
+    ASSERT_EQ(window_.ReloadTasks(nullptr, -1), 0);
+    EXPECT_TRUE(window_.FindFullNode(5)->Record()->MiniTreeRoot);
+    window_.piReloadCateTreeClick();
+    TTaskCategory* milestones = TfrmTaskControl::CategoryOf(window_.PublicNode()->child(0));
+    ASSERT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", false, milestones), 0);
+    EXPECT_NE(milestones->IndexOf(8), -1);
+}
+
+} // namespace

@@ -4,6 +4,11 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <utility>
+
 namespace peer {
 
 ProjectInfo SampleApolloInfo() {
@@ -61,46 +66,168 @@ int64_t NamedInt(const Packet& request, std::string_view name) {
 
 } // namespace
 
-void InstallSampleProjectInfo(TestPeer& peer) {
-    peer.SetResponder(8, 25, [](const Packet& request) {
-        if (NamedInt(request, "PrjNO") != sample::ApolloPrjNo) {
-            return Script { Step::Reply(ReplyTo(request, -1, {})) };
-        }
-        const auto categories = SampleApolloCategories();
-        RecordWriter list;
-        list.Integer(static_cast<int32_t>(categories.size()), "CNT");
-        for (const SampleCategory& c : categories) {
-            list.Record(RecordWriter().Integer(c.number).Word(c.kind).Short(c.name).Bytes());
-        }
-        return Script { Step::Reply(ReplyTo(request, 1, list.Bytes())) };
-    });
-    peer.SetResponder(8, 21, [](const Packet& request) {
-        const int64_t number = NamedInt(request, "CateNO");
-        for (const SampleCategory& c : SampleApolloCategories()) {
-            if (c.number == number && NamedInt(request, "PrjNO") == sample::ApolloPrjNo) {
-                RecordWriter members;
-                members.Integer(static_cast<int32_t>(c.members.size()), "CNT");
-                for (int32_t no : c.members) {
-                    members.Integer(no);
-                }
-                return Script { Step::Reply(ReplyTo(request, 1, members.Bytes())) };
+namespace {
+
+// What the requests change; shared by the responders, which run on the peer's thread.
+struct ApolloState {
+    std::mutex mutex;
+    ProjectInfo info = SampleApolloInfo();
+    std::vector<SampleCategory> categories = SampleApolloCategories();
+    int32_t nextCategory = 100;
+
+    SampleCategory* Find(int64_t number) {
+        for (SampleCategory& c : categories) {
+            if (c.number == number) {
+                return &c;
             }
         }
-        return Script { Step::Reply(ReplyTo(request, -1, {})) };
+        return nullptr;
+    }
+};
+
+// The untagged numbers after "CNT" in a request's parameters.
+std::vector<int32_t> ListedNumbers(const Packet& request) {
+    std::vector<int32_t> numbers;
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    if (!fields) {
+        return numbers;
+    }
+    bool afterCount = false;
+    for (const Field& f : *fields) {
+        if (afterCount && f.tagKind == 0 && f.type == 4) {
+            numbers.push_back(static_cast<int32_t>(f.AsInt()));
+        }
+        afterCount = afterCount || f.name == "CNT";
+    }
+    return numbers;
+}
+
+std::string NamedText(const Packet& request, std::string_view name) {
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    const Field* f = fields ? FindNamed(*fields, name) : nullptr;
+    return f ? f->AsText() : std::string();
+}
+
+} // namespace
+
+void InstallSampleProjectInfo(TestPeer& peer) {
+    auto state = std::make_shared<ApolloState>();
+    const auto apollo = [](const Packet& request, std::string_view key) {
+        return NamedInt(request, key) == sample::ApolloPrjNo;
+    };
+    const auto reply = [](const Packet& request, bool ok, std::string params = {}) {
+        return Script { Step::Reply(ReplyTo(request, ok ? 1 : -1, std::move(params))) };
+    };
+    peer.SetResponder(8, 2, [state, apollo](const Packet& request) {
+        if (!apollo(request, "PRJNO")) {
+            return Script { Step::Reply(ReplyTo(request, -35, {})) };
+        }
+        std::lock_guard lock(state->mutex);
+        return Script { Step::Reply(
+            ReplyTo(request, 1, ProjectInfoReply(state->info.Bytes(), {}, "20240315102030"))) };
     });
-    const std::string apollo = ProjectInfoReply(SampleApolloInfo().Bytes(), {}, "20240315102030");
-    peer.SetResponder(8, 2, [apollo](const Packet& request) {
+    peer.SetResponder(8, 25, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PrjNO")) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        RecordWriter list;
+        list.Integer(static_cast<int32_t>(state->categories.size()), "CNT");
+        for (const SampleCategory& c : state->categories) {
+            list.Record(RecordWriter().Integer(c.number).Word(c.kind).Short(c.name).Bytes());
+        }
+        return reply(request, true, list.Bytes());
+    });
+    peer.SetResponder(8, 21, [state, apollo, reply](const Packet& request) {
+        std::lock_guard lock(state->mutex);
+        const SampleCategory* c = state->Find(NamedInt(request, "CateNO"));
+        if (!apollo(request, "PrjNO") || !c) {
+            return reply(request, false);
+        }
+        RecordWriter members;
+        members.Integer(static_cast<int32_t>(c->members.size()), "CNT");
+        for (int32_t no : c->members) {
+            members.Integer(no);
+        }
+        return reply(request, true, members.Bytes());
+    });
+    for (uint16_t sub : { uint16_t(26), uint16_t(28) }) {
+        peer.SetResponder(8, sub, [state, apollo, reply, sub](const Packet& request) {
+            std::lock_guard lock(state->mutex);
+            SampleCategory* c = state->Find(NamedInt(request, "CateNO"));
+            if (!apollo(request, "PrjNO") || !c) {
+                return reply(request, false);
+            }
+            for (int32_t no : ListedNumbers(request)) {
+                auto& m = c->members;
+                if (sub == 26 && std::find(m.begin(), m.end(), no) == m.end()) {
+                    m.push_back(no);
+                } else if (sub == 28) {
+                    m.erase(std::remove(m.begin(), m.end(), no), m.end());
+                }
+            }
+            return reply(request, true);
+        });
+    }
+    peer.SetResponder(8, 22, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PRJ_NO")) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        const int32_t number = state->nextCategory++;
         const auto fields = ParseRecord(request.params.value_or(std::string()));
-        const Field* prjNo = fields ? FindNamed(*fields, "PRJNO") : nullptr;
-        const bool known = prjNo && prjNo->type == 4 && prjNo->AsInt() == sample::ApolloPrjNo;
-        Packet reply;
-        reply.mainCmd = 8;
-        reply.subCmd = 2;
-        reply.userNo = request.userNo;
-        reply.userId = request.userId;
-        reply.status = known ? 1 : -35;
-        reply.params = known ? apollo : RecordWriter().Bytes();
-        return Script { Step::Reply(reply) };
+        const Field* kind = fields ? FindNamed(*fields, "CKIND") : nullptr;
+        state->categories.push_back({ number, static_cast<uint16_t>(kind ? kind->AsInt() : 1),
+            NamedText(request, "CNAME"), {} });
+        return reply(request, true, RecordWriter().Integer(number, "CNO").Bytes());
+    });
+    peer.SetResponder(8, 23, [state, apollo, reply](const Packet& request) {
+        std::lock_guard lock(state->mutex);
+        SampleCategory* c = state->Find(NamedInt(request, "CNO"));
+        if (!apollo(request, "PRJ_NO") || !c) {
+            return reply(request, false);
+        }
+        c->name = NamedText(request, "CNAME");
+        return reply(request, true);
+    });
+    peer.SetResponder(8, 24, [state, apollo, reply](const Packet& request) {
+        std::lock_guard lock(state->mutex);
+        const int64_t number = NamedInt(request, "CNO");
+        auto& list = state->categories;
+        const auto gone = std::remove_if(list.begin(), list.end(),
+            [number](const SampleCategory& c) { return c.number == number; });
+        const bool found = gone != list.end();
+        list.erase(gone, list.end());
+        return reply(request, apollo(request, "PRJ_NO") && found);
+    });
+    peer.SetResponder(8, 45, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PRJNO")) {
+            return reply(request, false);
+        }
+        const auto fields = ParseRecord(request.params.value_or(std::string()));
+        const Field* value = fields ? FindNamed(*fields, "VALUE") : nullptr;
+        std::lock_guard lock(state->mutex);
+        for (int32_t no : ListedNumbers(request)) {
+            for (ContainerSpec& t : state->info.tasks) {
+                if (t.no == no) {
+                    t.miniTreeRoot = value && value->AsInt() != 0;
+                }
+            }
+        }
+        return reply(request, true);
+    });
+    peer.SetResponder(8, 46, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PRJNO")) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        for (ContainerSpec& t : state->info.tasks) {
+            t.miniTreeRoot = false;
+        }
+        return reply(request, true);
+    });
+    peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
+        return reply(request, apollo(request, "PRJNO"));
     });
 }
 

@@ -28,9 +28,11 @@ struct SampleCategory {
 // "Apollo"'s public category 12 "Milestones" and private category 40 "My Work".
 std::vector<SampleCategory> SampleApolloCategories();
 
-// The project peer's answers for "Apollo" (project 1): (8,2) with its containers and no
-// deletions, (8,25) its categories and (8,21) their members. Any other project: (8,2) is
-// refused as disabled (-35), (8,25) and (8,21) with -1.
+// The project peer's answers for "Apollo" (project 1), held in memory and changed by the
+// requests it answers: (8,2) with its containers and no deletions, (8,25) its categories,
+// (8,21) their members, (8,26) and (8,28) add and remove members, (8,22), (8,23) and (8,24)
+// make, rename and delete categories, (8,45) and (8,46) set and clear mini-tree roots,
+// (8,12) is taken. Any other project: (8,2) is refused as disabled (-35), the rest with -1.
 void InstallSampleProjectInfo(TestPeer& peer);
 
 } // namespace peer
