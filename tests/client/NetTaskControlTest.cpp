@@ -907,3 +907,27 @@ TEST_F(NetTaskControlTest, SampleProjectKeepsRootsAndMembersAcrossReloads) {
 }
 
 } // namespace
+
+namespace {
+
+// A reload after which the user may see nothing closes the detail window.
+TEST_F(NetTaskControlTest, ReloadThatLeavesNothingVisibleClosesTheDetailWindow) {
+    TMyModalParentForm detailWindow;
+    detailWindow.show();
+    detail_.window = &detailWindow;
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+
+    // No entries for the user any more: an ordinary user sees nothing.
+    window_.SetLoginIdentity({ peer::sample::CarolNo, false, {} });
+    peer::ProjectInfo hidden = peer::SampleApolloInfo();
+    hidden.entries.clear();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(
+            Reply(8, 2, 1, peer::ProjectInfoReply(hidden.Bytes(), {}, "20240315102030"))) });
+    EXPECT_EQ(window_.ReloadTasks(nullptr, -1), 0);
+    EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
+    EXPECT_FALSE(detailWindow.isVisible());
+    detail_.window = &host_;
+}
+
+} // namespace
