@@ -27,17 +27,6 @@ std::string NumberText(int32_t number) {
     return " - Prj #" + std::to_string(number);
 }
 
-// A named sub-record of a reply, read on its own.
-struct SubRecord {
-    plat::MemoryStream bytes;
-    TStreamData record { bytes };
-
-    SubRecord(TStreamData& from, std::string_view name) {
-        from.ReadStreamByName(bytes, name);
-        record.Rewind();
-    }
-};
-
 } // namespace
 
 TDeletedContainers ReadDeletedContainers(TStreamData& deleted, const std::string& projectFolder) {
@@ -267,13 +256,15 @@ void TfrmTaskControl::LoadProjectInfo(TSockThread* thread) {
         TStreamData& info = reply.GetParams();
         info.Rewind();
         loadedTime_ = info.ReadDateTimeByName("NOW");
-        {
-            SubRecord deleted(info, "DELETED");
-            PurgeDeletedContainers(deleted.record, client);
-        }
-        SubRecord tasks(info, "TASKS");
+        plat::MemoryStream deletedBytes;
+        info.ReadStreamByName(deletedBytes, "DELETED");
+        TStreamData deleted(deletedBytes);
+        PurgeDeletedContainers(deleted, client);
+        plat::MemoryStream tasksBytes;
+        info.ReadStreamByName(tasksBytes, "TASKS");
+        TStreamData tasks(tasksBytes);
         auto tree = std::make_unique<TTaskFullTree>();
-        TTaskTreeProc::LoadProject(*tree, &Project, tasks.record, login_);
+        TTaskTreeProc::LoadProject(*tree, &Project, tasks, login_);
         if (ExpandedState) {
             ExpandedState->Restore(*tree);
         }
@@ -354,13 +345,7 @@ uint8_t TfrmTaskControl::ReloadTasks(TfrmProgress* progress, int32_t taskNo) {
         return TTransThread::resFailed;
     }
     DetailWindow->GanttSavePending(this);
-    std::vector<int32_t> kept;
-    treeProc_->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
-        if (n->Selected && n->Record()) {
-            kept.push_back(n->Record()->No);
-        }
-        return true;
-    });
+    const std::vector<int32_t> kept = PickedMiniTreeNumbers();
     BeginBusy();
     treeProc_->MiniTree().Clear();
     EndBusy();

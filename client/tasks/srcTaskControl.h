@@ -115,6 +115,8 @@ public:
 
     // The mini-tree rebuilt from the root flags, its picked numbers picked again.
     void RebuildMiniTree(bool applyFilter);
+    // The containers of the selected mini-tree nodes, in tree order.
+    std::vector<int32_t> PickedMiniTreeNumbers() const;
 
     std::unique_ptr<TTaskFilterProc> FilterProc;
     std::unique_ptr<TTaskCtrlProc> CtrlProc;

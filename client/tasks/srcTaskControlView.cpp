@@ -142,14 +142,19 @@ bool TfrmTaskControl::IsCounted(const TTaskViewNode* node) {
     return node && node->StateIndex >= FilterProc->MatchThreshold;
 }
 
-void TfrmTaskControl::RebuildMiniTree(bool applyFilter) {
-    std::vector<int32_t> kept;
+std::vector<int32_t> TfrmTaskControl::PickedMiniTreeNumbers() const {
+    std::vector<int32_t> picked;
     treeProc_->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
         if (n->Selected && n->Record()) {
-            kept.push_back(n->Record()->No);
+            picked.push_back(n->Record()->No);
         }
         return true;
     });
+    return picked;
+}
+
+void TfrmTaskControl::RebuildMiniTree(bool applyFilter) {
+    const std::vector<int32_t> kept = PickedMiniTreeNumbers();
     BeginBusy();
     treeProc_->BuildMiniTree(kept);
     EndBusy();
