@@ -10,6 +10,7 @@
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -928,6 +929,35 @@ TEST_F(NetTaskControlTest, ReloadThatLeavesNothingVisibleClosesTheDetailWindow) 
     EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
     EXPECT_FALSE(detailWindow.isVisible());
     detail_.window = &host_;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, SampleProjectsOpenAsTheSampleServerNamesThem) {
+    struct Case {
+        int32_t prjNo;
+        bool opens;
+        std::string caption;
+        int32_t mainPrjNo;
+    };
+    const std::vector<Case> cases {
+        { peer::sample::LanderPrjNo, true, "Apollo Lander", peer::sample::ApolloMainPrjNo },
+        { peer::sample::DisabledPrjNo, false, "", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prjNo);
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        EXPECT_EQ(window.OpenProject(c.prjNo, -1, 0), c.opens);
+        EXPECT_EQ(window.windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(window.GetPNo(), c.mainPrjNo);
+    }
+    EXPECT_EQ(BoxTexts().back(), NotEnabled);
+    EXPECT_TRUE(std::filesystem::exists(ClientConfig->GetOpenedTasksFile(
+        peer::sample::LanderPrjNo, peer::sample::ApolloMainPrjNo)));
 }
 
 } // namespace

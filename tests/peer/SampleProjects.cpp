@@ -5,6 +5,7 @@
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -41,6 +42,19 @@ std::string ProjectInfoReply(const std::string& projectInfo, const std::vector<i
         .Bytes();
 }
 
+std::optional<SampleProjectEntry> FindSampleProject(int32_t prjNo) {
+    for (const SampleProjectEntry& e :
+        { SampleProjectEntry { sample::ApolloPrjNo, sample::ApolloMainPrjNo, true },
+            SampleProjectEntry { sample::LanderPrjNo, sample::ApolloMainPrjNo, true },
+            SampleProjectEntry { sample::DisabledPrjNo, sample::DisabledPrjNo, false },
+            SampleProjectEntry { sample::LargePrjNo, sample::LargePrjNo, true } }) {
+        if (e.prjNo == prjNo) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<SampleCategory> SampleApolloCategories() {
     return { { 12, 0, "Milestones", { 3, 7, 9 } }, { 40, 1, "My Work", { 5, 6 } } };
 }
@@ -74,6 +88,8 @@ struct ApolloState {
     ProjectInfo info = SampleApolloInfo();
     std::vector<SampleCategory> categories = SampleApolloCategories();
     int32_t nextCategory = 100;
+    // Replies of the other projects, made on first use.
+    std::map<int32_t, std::string> others;
 
     SampleCategory* Find(int64_t number) {
         for (SampleCategory& c : categories) {
@@ -119,6 +135,23 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         return Script { Step::Reply(ReplyTo(request, ok ? 1 : -1, std::move(params))) };
     };
     peer.SetResponder(8, 2, [state, apollo](const Packet& request) {
+        const int64_t prjNo = NamedInt(request, "PRJNO");
+        if (prjNo == sample::LanderPrjNo || prjNo == sample::LargePrjNo) {
+            std::lock_guard lock(state->mutex);
+            std::string& bytes = state->others[static_cast<int32_t>(prjNo)];
+            if (bytes.empty()) {
+                const bool large = prjNo == sample::LargePrjNo;
+                ProjectShape shape;
+                shape.depth = large ? 5 : 2;
+                shape.fanOut = large ? 10 : 3;
+                shape.maxContainers = large ? 100000 : shape.maxContainers;
+                shape.entriesEvery = large ? 0 : 1;
+                ProjectInfo info = GenerateProject(shape);
+                info.project.name = large ? "Saturn" : "Apollo Lander";
+                bytes = ProjectInfoReply(info.Bytes(), {}, "20240315102030");
+            }
+            return Script { Step::Reply(ReplyTo(request, 1, bytes)) };
+        }
         if (!apollo(request, "PRJNO")) {
             return Script { Step::Reply(ReplyTo(request, -35, {})) };
         }
@@ -128,7 +161,10 @@ void InstallSampleProjectInfo(TestPeer& peer) {
     });
     peer.SetResponder(8, 25, [state, apollo, reply](const Packet& request) {
         if (!apollo(request, "PrjNO")) {
-            return reply(request, false);
+            // The other open projects have no categories.
+            const auto known = FindSampleProject(static_cast<int32_t>(NamedInt(request, "PrjNO")));
+            return reply(
+                request, known && known->enabled, RecordWriter().Integer(0, "CNT").Bytes());
         }
         std::lock_guard lock(state->mutex);
         RecordWriter list;

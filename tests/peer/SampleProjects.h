@@ -4,10 +4,28 @@
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace peer {
+
+namespace sample {
+// Beside "Apollo": its sub-project "Apollo Lander", a disabled project and a project of
+// 100,000 containers.
+constexpr int32_t LanderPrjNo = 2;
+constexpr int32_t DisabledPrjNo = 3;
+constexpr int32_t LargePrjNo = 4;
+} // namespace sample
+
+// A sample project the main peer names: its main project, and whether it may be opened.
+struct SampleProjectEntry {
+    int32_t prjNo;
+    int32_t mainPrjNo;
+    bool enabled;
+};
+// None for a project the sample does not have.
+std::optional<SampleProjectEntry> FindSampleProject(int32_t prjNo);
 
 // The containers of sample project "Apollo": five levels below its root, bob's entries on
 // some branches, mini-tree roots and both icon modes.
