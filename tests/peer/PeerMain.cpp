@@ -3,6 +3,7 @@
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/peer/UpgradeServer.h"
@@ -112,6 +113,7 @@ int main(int argc, char* argv[]) {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
+        peer::InstallSampleProjectInfo(server);
         // Container property changes and the user's colours; the containers it keeps take them.
         peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
         if (peer::SeedSampleRepository(repoFolder)) {

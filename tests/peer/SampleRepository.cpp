@@ -1,6 +1,7 @@
 #include "tests/peer/SampleRepository.h"
 
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -148,11 +149,14 @@ void InstallSampleProjectLookup(TestPeer& peer, int repoPort) {
             return Script { Step::Reply(reply) };
         }
         const Field* prjNo = fields ? FindNamed(*fields, "PRJNO") : nullptr;
-        const bool apollo = prjNo && prjNo->type == 4 && prjNo->AsInt() == sample::ApolloPrjNo;
+        const auto project = prjNo && prjNo->type == 4
+            ? FindSampleProject(static_cast<int32_t>(prjNo->AsInt()))
+            : std::nullopt;
+        const bool enabled = project && project->enabled;
         RecordWriter w;
-        w.Bool(apollo, "ENABLED");
-        if (apollo) {
-            w.Integer(sample::ApolloPrjNo, "PNO")
+        w.Bool(enabled, "ENABLED");
+        if (enabled) {
+            w.Integer(project->mainPrjNo, "PNO")
                 .Short("127.0.0.1", "PRJ_SVR_ADDR")
                 .Integer(prjPort, "PRJ_SVR_PORT")
                 .Short("127.0.0.1", "REPO_SVR_ADDR")

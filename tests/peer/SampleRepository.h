@@ -25,8 +25,9 @@ bool SeedSampleRepository(const std::string& folder);
 // + "/quov-peer/repository".
 std::string DefaultRepositoryFolder();
 
-// (3,21) on the main peer: "Apollo" is enabled, its project server the peer itself and its
-// repository server 127.0.0.1 on repoPort; any other project is not enabled. Asked with
+// (3,21) on the main peer: the sample projects that may be opened are enabled, their project
+// server the peer itself and their repository server 127.0.0.1 on repoPort; the disabled
+// sample project and any other project are not enabled. Asked with
 // "PRJ_VIEW" false it names the project server alone.
 void InstallSampleProjectLookup(TestPeer& peer, int repoPort);
 

@@ -1,0 +1,167 @@
+#include "client/tasks/srcTaskFilterProc.h"
+
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <unordered_set>
+
+void MarkCategoryMembers(TTaskViewTree& tree, const std::vector<int32_t>& members) {
+    const std::unordered_set<int32_t> in(members.begin(), members.end());
+    const auto isMember
+        = [&](const TTaskViewNode* n) { return n->Record() && in.count(n->Record()->No) > 0; };
+    TTaskViewNode* node = tree.FirstRoot();
+    while (node) {
+        if (!isMember(node)) {
+            node = NextNodeInTreeOrder(node);
+            continue;
+        }
+        node->StateIndex = tnsMarked;
+        TTaskViewNode* after = NextNodeAfterSubtree(node);
+        for (TTaskViewNode* n = NextNodeInTreeOrder(node); n && n != after;
+             n = NextNodeInTreeOrder(n)) {
+            n->StateIndex = isMember(n) ? tnsMarked : tnsBelowCategory;
+        }
+        node = after;
+    }
+}
+
+int PruneUnmarked(TTaskViewTree& tree, int32_t& deepestLevel) {
+    int filtered = 0;
+    if (tree.IsEmpty()) {
+        return filtered;
+    }
+    deepestLevel = 1;
+    // Children come after their parent, so a walk from the end sees a branch's leaves first.
+    TTaskViewNode* node = tree.LastNode();
+    while (node) {
+        TTaskViewNode* previous = PrevNodeInTreeOrder(node);
+        if (node->HasChildren() || node->StateIndex != tnsPlain) {
+            deepestLevel = std::max(deepestLevel, node->Level());
+            filtered += node->StateIndex == tnsMatch ? 1 : 0;
+        } else {
+            tree.Delete(node);
+        }
+        node = previous;
+    }
+    return filtered;
+}
+
+TTaskFilterProc::TTaskFilterProc(TfrmTaskControl* window, std::string_view userId)
+    : SearchOption(std::make_unique<TSearchPrjOption>(userId))
+    , window_(window) { }
+
+TTaskFilterProc::~TTaskFilterProc() = default;
+
+bool TTaskFilterProc::IsCategoryNode(const QTreeWidgetItem* node) const {
+    return node && node != ShowAllNode && node != PublicNode && node != PrivateNode;
+}
+
+bool TTaskFilterProc::IsOrderSort() const {
+    return window_->TreeProc && window_->TreeProc->SortColumn == 2;
+}
+
+void TTaskFilterProc::MarkCategories(TTaskViewTree& tree) {
+    if (ShowAllNode && ShowAllNode->isSelected()) {
+        return;
+    }
+    TTaskCategory merged;
+    for (QTreeWidgetItem* item : window_->tvCategory->selectedItems()) {
+        if (const TTaskCategory* category
+            = IsCategoryNode(item) ? TfrmTaskControl::CategoryOf(item) : nullptr) {
+            merged.AddMembersFrom(*category);
+        }
+    }
+    std::vector<int32_t> members;
+    for (int i = 0; i < merged.Count(); ++i) {
+        members.push_back(merged.GetMember(i));
+    }
+    MarkCategoryMembers(tree, members);
+    Prune(tree);
+}
+
+int TTaskFilterProc::Prune(TTaskViewTree& tree) {
+    window_->FilteredCount = PruneUnmarked(tree, window_->DeepestLevel);
+    return window_->FilteredCount;
+}
+
+void TTaskFilterProc::Apply() {
+    TfrmTaskControl& w = *window_;
+    w.HideRenameEditor(false);
+    TTaskTreeProc* proc = w.TreeProc;
+    if (w.IsBusy() || !proc || !w.tvMiniTree->FirstSelectedNode()) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    w.BeginBusy();
+    w.ClearDisplayedTree();
+    w.tvCtrlTasks->hide();
+    TTaskTreeModel& shown = proc->DisplayedTree();
+    proc->BuildDisplayedTree(w.DeepestLevel);
+    shown.BeginUpdate();
+    TTaskViewTree& tree = shown.EditTree();
+    if (!tree.IsEmpty()) {
+        MarkCategories(tree);
+        if (SearchOption->IsActive()) {
+            MatchThreshold = 4;
+            SearchOption->MarkTree(tree);
+            Prune(tree);
+        } else {
+            MatchThreshold = 3;
+        }
+    }
+    shown.EndUpdate();
+    w.pnlFilteredCaption->setText(QString::fromStdString(proc->GetStatusText(w.FilteredCount)));
+    w.ShowFullTreeSelection();
+    w.tvCtrlTasks->show();
+    w.EndBusy();
+    w.SelectionChanged(nullptr);
+    shown.SortAll([proc](TTaskViewNode* a, TTaskViewNode* b) { return proc->Compare(a, b); });
+    w.FitHeaderSections(true, false);
+    QApplication::restoreOverrideCursor();
+}
+
+void TTaskFilterProc::Reapply() {
+    if (!window_->Detail() || !window_->CategoryEventsOn) {
+        return;
+    }
+    window_->Detail()->GanttSavePending(window_);
+    Apply();
+}
+
+void TTaskFilterProc::ApplyQuickSearch() {
+    if (window_->ReadQuickSearch(*SearchOption)) {
+        SearchOption->Evaluate();
+        Reapply();
+    }
+    showApplyState();
+}
+
+void TTaskFilterProc::ApplyToggle() {
+    if (!SearchOption->IsActive()) {
+        ApplyQuickSearch();
+        return;
+    }
+    SearchOption->Reset();
+    Reapply();
+    showApplyState();
+}
+
+void TTaskFilterProc::ClearSearch() {
+    SearchOption->Reset();
+    Reapply();
+    window_->ClearQuickSearch();
+    showApplyState();
+}
+
+void TTaskFilterProc::showApplyState() {
+    window_->btnApplyFilter->setChecked(SearchOption->IsActive());
+}

@@ -1,0 +1,963 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcCategory.h"
+#include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/Unit_Strm.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string NotEnabled
+    = "The Project is not enabled\nPlease contact the system administrator";
+constexpr int kRepoPort = 10999;
+
+peer::Packet Reply(uint16_t cmd, uint16_t sub, int8_t status, std::string params) {
+    peer::Packet p;
+    p.mainCmd = cmd;
+    p.subCmd = sub;
+    p.status = status;
+    p.params = std::move(params);
+    return p;
+}
+
+std::string LookupRecord(bool enabled, int32_t pno, const std::string& prjHost, int prjPort,
+    const std::string& repoHost) {
+    return peer::RecordWriter()
+        .Bool(enabled, "ENABLED")
+        .Integer(pno, "PNO")
+        .Short(prjHost, "PRJ_SVR_ADDR")
+        .Integer(prjPort, "PRJ_SVR_PORT")
+        .Short(repoHost, "REPO_SVR_ADDR")
+        .Integer(kRepoPort, "REPO_SVR_PORT")
+        .Bytes();
+}
+
+class NetTaskControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        peer::InstallSampleOrganisation(peer_, {}, true);
+        peer::InstallSampleProjectLookup(peer_, kRepoPort);
+        peer::InstallSampleProjectInfo(peer_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        detail_.window = &host_;
+        window_.SetDetailWindow(&detail_);
+        window_.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+    }
+    void TearDown() override {
+        SetMainConnection(nullptr);
+        ClientConfig.reset();
+    }
+
+    // The requests of the workers' connections, in the order they were made.
+    std::vector<peer::Packet> Requests() const {
+        std::vector<peer::Packet> all;
+        for (int c = 1; c < peer_.Connections(); ++c) {
+            for (const peer::Received& r : peer_.Journal(c)) {
+                if (r.packet) {
+                    all.push_back(*r.packet);
+                }
+            }
+        }
+        return all;
+    }
+    std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
+        std::vector<peer::Packet> found;
+        for (const peer::Packet& p : Requests()) {
+            if (p.mainCmd == cmd && p.subCmd == sub) {
+                found.push_back(p);
+            }
+        }
+        return found;
+    }
+    static std::vector<peer::Field> Fields(const peer::Packet& p) {
+        return peer::ParseRecord(p.params.value_or(std::string()))
+            .value_or(std::vector<peer::Field> {});
+    }
+    void NoCategories() {
+        peer_.SetReply(8, 25,
+            { peer::Step::Reply(Reply(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& b : boxes_.Boxes()) {
+            texts.push_back(b.text);
+        }
+        return texts;
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir dir_;
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
+    peer::TestPeer peer_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    QWidget host_;
+    RecordingDetailParts detail_;
+    TfrmTaskControl window_;
+};
+
+TEST_F(NetTaskControlTest, OpensTheSampleProjectAndOffersItsDeletionDateNextTime) {
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // The lookup first, then the load; both with their fields in order.
+    std::vector<std::pair<int, int>> order;
+    for (const peer::Packet& p : Requests()) {
+        if ((p.mainCmd == 3 && p.subCmd == 21) || p.mainCmd == 8) {
+            order.emplace_back(p.mainCmd, p.subCmd);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::pair<int, int>> { { 3, 21 }, { 8, 25 }, { 8, 2 } }));
+    const auto categories = Fields(RequestsOf(8, 25).at(0));
+    ASSERT_EQ(categories.size(), 1u);
+    EXPECT_EQ(categories[0].name, "PrjNO");
+    EXPECT_EQ(categories[0].AsInt(), 1);
+    const auto lookup = Fields(RequestsOf(3, 21).at(0));
+    ASSERT_EQ(lookup.size(), 2u);
+    EXPECT_EQ(lookup[0].name, "PRJ_VIEW");
+    EXPECT_EQ(lookup[0].AsInt(), 1);
+    EXPECT_EQ(lookup[1].name, "PRJNO");
+    EXPECT_EQ(lookup[1].type, 4);
+    EXPECT_EQ(lookup[1].AsInt(), 1);
+    const auto load = Fields(RequestsOf(8, 2).at(0));
+    ASSERT_EQ(load.size(), 3u);
+    EXPECT_EQ(load[0].name, "PRJNO");
+    EXPECT_EQ(load[0].AsInt(), 1);
+    EXPECT_EQ(load[1].name, "PARENT");
+    EXPECT_EQ(load[1].AsInt(), 1);
+    EXPECT_EQ(load[2].name, "DEL_DATE");
+    EXPECT_EQ(load[2].type, 12);
+
+    // The project's servers and the shown tree with its root current.
+    EXPECT_EQ(window_.Project.SvrInfo.Port, peer_.Port());
+    EXPECT_EQ(window_.ProjectServer.Port, peer_.Port());
+    EXPECT_EQ(window_.RepositoryServer.Host, "127.0.0.1");
+    EXPECT_EQ(window_.RepositoryServer.Port, kRepoPort);
+    EXPECT_EQ(window_.windowTitle().toStdString(), "Apollo");
+    ASSERT_NE(window_.GetRootTask(), nullptr);
+    EXPECT_EQ(window_.GetRootTask()->Name, "Apollo");
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 0);
+    EXPECT_GT(window_.LastLoadTime, 0);
+    EXPECT_TRUE(window_.CategoryEventsOn);
+    const auto calls = detail_.Journal();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "SelectTask 0"), calls.end());
+
+    // A reload sends the date the last load kept.
+    ASSERT_EQ(window_.ReloadTasks(nullptr, 5), 0);
+    const auto reloads = RequestsOf(8, 2);
+    ASSERT_EQ(reloads.size(), 2u);
+    const auto again = Fields(reloads[1]);
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[2].AsText(), "20240315102030");
+    EXPECT_EQ(RequestsOf(3, 21).size(), 1u);
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 5);
+}
+
+struct OpenFailureCase {
+    const char* name;
+    int8_t lookupStatus;
+    std::string lookup;
+    int8_t loadStatus;
+    std::vector<std::string> boxes;
+    bool loadSent;
+    int8_t cateStatus = 1;
+};
+
+TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
+    const std::vector<OpenFailureCase> cases {
+        { "not enabled", 1, LookupRecord(false, 1, "127.0.0.1", 1, "127.0.0.1"), 1, { NotEnabled },
+            false },
+        { "no project server", 1, LookupRecord(true, 1, "", 0, "127.0.0.1"), 1,
+            { "Can not find Project Service Server\nPlease contact the system administrator" },
+            false },
+        { "no repository server", 1, LookupRecord(true, 1, "127.0.0.1", 1, ""), 1,
+            { "Can not find Repository Service Server\nPlease contact the system administrator" },
+            false },
+        { "lookup not signed in", -34, "", 1, { "Login Error", NotEnabled }, false },
+        { "lookup refused", -3, "", 1, { "Fail preparing", NotEnabled }, false },
+        { "load not signed in", 1, {}, -34, { "Login Error" }, true },
+        { "load of a disabled project", 1, {}, -35, { NotEnabled }, true },
+        { "load refused", 1, {}, -2, { "Get Project Detail Fail" }, true },
+        { "categories refused", 1, {}, 1, { "Fail \"Get Category List in Project\"" }, false, -2 },
+        { "categories not signed in", 1, {}, 1, { "Login Error" }, false, -34 },
+    };
+    for (const OpenFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer::TestPeer server;
+        peer::InstallSampleOrganisation(server, {}, true);
+        const std::string lookup = c.lookup.empty()
+            ? LookupRecord(true, 1, server.Host(), server.Port(), "127.0.0.1")
+            : c.lookup;
+        server.SetReply(3, 21, { peer::Step::Reply(Reply(3, 21, c.lookupStatus, lookup)) });
+        server.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, c.loadStatus, "")) });
+        server.SetReply(8, 25,
+            { peer::Step::Reply(
+                Reply(8, 25, c.cateStatus, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+        ClientConfig->Server = { server.Host(), server.Port() };
+        TSockClient main(server.Host(), server.Port());
+        ASSERT_TRUE(main.Connect());
+        SetMainConnection(&main);
+        const std::size_t shown = boxes_.Boxes().size();
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+
+        EXPECT_FALSE(window.OpenProject(1, -1, 0));
+        const std::vector<std::string> texts = BoxTexts();
+        EXPECT_EQ(std::vector<std::string>(
+                      texts.begin() + static_cast<std::ptrdiff_t>(shown), texts.end()),
+            c.boxes);
+        bool loadSent = false;
+        for (int conn = 1; conn < server.Connections(); ++conn) {
+            for (const peer::Received& r : server.Journal(conn)) {
+                loadSent
+                    = loadSent || (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 2);
+            }
+        }
+        EXPECT_EQ(loadSent, c.loadSent);
+        EXPECT_EQ(window.GetRootTask(), nullptr);
+        SetMainConnection(main_.get());
+    }
+}
+
+TEST_F(NetTaskControlTest, SubProjectPurgesOnlyContainerFoldersOfItsMainProject) {
+    constexpr int32_t prjNo = 12;
+    constexpr int32_t mainNo = 7;
+    peer_.SetReply(3, 21,
+        { peer::Step::Reply(Reply(
+            3, 21, 1, LookupRecord(true, mainNo, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+    NoCategories();
+    peer::ProjectInfo info = peer::SampleApolloInfo();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(Reply(8, 2, 1,
+            peer::ProjectInfoReply(info.Bytes(), { 0, 3, 5, 4, -2 }, "20240102030405"))) });
+
+    const fs::path folder = ClientConfig->GetProjectFolder(prjNo, mainNo);
+    testsupport::TempDir outside;
+    fs::create_directories(folder / "3" / "9");
+    std::ofstream(folder / "3" / "9" / "log.dat") << "x";
+    fs::create_directories(folder / ("P" + std::to_string(prjNo)));
+    std::ofstream(folder / ("P" + std::to_string(prjNo)) / "keep.dat") << "x";
+    fs::create_directories(folder / "6");
+    std::ofstream(fs::path(outside.path()) / "other.dat") << "x";
+    fs::create_directory_symlink(outside.path(), folder / "4");
+
+    ASSERT_TRUE(window_.OpenProject(prjNo, -1, 0));
+    const auto load = Fields(RequestsOf(8, 2).at(0));
+    ASSERT_EQ(load.size(), 3u);
+    EXPECT_EQ(load[0].AsInt(), prjNo);
+    EXPECT_EQ(load[1].AsInt(), mainNo);
+
+    EXPECT_FALSE(fs::exists(folder / "3"));
+    EXPECT_TRUE(fs::exists(folder / ("P" + std::to_string(prjNo)) / "keep.dat"));
+    EXPECT_TRUE(fs::exists(folder / "6"));
+    EXPECT_TRUE(fs::exists(fs::path(outside.path()) / "other.dat"));
+    // The missing folder 5 did not keep the new date from being written.
+    TStreamData kept;
+    kept.LoadFromFile((folder / "DeletedDate.dat").string());
+    kept.Rewind();
+    EXPECT_NEAR(kept.ReadDateTimeByName("DEL_DATE"), 45293.12783, 1e-4);
+}
+
+TEST(DeletedContainersTest, CountStopsAtTheEndOfTheRecord) {
+    TStreamData list;
+    list.WriteDateTimeByName(45000.5, "DEL_DATE");
+    list.WriteIntegerByName(1000000, "CNT");
+    list.WriteInteger(8);
+    list.WriteInteger(0);
+    list.WriteInteger(11);
+    const TDeletedContainers read = ReadDeletedContainers(list, "/p/7/");
+    EXPECT_DOUBLE_EQ(read.DelDate, 45000.5);
+    EXPECT_EQ(read.Folders, (std::vector<std::string> { "/p/7/8/", "/p/7/11/" }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
+    peer_.SetResponder(8, 2, [](const peer::Packet&) { return peer::Script {}; });
+    // Connections: the session, the lookup, the categories, the class file, the load.
+    nettest::CancelWhenAsked cancel(peer_, 4);
+    EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_EQ(window_.GetRootTask(), nullptr);
+    EXPECT_EQ(window_.TreeProc->MiniTree().FirstRoot(), nullptr);
+    EXPECT_EQ(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
+    EXPECT_EQ(RequestsOf(8, 2).size(), 1u);
+}
+
+TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
+    peer::ProjectShape shape;
+    shape.depth = 5;
+    shape.fanOut = 10;
+    shape.maxContainers = 100000;
+    shape.entriesEvery = 0;
+    const std::string reply
+        = peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030");
+    peer_.SetResponder(8, 2, [&reply](const peer::Packet&) {
+        // The server takes its time before it answers.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return peer::Script { peer::Step::Reply(Reply(8, 2, 1, reply)) };
+    });
+    nettest::Heartbeat heartbeat;
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    heartbeat.Stop();
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    EXPECT_EQ(window_.TreeProc->FullTree().Count(), 100001);
+    ASSERT_NE(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, RemembersTheSelectionAcrossWindowsAndAFailedReload) {
+    const std::string path = ClientConfig->GetOpenedTasksFile(1, 1);
+    {
+        TStreamData file;
+        file.WriteIntegerByName(peer::sample::AliceNo, "USER_NO");
+        file.WriteIntegerByName(1, "PRJ_NO");
+        file.WriteIntegerByName(5, "SEL_NO");
+        file.WriteIntegerByName(2, "CNT");
+        file.WriteInteger(0);
+        file.WriteInteger(2);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        ASSERT_TRUE(file.SaveToFile(path));
+    }
+    {
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        ASSERT_TRUE(window.OpenProject(1, -1, 0));
+        EXPECT_EQ(window.GetSelectedTaskNo(), 5);
+        EXPECT_TRUE(window.FindFullNode(2)->Expanded);
+        EXPECT_FALSE(window.FindFullNode(1)->Expanded);
+
+        peer_.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, -2, "")) });
+        EXPECT_EQ(window.ReloadTasks(nullptr, -1), 1);
+        EXPECT_EQ(window.GetRootTask(), nullptr);
+    }
+    TExpandedTaskNos saved(peer::sample::AliceNo, 1, 1, path);
+    ASSERT_TRUE(saved.LoadFromFile());
+    EXPECT_EQ(saved.SelNo, 5);
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.GetItem(1), 2);
+}
+
+TEST_F(NetTaskControlTest, SubProjectKeepsItsOwnStateFileInTheMainProjectsFolder) {
+    peer_.SetReply(3, 21,
+        { peer::Step::Reply(
+            Reply(3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+    NoCategories();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(Reply(8, 2, 1,
+            peer::ProjectInfoReply(peer::SampleApolloInfo().Bytes(), {}, "20240102030405"))) });
+    {
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        ASSERT_TRUE(window.OpenProject(12, 3, 0));
+    }
+    const std::filesystem::path folder = ClientConfig->GetProjectFolder(12, 7);
+    EXPECT_NE(folder.string().find("/Prj/7/"), std::string::npos);
+    TExpandedTaskNos saved(peer::sample::AliceNo, 12, 7, (folder / "opened_tasks_12.lst").string());
+    ASSERT_TRUE(saved.LoadFromFile());
+    EXPECT_EQ(saved.SelNo, 3);
+}
+
+} // namespace
+
+namespace {
+
+// Sample tree: 0 -> 1 -> 3 -> 7 (7 is a mini-tree root, so 0, 1, 3 and 7 are mini-tree nodes).
+TEST_F(NetTaskControlTest, GotoTaskPicksMiniTreeRootsByOpenMode) {
+    struct Go {
+        int32_t no;
+        bool found;
+    };
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        std::vector<Go> gotos;
+        std::vector<int32_t> picked;
+        uint8_t modeAfter;
+    };
+    const std::vector<Case> cases {
+        { "current container keeps the mode", 1, { { 0, true } }, { 0 }, 1 },
+        { "plain open only adds", 0, { { 7, true } }, { 0 }, 0 },
+        { "first goto after a goto open is exclusive", 1, { { 7, true } }, { 7 }, 0 },
+        { "later gotos add", 1, { { 7, true }, { 3, true } }, { 3, 7 }, 0 },
+        { "covered by a picked ancestor", 1, { { 3, true }, { 7, true } }, { 3 }, 0 },
+        { "missing container consumes the mode", 2, { { 9999, false }, { 7, true } }, { 0 }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case starts from the project's root, not from the last case's selection.
+        std::filesystem::remove(ClientConfig->GetOpenedTasksFile(1, 1));
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        ASSERT_TRUE(window.OpenProject(1, -1, c.mode));
+        for (const Go& go : c.gotos) {
+            EXPECT_EQ(window.GotoTask(go.no), go.found) << go.no;
+            if (go.found) {
+                EXPECT_EQ(window.GetSelectedTaskNo(), go.no);
+            }
+        }
+        EXPECT_EQ(window.OpenMode, c.modeAfter);
+        std::vector<int32_t> picked;
+        window.TreeProc->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Selected) {
+                picked.push_back(n->Record()->No);
+            }
+            return true;
+        });
+        EXPECT_EQ(picked, c.picked);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::vector<int32_t> Members(const TTaskCategory& category) {
+    std::vector<int32_t> members;
+    for (int i = 0; i < category.Count(); ++i) {
+        members.push_back(category.GetMember(i));
+    }
+    return members;
+}
+
+TEST_F(NetTaskControlTest, CategoriesLoadWithTheProjectAndFetchMembersOnce) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    ASSERT_EQ(window_.tvCategory->topLevelItemCount(), 3);
+    EXPECT_EQ(window_.ShowAllNode()->text(0).toStdString(), "Show All");
+    ASSERT_EQ(window_.PublicNode()->childCount(), 1);
+    ASSERT_EQ(window_.PrivateNode()->childCount(), 1);
+    EXPECT_TRUE(window_.PublicNode()->isExpanded());
+    EXPECT_EQ(window_.PrivateNode()->child(0)->text(0).toStdString(), "My Work");
+    EXPECT_EQ(TfrmTaskControl::CategoryOf(window_.ShowAllNode()), nullptr);
+
+    TTaskCategory* milestones = TfrmTaskControl::CategoryOf(window_.PublicNode()->child(0));
+    ASSERT_NE(milestones, nullptr);
+    EXPECT_EQ(milestones->Number, 12);
+    EXPECT_FALSE(milestones->Loaded);
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", false, milestones), 0);
+    EXPECT_EQ(Members(*milestones), (std::vector<int32_t> { 3, 7, 9 }));
+    EXPECT_EQ(window_.PublicNode()->child(0)->text(0).toStdString(), "Milestones (3)");
+    const auto asked = Fields(RequestsOf(8, 21).at(0));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].name, "PrjNO");
+    EXPECT_EQ(asked[1].name, "CateNO");
+    EXPECT_EQ(asked[1].AsInt(), 12);
+
+    // A second pick uses what is held; a forced one asks again.
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", false, milestones), 0);
+    EXPECT_EQ(RequestsOf(8, 21).size(), 1u);
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", true, milestones), 0);
+    EXPECT_EQ(RequestsOf(8, 21).size(), 2u);
+    EXPECT_EQ(Members(*milestones), (std::vector<int32_t> { 3, 7, 9 }));
+
+    // A refused fetch leaves the category unloaded, so the next pick tries again.
+    peer_.SetReply(8, 21, { peer::Step::Reply(Reply(8, 21, -2, "")) });
+    EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", true, milestones), 1);
+    EXPECT_FALSE(milestones->Loaded);
+    EXPECT_EQ(milestones->Count(), 0);
+    EXPECT_EQ(BoxTexts().back(), "Fail \"Get Containers in Category\"");
+}
+
+TEST(TaskCategoryTest, DisplayTextAndMerging) {
+    TTaskCategory a(12, 0, "Milestones");
+    EXPECT_EQ(a.GetDisplayText(), "Milestones");
+    a.Add(3);
+    a.Add(7);
+    TTaskCategory b(40, 1, "My Work");
+    b.Add(7);
+    b.Add(5);
+    a.AddMembersFrom(b);
+    EXPECT_TRUE(a.Loaded);
+    EXPECT_EQ(Members(a), (std::vector<int32_t> { 3, 7, 5 }));
+    EXPECT_EQ(a.GetDisplayText(), "Milestones (3)");
+    a.Remove(99);
+    a.Remove(7);
+    EXPECT_EQ(Members(a), (std::vector<int32_t> { 3, 5 }));
+    a.ClearMembers();
+    EXPECT_FALSE(a.Loaded);
+    EXPECT_EQ(a.GetDisplayText(), "Milestones");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<int32_t> Shown(TfrmTaskControl& window) {
+    std::vector<int32_t> numbers;
+    window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        numbers.push_back(n->Record()->No);
+        return true;
+    });
+    return numbers;
+}
+
+int CountedNodes(TfrmTaskControl& window) {
+    int counted = 0;
+    window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        counted += window.IsCounted(n) ? 1 : 0;
+        return true;
+    });
+    return counted;
+}
+
+// Sample tree: 0 -> 1 -> 3 -> (7, 8 -> ...), 1 -> 4 -> (9, 10 -> ...); category 12 holds 3, 7
+// and 9, so 3's and 9's subtrees stay with 0, 1 and 4 as their paths.
+TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const int total = window_.TreeProc->FullTree().Count();
+    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_EQ(CountedNodes(window_), 0);
+
+    // A category: its members with their subtrees, and the paths to them.
+    window_.tvCategory->setCurrentItem(window_.PublicNode()->child(0));
+    EXPECT_EQ(window_.PublicNode()->child(0)->text(0).toStdString(), "Milestones (3)");
+    const std::vector<int32_t> shown = Shown(window_);
+    for (int32_t no : shown) {
+        TTaskFullNode* full = window_.FindFullNode(no);
+        const bool inMember = [&] {
+            for (TTaskFullNode* n = full; n; n = n->Parent()) {
+                if (n->Record()->No == 3 || n->Record()->No == 9) {
+                    return true;
+                }
+            }
+            return false;
+        }();
+        EXPECT_TRUE(inMember || no == 0 || no == 1 || no == 4) << no;
+    }
+    EXPECT_NE(std::find(shown.begin(), shown.end(), 9), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), 10), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), 2), shown.end());
+    EXPECT_EQ(CountedNodes(window_), 3);
+
+    // With a search on top only its matches count.
+    window_.FilterProc->SearchOption->TaskOption.Keywords = { "container 7" };
+    window_.FilterProc->SearchOption->TaskOption.IncludeDescendants = false;
+    window_.FilterProc->SearchOption->Evaluate();
+    window_.FilterProc->Reapply();
+    EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
+    EXPECT_EQ(CountedNodes(window_), 1);
+    EXPECT_EQ(Shown(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
+
+    // "Apply" while the search is on drops it; "Show All" shows everything again.
+    window_.FilterProc->ApplyToggle();
+    EXPECT_FALSE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(window_.FilterProc->MatchThreshold, 3);
+    window_.tvCategory->setCurrentItem(window_.ShowAllNode());
+    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_FALSE(window_.PublicNode()->child(0)->isSelected());
+
+    // A search that matches nothing leaves an empty tree and says so.
+    window_.FilterProc->SearchOption->TaskOption.Keywords = { "no such container" };
+    window_.FilterProc->SearchOption->Evaluate();
+    window_.FilterProc->Reapply();
+    EXPECT_TRUE(Shown(window_).empty());
+    EXPECT_EQ(window_.pnlFilteredCaption->text().toStdString(),
+        "Filtered: 0, Displayed: 0, Total: " + std::to_string(total) + " Container(s)");
+}
+
+} // namespace
+
+namespace {
+
+void SelectShown(TfrmTaskControl& window, const std::vector<int32_t>& numbers) {
+    QItemSelectionModel* selection = window.tvCtrlTasks->selectionModel();
+    selection->clearSelection();
+    for (int32_t no : numbers) {
+        window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Record()->No == no) {
+                selection->select(window.TreeProc->DisplayedTree().IndexOf(n),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                return false;
+            }
+            return true;
+        });
+    }
+}
+
+std::vector<int64_t> Values(const std::vector<peer::Field>& fields) {
+    std::vector<int64_t> values;
+    for (const peer::Field& f : fields) {
+        values.push_back(f.AsInt());
+    }
+    return values;
+}
+
+TEST_F(NetTaskControlTest, MiniTreeRootsChangeOnTheServer) {
+    peer_.SetReply(8, 45, { peer::Step::Reply(Reply(8, 45, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskCtrlProc& ctrl = *window_.CtrlProc;
+    ASSERT_TRUE(ctrl.HasRootCreateRight());
+
+    // The root and a container already a root are left out; the rest become roots.
+    SelectShown(window_, { 0, 5, 7 });
+    ctrl.AddMiniTreeRoots();
+    auto sent = RequestsOf(8, 45);
+    ASSERT_EQ(sent.size(), 1u);
+    auto fields = Fields(sent[0]);
+    ASSERT_EQ(fields.size(), 4u);
+    EXPECT_EQ(fields[0].name, "PRJNO");
+    EXPECT_EQ(fields[1].name, "VALUE");
+    EXPECT_EQ(fields[2].name, "CNT");
+    EXPECT_EQ(Values(fields), (std::vector<int64_t> { 1, 1, 1, 5 }));
+    EXPECT_TRUE(window_.FindFullNode(5)->Record()->MiniTreeRoot);
+    EXPECT_NE(
+        MiniNodeOf(*window_.FindFullNode(5)->Record(), window_.GetMiniTreeGeneration()), nullptr);
+
+    // Nothing left to add: the empty list still goes out.
+    SelectShown(window_, { 0, 7 });
+    ctrl.AddMiniTreeRoots();
+    sent = RequestsOf(8, 45);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(Values(Fields(sent[1])), (std::vector<int64_t> { 1, 1, 0 }));
+
+    // A refused change keeps the flags.
+    peer_.SetReply(8, 45, { peer::Step::Reply(Reply(8, 45, -2, "")) });
+    SelectShown(window_, { 6 });
+    ctrl.AddMiniTreeRoots();
+    EXPECT_FALSE(window_.FindFullNode(6)->Record()->MiniTreeRoot);
+    EXPECT_EQ(BoxTexts().back(), "Cannot remove");
+}
+
+TEST_F(NetTaskControlTest, MiniTreeAndReorderCommandsRefuseWithoutRights) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskCtrlProc& ctrl = *window_.CtrlProc;
+    window_.GetRootTask()->SetRights(NoRights);
+    SelectShown(window_, { 5 });
+    const std::size_t before = boxes_.Boxes().size();
+    ctrl.AddMiniTreeRoots();
+    ctrl.RemoveMiniTreeRoots();
+    ctrl.ClearMiniTree();
+    EXPECT_EQ(BoxTexts().size() - before, 3u);
+    for (std::size_t i = before; i < BoxTexts().size(); ++i) {
+        EXPECT_EQ(BoxTexts()[i], "Sorry, You don't have a Permission");
+    }
+    EXPECT_TRUE(RequestsOf(8, 45).empty());
+    EXPECT_TRUE(RequestsOf(8, 46).empty());
+
+    // The first selected container without TM and IP names itself; nothing is sent.
+    window_.FindFullNode(6)->Record()->SetRights(NoRights);
+    SelectShown(window_, { 5, 6 });
+    ctrl.ReorderSubTasks(2);
+    EXPECT_EQ(BoxTexts().back(), "Sorry, You do not have TM and IP Permission : (Container 6)");
+    EXPECT_TRUE(RequestsOf(8, 12).empty());
+}
+
+TEST_F(NetTaskControlTest, ReorderSendsTheOrderTypeAndReloads) {
+    peer_.SetReply(8, 12, { peer::Step::Reply(Reply(8, 12, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    SelectShown(window_, { 5, 3 });
+    window_.CtrlProc->ReorderSubTasks(2);
+    const auto sent = RequestsOf(8, 12);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto fields = Fields(sent[0]);
+    ASSERT_EQ(fields.size(), 6u);
+    EXPECT_EQ(fields[2].name, "ORDTYPE");
+    EXPECT_EQ(fields[2].type, 3);
+    EXPECT_EQ(Values(fields), (std::vector<int64_t> { 1, 1, 2, 2, 5, 3 }));
+    EXPECT_EQ(RequestsOf(8, 2).size(), 2u);
+}
+
+TEST_F(NetTaskControlTest, ClearingAMiniTreeOfOneNodeAsksNothing) {
+    peer::ProjectShape shape;
+    shape.depth = 2;
+    NoCategories();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(Reply(8, 2, 1,
+            peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030"))) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    ASSERT_EQ(window_.TreeProc->MiniTree().Tree().Count(), 1);
+    const std::size_t before = boxes_.Boxes().size();
+    window_.CtrlProc->ClearMiniTree();
+    EXPECT_EQ(boxes_.Boxes().size(), before);
+    EXPECT_TRUE(RequestsOf(8, 46).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
+    peer_.SetReply(8, 26, { peer::Step::Reply(Reply(8, 26, 1, "")) });
+    peer_.SetReply(8, 28, { peer::Step::Reply(Reply(8, 28, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    QTreeWidgetItem* node = window_.PublicNode()->child(0);
+    TTaskCategory* milestones = TfrmTaskControl::CategoryOf(node);
+    window_.tvCategory->setCurrentItem(node);
+    ASSERT_TRUE(milestones->Loaded);
+
+    // A drop sends only the containers not yet members, then fetches the members again.
+    SelectShown(window_, { 3, 8 });
+    window_.tvCategoryDragDrop(node);
+    auto added = RequestsOf(8, 26);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].params.value_or(""),
+        peer::RecordWriter()
+            .Integer(1, "PrjNO")
+            .Integer(12, "CateNO")
+            .Integer(1, "CNT")
+            .Integer(8)
+            .Bytes());
+    EXPECT_EQ(RequestsOf(8, 21).size(), 2u);
+
+    // Members only: nothing is sent and nothing fetched.
+    SelectShown(window_, { 3, 7 });
+    window_.tvCategoryDragDrop(node);
+    EXPECT_EQ(RequestsOf(8, 26).size(), 1u);
+    EXPECT_EQ(RequestsOf(8, 21).size(), 2u);
+
+    // A fixed node takes nothing.
+    window_.tvCategoryDragDrop(window_.PublicNode());
+    EXPECT_EQ(BoxTexts().back(), "Cannot add");
+
+    // A refused addition leaves the members as they were.
+    peer_.SetReply(8, 26, { peer::Step::Reply(Reply(8, 26, -2, "")) });
+    SelectShown(window_, { 8 });
+    window_.tvCategoryDragDrop(node);
+    EXPECT_EQ(milestones->IndexOf(8), -1);
+    EXPECT_EQ(BoxTexts().back(), "Cannot add");
+
+    // While a search is on the category marks are gone: nothing to remove.
+    window_.FilterProc->SearchOption->TaskOption.Keywords = { "container 7" };
+    window_.FilterProc->SearchOption->Evaluate();
+    window_.FilterProc->Reapply();
+    SelectShown(window_, { 7 });
+    window_.CtrlProc->RemoveFromCategory();
+    EXPECT_EQ(BoxTexts().back(), "Please Select other Container");
+    EXPECT_TRUE(RequestsOf(8, 28).empty());
+
+    window_.FilterProc->ApplyToggle();
+    SelectShown(window_, { 7 });
+    window_.CtrlProc->RemoveFromCategory();
+    const auto removed = RequestsOf(8, 28);
+    ASSERT_EQ(removed.size(), 1u);
+    EXPECT_EQ(removed[0].params.value_or(""),
+        peer::RecordWriter()
+            .Integer(1, "PrjNO")
+            .Integer(12, "CateNO")
+            .Integer(1, "CNT")
+            .Integer(7)
+            .Bytes());
+    EXPECT_EQ(milestones->IndexOf(7), -1);
+    EXPECT_EQ(node->text(0).toStdString(), "Milestones (2)");
+
+    // "Delete" after Yes; "Reload" leaves nothing picked.
+    peer_.SetReply(8, 24, { peer::Step::Reply(Reply(8, 24, 1, "")) });
+    window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
+    window_.piDeleteCategoryClick();
+    EXPECT_EQ(Values(Fields(RequestsOf(8, 24).at(0))), (std::vector<int64_t> { 1, 40 }));
+    EXPECT_EQ(window_.PrivateNode()->childCount(), 0);
+    window_.piReloadCateTreeClick();
+    EXPECT_TRUE(window_.tvCategory->selectedItems().isEmpty());
+    EXPECT_EQ(window_.PrivateNode()->childCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// Types the name into the "Category" dialog once it shows and presses OK.
+class CategoryDialogAnswerer {
+public:
+    explicit CategoryDialogAnswerer(QString name)
+        : name_(std::move(name)) {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<TfrmCategory*>(w);
+                if (dialog && dialog->isVisible() && dialog->isEnabled()
+                    && dialog->edtName->text() != name_) {
+                    dialog->edtName->setText(name_);
+                    dialog->btnOk->click();
+                    return;
+                }
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QString name_;
+    QTimer timer_;
+};
+
+TEST_F(NetTaskControlTest, NewCategoriesAreNamedOnTheServer) {
+    peer_.SetReply(8, 22,
+        { peer::Step::Reply(Reply(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+
+    window_.tvCategory->setCurrentItem(window_.ShowAllNode());
+    window_.piNewCategoryClick();
+    EXPECT_EQ(BoxTexts().back(), "Cannot add");
+
+    {
+        CategoryDialogAnswerer answer(QStringLiteral("Design"));
+        window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
+        window_.piNewCategoryClick();
+    }
+    const auto sent = Fields(RequestsOf(8, 22).at(0));
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].name, "PRJ_NO");
+    EXPECT_EQ(sent[0].AsInt(), 1);
+    EXPECT_EQ(sent[1].name, "CKIND");
+    EXPECT_EQ(sent[1].type, 3);
+    EXPECT_EQ(sent[1].AsInt(), 1);
+    EXPECT_EQ(sent[2].name, "CNAME");
+    EXPECT_EQ(sent[2].AsText(), "Design");
+    ASSERT_EQ(window_.PrivateNode()->childCount(), 2);
+    const TTaskCategory* made = TfrmTaskControl::CategoryOf(window_.PrivateNode()->child(1));
+    EXPECT_EQ(made->Number, 77);
+    EXPECT_EQ(window_.PrivateNode()->child(1)->text(0).toStdString(), "Design (0)");
+}
+
+TEST_F(NetTaskControlTest, CategoryDialogRefusesAnEmptyName) {
+    TfrmCategory dialog(&window_);
+    dialog.PrepareNew({ peer_.Host(), peer_.Port() }, 1, 1);
+    dialog.btnOkClick();
+    EXPECT_EQ(BoxTexts().back(), "Please Insert Name");
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_TRUE(RequestsOf(8, 22).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const int total = window_.TreeProc->FullTree().Count();
+    window_.cmbTaskName->setEditText(QStringLiteral("Container 7"));
+    emit window_.cmbTaskName->lineEdit()->returnPressed();
+    EXPECT_TRUE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
+    EXPECT_LT(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_GE(CountedNodes(window_), 1);
+
+    window_.btnClearFilter->click();
+    EXPECT_FALSE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_TRUE(window_.cmbTaskName->currentText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The sample peer keeps what the requests changed: a reload shows it.
+TEST_F(NetTaskControlTest, SampleProjectKeepsRootsAndMembersAcrossReloads) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    SelectShown(window_, { 5 });
+    window_.CtrlProc->AddMiniTreeRoots();
+    QTreeWidgetItem* node = window_.PublicNode()->child(0);
+    window_.tvCategory->setCurrentItem(node);
+    SelectShown(window_, { 8 });
+    window_.tvCategoryDragDrop(node);
+    EXPECT_EQ(node->text(0).toStdString(), "Milestones (4)");
+
+    ASSERT_EQ(window_.ReloadTasks(nullptr, -1), 0);
+    EXPECT_TRUE(window_.FindFullNode(5)->Record()->MiniTreeRoot);
+    window_.piReloadCateTreeClick();
+    TTaskCategory* milestones = TfrmTaskControl::CategoryOf(window_.PublicNode()->child(0));
+    ASSERT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", false, milestones), 0);
+    EXPECT_NE(milestones->IndexOf(8), -1);
+}
+
+} // namespace
+
+namespace {
+
+// A reload after which the user may see nothing closes the detail window.
+TEST_F(NetTaskControlTest, ReloadThatLeavesNothingVisibleClosesTheDetailWindow) {
+    TMyModalParentForm detailWindow;
+    detailWindow.show();
+    detail_.window = &detailWindow;
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+
+    // No entries for the user any more: an ordinary user sees nothing.
+    window_.SetLoginIdentity({ peer::sample::CarolNo, false, {} });
+    peer::ProjectInfo hidden = peer::SampleApolloInfo();
+    hidden.entries.clear();
+    peer_.SetReply(8, 2,
+        { peer::Step::Reply(
+            Reply(8, 2, 1, peer::ProjectInfoReply(hidden.Bytes(), {}, "20240315102030"))) });
+    EXPECT_EQ(window_.ReloadTasks(nullptr, -1), 0);
+    EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
+    EXPECT_FALSE(detailWindow.isVisible());
+    detail_.window = &host_;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, SampleProjectsOpenAsTheSampleServerNamesThem) {
+    struct Case {
+        int32_t prjNo;
+        bool opens;
+        std::string caption;
+        int32_t mainPrjNo;
+    };
+    const std::vector<Case> cases {
+        { peer::sample::LanderPrjNo, true, "Apollo Lander", peer::sample::ApolloMainPrjNo },
+        { peer::sample::DisabledPrjNo, false, "", 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prjNo);
+        TfrmTaskControl window;
+        window.SetDetailWindow(&detail_);
+        window.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        EXPECT_EQ(window.OpenProject(c.prjNo, -1, 0), c.opens);
+        EXPECT_EQ(window.windowTitle().toStdString(), c.caption);
+        EXPECT_EQ(window.GetPNo(), c.mainPrjNo);
+    }
+    EXPECT_EQ(BoxTexts().back(), NotEnabled);
+    EXPECT_TRUE(std::filesystem::exists(ClientConfig->GetOpenedTasksFile(
+        peer::sample::LanderPrjNo, peer::sample::ApolloMainPrjNo)));
+}
+
+} // namespace

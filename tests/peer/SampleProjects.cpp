@@ -1,0 +1,270 @@
+#include "tests/peer/SampleProjects.h"
+
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+namespace peer {
+
+ProjectInfo SampleApolloInfo() {
+    ProjectShape shape;
+    shape.depth = 5;
+    shape.fanOut = 2;
+    shape.maxContainers = sample::ApolloLastTaskNo;
+    shape.entriesEvery = 3;
+    shape.memberNo = sample::BobNo;
+    shape.rootFlagEvery = 7;
+    shape.iconModes = IconModes::Mixed;
+    ProjectInfo info = GenerateProject(shape);
+    info.project.name = "Apollo";
+    info.project.ownerNo = sample::AliceNo;
+    info.project.ownerId = "alice";
+    return info;
+}
+
+std::string ProjectInfoReply(const std::string& projectInfo, const std::vector<int32_t>& deleted,
+    const std::string& delDate, const std::string& now) {
+    RecordWriter list;
+    list.DateTime(delDate, "DEL_DATE").Integer(static_cast<int32_t>(deleted.size()), "CNT");
+    for (int32_t no : deleted) {
+        list.Integer(no);
+    }
+    return RecordWriter()
+        .DateTime(now, "NOW")
+        .Record(list.Bytes(), "DELETED")
+        .Record(projectInfo, "TASKS")
+        .Bytes();
+}
+
+std::optional<SampleProjectEntry> FindSampleProject(int32_t prjNo) {
+    for (const SampleProjectEntry& e :
+        { SampleProjectEntry { sample::ApolloPrjNo, sample::ApolloMainPrjNo, true },
+            SampleProjectEntry { sample::LanderPrjNo, sample::ApolloMainPrjNo, true },
+            SampleProjectEntry { sample::DisabledPrjNo, sample::DisabledPrjNo, false },
+            SampleProjectEntry { sample::LargePrjNo, sample::LargePrjNo, true } }) {
+        if (e.prjNo == prjNo) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<SampleCategory> SampleApolloCategories() {
+    return { { 12, 0, "Milestones", { 3, 7, 9 } }, { 40, 1, "My Work", { 5, 6 } } };
+}
+
+namespace {
+
+Packet ReplyTo(const Packet& request, int8_t status, std::string params) {
+    Packet reply;
+    reply.mainCmd = request.mainCmd;
+    reply.subCmd = request.subCmd;
+    reply.userNo = request.userNo;
+    reply.userId = request.userId;
+    reply.status = status;
+    reply.params = std::move(params);
+    return reply;
+}
+
+int64_t NamedInt(const Packet& request, std::string_view name) {
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    const Field* f = fields ? FindNamed(*fields, name) : nullptr;
+    return f && f->type == 4 ? f->AsInt() : -1;
+}
+
+} // namespace
+
+namespace {
+
+// What the requests change; shared by the responders, which run on the peer's thread.
+struct ApolloState {
+    std::mutex mutex;
+    ProjectInfo info = SampleApolloInfo();
+    std::vector<SampleCategory> categories = SampleApolloCategories();
+    int32_t nextCategory = 100;
+    // Replies of the other projects, made on first use.
+    std::map<int32_t, std::string> others;
+
+    SampleCategory* Find(int64_t number) {
+        for (SampleCategory& c : categories) {
+            if (c.number == number) {
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// The untagged numbers after "CNT" in a request's parameters.
+std::vector<int32_t> ListedNumbers(const Packet& request) {
+    std::vector<int32_t> numbers;
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    if (!fields) {
+        return numbers;
+    }
+    bool afterCount = false;
+    for (const Field& f : *fields) {
+        if (afterCount && f.tagKind == 0 && f.type == 4) {
+            numbers.push_back(static_cast<int32_t>(f.AsInt()));
+        }
+        afterCount = afterCount || f.name == "CNT";
+    }
+    return numbers;
+}
+
+std::string NamedText(const Packet& request, std::string_view name) {
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    const Field* f = fields ? FindNamed(*fields, name) : nullptr;
+    return f ? f->AsText() : std::string();
+}
+
+} // namespace
+
+void InstallSampleProjectInfo(TestPeer& peer) {
+    auto state = std::make_shared<ApolloState>();
+    const auto apollo = [](const Packet& request, std::string_view key) {
+        return NamedInt(request, key) == sample::ApolloPrjNo;
+    };
+    const auto reply = [](const Packet& request, bool ok, std::string params = {}) {
+        return Script { Step::Reply(ReplyTo(request, ok ? 1 : -1, std::move(params))) };
+    };
+    peer.SetResponder(8, 2, [state, apollo](const Packet& request) {
+        const int64_t prjNo = NamedInt(request, "PRJNO");
+        if (prjNo == sample::LanderPrjNo || prjNo == sample::LargePrjNo) {
+            std::lock_guard lock(state->mutex);
+            std::string& bytes = state->others[static_cast<int32_t>(prjNo)];
+            if (bytes.empty()) {
+                const bool large = prjNo == sample::LargePrjNo;
+                ProjectShape shape;
+                shape.depth = large ? 5 : 2;
+                shape.fanOut = large ? 10 : 3;
+                shape.maxContainers = large ? 100000 : shape.maxContainers;
+                shape.entriesEvery = large ? 0 : 1;
+                ProjectInfo info = GenerateProject(shape);
+                info.project.name = large ? "Saturn" : "Apollo Lander";
+                bytes = ProjectInfoReply(info.Bytes(), {}, "20240315102030");
+            }
+            return Script { Step::Reply(ReplyTo(request, 1, bytes)) };
+        }
+        if (!apollo(request, "PRJNO")) {
+            return Script { Step::Reply(ReplyTo(request, -35, {})) };
+        }
+        std::lock_guard lock(state->mutex);
+        return Script { Step::Reply(
+            ReplyTo(request, 1, ProjectInfoReply(state->info.Bytes(), {}, "20240315102030"))) };
+    });
+    peer.SetResponder(8, 25, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PrjNO")) {
+            // The other open projects have no categories.
+            const auto known = FindSampleProject(static_cast<int32_t>(NamedInt(request, "PrjNO")));
+            return reply(
+                request, known && known->enabled, RecordWriter().Integer(0, "CNT").Bytes());
+        }
+        std::lock_guard lock(state->mutex);
+        RecordWriter list;
+        list.Integer(static_cast<int32_t>(state->categories.size()), "CNT");
+        for (const SampleCategory& c : state->categories) {
+            list.Record(RecordWriter().Integer(c.number).Word(c.kind).Short(c.name).Bytes());
+        }
+        return reply(request, true, list.Bytes());
+    });
+    peer.SetResponder(8, 21, [state, apollo, reply](const Packet& request) {
+        std::lock_guard lock(state->mutex);
+        const SampleCategory* c = state->Find(NamedInt(request, "CateNO"));
+        if (!apollo(request, "PrjNO") || !c) {
+            return reply(request, false);
+        }
+        RecordWriter members;
+        members.Integer(static_cast<int32_t>(c->members.size()), "CNT");
+        for (int32_t no : c->members) {
+            members.Integer(no);
+        }
+        return reply(request, true, members.Bytes());
+    });
+    for (uint16_t sub : { uint16_t(26), uint16_t(28) }) {
+        peer.SetResponder(8, sub, [state, apollo, reply, sub](const Packet& request) {
+            std::lock_guard lock(state->mutex);
+            SampleCategory* c = state->Find(NamedInt(request, "CateNO"));
+            if (!apollo(request, "PrjNO") || !c) {
+                return reply(request, false);
+            }
+            for (int32_t no : ListedNumbers(request)) {
+                auto& m = c->members;
+                if (sub == 26 && std::find(m.begin(), m.end(), no) == m.end()) {
+                    m.push_back(no);
+                } else if (sub == 28) {
+                    m.erase(std::remove(m.begin(), m.end(), no), m.end());
+                }
+            }
+            return reply(request, true);
+        });
+    }
+    peer.SetResponder(8, 22, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PRJ_NO")) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        const int32_t number = state->nextCategory++;
+        const auto fields = ParseRecord(request.params.value_or(std::string()));
+        const Field* kind = fields ? FindNamed(*fields, "CKIND") : nullptr;
+        state->categories.push_back({ number, static_cast<uint16_t>(kind ? kind->AsInt() : 1),
+            NamedText(request, "CNAME"), {} });
+        return reply(request, true, RecordWriter().Integer(number, "CNO").Bytes());
+    });
+    peer.SetResponder(8, 23, [state, apollo, reply](const Packet& request) {
+        std::lock_guard lock(state->mutex);
+        SampleCategory* c = state->Find(NamedInt(request, "CNO"));
+        if (!apollo(request, "PRJ_NO") || !c) {
+            return reply(request, false);
+        }
+        c->name = NamedText(request, "CNAME");
+        return reply(request, true);
+    });
+    peer.SetResponder(8, 24, [state, apollo, reply](const Packet& request) {
+        std::lock_guard lock(state->mutex);
+        const int64_t number = NamedInt(request, "CNO");
+        auto& list = state->categories;
+        const auto gone = std::remove_if(list.begin(), list.end(),
+            [number](const SampleCategory& c) { return c.number == number; });
+        const bool found = gone != list.end();
+        list.erase(gone, list.end());
+        return reply(request, apollo(request, "PRJ_NO") && found);
+    });
+    peer.SetResponder(8, 45, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PRJNO")) {
+            return reply(request, false);
+        }
+        const auto fields = ParseRecord(request.params.value_or(std::string()));
+        const Field* value = fields ? FindNamed(*fields, "VALUE") : nullptr;
+        std::lock_guard lock(state->mutex);
+        for (int32_t no : ListedNumbers(request)) {
+            for (ContainerSpec& t : state->info.tasks) {
+                if (t.no == no) {
+                    t.miniTreeRoot = value && value->AsInt() != 0;
+                }
+            }
+        }
+        return reply(request, true);
+    });
+    peer.SetResponder(8, 46, [state, apollo, reply](const Packet& request) {
+        if (!apollo(request, "PRJNO")) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        for (ContainerSpec& t : state->info.tasks) {
+            t.miniTreeRoot = false;
+        }
+        return reply(request, true);
+    });
+    peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
+        return reply(request, apollo(request, "PRJNO"));
+    });
+}
+
+} // namespace peer
