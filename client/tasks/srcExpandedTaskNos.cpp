@@ -1,6 +1,6 @@
 #include "client/tasks/srcExpandedTaskNos.h"
 
-#include "client/shell/srcCountedRead.h"
+#include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Strm.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "client/tasks/srcTaskCategory.h"
 
-#include "client/shell/srcCountedRead.h"
+#include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Strm.h"
 #include "platform/core/MemoryStream.h"
 

@@ -61,17 +61,6 @@ std::vector<SampleCategory> SampleApolloCategories() {
 
 namespace {
 
-Packet ReplyTo(const Packet& request, int8_t status, std::string params) {
-    Packet reply;
-    reply.mainCmd = request.mainCmd;
-    reply.subCmd = request.subCmd;
-    reply.userNo = request.userNo;
-    reply.userId = request.userId;
-    reply.status = status;
-    reply.params = std::move(params);
-    return reply;
-}
-
 int64_t NamedInt(const Packet& request, std::string_view name) {
     const auto fields = ParseRecord(request.params.value_or(std::string()));
     const Field* f = fields ? FindNamed(*fields, name) : nullptr;
@@ -153,7 +142,7 @@ void InstallSampleProjectInfo(TestPeer& peer) {
             return Script { Step::Reply(ReplyTo(request, 1, bytes)) };
         }
         if (!apollo(request, "PRJNO")) {
-            return Script { Step::Reply(ReplyTo(request, -35, {})) };
+            return Script { Step::Reply(ReplyTo(request, -35, std::string())) };
         }
         std::lock_guard lock(state->mutex);
         return Script { Step::Reply(
