@@ -24,10 +24,10 @@ TEST(ProcessStart, StartsWithoutWaitingAndPassesArguments) {
     clock.start();
     RunCommandLine(script, { "two words", marker });
     EXPECT_LT(clock.elapsed(), 1500) << "returned only after the program ended";
-    for (int i = 0; i < 400 && !std::filesystem::exists(marker); ++i) {
+    // The file appears before its line is written: wait for the whole line.
+    for (int i = 0; i < 400 && testsupport::ReadFileBytes(marker) != "two words\n"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(testsupport::ReadFileBytes(marker), "two words\n");
 }
 
