@@ -120,7 +120,7 @@ TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
 TEST_F(NetPeerProgram, TheProjectLookupNamesTheSeededSampleRepository) {
     EXPECT_NE(output_.find("sample repository written to " + repo_.path()), std::string::npos)
         << output_;
-    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(repo_.path() + "/Docs/Specs/spec-a.txt")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(repo_.path() + "/Docs/Scans/scan-a.txt")));
 
     TSockClient main("127.0.0.1", port_);
     ASSERT_TRUE(main.Connect(2000));

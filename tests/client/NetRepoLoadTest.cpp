@@ -38,7 +38,7 @@ using testsupport::Hex;
 
 namespace {
 
-constexpr const char* RightsSpecs = "0000000001110010";
+constexpr const char* RightsScans = "0000000001110010";
 constexpr const char* RightsShared = "0000000001010000";
 
 TRepoLogin Alice() {
@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(main_->Connect());
         SetMainConnection(main_.get());
         home_ = outer_.path() + "/home";
-        ASSERT_TRUE(ForceFolders(home_ + "/specs/drafts"));
+        ASSERT_TRUE(ForceFolders(home_ + "/scans/drafts"));
         ASSERT_TRUE(ForceFolders(home_ + "/Other"));
     }
     void TearDown() override {
@@ -169,8 +169,8 @@ TEST_F(NetRepoLoad, RootsAndBothPresetListsLoad) {
     EXPECT_EQ(ui.FullTree(true).RootCount(), 2);
     EXPECT_EQ(TwinNodeOf(Root(*p, "Docs")->Record())->Record()->Name, "Docs");
     ASSERT_EQ(ui.Filter.Presets.GetCount(), 2);
-    EXPECT_EQ(ui.Filter.Presets.GetCaption(0), "[Public] Specs only");
-    EXPECT_EQ(ui.Filter.Presets.GetPreset(0)->DirFilter.IncludeNames, TStringList { "spec" });
+    EXPECT_EQ(ui.Filter.Presets.GetCaption(0), "[Public] Scans only");
+    EXPECT_EQ(ui.Filter.Presets.GetPreset(0)->DirFilter.IncludeNames, TStringList { "scan" });
     EXPECT_EQ(ui.Filter.Presets.GetCaption(1), "[Private] mine");
     EXPECT_EQ(LineTexts(), std::vector<std::string> { "Load Repository Roots" });
 
@@ -188,23 +188,23 @@ TEST_F(NetRepoLoad, ActivationGivesAUserThePrunedTreeWithHisRightsAndPairs) {
     TRepoDirNode* docs = Root(*p, "Docs");
     TRepoDirNode* local = TwinNodeOf(docs->Record());
     // "Hidden" has no entry for him; "Private" has none either but stays for "Shared".
-    EXPECT_EQ(Dump(docs), "Designs,Private(Shared),Specs(Drafts)");
+    EXPECT_EQ(Dump(docs), "Designs,Private(Shared),Scans(Drafts)");
     EXPECT_TRUE(docs->Record()->RootInfo->Active);
     const auto rights = [&](const char* path) {
         return TRepoUIProc::FindNodeByPath(docs, path)->Record()->Permissions;
     };
-    EXPECT_EQ(rights("Specs"), RightsSpecs);
-    EXPECT_EQ(rights("Specs\\Drafts"), RightsSpecs) << "inherited through IP";
+    EXPECT_EQ(rights("Scans"), RightsScans);
+    EXPECT_EQ(rights("Scans\\Drafts"), RightsScans) << "inherited through IP";
     EXPECT_EQ(rights("Private"), NoRepoPermissions);
     EXPECT_EQ(rights("Private\\Shared"), RightsShared);
     EXPECT_EQ(docs->Record()->Permissions, "0000000001000000");
 
-    EXPECT_EQ(Dump(local), "Other,specs(drafts)");
-    TRepoDirNode* specs = TRepoUIProc::FindNodeByPath(local, "specs");
-    EXPECT_EQ(TwinNodeOf(specs->Record()), TRepoUIProc::FindNodeByPath(docs, "Specs"));
-    EXPECT_NE(TwinNodeOf(TRepoUIProc::FindNodeByPath(local, "specs\\drafts")->Record()), nullptr);
+    EXPECT_EQ(Dump(local), "Other,scans(drafts)");
+    TRepoDirNode* scans = TRepoUIProc::FindNodeByPath(local, "scans");
+    EXPECT_EQ(TwinNodeOf(scans->Record()), TRepoUIProc::FindNodeByPath(docs, "Scans"));
+    EXPECT_NE(TwinNodeOf(TRepoUIProc::FindNodeByPath(local, "scans\\drafts")->Record()), nullptr);
     EXPECT_EQ(TwinNodeOf(TRepoUIProc::FindNodeByPath(local, "Other")->Record()), nullptr);
-    EXPECT_EQ(specs->Record()->OwnerID, "alice");
+    EXPECT_EQ(scans->Record()->OwnerID, "alice");
 
     const auto journal = repo_->Journal(1);
     ASSERT_EQ(journal.size(), 2u);
@@ -321,7 +321,7 @@ TEST_F(NetRepoLoad, ForgedCountsAndAnOrphanKeepWhatIsThere) {
         EXPECT_EQ(Activate(*p), 0);
         repo_->SetFault(static_cast<uint16_t>(sub), {});
         EXPECT_EQ(p->RepoUI->RootCount(), 2);
-        EXPECT_EQ(Dump(Root(*p, "Docs")), "Designs,Hidden,Private(Shared),Specs(Drafts)");
+        EXPECT_EQ(Dump(Root(*p, "Docs")), "Designs,Hidden,Private(Shared),Scans(Drafts)");
     }
 }
 
@@ -437,14 +437,14 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
         { "not signed in", { Kind::Status, -34, {} }, "0000000001000000", false, -1,
             { "Not Login Error : Receive Repository Files Prj#1" }, { "Login Error" } },
         { "refused", { Kind::Status, -41, {} }, "0000000001000000", false, -1,
-            { "Error : Receive Repository Files : Specs\\" }, { "Get Repository Files Fail" } },
+            { "Error : Receive Repository Files : Scans\\" }, { "Get Repository Files Fail" } },
         { "dropped mid-frame", { Kind::DropMidFrame, 1, {} }, "0000000001000000", false, -1,
-            { "Error : Receive Repository Files : Specs\\" }, { "Get Repository Files Fail" } },
+            { "Error : Receive Repository Files : Scans\\" }, { "Get Repository Files Fail" } },
     };
     auto p = Make(Alice());
     ASSERT_EQ(Activate(*p), 0);
-    TRepoDirNode* specs = TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Specs");
-    TRepoDirInfo& dir = *specs->Record();
+    TRepoDirNode* scans = TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Scans");
+    TRepoDirInfo& dir = *scans->Record();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir caseLog;
@@ -457,12 +457,12 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
         repo_->SetFault(4, c.fault);
         const size_t before = boxes_.Boxes().size();
         const int connection = repo_->Connections();
-        const uint8_t result = ListServerFiles(*p, dir, "Specs\\");
+        const uint8_t result = ListServerFiles(*p, dir, "Scans\\");
         repo_->SetFault(4, {});
         EXPECT_EQ(result == 0, c.listed);
         EXPECT_EQ(dir.GetFileList().FileCount(), c.files < 0 ? 1 : c.files);
         if (c.files > 0) {
-            EXPECT_EQ(dir.GetFileList().GetFile(0)->Name, "spec-a.txt");
+            EXPECT_EQ(dir.GetFileList().GetFile(0)->Name, "scan-a.txt");
             EXPECT_EQ(dir.GetFileList().GetFile(0)->Size, 2048);
             EXPECT_FALSE(dir.Stale);
             const auto journal = repo_->Journal(connection);
@@ -470,7 +470,7 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
             using namespace recbytes;
             EXPECT_EQ(Hex(journal[0].packet->params.value_or("")),
                 Hex(Int(1, "PRJNO") + Int(2, "ROOTNO")
-                    + Int(repo_->DirNumber("Docs/Specs"), "DIRNO") + Str("Specs\\", "PATH")));
+                    + Int(repo_->DirNumber("Docs/Scans"), "DIRNO") + Str("Scans\\", "PATH")));
         }
         if (c.files == 0) {
             EXPECT_TRUE(repo_->Journal(connection).empty());

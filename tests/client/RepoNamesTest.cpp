@@ -15,7 +15,7 @@ TEST(RepoNames, WhichServerNamesMayBecomeLocalNames) {
         bool accepted;
     };
     const Case cases[] = {
-        { "Specs", true }, { "r\xE9sum\xE9.txt", true }, // code page letters
+        { "Scans", true }, { "r\xE9sum\xE9.txt", true }, // code page letters
         { ".hidden", true }, { ".~ab12cd.tmpx", true }, { "", false }, { ".", false },
         { "..", false }, { "../x", false }, { "a/b", false }, { "a\\b", false },
         { "/etc/x", false }, { "C:\\x", false }, { "__root__.rpo", false },

@@ -135,22 +135,22 @@ TEST_F(RepoTree, RightsAndPruning) {
 }
 
 TEST_F(RepoTree, PairingByNameWithoutCase) {
-    TRepoDirNode* specs = Add(Server(), 10, "Specs", Bob);
+    TRepoDirNode* scans = Add(Server(), 10, "Scans", Bob);
     TRepoDirNode* beta = Add(Server(), 11, "Beta", Bob);
     TRepoDirNode* state = Add(Server(), 12, "__root__.rpo");
-    Add(specs, 13, "Old");
-    TRepoDirNode* localSpecs = Add(Local(), -1, "specs", -1);
-    TRepoDirNode* localOld = Add(localSpecs, -1, "OLD", -1);
-    TRepoDirNode* second = Add(Local(), -1, "SPECS", -1);
+    Add(scans, 13, "Old");
+    TRepoDirNode* localScans = Add(Local(), -1, "scans", -1);
+    TRepoDirNode* localOld = Add(localScans, -1, "OLD", -1);
+    TRepoDirNode* second = Add(Local(), -1, "SCANS", -1);
     TRepoDirNode* other = Add(Local(), -1, "Other", -1);
     TRepoDirNode* localState = Add(Local(), -1, "__root__.rpo", -1);
 
     ui_->PairSubtree(Server(), false);
 
-    EXPECT_EQ(TwinNodeOf(specs->Record()), localSpecs);
-    EXPECT_EQ(TwinNodeOf(localSpecs->Record()), specs);
-    EXPECT_EQ(localSpecs->Record()->OwnerNo, Bob);
-    EXPECT_EQ(localSpecs->Record()->OwnerID, "bob");
+    EXPECT_EQ(TwinNodeOf(scans->Record()), localScans);
+    EXPECT_EQ(TwinNodeOf(localScans->Record()), scans);
+    EXPECT_EQ(localScans->Record()->OwnerNo, Bob);
+    EXPECT_EQ(localScans->Record()->OwnerID, "bob");
     EXPECT_NE(TwinNodeOf(localOld->Record()), nullptr);
     EXPECT_EQ(TwinNodeOf(second->Record()), nullptr) << "the first of two case twins wins";
     EXPECT_EQ(TwinNodeOf(beta->Record()), nullptr);
@@ -168,8 +168,8 @@ TEST_F(RepoTree, PairingByNameWithoutCase) {
     EXPECT_EQ(other->Record()->OwnerNo, -1);
 
     ui_->UnpairSubtree(Server(), false, false);
-    EXPECT_EQ(TwinNodeOf(localSpecs->Record()), nullptr);
-    EXPECT_EQ(localSpecs->Record()->OwnerID, "Unknown");
+    EXPECT_EQ(TwinNodeOf(localScans->Record()), nullptr);
+    EXPECT_EQ(localScans->Record()->OwnerID, "Unknown");
     EXPECT_EQ(TwinNodeOf(Server()->Record()), Local()) << "the root stays paired";
 }
 
@@ -222,7 +222,7 @@ TEST_F(RepoTree, LocalScanFollowsNoLinkAndRefusesForeignNames) {
 TEST_F(RepoTree, ListingsOfBothSides) {
     testsupport::ScopedEnv tz("TZ", "UTC");
     TRepoTransQueue queue(*ui_);
-    TRepoDirNode* server = Add(Server(), 10, "Specs");
+    TRepoDirNode* server = Add(Server(), 10, "Scans");
     TStreamData reply;
     reply.Stream().SetBytes(DateTime("20240315102030", "DATE") + Int(3, "PREFIX_CNT")
         + PrefixEntry("AB", Bob, 1) + PrefixEntry("X", 9, 2) + PrefixEntry("ABC", Bob, 3)
@@ -238,15 +238,15 @@ TEST_F(RepoTree, ListingsOfBothSides) {
     EXPECT_EQ(plat::FormatDateTimeText(server->Record()->LoadTime), "20240315102030");
     EXPECT_FALSE(server->Record()->Stale);
 
-    const std::string folder = home_.path() + "/specs/";
+    const std::string folder = home_.path() + "/scans/";
     ASSERT_TRUE(ForceFolders(folder + "sub"));
     for (const char* name :
         { "report.pdf", ".hidden", "__root__.rpo", "__DIR__.rpo", ".~ab12cd.tmp", "c.txt" }) {
         ASSERT_TRUE(testsupport::WriteFileBytes(folder + name, "12345"));
     }
-    TRepoDirNode* local = Add(Local(), -1, "specs", -1);
+    TRepoDirNode* local = Add(Local(), -1, "scans", -1);
     ui_->PairDirectory(local, true);
-    ASSERT_TRUE(queue.ReadLocalFiles(*local->Record(), "specs\\"));
+    ASSERT_TRUE(queue.ReadLocalFiles(*local->Record(), "scans\\"));
     const TRepoFileList& own = local->Record()->GetFileList();
     std::string names;
     for (int i = 0; i < own.FileCount(); ++i) {

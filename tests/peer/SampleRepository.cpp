@@ -36,14 +36,14 @@ std::string strings(std::initializer_list<std::string> items) {
     return bytes;
 }
 
-std::string specsOnlyPreset() {
+std::string scansOnlyPreset() {
     const std::string none = strings({});
-    const std::string dir = strings({ "spec" }) + none + none + none
+    const std::string dir = strings({ "scan" }) + none + none + none
         + RecordWriter().Integer(0).Bool(false).Byte(0).Bool(false).Bool(true).Bytes();
     const std::string file = none + none + none + none + RecordWriter().Byte(0).Bytes()
         + std::string { char(13), char(8) } + "20260101"
         + RecordWriter().Byte(0).Integer(0).Byte(0).Bytes();
-    return RecordWriter().Integer(1).Short("Specs only").Bytes() + dir + file;
+    return RecordWriter().Integer(1).Short("Scans only").Bytes() + dir + file;
 }
 
 struct SampleFile {
@@ -55,8 +55,8 @@ struct SampleFile {
 
 constexpr SampleFile Files[] = {
     { "Docs/readme.txt", 120, sample::AliceNo, "alice" },
-    { "Docs/Specs/spec-a.txt", 2048, sample::AliceNo, "alice" },
-    { "Docs/Specs/Drafts/draft.txt", 300, sample::BobNo, "bob" },
+    { "Docs/Scans/scan-a.txt", 2048, sample::AliceNo, "alice" },
+    { "Docs/Scans/Drafts/draft.txt", 300, sample::BobNo, "bob" },
     { "Docs/Designs/Apollo-sketch.txt", 10240, sample::BobNo, "bob" },
     { "Docs/Hidden/secret.txt", 64, sample::AliceNo, "alice" },
     { "Docs/Private/Shared/notes.txt", 500, sample::BobNo, "bob" },
@@ -74,8 +74,8 @@ RepoMeta SampleRepositoryMeta() {
     };
     m.dirs["Docs"].permits = { group(RightsRF) };
     m.dirs["Archive"].permits = { group(RightsRF) };
-    m.dirs["Docs/Specs"].permits = { group(RightsRFAFWFIP) };
-    RepoDirMeta& drafts = m.dirs["Docs/Specs/Drafts"];
+    m.dirs["Docs/Scans"].permits = { group(RightsRFAFWFIP) };
+    RepoDirMeta& drafts = m.dirs["Docs/Scans/Drafts"];
     drafts.ownerNo = sample::BobNo;
     drafts.ownerId = "bob";
     drafts.exp = 30;
@@ -88,11 +88,11 @@ RepoMeta SampleRepositoryMeta() {
     for (const SampleFile& f : Files) {
         m.fileOwners[f.path] = { f.ownerNo, f.ownerId };
     }
-    m.publicPresets = specsOnlyPreset();
+    m.publicPresets = scansOnlyPreset();
     m.history = {
-        { "Docs/Specs/spec-a.txt", 1, "alice", "20260105093000" },
+        { "Docs/Scans/scan-a.txt", 1, "alice", "20260105093000" },
         { "Docs/Designs/Apollo-sketch.txt", 1, "bob", "20260106141500" },
-        { "Docs/Specs/Drafts", 5, "bob", "20260107080000" },
+        { "Docs/Scans/Drafts", 5, "bob", "20260107080000" },
     };
     return m;
 }
@@ -103,7 +103,7 @@ bool SeedSampleRepository(const std::string& folder) {
     if (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec)) {
         return false;
     }
-    for (const char* dir : { "Docs/Hidden", "Docs/Private/Shared", "Docs/Specs/Drafts",
+    for (const char* dir : { "Docs/Hidden", "Docs/Private/Shared", "Docs/Scans/Drafts",
              "Docs/Designs", "Archive/Old" }) {
         fs::create_directories(fs::path(folder) / dir, ec);
     }
