@@ -32,15 +32,6 @@ std::string ClassRecord(const std::vector<std::string>& names) {
     return Sub(Int(0, "CNT")) + Sub(classes) + Sub(Int(0));
 }
 
-peer::Packet Reply(uint8_t cmd, uint8_t sub, int8_t status, std::optional<std::string> params) {
-    peer::Packet p;
-    p.mainCmd = cmd;
-    p.subCmd = sub;
-    p.status = status;
-    p.params = std::move(params);
-    return p;
-}
-
 std::vector<std::string> Items(const QComboBox& box) {
     std::vector<std::string> items;
     for (int i = 0; i < box.count(); ++i) {
@@ -93,14 +84,14 @@ TEST_F(NetCtrlServerTest, ProjectServerLookup) {
     };
     const std::string found = Str("10.0.0.7", "PRJ_SVR_ADDR") + Int(10105, "PRJ_SVR_PORT");
     const Case cases[] = {
-        { "status 1 stores the server", peer::Step::Reply(Reply(3, 21, 1, found)), 0,
+        { "status 1 stores the server", peer::Step::Reply(peer::ReplyPacket(3, 21, 1, found)), 0,
             { "10.0.0.7", 10105 }, {}, {} },
-        { "signed out", peer::Step::Reply(Reply(3, 21, -34, std::nullopt)), 1, {},
+        { "signed out", peer::Step::Reply(peer::ReplyPacket(3, 21, -34, std::nullopt)), 1, {},
             { "Not Login Error : GET_PRJ_SERVER " }, { "Login Error" } },
-        { "another status", peer::Step::Reply(Reply(3, 21, -1, found)), 1, {},
+        { "another status", peer::Step::Reply(peer::ReplyPacket(3, 21, -1, found)), 1, {},
             { "Error : GET_PRJ_SERVER " }, { "Fail preparing" } },
         { "dropped inside the reply",
-            peer::Step::Reply(Reply(3, 21, 1, found), peer::Fault::CloseInBody), 1, {},
+            peer::Step::Reply(peer::ReplyPacket(3, 21, 1, found), peer::Fault::CloseInBody), 1, {},
             { "Error : GET_PRJ_SERVER " }, { "Fail preparing" } },
     };
     for (const Case& c : cases) {
@@ -199,11 +190,11 @@ TEST_F(NetCtrlServerTest, ClassRefreshKeepsTheChosenClass) {
                                     .Record(ClassRecord({ "Zeta" }), "Data")
                                     .Bytes();
     const Case cases[] = {
-        { "a failed download keeps the list", peer::Step::Reply(Reply(2, 6, 0, std::nullopt)),
+        { "a failed download keeps the list", peer::Step::Reply(peer::ReplyPacket(2, 6, 0, std::nullopt)),
             false, { "-- Any --", "Alpha", "Design" }, "Design" },
-        { "a new file keeps the chosen class", peer::Step::Reply(Reply(2, 6, 1, newer)), true,
+        { "a new file keeps the chosen class", peer::Step::Reply(peer::ReplyPacket(2, 6, 1, newer)), true,
             { "-- Any --", "Build", "Design" }, "Design" },
-        { "a class that went falls back to any", peer::Step::Reply(Reply(2, 6, 1, without)), true,
+        { "a class that went falls back to any", peer::Step::Reply(peer::ReplyPacket(2, 6, 1, without)), true,
             { "-- Any --", "Zeta" }, "-- Any --" },
     };
     for (const Case& c : cases) {

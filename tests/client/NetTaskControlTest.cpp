@@ -43,15 +43,6 @@ const std::string NotEnabled
     = "The Project is not enabled\nPlease contact the system administrator";
 constexpr int kRepoPort = 10999;
 
-peer::Packet Reply(uint16_t cmd, uint16_t sub, int8_t status, std::string params) {
-    peer::Packet p;
-    p.mainCmd = cmd;
-    p.subCmd = sub;
-    p.status = status;
-    p.params = std::move(params);
-    return p;
-}
-
 std::string LookupRecord(bool enabled, int32_t pno, const std::string& prjHost, int prjPort,
     const std::string& repoHost) {
     return peer::RecordWriter()
@@ -113,7 +104,7 @@ protected:
     }
     void NoCategories() {
         peer_.SetReply(8, 25,
-            { peer::Step::Reply(Reply(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+            { peer::Step::Reply(peer::ReplyPacket(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -227,11 +218,11 @@ TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
         const std::string lookup = c.lookup.empty()
             ? LookupRecord(true, 1, server.Host(), server.Port(), "127.0.0.1")
             : c.lookup;
-        server.SetReply(3, 21, { peer::Step::Reply(Reply(3, 21, c.lookupStatus, lookup)) });
-        server.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, c.loadStatus, "")) });
+        server.SetReply(3, 21, { peer::Step::Reply(peer::ReplyPacket(3, 21, c.lookupStatus, lookup)) });
+        server.SetReply(8, 2, { peer::Step::Reply(peer::ReplyPacket(8, 2, c.loadStatus, "")) });
         server.SetReply(8, 25,
             { peer::Step::Reply(
-                Reply(8, 25, c.cateStatus, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+                peer::ReplyPacket(8, 25, c.cateStatus, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
         ClientConfig->Server = { server.Host(), server.Port() };
         TSockClient main(server.Host(), server.Port());
         ASSERT_TRUE(main.Connect());
@@ -262,12 +253,12 @@ TEST_F(NetTaskControlTest, SubProjectPurgesOnlyContainerFoldersOfItsMainProject)
     constexpr int32_t prjNo = 12;
     constexpr int32_t mainNo = 7;
     peer_.SetReply(3, 21,
-        { peer::Step::Reply(Reply(
+        { peer::Step::Reply(peer::ReplyPacket(
             3, 21, 1, LookupRecord(true, mainNo, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
     NoCategories();
     peer::ProjectInfo info = peer::SampleApolloInfo();
     peer_.SetReply(8, 2,
-        { peer::Step::Reply(Reply(8, 2, 1,
+        { peer::Step::Reply(peer::ReplyPacket(8, 2, 1,
             peer::ProjectInfoReply(info.Bytes(), { 0, 3, 5, 4, -2 }, "20240102030405"))) });
 
     const fs::path folder = ClientConfig->GetProjectFolder(prjNo, mainNo);
@@ -335,7 +326,7 @@ TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
     peer_.SetResponder(8, 2, [&reply](const peer::Packet&) {
         // The server takes its time before it answers.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        return peer::Script { peer::Step::Reply(Reply(8, 2, 1, reply)) };
+        return peer::Script { peer::Step::Reply(peer::ReplyPacket(8, 2, 1, reply)) };
     });
     nettest::Heartbeat heartbeat;
     ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
@@ -371,7 +362,7 @@ TEST_F(NetTaskControlTest, RemembersTheSelectionAcrossWindowsAndAFailedReload) {
         EXPECT_TRUE(window.FindFullNode(2)->Expanded);
         EXPECT_FALSE(window.FindFullNode(1)->Expanded);
 
-        peer_.SetReply(8, 2, { peer::Step::Reply(Reply(8, 2, -2, "")) });
+        peer_.SetReply(8, 2, { peer::Step::Reply(peer::ReplyPacket(8, 2, -2, "")) });
         EXPECT_EQ(window.ReloadTasks(nullptr, -1), 1);
         EXPECT_EQ(window.GetRootTask(), nullptr);
     }
@@ -385,10 +376,10 @@ TEST_F(NetTaskControlTest, RemembersTheSelectionAcrossWindowsAndAFailedReload) {
 TEST_F(NetTaskControlTest, SubProjectKeepsItsOwnStateFileInTheMainProjectsFolder) {
     peer_.SetReply(3, 21,
         { peer::Step::Reply(
-            Reply(3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+            peer::ReplyPacket(3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
     NoCategories();
     peer_.SetReply(8, 2,
-        { peer::Step::Reply(Reply(8, 2, 1,
+        { peer::Step::Reply(peer::ReplyPacket(8, 2, 1,
             peer::ProjectInfoReply(peer::SampleApolloInfo().Bytes(), {}, "20240102030405"))) });
     {
         TfrmTaskControl window;
@@ -497,7 +488,7 @@ TEST_F(NetTaskControlTest, CategoriesLoadWithTheProjectAndFetchMembersOnce) {
     EXPECT_EQ(Members(*milestones), (std::vector<int32_t> { 3, 7, 9 }));
 
     // A refused fetch leaves the category unloaded, so the next pick tries again.
-    peer_.SetReply(8, 21, { peer::Step::Reply(Reply(8, 21, -2, "")) });
+    peer_.SetReply(8, 21, { peer::Step::Reply(peer::ReplyPacket(8, 21, -2, "")) });
     EXPECT_EQ(window_.LoadCategoryContainers(nullptr, "Loading...", true, milestones), 1);
     EXPECT_FALSE(milestones->Loaded);
     EXPECT_EQ(milestones->Count(), 0);
@@ -629,7 +620,7 @@ std::vector<int64_t> Values(const std::vector<peer::Field>& fields) {
 }
 
 TEST_F(NetTaskControlTest, MiniTreeRootsChangeOnTheServer) {
-    peer_.SetReply(8, 45, { peer::Step::Reply(Reply(8, 45, 1, "")) });
+    peer_.SetReply(8, 45, { peer::Step::Reply(peer::ReplyPacket(8, 45, 1, "")) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     TTaskCtrlProc& ctrl = *window_.CtrlProc;
     ASSERT_TRUE(ctrl.HasRootCreateRight());
@@ -657,7 +648,7 @@ TEST_F(NetTaskControlTest, MiniTreeRootsChangeOnTheServer) {
     EXPECT_EQ(Values(Fields(sent[1])), (std::vector<int64_t> { 1, 1, 0 }));
 
     // A refused change keeps the flags.
-    peer_.SetReply(8, 45, { peer::Step::Reply(Reply(8, 45, -2, "")) });
+    peer_.SetReply(8, 45, { peer::Step::Reply(peer::ReplyPacket(8, 45, -2, "")) });
     SelectShown(window_, { 6 });
     ctrl.AddMiniTreeRoots();
     EXPECT_FALSE(window_.FindFullNode(6)->Record()->MiniTreeRoot);
@@ -689,7 +680,7 @@ TEST_F(NetTaskControlTest, MiniTreeAndReorderCommandsRefuseWithoutRights) {
 }
 
 TEST_F(NetTaskControlTest, ReorderSendsTheOrderTypeAndReloads) {
-    peer_.SetReply(8, 12, { peer::Step::Reply(Reply(8, 12, 1, "")) });
+    peer_.SetReply(8, 12, { peer::Step::Reply(peer::ReplyPacket(8, 12, 1, "")) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     SelectShown(window_, { 5, 3 });
     window_.CtrlProc->ReorderSubTasks(2);
@@ -708,7 +699,7 @@ TEST_F(NetTaskControlTest, ClearingAMiniTreeOfOneNodeAsksNothing) {
     shape.depth = 2;
     NoCategories();
     peer_.SetReply(8, 2,
-        { peer::Step::Reply(Reply(8, 2, 1,
+        { peer::Step::Reply(peer::ReplyPacket(8, 2, 1,
             peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030"))) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     ASSERT_EQ(window_.TreeProc->MiniTree().Tree().Count(), 1);
@@ -723,8 +714,8 @@ TEST_F(NetTaskControlTest, ClearingAMiniTreeOfOneNodeAsksNothing) {
 namespace {
 
 TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
-    peer_.SetReply(8, 26, { peer::Step::Reply(Reply(8, 26, 1, "")) });
-    peer_.SetReply(8, 28, { peer::Step::Reply(Reply(8, 28, 1, "")) });
+    peer_.SetReply(8, 26, { peer::Step::Reply(peer::ReplyPacket(8, 26, 1, "")) });
+    peer_.SetReply(8, 28, { peer::Step::Reply(peer::ReplyPacket(8, 28, 1, "")) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     QTreeWidgetItem* node = window_.PublicNode()->child(0);
     TTaskCategory* milestones = TfrmTaskControl::CategoryOf(node);
@@ -756,7 +747,7 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
     EXPECT_EQ(BoxTexts().back(), "Cannot add");
 
     // A refused addition leaves the members as they were.
-    peer_.SetReply(8, 26, { peer::Step::Reply(Reply(8, 26, -2, "")) });
+    peer_.SetReply(8, 26, { peer::Step::Reply(peer::ReplyPacket(8, 26, -2, "")) });
     SelectShown(window_, { 8 });
     window_.tvCategoryDragDrop(node);
     EXPECT_EQ(milestones->IndexOf(8), -1);
@@ -787,7 +778,7 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
     EXPECT_EQ(node->text(0).toStdString(), "Milestones (2)");
 
     // "Delete" after Yes; "Reload" leaves nothing picked.
-    peer_.SetReply(8, 24, { peer::Step::Reply(Reply(8, 24, 1, "")) });
+    peer_.SetReply(8, 24, { peer::Step::Reply(peer::ReplyPacket(8, 24, 1, "")) });
     window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
     window_.piDeleteCategoryClick();
     EXPECT_EQ(Values(Fields(RequestsOf(8, 24).at(0))), (std::vector<int64_t> { 1, 40 }));
@@ -828,7 +819,7 @@ private:
 
 TEST_F(NetTaskControlTest, NewCategoriesAreNamedOnTheServer) {
     peer_.SetReply(8, 22,
-        { peer::Step::Reply(Reply(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
+        { peer::Step::Reply(peer::ReplyPacket(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
 
     window_.tvCategory->setCurrentItem(window_.ShowAllNode());
@@ -924,7 +915,7 @@ TEST_F(NetTaskControlTest, ReloadThatLeavesNothingVisibleClosesTheDetailWindow) 
     hidden.entries.clear();
     peer_.SetReply(8, 2,
         { peer::Step::Reply(
-            Reply(8, 2, 1, peer::ProjectInfoReply(hidden.Bytes(), {}, "20240315102030"))) });
+            peer::ReplyPacket(8, 2, 1, peer::ProjectInfoReply(hidden.Bytes(), {}, "20240315102030"))) });
     EXPECT_EQ(window_.ReloadTasks(nullptr, -1), 0);
     EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
     EXPECT_FALSE(detailWindow.isVisible());

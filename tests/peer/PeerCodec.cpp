@@ -365,14 +365,20 @@ std::optional<Packet> DecodePacket(std::string_view body) {
     return p;
 }
 
-Packet ReplyTo(const Packet& request, int8_t status, std::optional<std::string> params) {
+Packet ReplyPacket(
+    uint16_t mainCmd, uint16_t subCmd, int8_t status, std::optional<std::string> params) {
     Packet p;
-    p.mainCmd = request.mainCmd;
-    p.subCmd = request.subCmd;
+    p.mainCmd = mainCmd;
+    p.subCmd = subCmd;
     p.status = status;
+    p.params = std::move(params);
+    return p;
+}
+
+Packet ReplyTo(const Packet& request, int8_t status, std::optional<std::string> params) {
+    Packet p = ReplyPacket(request.mainCmd, request.subCmd, status, std::move(params));
     p.userNo = request.userNo;
     p.userId = request.userId;
-    p.params = std::move(params);
     return p;
 }
 

@@ -94,6 +94,9 @@ std::string EncodePacket(const Packet& packet);
 std::string NowDigits();
 // Nothing unless the body starts with the seven fields in order.
 std::optional<Packet> DecodePacket(std::string_view body);
+// A reply of a command with a status and the parameters.
+Packet ReplyPacket(
+    uint16_t mainCmd, uint16_t subCmd, int8_t status, std::optional<std::string> params);
 // The answer to a request: its command and user, the status and the parameters.
 Packet ReplyTo(const Packet& request, int8_t status, std::optional<std::string> params);
 
