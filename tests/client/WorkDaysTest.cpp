@@ -71,8 +71,8 @@ TEST(WorkDays, StepCases) {
         { "Tuesday - 0", false, Day(1, 9, 0.2), -3, Day(1, 9) },
     };
     for (const Case& c : cases) {
-        const TDateTime got = c.forward ? EndAfterWorkDays(c.from, c.count)
-                                        : StartBeforeWorkDays(c.from, c.count);
+        const TDateTime got
+            = c.forward ? EndAfterWorkDays(c.from, c.count) : StartBeforeWorkDays(c.from, c.count);
         EXPECT_DOUBLE_EQ(got, c.expected) << c.name;
     }
 }
