@@ -8,6 +8,7 @@
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/RichViewCheckBox.h"
 #include "platform/ui/RichViewFormats.h"
 
 #include <QBuffer>
@@ -350,6 +351,16 @@ struct RichViewFiller::Impl {
 
     QTextCharFormat ObjectFormat(const TCustomRVData& data, const TCustomRVItemInfo& item,
         int index) {
+        if (const auto* control = dynamic_cast<const TRVControlItemInfo*>(&item)) {
+            if (const auto* box = dynamic_cast<const TRVCheckBoxControl*>(control->Control.get())) {
+                QTextCharFormat f = CharFormat(0);
+                f.setObjectType(kRichViewObjectType);
+                f.setProperty(rvpObjectKind, kCheckBoxKind);
+                f.setProperty(rvpObjectText, AnsiText(data.GetStyleCodePage(-1), box->Caption));
+                f.setProperty(rvpChecked, box->Checked);
+                return f;
+            }
+        }
         const QByteArray record = ItemRecord(data, index, view.RVFOptions);
         const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(&item);
         const TGraphicClass* cls = pic && pic->Image ? FindGraphicClass(pic->Image->ClassName()) : nullptr;

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextObjectInterface>
@@ -82,6 +83,8 @@ void TRichView::Format() {
     StopLoading();
     plat::RichViewToDocument(*model_, *document());
     document()->setModified(false);
+    // Content inserted before the cursor pushed it to the end.
+    moveCursor(QTextCursor::Start);
 }
 
 void TRichView::Clear() {
@@ -95,7 +98,9 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     StopLoading();
     model_ = std::move(model);
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
-    if (!filler_->Fill(kFirstScreenItems)) {
+    const bool more = filler_->Fill(kFirstScreenItems);
+    moveCursor(QTextCursor::Start);
+    if (!more) {
         filler_.reset();
         emit Loaded();
         return;
@@ -151,6 +156,76 @@ bool TRichView::SearchText(const QString& text, unsigned searchOptions) {
 
 QString TRichView::LinkAt(const QPoint& viewportPos) const {
     return anchorAt(viewportPos);
+}
+
+namespace {
+
+// Positions of the check box objects, in document order.
+template <class Visit> void ForEachCheckBox(const QTextDocument& doc, Visit visit) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().intProperty(plat::rvpObjectKind) == plat::kCheckBoxKind) {
+                for (int i = 0; i < f.length(); ++i) {
+                    visit(f.position() + i, f.charFormat());
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<TRichView::CheckBoxState> TRichView::CheckBoxes() const {
+    const_cast<TRichView*>(this)->FinishLoading();
+    std::vector<CheckBoxState> boxes;
+    ForEachCheckBox(*document(), [&](int, const QTextCharFormat& f) {
+        boxes.push_back({ f.stringProperty(plat::rvpObjectText), f.boolProperty(plat::rvpChecked) });
+    });
+    return boxes;
+}
+
+void TRichView::ToggleCheckBox(int position) {
+    QTextCursor c(document());
+    c.setPosition(position);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    QTextCharFormat f = c.charFormat();
+    f.setProperty(plat::rvpChecked, !f.boolProperty(plat::rvpChecked));
+    // A mark of the view, not an edit of the document.
+    const bool modified = document()->isModified();
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    c.setCharFormat(f);
+    document()->setUndoRedoEnabled(undo);
+    document()->setModified(modified);
+}
+
+void TRichView::ToggleAllCheckBoxes() {
+    FinishLoading();
+    std::vector<int> positions;
+    ForEachCheckBox(*document(), [&](int pos, const QTextCharFormat&) { positions.push_back(pos); });
+    for (int pos : positions) {
+        ToggleCheckBox(pos);
+    }
+}
+
+bool TRichView::ToggleCheckBoxAt(const QPoint& viewportPos) {
+    const QPointF docPos = viewportPos
+        + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int hit = document()->documentLayout()->hitTest(docPos, Qt::ExactHit);
+    for (int pos : { hit, hit - 1 }) {
+        if (pos < 0) {
+            continue;
+        }
+        QTextCursor c(document());
+        c.setPosition(pos);
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        if (c.charFormat().intProperty(plat::rvpObjectKind) == plat::kCheckBoxKind) {
+            ToggleCheckBox(pos);
+            return true;
+        }
+    }
+    return false;
 }
 
 QMimeData* TRichView::createMimeDataFromSelection() const {
@@ -243,6 +318,10 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
 }
 
 void TRichView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && ToggleCheckBoxAt(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
     pressedLink_ = event->button() == Qt::LeftButton ? LinkAt(event->position().toPoint()) : QString();
     QTextEdit::mousePressEvent(event);
 }

@@ -3,6 +3,7 @@
 #include <QTextEdit>
 
 #include <memory>
+#include <vector>
 
 class QMimeData;
 class QTextDocument;
@@ -49,6 +50,16 @@ public:
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
 
+    // The check boxes of the document in order: caption and state.
+    struct CheckBoxState {
+        QString Caption;
+        bool Checked = false;
+    };
+    std::vector<CheckBoxState> CheckBoxes() const;
+    void ToggleAllCheckBoxes();
+    // Toggles the check box under a point of the viewport; false when there is none.
+    bool ToggleCheckBoxAt(const QPoint& viewportPos);
+
 signals:
     void Jump(const QString& target);
     void LinkHover(const QString& target);
@@ -64,6 +75,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void ToggleCheckBox(int position);
     void ShowSlice();
     void StopLoading();
     void InstallHandler(QTextDocument* doc);

@@ -34,12 +34,15 @@ enum RichViewProperty : int {
     rvpObjectKind, // object: the item's style number
     rvpFlags, // the item's stored place flags
     rvpItemParaNo, // an item's own paragraph style where it differs from its block's
+    rvpChecked, // check box object: its state
 };
 
 // Inline items Qt cannot express are objects of this type.
 inline constexpr int kRichViewObjectType = QTextFormat::UserObject + 0x52;
 // The object kind of an empty text run inside a line.
 inline constexpr int kEmptyRunKind = -0x7FFFFFFF;
+// The object kind of a check box control.
+inline constexpr int kCheckBoxKind = -0x7FFFFFFE;
 // Pictures are images whose resource names start with this scheme.
 inline constexpr char kRichViewImageScheme[] = "rvimg";
 // Where the document format travels on the clipboard and in drags.

@@ -2,6 +2,7 @@
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -113,6 +114,7 @@ int main(int argc, char* argv[]) {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
+        peer::InstallSampleHistory(server);
         peer::InstallSampleProjectInfo(server);
         // Container property changes and the user's colours; the containers it keeps take them.
         peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
