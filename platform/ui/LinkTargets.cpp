@@ -33,7 +33,9 @@ QString LocalPathOfTarget(const QString& target) {
     const QString scheme = SchemeOf(t);
     if (scheme == u"file") {
         const QUrl url(t);
-        return url.isLocalFile() ? url.toLocalFile() : QString();
+        // A file on another host is no local file.
+        const bool here = url.host().isEmpty() || url.host() == u"localhost";
+        return url.isLocalFile() && here ? url.toLocalFile() : QString();
     }
     if (scheme.isEmpty() && (t.startsWith(u'/') || t.startsWith(u"~/"))) {
         return t;

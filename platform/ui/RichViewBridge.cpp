@@ -541,9 +541,11 @@ struct RichViewFiller::Impl {
                 && StartsParagraph(data, i - 1);
             if (item.IsText()) {
                 f = TextFormat(data, item, i, text);
-                const bool lineEnds
-                    = i + 1 >= to || StartsParagraph(data, i + 1) || data.Item(i + 1).Has(NewLine);
-                const bool paraEnds = i + 1 >= to || StartsParagraph(data, i + 1);
+                // Look past a slice's end: the next slice continues this line.
+                const int count = data.ItemCount();
+                const bool lineEnds = i + 1 >= count || StartsParagraph(data, i + 1)
+                    || data.Item(i + 1).Has(NewLine);
+                const bool paraEnds = i + 1 >= count || StartsParagraph(data, i + 1);
                 const bool wholeLine = (StartsParagraph(data, i) && lineEnds) || (afterListMarker && paraEnds);
                 if (text.isEmpty() && !wholeLine) {
                     // An empty run inside a line has no text to carry it: a zero-width object does.

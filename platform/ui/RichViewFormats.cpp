@@ -117,10 +117,14 @@ TFontInfo StyleOfCharFormat(const QTextCharFormat& format, const TFontInfo& base
     Put(s.Style, fsStrikeOut, format.fontStrikeOut());
     Put(s.StyleEx, rvfsOverline, format.fontOverline());
     Put(s.StyleEx, rvfsAllCaps, format.fontCapitalization() == QFont::AllUppercase);
-    if (format.hasProperty(QTextFormat::ForegroundBrush)) {
+    // Colours change only where they look different: a system colour stays one.
+    if (format.hasProperty(QTextFormat::ForegroundBrush)
+        && format.foreground().color() != DocumentColor(base.Color)) {
         s.Color = DocumentColorValue(format.foreground().color());
     }
-    s.BackColor = DocumentColorValue(BackgroundOf(format));
+    if (BackgroundOf(format) != DocumentColor(base.BackColor)) {
+        s.BackColor = DocumentColorValue(BackgroundOf(format));
+    }
     switch (format.verticalAlignment()) {
     case QTextCharFormat::AlignSubScript:
         s.SubSuperScriptType = rvsssSubscript;
@@ -227,7 +231,9 @@ TParaInfo ParaOfBlockFormat(const QTextBlockFormat& format, const TParaInfo& bas
         p.LineSpacingType = rvlsPercent;
         p.LineSpacing = 100;
     }
-    p.Background.Color = DocumentColorValue(BackgroundOf(format));
+    if (BackgroundOf(format) != DocumentColor(base.Background.Color)) {
+        p.Background.Color = DocumentColorValue(BackgroundOf(format));
+    }
     Put(p.Options, rvpaoNoWrap, format.nonBreakableLines());
     p.Tabs.Clear();
     for (const QTextOption::Tab& t : format.tabPositions()) {
