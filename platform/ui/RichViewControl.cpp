@@ -231,7 +231,15 @@ bool TRichView::ToggleCheckBoxAt(const QPoint& viewportPos) {
 QMimeData* TRichView::createMimeDataFromSelection() const {
     auto* self = const_cast<TRichView*>(this);
     self->FinishLoading();
-    QMimeData* data = QTextEdit::createMimeDataFromSelection();
+    // Qt's own data lists only the formats it makes, so its formats go into plain data
+    // beside ours.
+    const std::unique_ptr<QMimeData> own(QTextEdit::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    for (const QString& format : own->formats()) {
+        if (format != u"application/vnd.oasis.opendocument.text") {
+            data->setData(format, own->data(format));
+        }
+    }
     const QTextCursor sel = textCursor();
     if (!sel.hasSelection()) {
         return data;
