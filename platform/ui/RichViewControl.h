@@ -85,6 +85,7 @@ private:
     QObject* objectHandler_ = nullptr;
     QString hovered_;
     QString pressedLink_;
+    int sliceItems_ = kFirstScreenItems;
 };
 
 // The editable view: typing, formatting, undo and redo on Qt's engine.
