@@ -206,6 +206,10 @@ void PointAtStyle(TCustomRVData& data, TRVStyle* style) {
     }
 }
 
+int BorderBits(const TRVBooleanRect& sides) {
+    return (sides.Left ? 1 : 0) | (sides.Top ? 2 : 0) | (sides.Right ? 4 : 0) | (sides.Bottom ? 8 : 0);
+}
+
 QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data) {
     if (const auto* label = dynamic_cast<const TRVLabelItemInfo*>(&item)) {
         const std::u16string units = Utf16BytesToUnits(
@@ -525,6 +529,8 @@ struct RichViewFiller::Impl {
                 QTextTableCell qcell = qt->cellAt(r, c);
                 QTextTableCellFormat cf = qcell.format().toTableCellFormat();
                 cf.setProperty(rvpCellOrigin, (r << 16) | c);
+                cf.setProperty(rvpCellVAlign, int(cell->VAlign));
+                cf.setProperty(rvpCellBorders, BorderBits(cell->VisibleBorders));
                 if (const QColor bg = DocumentColor(cell->Color); bg.isValid()) {
                     cf.setBackground(bg);
                 }
@@ -1106,6 +1112,16 @@ private:
                 const QColor bg = cf.hasProperty(QTextFormat::BackgroundBrush) ? cf.background().color() : QColor();
                 if (bg != DocumentColor(cell->Color)) {
                     cell->Color = DocumentColorValue(bg);
+                }
+                if (cf.hasProperty(rvpCellVAlign)) {
+                    cell->VAlign = static_cast<TRVCellVAlign>(cf.intProperty(rvpCellVAlign) & 3);
+                }
+                if (cf.hasProperty(rvpCellBorders)) {
+                    const int bits = cf.intProperty(rvpCellBorders);
+                    cell->VisibleBorders.Left = bits & 1;
+                    cell->VisibleBorders.Top = bits & 2;
+                    cell->VisibleBorders.Right = bits & 4;
+                    cell->VisibleBorders.Bottom = bits & 8;
                 }
                 cell->ColSpan = qcell.columnSpan();
                 cell->RowSpan = qcell.rowSpan();

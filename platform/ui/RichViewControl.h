@@ -47,6 +47,9 @@ public:
     // the match is selected.
     bool SearchText(const QString& text, unsigned searchOptions);
 
+    // Inserts as a paste or drop of the data would.
+    void insertFromMimeDataPublic(const QMimeData* source) { insertFromMimeData(source); }
+
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
 
