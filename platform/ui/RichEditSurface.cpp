@@ -163,6 +163,12 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     });
     connect(RichViewEdit1->document(), &QTextDocument::modificationChanged, this,
         &TRichEditSurface::DocumentChanged);
+    connect(RichViewEdit1, &TRichView::Loaded, this, [this] {
+        RichViewEdit1->setReadOnly(false);
+        RichViewEdit1->setTextInteractionFlags(Qt::TextEditorInteraction);
+        RichViewEdit1->document()->setModified(false);
+        rvActionOpen1OpenFile();
+    });
     RichViewEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichViewEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         // A right click deselects, then shows the editing menu.
@@ -756,8 +762,12 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error) {
         if (!model->ReadRvfStream(stream).Success) {
             return fail(QStringLiteral("Error loading file."));
         }
+        // A large document shows in slices; editing starts when it is whole.
+        RichViewEdit1->setReadOnly(true);
         RichViewEdit1->ShowModel(std::move(model));
-        RichViewEdit1->FinishLoading();
+        if (!RichViewEdit1->Loading()) {
+            RichViewEdit1->setReadOnly(false);
+        }
     }
     fileName_ = path;
     RichViewEdit1->document()->setModified(false);

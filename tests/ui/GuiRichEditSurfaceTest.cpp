@@ -20,6 +20,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextTable>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include "document/RVItem.h"
 
 #include <gtest/gtest.h>
 
@@ -293,4 +298,68 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     const QString exported = QString::fromStdString(dir_.file("out.html"));
     ASSERT_TRUE(s_.ExportFile(exported, "html", &error));
     EXPECT_NE(testsupport::ReadFileBytes(exported.toStdString()).find("html"), std::string::npos);
+}
+
+TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
+    Type(s_, "previewed");
+    bool seen = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w); preview && preview->isVisible()) {
+                seen = true;
+                preview->reject();
+            }
+        }
+    });
+    closer.start();
+    s_.ActionList1.at("rvActionPrintPreview1")->trigger();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
+    // About 10 MB of words, one in fifty misspelt.
+    TCustomRichView big;
+    big.Style.TextStyles.Add();
+    big.Style.ParaStyles.Add();
+    std::string paragraph;
+    for (int w = 0; w < 20; ++w) {
+        paragraph += w == 7 ? "mispeled " : "ordinary words ";
+    }
+    for (size_t size = 0; size < (10u << 20); size += paragraph.size()) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = paragraph;
+        big.RVData.Items.push_back(std::move(item));
+    }
+    const std::string path = dir_.file("big.rvf");
+    ASSERT_TRUE(big.WriteRvfFile(path));
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QSignalSpy loaded(s_.RichViewEdit1, &TRichView::Loaded);
+    clock.start();
+    beat.start();
+    QString error;
+    ASSERT_TRUE(s_.OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
+    EXPECT_TRUE(s_.RichViewEdit1->isReadOnly()); // editing starts when it is whole
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(s_.RichViewEdit1->isReadOnly());
+    // Live spelling runs on in slices; a while of it is enough to see the window never stop.
+    QElapsedTimer spelling;
+    spelling.start();
+    while (spelling.elapsed() < 1500 && s_.LiveSpelling().Busy()) {
+        QTest::qWait(50);
+    }
+    beat.stop();
+    EXPECT_LT(longest, 200);
+    EXPECT_FALSE(s_.LiveSpelling().MarkedWords().isEmpty());
 }
