@@ -732,8 +732,8 @@ void TRichEditSurface::NewDocument() {
     emit DocumentChanged();
 }
 
-bool TRichEditSurface::OpenFile(const QString& path, QString* error) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
+bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool documentFormat) {
+    const QString suffix = documentFormat ? QString() : QFileInfo(path).suffix().toLower();
     const auto fail = [error](const QString& why) {
         if (error) {
             *error = why;
@@ -907,7 +907,10 @@ bool TRichEditSurface::AutoCorrectWord() {
 
 bool TRichEditSurface::DetectUrl() {
     QTextCursor word = WordBefore(RichViewEdit1->textCursor());
-    const QString target = UrlTarget(word.selectedText());
+    QString target = UrlTarget(word.selectedText());
+    if (target.isEmpty() && host_.IsAppAddress && host_.IsAppAddress(word.selectedText())) {
+        target = word.selectedText();
+    }
     if (target.isEmpty() || word.charFormat().isAnchor()) {
         return false;
     }

@@ -38,6 +38,8 @@ struct TRichEditSurfaceHost {
     std::function<void(const QList<QColor>&)> SaveCustomColors;
     // A link the user clicked, with the target as the document gives it.
     std::function<void(const QString& target)> Jump;
+    // The host's own addresses, which count as links while typing.
+    std::function<bool(const QString& text)> IsAppAddress;
 };
 
 // The word processor over the editor control that the log editor and the editor program
@@ -59,8 +61,9 @@ public:
     QString Language() const { return language_; }
 
     // Documents. Open reads the document format, XML is refused, HTML and text are
-    // imported; false with the reason in error.
-    bool OpenFile(const QString& path, QString* error = nullptr);
+    // imported, unless the caller says it is the document format whatever its name; false
+    // with the reason in error, and the document shown stays.
+    bool OpenFile(const QString& path, QString* error = nullptr, bool documentFormat = false);
     bool SaveFile(const QString& path, QString* error = nullptr);
     bool ExportFile(const QString& path, const QByteArray& format, QString* error = nullptr);
     void NewDocument();
