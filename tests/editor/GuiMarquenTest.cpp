@@ -2,6 +2,7 @@
 
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
+#include "platform/ui/LiveSpelling.h"
 #include "document/RichView.h"
 #include "editor/srcMarquenAbout.h"
 #include "foundation/srcConfFile.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QProcess>
 #include <QApplication>
 #include <QFileInfo>
 
@@ -213,5 +215,46 @@ TEST_F(GuiMarquen, LinksOtherThanWebAndMailAreAskedAbout) {
         window->RichViewEdit1Jump(target);
         ASSERT_EQ(asked_.size(), 1u) << target;
         EXPECT_TRUE(asked_[0].text.endsWith(QString::fromLatin1(target)));
+    }
+}
+
+TEST_F(GuiMarquen, TheSampleDocumentOpensWithItsMisspeltWordMarked) {
+    const QString sample = QCoreApplication::applicationDirPath() + "/sample.rvf";
+    auto window = Start({ sample });
+    ASSERT_TRUE(asked_.empty());
+    TRichViewEdit& edit = *window->Surface->RichViewEdit1;
+    EXPECT_TRUE(edit.toPlainText().contains("mispelled"));
+    window->Surface->LiveSpelling().Finish();
+    EXPECT_EQ(window->Surface->LiveSpelling().MarkedWords(), QStringList { "mispelled" });
+    edit.UpdateModel();
+    bool table = false, picture = false, link = false;
+    for (const auto& item : edit.Model().RVData.Items) {
+        table = table || item->StyleNo == snTable;
+        picture = picture || item->StyleNo == snPicture;
+        link = link || (item->Tag && *item->Tag == "https://www.qt.io/");
+    }
+    EXPECT_TRUE(table && picture && link);
+}
+
+TEST(GuiMarquenProgram, TwoStartsAreTwoRunningWindows) {
+    QProcess first, second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    testsupport::TempDir data;
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
+    for (QProcess* p : { &first, &second }) {
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(MARQUEN_PROGRAM), {});
+        ASSERT_TRUE(p->waitForStarted(10000));
+    }
+    // Both stay: neither hands over to the other and ends.
+    EXPECT_FALSE(first.waitForFinished(1500));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    for (QProcess* p : { &first, &second }) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
     }
 }
