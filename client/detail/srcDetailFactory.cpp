@@ -1,6 +1,6 @@
 #include "client/detail/srcDetailFactory.h"
 
-#include "client/tasks/srcTaskControl.h"
+#include "client/detail/srcPrjDetail.h"
 
 TDetailFormFactory::TDetailFormFactory(
     TDetailEnvironment environment, std::function<TLoginIdentity()> login)
@@ -15,5 +15,5 @@ TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
     if (login_) {
         control->SetLoginIdentity(login_());
     }
-    return new TfrmDetail(env_, TDetailWindowParts::dkProject, std::move(control));
+    return new TfrmPrjDetail(env_, std::move(control));
 }

@@ -140,12 +140,12 @@ public:
 
     // Event handlers.
     void FormActivate();
-    void FormDeactivate();
-    bool FormCloseQuery();
-    void FormResize();
+    virtual void FormDeactivate();
+    virtual bool FormCloseQuery();
+    virtual void FormResize();
     // A key of the shortcut table; whether it was taken.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void FormKeyUp(Qt::KeyboardModifiers modifiers);
+    virtual bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    virtual void FormKeyUp(Qt::KeyboardModifiers modifiers);
     void tsDetailChange(int tab);
     void btnGoClick();
     void tsProjectsMouseUp(Qt::MouseButton button, QPoint pos);

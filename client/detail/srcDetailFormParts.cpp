@@ -223,8 +223,7 @@ bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
 
 void TfrmDetail::ApplyRootLock(int32_t, int32_t, bool) { }
 
-bool TfrmDetail::SaveTaskUsers(
-    int32_t, int32_t, const TPrjUsersList&, TStreamData&, TSockThread*) {
+bool TfrmDetail::SaveTaskUsers(int32_t, int32_t, const TPrjUsersList&, TStreamData&, TSockThread*) {
     // Only a project window edits entries.
     return false;
 }

@@ -39,7 +39,8 @@ void TfrmDetail::UpdatePermissionList() {
         item->setText(2, granted ? QStringLiteral("True") : QStringLiteral("False"));
         // A granted right stands out: a pink row in red.
         for (int column = 0; column < 3; ++column) {
-            item->setBackground(column, granted ? QBrush(plat::ColorFromValue(GrantedRowBrush)) : QBrush());
+            item->setBackground(
+                column, granted ? QBrush(plat::ColorFromValue(GrantedRowBrush)) : QBrush());
             item->setForeground(column, granted ? QBrush(Qt::red) : QBrush());
         }
     }
