@@ -210,12 +210,13 @@ void TfrmDetail::buildControls() {
     sbTask->setSizeGripEnabled(false);
     sbUser = new QLabel(sbTask);
     sbUser->setTextFormat(Qt::PlainText);
-    sbUser->setFixedWidth(300);
+    sbUser->setMinimumWidth(0);
     sbRole = new QLabel(sbTask);
     sbRole->setTextFormat(Qt::PlainText);
     sbRole->setAlignment(Qt::AlignCenter);
     sbRole->setFixedWidth(250);
-    sbTask->addWidget(sbUser);
+    // Panel 0 takes what panel 1 leaves.
+    sbTask->addWidget(sbUser, 1);
     sbTask->addWidget(sbRole);
     root->addWidget(sbTask);
     pgbDetail = new QProgressBar(sbTask);
@@ -229,9 +230,9 @@ void TfrmDetail::buildControls() {
 }
 
 void TfrmDetail::buildGanttTools() {
-    auto* bar = new QWidget(pgGanttTool);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
+    // A tool bar folds what does not fit into its extension menu, so the tools never widen
+    // the window.
+    auto* bar = new QToolBar(pgGanttTool);
     btnReloadGant = toolButton(bar, QStringLiteral("Reload"), QStringLiteral("Reload Gantt Chart"));
     btnGantReScale = toolButton(
         bar, QStringLiteral("Rescale"), QStringLiteral("Reload Gantt Chart & Rescale"));
@@ -250,7 +251,7 @@ void TfrmDetail::buildGanttTools() {
     for (QWidget* widget : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale,
              btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
              btnGanttOption }) {
-        row->addWidget(widget);
+        bar->addWidget(widget);
     }
 
     const auto picker = [bar] {
@@ -274,9 +275,8 @@ void TfrmDetail::buildGanttTools() {
     lblTimeLine = new QLabel(bar);
     for (QWidget* widget : std::initializer_list<QWidget*> { dtpGantStart, dtpGantStop,
              btnGoGantDate, dtpGantPoint, spePeriod, cmbPeriod, btnGoGantDate2, lblTimeLine }) {
-        row->addWidget(widget);
+        bar->addWidget(widget);
     }
-    row->addStretch(1);
     pgGanttTool->layout()->addWidget(bar);
 
     popGantScaler = new QMenu(this);
@@ -829,7 +829,6 @@ void TfrmDetail::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmDetail::FormResize() {
-    sbUser->setFixedWidth(std::max(0, width() - sbRole->width() - 5));
     if (IsDocked()) {
         DockCtrlForm();
     }

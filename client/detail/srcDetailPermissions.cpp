@@ -14,6 +14,8 @@ void TfrmDetail::FillPermissionList() {
     lvMyPermission->clear();
     for (const int code : MyPermissionRows()) {
         auto* item = new QTreeWidgetItem(lvMyPermission);
+        // The check marks show the rights; the user does not toggle them.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setData(0, Qt::UserRole, code);
         if (code < 0) {
             continue; // a separator

@@ -179,6 +179,10 @@ TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefault
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(270, 10));
     EXPECT_EQ(window->size(), QSize(720, 720));
     EXPECT_FALSE(window->IsDocked());
+    // The tabs' tools never make the window wider than that.
+    window->show();
+    window->resize(300, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == 300; }));
 }
 
 TEST_F(GuiDetailFormTest, DocksWithinNinePixelsOfTheTaskTreeAndThenTakesItAlong) {
@@ -363,6 +367,7 @@ TEST_F(GuiDetailFormTest, PermissionsTabShowsTheSelectedContainersRights) {
     EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
     EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(list->topLevelItem(5)->text(1), QStringLiteral("Write/Modify Manifest Articles"));
+    EXPECT_FALSE(list->topLevelItem(0)->flags().testFlag(Qt::ItemIsUserCheckable));
 }
 
 TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
