@@ -4,6 +4,8 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcStartup.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -467,6 +469,7 @@ void TfrmDetail::changeEvent(QEvent* event) {
 void TfrmDetail::ShowWindow() {
     if (host_) {
         UpdateNavButtons(host_->CanGoBack(), host_->CanGoForward());
+        SyncAddressHistory(host_->AddressHistory());
     }
     if (ctrl_) {
         ctrl_->SaveQuickSearchHistory();
@@ -648,8 +651,17 @@ void TfrmDetail::EnablePanels() {
 }
 
 void TfrmDetail::CancelRuns() {
-    // A run of this window waits under its own progress window, which the main window
-    // closes with every other dialog; nothing of the window itself is left to stop.
+    if (!busy_) {
+        return;
+    }
+    // The run under way waits in its progress window; cancelling it lets that wait return,
+    // and the finish step enables the panels once the worker has ended.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<TfrmProgress*>(widget);
+        if (progress != nullptr && progress->Thread != nullptr && progress->Thread->IsRunning()) {
+            progress->Thread->Cancel();
+        }
+    }
 }
 
 void TfrmDetail::ShowProgressBar() {

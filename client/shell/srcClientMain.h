@@ -160,6 +160,7 @@ public:
     TDetailView* GetDetailView(int index) const override;
     void VisitAddress(
         const std::string& address, const std::string& caption, int imageIndex) override;
+    QStringList AddressHistory() const override;
     bool CanGoBack() const override;
     bool CanGoForward() const override;
     TDetailView* ActiveDetailView() const { return activeView_; }

@@ -78,6 +78,8 @@ public:
     // records it.
     virtual void VisitAddress(
         const std::string& address, const std::string& caption, int imageIndex) = 0;
+    // The entries of the main window's address box, most recent first.
+    virtual QStringList AddressHistory() const = 0;
     virtual bool CanGoBack() const = 0;
     virtual bool CanGoForward() const = 0;
     virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;

@@ -5,6 +5,7 @@
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
+#include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,44 +39,6 @@ public:
 
 private:
     int32_t mainPrjNo_;
-};
-
-// The main window's list of opened windows; what the windows ask of it goes to the journal.
-class HostDouble : public TDetailViewHost {
-public:
-    int DetailViewCount() const override { return static_cast<int>(views.size()); }
-    TDetailView* GetDetailView(int index) const override {
-        return index >= 0 && index < DetailViewCount() ? views[static_cast<size_t>(index)]
-                                                       : nullptr;
-    }
-    void ShowDetailView(TDetailView* view, bool) override {
-        journal.push_back("show " + std::to_string(indexOf(view)));
-    }
-    void CloseDetailView(TDetailView* view) override {
-        journal.push_back("close " + std::to_string(indexOf(view)));
-    }
-    void VisitAddress(const std::string& address, const std::string& caption, int image) override {
-        journal.push_back("visit " + address + " " + caption + " " + std::to_string(image));
-    }
-    bool CanGoBack() const override { return true; }
-    bool CanGoForward() const override { return false; }
-    bool GoToAddress(const std::string& address, bool) override {
-        journal.push_back("go " + address);
-        return true;
-    }
-    void RestoreFromTray() override { journal.push_back("restore"); }
-
-    int indexOf(const TDetailView* view) const {
-        for (size_t i = 0; i < views.size(); ++i) {
-            if (views[i] == view) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-
-    std::vector<TDetailView*> views;
-    std::vector<std::string> journal;
 };
 
 // The Gantt tab's controller as far as the window drives it.
@@ -168,7 +131,7 @@ protected:
         return captions;
     }
 
-    HostDouble host_;
+    DetailHostDouble host_;
     std::vector<std::unique_ptr<TfrmDetail>> windows_;
 };
 
