@@ -49,6 +49,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     // The main window lives on in the tray when every window is closed; Exit quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The permission lists' clipboard, shared by every project window.
+    std::string copiedTaskRights;
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
     auto parts = std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
@@ -60,8 +62,9 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     detailEnvironment.Host = &frmMain;
     detailEnvironment.Users = frmMain.UserTree();
     detailEnvironment.Picker = frmMain.SelectUser();
-    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(
-        detailEnvironment, [&frmMain] { return frmMain.LoginIdentity(); }));
+    detailEnvironment.Login = [&frmMain] { return frmMain.LoginIdentity(); };
+    detailEnvironment.CopiedTaskRights = &copiedTaskRights;
+    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(detailEnvironment));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -28,6 +29,7 @@ class QTreeWidgetItem;
 class TMessengerTree;
 class TPrjUser;
 class TfrmSelectUser;
+struct TLoginIdentity;
 
 // What the detail windows take from the program around them; any part may be missing (tests).
 struct TDetailEnvironment {
@@ -35,6 +37,10 @@ struct TDetailEnvironment {
     // The organisation's users and the group and user picker with the role-group tree.
     TMessengerTree* Users = nullptr;
     TfrmSelectUser* Picker = nullptr;
+    // The signed-in user as the permission checks need him.
+    std::function<TLoginIdentity()> Login;
+    // The rights string that the permission lists' Copy writes and Paste reads.
+    std::string* CopiedTaskRights = nullptr;
     // The options dialog on a page.
     std::function<void(QWidget* owner, int page)> ShowOptions;
 };
