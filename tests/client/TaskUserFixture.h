@@ -6,6 +6,7 @@
 
 #include "client/detail/srcTaskUser.h"
 #include "client/detail/srcTaskUserPanel.h"
+#include "client/detail/srcTaskUserRules.h"
 #include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
 #include "client/tasks/srcCtrl.h"
