@@ -27,20 +27,6 @@ TLoginIdentity Admin() {
     return { AliceNo, true, { ManagersNo } };
 }
 
-// Runs act on the next modal window once it shows, from inside its own loop.
-void WhenModalShows(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        }
-    });
-    poll->start();
-}
-
 } // namespace
 
 TEST(GuiTaskUserTest, ListShowsInheritedAndOwnRowsOnlyToAGranter) {
@@ -216,7 +202,7 @@ TEST(GuiTaskUserTest, AddGivesPickedEntriesNoRightsAndSelectsThem) {
     f.Select(2);
     f.process->RefreshPermissionList();
     ASSERT_EQ(f.Rows(), (Rows { "All Users (inherited)" }));
-    WhenModalShows([&f](QWidget*) {
+    nettest::WhenModalShows([&f](QWidget*) {
         f.picker.tsSelect->setCurrentIndex(1);
         const auto found
             = f.picker.tvGroups->findItems("Managers", Qt::MatchStartsWith | Qt::MatchRecursive);
