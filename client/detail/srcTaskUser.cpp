@@ -420,7 +420,7 @@ void TTaskUserProcess::UpdateUsersPopup() {
 
 void TTaskUserProcess::SetFocusedPermission(std::string_view rights) {
     QTreeWidgetItem* row = panel_.lvUsers->currentItem();
-    if (services_.Items && EntryOfItem(row) && IsOwnUserItem(row)) {
+    if (services_.Items && EntryOfItem(row)) {
         services_.Items->SetUserItemPermission(row, std::string(rights));
     }
 }
@@ -440,11 +440,12 @@ void TTaskUserProcess::PastePermission(QTreeWidget* list) {
     if (!services_.CopiedTaskRights || services_.CopiedTaskRights->empty() || !services_.Items) {
         return;
     }
-    if (list->selectedItems().isEmpty()) {
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    if (rows.isEmpty()) {
         ErrorBox(NoRowPicked);
         return;
     }
-    for (QTreeWidgetItem* row : SelectedOwnRows(*list)) {
+    for (QTreeWidgetItem* row : rows) {
         services_.Items->SetUserItemPermission(row, *services_.CopiedTaskRights);
     }
 }

@@ -77,7 +77,7 @@ public:
     void DeleteSelectedUsers();
     void SetOverrule(bool on);
     void UpdateUsersPopup();
-    // The templates of the popup menu: the focused own row takes the rights.
+    // The templates of the popup menu: the focused row takes the rights.
     void SetFocusedPermission(std::string_view rights);
     void CopyPermission(QTreeWidgetItem* row);
     void PastePermission(QTreeWidget* list);

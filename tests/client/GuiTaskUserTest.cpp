@@ -107,7 +107,7 @@ TEST(GuiTaskUserTest, ClickFlipsOnlyEditableCellsWithTheirTies) {
     }
 }
 
-TEST(GuiTaskUserTest, PasteChangesEverySelectedOwnRowAndATemplateTheFocusedOne) {
+TEST(GuiTaskUserTest, PasteChangesEverySelectedRowAndATemplateTheFocusedOne) {
     nettest::BoxAnswerer boxes;
     UsersListFixture f(Admin());
     f.Select(4);
@@ -115,7 +115,8 @@ TEST(GuiTaskUserTest, PasteChangesEverySelectedOwnRowAndATemplateTheFocusedOne) 
     const int bob = f.Find("bob", true);
     const int managers = f.Find("Managers", true);
     const int inherited = f.Find("bob", false);
-    const std::string inheritedBefore = f.entry(inherited).Rights;
+    const int alice = f.Find("alice", true);
+    const std::string aliceBefore = f.entry(alice).Rights;
 
     // Nothing copied yet: Paste stays off and does nothing.
     f.Pick(bob, { managers });
@@ -132,7 +133,8 @@ TEST(GuiTaskUserTest, PasteChangesEverySelectedOwnRowAndATemplateTheFocusedOne) 
     f.panel->piPastePermission->trigger();
     EXPECT_EQ(f.entry(bob).Rights, f.copied);
     EXPECT_EQ(f.entry(managers).Rights, f.copied);
-    EXPECT_EQ(f.entry(inherited).Rights, inheritedBefore);
+    EXPECT_EQ(f.entry(inherited).Rights, f.copied);
+    EXPECT_EQ(f.entry(alice).Rights, aliceBefore);
 
     f.panel->piOwnerRolePermission->trigger();
     EXPECT_EQ(f.entry(bob).Rights, OwnerRoleRights);
