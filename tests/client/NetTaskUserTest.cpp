@@ -213,3 +213,13 @@ TEST_F(NetTaskUserTest, SampleProjectKeepsTheSubmittedEntries) {
         (std::vector<std::string> {
             std::to_string(peer::sample::CarolNo) + " " + Rights({ trGR }) }));
 }
+
+TEST_F(NetTaskUserTest, RowsOfAnotherContainerAreNeverSubmitted) {
+    // Build became current while the list still shows Walls.
+    f_.Select(2);
+    const int connections = peer_.Connections();
+    EXPECT_EQ(f_.process->SubmitUsers(), TTransThread::resFailed);
+    EXPECT_EQ(peer_.Connections(), connections);
+    EXPECT_EQ(f_.Rows(), (std::vector<std::string> { "All Users (inherited)" }));
+    EXPECT_EQ(StoredBobRights(), BobBefore);
+}
