@@ -3,7 +3,27 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyledItemDelegate>
 #include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int MinRowHeight = 20;
+
+// Rows leave room for the 16-pixel images of the name cell whatever the font.
+class TRowHeightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), MinRowHeight));
+        return size;
+    }
+};
+
+} // namespace
 
 TUserListView::TUserListView(QWidget* parent)
     : QTreeWidget(parent) {
@@ -15,6 +35,7 @@ TUserListView::TUserListView(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
+    setItemDelegate(new TRowHeightDelegate(this));
 }
 
 void TUserListView::drawRow(
