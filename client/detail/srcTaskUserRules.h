@@ -47,16 +47,6 @@ bool CanEditRight(bool own, std::string_view containerRights, int right);
 // then inherited rows before own rows. Negative, 0 or positive.
 int CompareUserItems(const TPrjUser& a, bool aOwn, const TPrjUser& b, bool bOwn);
 
-// The whole-string templates of the popup menu.
-struct TRightsTemplate {
-    const char* Caption;
-    std::string_view Rights;
-};
+// The role templates of the popup menu, beside "Check All" and "Uncheck All".
 inline constexpr std::string_view DefaultRoleRights = "000101010000001011101100";
 inline constexpr std::string_view OwnerRoleRights = "000101010001111111111111";
-inline constexpr TRightsTemplate RightsTemplates[] = {
-    { "Default Role", DefaultRoleRights },
-    { "Owner Role", OwnerRoleRights },
-    { "Check All", AllRights },
-    { "Uncheck All", NoRights },
-};
