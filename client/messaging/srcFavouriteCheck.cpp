@@ -19,6 +19,16 @@ QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
 
+// The item's own children only sort without this.
+void SortSubtree(QTreeWidgetItem* item) {
+    item->sortChildren(0, Qt::AscendingOrder);
+    for (int i = 0; i < item->childCount(); ++i) {
+        if (item->child(i)->childCount() > 0) {
+            SortSubtree(item->child(i));
+        }
+    }
+}
+
 } // namespace
 
 void TFavouriteProc::CheckChanges(bool asked) {
@@ -82,7 +92,7 @@ void TFavouriteProc::loadSet(
         TFavouriteItem* linkNode = AddLinkNode(groupNode, std::move(entry.Link));
         loadChanges(linkNode, entry, newChanges);
     }
-    root->sortChildren(0, Qt::AscendingOrder);
+    SortSubtree(root);
     tree_->expandRecursively(tree_->indexFromItem(root));
     for (int i = 0; i < root->childCount(); ++i) {
         root->child(i)->setIcon(0, ilMain_.Icon(fiGroupOpen));
