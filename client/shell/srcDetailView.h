@@ -37,6 +37,10 @@ public:
     // Makes the container current in the task tree; false when the tree has no such one.
     virtual bool GotoTask(int32_t taskNo) = 0;
     virtual void ReloadTasks() = 0;
+    // When the project window's container list was last loaded (a date-time, 0 never).
+    virtual double TasksLoadedTime() const = 0;
+    // The Logs tab, the first, becomes the active one.
+    virtual void ActivateLogsTab() = 0;
     // The log list is told that a log jump follows, or that it is over.
     virtual void SetLogJump(bool pending) = 0;
     virtual bool GotoLog(int32_t logNo) = 0;

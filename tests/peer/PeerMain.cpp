@@ -2,6 +2,7 @@
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -114,6 +115,7 @@ int main(int argc, char* argv[]) {
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleProjectInfo(server);
+        peer::InstallSampleFavourites(server);
         // Container property changes and the user's colours; the containers it keeps take them.
         peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
         if (peer::SeedSampleRepository(repoFolder)) {
