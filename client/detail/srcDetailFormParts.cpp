@@ -217,6 +217,16 @@ void TfrmDetail::ReloadTasks() {
     }
 }
 
+double TfrmDetail::TasksLoadedTime() const {
+    const auto* control = qobject_cast<const TfrmTaskControl*>(ctrl_.get());
+    return control != nullptr ? control->LastLoadTime : 0;
+}
+
+void TfrmDetail::ActivateLogsTab() {
+    // Through the tab bar, so leaving another tab runs its usual steps (a pending Gantt save).
+    tsDetail->setCurrentIndex(0);
+}
+
 bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
     return false;
 }
