@@ -10,8 +10,13 @@
 #include "client/tasks/srcChangeColor.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <memory>
@@ -54,6 +59,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
             frmMain.ShowSignInError(text, caption);
         });
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
+    parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
+        frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
     frmMain.SetParts(std::move(parts));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/messaging/srcBuddy.h"
-#include "client/messaging/srcMemo.h"
+#include "client/messaging/srcMemoProc.h"
 #include "client/shell/srcClientMain.h"
 #include "foundation/MessengerTreeBuddy.h"
 
@@ -29,6 +29,8 @@ public:
     TMyBuddyTree& Contacts() { return contacts_; }
     TBuddyProc& Buddies() { return buddies_; }
     TMemoProc& MemoList() { return memos_; }
+    // The main window's memo pane, which the memo list takes over.
+    void SetMemoPane(const TMemoPane& pane) { memos_.SetPane(pane); }
 
     // Opens the user's colour dialog; the program's composition sets it.
     std::function<void()> OnShowUserColors;
