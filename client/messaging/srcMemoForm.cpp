@@ -77,7 +77,7 @@ QPushButton* MenuButton(const QString& text, const QString& hint, QWidget* paren
     auto* button = new QPushButton(text, parent);
     button->setToolTip(hint);
     button->setFlat(true);
-    button->setFixedHeight(CaptionHeight);
+    button->setFixedSize(button->fontMetrics().horizontalAdvance(text) + 12, CaptionHeight);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -305,6 +305,7 @@ void TfrmMemo::InitNewMemo(const QRect& workArea) {
     OnTop = true;
     SetStayOnTop(true);
     setChanged(false);
+    moContent->setFocus();
 }
 
 bool TfrmMemo::ShowMemo(TMemoHead* memo, const std::string& userId, int32_t userNo) {
@@ -327,6 +328,7 @@ bool TfrmMemo::ShowMemo(TMemoHead* memo, const std::string& userId, int32_t user
                                                 : Ansi(memo->Title));
         moContent->setPlainText(Ansi(text));
     }
+    setWindowTitle(Ansi(memo->Title));
     UpdateTitleLook();
     ApplyGeometry(*memo);
     showDateLine(memo->Date);
@@ -810,6 +812,10 @@ void TfrmMemo::StopAlarm() {
     }
     Head->Alarming = false;
     tmShake->stop();
+    // Back where the user put it, so that the stored place does not drift with each alarm.
+    if (ShakePhase) {
+        tmShakeTimer();
+    }
     btnStopAlarm->setEnabled(false);
     btnOption->setEnabled(true);
     moContent->setReadOnly(false);

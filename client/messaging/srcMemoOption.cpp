@@ -153,7 +153,8 @@ TfrmMemoOption::TfrmMemoOption(QWidget* owner, std::function<plat::TDateTime()> 
     auto* group = new QVBoxLayout(gbAlarm);
     nbcAlarm = new QStackedWidget(gbAlarm);
     group->addWidget(nbcAlarm);
-    alarm->addWidget(gbAlarm, 1);
+    alarm->addWidget(gbAlarm);
+    alarm->addStretch(1);
 
     auto* weekly = new QWidget;
     auto* weeklyLayout = new QVBoxLayout(weekly);

@@ -214,7 +214,9 @@ void TMemoProc::SetPane(const TMemoPane& pane) {
 }
 
 bool TMemoProc::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == pane_.lvMemos && event->type() == QEvent::Resize) {
+    // A list laid out while its page was hidden is fitted again once it shows.
+    if (watched == pane_.lvMemos
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         FitMemoColumn();
     }
     return QObject::eventFilter(watched, event);
