@@ -714,7 +714,8 @@ void TfrmMemo::BeforeSaveJob() {
 }
 
 void TfrmMemo::AfterSaveJob(bool done) {
-    SetStayOnTop(Head != nullptr ? Head->OnTop : OnTop);
+    // A note that rang while its text loaded stays in front until the alarm is stopped.
+    SetStayOnTop(Head != nullptr ? Head->OnTop || Head->Alarming : OnTop);
     if (done) {
         setChanged(false);
         if (CloseAfterSave) {
