@@ -297,6 +297,7 @@ TEST_F(NetTaskDragTest, FailedMovesShowTheirBoxesAndReloadNothing) {
     struct Case {
         int8_t status;
         std::string box;
+        peer::Fault fault = peer::Fault::None;
     };
     const Case cases[] = {
         { -41,
@@ -304,9 +305,11 @@ TEST_F(NetTaskDragTest, FailedMovesShowTheirBoxesAndReloadNothing) {
             "Container Tree" },
         { -34, "Login Error" },
         { -7, "Fail \"Move Container\"" },
+        { 1, "Fail \"Move Container\"", peer::Fault::CloseInBody },
     };
     for (const Case& c : cases) {
-        peer_.SetReply(8, 16, { peer::Step::Reply(peer::ReplyPacket(8, 16, c.status, "")) });
+        peer_.SetReply(8, 16,
+            { peer::Step::Reply(peer::ReplyPacket(8, 16, c.status, "ok"), c.fault) });
         const std::size_t loads = RequestsOf(8, 2).size();
         a_.select({ 5 });
         a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(4));
