@@ -28,6 +28,7 @@ class TDragScrollTreeViewProc;
 class TSearchPrjOption;
 class TSockThread;
 class TTaskBase;
+class TTaskFullNode;
 class TTaskInfo;
 class TTaskLogHead;
 class TTaskTreeProc;
@@ -79,6 +80,9 @@ public:
     // The signed-in user, as the rights tests of the commands see it.
     virtual int32_t LoginUserNo() const;
     std::string LoginUserID() const;
+    // The nearest container from the node up (the node first) that copies its owner to its
+    // children; none without one.
+    static const TTaskInfo* FindCopyOwnerTask(const TTaskFullNode* node);
     void BeginBusy() { ++busy_; }
     void EndBusy() {
         if (busy_ > 0) {

@@ -1,5 +1,6 @@
 #include "tests/peer/SampleProjects.h"
 
+#include "tests/peer/PeerContainerMoves.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -146,6 +147,118 @@ std::string NamedText(const Packet& request, std::string_view name) {
     const auto fields = ParseRecord(request.params.value_or(std::string()));
     const Field* f = fields ? FindNamed(*fields, name) : nullptr;
     return f ? f->AsText() : std::string();
+}
+
+// The container of that number ("Apollo" itself is 0); none when the project has none.
+ContainerSpec* FindTask(ApolloState& state, int32_t no) {
+    for (ContainerSpec& t : state.info.tasks) {
+        if (t.no == no) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// A project server sends each parent's children in one run.
+void GroupByParent(ApolloState& state) {
+    std::stable_sort(state.info.tasks.begin(), state.info.tasks.end(),
+        [](const ContainerSpec& a, const ContainerSpec& b) { return a.parentNo < b.parentNo; });
+}
+
+bool Exists(ApolloState& state, int32_t no) {
+    return no == 0 || FindTask(state, no);
+}
+
+// Whether node lies at or below top.
+bool Within(ApolloState& state, int32_t node, int32_t top) {
+    for (int guard = 0; node != 0 && guard < 100000; ++guard) {
+        if (node == top) {
+            return true;
+        }
+        const ContainerSpec* t = FindTask(state, node);
+        node = t ? t->parentNo : 0;
+    }
+    return top == 0;
+}
+
+// (8,4) adds a container, (8,16) re-parents containers and (8,11) replaces a container's
+// entries, all of "Apollo"; a parent it lacks is -41.
+void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
+    peer.SetResponder(8, 4, [state](const Packet& request) {
+        const auto add = DecodeAddContainer(request);
+        std::lock_guard lock(state->mutex);
+        if (!add || add->prjNo != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        }
+        if (!Exists(*state, add->container.parentNo)) {
+            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        }
+        ContainerSpec c = add->container;
+        c.no = 0;
+        int32_t topOrder = 0;
+        for (const ContainerSpec& t : state->info.tasks) {
+            c.no = std::max(c.no, t.no);
+            if (t.parentNo == c.parentNo) {
+                topOrder = std::max(topOrder, t.order);
+            }
+        }
+        ++c.no;
+        c.order = add->position == 2 ? topOrder + 1 : c.order + (add->position == 0 ? 1 : 0);
+        c.lastLogDate = "20240315102030";
+        c.read = true;
+        state->info.tasks.push_back(c);
+        GroupByParent(*state);
+        return Script { Step::Reply(ReplyTo(request, 1, AddContainerReply(c.no, c.order))) };
+    });
+    peer.SetResponder(8, 16, [state](const Packet& request) {
+        const auto move = DecodeMoveContainers(request);
+        std::lock_guard lock(state->mutex);
+        if (!move || move->targetPrjNo != sample::ApolloPrjNo
+            || move->srcPrjNo != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        }
+        if (!Exists(*state, move->parentNo)) {
+            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        }
+        for (const MovedContainer& m : move->containers) {
+            if (!FindTask(*state, m.no) || Within(*state, move->parentNo, m.no)) {
+                return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+            }
+        }
+        for (const MovedContainer& m : move->containers) {
+            ContainerSpec& t = *FindTask(*state, m.no);
+            t.parentNo = move->parentNo;
+            t.order = move->order;
+            if (move->newOwner) {
+                t.ownerNo = move->ownerNo;
+                t.ownerId = move->ownerId;
+                t.ownerIsGroup = move->ownerIsGroup;
+            }
+        }
+        GroupByParent(*state);
+        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+    });
+    peer.SetResponder(8, 11, [state](const Packet& request) {
+        const auto save = DecodeSaveTaskUsers(request);
+        std::lock_guard lock(state->mutex);
+        if (!save || save->prjNo != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        }
+        if (!FindTask(*state, save->taskNo)) {
+            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        }
+        auto& entries = state->info.entries;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                          [&](const EntrySpec& e) { return e.containerNo == save->taskNo; }),
+            entries.end());
+        for (EntrySpec e : save->entries) {
+            e.containerNo = save->taskNo;
+            entries.push_back(e);
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+            [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
+        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+    });
 }
 
 } // namespace
@@ -309,6 +422,7 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         list.insert(at, entries->begin(), entries->end());
         return reply(request, true);
     });
+    InstallContainerMoves(peer, state);
 }
 
 } // namespace peer
