@@ -202,6 +202,7 @@ void TfrmCtrl::buildControls() {
     edtTaskName->setMaxLength(100);
     edtTaskName->hide();
     popCtrlTasks = new QMenu(this);
+    buildTaskPopup();
 }
 
 void TfrmCtrl::buildQuickSearch() {
