@@ -1,6 +1,7 @@
 #include "client/detail/srcDetailForm.h"
 
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcTaskHistory.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcStartup.h"
@@ -381,6 +382,7 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
     if (TCtrlMainParts* parts = CtrlMainParts()) {
         btnGoBack->setMenu(parts->BackMenu());
