@@ -392,7 +392,8 @@ void GanttChart::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    if (TodayLine) {
+    // A program that paints the background paints its own today line.
+    if (TodayLine && !OnUserDrawBackground) {
         const QDate today = QDate::currentDate();
         const int x = scaler_.XOfDate(QDate(1899, 12, 30).daysTo(today) + 0.5);
         p.setPen(TodayLineColor);
