@@ -198,7 +198,7 @@ void TGanttProcess::DrawTimeItem(QPainter& painter, plat::GanttTimeItem& item, c
         for (int y = bar.top() + 1; y <= bar.bottom() - 1; ++y) {
             int x = left + ((y % 4) - (left % 4) + 8) % 4;
             for (; x <= right; x += 4) {
-                painter.drawLine(x, y, x + 1, y);
+                painter.drawPoint(x, y);
             }
         }
         break;

@@ -539,7 +539,8 @@ void GanttChart::mouseMoveEvent(QMouseEvent* event) {
         viewport()->setCursor(edge ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
-    const double days = (pos.x() - dragFrom_.x()) / scaler_.PixelsPerDay();
+    // Bars move by whole days, so a move keeps every date's time of day.
+    const double days = std::round((pos.x() - dragFrom_.x()) / scaler_.PixelsPerDay());
     dragMoved_ = dragMoved_ || pos.x() != dragFrom_.x();
     switch (drag_) {
     case Drag::Move:
