@@ -35,8 +35,10 @@ public:
     TTaskBase& Add(int level, int32_t no, uint8_t type, int from, int to, bool workDays = true) {
         auto node = std::make_unique<Node>();
         node->level = level;
-        node->task = std::make_unique<TTaskBase>();
-        TTaskBase& t = *node->task;
+        auto record = std::make_unique<TTeamTaskData>();
+        record->PrjNo = 1;
+        TTaskBase& t = *record;
+        node->task = std::move(record);
         t.No = no;
         t.Name = "Task " + std::to_string(no);
         t.DateKind = type;
