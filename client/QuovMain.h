@@ -2,6 +2,7 @@
 
 // The main routine of Quov. The program passes no store, so the saved password goes to the
 // desktop's Secret Service; the tests that end a running client pass one of their own.
+#include "client/detail/srcDetailFactory.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
@@ -55,6 +56,12 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
         });
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
     frmMain.SetParts(std::move(parts));
+    TDetailEnvironment detailEnvironment;
+    detailEnvironment.Host = &frmMain;
+    detailEnvironment.Users = frmMain.UserTree();
+    detailEnvironment.Picker = frmMain.SelectUser();
+    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(
+        detailEnvironment, [&frmMain] { return frmMain.LoginIdentity(); }));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 
 namespace {
@@ -201,4 +202,18 @@ void TfrmMain::BackMenuClick(QAction* item) {
 void TfrmMain::ForwardMenuClick(QAction* item) {
     openHistoryStep(
         *this, &TAddrStack::GoForward, addrStack_->ForwardMenu()->actions().indexOf(item) + 1);
+}
+
+void TfrmMain::VisitAddress(
+    const std::string& address, const std::string& caption, int imageIndex) {
+    cbAddress->setEditText(ansi(address));
+    addrStack_->Visit({ ansi(caption), ansi(address), imageIndex });
+}
+
+bool TfrmMain::CanGoBack() const {
+    return addrStack_->CanGoBack();
+}
+
+bool TfrmMain::CanGoForward() const {
+    return addrStack_->CanGoForward();
 }
