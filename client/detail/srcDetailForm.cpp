@@ -1,5 +1,6 @@
 #include "client/detail/srcDetailForm.h"
 
+#include "client/detail/srcDetailGantt.h"
 #include "client/detail/srcDetailRules.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
@@ -18,8 +19,8 @@
 #include <QCompleter>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,8 +95,7 @@ private:
     TfrmDetail* form_;
 };
 
-TfrmDetail::TfrmDetail(
-    TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
+TfrmDetail::TfrmDetail(TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
     : TMyModalParentForm(nullptr)
     , env_(std::move(environment))
     , host_(env_.Host)
@@ -246,10 +246,11 @@ void TfrmDetail::buildGanttTools() {
         QStringLiteral("Period Bar Line-Up (Base on Start Date)"));
     btnGantLineUpBefore = toolButton(bar, QStringLiteral("Line-Up End"),
         QStringLiteral("Period Bar Line-Up (Base on End Date)"));
-    btnGanttOption = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
+    btnGanttOption
+        = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
     for (QWidget* widget : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale,
-             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter,
-             btnGantLineUpBefore, btnGanttOption }) {
+             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
+             btnGanttOption }) {
         row->addWidget(widget);
     }
 
@@ -298,15 +299,15 @@ void TfrmDetail::buildGanttTools() {
     connect(zoom->addAction(QStringLiteral("Zoom out")), &QAction::triggered, this,
         [this] { GanttZoomInOutClick(false); });
     popGant = new QMenu(this);
-    QAction* editMode = popGant->addAction(QStringLiteral("Edit Mode"));
-    QAction* snapMode = popGant->addAction(QStringLiteral("Snap Mon -> Fri"));
+    piGantEditMode = popGant->addAction(QStringLiteral("Edit Mode"));
+    piGantSnapMode = popGant->addAction(QStringLiteral("Snap Mon -> Fri"));
     const auto toggle = [this](bool edit) {
         if (GanttProc) {
             edit ? GanttProc->ToggleEditMode() : GanttProc->ToggleSnapMode();
         }
     };
-    connect(editMode, &QAction::triggered, this, [toggle] { toggle(true); });
-    connect(snapMode, &QAction::triggered, this, [toggle] { toggle(false); });
+    connect(piGantEditMode, &QAction::triggered, this, [toggle] { toggle(true); });
+    connect(piGantSnapMode, &QAction::triggered, this, [toggle] { toggle(false); });
     connect(chkGantEditMode, &QToolButton::clicked, this, [toggle] { toggle(true); });
     connect(chkGantSnapMode, &QToolButton::clicked, this, [toggle] { toggle(false); });
     connect(btnGoGantDate, &QToolButton::clicked, this, [this] { btnGoGantDateClick(); });
@@ -379,6 +380,7 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    GanttProc = MakeDetailGantt(*this);
 
     if (TCtrlMainParts* parts = CtrlMainParts()) {
         btnGoBack->setMenu(parts->BackMenu());
@@ -405,7 +407,8 @@ void TfrmDetail::FormCreate() {
     GanttClear();
 
     if (ClientConfig && ClientConfig->LoginUser) {
-        sbUser->setText(ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
+        sbUser->setText(
+            ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
     }
     sbRole->setText(ansi(TfrmCtrl::GetRoleCaption()));
 
@@ -565,14 +568,15 @@ void TfrmDetail::UpdateAddress() {
         return;
     }
     const TShownLog shown = LogsProc ? LogsProc->ShownLog() : TShownLog {};
-    const std::string address = DetailAddress(
-        service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
+    const std::string address
+        = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
     const std::string base = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, false, {});
     // The caption carries the same log number as the address.
     SetAddress(address, task->Name + address.substr(base.size()), 4);
 }
 
-void TfrmDetail::SetAddress(const std::string& address, const std::string& caption, int imageIndex) {
+void TfrmDetail::SetAddress(
+    const std::string& address, const std::string& caption, int imageIndex) {
     cbAddress->setEditText(ansi(address));
     if (ctrl_) {
         ctrl_->cbAddress->setEditText(ansi(address));
@@ -834,7 +838,8 @@ void TfrmDetail::FormResize() {
 }
 
 bool TfrmDetail::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == cbAddress || watched == cbAddress->lineEdit()) && event->type() == QEvent::KeyRelease
+    if ((watched == cbAddress || watched == cbAddress->lineEdit())
+        && event->type() == QEvent::KeyRelease
         && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
             || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
         btnGoClick();
@@ -858,7 +863,8 @@ double dayNumberOf(const QDateTimeEdit* edit) {
 void setDayNumber(QDateTimeEdit* edit, double value) {
     const QDate day = plat::ToQDate(value);
     const double fraction = value - std::floor(value);
-    edit->setDateTime(QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
+    edit->setDateTime(
+        QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
 }
 
 } // namespace
@@ -906,5 +912,6 @@ void TfrmDetail::SetGanttPointDate(double date) {
 }
 
 void TfrmDetail::ShowGanttTimeLine(double date) {
-    lblTimeLine->setText(QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
+    lblTimeLine->setText(
+        QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/GanttChart.h"
 #include "platform/ui/ImageList.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -45,11 +46,11 @@ private:
     std::function<void()> onEnter_;
 };
 
-TDateTime PickerDay(const QDateEdit* picker) {
+TDateTime PickerDay(const QDateTimeEdit* picker) {
     return plat::FromQDate(picker->date());
 }
 
-void SetPicker(QDateEdit* picker, TDateTime value) {
+void SetPicker(QDateTimeEdit* picker, TDateTime value) {
     if (picker) {
         picker->setDate(plat::ToQDate(value));
     }
@@ -92,8 +93,6 @@ TGanttProcess::~TGanttProcess() {
     chart.OnBeforeCanEditItem_GantTime = nullptr;
     chart.OnGridTopLeftChanged = nullptr;
     chart.OnHintInfo = nullptr;
-    chart.OnAreaMouseDown = nullptr;
-    chart.OnAreaMouseMove = nullptr;
 }
 
 void TGanttProcess::bindControls() {
@@ -109,30 +108,6 @@ void TGanttProcess::bindControls() {
     chart.OnBeforeCanEditItem_GantTime = [this](plat::GanttTimeItem& i) { return CanEditItem(i); };
     chart.OnGridTopLeftChanged = [this] { SyncTreeScroll(); };
     chart.OnHintInfo = [this](plat::GanttTimeItem* i) { UpdateHint(i); };
-    chart.OnAreaMouseDown = [this](double date) { SetPicker(frame_.dtpGantPoint, date); };
-    chart.OnAreaMouseMove = [this](double date) {
-        if (frame_.lblTimeLine) {
-            frame_.lblTimeLine->setText(
-                QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
-        }
-    };
-
-    connect(f.btnReloadGant, &QToolButton::clicked, this, [this] {
-        Rebuild();
-        Activate();
-    });
-    connect(f.btnGantReScale, &QToolButton::clicked, this, [this] {
-        ResetRange();
-        Rebuild();
-        Activate();
-    });
-    connect(f.btnSaveGant, &QToolButton::clicked, this, [this] { SavePending(); });
-    connect(f.chkGantEditMode, &QCheckBox::clicked, this, [this] { ToggleEditMode(); });
-    connect(f.piGantEditMode, &QAction::triggered, this, [this] { ToggleEditMode(); });
-    connect(f.chkGantSnapMode, &QCheckBox::clicked, this, [this] { ToggleSnapMode(); });
-    connect(f.piGantSnapMode, &QAction::triggered, this, [this] { ToggleSnapMode(); });
-    connect(f.btnGantLineUpAfter, &QToolButton::clicked, this, [this] { LineUp(true); });
-    connect(f.btnGantLineUpBefore, &QToolButton::clicked, this, [this] { LineUp(false); });
 
     for (QRadioButton* r :
         { f.rdoGantTypeNone, f.rdoGantTypePeriod, f.rdoGantTypePoint, f.rdoGantTypeBlock }) {
@@ -418,37 +393,69 @@ TGanttPanelValues TGanttProcess::readPanel() const {
 }
 
 bool TGanttProcess::HasChanges() const {
-    return frame_.btnSaveGant->isEnabled();
+    return frame_.btnSaveGant && frame_.btnSaveGant->isEnabled();
 }
 
 void TGanttProcess::SetChanged(bool changed) {
-    frame_.btnSaveGant->setEnabled(changed);
+    if (frame_.btnSaveGant) {
+        frame_.btnSaveGant->setEnabled(changed);
+    }
+}
+
+bool TGanttProcess::ChartHasFocus() const {
+    return frame_.phGant->Area()->hasFocus();
+}
+
+void TGanttProcess::RepaintChart() {
+    frame_.phGant->Refresh();
+}
+
+double TGanttProcess::ChartStart() const {
+    return frame_.phGant->VisibleStart();
+}
+
+double TGanttProcess::ChartStop() const {
+    return frame_.phGant->VisibleStop();
+}
+
+void TGanttProcess::SetChartRange(double start, double stop) {
+    frame_.phGant->SetVisibleRange(start, stop);
 }
 
 // ---------------------------------------------------------------------------------------
 // Editing.
 
-void TGanttProcess::ToggleEditMode() {
-    if (!host_.GanttTree() || busy_ > 0) {
-        frame_.chkGantEditMode->setChecked(editMode_);
-        return;
+void TGanttProcess::showModes() {
+    const std::pair<QAbstractButton*, bool> boxes[]
+        = { { frame_.chkGantEditMode, editMode_ }, { frame_.chkGantSnapMode, snapMode_ } };
+    for (auto [box, on] : boxes) {
+        if (box) {
+            box->setChecked(on);
+        }
     }
-    editMode_ = !editMode_;
-    frame_.chkGantEditMode->setChecked(editMode_);
-    frame_.piGantEditMode->setChecked(editMode_);
+    const std::pair<QAction*, bool> items[]
+        = { { frame_.piGantEditMode, editMode_ }, { frame_.piGantSnapMode, snapMode_ } };
+    for (auto [item, on] : items) {
+        if (item) {
+            item->setCheckable(true);
+            item->setChecked(on);
+        }
+    }
+}
+
+void TGanttProcess::ToggleEditMode() {
+    if (host_.GanttTree() && busy_ == 0) {
+        editMode_ = !editMode_;
+    }
+    showModes();
 }
 
 void TGanttProcess::ToggleSnapMode() {
-    if (!host_.GanttTree() || busy_ > 0) {
-        frame_.chkGantSnapMode->setChecked(snapMode_);
-        return;
+    if (host_.GanttTree() && busy_ == 0) {
+        snapMode_ = !snapMode_;
+        editMode_ = editMode_ || snapMode_;
     }
-    snapMode_ = !snapMode_;
-    frame_.chkGantSnapMode->setChecked(snapMode_);
-    frame_.piGantSnapMode->setChecked(snapMode_);
-    if (snapMode_ && !editMode_) {
-        ToggleEditMode();
-    }
+    showModes();
 }
 
 void TGanttProcess::ApplyEditValues(int change) {

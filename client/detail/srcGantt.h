@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcGanttRules.h"
 #include "client/shell/srcSyncProcs.h"
 
@@ -100,19 +101,19 @@ public:
 
 // The logic of the Gantt tab: mirrors the left form's tree into the chart, paints bars,
 // labels and bands, applies edits to the containers' edited copies and saves them.
-class TGanttProcess : public QObject {
+class TGanttProcess : public QObject, public TGanttTab {
     Q_OBJECT
 public:
     TGanttProcess(TGanttHost& host, TfrGantt& frame);
     ~TGanttProcess() override;
 
-    void Rebuild();
-    void Activate();
-    void Clear();
-    void ClearChart();
-    void ApplyOptions(bool refresh);
+    void Rebuild() override;
+    void Activate() override;
+    void Clear() override;
+    void ClearChart() override;
+    void ApplyOptions(bool refresh) override;
     // Rescale: the next rebuild sets the range from the dates again.
-    void ResetRange() { rangeKept_ = false; }
+    void ClearRangeKept() override { rangeKept_ = false; }
     bool RangeKept() const { return rangeKept_; }
 
     void SelectionChanged(plat::GanttTimeItem& item);
@@ -137,19 +138,19 @@ public:
     }
 
     // Editing.
-    void ToggleEditMode();
-    void ToggleSnapMode();
+    void ToggleEditMode() override;
+    void ToggleSnapMode() override;
     bool EditMode() const { return editMode_; }
     bool SnapMode() const { return snapMode_; }
     void ApplyEditValues(int change);
     void ItemChanged(plat::GanttTimeItem& item);
     bool CanEditItem(const plat::GanttTimeItem& item) const;
     void CopyToTwins(TTaskBase& task);
-    void LineUp(bool forward);
+    void LineUp(bool forward) override;
 
     // Saving.
-    void SavePending();
-    void AutoSaveTick();
+    void SavePending() override;
+    void AutoSaveTick() override;
     bool AutoSaveRunning() const { return autoSaveRunning_; }
     void AfterSave(const std::vector<TGanttSaveEntry>& saved);
     // The changed containers in tree order, twins of the coordination view next to each
@@ -157,12 +158,17 @@ public:
     std::vector<TGanttSaveEntry> CollectChanged(int& count) const;
 
     // The chart rows as the task tree addresses them: shown rows, top first.
-    int RowCount() const;
-    int RowOf(const TTaskBase& task) const;
-    int TopRow() const;
-    void ScrollToRow(int row);
-    void ExpandRow(const TTaskBase& task, bool expand);
-    void SetScrollFeedback(bool on) { scrollFeedback_ = on; }
+    int RowCount() const override;
+    int RowOf(const TTaskBase& task) const override;
+    int TopRow() const override;
+    void ScrollToRow(int row) override;
+    void ExpandRow(const TTaskBase& task, bool expand) override;
+    void SetScrollFeedback(bool on) override { scrollFeedback_ = on; }
+    bool ChartHasFocus() const override;
+    void RepaintChart() override;
+    double ChartStart() const override;
+    double ChartStop() const override;
+    void SetChartRange(double start, double stop) override;
 
     TfrGantt& Frame() { return frame_; }
 
@@ -170,6 +176,7 @@ private:
     struct AutoSaveRun;
 
     void bindControls();
+    void showModes();
     void addRows(TGanttTree& tree);
     TGanttPanelValues readPanel() const;
     void setPanelEnabled(bool editable, uint8_t type);

@@ -2,27 +2,17 @@
 
 #include "platform/ui/GanttChart.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton* ToolButton(QWidget* parent, const QString& text, const QString& hint) {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
-    button->setToolTip(hint);
-    button->setAutoRaise(true);
-    return button;
-}
 
 QDateEdit* DatePicker(QWidget* parent) {
     auto* picker = new QDateEdit(parent);
@@ -44,51 +34,15 @@ TfrGantt::TfrGantt(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    buildToolBar();
-    layout->addWidget(pnlGantToolBar);
     auto* body = new QHBoxLayout();
     body->setSpacing(2);
     buildEditPanel();
     body->addWidget(pnlGantEdit);
     phGant = new plat::GanttChart(this);
+    // The window shows its chart menu.
     phGant->setContextMenuPolicy(Qt::CustomContextMenu);
     body->addWidget(phGant, 1);
     layout->addLayout(body, 1);
-
-    popGant = new QMenu(this);
-    piGantEditMode = popGant->addAction(QStringLiteral("Edit Mode"));
-    piGantEditMode->setCheckable(true);
-    piGantSnapMode = popGant->addAction(QStringLiteral("Snap Mon -> Fri"));
-    piGantSnapMode->setCheckable(true);
-    connect(phGant, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint& pos) { popGant->popup(phGant->mapToGlobal(pos)); });
-}
-
-void TfrGantt::buildToolBar() {
-    pnlGantToolBar = new QWidget(this);
-    auto* bar = new QHBoxLayout(pnlGantToolBar);
-    bar->setContentsMargins(2, 0, 2, 0);
-    btnReloadGant = ToolButton(
-        pnlGantToolBar, QStringLiteral("Reload"), QStringLiteral("Reload Gantt Chart"));
-    btnGantReScale = ToolButton(
-        pnlGantToolBar, QStringLiteral("Rescale"), QStringLiteral("Reload Gantt Chart & Rescale"));
-    btnSaveGant
-        = ToolButton(pnlGantToolBar, QStringLiteral("Save"), QStringLiteral("Save Gantt Chart"));
-    btnSaveGant->setEnabled(false);
-    chkGantEditMode = new QCheckBox(QStringLiteral("Edit Mode"), pnlGantToolBar);
-    chkGantSnapMode = new QCheckBox(QStringLiteral("Snap Mon -> Fri"), pnlGantToolBar);
-    btnGantLineUpAfter = ToolButton(pnlGantToolBar, QStringLiteral("Line-Up >"),
-        QStringLiteral("Period Bar Line-Up (Base on Start Date)"));
-    btnGantLineUpBefore = ToolButton(pnlGantToolBar, QStringLiteral("< Line-Up"),
-        QStringLiteral("Period Bar Line-Up (Base on End Date)"));
-    btnGanttOption = ToolButton(
-        pnlGantToolBar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
-    for (QWidget* w : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale, btnSaveGant,
-             chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
-             btnGanttOption }) {
-        bar->addWidget(w);
-    }
-    bar->addStretch(1);
 }
 
 void TfrGantt::buildEditPanel() {

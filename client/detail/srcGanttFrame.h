@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QDateEdit;
+class QDateTimeEdit;
 class QLabel;
-class QMenu;
 class QRadioButton;
 class QSpinBox;
 class QToolButton;
@@ -14,24 +15,13 @@ namespace plat {
 class GanttChart;
 }
 
-// The Gantt tab's own controls: the chart, the edit panel beside it and the tool buttons
-// above. The date range pickers, the period box and the time-line label belong to the
-// window's navigation bar; the window lends them here.
+// The Gantt tab's body: the edit panel and the chart beside it. The tool buttons, the
+// navigation pickers and the chart's menu belong to the window's tool bar; the window lends
+// those the controller changes.
 class TfrGantt : public QWidget {
     Q_OBJECT
 public:
     explicit TfrGantt(QWidget* parent = nullptr);
-
-    // Tool bar.
-    QWidget* pnlGantToolBar;
-    QToolButton* btnReloadGant;
-    QToolButton* btnGantReScale;
-    QToolButton* btnSaveGant;
-    QCheckBox* chkGantEditMode;
-    QCheckBox* chkGantSnapMode;
-    QToolButton* btnGantLineUpAfter;
-    QToolButton* btnGantLineUpBefore;
-    QToolButton* btnGanttOption;
 
     // Edit panel.
     QWidget* pnlGantEdit;
@@ -52,17 +42,17 @@ public:
     QToolButton* btnGantTaskValues;
 
     plat::GanttChart* phGant;
-    QMenu* popGant;
-    QAction* piGantEditMode;
-    QAction* piGantSnapMode;
 
-    // The window's navigation controls; none until the window sets them.
-    QDateEdit* dtpGantStart = nullptr;
-    QDateEdit* dtpGantStop = nullptr;
-    QDateEdit* dtpGantPoint = nullptr;
+    // The window's controls; none until the window sets them.
+    QAbstractButton* btnSaveGant = nullptr; // enabled while there are changes
+    QAbstractButton* chkGantEditMode = nullptr;
+    QAbstractButton* chkGantSnapMode = nullptr;
+    QAction* piGantEditMode = nullptr;
+    QAction* piGantSnapMode = nullptr;
+    QDateTimeEdit* dtpGantStart = nullptr;
+    QDateTimeEdit* dtpGantStop = nullptr;
     QLabel* lblTimeLine = nullptr;
 
 private:
-    void buildToolBar();
     void buildEditPanel();
 };

@@ -7,8 +7,10 @@
 #include "client/detail/srcGanttFrame.h"
 #include "foundation/srcPrjDataTask.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QProgressBar>
+#include <QToolButton>
 
 #include <memory>
 #include <set>
@@ -126,17 +128,31 @@ public:
     TGanttOptions options;
 };
 
-// A frame, a host and the controller over them, the chart laid out at a fixed size.
+// A frame with the window's controls it is lent, a host and the controller over them, the
+// chart laid out at a fixed size.
 struct GanttSetup {
     GanttSetup() {
         frame.resize(1000, 500);
+        for (QToolButton* mode : { &editMode, &snapMode }) {
+            mode->setCheckable(true);
+        }
+        frame.btnSaveGant = &save;
+        frame.chkGantEditMode = &editMode;
+        frame.chkGantSnapMode = &snapMode;
+        frame.piGantEditMode = &editItem;
+        frame.piGantSnapMode = &snapItem;
         frame.dtpGantStart = &start;
         frame.dtpGantStop = &stop;
     }
     FakeHost host;
-    TfrGantt frame;
+    QToolButton save;
+    QToolButton editMode;
+    QToolButton snapMode;
+    QAction editItem;
+    QAction snapItem;
     QDateEdit start;
     QDateEdit stop;
+    TfrGantt frame;
     TGanttProcess process { host, frame };
 };
 

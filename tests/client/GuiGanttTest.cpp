@@ -72,9 +72,12 @@ TEST(GuiGantt, RebuildSetsCopiesAndRange) {
 
     // A reload keeps the range the user went to; Rescale takes the dates again.
     s.frame.phGant->SetVisibleRange(Day(100), Day(130));
-    s.frame.btnReloadGant->click();
+    s.process.Rebuild();
+    s.process.Activate();
     EXPECT_DOUBLE_EQ(s.frame.phGant->VisibleStart(), Day(100));
-    s.frame.btnGantReScale->click();
+    s.process.ClearRangeKept();
+    s.process.Rebuild();
+    s.process.Activate();
     EXPECT_DOUBLE_EQ(s.frame.phGant->VisibleStart(), Day(3));
 }
 
@@ -157,16 +160,16 @@ TEST(GuiGantt, SnapModeTurnsEditModeOn) {
     GanttSetup s;
     s.host.tree.Add(0, 1, dkPeriod, 8, 12);
     s.process.Rebuild();
-    s.frame.chkGantSnapMode->click();
+    s.process.ToggleSnapMode();
     EXPECT_TRUE(s.process.SnapMode());
     EXPECT_TRUE(s.process.EditMode());
     EXPECT_TRUE(s.frame.chkGantEditMode->isChecked());
     EXPECT_TRUE(s.frame.piGantSnapMode->isChecked());
-    s.frame.piGantSnapMode->trigger();
+    s.process.ToggleSnapMode();
     EXPECT_FALSE(s.process.SnapMode());
     EXPECT_TRUE(s.process.EditMode());
     s.host.hasTree = false;
-    s.frame.chkGantEditMode->click();
+    s.process.ToggleEditMode();
     EXPECT_TRUE(s.process.EditMode());
     EXPECT_TRUE(s.frame.chkGantEditMode->isChecked());
 }
@@ -191,7 +194,7 @@ TEST(GuiGantt, DraggingInSnapModeKeepsWorkingDays) {
     s.process.Rebuild();
     s.frame.show();
     s.frame.phGant->SetVisibleRange(Day(1), Day(31));
-    s.frame.chkGantSnapMode->click();
+    s.process.ToggleSnapMode();
     DragByDays(s, *ItemOf(s, bar), 9); // to Wednesday the 17th
     EXPECT_DOUBLE_EQ(bar.EditStart, Day(15));
     EXPECT_DOUBLE_EQ(bar.EditEnd, EndOf(19));
@@ -242,7 +245,7 @@ TEST(GuiGantt, LineUpChainsSelectedBars) {
     s.host.tree.Select(second);
     s.host.tree.Select(first);
     s.process.Activate();
-    s.frame.btnGantLineUpAfter->click();
+    s.process.LineUp(true);
     // The second bar starts the day after the first and runs 3 working days, one more for
     // the blocked Wednesday.
     EXPECT_DOUBLE_EQ(second.EditStart, Day(10));

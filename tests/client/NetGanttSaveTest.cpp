@@ -96,7 +96,7 @@ TEST_F(NetGanttSaveTest, OneEditedBarSendsOneContainer) {
     peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
     GanttSetup s;
     TTaskBase& bar = EditOneBar(s);
-    s.frame.btnSaveGant->click();
+    s.process.SavePending();
 
     const std::vector<peer::Packet> saves = Saves();
     ASSERT_EQ(saves.size(), 1u);
@@ -119,7 +119,7 @@ TEST_F(NetGanttSaveTest, OneEditedBarSendsOneContainer) {
 
     // With nothing changed the button only goes off.
     s.process.SetChanged(true);
-    s.frame.btnSaveGant->click();
+    s.process.SavePending();
     EXPECT_EQ(Saves().size(), 1u);
     EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
 }
@@ -143,7 +143,7 @@ TEST_F(NetGanttSaveTest, GroupContainerUnderThreeMembersGoesOnce) {
     int count = 0;
     EXPECT_EQ(s.process.CollectChanged(count).size(), 3u);
     EXPECT_EQ(count, 1);
-    s.frame.btnSaveGant->click();
+    s.process.SavePending();
 
     const std::vector<peer::Packet> saves = Saves();
     ASSERT_EQ(saves.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(NetGanttSaveTest, FailuresKeepTheEdits) {
         nettest::BoxAnswerer boxes;
         GanttSetup s;
         TTaskBase& bar = EditOneBar(s);
-        s.frame.btnSaveGant->click();
+        s.process.SavePending();
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].text, c.box);
         EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
@@ -194,7 +194,7 @@ TEST_F(NetGanttSaveTest, SilentServerCanBeCancelled) {
     GanttSetup s;
     TTaskBase& bar = EditOneBar(s);
     nettest::CancelWhenAsked cancel(peer_, 1);
-    s.frame.btnSaveGant->click();
+    s.process.SavePending();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Would you like to cancel?");
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
@@ -248,7 +248,7 @@ TEST_F(NetGanttSaveTest, ManualSaveEndsARunningAutomaticOne) {
     ASSERT_TRUE(s.process.AutoSaveRunning());
     ASSERT_TRUE(SaveArrives());
     peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
-    s.frame.btnSaveGant->click();
+    s.process.SavePending();
     EXPECT_FALSE(s.process.AutoSaveRunning());
     EXPECT_EQ(Saves().size(), 2u);
     EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
