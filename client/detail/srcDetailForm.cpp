@@ -19,8 +19,8 @@
 #include <QCompleter>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,7 +95,8 @@ private:
     TfrmDetail* form_;
 };
 
-TfrmDetail::TfrmDetail(TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
+TfrmDetail::TfrmDetail(
+    TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
     : TMyModalParentForm(nullptr)
     , env_(std::move(environment))
     , host_(env_.Host)
@@ -246,11 +247,10 @@ void TfrmDetail::buildGanttTools() {
         QStringLiteral("Period Bar Line-Up (Base on Start Date)"));
     btnGantLineUpBefore = toolButton(bar, QStringLiteral("Line-Up End"),
         QStringLiteral("Period Bar Line-Up (Base on End Date)"));
-    btnGanttOption
-        = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
+    btnGanttOption = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
     for (QWidget* widget : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale,
-             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
-             btnGanttOption }) {
+             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter,
+             btnGantLineUpBefore, btnGanttOption }) {
         row->addWidget(widget);
     }
 
@@ -407,8 +407,7 @@ void TfrmDetail::FormCreate() {
     GanttClear();
 
     if (ClientConfig && ClientConfig->LoginUser) {
-        sbUser->setText(
-            ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
+        sbUser->setText(ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
     }
     sbRole->setText(ansi(TfrmCtrl::GetRoleCaption()));
 
@@ -568,15 +567,14 @@ void TfrmDetail::UpdateAddress() {
         return;
     }
     const TShownLog shown = LogsProc ? LogsProc->ShownLog() : TShownLog {};
-    const std::string address
-        = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
+    const std::string address = DetailAddress(
+        service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
     const std::string base = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, false, {});
     // The caption carries the same log number as the address.
     SetAddress(address, task->Name + address.substr(base.size()), 4);
 }
 
-void TfrmDetail::SetAddress(
-    const std::string& address, const std::string& caption, int imageIndex) {
+void TfrmDetail::SetAddress(const std::string& address, const std::string& caption, int imageIndex) {
     cbAddress->setEditText(ansi(address));
     if (ctrl_) {
         ctrl_->cbAddress->setEditText(ansi(address));
@@ -838,8 +836,7 @@ void TfrmDetail::FormResize() {
 }
 
 bool TfrmDetail::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == cbAddress || watched == cbAddress->lineEdit())
-        && event->type() == QEvent::KeyRelease
+    if ((watched == cbAddress || watched == cbAddress->lineEdit()) && event->type() == QEvent::KeyRelease
         && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
             || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
         btnGoClick();
@@ -863,8 +860,7 @@ double dayNumberOf(const QDateTimeEdit* edit) {
 void setDayNumber(QDateTimeEdit* edit, double value) {
     const QDate day = plat::ToQDate(value);
     const double fraction = value - std::floor(value);
-    edit->setDateTime(
-        QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
+    edit->setDateTime(QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
 }
 
 } // namespace
@@ -912,6 +908,5 @@ void TfrmDetail::SetGanttPointDate(double date) {
 }
 
 void TfrmDetail::ShowGanttTimeLine(double date) {
-    lblTimeLine->setText(
-        QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
+    lblTimeLine->setText(QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
 }
