@@ -63,7 +63,12 @@ public:
         return nodes;
     }
     int Level(void* node) const override { return ViewNode(node)->Level(); }
-    bool Expanded(void* node) const override { return ViewNode(node)->Expanded; }
+    // The view's own state: a tree expanded by the program need not mark its nodes.
+    bool Expanded(void* node) const override {
+        const TTaskTreeModel* model = treeModel();
+        return model
+            && window_.GetCtrlForm()->tvCtrlTasks->isExpanded(model->IndexOf(ViewNode(node)));
+    }
     bool Selected(void* node) const override { return ViewNode(node)->Selected; }
     bool Focused(void* node) const override {
         const TfrmCtrl* ctrl = window_.GetCtrlForm();

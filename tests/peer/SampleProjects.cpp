@@ -77,6 +77,10 @@ ProjectInfo SampleApolloInfo() {
     ProjectInfo info = GenerateProject(shape);
     AddSampleGanttValues(info.tasks);
     info.project.name = "Apollo";
+    info.project.startDate = MarchDay(1);
+    info.project.endDate = MarchDay(29);
+    info.project.useWorkingDays = false;
+    info.project.workingDays = 21;
     info.project.ownerNo = sample::AliceNo;
     info.project.ownerId = "alice";
     return info;
