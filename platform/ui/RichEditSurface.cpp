@@ -42,6 +42,10 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 constexpr char kContext[] = "TRichEditSurface";
@@ -756,10 +760,22 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
     } else {
         // Whatever the extension, the document format; a failed read keeps what was shown.
+        // A large document is read on a worker while the window goes on.
         auto model = std::make_unique<TCustomRichView>();
         model->Style = RichViewEdit1->Model().Style;
-        plat::MemoryStream stream(bytes.toStdString());
-        if (!model->ReadRvfStream(stream).Success) {
+        std::atomic<bool> done { false };
+        bool read = false;
+        std::thread worker([&] {
+            plat::MemoryStream stream(bytes.toStdString());
+            read = model->ReadRvfStream(stream).Success;
+            done = true;
+        });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        if (!read) {
             return fail(QStringLiteral("Error loading file."));
         }
         // A large document shows in slices; editing starts when it is whole.
