@@ -290,7 +290,13 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     EXPECT_FALSE(s_.OpenFile(junk, &error));
     EXPECT_EQ(error, "Error loading file.");
     EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
-    EXPECT_FALSE(s_.OpenFile(QString::fromStdString(dir_.file("x.xml")), &error));
+    const QString xml = QString::fromStdString(dir_.file("x.xml"));
+    ASSERT_TRUE(s_.ExportFile(xml, "rvxml", &error)) << error.toStdString();
+    s_.NewDocument();
+    ASSERT_TRUE(s_.OpenFile(xml, &error)) << error.toStdString();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
+    ASSERT_TRUE(testsupport::WriteFileBytes(xml.toStdString(), "<html/>"));
+    EXPECT_FALSE(s_.OpenFile(xml, &error));
     const QString html = QString::fromStdString(dir_.file("page.html"));
     ASSERT_TRUE(testsupport::WriteFileBytes(html.toStdString(), "<p>from <b>html</b></p>"));
     ASSERT_TRUE(s_.OpenFile(html, &error));
