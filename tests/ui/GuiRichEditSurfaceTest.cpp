@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontComboBox>
 #include <QLineEdit>
@@ -368,4 +369,16 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     beat.stop();
     EXPECT_LT(longest, 200);
     EXPECT_FALSE(s_.LiveSpelling().MarkedWords().isEmpty());
+}
+
+TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {
+    const std::string cfg = dir_.file("user-dict/Spell.cfg");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir_.file("user-dict"))));
+    ASSERT_TRUE(testsupport::WriteFileBytes(cfg, "teh\tthe\n"));
+    HostWindow window(dir_);
+    Type(*window.surface, "teh cat, teh.");
+    EXPECT_EQ(window.surface->RichViewEdit1->toPlainText(), "the cat, the.");
+    // A correction learned in the dialog goes to the same file.
+    window.surface->Speller().AddAutoCorrection("recieve", "receive");
+    EXPECT_NE(testsupport::ReadFileBytes(cfg).find("recieve\treceive\n"), std::string::npos);
 }
