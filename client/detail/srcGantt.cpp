@@ -115,7 +115,10 @@ void TGanttProcess::bindControls() {
     }
     const std::pair<QDateEdit*, int> pickers[] = { { f.dtpGantTaskStart, gcStart },
         { f.dtpGantTaskStop, gcEnd }, { f.dtpGantActualEnd, gcActualEnd } };
-    for (auto [picker, change] : pickers) {
+    for (const auto& [pickerOf, changeOf] : pickers) {
+        // Plain copies: structured bindings cannot be captured by every compiler we build with.
+        QDateEdit* picker = pickerOf;
+        const int change = changeOf;
         connect(picker, &QDateEdit::dateChanged, this, [this, change] { ApplyEditValues(change); });
         picker->installEventFilter(
             new TEnterKeyFilter(picker, [this, change] { ApplyEditValues(change); }));
@@ -126,7 +129,9 @@ void TGanttProcess::bindControls() {
         f.chkGantUseActual, &QCheckBox::clicked, this, [this] { ApplyEditValues(gcUseActual); });
     const std::pair<QSpinBox*, int> spins[]
         = { { f.seGantWorkingDays, gcWorkDays }, { f.seGantActualDays, gcActualDays } };
-    for (auto [spin, change] : spins) {
+    for (const auto& [spinOf, changeOf] : spins) {
+        QSpinBox* spin = spinOf;
+        const int change = changeOf;
         connect(spin, &QSpinBox::valueChanged, this, [this, spin, change] {
             if (!spin->cleanText().isEmpty()) {
                 ApplyEditValues(change);
