@@ -6,6 +6,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -437,6 +438,10 @@ void TfrmDetail::FormDestroy() {
     }
 }
 
+TLoginIdentity TfrmDetail::Login() const {
+    return env_.Login ? env_.Login() : TLoginIdentity {};
+}
+
 // Activation --------------------------------------------------------------------------
 
 void TfrmDetail::FormActivate() {
@@ -525,6 +530,11 @@ void TfrmDetail::tsDetailChange(int tab) {
     if (GanttProc) {
         GanttProc->RepaintChart();
     }
+}
+
+void TfrmDetail::ActivateLogsTab() {
+    // Through the tab set, so that leaving the Gantt tab saves its changes.
+    tsDetail->setCurrentIndex(tabLogs);
 }
 
 void TfrmDetail::ActivateTab(int tab, TfrmProgress* progress) {

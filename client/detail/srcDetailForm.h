@@ -73,6 +73,8 @@ public:
     bool OpenView() override;
     bool GotoTask(int32_t taskNo) override;
     void ReloadTasks() override;
+    double TasksLoadedTime() const override;
+    void ActivateLogsTab() override;
     void SetLogJump(bool pending) override;
     bool GotoLog(int32_t logNo) override;
     bool GotoRepositoryAddress(const std::vector<std::string>& parts) override;
@@ -244,6 +246,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The signed-in user now; nobody without a session.
+    TLoginIdentity Login() const;
 
     TDetailEnvironment env_;
     TDetailViewHost* host_;

@@ -217,6 +217,11 @@ void TfrmDetail::ReloadTasks() {
     }
 }
 
+double TfrmDetail::TasksLoadedTime() const {
+    auto* control = qobject_cast<TfrmTaskControl*>(ctrl_.get());
+    return control ? control->LastLoadTime : 0;
+}
+
 bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
     return false;
 }

@@ -1,12 +1,17 @@
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcPermissionList.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcStartup.h"
+#include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/foundation/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +367,68 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
     window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
     window->SelectTask(&task, nullptr);
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
+}
+
+TEST(PermissionEntryListTest, ShowsOnlyEntriesTheTreesKnowAndGuardsOwnRights) {
+    constexpr int32_t alice = 7;
+    constexpr int32_t managers = 10;
+    QTreeWidget userView;
+    TMessengerTree users(userView);
+    auto user = std::make_unique<TMessengerUser>();
+    user->Number = alice;
+    user->UserID = "alice";
+    auto staff = std::make_unique<TMessengerGroup>();
+    staff->Name = "Staff";
+    users.AddUser(users.AddGroup(nullptr, std::move(staff)), std::move(user));
+    TRoleGroupTree groups(nullptr);
+    groups.AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Roles"));
+    groups.AddGroup(nullptr, MakeRoleGroup(managers, managers, 0, "Managers", { alice }));
+
+    struct Case {
+        uint8_t type;
+        int32_t member;
+        bool shown;
+    };
+    const Case cases[] = {
+        { etUser, alice, true },
+        { etUser, 99, false },
+        { etGroup, managers, true },
+        { etOverrule, managers, true },
+        { etGroup, 55, false },
+        { etOwnerModifier, 0, false },
+        { etUserModifier, 0, false },
+        { etGroupModifier, 0, false },
+    };
+    QTreeWidget list;
+    for (const Case& c : cases) {
+        TPrjUser entry;
+        entry.EntryType = c.type;
+        entry.MemberNo = c.member;
+        // A link that names nobody is looked up again.
+        entry.Link = static_cast<TMessengerUser*>(nullptr);
+        TPrjUserItem* row = AddUserItem(&list, entry, true, &users, &groups);
+        EXPECT_EQ(row != nullptr, c.shown) << int(c.type) << " " << c.member;
+        if (row) {
+            EXPECT_EQ(row->checkState(0), Qt::Checked);
+            EXPECT_FALSE(std::holds_alternative<std::monostate>(row->Entry().Link));
+        }
+    }
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+
+    // alice is no administrator: her own entry and her group's stay as they are.
+    nettest::BoxAnswerer boxes;
+    const TLoginIdentity login { alice, false, { managers } };
+    const std::string rights = std::string(NoRights);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(SetUserItemPermission(list.topLevelItem(i), rights, login));
+        EXPECT_EQ(EntryOfItem(list.topLevelItem(i))->Rights, std::string(NewEntryRights));
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Sorry, you Can not change your permissions");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    EXPECT_TRUE(SetUserItemPermission(list.topLevelItem(2), rights, { 8, false, {} }));
+    EXPECT_EQ(EntryOfItem(list.topLevelItem(2))->Rights, rights);
+    FreeListViewItems(&list);
 }
 
 } // namespace
