@@ -1,5 +1,6 @@
 #include "client/detail/srcDetailForm.h"
 #include "client/detail/srcPermissionList.h"
+#include "client/detail/srcPrjDetail.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcCalcPermission.h"
@@ -7,6 +8,7 @@
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/client/DetailHostDouble.h"
@@ -429,6 +431,102 @@ TEST(PermissionEntryListTest, ShowsOnlyEntriesTheTreesKnowAndGuardsOwnRights) {
     EXPECT_TRUE(SetUserItemPermission(list.topLevelItem(2), rights, { 8, false, {} }));
     EXPECT_EQ(EntryOfItem(list.topLevelItem(2))->Rights, rights);
     FreeListViewItems(&list);
+}
+
+} // namespace
+
+namespace {
+
+// The Repository tab's controller as far as the project window drives it.
+class RepositoryDouble : public TRepositoryTab {
+public:
+    explicit RepositoryDouble(std::vector<std::string>& journal)
+        : journal_(journal) { }
+    QWidget* Page() override { return page; }
+    void RepositoryTabShown() override { note("shown"); }
+    void DirChangeCheckTick() override { note("tick"); }
+    bool IsTransferRunning() const override { return running; }
+    void SetSmartTransferImages(bool ctrlHeld) override { note(ctrlHeld ? "smart" : "plain"); }
+    bool GotoAddress(const std::vector<std::string>&) override { return true; }
+    void ApplyLockChange(int32_t, int32_t, bool) override { }
+    void Shutdown() override { note("shutdown"); }
+    void LoadGeometry(const TRepoTabGeometry& geometry) override {
+        note("load " + std::to_string(geometry.ServerTreeHeight));
+    }
+    TRepoTabGeometry SaveGeometry() const override { return { 310, { 1, 2, 3, 4, 5 } }; }
+
+    QWidget* page = new QWidget; // the window's once it took it
+    bool running = false;
+
+private:
+    void note(const std::string& what) const { journal_.push_back(what); }
+    std::vector<std::string>& journal_;
+};
+
+class GuiPrjDetailTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitShortCutKeys();
+        PositionConfig = std::make_unique<TPositionConfig>();
+        TStreamData nothingSaved;
+        PositionConfig->ReadFromStream(nothingSaved);
+        TDetailEnvironment environment;
+        environment.Host = &host_;
+        window_ = std::make_unique<TfrmPrjDetail>(environment, std::make_unique<TfrmTaskControl>());
+        host_.views.push_back(window_.get());
+    }
+    void TearDown() override {
+        window_.reset();
+        PositionConfig.reset();
+    }
+
+    // Before the window, which reports into it to its end.
+    std::vector<std::string> journal;
+    DetailHostDouble host_;
+    std::unique_ptr<TfrmPrjDetail> window_;
+};
+
+TEST_F(GuiPrjDetailTest, TheRepositoryTabComesWithItsControllerAndKeepsItsSizes) {
+    EXPECT_EQ(window_->tsDetail->count(), 5);
+    auto repository = std::make_unique<RepositoryDouble>(journal);
+    QWidget* page = repository->Page();
+    window_->SetRepositoryTab(std::move(repository));
+    ASSERT_EQ(window_->tsDetail->count(), 6);
+    EXPECT_EQ(window_->tsDetail->tabText(5), QStringLiteral("Repository"));
+
+    window_->LoadGeometry();
+    window_->SaveGeometry();
+    EXPECT_EQ(PositionConfig->RepoSvrHeight, 310);
+    EXPECT_EQ(PositionConfig->QueueColumnWidths, (std::array<int32_t, 5> { 1, 2, 3, 4, 5 }));
+
+    // Ctrl switches the transfer buttons only on the Repository tab; leaving the window
+    // switches them back.
+    window_->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    window_->tsDetail->setCurrentIndex(5);
+    EXPECT_TRUE(page->isVisibleTo(window_.get()));
+    window_->SecondTick();
+    window_->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    window_->FormKeyUp(Qt::NoModifier);
+    window_->FormDeactivate();
+    EXPECT_EQ(journal,
+        (std::vector<std::string> { "load 247", "shown", "tick", "smart", "plain", "plain" }));
+}
+
+TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {
+    nettest::BoxAnswerer boxes;
+    auto repository = std::make_unique<RepositoryDouble>(journal);
+    RepositoryDouble* queue = repository.get();
+    window_->SetRepositoryTab(std::move(repository));
+    window_->show();
+    queue->running = true;
+    EXPECT_FALSE(window_->close());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot Close Window\nStop Repository File Transfer first");
+    queue->running = false;
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+    window_.reset();
+    EXPECT_EQ(journal, (std::vector<std::string> { "shutdown" }));
 }
 
 } // namespace
