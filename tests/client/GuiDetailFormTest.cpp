@@ -296,6 +296,13 @@ TEST_F(GuiDetailFormTest, ContainersDraggedOverAnotherMainProjectsTabAreRefused)
     EXPECT_EQ(
         target->geometry().topLeft(), source->GetCtrlForm()->geometry().topLeft() + QPoint(20, 20));
 
+    // Over its own tab nothing shows; back over the other one, it shows again.
+    const QPoint ownTab = source->tsProjects->tabRect(0).center();
+    EXPECT_TRUE(source->tsProjectsDragOver(tree, ownTab));
+    EXPECT_FALSE(target->isVisible());
+    EXPECT_TRUE(source->tsProjectsDragOver(tree, sameProject));
+    EXPECT_TRUE(target->isVisible());
+
     EXPECT_FALSE(source->tsProjectsDragOver(tree, otherProject));
     EXPECT_EQ(source->DropTarget(), nullptr);
     EXPECT_FALSE(target->isVisible());
