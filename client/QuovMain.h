@@ -12,8 +12,13 @@
 #include "client/tasks/srcChangeColor.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <memory>
@@ -60,6 +65,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
     parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(frmMain),
         std::make_unique<TMainFavouriteWindow>(frmMain));
+    parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
+        frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
     frmMain.SetParts(std::move(parts));
     TDetailEnvironment detailEnvironment;
     detailEnvironment.Host = &frmMain;

@@ -218,8 +218,13 @@ void TfrmDetail::ReloadTasks() {
 }
 
 double TfrmDetail::TasksLoadedTime() const {
-    auto* control = qobject_cast<TfrmTaskControl*>(ctrl_.get());
-    return control ? control->LastLoadTime : 0;
+    const auto* control = qobject_cast<const TfrmTaskControl*>(ctrl_.get());
+    return control != nullptr ? control->LastLoadTime : 0;
+}
+
+void TfrmDetail::ActivateLogsTab() {
+    // Through the tab bar, so leaving another tab runs its usual steps (a pending Gantt save).
+    tsDetail->setCurrentIndex(0);
 }
 
 bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
