@@ -8,6 +8,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -439,6 +440,10 @@ void TfrmDetail::FormDestroy() {
     } catch (const std::exception&) {
         WriteLog("Destroy TfrmDetail window #" + std::to_string(winId()), 3);
     }
+}
+
+TLoginIdentity TfrmDetail::Login() const {
+    return env_.Login ? env_.Login() : TLoginIdentity {};
 }
 
 // Activation --------------------------------------------------------------------------

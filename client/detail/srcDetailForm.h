@@ -240,7 +240,8 @@ public:
     QAction* piGantSnapMode;
 
 protected:
-    // The body pages the tabs' controllers fill; a project window adds its own.
+    // A tab's tool and body pages; each page comes with a vertical layout without margins,
+    // into which its controller adds. A project window adds its own tab.
     void addBodyTab(const QString& caption, QWidget* tool, QWidget* body);
     void FormDestroy();
     void closeEvent(QCloseEvent* event) override;
@@ -248,6 +249,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The signed-in user now; nobody without a session.
+    TLoginIdentity Login() const;
 
     TDetailEnvironment env_;
     TDetailViewHost* host_;

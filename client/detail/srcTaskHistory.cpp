@@ -142,8 +142,17 @@ THistoryDeletion HistoryDeletion(const std::vector<std::pair<std::string, bool>>
 TTaskHistoryProcess::TTaskHistoryProcess(
     TDetailWindowParts& detail, QWidget* toolPage, QWidget* bodyPage)
     : detail_(detail) {
-    auto* tools = new QHBoxLayout(toolPage);
+    // The window's pages come with a vertical layout of their own; ours go inside it.
+    const auto placeIn = [](QWidget* page, QLayout* layout) {
+        if (auto* own = qobject_cast<QBoxLayout*>(page->layout())) {
+            own->addLayout(layout);
+        } else {
+            page->setLayout(layout);
+        }
+    };
+    auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 2);
+    placeIn(toolPage, tools);
     const auto button = [toolPage, tools](const char* text, const char* hint) {
         auto* b = new QToolButton(toolPage);
         b->setText(QString::fromLatin1(text));
@@ -161,8 +170,9 @@ TTaskHistoryProcess::TTaskHistoryProcess(
     lblHistoryCount->setTextFormat(Qt::PlainText);
     tools->addWidget(lblHistoryCount);
 
-    auto* body = new QVBoxLayout(bodyPage);
+    auto* body = new QVBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
+    placeIn(bodyPage, body);
     rvTaskHistory = new TRichView(bodyPage);
     rvTaskHistory->setObjectName(QStringLiteral("rvTaskHistory"));
     SetUpHistoryStyles(rvTaskHistory->Style());
