@@ -1,8 +1,8 @@
 #include "client/detail/srcTaskUser.h"
 
-#include "client/detail/srcPermissionList.h"
 #include "client/detail/srcTaskUserPanel.h"
 #include "client/detail/srcTaskUserRules.h"
+#include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcMyModalForm.h"
@@ -268,14 +268,11 @@ void TTaskUserProcess::ShowContainerUsers(TTaskViewNode* node) {
     list->setUpdatesEnabled(true);
 }
 
-TLoginIdentity TTaskUserProcess::Login() const {
-    return services_.Login ? services_.Login() : TLoginIdentity {};
-}
-
 QTreeWidgetItem* TTaskUserProcess::AddRow(const TPrjUser& entry, bool own) {
-    const TRoleGroupTree* groups
-        = services_.Picker ? &services_.Picker->GetRoleGroupTree() : nullptr;
-    QTreeWidgetItem* row = AddUserItem(panel_.lvUsers, entry, own, services_.Users, groups);
+    if (!services_.Items) {
+        return nullptr;
+    }
+    QTreeWidgetItem* row = services_.Items->AddUserItem(panel_.lvUsers, entry, own);
     if (row) {
         // The mark tells own rows from inherited ones; a click must never flip it.
         row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
@@ -423,8 +420,8 @@ void TTaskUserProcess::UpdateUsersPopup() {
 
 void TTaskUserProcess::SetFocusedPermission(std::string_view rights) {
     QTreeWidgetItem* row = panel_.lvUsers->currentItem();
-    if (EntryOfItem(row)) {
-        SetUserItemPermission(row, std::string(rights), Login());
+    if (services_.Items && EntryOfItem(row)) {
+        services_.Items->SetUserItemPermission(row, std::string(rights));
     }
 }
 
@@ -440,7 +437,7 @@ void TTaskUserProcess::CopyPermission(QTreeWidgetItem* row) {
 }
 
 void TTaskUserProcess::PastePermission(QTreeWidget* list) {
-    if (!services_.CopiedTaskRights || services_.CopiedTaskRights->empty()) {
+    if (!services_.CopiedTaskRights || services_.CopiedTaskRights->empty() || !services_.Items) {
         return;
     }
     const QList<QTreeWidgetItem*> rows = list->selectedItems();
@@ -448,9 +445,8 @@ void TTaskUserProcess::PastePermission(QTreeWidget* list) {
         ErrorBox(NoRowPicked);
         return;
     }
-    const TLoginIdentity login = Login();
     for (QTreeWidgetItem* row : rows) {
-        SetUserItemPermission(row, *services_.CopiedTaskRights, login);
+        services_.Items->SetUserItemPermission(row, *services_.CopiedTaskRights);
     }
 }
 
@@ -460,7 +456,8 @@ void TTaskUserProcess::ToggleRightAtCursor(QPoint pos) {
     TPrjUser* entry = EntryOfItem(row);
     // columnAt counts the horizontal scroll position in.
     const int right = RightOfColumn(list->columnAt(pos.x()));
-    if (!entry || right < 0 || !CanChangeUserPermission(*entry, Login())) {
+    if (!entry || right < 0 || !services_.Items
+        || !services_.Items->CanChangeUserPermission(*entry)) {
         return;
     }
     const TTaskInfo* task = SelectedTask();
@@ -481,7 +478,6 @@ void TTaskUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeW
     const TTaskInfo* task = SelectedTask();
     const std::string rights = task ? task->GetRights() : std::string(NoRights);
     const bool selected = row->isSelected();
-    const TLoginIdentity login = Login();
     plat::SetHighlightColors(painter, selected && list->hasFocus(), selected,
         own ? QColor(Qt::black) : InheritedText, EntryRowColor(entry->EntryType));
     painter.fillRect(rect, painter.brush());
@@ -490,7 +486,7 @@ void TTaskUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeW
         const QRect cell(header->sectionViewportPosition(column), rect.top(),
             header->sectionSize(column), rect.height());
         if (column == ucName) {
-            const TUserItemName name = UserItemName(*entry, login);
+            const TUserItemName name = UserItemName(*entry, services_.Login);
             QFont font = painter.font();
             font.setBold(name.Bold);
             painter.setFont(font);

@@ -8,7 +8,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,26 +19,24 @@ class QRect;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TDetailWindowParts;
-class TMessengerTree;
 class TSockThread;
 class TStreamData;
 class TTaskInfo;
 class TTaskUsersPanel;
 class TTaskViewNode;
+class TUserItemOps;
 class TfrmSelectUser;
 
-// What the container users list needs beside its project window: the parts of the main
-// window that the project window hands on. Any may be missing (tests).
+// What the container users list needs beside its project window; the project window
+// hands on the main window's parts.
 struct TTaskUserServices {
-    // The users that user entries show; without them no user row is shown.
-    const TMessengerTree* Users = nullptr;
-    // "Add...", and the role groups that group entries show.
+    TUserItemOps* Items = nullptr;
+    // "Add..."; without one, adding does nothing.
     TfrmSelectUser* Picker = nullptr;
     // The copied rights string, shared by every project window; without one, Copy and
     // Paste do nothing.
     std::string* CopiedTaskRights = nullptr;
-    // The signed-in user; none: an ordinary user without groups.
-    std::function<TLoginIdentity()> Login;
+    TLoginIdentity Login;
 };
 
 // Worker step on the caller's connected worker: (8,11) with the container's own entries;
@@ -95,7 +92,6 @@ private:
     TTaskInfo* SelectedTask() const;
     TTaskViewNode* SelectedNode() const;
     QTreeWidgetItem* AddRow(const TPrjUser& entry, bool own);
-    TLoginIdentity Login() const;
     void SortUsers();
     void ClearRows();
     void SaveFinished(TSockThread* thread);

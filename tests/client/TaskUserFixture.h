@@ -2,11 +2,12 @@
 
 // A project window's users list over a small project, for the users-list tests: the
 // task-tree window with a loaded tree, a recording detail window, the panel with its
-// controller, the organisation's users and role groups.
+// controller, and row operations that link entries as the Permissions tab does.
 
 #include "client/detail/srcTaskUser.h"
 #include "client/detail/srcTaskUserPanel.h"
 #include "client/detail/srcTaskUserRules.h"
+#include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPermissionFrame.h"
@@ -37,6 +38,60 @@ inline std::string Rights(std::initializer_list<int> rights) {
     }
     return s;
 }
+
+// Row operations as the Permissions tab provides them: users and groups linked from the
+// trees (unknown ones and modifiers are left out), own entries of the signed-in user and
+// his groups refused to a non-administrator.
+class LinkingItemOps : public TUserItemOps {
+public:
+    LinkingItemOps(const TMessengerTree& users, TRoleGroupTree& groups, const TLoginIdentity& login)
+        : users_(users)
+        , groups_(groups)
+        , login_(login) { }
+
+    QTreeWidgetItem* AddUserItem(QTreeWidget* list, const TPrjUser& entry, bool checked) override {
+        auto copy = std::make_unique<TPrjUser>(entry);
+        if (IsUserEntryType(copy->EntryType)) {
+            copy->Link = users_.FindUser(copy->MemberNo);
+        } else if (IsGroupEntryType(copy->EntryType)) {
+            TRoleGroupNode* node = groups_.FindNode(copy->MemberNo);
+            copy->Link = node ? node->Group.get() : nullptr;
+        } else {
+            return nullptr;
+        }
+        const bool linked = IsUserEntryType(copy->EntryType)
+            ? std::get<TMessengerUser*>(copy->Link) != nullptr
+            : std::get<TRoleGroup*>(copy->Link) != nullptr;
+        if (!linked) {
+            return nullptr;
+        }
+        auto* row = new TPrjUserItem(std::move(copy));
+        row->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        list->addTopLevelItem(row);
+        return row;
+    }
+    bool CanChangeUserPermission(const TPrjUser& entry) override {
+        const bool allowed = login_.IsAdmin
+            || !(IsModifierEntryType(entry.EntryType)
+                || (IsUserEntryType(entry.EntryType) && entry.MemberNo == login_.UserNo)
+                || (IsGroupEntryType(entry.EntryType) && login_.InGroup(entry.MemberNo)));
+        refusals += allowed ? 0 : 1;
+        return allowed;
+    }
+    void SetUserItemPermission(QTreeWidgetItem* item, const std::string& rights) override {
+        TPrjUser* entry = EntryOfItem(item);
+        if (entry && CanChangeUserPermission(*entry)) {
+            entry->Rights = rights;
+        }
+    }
+
+    int refusals = 0;
+
+private:
+    const TMessengerTree& users_;
+    TRoleGroupTree& groups_;
+    const TLoginIdentity& login_;
+};
 
 // The task-tree window of the project: its containers by number and its project server.
 class UsersCtrl : public TfrmCtrl {
@@ -127,8 +182,8 @@ public:
 
         tab.resize(700, 600);
         panel = new TTaskUsersPanel(&tab);
-        process = std::make_unique<TTaskUserProcess>(detail, *panel,
-            TTaskUserServices { &users, &picker, &copied, [this] { return login_; } });
+        process = std::make_unique<TTaskUserProcess>(
+            detail, *panel, TTaskUserServices { &ops, &picker, &copied, login_ });
         tab.show();
         (void)QTest::qWaitForWindowExposed(&tab);
     }
@@ -222,6 +277,9 @@ private:
     TLoginIdentity login_;
     TPrjSvc svc_;
     TTaskTreeProc proc_;
+
+public:
+    LinkingItemOps ops { users, picker.GetRoleGroupTree(), login_ };
 };
 
 } // namespace taskuser
