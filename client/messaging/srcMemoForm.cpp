@@ -3,14 +3,13 @@
 #include "client/messaging/srcMemoImages.h"
 #include "client/messaging/srcMemoOption.h"
 #include "client/messaging/srcMemoProc.h"
+#include "client/messaging/srcMemoRequests.h"
 #include "client/messaging/srcMemoText.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/Packet.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
@@ -43,7 +42,6 @@
 
 namespace {
 
-constexpr int LogError = 3;
 constexpr int Inset = 3;
 constexpr int CaptionHeight = 18;
 constexpr int MaxTitleChars = 100;
@@ -93,11 +91,6 @@ private:
     CSound sound_;
 };
 
-void ReportMemoFailure(const std::string& logLine, const std::string& text, TSyncThread* thread) {
-    WriteLog(logLine, LogError);
-    SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
-}
-
 } // namespace
 
 std::unique_ptr<TMemoAlarmSound> MakeMemoAlarmSound(const std::string& path) {
@@ -112,19 +105,10 @@ TMemoTextReply FetchMemoText(
     }
     packet.Init(9, 3);
     packet.GetParams().WriteIntegerByName(memoNo, "NO");
-    if (connection.SendPacket(packet) != trOk) {
-        ReportMemoFailure(
-            "Sending Error - Load Memo Text Error", "Fail loading memo text", thread);
-        return reply;
-    }
-    const bool received = connection.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == -34) {
-        ReportMemoFailure("Load Memo Text Error - Not Login", "Login Error", thread);
-        return reply;
-    }
-    if (!received || packet.Status != 1) {
-        ReportMemoFailure(
-            "Receive Error - Load Memo Text Error", "Fail loading memo text", thread);
+    const std::string failure = "Fail loading memo text";
+    if (!SendMemoRequest(connection, packet, "Sending Error - Load Memo Text Error", failure, thread)
+        || !ReceiveMemoReply(connection, packet, "Load Memo Text Error - Not Login",
+            "Receive Error - Load Memo Text Error", failure, thread)) {
         return reply;
     }
     TStreamData& params = packet.GetParams();
@@ -145,21 +129,12 @@ bool SendMemoSave(TSockClient& connection, TCmdPacket& packet, TMemoSaveRequest&
     save.Memo->WriteToStream(params);
     plat::MemoryStream content(MemoTextToLines(save.Text));
     params.WriteStreamByName(content, "CONTENT");
-    if (connection.SendPacket(packet) != trOk) {
-        ReportMemoFailure(
-            add ? "Error - Sending New Memo" : "Error - Sending Modify Memo", failure, thread);
-        return false;
-    }
-    const bool received = connection.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == -34) {
-        ReportMemoFailure(add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
-            "Login Error", thread);
-        return false;
-    }
-    if (!received || packet.Status != 1) {
-        ReportMemoFailure(
+    if (!SendMemoRequest(connection, packet,
+            add ? "Error - Sending New Memo" : "Error - Sending Modify Memo", failure, thread)
+        || !ReceiveMemoReply(connection, packet,
+            add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
             add ? "Error - Receive New Memo Number" : "Error - Receive New Memo Date", failure,
-            thread);
+            thread)) {
         return false;
     }
     TStreamData& reply = packet.GetParams();

@@ -2,6 +2,7 @@
 
 #include "client/messaging/srcMemoAlarm.h"
 #include "client/messaging/srcMemoImages.h"
+#include "client/messaging/srcMemoRequests.h"
 #include "client/messaging/srcMemoStatus.h"
 #include "client/messaging/srcMemoText.h"
 #include "client/shell/srcClientConfig.h"
@@ -79,29 +80,6 @@ public:
     }
 };
 
-bool SendOrReport(TSockClient& client, TCmdPacket& packet, const std::string& sendError,
-    const std::string& failure, TSyncThread* thread) {
-    if (client.SendPacket(packet) == trOk) {
-        return true;
-    }
-    WriteLog(sendError, LogError);
-    SyncMessageBox(failure, CaptionError, MB_ICONSTOP, thread);
-    return false;
-}
-
-// Status 1, else the log line and box of a refusal (-34) or of any other failure.
-bool ReceiveOrReport(TSockClient& client, TCmdPacket& packet, const std::string& notLogin,
-    const std::string& receiveError, const std::string& failure, TSyncThread* thread) {
-    const bool received = client.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == 1) {
-        return true;
-    }
-    const bool refused = received && packet.Status == -34;
-    WriteLog(refused ? notLogin : receiveError, LogError);
-    SyncMessageBox(refused ? "Login Error" : failure, CaptionError, MB_ICONSTOP, thread);
-    return false;
-}
-
 } // namespace
 
 std::vector<TMemoOrder> MoveMemoRows(
@@ -139,8 +117,7 @@ std::vector<TMemoOrder> MoveMemoRows(
 
 TMemoProc::TMemoProc(TClientConfig* config)
     : config_(config)
-    , status_(std::make_unique<TMemoStatus>())
-    , Clock(plat::Now) {
+    , status_(std::make_unique<TMemoStatus>()) {
     lastAlarmMinute_ = MinuteOf(Clock());
     buildMenu();
 }
@@ -599,8 +576,8 @@ void TMemoProc::DeleteSelectedMemos() {
                 params.WriteInteger(no);
             }
             const std::string failure = "Fail delete memo\r\nPlease reload list";
-            if (SendOrReport(client, packet, "Sending Error - Delete Memo Error", failure, thread)
-                && ReceiveOrReport(client, packet, "Delete Memo Error - Not Login",
+            if (SendMemoRequest(client, packet, "Sending Error - Delete Memo Error", failure, thread)
+                && ReceiveMemoReply(client, packet, "Delete Memo Error - Not Login",
                     "Receive Error - Delete Memo Error", failure, thread)) {
                 TTransThread::SetResult(thread, TTransThread::resDone);
             }
@@ -704,8 +681,8 @@ void TMemoProc::startMove(TMemoHead* source, TMemoHead* target, bool up) {
             params.WriteIntegerByName(to.No, "TAR_NO");
             params.WriteIntegerByName(to.Order, "TAR_ORD");
             const std::string what = "Move Memo " + way + " Error";
-            if (SendOrReport(client, packet, "Sending Error - " + what, "Cannot Move", thread)
-                && ReceiveOrReport(client, packet, what + " - Not Login", "Receive Error - " + what,
+            if (SendMemoRequest(client, packet, "Sending Error - " + what, "Cannot Move", thread)
+                && ReceiveMemoReply(client, packet, what + " - Not Login", "Receive Error - " + what,
                     "Cannot Move", thread)) {
                 *moved = true;
                 TTransThread::SetResult(thread, TTransThread::resDone);

@@ -116,7 +116,7 @@ public:
     TMemoHead* MemoOfRow(QTreeWidgetItem* row) const;
 
     // The clock of the alarm checks and of new memos.
-    std::function<plat::TDateTime()> Clock;
+    std::function<plat::TDateTime()> Clock = plat::Now;
     // The alarm sound's player.
     TMemoSoundFactory SoundFactory;
     // The box of a failed list reply at sign-in (text, caption).
