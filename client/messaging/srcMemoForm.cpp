@@ -488,7 +488,8 @@ void TfrmMemo::SetAlpha(int alpha) {
 }
 
 void TfrmMemo::SetStayOnTop(bool onTop) {
-    if (StaysOnTop() == onTop) {
+    // A style change shows the window again, which a closing window must not do.
+    if (closing_ || StaysOnTop() == onTop) {
         return;
     }
     const bool shown = isVisible();
@@ -822,6 +823,7 @@ void TfrmMemo::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    closing_ = true;
     if (Head != nullptr) {
         StoreGeometry(*Head);
         StopAlarm();

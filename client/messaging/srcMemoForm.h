@@ -178,6 +178,7 @@ private:
     TfrmMemoOption* option_ = nullptr;
     // A move by hand where the desktop offers none.
     bool releasePending_ = false;
+    bool closing_ = false;
     bool moving_ = false;
     QPoint moveOffset_;
     int restoreWidth_ = 245;

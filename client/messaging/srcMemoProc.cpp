@@ -126,6 +126,9 @@ TMemoProc::~TMemoProc() {
     SetMemoWindowsOnTop(nullptr);
     dragScroll_.reset();
     memos_.clear();
+    for (const QPointer<TfrmMemo>& window : newWindows_) {
+        delete window.data();
+    }
     delete popMemo;
 }
 
@@ -471,6 +474,8 @@ TfrmMemo* TMemoProc::NewMemo() {
         ? pane_.MainWindow->screen()
         : QGuiApplication::primaryScreen();
     window->InitNewMemo(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    std::erase_if(newWindows_, [](const QPointer<TfrmMemo>& w) { return w.isNull(); });
+    newWindows_.emplace_back(window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     window->activateWindow();

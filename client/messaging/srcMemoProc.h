@@ -169,6 +169,8 @@ private:
     TMinuteKey lastAlarmMinute_;
     bool fitGuard_ = false;
     int suspendDepth_ = 0;
+    // Windows of new memos, which belong to no memo until their first save.
+    std::vector<QPointer<TfrmMemo>> newWindows_;
     int32_t moveSource_ = 0; // memo numbers of a pending drop
     int32_t moveTarget_ = 0;
 };
