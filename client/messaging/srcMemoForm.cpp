@@ -386,6 +386,13 @@ void TfrmMemo::AfterLoadJob() {
 
 // Geometry ------------------------------------------------------------------------------
 
+void TfrmMemo::showBody(bool shown) {
+    // Rolled up, the note is its title bar alone; the layout would squeeze the rest into it.
+    for (QWidget* part : { pnlDateTime, static_cast<QWidget*>(moContent), pnlMenu }) {
+        part->setVisible(shown);
+    }
+}
+
 int TfrmMemo::rolledUpWidth() const {
     const int title = QFontMetrics(edtCaption->font()).horizontalAdvance(edtCaption->text());
     return title + imgClose->width() + imgAlarm->width() + 16;
@@ -396,6 +403,7 @@ void TfrmMemo::ApplyGeometry(const TMemoHead& memo) {
     const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
     const QPoint place = MemoWindowPlace(desktop, memo.Left, memo.Top, memo.Width, CaptionHeight);
     RolledUp = memo.RolledUp;
+    showBody(!RolledUp);
     if (RolledUp) {
         const QSize size(std::min(memo.Width, rolledUpWidth()), CaptionHeight + 2 * Inset);
         setFixedSize(size);
@@ -421,6 +429,7 @@ void TfrmMemo::RollUp() {
         return;
     }
     StoreGeometry(*Head);
+    showBody(false);
     const int w = std::min(width(), rolledUpWidth());
     setFixedSize(w, CaptionHeight + 2 * Inset);
     RolledUp = true;
@@ -434,6 +443,7 @@ void TfrmMemo::Unroll() {
     }
     setMinimumSize(20, 20);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showBody(true);
     resize(std::max(Head->Width, 20), std::max(Head->Height, 20));
     RolledUp = false;
     Head->RolledUp = false;
@@ -582,6 +592,8 @@ void TfrmMemo::FormKeyDown(QKeyEvent* event) {
         }
         UpdateTitleLook();
         edtCaption->setFocus();
+        // As a title box takes the focus: typing replaces the title.
+        edtCaption->selectAll();
         event->accept();
         return;
     }

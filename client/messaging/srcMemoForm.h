@@ -169,6 +169,7 @@ private:
     void applySaved(TMemoSaveRequest& save);
     void showDateLine(plat::TDateTime date);
     int rolledUpWidth() const;
+    void showBody(bool shown);
 
     TMemoProc& proc_;
     int32_t fontColor_ = 0;
