@@ -235,6 +235,11 @@ std::vector<TfrmMemo*> TMemoProc::Windows() const {
             windows.push_back(memo->Window);
         }
     }
+    for (const QPointer<TfrmMemo>& window : newWindows_) {
+        if (window && window->Head == nullptr) {
+            windows.push_back(window);
+        }
+    }
     return windows;
 }
 

@@ -109,6 +109,7 @@ public:
     int32_t UserNo() const;
     std::string MemoFolder() const;
     const TClientConfig* Config() const { return config_; }
+    // The open memo windows, those of unsaved new memos too.
     std::vector<TfrmMemo*> Windows() const;
 
     TMemoHead* SelectedMemo() const;

@@ -84,12 +84,16 @@ TEST_F(GuiMemoPaneTest, MemoWindowsStepDownForBoxesAndComeBack) {
     proc_->OpenMemo(memo);
     ASSERT_TRUE(Settle());
     TfrmMemo* window = memo->Window;
+    TfrmMemo* fresh = proc_->NewMemo();
     ASSERT_TRUE(window->StaysOnTop());
+    ASSERT_TRUE(fresh->StaysOnTop());
     proc_->SuspendMemoWindowsOnTop(true);
     proc_->SuspendMemoWindowsOnTop(true);
     EXPECT_FALSE(window->StaysOnTop());
+    EXPECT_FALSE(fresh->StaysOnTop());
     proc_->SuspendMemoWindowsOnTop(false);
     EXPECT_FALSE(window->StaysOnTop());
     proc_->SuspendMemoWindowsOnTop(false);
     EXPECT_TRUE(window->StaysOnTop());
+    EXPECT_TRUE(fresh->StaysOnTop());
 }
