@@ -3,19 +3,12 @@
 #include "client/messaging/srcMemoImages.h"
 #include "client/messaging/srcMemoOption.h"
 #include "client/messaging/srcMemoProc.h"
-#include "client/messaging/srcMemoRequests.h"
 #include "client/messaging/srcMemoText.h"
 #include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
-#include "foundation/CmdPacket.h"
-#include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/Sound.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFontMetrics>
@@ -28,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -95,56 +87,6 @@ private:
 
 std::unique_ptr<TMemoAlarmSound> MakeMemoAlarmSound(const std::string& path) {
     return std::make_unique<CSoundAlarm>(path);
-}
-
-TMemoTextReply FetchMemoText(
-    TSockClient& connection, TCmdPacket& packet, int32_t memoNo, TSyncThread* thread) {
-    TMemoTextReply reply;
-    if (!connection.IsConnected()) {
-        return reply;
-    }
-    packet.Init(9, 3);
-    packet.GetParams().WriteIntegerByName(memoNo, "NO");
-    const std::string failure = "Fail loading memo text";
-    if (!SendMemoRequest(connection, packet, "Sending Error - Load Memo Text Error", failure, thread)
-        || !ReceiveMemoReply(connection, packet, "Load Memo Text Error - Not Login",
-            "Receive Error - Load Memo Text Error", failure, thread)) {
-        return reply;
-    }
-    TStreamData& params = packet.GetParams();
-    reply.Date = params.ReadDateTimeByName("DATE", 0);
-    plat::MemoryStream text;
-    params.ReadStreamByName(text, "TEXT");
-    reply.Text = MemoLinesToText(text.Bytes());
-    reply.Ok = true;
-    return reply;
-}
-
-bool SendMemoSave(TSockClient& connection, TCmdPacket& packet, TMemoSaveRequest& save,
-    TSyncThread* thread) {
-    const bool add = save.IsNew;
-    const std::string failure = add ? "Fail adding new memo" : "Fail modifying memo";
-    packet.Init(9, add ? 1 : 4);
-    TStreamData& params = packet.GetParams();
-    save.Memo->WriteToStream(params);
-    plat::MemoryStream content(MemoTextToLines(save.Text));
-    params.WriteStreamByName(content, "CONTENT");
-    if (!SendMemoRequest(connection, packet,
-            add ? "Error - Sending New Memo" : "Error - Sending Modify Memo", failure, thread)
-        || !ReceiveMemoReply(connection, packet,
-            add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
-            add ? "Error - Receive New Memo Number" : "Error - Receive New Memo Date", failure,
-            thread)) {
-        return false;
-    }
-    TStreamData& reply = packet.GetParams();
-    if (add) {
-        save.Memo->MemoNo = reply.ReadIntegerByName("NO", 0);
-        save.Memo->Order = reply.ReadIntegerByName("ORDNO", 0);
-    }
-    save.Memo->Date = reply.ReadDateTimeByName("DATE", 0);
-    SaveMemoText(save.Folder, *save.Memo, save.Text, connection.UserID, connection.UserNo);
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -309,79 +251,6 @@ bool TfrmMemo::ShowMemo(TMemoHead* memo, const std::string& userId, int32_t user
     showDateLine(memo->Date);
     setChanged(false);
     return cached;
-}
-
-bool TfrmMemo::FetchText(TSockClient& connection, TCmdPacket& packet) {
-    if (Head == nullptr) {
-        return false;
-    }
-    const TMemoTextReply reply = FetchMemoText(connection, packet, Head->MemoNo, nullptr);
-    if (reply.Ok) {
-        ApplyFetchedText(reply, connection.UserID, connection.UserNo);
-    }
-    return reply.Ok;
-}
-
-void TfrmMemo::ApplyFetchedText(
-    const TMemoTextReply& reply, const std::string& userId, int32_t userNo) {
-    if (Head == nullptr) {
-        return;
-    }
-    Head->Date = reply.Date;
-    {
-        const QSignalBlocker content(moContent);
-        moContent->setPlainText(Ansi(reply.Text));
-    }
-    SaveMemoText(proc_.MemoFolder(), *Head, reply.Text, userId, userNo);
-    setChanged(false);
-}
-
-void TfrmMemo::LoadTextJob() {
-    TSockClient* main = MainConnection();
-    if (main == nullptr || Head == nullptr) {
-        return;
-    }
-    const int32_t memoNo = Head->MemoNo;
-    auto reply = std::make_shared<TMemoTextReply>();
-    QPointer<TfrmMemo> self(this);
-    StartTransferOnMain(
-        *main, Head->Title + " (" + "Loading..." + ")", nullptr,
-        [memoNo, reply](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            *reply = FetchMemoText(*thread->GetSockClient(), *thread->GetRequestPacket(), memoNo,
-                thread);
-            if (reply->Ok) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-            }
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->BeforeLoadJob();
-            }
-        },
-        [self, reply](TSockThread*) {
-            if (!self) {
-                return;
-            }
-            if (reply->Ok) {
-                self->ApplyFetchedText(*reply, self->proc_.UserID(), self->proc_.UserNo());
-            }
-            self->AfterLoadJob();
-        });
-}
-
-void TfrmMemo::BeforeLoadJob() {
-    proc_.DisablePane();
-    BeforeSaveJob();
-}
-
-void TfrmMemo::AfterLoadJob() {
-    AfterSaveJob(false);
-    proc_.EnablePane();
 }
 
 // Geometry ------------------------------------------------------------------------------
@@ -598,171 +467,6 @@ void TfrmMemo::FormKeyDown(QKeyEvent* event) {
         return;
     }
     event->ignore();
-}
-
-void TfrmMemo::StoreToHead(TMemoHead& memo) const {
-    memo.Title = TitleText();
-    memo.FontColor = fontColor_;
-    memo.BackColor = backColor_;
-    memo.Alpha = static_cast<uint8_t>(alpha_);
-    memo.OnTop = OnTop;
-    memo.SetAlarm(Alarm);
-    memo.DecodeAlarmStart();
-}
-
-// Saving --------------------------------------------------------------------------------
-
-bool TfrmMemo::btnSaveClick() {
-    const auto title = plat::AnsiCodec::FromUnicode(edtCaption->text());
-    const auto text = plat::AnsiCodec::FromUnicode(moContent->toPlainText());
-    if (!title || !text) {
-        ShowMessageBox(QStringLiteral("The memo holds characters this system cannot store"),
-            QString::fromLatin1(CaptionError), MB_ICONSTOP);
-        return false;
-    }
-    const bool missing = title->empty() || *title == MemoTitlePlaceholder;
-    if (missing && text->empty()) {
-        ShowMessageBox(QStringLiteral("Please write down memo"), QString::fromLatin1(CaptionError),
-            MB_ICONSTOP);
-        moContent->setFocus();
-        return false;
-    }
-    if (missing) {
-        const QSignalBlocker block(edtCaption);
-        edtCaption->setText(Ansi(MemoSaveTitle(*title, *text)));
-    }
-    TSockClient* main = MainConnection();
-    if (main == nullptr) {
-        ShowMessageBox(QStringLiteral("Login Error"), QStringLiteral("Connect Fail"), MB_ICONSTOP);
-        return false;
-    }
-    auto save = std::make_shared<TMemoSaveRequest>();
-    save->IsNew = IsNew || Head == nullptr;
-    save->Memo = std::make_unique<TMemoHead>();
-    if (!save->IsNew) {
-        save->Memo->Assign(*Head);
-    }
-    StoreToHead(*save->Memo);
-    save->Text = *text;
-    save->Folder = proc_.MemoFolder();
-
-    QPointer<TfrmMemo> self(this);
-    StartTransferOnMain(
-        *main, "Save", nullptr,
-        [save](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            if (SendMemoSave(*thread->GetSockClient(), *thread->GetRequestPacket(), *save, thread)) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-            }
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->BeforeSaveJob();
-            }
-        },
-        [self, save](TSockThread* thread) {
-            const bool done = TTransThread::GetResult(thread) == TTransThread::resDone;
-            if (!self) {
-                return;
-            }
-            if (done) {
-                self->applySaved(*save);
-            }
-            self->AfterSaveJob(done);
-        });
-    return true;
-}
-
-void TfrmMemo::applySaved(TMemoSaveRequest& save) {
-    if (save.IsNew) {
-        TMemoHead* memo = save.Memo.get();
-        StoreGeometry(*memo);
-        proc_.InsertNewMemo(std::move(save.Memo));
-        Head = memo;
-        memo->SetWindow(this);
-        IsNew = false;
-    } else if (Head != nullptr) {
-        Head->Assign(*save.Memo);
-        proc_.RepaintList();
-    }
-    if (Head != nullptr) {
-        showDateLine(Head->Date);
-    }
-}
-
-void TfrmMemo::BeforeSaveJob() {
-    pnlMain->setEnabled(false);
-    SetStayOnTop(false);
-    raise();
-    repaint();
-}
-
-void TfrmMemo::AfterSaveJob(bool done) {
-    // A note that rang while its text loaded stays in front until the alarm is stopped.
-    SetStayOnTop(Head != nullptr ? Head->OnTop || Head->Alarming : OnTop);
-    if (done) {
-        setChanged(false);
-        if (CloseAfterSave) {
-            pnlMain->setEnabled(true);
-            if (Head != nullptr) {
-                Head->CloseWindow();
-            } else {
-                close();
-            }
-            return;
-        }
-    }
-    pnlMain->setEnabled(true);
-    repaint();
-}
-
-void TfrmMemo::imgCloseClick() {
-    if (btnSave->isEnabled()) {
-        CloseAfterSave = true;
-        btnSaveClick();
-        return;
-    }
-    if (!HasOpenDialog()) {
-        close();
-    }
-}
-
-void TfrmMemo::btnCancelClick() {
-    if (ShowMessageBox(QStringLiteral("Would you like to close without saving?"),
-            QStringLiteral("Memo was modified"), MB_OKCANCEL | MB_ICONQUESTION)
-        == IDOK) {
-        close();
-    }
-}
-
-void TfrmMemo::btnOptionClick() {
-    QPointer<TfrmMemo> self(this);
-    auto* dialog = new TfrmMemoOption(this);
-    option_ = dialog;
-    dialog->LoadFromMemo(*this);
-    proc_.SuspendMemoWindowsOnTop(true);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    if (!self) {
-        return;
-    }
-    option_ = nullptr;
-    if (ok && !releasePending_) {
-        setChanged(true);
-        dialog->SaveToMemo(*this);
-        CheckOnceAlarmActive(Alarm, proc_.Clock());
-        UpdateAlarmImage();
-    }
-    proc_.SuspendMemoWindowsOnTop(false);
-    delete dialog;
-    if (releasePending_) {
-        deleteLater();
-        return;
-    }
-    SetStayOnTop(OnTop);
 }
 
 // Alarm ---------------------------------------------------------------------------------
