@@ -72,8 +72,10 @@ void TMemoProc::ReloadMemoList() {
                 return false;
             }
             if (client.ReceivePacket(packet) != trOk || packet.Status != 1) {
-                WriteLog("Fail Get My Memo List", LogError);
-                SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+                if (!thread->Terminated()) {
+                    WriteLog("Fail Get My Memo List", LogError);
+                    SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+                }
                 return false;
             }
             TMemoList memos = ReadMemoList(packet.GetParams(), now);

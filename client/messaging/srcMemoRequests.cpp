@@ -17,6 +17,10 @@ namespace {
 constexpr int LogError = 3;
 
 void Report(const std::string& logLine, const std::string& text, TSyncThread* thread) {
+    // A run the user cancelled ends quietly: its broken connection is no failure to report.
+    if (thread != nullptr && thread->Terminated()) {
+        return;
+    }
     WriteLog(logLine, LogError);
     SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
 }

@@ -14,7 +14,8 @@ class TSockThread;
 class TSyncThread;
 
 // The group-9 requests of the memos. Their failure reports are each a level-3 log line and
-// a stop box "Error" shown through the thread (nullptr: on the GUI thread).
+// a stop box "Error" shown through the thread (nullptr: on the GUI thread); a run the user
+// cancelled reports nothing.
 
 // Sends the packet; a failed send logs sendError and shows failure.
 bool SendMemoRequest(TSockClient& client, TCmdPacket& packet, const std::string& sendError,
