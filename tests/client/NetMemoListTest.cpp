@@ -274,3 +274,15 @@ TEST_F(NetMemoListTest, ASilentServerWaitsForTheUsersCancelAndChangesNothing) {
     EXPECT_TRUE(nettest::ErrorLines(logs_.path()).empty());
     EXPECT_TRUE(list_.isEnabled());
 }
+
+TEST_F(NetMemoListTest, AFailedReloadLeavesTheListEmpty) {
+    ASSERT_TRUE(SignIn());
+    peer_.SetReply(9, 2, { peer::Step::Reply(peer::ReplyPacket(9, 2, -34, std::string())) });
+    proc_->ReloadMemoList();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_EQ(list_.topLevelItemCount(), 0);
+    EXPECT_EQ(BoxesSince(0), (Lines { "Login Error" }));
+    EXPECT_EQ(nettest::ErrorLines(logs_.path()), (Lines { "Fail Get My Memo List" }));
+    EXPECT_TRUE(list_.isEnabled());
+}
