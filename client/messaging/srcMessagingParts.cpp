@@ -17,6 +17,13 @@ TMessagingParts::TMessagingParts(
     memos_.OnError = std::move(errorBox);
 }
 
+void TMessagingParts::AttachFavourites(
+    const TFavouriteControls& controls, std::unique_ptr<TFavouriteWindow> window) {
+    favourites_.reset();
+    favouriteWindow_ = std::move(window);
+    favourites_ = std::make_unique<TFavouriteProc>(controls, *favouriteWindow_, config_);
+}
+
 bool TMessagingParts::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
     return buddies_.LoadContacts(connection, packet);
 }
@@ -59,6 +66,9 @@ void TMessagingParts::EnableConversations() {
 
 void TMessagingParts::ClearSessionViews() {
     contacts_.Clear();
+    if (favourites_) {
+        favourites_->ClearAll();
+    }
 }
 
 void TMessagingParts::SaveAndClearUserData() {
@@ -79,7 +89,9 @@ void TMessagingParts::CheckAlarms() {
 }
 
 void TMessagingParts::CheckChanges() {
-    // The favourites fill this.
+    if (favourites_) {
+        favourites_->CheckChanges(false);
+    }
 }
 
 void TMessagingParts::KeepAliveMessageServer() {
@@ -87,7 +99,9 @@ void TMessagingParts::KeepAliveMessageServer() {
 }
 
 void TMessagingParts::SendChangeCheck() {
-    // The favourites fill this.
+    if (favourites_) {
+        favourites_->SendChangeCheck(false);
+    }
 }
 
 void TMessagingParts::RequestContactRequests(bool) {
@@ -95,7 +109,9 @@ void TMessagingParts::RequestContactRequests(bool) {
 }
 
 void TMessagingParts::ResetCheckCounter() {
-    // The favourites fill this.
+    if (favourites_) {
+        favourites_->ResetCheckCounter();
+    }
 }
 
 void TMessagingParts::ShowUserColors() {
@@ -114,8 +130,10 @@ void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
     // The open conversations' participants refresh with the conversation windows.
 }
 
-void TMessagingParts::ChangeCheckReply(TCmdPacket&) {
-    // The favourites fill this.
+void TMessagingParts::ChangeCheckReply(TCmdPacket& packet) {
+    if (favourites_) {
+        favourites_->HandleChangeCheckReply(packet);
+    }
 }
 
 void TMessagingParts::ContactRequest(TCmdPacket&) {
@@ -138,4 +156,24 @@ void TMessagingParts::ContactRequestAlert(int32_t, int32_t) {
 
 void TMessagingParts::ContactBlocked(int32_t refNo) {
     contacts_.SetBuddyState(refNo, bsBlocked);
+}
+
+void TMessagingParts::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
+    if (favourites_) {
+        favourites_->MarkContainerChangesRead(prjNo, taskNo);
+    }
+}
+
+double TMessagingParts::LastChangeCheckTime() const {
+    return favourites_ ? favourites_->LastNow() : 0;
+}
+
+std::string TMessagingParts::GetLinkedProjectNumbers() const {
+    return favourites_ ? favourites_->GetLinkedProjectNumbers() : std::string();
+}
+
+bool TMessagingParts::OpenContainer(
+    int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime) {
+    return favourites_
+        && favourites_->OpenContainer(prjNo, taskNo, newWindow, fromChange, changeTime);
 }

@@ -1,6 +1,7 @@
 #include "client/tasks/srcCtrl.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -9,6 +10,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/AppAddress.h"
+#include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataLog.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/AlignLayout.h"
@@ -200,6 +202,7 @@ void TfrmCtrl::buildControls() {
     edtTaskName->setMaxLength(100);
     edtTaskName->hide();
     popCtrlTasks = new QMenu(this);
+    buildTaskPopup();
 }
 
 void TfrmCtrl::buildQuickSearch() {
@@ -411,9 +414,26 @@ void TfrmCtrl::previewKeys() {
     tvCtrlTasks->installEventFilter(this);
 }
 
+const TTaskInfo* TfrmCtrl::FindCopyOwnerTask(const TTaskFullNode* node) {
+    for (const TTaskFullNode* n = node; n; n = n->Parent()) {
+        if (n->Record() && n->Record()->CopyOwnerToChild) {
+            return n->Record();
+        }
+    }
+    return nullptr;
+}
+
 std::string TfrmCtrl::GetRoleCaption() {
     return ::GetRoleCaption(
         ClientConfig && ClientConfig->IsAdmin, ClientConfig && ClientConfig->CanChangeOwners);
+}
+
+int32_t TfrmCtrl::LoginUserNo() const {
+    return MainConnection() ? MainConnection()->UserNo : 0;
+}
+
+std::string TfrmCtrl::LoginUserID() const {
+    return MainConnection() ? MainConnection()->UserID : std::string();
 }
 
 // Virtual operations --------------------------------------------------------------------
