@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -185,11 +184,16 @@ private:
     void endAutoSave();
     void runSave(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
         const std::shared_ptr<AutoSaveRun>& run);
-    std::vector<void*> twinsOf(const TTaskBase& task) const;
+    // Empty for a container without a row.
+    const std::vector<void*>& twinsOf(const TTaskBase& task) const;
+    static int64_t taskKey(int32_t prjNo, int32_t taskNo);
     // Through the maps of the last build only: a record's own links may be left from an
     // earlier one.
     plat::GanttRow* rowOf(const TGantData* record) const;
     plat::GanttTimeItem* itemOf(const TGantData* record) const;
+    // The row of the index-th node in pre-order: while the tree is as it was built, the
+    // chart's row at the same index, else through the map.
+    plat::GanttRow* rowAt(size_t index, void* node, const TGantData* record) const;
 
     TGanttHost& host_;
     TfrGantt& frame_;
@@ -203,7 +207,7 @@ private:
     int autoSaveSeconds_ = 0;
     std::shared_ptr<AutoSaveRun> autoSave_;
     // Rows of each (project, container), in tree order: the coordination view's twins.
-    std::map<std::pair<int32_t, int32_t>, std::vector<void*>> rowsByTask_;
+    std::unordered_map<int64_t, std::vector<void*>> rowsByTask_;
     std::unordered_map<const TGantData*, plat::GanttRow*> rowOfRecord_;
     std::unique_ptr<plat::ImageList> ownImages_;
     std::unique_ptr<plat::ImageList> overlays_;

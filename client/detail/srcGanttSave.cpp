@@ -72,9 +72,10 @@ std::vector<TGanttSaveEntry> TGanttProcess::CollectChanged(int& count) const {
         return list;
     }
     const bool twins = host_.IsCoordination();
-    for (void* node : tree->Nodes()) {
-        const TTaskBase* task = tree->Task(node);
-        if (!task || !rowOf(task) || !IsGanttChanged(*task)) {
+    const std::vector<void*> nodes = tree->Nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TTaskBase* task = tree->Task(nodes[i]);
+        if (!task || !rowAt(i, nodes[i], task) || !IsGanttChanged(*task)) {
             continue;
         }
         const TGanttSaveEntry entry = EntryOf(*task);
@@ -156,7 +157,7 @@ void TGanttProcess::AfterSave(const std::vector<TGanttSaveEntry>& saved) {
     }
     // The tree may have been reloaded meanwhile: containers are found again by number.
     for (const TGanttSaveEntry& e : saved) {
-        const auto found = rowsByTask_.find({ e.PrjNo, e.TaskNo });
+        const auto found = rowsByTask_.find(taskKey(e.PrjNo, e.TaskNo));
         if (found == rowsByTask_.end()) {
             continue;
         }
