@@ -7,6 +7,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -182,8 +183,12 @@ private:
     void drawLabel(
         QPainter& painter, const TTaskBase& task, const QRect& row, int barLeft, int barRight);
     void endAutoSave();
-    void runSave(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
-        const std::shared_ptr<AutoSaveRun>& run);
+    using TAfterSave = std::function<void(const std::vector<TGanttSaveEntry>& saved)>;
+    // The worker of both ways of saving; it reaches the controller only through afterSave,
+    // on the GUI thread.
+    static void SaveWorker(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
+        const std::shared_ptr<AutoSaveRun>& run, const TAfterSave& afterSave);
+    void AutoSaveDone(const std::shared_ptr<AutoSaveRun>& run);
     // Empty for a container without a row.
     const std::vector<void*>& twinsOf(const TTaskBase& task) const;
     static int64_t taskKey(int32_t prjNo, int32_t taskNo);
