@@ -222,8 +222,9 @@ void TGanttProcess::SavePending() {
         return;
     }
     endAutoSave();
+    // The automatic save may have sent everything before it ended.
     TSockClient* main = MainConnection();
-    if (!main || !host_.GanttTree()) {
+    if (!HasChanges() || !main || !host_.GanttTree()) {
         return;
     }
     int count = 0;
