@@ -97,6 +97,15 @@ public:
                 model->IndexOf(ViewNode(node)), QAbstractItemView::PositionAtTop);
         }
     }
+    int RowHeight() const override {
+        const TTaskTreeModel* model = treeModel();
+        if (!model || !model->FirstRoot()) {
+            return 0;
+        }
+        const TTaskTreeView& view = *window_.GetCtrlForm()->tvCtrlTasks;
+        const QRect first = view.visualRect(model->IndexOf(model->FirstRoot()));
+        return first.height() > 0 ? first.height() : view.sizeHintForRow(0);
+    }
     void Repaint() override {
         if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
             ctrl->tvCtrlTasks->viewport()->update();
@@ -158,8 +167,5 @@ std::unique_ptr<TGanttTab> MakeDetailGantt(TfrmDetail& window) {
                 = pos.y() < chart.Area()->geometry().top() ? window.popGantScaler : window.popGant;
             menu->popup(chart.mapToGlobal(pos));
         });
-    if (const TfrmCtrl* ctrl = window.GetCtrlForm()) {
-        chart.SetRowHeight(ctrl->tvCtrlTasks->fontMetrics().height() + 4);
-    }
     return gantt;
 }

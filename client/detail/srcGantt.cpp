@@ -168,6 +168,9 @@ void TGanttProcess::Rebuild() {
     const double keptStop = chart.VisibleStop();
     Clear();
     chart.BeginUpdate();
+    if (const int height = tree->RowHeight(); height > 0) {
+        chart.SetRowHeight(height);
+    }
     addRows(*tree);
     chart.EndUpdate();
     if (rangeKept_) {

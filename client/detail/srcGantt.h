@@ -48,6 +48,8 @@ public:
     virtual void SyncGanttScroll() = 0;
     virtual void SetTopNode(void* node) = 0;
     virtual void Repaint() = 0;
+    // The height of the tree's rows, so that chart rows stand beside them; 0 unknown.
+    virtual int RowHeight() const { return 0; }
 };
 
 struct TGanttOptions {
