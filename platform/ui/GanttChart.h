@@ -15,6 +15,9 @@ namespace plat {
 
 class GanttRow;
 
+// The tooltip that shows the text as it is, line breaks kept.
+QString TooltipOfPlainText(const QString& text);
+
 // One bar or point on a row, linked to the record it shows.
 class GanttTimeItem {
 public:
