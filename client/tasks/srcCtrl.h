@@ -153,8 +153,6 @@ public:
     // The containers made in the new-container dialog become the parent's first children;
     // the last one made, which it returns, stands first. None without the dialog.
     TTaskInfo* CreateSubTasks(TTaskFullNode* parent, const std::string& proposedName, bool showNow);
-    // The nearest container at or above the node that hands its owner down.
-    static TTaskBase* FindCopyOwnerTask(TTaskFullNode* node);
     void RunPropertyDialog(
         TTaskPropertyForm& dialog, bool reloadInCoordination, bool reloadHistory);
     void SelectSubNodes(bool select);

@@ -46,16 +46,9 @@ struct MoveContainersRequest {
     std::vector<MovedContainer> containers; // as sent: the last listed first
 };
 
-struct SaveTaskUsersRequest {
-    int32_t prjNo = 0;
-    int32_t taskNo = 0;
-    std::vector<EntrySpec> entries;
-};
-
 // Nothing unless the parameters hold exactly the fields in order with their kinds.
 std::optional<AddContainerRequest> DecodeAddContainer(const Packet& request);
 std::optional<MoveContainersRequest> DecodeMoveContainers(const Packet& request);
-std::optional<SaveTaskUsersRequest> DecodeSaveTaskUsers(const Packet& request);
 
 // The 33 fields of a container record; nothing when a field is missing or out of kind.
 std::optional<ContainerSpec> DecodeContainerRecord(const std::string& bytes);

@@ -296,27 +296,6 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& s
         GroupByParent(*state);
         return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
     });
-    peer.SetResponder(8, 11, [state](const Packet& request) {
-        const auto save = DecodeSaveTaskUsers(request);
-        std::lock_guard lock(state->mutex);
-        if (!save || save->prjNo != sample::ApolloPrjNo) {
-            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
-        }
-        if (!FindTask(*state, save->taskNo)) {
-            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
-        }
-        auto& entries = state->info.entries;
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                          [&](const EntrySpec& e) { return e.containerNo == save->taskNo; }),
-            entries.end());
-        for (EntrySpec e : save->entries) {
-            e.containerNo = save->taskNo;
-            entries.push_back(e);
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-            [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
-        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
-    });
 }
 
 } // namespace
