@@ -193,6 +193,7 @@ void TGanttProcess::addRows(TGanttTree& tree) {
         }
         TGantData* record = tree.Record(node);
         plat::GanttRow* row = chart.AddRow(parents.empty() ? nullptr : parents.back().second, node);
+        row->Record = record;
         row->Expanded = tree.Expanded(node);
         parents.emplace_back(level, row);
         if (record) {
@@ -244,7 +245,7 @@ plat::GanttRow* TGanttProcess::rowOf(const TGantData* record) const {
 
 plat::GanttRow* TGanttProcess::rowAt(size_t index, void* node, const TGantData* record) const {
     const plat::GanttRow* row = frame_.phGant->Row(static_cast<int>(index));
-    if (row && row->Node == node && (row->Items.empty() || row->Items.front()->Data == record)) {
+    if (row && row->Node == node && row->Record == record) {
         return const_cast<plat::GanttRow*>(row);
     }
     return rowOf(record);

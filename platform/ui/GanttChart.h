@@ -35,6 +35,7 @@ class GanttRow {
 public:
     GanttRow* Parent = nullptr;
     void* Node = nullptr; // not owned
+    void* Record = nullptr; // what the node showed when the row was made; not owned
     bool Expanded = true;
     bool Selected = false;
     bool Editable = false;
