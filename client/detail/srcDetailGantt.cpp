@@ -160,12 +160,12 @@ std::unique_ptr<TGanttTab> MakeDetailGantt(TfrmDetail& window) {
     plat::GanttChart& chart = *frame.phGant;
     chart.OnAreaMouseDown = [&window](double date) { window.SetGanttPointDate(date); };
     chart.OnAreaMouseMove = [&window](double date) { window.ShowGanttTimeLine(date); };
-    QObject::connect(
-        &chart, &QWidget::customContextMenuRequested, &chart, [&window, &chart](const QPoint& pos) {
-            // Over the scale the Move and Zoom menu, over the area the modes.
-            QMenu* menu
-                = pos.y() < chart.Area()->geometry().top() ? window.popGantScaler : window.popGant;
-            menu->popup(chart.mapToGlobal(pos));
-        });
+    const auto menuOn = [](QWidget* source, QWidget* area, QMenu* menu) {
+        QObject::connect(source, &QWidget::customContextMenuRequested, source,
+            [area, menu](const QPoint& pos) { menu->popup(area->mapToGlobal(pos)); });
+    };
+    // Over the scale the Move and Zoom menu, over the area the modes.
+    menuOn(chart.ScaleBar(), chart.ScaleBar(), window.popGantScaler);
+    menuOn(&chart, chart.Area(), window.popGant);
     return gantt;
 }

@@ -205,6 +205,10 @@ void GanttChart::SetRowHeight(int height) {
     }
 }
 
+QWidget* GanttChart::ScaleBar() const {
+    return scale_;
+}
+
 int GanttChart::firstShownRow() const {
     return verticalScrollBar()->value();
 }

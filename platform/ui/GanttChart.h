@@ -89,6 +89,8 @@ public:
 
     // The chart area (the viewport): its size, font, hint and focus.
     QWidget* Area() const { return viewport(); }
+    // The date scale above the area.
+    QWidget* ScaleBar() const;
     QString HintText;
     bool ShowHint = false;
 
