@@ -60,7 +60,8 @@ QIcon FieldKindIcon(uint16_t kind) {
     QPainter painter(&picture);
     painter.setPen(QColor(40, 70, 140));
     painter.drawRect(0, 0, 15, 15);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromLatin1(marks[kind < 4 ? kind : 0]));
+    painter.drawText(
+        picture.rect(), Qt::AlignCenter, QString::fromLatin1(marks[kind < 4 ? kind : 0]));
     return QIcon(picture);
 }
 
@@ -87,7 +88,8 @@ bool MayChangeOwners() {
 
 } // namespace
 
-TfrmNewTask::TfrmNewTask(TMyModalParentForm* parentForm, std::unique_ptr<plat::ScreenSampler> sampler)
+TfrmNewTask::TfrmNewTask(
+    TMyModalParentForm* parentForm, std::unique_ptr<plat::ScreenSampler> sampler)
     : TTaskPropertyForm(parentForm)
     , Clock(plat::Now)
     , Swatches(new TColorSwatches(this, std::move(sampler)))
@@ -243,8 +245,8 @@ void TfrmNewTask::connectEvents() {
         &TfrmNewTask::cbLogExpirationChange);
     connect(cbTaskClass, &QComboBox::currentIndexChanged, this, &TfrmNewTask::cbTaskClassChange);
     connect(btnChangeOwner, &QToolButton::clicked, this, &TfrmNewTask::btnChangeOwnerClick);
-    connect(btnChangeCoordinator, &QToolButton::clicked, this,
-        &TfrmNewTask::btnChangeCoordinatorClick);
+    connect(
+        btnChangeCoordinator, &QToolButton::clicked, this, &TfrmNewTask::btnChangeCoordinatorClick);
     Swatches->OnColorChosen = [this](bool font) { SetBit(font ? ntbFontColor : ntbBgColor); };
 }
 
@@ -501,8 +503,8 @@ int TfrmNewTask::CollectTargets(const TTaskSelection& selection, const TSvrInfo&
 }
 
 void TfrmNewTask::EnableOwnerControls(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*> { etOwner, btnChangeOwner, etCoordinator,
-             btnChangeCoordinator, chkCopyOwner }) {
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             etOwner, btnChangeOwner, etCoordinator, btnChangeCoordinator, chkCopyOwner }) {
         w->setEnabled(on);
     }
 }
@@ -605,8 +607,8 @@ void TfrmNewTask::rdoSupportIconClick() {
 }
 
 void TfrmNewTask::frTaskIconsChange() {
-    SetBit(frIconsTask->GetIconPage() == TfrTaskIcons::SupportivePage ? ntbSupportiveIcon
-                                                                       : ntbStatus);
+    SetBit(
+        frIconsTask->GetIconPage() == TfrTaskIcons::SupportivePage ? ntbSupportiveIcon : ntbStatus);
 }
 
 void TfrmNewTask::btnChangeOwnerClick() {
@@ -636,7 +638,7 @@ void TfrmNewTask::btnChangeCoordinatorClick() {
 
 TTaskInfoData* TfrmNewTask::CreatedItem(int index) const {
     return index >= 0 && index < CreatedCount() ? created_[static_cast<std::size_t>(index)].get()
-                                                 : nullptr;
+                                                : nullptr;
 }
 
 // OK ---------------------------------------------------------------------------------------
