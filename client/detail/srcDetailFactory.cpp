@@ -1,19 +1,17 @@
 #include "client/detail/srcDetailFactory.h"
 
-#include "client/tasks/srcTaskControl.h"
+#include "client/detail/srcPrjDetail.h"
 
-TDetailFormFactory::TDetailFormFactory(
-    TDetailEnvironment environment, std::function<TLoginIdentity()> login)
-    : env_(std::move(environment))
-    , login_(std::move(login)) { }
+TDetailFormFactory::TDetailFormFactory(TDetailEnvironment environment)
+    : env_(std::move(environment)) { }
 
 TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
     if (kind != TDetailWindowParts::dkProject) {
         return nullptr;
     }
     auto control = std::make_unique<TfrmTaskControl>();
-    if (login_) {
-        control->SetLoginIdentity(login_());
+    if (env_.Login) {
+        control->SetLoginIdentity(env_.Login());
     }
-    return new TfrmDetail(env_, TDetailWindowParts::dkProject, std::move(control));
+    return new TfrmPrjDetail(env_, std::move(control));
 }

@@ -2,19 +2,14 @@
 
 #include "client/detail/srcDetailForm.h"
 
-#include <functional>
-
-struct TLoginIdentity;
-
 // Makes the main window's detail windows: a project window over a new task-control window.
 // The coordination and search views have no task-tree windows of their own yet, so none of
 // those opens.
 class TDetailFormFactory : public TDetailViewFactory {
 public:
-    TDetailFormFactory(TDetailEnvironment environment, std::function<TLoginIdentity()> login);
+    explicit TDetailFormFactory(TDetailEnvironment environment);
     TDetailView* CreateDetailView(int kind) override;
 
 private:
     TDetailEnvironment env_;
-    std::function<TLoginIdentity()> login_;
 };

@@ -4,6 +4,8 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcStartup.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -18,8 +20,8 @@
 #include <QCompleter>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,8 +96,7 @@ private:
     TfrmDetail* form_;
 };
 
-TfrmDetail::TfrmDetail(
-    TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
+TfrmDetail::TfrmDetail(TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
     : TMyModalParentForm(nullptr)
     , env_(std::move(environment))
     , host_(env_.Host)
@@ -211,12 +212,13 @@ void TfrmDetail::buildControls() {
     sbTask->setSizeGripEnabled(false);
     sbUser = new QLabel(sbTask);
     sbUser->setTextFormat(Qt::PlainText);
-    sbUser->setFixedWidth(300);
+    sbUser->setMinimumWidth(0);
     sbRole = new QLabel(sbTask);
     sbRole->setTextFormat(Qt::PlainText);
     sbRole->setAlignment(Qt::AlignCenter);
     sbRole->setFixedWidth(250);
-    sbTask->addWidget(sbUser);
+    // Panel 0 takes what panel 1 leaves.
+    sbTask->addWidget(sbUser, 1);
     sbTask->addWidget(sbRole);
     root->addWidget(sbTask);
     pgbDetail = new QProgressBar(sbTask);
@@ -230,9 +232,9 @@ void TfrmDetail::buildControls() {
 }
 
 void TfrmDetail::buildGanttTools() {
-    auto* bar = new QWidget(pgGanttTool);
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(2, 2, 2, 2);
+    // A tool bar folds what does not fit into its extension menu, so the tools never widen
+    // the window.
+    auto* bar = new QToolBar(pgGanttTool);
     btnReloadGant = toolButton(bar, QStringLiteral("Reload"), QStringLiteral("Reload Gantt Chart"));
     btnGantReScale = toolButton(
         bar, QStringLiteral("Rescale"), QStringLiteral("Reload Gantt Chart & Rescale"));
@@ -246,11 +248,12 @@ void TfrmDetail::buildGanttTools() {
         QStringLiteral("Period Bar Line-Up (Base on Start Date)"));
     btnGantLineUpBefore = toolButton(bar, QStringLiteral("Line-Up End"),
         QStringLiteral("Period Bar Line-Up (Base on End Date)"));
-    btnGanttOption = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
+    btnGanttOption
+        = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
     for (QWidget* widget : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale,
-             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter,
-             btnGantLineUpBefore, btnGanttOption }) {
-        row->addWidget(widget);
+             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
+             btnGanttOption }) {
+        bar->addWidget(widget);
     }
 
     const auto picker = [bar] {
@@ -274,9 +277,8 @@ void TfrmDetail::buildGanttTools() {
     lblTimeLine = new QLabel(bar);
     for (QWidget* widget : std::initializer_list<QWidget*> { dtpGantStart, dtpGantStop,
              btnGoGantDate, dtpGantPoint, spePeriod, cmbPeriod, btnGoGantDate2, lblTimeLine }) {
-        row->addWidget(widget);
+        bar->addWidget(widget);
     }
-    row->addStretch(1);
     pgGanttTool->layout()->addWidget(bar);
 
     popGantScaler = new QMenu(this);
@@ -405,7 +407,8 @@ void TfrmDetail::FormCreate() {
     GanttClear();
 
     if (ClientConfig && ClientConfig->LoginUser) {
-        sbUser->setText(ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
+        sbUser->setText(
+            ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
     }
     sbRole->setText(ansi(TfrmCtrl::GetRoleCaption()));
 
@@ -466,6 +469,7 @@ void TfrmDetail::changeEvent(QEvent* event) {
 void TfrmDetail::ShowWindow() {
     if (host_) {
         UpdateNavButtons(host_->CanGoBack(), host_->CanGoForward());
+        SyncAddressHistory(host_->AddressHistory());
     }
     if (ctrl_) {
         ctrl_->SaveQuickSearchHistory();
@@ -565,14 +569,15 @@ void TfrmDetail::UpdateAddress() {
         return;
     }
     const TShownLog shown = LogsProc ? LogsProc->ShownLog() : TShownLog {};
-    const std::string address = DetailAddress(
-        service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
+    const std::string address
+        = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
     const std::string base = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, false, {});
     // The caption carries the same log number as the address.
     SetAddress(address, task->Name + address.substr(base.size()), 4);
 }
 
-void TfrmDetail::SetAddress(const std::string& address, const std::string& caption, int imageIndex) {
+void TfrmDetail::SetAddress(
+    const std::string& address, const std::string& caption, int imageIndex) {
     cbAddress->setEditText(ansi(address));
     if (ctrl_) {
         ctrl_->cbAddress->setEditText(ansi(address));
@@ -646,8 +651,17 @@ void TfrmDetail::EnablePanels() {
 }
 
 void TfrmDetail::CancelRuns() {
-    // A run of this window waits under its own progress window, which the main window
-    // closes with every other dialog; nothing of the window itself is left to stop.
+    if (!busy_) {
+        return;
+    }
+    // The run under way waits in its progress window; cancelling it lets that wait return,
+    // and the finish step enables the panels once the worker has ended.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<TfrmProgress*>(widget);
+        if (progress != nullptr && progress->Thread != nullptr && progress->Thread->IsRunning()) {
+            progress->Thread->Cancel();
+        }
+    }
 }
 
 void TfrmDetail::ShowProgressBar() {
@@ -827,14 +841,14 @@ void TfrmDetail::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmDetail::FormResize() {
-    sbUser->setFixedWidth(std::max(0, width() - sbRole->width() - 5));
     if (IsDocked()) {
         DockCtrlForm();
     }
 }
 
 bool TfrmDetail::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == cbAddress || watched == cbAddress->lineEdit()) && event->type() == QEvent::KeyRelease
+    if ((watched == cbAddress || watched == cbAddress->lineEdit())
+        && event->type() == QEvent::KeyRelease
         && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
             || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
         btnGoClick();
@@ -858,7 +872,8 @@ double dayNumberOf(const QDateTimeEdit* edit) {
 void setDayNumber(QDateTimeEdit* edit, double value) {
     const QDate day = plat::ToQDate(value);
     const double fraction = value - std::floor(value);
-    edit->setDateTime(QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
+    edit->setDateTime(
+        QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
 }
 
 } // namespace
@@ -906,5 +921,6 @@ void TfrmDetail::SetGanttPointDate(double date) {
 }
 
 void TfrmDetail::ShowGanttTimeLine(double date) {
-    lblTimeLine->setText(QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
+    lblTimeLine->setText(
+        QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
 }

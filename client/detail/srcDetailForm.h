@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -28,6 +29,7 @@ class QTreeWidgetItem;
 class TMessengerTree;
 class TPrjUser;
 class TfrmSelectUser;
+struct TLoginIdentity;
 
 // What the detail windows take from the program around them; any part may be missing (tests).
 struct TDetailEnvironment {
@@ -35,6 +37,10 @@ struct TDetailEnvironment {
     // The organisation's users and the group and user picker with the role-group tree.
     TMessengerTree* Users = nullptr;
     TfrmSelectUser* Picker = nullptr;
+    // The signed-in user as the permission checks need him.
+    std::function<TLoginIdentity()> Login;
+    // The rights string that the permission lists' Copy writes and Paste reads.
+    std::string* CopiedTaskRights = nullptr;
     // The options dialog on a page.
     std::function<void(QWidget* owner, int page)> ShowOptions;
 };
@@ -67,6 +73,8 @@ public:
     bool OpenView() override;
     bool GotoTask(int32_t taskNo) override;
     void ReloadTasks() override;
+    double TasksLoadedTime() const override;
+    void ActivateLogsTab() override;
     void SetLogJump(bool pending) override;
     bool GotoLog(int32_t logNo) override;
     bool GotoRepositoryAddress(const std::vector<std::string>& parts) override;
@@ -140,12 +148,12 @@ public:
 
     // Event handlers.
     void FormActivate();
-    void FormDeactivate();
-    bool FormCloseQuery();
-    void FormResize();
+    virtual void FormDeactivate();
+    virtual bool FormCloseQuery();
+    virtual void FormResize();
     // A key of the shortcut table; whether it was taken.
-    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void FormKeyUp(Qt::KeyboardModifiers modifiers);
+    virtual bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    virtual void FormKeyUp(Qt::KeyboardModifiers modifiers);
     void tsDetailChange(int tab);
     void btnGoClick();
     void tsProjectsMouseUp(Qt::MouseButton button, QPoint pos);

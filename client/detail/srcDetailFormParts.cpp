@@ -217,14 +217,23 @@ void TfrmDetail::ReloadTasks() {
     }
 }
 
+double TfrmDetail::TasksLoadedTime() const {
+    const auto* control = qobject_cast<const TfrmTaskControl*>(ctrl_.get());
+    return control != nullptr ? control->LastLoadTime : 0;
+}
+
+void TfrmDetail::ActivateLogsTab() {
+    // Through the tab bar, so leaving another tab runs its usual steps (a pending Gantt save).
+    tsDetail->setCurrentIndex(0);
+}
+
 bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
     return false;
 }
 
 void TfrmDetail::ApplyRootLock(int32_t, int32_t, bool) { }
 
-bool TfrmDetail::SaveTaskUsers(
-    int32_t, int32_t, const TPrjUsersList&, TStreamData&, TSockThread*) {
+bool TfrmDetail::SaveTaskUsers(int32_t, int32_t, const TPrjUsersList&, TStreamData&, TSockThread*) {
     // Only a project window edits entries.
     return false;
 }

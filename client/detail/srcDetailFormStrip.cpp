@@ -131,7 +131,8 @@ void TfrmDetail::ShowDropTargetCtrl(TfrmDetail* window) {
         ctrl_->SaveGeometry();
     }
     target->LoadGeometry();
-    target->move(target->pos() + QPoint(20, 20));
+    // Client rectangles, as the task-tree windows keep their geometry.
+    target->setGeometry(target->geometry().translated(20, 20));
     target->show();
     target->raise();
 }

@@ -14,6 +14,8 @@ void TfrmDetail::FillPermissionList() {
     lvMyPermission->clear();
     for (const int code : MyPermissionRows()) {
         auto* item = new QTreeWidgetItem(lvMyPermission);
+        // The check marks show the rights; the user does not toggle them.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setData(0, Qt::UserRole, code);
         if (code < 0) {
             continue; // a separator
@@ -39,7 +41,8 @@ void TfrmDetail::UpdatePermissionList() {
         item->setText(2, granted ? QStringLiteral("True") : QStringLiteral("False"));
         // A granted right stands out: a pink row in red.
         for (int column = 0; column < 3; ++column) {
-            item->setBackground(column, granted ? QBrush(plat::ColorFromValue(GrantedRowBrush)) : QBrush());
+            item->setBackground(
+                column, granted ? QBrush(plat::ColorFromValue(GrantedRowBrush)) : QBrush());
             item->setForeground(column, granted ? QBrush(Qt::red) : QBrush());
         }
     }

@@ -71,6 +71,16 @@ public:
     // The next change check of the favourites comes a full interval from now.
     virtual void ResetCheckCounter() = 0;
     virtual void ShowUserColors() = 0;
+    // The favourites' changes of a container move to the history once its logs were read.
+    virtual void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) = 0;
+    // The server time of the last change check's answer; 0 before the first.
+    virtual double LastChangeCheckTime() const = 0;
+    // The projects the favourites link to, joined with ",".
+    virtual std::string GetLinkedProjectNumbers() const = 0;
+    // Shows the container in its project window; false when it was not found.
+    virtual bool OpenContainer(
+        int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime)
+        = 0;
 };
 
 class TfrmMain : public TMyModalParentForm,
@@ -160,6 +170,7 @@ public:
     TDetailView* GetDetailView(int index) const override;
     void VisitAddress(
         const std::string& address, const std::string& caption, int imageIndex) override;
+    QStringList AddressHistory() const override;
     bool CanGoBack() const override;
     bool CanGoForward() const override;
     TDetailView* ActiveDetailView() const { return activeView_; }

@@ -37,6 +37,10 @@ public:
     // Makes the container current in the task tree; false when the tree has no such one.
     virtual bool GotoTask(int32_t taskNo) = 0;
     virtual void ReloadTasks() = 0;
+    // When the project window's container list was last loaded (a date-time, 0 never).
+    virtual double TasksLoadedTime() const = 0;
+    // The Logs tab, the first, becomes the active one.
+    virtual void ActivateLogsTab() = 0;
     // The log list is told that a log jump follows, or that it is over.
     virtual void SetLogJump(bool pending) = 0;
     virtual bool GotoLog(int32_t logNo) = 0;
@@ -78,6 +82,8 @@ public:
     // records it.
     virtual void VisitAddress(
         const std::string& address, const std::string& caption, int imageIndex) = 0;
+    // The entries of the main window's address box, most recent first.
+    virtual QStringList AddressHistory() const = 0;
     virtual bool CanGoBack() const = 0;
     virtual bool CanGoForward() const = 0;
     virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;

@@ -165,33 +165,6 @@ std::optional<MoveContainersRequest> DecodeMoveContainers(const Packet& request)
     });
 }
 
-std::optional<SaveTaskUsersRequest> DecodeSaveTaskUsers(const Packet& request) {
-    return DecodeRequest<SaveTaskUsersRequest>(request, 8, 11, [](FieldReader& r) {
-        SaveTaskUsersRequest q;
-        q.prjNo = r.integer("PrjNO");
-        q.taskNo = r.integer("TaskNO");
-        const int32_t n = r.count();
-        for (int32_t i = 0; i < n && r.ok(); ++i) {
-            const auto fields = ParseRecord(r.record());
-            if (!fields) {
-                r.fail();
-                break;
-            }
-            FieldReader e(*fields);
-            EntrySpec entry;
-            entry.containerNo = e.integer();
-            entry.memberNo = e.integer();
-            entry.entryType = e.byte();
-            entry.rights = e.shortText();
-            if (!e.ok() || !e.atEnd()) {
-                r.fail();
-            }
-            q.entries.push_back(entry);
-        }
-        return q;
-    });
-}
-
 std::string AddContainerReply(int32_t no, int32_t order, const std::string& logDate) {
     return RecordWriter()
         .Integer(no, "NO")

@@ -1,8 +1,8 @@
 #pragma once
 
-// The peer's side of the requests that add, move and copy containers: (8,4) adds one,
-// (8,16) re-parents several, (8,11) replaces a container's permission entries. Each is read
-// field by field in the order the client must send it.
+// The peer's side of the requests that add, move and change containers and add projects:
+// (8,4), (8,16), (8,31) and (8,3). Each is read field by field in the order the client must
+// send it.
 
 #include "tests/peer/ProjectInfoGen.h"
 #include "tests/peer/TestPeer.h"
@@ -46,12 +46,6 @@ struct MoveContainersRequest {
     std::vector<MovedContainer> containers; // as sent: the last listed first
 };
 
-struct SaveTaskUsersRequest {
-    int32_t prjNo = 0;
-    int32_t taskNo = 0;
-    std::vector<EntrySpec> entries;
-};
-
 struct ModifyTarget {
     int32_t prjNo = 0;
     int32_t mainPrjNo = 0;
@@ -80,7 +74,6 @@ struct AddProjectRequest {
 // Nothing unless the parameters hold exactly the fields in order with their kinds.
 std::optional<AddContainerRequest> DecodeAddContainer(const Packet& request);
 std::optional<MoveContainersRequest> DecodeMoveContainers(const Packet& request);
-std::optional<SaveTaskUsersRequest> DecodeSaveTaskUsers(const Packet& request);
 std::optional<ModifyContainersRequest> DecodeModifyContainers(const Packet& request);
 std::optional<AddProjectRequest> DecodeAddProject(const Packet& request);
 

@@ -20,6 +20,16 @@ constexpr const char* ReadAndInherit = "000000000000000000100010";
 } // namespace
 
 std::string ContainerRecord(const ContainerSpec& c) {
+    return RecordWriter()
+        .Raw(ContainerBaseRecord(c))
+        .Integer(c.parentNo)
+        .Bool(c.statusIconMode)
+        .Byte(c.supportiveIcon)
+        .Bool(c.miniTreeRoot)
+        .Bytes();
+}
+
+std::string ContainerBaseRecord(const ContainerSpec& c) {
     RecordWriter w;
     w.Integer(c.no)
         .Short(c.name)
@@ -47,11 +57,7 @@ std::string ContainerRecord(const ContainerSpec& c) {
         .Bool(false) // show number
         .Byte(0) // date display
         .Integer(c.logExpirationDays)
-        .Bool(c.isVirtual)
-        .Integer(c.parentNo)
-        .Bool(c.statusIconMode)
-        .Byte(c.supportiveIcon)
-        .Bool(c.miniTreeRoot);
+        .Bool(c.isVirtual);
     return w.Bytes();
 }
 

@@ -47,6 +47,8 @@ struct EntrySpec {
 
 // The 33 untagged fields of a container record, in stream order.
 std::string ContainerRecord(const ContainerSpec& c);
+// Its first 29, which every kind of container record starts with.
+std::string ContainerBaseRecord(const ContainerSpec& c);
 
 // A project-information record: "PrjInfo", "USERS" and "TASKS". A count given overrides the
 // number of entries or containers actually written, to model a forged count.
