@@ -4,6 +4,7 @@
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleMemos.h"
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -32,7 +33,8 @@ void usage(std::FILE* to) {
         "                 [--upgrade-version V --upgrade-package FILE\n"
         "                 [--upgrade-desc FILE] [--upgrade-port N]]\n"
         "Serves the sample organisation on 127.0.0.1 (port %d unless given) to every\n"
-        "connection: sign in as \"alice\" with any password.\n"
+        "connection: sign in as \"alice\" (an administrator), \"bob\" or \"carol\" with any\n"
+        "password.\n"
         "The repository of the sample project \"Apollo\" is served from FOLDER (default\n"
         "%s, filled with the sample when empty) on port %d unless given.\n"
         "With --upgrade-version, an upgrade server on 127.0.0.1 (port %d unless given)\n"
@@ -116,6 +118,7 @@ int main(int argc, char* argv[]) {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
+        peer::InstallSampleHistory(server);
         peer::InstallSampleProjectInfo(server);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.

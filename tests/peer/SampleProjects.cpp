@@ -1,17 +1,70 @@
 #include "tests/peer/SampleProjects.h"
 
 #include "tests/peer/PeerContainerMoves.h"
+#include "tests/peer/PeerGanttSave.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 namespace peer {
+
+namespace {
+
+std::string MarchDay(int day) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "202403%02d", day);
+    return digits;
+}
+
+// Containers of every Gantt type around the sample's March 2024: with and without working
+// days and an actual end, and two Period Blocks that overlap.
+void AddSampleGanttValues(std::vector<ContainerSpec>& tasks) {
+    struct Plan {
+        uint8_t kind;
+        int from, to;
+        bool workDays;
+        uint16_t days;
+        int actual; // 0: none
+        uint16_t actualDays;
+    };
+    static const Plan plans[] = {
+        { 1, 4, 8, 1, 5, 0, 0 },
+        { 1, 11, 20, 0, 8, 22, 10 },
+        { 2, 15, 15, 1, 1, 0, 0 },
+        { 3, 12, 14, 1, 3, 0, 0 },
+        { 3, 14, 19, 1, 4, 0, 0 },
+        { 0, 1, 1, 1, 1, 0, 0 },
+        { 1, 18, 22, 1, 5, 20, 3 },
+    };
+    for (ContainerSpec& c : tasks) {
+        const size_t i = static_cast<size_t>(c.no - 1);
+        Plan p { 1, 1 + c.no * 3 % 20, 0, c.no % 2 == 0, 0, 0, 0 };
+        if (i < std::size(plans)) {
+            p = plans[i];
+        } else {
+            p.to = p.from + c.no % 7;
+            p.days = static_cast<uint16_t>(p.to - p.from + 1);
+        }
+        c.dateKind = p.kind;
+        c.startDate = MarchDay(p.from);
+        c.endDate = MarchDay(p.to);
+        c.useWorkingDays = p.workDays;
+        c.workingDays = p.days;
+        c.useActual = p.actual > 0;
+        c.actualEndDate = p.actual > 0 ? MarchDay(p.actual) : std::string();
+        c.actualDays = p.actualDays;
+    }
+}
+
+} // namespace
 
 ProjectInfo SampleApolloInfo() {
     ProjectShape shape;
@@ -23,7 +76,12 @@ ProjectInfo SampleApolloInfo() {
     shape.rootFlagEvery = 7;
     shape.iconModes = IconModes::Mixed;
     ProjectInfo info = GenerateProject(shape);
+    AddSampleGanttValues(info.tasks);
     info.project.name = "Apollo";
+    info.project.startDate = MarchDay(1);
+    info.project.endDate = MarchDay(29);
+    info.project.useWorkingDays = false;
+    info.project.workingDays = 21;
     info.project.ownerNo = sample::AliceNo;
     info.project.ownerId = "alice";
     // Beside bob's: everybody reads from the project down, carol grants from container 1
@@ -442,10 +500,25 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         }
         return reply(request, true);
     });
+    // The Gantt save goes to the main server, which here also serves the project.
+    peer.SetResponder(8, 18, [state, reply](const Packet& request) {
+        const auto targets = DecodeGanttSave(request);
+        if (!targets) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        for (const GanttSaveTarget& target : *targets) {
+            for (ContainerSpec& t : state->info.tasks) {
+                if (target.prjNo == sample::ApolloPrjNo && t.no == target.no) {
+                    ApplyGanttSave(target, t);
+                }
+            }
+        }
+        return reply(request, true);
+    });
     peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
         return reply(request, apollo(request, "PRJNO"));
     });
-    InstallContainerMoves(peer, state);
     peer.SetResponder(8, 11, [state, apollo, reply](const Packet& request) {
         const int64_t taskNo = NamedInt(request, "TaskNO");
         const auto entries = SavedTaskUsers(request, taskNo);
@@ -466,6 +539,7 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         list.insert(at, entries->begin(), entries->end());
         return reply(request, true);
     });
+    InstallContainerMoves(peer, state);
 }
 
 } // namespace peer
