@@ -5,12 +5,14 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcColorSwatches.h"
+#include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcNewTaskRules.h"
 #include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTeams.h"
+#include "client/tasks/srcUserIcons.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_EncDec.h"
 #include "platform/core/AnsiCodec.h"
@@ -80,6 +82,11 @@ void ErrorBox(const std::string& text) {
 std::pair<int32_t, std::string> SignedInUser() {
     const TMessengerUser* user = ClientConfig ? ClientConfig->LoginUser : nullptr;
     return user ? std::pair(user->Number, user->UserID) : std::pair(0, std::string());
+}
+
+const plat::ImageList& PickerImages() {
+    static const plat::ImageList images = MakeUserIconList();
+    return images;
 }
 
 bool MayChangeOwners() {
@@ -383,7 +390,7 @@ void TfrmNewTask::PrepareNewProject(const TSvrInfo& server, const TPrjData* pare
     PrepareCommon();
 }
 
-void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskInfoData* tmpl,
+void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskBase* tmpl,
     const std::string& name, int32_t ownerNo, const std::string& ownerId, bool ownerIsGroup) {
     mode_ = nmNewContainer;
     position_ = 2;
@@ -401,10 +408,13 @@ void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskInfoDa
     if (tmpl) {
         record_.CoordinatorNo = tmpl->CoordinatorNo;
         record_.CoordinatorID = tmpl->CoordinatorID;
-        record_.SupportiveIcon = tmpl->SupportiveIcon;
         record_.Status = tmpl->Status;
         record_.ClassID = tmpl->ClassID;
-        record_.StatusIconMode = tmpl->StatusIconMode;
+        // A team task has no supportive icon or icon mode of its own.
+        if (const auto* data = dynamic_cast<const TTaskInfoData*>(tmpl)) {
+            record_.SupportiveIcon = data->SupportiveIcon;
+            record_.StatusIconMode = data->StatusIconMode;
+        }
         record_.FontColor = tmpl->FontColor;
         record_.BgColor = tmpl->BgColor;
         record_.StartDate = tmpl->StartDate;
@@ -612,7 +622,10 @@ void TfrmNewTask::frTaskIconsChange() {
 }
 
 void TfrmNewTask::btnChangeOwnerClick() {
-    TfrmSelectOwner picker(this, Organisation, UserImages);
+    TCtrlMainParts* parts = CtrlMainParts();
+    const TRoleGroupTree* groups
+        = Organisation ? Organisation : (parts ? parts->RoleGroups() : nullptr);
+    TfrmSelectOwner picker(this, groups, UserImages ? UserImages : &PickerImages());
     picker.Prepare(Teams.get(), record_.OwnerNo, record_.OwnerIsGroup);
     if (picker.ShowPseudoModal() != mrOk) {
         return;
@@ -625,7 +638,7 @@ void TfrmNewTask::btnChangeOwnerClick() {
 }
 
 void TfrmNewTask::btnChangeCoordinatorClick() {
-    TfrmSelectCoordinator picker(this, UserImages);
+    TfrmSelectCoordinator picker(this, UserImages ? UserImages : &PickerImages());
     picker.Prepare(Teams.get(), record_.CoordinatorNo);
     if (picker.ShowPseudoModal() != mrOk) {
         return;
