@@ -416,10 +416,6 @@ std::string TfrmMemo::TitleText() const {
     return plat::AnsiCodec::FromUnicode(edtCaption->text()).value_or(std::string());
 }
 
-std::string TfrmMemo::ContentText() const {
-    return plat::AnsiCodec::FromUnicode(moContent->toPlainText()).value_or(std::string());
-}
-
 void TfrmMemo::edtCaptionChange() {
     const QString title = edtCaption->text();
     if (!title.isEmpty() && title != QLatin1String(MemoTitlePlaceholder)) {

@@ -88,7 +88,6 @@ public:
 
     // The title, colours, alpha, on-top flag and alarm of the window as a memo.
     void StoreToHead(TMemoHead& memo) const;
-    std::string ContentText() const;
     std::string TitleText() const;
 
     TMemoHead* Head = nullptr;
