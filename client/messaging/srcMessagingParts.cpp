@@ -11,7 +11,8 @@ TMessagingParts::TMessagingParts(
     : users_(users)
     , config_(config)
     , contacts_(contactView, users)
-    , buddies_(contacts_, users) {
+    , buddies_(contacts_, users)
+    , memos_(&config) {
     buddies_.SetViewMode(config.BuddyCaption);
     memos_.OnError = std::move(errorBox);
 }
@@ -31,8 +32,8 @@ bool TMessagingParts::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& p
     return memos_.LoadMemoListOnLogin(connection, packet, config_.GetMemoListFile());
 }
 
-void TMessagingParts::ShowMemoPane(bool) {
-    // The memo pane's layout comes with the memo list view.
+void TMessagingParts::ShowMemoPane(bool visible) {
+    memos_.ShowMemoPane(visible);
 }
 
 void TMessagingParts::SetMessageServer(const std::string& host, int32_t port) {
@@ -84,7 +85,7 @@ void TMessagingParts::ClearTaskClipboard() {
 }
 
 void TMessagingParts::CheckAlarms() {
-    // The memo alarms fill this.
+    memos_.CheckAlarms();
 }
 
 void TMessagingParts::CheckChanges() {

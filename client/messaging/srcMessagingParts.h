@@ -3,6 +3,7 @@
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcFavouriteProc.h"
 #include "client/messaging/srcMemo.h"
+#include "client/messaging/srcMemoProc.h"
 #include "client/shell/srcClientMain.h"
 #include "foundation/MessengerTreeBuddy.h"
 
@@ -36,6 +37,8 @@ public:
     void AttachFavourites(
         const TFavouriteControls& controls, std::unique_ptr<TFavouriteWindow> window);
     TFavouriteProc* Favourites() { return favourites_.get(); }
+    // The main window's memo pane, which the memo list takes over.
+    void SetMemoPane(const TMemoPane& pane) { memos_.SetPane(pane); }
 
     // Opens the user's colour dialog; the program's composition sets it.
     std::function<void()> OnShowUserColors;

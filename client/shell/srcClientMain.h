@@ -87,7 +87,8 @@ class TfrmMain : public TMyModalParentForm,
                  public TSignInView,
                  public TSessionParts,
                  public TSockClientMain::TPushTarget,
-                 public TCtrlMainParts {
+                 public TCtrlMainParts,
+                 public TDetailViewHost {
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
@@ -137,7 +138,7 @@ public:
     void LoadAddressHistory();
     void SaveAddressHistory();
     // Puts "wqn:\" in front of a text without a scheme; false for an empty text.
-    bool GoToAddress(const std::string& address, bool newWindow);
+    bool GoToAddress(const std::string& address, bool newWindow) override;
     // True when the target was found; else "Cannot Find!".
     bool Navigate(const std::string& address, bool newWindow);
     bool NavigateTask(const std::vector<std::string>& parts, bool newWindow);
@@ -158,15 +159,20 @@ public:
     TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo);
     TDetailView* OpenSearchView();
     TDetailView* OpenCoordinateView();
-    void ShowDetailView(TDetailView* view, bool saveCurrent);
+    void ShowDetailView(TDetailView* view, bool saveCurrent) override;
     void RebuildDetailTabs(TDetailView* view);
-    void CloseDetailView(TDetailView* view);
+    void CloseDetailView(TDetailView* view) override;
     void CloseAllDetailViews();
     void UpdateOpenedButton(bool enable);
     int CoordinateViewIndex() const;
     int IndexOfDetailView(const TDetailView* view) const;
-    int DetailViewCount() const { return static_cast<int>(detailViews_.size()); }
-    TDetailView* GetDetailView(int index) const;
+    int DetailViewCount() const override { return static_cast<int>(detailViews_.size()); }
+    TDetailView* GetDetailView(int index) const override;
+    void VisitAddress(
+        const std::string& address, const std::string& caption, int imageIndex) override;
+    QStringList AddressHistory() const override;
+    bool CanGoBack() const override;
+    bool CanGoForward() const override;
     TDetailView* ActiveDetailView() const { return activeView_; }
     const std::vector<TDetailView*>& DetailViews() const { return detailViews_; }
     void btnOpenedDetailViewClick();

@@ -1,6 +1,7 @@
 #include "client/tasks/srcCtrl.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -9,6 +10,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/AppAddress.h"
+#include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataLog.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/AlignLayout.h"
@@ -414,6 +416,14 @@ void TfrmCtrl::previewKeys() {
 std::string TfrmCtrl::GetRoleCaption() {
     return ::GetRoleCaption(
         ClientConfig && ClientConfig->IsAdmin, ClientConfig && ClientConfig->CanChangeOwners);
+}
+
+int32_t TfrmCtrl::LoginUserNo() const {
+    return MainConnection() ? MainConnection()->UserNo : 0;
+}
+
+std::string TfrmCtrl::LoginUserID() const {
+    return MainConnection() ? MainConnection()->UserID : std::string();
 }
 
 // Virtual operations --------------------------------------------------------------------

@@ -76,6 +76,9 @@ public:
     void AttachTreeBuilder(TTaskTreeProc* builder);
 
     static std::string GetRoleCaption();
+    // The signed-in user, as the rights tests of the commands see it.
+    virtual int32_t LoginUserNo() const;
+    std::string LoginUserID() const;
     void BeginBusy() { ++busy_; }
     void EndBusy() {
         if (busy_ > 0) {

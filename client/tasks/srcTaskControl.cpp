@@ -57,6 +57,7 @@ TfrmTaskControl::TfrmTaskControl(QWidget* parent)
     CtrlProc = std::make_unique<TTaskCtrlProc>(this);
     buildCategoryPanel();
     buildButtons();
+    buildMenus();
     connectQuickSearch();
     connectDrops();
     connect(tvCtrlTasks, &QTreeView::expanded, this,

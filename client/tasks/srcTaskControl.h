@@ -4,6 +4,7 @@
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcExpandedTaskNos.h"
 #include "client/tasks/srcTaskCategory.h"
+#include "client/tasks/srcTaskControlRules.h"
 #include "client/tasks/srcTaskCtrlProc.h"
 #include "client/tasks/srcTaskFilterProc.h"
 #include "client/tasks/srcTaskTreeNodes.h"
@@ -73,6 +74,11 @@ public:
     TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     bool IsCounted(const TTaskViewNode* node) override;
+    void UpdateTaskPopup(TTaskViewNode* node) override;
+    void SelectionChanged(TfrmProgress* progress) override;
+    int32_t LoginUserNo() const override { return login_.UserNo; }
+    // What the container menu's rules look at for the node under the pointer.
+    TTaskPopupInput PopupInput(const TTaskViewNode* node);
 
     // Category tree: "Show All", "Public" and "Private" with the categories below the last
     // two by kind. 0 done, 1 failed, 2 cancelled.
@@ -121,12 +127,20 @@ public:
     std::unique_ptr<TTaskFilterProc> FilterProc;
     std::unique_ptr<TTaskCtrlProc> CtrlProc;
     QWidget* pnlCategory = nullptr;
+    TZqSplitter* spCategory = nullptr;
     QTreeWidget* tvCategory = nullptr;
     QMenu* popCateTree = nullptr;
     QAction* piNewCategory = nullptr;
     QAction* piModifyCategory = nullptr;
     QAction* piDeleteCategory = nullptr;
     QAction* piReloadCateTree = nullptr;
+    QAction* piRemoveMiniTreeNode = nullptr;
+    QAction* piClearMiniTree = nullptr;
+    QMenu* piReorderSubTasks = nullptr;
+    QAction* piReorderByName = nullptr;
+    QAction* piReorderByOwnerName = nullptr;
+    QAction* piReorderByGantt = nullptr;
+    QAction* piRemovefromCategory = nullptr;
     QToolButton* btnNewTask = nullptr;
     QToolButton* btnDelTask = nullptr;
     QToolButton* btnModifyTask = nullptr;
@@ -157,6 +171,7 @@ private:
     void mirrorExpanded(const QModelIndex& index, bool expanded);
 
     void buildCategoryPanel();
+    void buildMenus();
     void buildButtons();
     void connectQuickSearch();
     // The category tree and the mini-tree take drags of this window's displayed tree.

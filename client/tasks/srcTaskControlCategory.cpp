@@ -8,7 +8,10 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/CategoryIcons.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/ui/ZQSpliter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,6 +37,15 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A node's image and its selected image from the category list.
+QIcon CategoryIcon(int image, int selectedImage) {
+    static const plat::ImageList images = plat::MakeCategoryIconList();
+    QIcon icon;
+    icon.addPixmap(images.Pixmap(image), QIcon::Normal);
+    icon.addPixmap(images.Pixmap(selectedImage), QIcon::Selected);
+    return icon;
+}
+
 } // namespace
 
 void TfrmTaskControl::buildCategoryPanel() {
@@ -50,10 +62,25 @@ void TfrmTaskControl::buildCategoryPanel() {
     tvCategory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvCategory->setSelectionMode(QAbstractItemView::ExtendedSelection);
     layout->addWidget(tvCategory);
-    // Above the mini-tree.
-    if (auto* left = qobject_cast<QVBoxLayout*>(pnlLeftBody->layout())) {
-        left->insertWidget(0, pnlCategory);
-    }
+    tvCategory->setIconSize(QSize(16, 16));
+    // Above the mini-tree, behind a splitter: the left body docks its parts, so the panel
+    // keeps the height the user gives it.
+    auto* miniPane = new QWidget(pnlLeftBody);
+    auto* mini = new QVBoxLayout(miniPane);
+    mini->setContentsMargins(0, 0, 0, 0);
+    mini->setSpacing(0);
+    mini->addWidget(lblMiniTree);
+    mini->addWidget(tvMiniTree, 1);
+    delete pnlLeftBody->layout();
+    auto* docks = new plat::AlignLayout(pnlLeftBody);
+    pnlCategory->resize(pnlCategory->width(), 150);
+    spCategory = new TZqSplitter(pnlLeftBody);
+    spCategory->resize(spCategory->width(), 4);
+    docks->addWidget(pnlCategory, plat::alTop);
+    docks->addWidget(spCategory, plat::alTop);
+    docks->addWidget(miniPane, plat::alClient);
+    spCategory->SetAlign(plat::alTop);
+    spCategory->SetActiveControl(pnlCategory);
     popCateTree = new QMenu(this);
     piNewCategory
         = popCateTree->addAction(QStringLiteral("New..."), this, [this] { piNewCategoryClick(); });
@@ -319,7 +346,9 @@ void TfrmTaskControl::ResetCategoryTree() {
     ctrlClickedNode_ = nullptr;
     ClearCategoryTree();
     for (const char* name : { "Show All", "Public", "Private" }) {
-        tvCategory->addTopLevelItem(new QTreeWidgetItem(QStringList { QString::fromLatin1(name) }));
+        auto* item = new QTreeWidgetItem(QStringList { QString::fromLatin1(name) });
+        item->setIcon(0, CategoryIcon(0, 1));
+        tvCategory->addTopLevelItem(item);
     }
     FilterProc->ShowAllNode = ShowAllNode();
     FilterProc->PublicNode = PublicNode();
@@ -409,6 +438,7 @@ QTreeWidgetItem* TfrmTaskControl::AddCategoryNode(
     QTreeWidgetItem* group, std::unique_ptr<TTaskCategory> category) {
     auto* item = new QTreeWidgetItem(QStringList { qs(category->GetDisplayText()) });
     item->setData(0, CategoryRole, QVariant::fromValue<void*>(category.get()));
+    item->setIcon(0, CategoryIcon(2, 3));
     group->addChild(item);
     categories_.push_back(std::move(category));
     return item;

@@ -5,6 +5,7 @@
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "platform/ui/AlignLayout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -173,7 +174,8 @@ void TfrmTaskControl::UpdateIconSelector() {
 void TfrmTaskControl::LoadGeometry() {
     TfrmCtrl::LoadGeometry();
     if (PositionConfig && PositionConfig->TaskCateHeight > 0) {
-        pnlCategory->setFixedHeight(PositionConfig->TaskCateHeight);
+        pnlCategory->resize(pnlCategory->width(), PositionConfig->TaskCateHeight);
+        plat::Realign(pnlLeftBody);
     }
 }
 

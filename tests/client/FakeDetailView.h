@@ -20,7 +20,7 @@ public:
         : kind(kind) { }
 
     QWidget* Window() override { return this; }
-    int Kind() const override { return kind; }
+    uint8_t Kind() const override { return static_cast<uint8_t>(kind); }
     int32_t ProjectNo() const override { return prjNo; }
     std::string RootName() const override { return rootName; }
     int RootImageIndex() const override { return 3; }

@@ -6,6 +6,7 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
@@ -24,6 +25,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +40,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A plain click on a category node: the modifiers an earlier key or mouse event left held
+// must not turn it into a Ctrl+click.
+void Pick(TfrmTaskControl& window, QTreeWidgetItem* node) {
+    window.tvCategory->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
+}
 
 const std::string NotEnabled
     = "The Project is not enabled\nPlease contact the system administrator";
@@ -104,7 +112,8 @@ protected:
     }
     void NoCategories() {
         peer_.SetReply(8, 25,
-            { peer::Step::Reply(peer::ReplyPacket(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+            { peer::Step::Reply(
+                peer::ReplyPacket(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -218,11 +227,12 @@ TEST_F(NetTaskControlTest, FailedOpensShowTheirBoxesAndStop) {
         const std::string lookup = c.lookup.empty()
             ? LookupRecord(true, 1, server.Host(), server.Port(), "127.0.0.1")
             : c.lookup;
-        server.SetReply(3, 21, { peer::Step::Reply(peer::ReplyPacket(3, 21, c.lookupStatus, lookup)) });
+        server.SetReply(
+            3, 21, { peer::Step::Reply(peer::ReplyPacket(3, 21, c.lookupStatus, lookup)) });
         server.SetReply(8, 2, { peer::Step::Reply(peer::ReplyPacket(8, 2, c.loadStatus, "")) });
         server.SetReply(8, 25,
-            { peer::Step::Reply(
-                peer::ReplyPacket(8, 25, c.cateStatus, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+            { peer::Step::Reply(peer::ReplyPacket(
+                8, 25, c.cateStatus, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
         ClientConfig->Server = { server.Host(), server.Port() };
         TSockClient main(server.Host(), server.Port());
         ASSERT_TRUE(main.Connect());
@@ -375,8 +385,8 @@ TEST_F(NetTaskControlTest, RemembersTheSelectionAcrossWindowsAndAFailedReload) {
 
 TEST_F(NetTaskControlTest, SubProjectKeepsItsOwnStateFileInTheMainProjectsFolder) {
     peer_.SetReply(3, 21,
-        { peer::Step::Reply(
-            peer::ReplyPacket(3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
+        { peer::Step::Reply(peer::ReplyPacket(
+            3, 21, 1, LookupRecord(true, 7, peer_.Host(), peer_.Port(), "127.0.0.1"))) });
     NoCategories();
     peer_.SetReply(8, 2,
         { peer::Step::Reply(peer::ReplyPacket(8, 2, 1,
@@ -546,7 +556,7 @@ TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
     EXPECT_EQ(CountedNodes(window_), 0);
 
     // A category: its members with their subtrees, and the paths to them.
-    window_.tvCategory->setCurrentItem(window_.PublicNode()->child(0));
+    Pick(window_, window_.PublicNode()->child(0));
     EXPECT_EQ(window_.PublicNode()->child(0)->text(0).toStdString(), "Milestones (3)");
     const std::vector<int32_t> shown = Shown(window_);
     for (int32_t no : shown) {
@@ -579,7 +589,7 @@ TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
     window_.FilterProc->ApplyToggle();
     EXPECT_FALSE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 3);
-    window_.tvCategory->setCurrentItem(window_.ShowAllNode());
+    Pick(window_, window_.ShowAllNode());
     EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
     EXPECT_FALSE(window_.PublicNode()->child(0)->isSelected());
 
@@ -719,7 +729,7 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     QTreeWidgetItem* node = window_.PublicNode()->child(0);
     TTaskCategory* milestones = TfrmTaskControl::CategoryOf(node);
-    window_.tvCategory->setCurrentItem(node);
+    Pick(window_, node);
     ASSERT_TRUE(milestones->Loaded);
 
     // A drop sends only the containers not yet members, then fetches the members again.
@@ -779,7 +789,7 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
 
     // "Delete" after Yes; "Reload" leaves nothing picked.
     peer_.SetReply(8, 24, { peer::Step::Reply(peer::ReplyPacket(8, 24, 1, "")) });
-    window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
+    Pick(window_, window_.PrivateNode()->child(0));
     window_.piDeleteCategoryClick();
     EXPECT_EQ(Values(Fields(RequestsOf(8, 24).at(0))), (std::vector<int64_t> { 1, 40 }));
     EXPECT_EQ(window_.PrivateNode()->childCount(), 0);
@@ -819,16 +829,17 @@ private:
 
 TEST_F(NetTaskControlTest, NewCategoriesAreNamedOnTheServer) {
     peer_.SetReply(8, 22,
-        { peer::Step::Reply(peer::ReplyPacket(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
+        { peer::Step::Reply(
+            peer::ReplyPacket(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
 
-    window_.tvCategory->setCurrentItem(window_.ShowAllNode());
+    Pick(window_, window_.ShowAllNode());
     window_.piNewCategoryClick();
     EXPECT_EQ(BoxTexts().back(), "Cannot add");
 
     {
         CategoryDialogAnswerer answer(QStringLiteral("Design"));
-        window_.tvCategory->setCurrentItem(window_.PrivateNode()->child(0));
+        Pick(window_, window_.PrivateNode()->child(0));
         window_.piNewCategoryClick();
     }
     const auto sent = Fields(RequestsOf(8, 22).at(0));
@@ -885,7 +896,7 @@ TEST_F(NetTaskControlTest, SampleProjectKeepsRootsAndMembersAcrossReloads) {
     SelectShown(window_, { 5 });
     window_.CtrlProc->AddMiniTreeRoots();
     QTreeWidgetItem* node = window_.PublicNode()->child(0);
-    window_.tvCategory->setCurrentItem(node);
+    Pick(window_, node);
     SelectShown(window_, { 8 });
     window_.tvCategoryDragDrop(node);
     EXPECT_EQ(node->text(0).toStdString(), "Milestones (4)");
@@ -914,8 +925,8 @@ TEST_F(NetTaskControlTest, ReloadThatLeavesNothingVisibleClosesTheDetailWindow) 
     peer::ProjectInfo hidden = peer::SampleApolloInfo();
     hidden.entries.clear();
     peer_.SetReply(8, 2,
-        { peer::Step::Reply(
-            peer::ReplyPacket(8, 2, 1, peer::ProjectInfoReply(hidden.Bytes(), {}, "20240315102030"))) });
+        { peer::Step::Reply(peer::ReplyPacket(
+            8, 2, 1, peer::ProjectInfoReply(hidden.Bytes(), {}, "20240315102030"))) });
     EXPECT_EQ(window_.ReloadTasks(nullptr, -1), 0);
     EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
     EXPECT_FALSE(detailWindow.isVisible());
@@ -949,6 +960,252 @@ TEST_F(NetTaskControlTest, SampleProjectsOpenAsTheSampleServerNamesThem) {
     EXPECT_EQ(BoxTexts().back(), NotEnabled);
     EXPECT_TRUE(std::filesystem::exists(ClientConfig->GetOpenedTasksFile(
         peer::sample::LanderPrjNo, peer::sample::ApolloMainPrjNo)));
+}
+
+} // namespace
+
+namespace {
+
+// The search marks of the displayed tree: with "Sub" a match keeps its whole subtree (2 for
+// the non-matching part); without, only matches and the paths to them stay.
+TEST_F(NetTaskControlTest, SubKeepsTheSubtreesOfSearchMatches) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const auto matches = [](const TTaskViewNode* n) {
+        return QString::fromStdString(n->Record()->Name)
+            .contains("container 3", Qt::CaseInsensitive);
+    };
+    for (const bool sub : { true, false }) {
+        SCOPED_TRACE(sub ? "Sub" : "no Sub");
+        window_.FilterProc->SearchOption->TaskOption.Keywords = { "container 3" };
+        window_.FilterProc->SearchOption->TaskOption.IncludeDescendants = sub;
+        window_.FilterProc->SearchOption->Evaluate();
+        window_.FilterProc->Reapply();
+        int matched = 0;
+        window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            bool belowMatch = false;
+            for (const TTaskViewNode* p = n->Parent(); p && !belowMatch; p = p->Parent()) {
+                belowMatch = matches(p);
+            }
+            if (matches(n)) {
+                ++matched;
+                EXPECT_EQ(n->StateIndex, 4) << n->Record()->No;
+            } else if (sub && belowMatch) {
+                EXPECT_EQ(n->StateIndex, 2) << n->Record()->No;
+            } else {
+                EXPECT_EQ(n->StateIndex, -1) << n->Record()->No;
+                EXPECT_TRUE(n->HasChildren()) << n->Record()->No << " is only a path";
+            }
+            return true;
+        });
+        EXPECT_GT(matched, 0);
+        EXPECT_EQ(window_.FilteredCount, matched);
+        int kept = 0;
+        window_.TreeProc->DisplayedTree().Tree().ForEach(
+            [&](TTaskViewNode* n) { return kept += n->StateIndex == 2 ? 1 : 0, true; });
+        EXPECT_EQ(kept > 0, sub);
+    }
+}
+
+QItemSelectionModel& PickMiniTree(TfrmTaskControl& window, const std::vector<int32_t>& numbers) {
+    QItemSelectionModel& selection = *window.tvMiniTree->selectionModel();
+    selection.clearSelection();
+    window.TreeProc->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
+        if (std::find(numbers.begin(), numbers.end(), n->Record()->No) != numbers.end()) {
+            selection.select(window.TreeProc->MiniTree().IndexOf(n),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        return true;
+    });
+    return selection;
+}
+
+std::vector<int32_t> MiniTreeNumbers(TfrmTaskControl& window) {
+    std::vector<int32_t> numbers;
+    window.TreeProc->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
+        numbers.push_back(n->Record()->No);
+        return true;
+    });
+    return numbers;
+}
+
+TEST_F(NetTaskControlTest, RemovingAndClearingRootsAskFirst) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    std::vector<int32_t> roots;
+    window_.TreeProc->FullTree().ForEach([&](TTaskFullNode* n) {
+        if (n->Record()->No != 0 && n->Record()->MiniTreeRoot) {
+            roots.push_back(n->Record()->No);
+        }
+        return true;
+    });
+    ASSERT_GE(roots.size(), 2u) << "the sample has roots to remove";
+
+    // "No" keeps everything.
+    boxes_.AnswerNo(true);
+    PickMiniTree(window_, { 0, roots[0] });
+    window_.CtrlProc->RemoveMiniTreeRoots();
+    EXPECT_EQ(BoxTexts().back(), "Would you like to remove?");
+    EXPECT_TRUE(RequestsOf(8, 45).empty());
+
+    // Yes: only the picked roots go, the root container shown for context does not.
+    boxes_.AnswerNo(false);
+    PickMiniTree(window_, { 0, roots[0] });
+    window_.CtrlProc->RemoveMiniTreeRoots();
+    const auto sent = RequestsOf(8, 45);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Values(Fields(sent[0])), (std::vector<int64_t> { 1, 0, 1, roots[0] }));
+    EXPECT_FALSE(window_.FindFullNode(roots[0])->Record()->MiniTreeRoot);
+    const std::vector<int32_t> left = MiniTreeNumbers(window_);
+    EXPECT_EQ(std::find(left.begin(), left.end(), roots[0]), left.end());
+
+    // Clearing a mini-tree of several nodes asks, then every root goes on the server.
+    const std::size_t before = boxes_.Boxes().size();
+    window_.CtrlProc->ClearMiniTree();
+    ASSERT_EQ(boxes_.Boxes().size(), before + 1);
+    EXPECT_EQ(boxes_.Boxes().back().text, "Would you like to clear all?");
+    EXPECT_EQ(boxes_.Boxes().back().caption, "Clear");
+    const auto cleared = RequestsOf(8, 46);
+    ASSERT_EQ(cleared.size(), 1u);
+    const auto fields = Fields(cleared[0]);
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0].name, "PRJNO");
+    EXPECT_EQ(MiniTreeNumbers(window_), (std::vector<int32_t> { 0 }));
+    window_.TreeProc->FullTree().ForEach([](TTaskFullNode* n) {
+        EXPECT_TRUE(n->Record()->No == 0 || !n->Record()->MiniTreeRoot) << n->Record()->No;
+        return true;
+    });
+}
+
+TEST_F(NetTaskControlTest, ExpandingInTheDisplayedTreeReachesTheFullTreeUnlessBusy) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskViewNode* shown = nullptr;
+    window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        shown = n->Record()->No == 3 ? n : nullptr;
+        return shown == nullptr;
+    });
+    ASSERT_NE(shown, nullptr);
+    const QModelIndex index = window_.TreeProc->DisplayedTree().IndexOf(shown);
+    TTaskFullNode* full = window_.FindFullNode(3);
+    window_.tvCtrlTasks->collapse(index);
+    EXPECT_FALSE(full->Expanded);
+    window_.tvCtrlTasks->expand(index);
+    EXPECT_TRUE(full->Expanded);
+    window_.BeginBusy();
+    window_.tvCtrlTasks->collapse(index);
+    window_.EndBusy();
+    EXPECT_TRUE(full->Expanded) << "a rebuild's own expanding is not the user's";
+}
+
+TEST_F(NetTaskControlTest, OpeningLogsTheShownProjectAtTheLowestLevel) {
+    const std::string logs = dir_.path() + "/Logs/";
+    OpenLog(logs, "");
+    const bool opened = window_.OpenProject(1, -1, 0);
+    OpenLog("", "");
+    ASSERT_TRUE(opened);
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(logs)) {
+        std::ifstream file(entry.path());
+        text.append(std::istreambuf_iterator<char>(file), {});
+    }
+    const auto line = text.find("Start Project Detail (Apollo #1) Form");
+    ASSERT_NE(line, std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.rfind('\n', line) + 1, 6), "[LOW] ");
+}
+
+TEST_F(NetTaskControlTest, RenamedCategoriesAreNamedOnTheServerFirst) {
+    peer_.SetReply(8, 23, { peer::Step::Reply(peer::ReplyPacket(8, 23, 1, "")) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    QTreeWidgetItem* node = window_.PublicNode()->child(0);
+    Pick(window_, window_.ShowAllNode());
+    window_.piModifyCategoryClick();
+    EXPECT_EQ(BoxTexts().back(), "Cannot modify");
+    Pick(window_, node);
+    const TTaskCategory* category = TfrmTaskControl::CategoryOf(node);
+    {
+        CategoryDialogAnswerer answer(QStringLiteral("Gates"));
+        window_.piModifyCategoryClick();
+    }
+    const auto sent = Fields(RequestsOf(8, 23).at(0));
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].name, "PRJ_NO");
+    EXPECT_EQ(sent[1].name, "CNO");
+    EXPECT_EQ(sent[1].AsInt(), category->Number);
+    EXPECT_EQ(sent[2].name, "CKIND");
+    EXPECT_EQ(sent[2].type, 3);
+    EXPECT_EQ(sent[2].AsInt(), 0);
+    EXPECT_EQ(sent[3].name, "CNAME");
+    EXPECT_EQ(sent[3].AsText(), "Gates");
+    // The members stay with the new name.
+    EXPECT_EQ(category->Name, "Gates");
+    EXPECT_EQ(node->text(0).toStdString(), "Gates (3)");
+}
+
+struct CategoryFailure {
+    const char* name;
+    uint16_t sub;
+    std::vector<peer::Step> script;
+    std::string box;
+};
+
+// A failed rename keeps the dialog open; a failed delete keeps the node.
+TEST_F(NetTaskControlTest, CategoryRequestsThatFailKeepWhatWasThere) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const std::vector<CategoryFailure> cases {
+        { "rename not signed in", 23, { peer::Step::Reply(peer::ReplyPacket(8, 23, -34, "")) },
+            "Login Error" },
+        { "rename refused", 23, { peer::Step::Reply(peer::ReplyPacket(8, 23, -2, "")) },
+            "Update Fail!" },
+        { "rename dropped", 23, { peer::Step::Close() }, "Update Fail!" },
+        { "delete not signed in", 24, { peer::Step::Reply(peer::ReplyPacket(8, 24, -34, "")) },
+            "Login Error" },
+        { "delete refused", 24, { peer::Step::Reply(peer::ReplyPacket(8, 24, -41, "")) },
+            "Cannot delete" },
+        { "delete dropped", 24, { peer::Step::Close() }, "Cannot delete" },
+    };
+    for (const CategoryFailure& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer_.SetReply(8, c.sub, c.script);
+        QTreeWidgetItem* node = window_.PublicNode()->child(0);
+        TTaskCategory* category = TfrmTaskControl::CategoryOf(node);
+        if (c.sub == 23) {
+            TfrmCategory dialog(&window_);
+            dialog.PrepareModify(window_.Project.SvrInfo, 1, category->Name,
+                static_cast<uint8_t>(category->Kind), category->Number);
+            dialog.edtName->setText(QStringLiteral("Gates"));
+            dialog.btnOkClick();
+            EXPECT_EQ(dialog.ModalResult(), mrNone);
+        } else {
+            Pick(window_, node);
+            window_.piDeleteCategoryClick();
+            EXPECT_EQ(window_.PublicNode()->child(0), node);
+        }
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(category->Name, "Milestones");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetTaskControlTest, ButtonsAndMenuFollowTheCurrentContainer) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    window_.SelectionChanged(nullptr);
+    EXPECT_TRUE(window_.btnNewTask->isEnabled());
+    EXPECT_TRUE(window_.FindFullNode(window_.GetSelectedTaskNo())->Selected);
+
+    window_.FindFullNode(window_.GetSelectedTaskNo())->Record()->SetRights(NoRights);
+    window_.SelectionChanged(nullptr);
+    EXPECT_FALSE(window_.btnNewTask->isEnabled());
+    EXPECT_FALSE(window_.btnModifyTask->isEnabled());
+
+    // "Show All" picked: no category to remove from.
+    window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
+    EXPECT_FALSE(window_.piRemovefromCategory->isEnabled());
+    EXPECT_EQ(
+        window_.piReorderSubTasks->menuAction()->isEnabled(), window_.FilterProc->IsOrderSort());
+    Pick(window_, window_.PublicNode()->child(0));
+    window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
+    EXPECT_TRUE(window_.piRemovefromCategory->isEnabled());
 }
 
 } // namespace

@@ -25,6 +25,13 @@ ProjectInfo SampleApolloInfo() {
     info.project.name = "Apollo";
     info.project.ownerNo = sample::AliceNo;
     info.project.ownerId = "alice";
+    // Beside bob's: everybody reads from the project down, carol grants from container 1
+    // down, and the managers overrule on container 2 alone.
+    info.entries.push_back({ 0, 1, 3, "000000000000001000100010" });
+    info.entries.push_back({ 1, sample::CarolNo, 1, "000000000001001110100011" });
+    info.entries.push_back({ 2, 10, 2, "000000000000001100110000" });
+    std::stable_sort(info.entries.begin(), info.entries.end(),
+        [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
     return info;
 }
 
@@ -105,6 +112,34 @@ std::vector<int32_t> ListedNumbers(const Packet& request) {
         afterCount = afterCount || f.name == "CNT";
     }
     return numbers;
+}
+
+// The entries of a (8,11) request: "CNT" untagged sub-records of the container's own
+// entries. Nothing when the count differs or an entry is malformed or another's.
+std::optional<std::vector<EntrySpec>> SavedTaskUsers(const Packet& request, int64_t taskNo) {
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    const Field* count = fields ? FindNamed(*fields, "CNT") : nullptr;
+    if (!count || count->type != 4) {
+        return std::nullopt;
+    }
+    std::vector<EntrySpec> entries;
+    for (const Field& f : *fields) {
+        if (f.tagKind != 0 || f.type != 17) {
+            continue;
+        }
+        const auto entry = ParseRecord(f.AsRecord());
+        if (!entry || entry->size() != 4 || (*entry)[0].type != 4 || (*entry)[1].type != 4
+            || (*entry)[2].type != 2 || (*entry)[3].type != 6 || (*entry)[0].AsInt() != taskNo) {
+            return std::nullopt;
+        }
+        entries.push_back(
+            { static_cast<int32_t>((*entry)[0].AsInt()), static_cast<int32_t>((*entry)[1].AsInt()),
+                static_cast<uint8_t>((*entry)[2].AsInt()), (*entry)[3].AsText() });
+    }
+    if (static_cast<int64_t>(entries.size()) != count->AsInt()) {
+        return std::nullopt;
+    }
+    return entries;
 }
 
 std::string NamedText(const Packet& request, std::string_view name) {
@@ -253,6 +288,26 @@ void InstallSampleProjectInfo(TestPeer& peer) {
     });
     peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
         return reply(request, apollo(request, "PRJNO"));
+    });
+    peer.SetResponder(8, 11, [state, apollo, reply](const Packet& request) {
+        const int64_t taskNo = NamedInt(request, "TaskNO");
+        const auto entries = SavedTaskUsers(request, taskNo);
+        std::lock_guard lock(state->mutex);
+        const bool known = taskNo == 0
+            || std::any_of(state->info.tasks.begin(), state->info.tasks.end(),
+                [taskNo](const ContainerSpec& t) { return t.no == taskNo; });
+        if (!apollo(request, "PrjNO") || !known || !entries) {
+            return reply(request, false);
+        }
+        // The container's entries are replaced where its old ones stood.
+        auto& list = state->info.entries;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                       [taskNo](const EntrySpec& e) { return e.containerNo == taskNo; }),
+            list.end());
+        const auto at = std::find_if(list.begin(), list.end(),
+            [taskNo](const EntrySpec& e) { return e.containerNo > taskNo; });
+        list.insert(at, entries->begin(), entries->end());
+        return reply(request, true);
     });
 }
 
