@@ -60,7 +60,8 @@ TEST(NetFavourites, TheSamplePeerAnswersEachUserAsHeMayRead) {
     peer::TestPeer server;
     peer::InstallSampleFavourites(server);
     const Seen alice = CheckAs(server, { peer::sample::AliceNo, true, {} });
-    const Seen bob = CheckAs(server, { peer::sample::BobNo, false, {} });
+    // bob reads the project through "All Users" (1), but not the branch withheld from him.
+    const Seen bob = CheckAs(server, { peer::sample::BobNo, false, { 1 } });
     EXPECT_EQ(alice.links, 5);
     EXPECT_EQ(bob.links, 5);
     EXPECT_GT(alice.changes, 0);

@@ -102,7 +102,7 @@ TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
     ASSERT_EQ(client.ReceivePacket(signIn), 1);
     EXPECT_EQ(signIn.Status, 1);
     EXPECT_EQ(signIn.UserID, "carol");
-    EXPECT_EQ(signIn.UserNo, peer::sample::AliceNo);
+    EXPECT_EQ(signIn.UserNo, peer::sample::CarolNo) << "carol signs in as herself";
 
     program_.write("presence bob 4\nmessage Hello\n");
     ASSERT_TRUE(waitForOutput("sent (4,4) on 1 connection(s)")) << output_;

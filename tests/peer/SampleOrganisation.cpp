@@ -204,7 +204,28 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
             return Script { Step::Reply(packet) };
         };
     };
-    peer.SetResponder(2, 1, answer(signIn));
+    // bob and carol, their IDs as the wire scrambles them, sign in as themselves and are no
+    // administrators; anybody else signs in as alice.
+    Packet ordinary = reply(2, 1,
+        RecordWriter()
+            .Integer(3, "UNITNO")
+            .Bool(false, "AD")
+            .Integer(0x000080, "FONT")
+            .Integer(10, "TEAM_GRPNO")
+            .Bytes());
+    peer.SetResponder(2, 1, [wireUserId, signIn, ordinary](const Packet& request) {
+        static const std::pair<const char*, int32_t> others[]
+            = { { "#57#66#61", sample::BobNo }, { "#66#71#73#64#60", sample::CarolNo } };
+        Packet packet = signIn;
+        for (const auto& [wire, userNo] : others) {
+            if (request.userId == wire) {
+                packet = ordinary;
+                packet.userNo = userNo;
+            }
+        }
+        packet.userId = wireUserId.empty() ? request.userId : wireUserId;
+        return Script { Step::Reply(packet) };
+    });
 
     const auto cached = [upToDate](const std::string& file) {
         return upToDate ? ageAndData(0, "") : ageAndData(sample::UsersAge, file);

@@ -10,7 +10,7 @@ namespace peer {
 // A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
 // (carol), role groups with an alias, two task classes with formula fields, alice's contacts
 // in two groups, her two teams, everybody's presence and two memos. alice signs in with any
-// password.
+// password as an administrator, bob and carol as themselves, ordinary users.
 namespace sample {
 constexpr int32_t AliceNo = 7;
 constexpr int32_t BobNo = 8;
