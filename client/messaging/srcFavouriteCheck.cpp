@@ -187,7 +187,9 @@ void TFavouriteProc::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
     for (TFavouriteItem* item : allItems()) {
         const TTaskChangeLogData* change = item->Change();
         if (change && change->PrjNo == prjNo && change->TaskNo == taskNo) {
-            history_->insertTopLevelItem(0, new TChangeHistoryItem(item->TakeChange(), added));
+            auto* row = new TChangeHistoryItem(item->TakeChange(), added);
+            row->setIcon(0, mainIcon(fiHistory));
+            history_->insertTopLevelItem(0, row);
             delete item;
         }
     }

@@ -207,9 +207,6 @@ void TFavouriteProc::installTree() {
 
 void TFavouriteProc::installHistory() {
     history_->setColumnCount(3);
-    history_->setHeaderHidden(false);
-    history_->setHeaderLabels(
-        { QStringLiteral("Container"), QStringLiteral("Changed"), QStringLiteral("Added") });
     history_->setRootIsDecorated(false);
     history_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     popChangeHistory = new QMenu(history_);

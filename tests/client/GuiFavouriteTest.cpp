@@ -277,6 +277,7 @@ TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {
     EXPECT_EQ(history.topLevelItem(0)->text(1), "Mon 09:20");
     EXPECT_EQ(history.topLevelItem(1)->text(1), "Mon 09:00");
     EXPECT_EQ(history.topLevelItem(2)->text(0), "older");
+    EXPECT_EQ(ImageOf(history.topLevelItem(0)), fiHistory);
     EXPECT_EQ(static_cast<TMyContainerItem*>(myTasks.topLevelItem(0))->State(), 1);
     // The info tip is the hint, as plain text.
     EXPECT_EQ(history.topLevelItem(0)->toolTip(0),
