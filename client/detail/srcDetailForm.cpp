@@ -1,6 +1,8 @@
 #include "client/detail/srcDetailForm.h"
 
+#include "client/detail/srcDetailGantt.h"
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcTaskHistory.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcStartup.h"
@@ -300,15 +302,15 @@ void TfrmDetail::buildGanttTools() {
     connect(zoom->addAction(QStringLiteral("Zoom out")), &QAction::triggered, this,
         [this] { GanttZoomInOutClick(false); });
     popGant = new QMenu(this);
-    QAction* editMode = popGant->addAction(QStringLiteral("Edit Mode"));
-    QAction* snapMode = popGant->addAction(QStringLiteral("Snap Mon -> Fri"));
+    piGantEditMode = popGant->addAction(QStringLiteral("Edit Mode"));
+    piGantSnapMode = popGant->addAction(QStringLiteral("Snap Mon -> Fri"));
     const auto toggle = [this](bool edit) {
         if (GanttProc) {
             edit ? GanttProc->ToggleEditMode() : GanttProc->ToggleSnapMode();
         }
     };
-    connect(editMode, &QAction::triggered, this, [toggle] { toggle(true); });
-    connect(snapMode, &QAction::triggered, this, [toggle] { toggle(false); });
+    connect(piGantEditMode, &QAction::triggered, this, [toggle] { toggle(true); });
+    connect(piGantSnapMode, &QAction::triggered, this, [toggle] { toggle(false); });
     connect(chkGantEditMode, &QToolButton::clicked, this, [toggle] { toggle(true); });
     connect(chkGantSnapMode, &QToolButton::clicked, this, [toggle] { toggle(false); });
     connect(btnGoGantDate, &QToolButton::clicked, this, [this] { btnGoGantDateClick(); });
@@ -381,6 +383,8 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    GanttProc = MakeDetailGantt(*this);
+    HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
     if (TCtrlMainParts* parts = CtrlMainParts()) {
         btnGoBack->setMenu(parts->BackMenu());

@@ -236,6 +236,8 @@ public:
     QLabel* lblTimeLine;
     QMenu* popGantScaler;
     QMenu* popGant;
+    QAction* piGantEditMode;
+    QAction* piGantSnapMode;
 
 protected:
     // The body pages the tabs' controllers fill; a project window adds its own.

@@ -202,6 +202,7 @@ void TfrmCtrl::buildControls() {
     edtTaskName->setMaxLength(100);
     edtTaskName->hide();
     popCtrlTasks = new QMenu(this);
+    buildTaskPopup();
 }
 
 void TfrmCtrl::buildQuickSearch() {
@@ -411,6 +412,15 @@ private:
 void TfrmCtrl::previewKeys() {
     keyPreview_ = new TKeyPreview(this);
     tvCtrlTasks->installEventFilter(this);
+}
+
+const TTaskInfo* TfrmCtrl::FindCopyOwnerTask(const TTaskFullNode* node) {
+    for (const TTaskFullNode* n = node; n; n = n->Parent()) {
+        if (n->Record() && n->Record()->CopyOwnerToChild) {
+            return n->Record();
+        }
+    }
+    return nullptr;
 }
 
 std::string TfrmCtrl::GetRoleCaption() {

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ class QComboBox;
 class QHeaderView;
 class QLabel;
 class QLineEdit;
+class QAction;
 class QMenu;
 class QStatusBar;
 class QToolButton;
@@ -27,7 +29,10 @@ class TDetailWindowParts;
 class TDragScrollTreeViewProc;
 class TSearchPrjOption;
 class TSockThread;
+class TStreamData;
 class TTaskBase;
+class TTaskFullNode;
+class TTaskPropertyForm;
 class TTaskInfo;
 class TTaskLogHead;
 class TTaskTreeProc;
@@ -56,8 +61,10 @@ public:
     virtual void ApplyFilter() { }
     virtual void LookupProjectServer(TSockThread* thread);
     virtual void UpdateTaskPopup(TTaskViewNode*) { }
-    virtual void NewSubTask() { }
-    virtual void ModifyTask() { }
+    // A new container below the current one, unless this is a coordination view.
+    virtual void NewSubTask();
+    // The containers' modify dialog, once the container dialogs give one.
+    virtual void ModifyTask();
     virtual void UpdateIconSelector() { RedrawIconSelector(); }
     virtual int32_t GetMiniTreeGeneration() { return 0; }
     virtual void Reload() { }
@@ -79,6 +86,9 @@ public:
     // The signed-in user, as the rights tests of the commands see it.
     virtual int32_t LoginUserNo() const;
     std::string LoginUserID() const;
+    // The nearest container from the node up (the node first) that copies its owner to its
+    // children; none without one.
+    static const TTaskInfo* FindCopyOwnerTask(const TTaskFullNode* node);
     void BeginBusy() { ++busy_; }
     void EndBusy() {
         if (busy_ > 0) {
@@ -126,6 +136,29 @@ public:
     // A key of the shortcut table (entries 0-18); whether it was taken.
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 
+    // Container commands of the pop-up menu and the keys. Each does nothing without a
+    // detail window.
+    // Every item hidden, then shown by what the node holds, then the view's own rules.
+    void PrepareTaskPopup(TTaskViewNode* node);
+    void DeleteSelectedTasks();
+    void DeleteTasksWorker(TSockThread* thread);
+    // The container goes from the mini-tree, the displayed tree and the full tree (with
+    // its record), and from whatever the clipboard and the drag state held of it.
+    void RemoveTaskNodes(TTaskViewNode* node);
+    void StartRename();
+    void FinishRename();
+    void MarkRead(bool read);
+    void ClearChanges();
+    void MoveToTopOfCoordinate();
+    // The containers made in the new-container dialog become the parent's first children;
+    // the last one made, which it returns, stands first. None without the dialog.
+    TTaskInfo* CreateSubTasks(TTaskFullNode* parent, const std::string& proposedName, bool showNow);
+    void RunPropertyDialog(
+        TTaskPropertyForm& dialog, bool reloadInCoordination, bool reloadHistory);
+    void SelectSubNodes(bool select);
+    // Entries 12-15 and 18 of the shortcut table: rename, status, owner, coordinator, delete.
+    virtual void RunTaskCommand(int entry);
+
     // Event handlers that the views call after their own work.
     void tvCtrlTasksDblClick();
     void tvCtrlTasksExpanded(TTaskViewNode* node);
@@ -154,9 +187,6 @@ public:
     std::unique_ptr<TTaskLogDragProc> LogDragProc;
     std::unique_ptr<TTreeSelectionProc> SelectionProc;
     TTaskTreeProc* TreeProc = nullptr;
-    // Entries 12-15 and 18 of the shortcut table (rename, status, owner, coordinator,
-    // delete): the pop-up commands take them.
-    std::function<void(int entry)> OnTaskCommand;
 
     // Controls.
     QWidget* pnlMainToolBar;
@@ -193,6 +223,26 @@ public:
     TfrTaskIcons* frIconsSelector;
     QLineEdit* edtTaskName;
     QMenu* popCtrlTasks;
+    QAction* piNewTask;
+    QAction* piModifyTask;
+    QAction* piDeleteTask;
+    QAction* piRenameTask;
+    QAction* piChangeColors;
+    QAction* piChangeStatus;
+    QAction* piChangeOwner;
+    QAction* piChangeCoordinator;
+    QAction* piClearChanges;
+    QAction* piTopOfCoordinate;
+    QAction* piCopyName;
+    QAction* piCopyNameWithLink;
+    QAction* piCopyNameWithOption;
+    QAction* piMarkAsRead;
+    QAction* piMarkAsUnread;
+    QAction* piSelectSubNodes;
+    QAction* piUnselectSubNodes;
+    QAction* piCollapse;
+    QAction* piExpand;
+    QAction* piReload;
     QStatusBar* sbControl;
     QLabel* sbRole;
     QLabel* sbOwner;
@@ -210,6 +260,18 @@ private:
     void FormDestroy();
     void buildControls();
     void buildQuickSearch();
+    void buildTaskPopup();
+    // The targets, the new name and the read value of a run, taken on the GUI thread.
+    void renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name);
+    void markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets, bool read);
+    void clearChangesWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
+    void topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
+    void applyRename(TTaskBase* task);
+    void refreshTargets(const std::vector<TTaskBase*>& targets);
+    // A run with the detail window's panels off meanwhile.
+    uint8_t runOnServer(const TSvrInfo& server, const char* caption,
+        const std::function<void(TSockThread*)>& work, const TStreamData* input = nullptr);
+    std::vector<TTaskViewNode*> selectedNodesInOrder() const;
     void clearIconCells();
     void connectEvents();
     void previewKeys();

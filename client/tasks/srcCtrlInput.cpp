@@ -125,10 +125,8 @@ void TfrmCtrl::mouseUpDone(const QModelIndex& rightClicked) {
         SelectionChanged(nullptr);
     }
     if (rightClicked.isValid()) {
-        UpdateTaskPopup(TTaskTreeModel::NodeOf(rightClicked));
-        if (!popCtrlTasks->isEmpty()) {
-            popCtrlTasks->popup(QCursor::pos());
-        }
+        PrepareTaskPopup(TTaskTreeModel::NodeOf(rightClicked));
+        popCtrlTasks->popup(QCursor::pos());
     }
 }
 
@@ -193,9 +191,7 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case 14:
     case 15:
     case 18:
-        if (OnTaskCommand) {
-            OnTaskCommand(entry);
-        }
+        RunTaskCommand(entry);
         break;
     default:
         ActivateProjectTab(ProjectTabOfEntry(entry));
@@ -250,25 +246,11 @@ void TfrmCtrl::miClearSelectionClick() {
 }
 
 void TfrmCtrl::miCollapseClick() {
-    for (const QModelIndex& index : tvMiniTree->selectionModel()->selectedRows()) {
-        tvMiniTree->collapse(index);
-        // The whole subtree closes, not only its top row.
-        std::vector<QModelIndex> stack { index };
-        while (!stack.empty()) {
-            const QModelIndex i = stack.back();
-            stack.pop_back();
-            tvMiniTree->collapse(i);
-            for (int r = 0; r < tvMiniTree->model()->rowCount(i); ++r) {
-                stack.push_back(tvMiniTree->model()->index(r, 0, i));
-            }
-        }
-    }
+    tvMiniTree->ExpandSelectedSubtrees(false);
 }
 
 void TfrmCtrl::miExpandClick() {
-    for (const QModelIndex& index : tvMiniTree->selectionModel()->selectedRows()) {
-        tvMiniTree->expandRecursively(index);
-    }
+    tvMiniTree->ExpandSelectedSubtrees(true);
 }
 
 // Address bar -----------------------------------------------------------------------------

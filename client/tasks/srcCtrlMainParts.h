@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class QMenu;
 class QWidget;
+class TRoleGroupTree;
 class TSavedStrings;
 
 namespace plat {
@@ -32,6 +35,15 @@ public:
     // The drop-down menus of the address history; none while the main window has none.
     virtual QMenu* BackMenu() = 0;
     virtual QMenu* ForwardMenu() = 0;
+
+    // The organisation's role groups and the signed-in user's own group numbers; none
+    // before sign-in.
+    virtual const TRoleGroupTree* RoleGroups() { return nullptr; }
+    virtual std::vector<int32_t> OwnGroups() { return {}; }
+    // The server time of the favourites' last change check, 0 before the first.
+    virtual double ChangesCheckTime() { return 0; }
+    // The favourites move the container's new changes to their history.
+    virtual void MarkContainerChangesRead(int32_t /*prjNo*/, int32_t /*taskNo*/) { }
 };
 
 // Set by the main window once it exists; none before and in tests that set none.

@@ -41,6 +41,22 @@ void TTaskClipBoard::ForgetSource(const TfrmCtrl* window) {
     }
 }
 
+void TTaskClipBoard::ForgetNode(const void* node) {
+    if (!node || !HoldsContainers()) {
+        return;
+    }
+    bool held = false;
+    for (TTaskClipItem* item = First(); item; item = item->NextItemInOrder()) {
+        if (item->Reference == node) {
+            item->Reference = nullptr;
+            held = true;
+        }
+    }
+    if (held && Kind == ckContainersCut) {
+        Clear();
+    }
+}
+
 bool TTaskClipBoard::Contains(int32_t prjNo, int32_t taskNo) {
     if (IsEmpty() || HoldsLogs() || prjNo != Project.PrjNo) {
         return false;

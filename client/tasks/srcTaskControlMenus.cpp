@@ -29,6 +29,9 @@ void TfrmTaskControl::buildMenus() {
     piRemovefromCategory = popCtrlTasks->addAction(
         QStringLiteral("Remove from Category"), this, [this] { CtrlProc->RemoveFromCategory(); });
 
+    connect(btnNewTask, &QToolButton::clicked, this, [this] { NewSubTask(); });
+    connect(btnDelTask, &QToolButton::clicked, this, [this] { DeleteSelectedTasks(); });
+    connect(btnModifyTask, &QToolButton::clicked, this, [this] { ModifyTask(); });
     connect(btnReload, &QToolButton::clicked, this, [this] { Reload(); });
 }
 
@@ -72,6 +75,15 @@ void TfrmTaskControl::UpdateTaskPopup(TTaskViewNode* node) {
     piReorderSubTasks->menuAction()->setEnabled(state.ReorderSubTasks);
     piRemovefromCategory->setVisible(true);
     piRemovefromCategory->setEnabled(state.RemoveFromCategory);
+    piClearChanges->setVisible(true);
+    piNewTask->setEnabled(state.NewTask);
+    piModifyTask->setEnabled(state.Modify);
+    piDeleteTask->setEnabled(state.Delete);
+    piChangeColors->setEnabled(state.ChangeColors);
+    piChangeStatus->setEnabled(state.ChangeStatusIcon);
+    piRenameTask->setEnabled(state.Rename);
+    piChangeOwner->setEnabled(state.ChangeOwner);
+    piTopOfCoordinate->setVisible(state.TopOfCoordinateVisible);
 }
 
 void TfrmTaskControl::SelectionChanged(TfrmProgress* progress) {

@@ -1,5 +1,7 @@
 #include "client/tasks/srcTaskTreeView.h"
 
+#include "platform/ui/TreeNodes.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 
@@ -108,5 +110,23 @@ void TTaskTreeView::drawBranches(
         delegate_->PaintBand(*painter, rect, index, indentation());
     } else {
         QTreeView::drawBranches(painter, rect, index);
+    }
+}
+
+void TTaskTreeView::ExpandSelectedSubtrees(bool expand) {
+    if (!model_) {
+        return;
+    }
+    TTaskViewNode* n = model_->FirstRoot();
+    while (n) {
+        if (!n->Selected) {
+            n = NextNodeInTreeOrder(n);
+            continue;
+        }
+        TTaskViewNode* end = NextNodeAfterSubtree(n);
+        for (TTaskViewNode* d = n; d && d != end; d = NextNodeInTreeOrder(d)) {
+            setExpanded(model_->IndexOf(d), expand);
+        }
+        n = end;
     }
 }

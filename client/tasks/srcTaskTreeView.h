@@ -21,6 +21,8 @@ public:
     TTaskViewNode* CurrentNode() const { return TTaskTreeModel::NodeOf(currentIndex()); }
     // Scrolls so that the node stands about a third of a page from the top.
     void ScrollNodeToThird(TTaskViewNode* node);
+    // Every selected node opens or closes with its whole subtree.
+    void ExpandSelectedSubtrees(bool expand);
     // The first node in the multi-selection, in document order.
     TTaskViewNode* FirstSelectedNode() const;
 

@@ -392,7 +392,8 @@ void GanttChart::paintEvent(QPaintEvent* event) {
             }
         }
     }
-    if (TodayLine) {
+    // A program that paints the background paints its own today line.
+    if (TodayLine && !OnUserDrawBackground) {
         const QDate today = QDate::currentDate();
         const int x = scaler_.XOfDate(QDate(1899, 12, 30).daysTo(today) + 0.5);
         p.setPen(TodayLineColor);
@@ -538,7 +539,8 @@ void GanttChart::mouseMoveEvent(QMouseEvent* event) {
         viewport()->setCursor(edge ? Qt::SizeHorCursor : Qt::ArrowCursor);
         return;
     }
-    const double days = (pos.x() - dragFrom_.x()) / scaler_.PixelsPerDay();
+    // Bars move by whole days, so a move keeps every date's time of day.
+    const double days = std::round((pos.x() - dragFrom_.x()) / scaler_.PixelsPerDay());
     dragMoved_ = dragMoved_ || pos.x() != dragFrom_.x();
     switch (drag_) {
     case Drag::Move:

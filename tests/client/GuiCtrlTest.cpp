@@ -21,9 +21,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -61,6 +61,8 @@ public:
     void Reload() override { ++reloads; }
     void NewSubTask() override { ++newSubTasks; }
     void ApplyFilter() override { ++filters; }
+    void RunTaskCommand(int entry) override { commands.push_back(entry); }
+    std::vector<int> commands;
     int reloads = 0;
     int newSubTasks = 0;
     int filters = 0;
@@ -319,8 +321,7 @@ TEST_F(GuiCtrlTest, ShortCutKeys) {
     QTest::keyClick(&tree(), Qt::Key_5, Qt::AltModifier);
     EXPECT_EQ(main_.activated.size(), 2u) << "Alt+5 with three tabs";
 
-    std::vector<int> commands;
-    window_.OnTaskCommand = [&](int entry) { commands.push_back(entry); };
+    std::vector<int>& commands = window_.commands;
     window_.cmbTaskName->setFocus();
     window_.cmbTaskName->setEditText(QStringLiteral("abc"));
     window_.cmbTaskName->lineEdit()->setCursorPosition(0);

@@ -95,14 +95,14 @@ TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
     TSockClient client("127.0.0.1", port_);
     ASSERT_TRUE(client.Connect(2000));
 
-    // The reply carries back the ID the request's header gave.
+    // The reply carries back the ID the request's header gave, and carol is herself.
     client.UserID = "carol";
     TCmdPacket signIn(2, 1);
     ASSERT_EQ(client.SendPacket(signIn), 1);
     ASSERT_EQ(client.ReceivePacket(signIn), 1);
     EXPECT_EQ(signIn.Status, 1);
     EXPECT_EQ(signIn.UserID, "carol");
-    EXPECT_EQ(signIn.UserNo, peer::sample::CarolNo) << "carol signs in as herself";
+    EXPECT_EQ(signIn.UserNo, peer::sample::CarolNo);
 
     program_.write("presence bob 4\nmessage Hello\n");
     ASSERT_TRUE(waitForOutput("sent (4,4) on 1 connection(s)")) << output_;

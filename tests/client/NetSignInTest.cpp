@@ -487,6 +487,18 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     EXPECT_FALSE(oldReaderRunning);
 }
 
+// The sample peer scrambles as the programs do, so that it can tell its users apart.
+TEST_F(NetSignInSampleTest, OrdinaryUsersSignInAsThemselves) {
+    for (const char* id : { "alice", "bob", "carol" }) {
+        EXPECT_EQ(peer::SampleWireId(id), EncodeString(id)) << id;
+    }
+    peer::InstallSampleOrganisation(server_, {});
+    ASSERT_TRUE(client_.SignIn("bob", "pw", "")) << testing::PrintToString(view_.errors);
+    EXPECT_EQ(client_.UserNo, peer::sample::BobNo);
+    EXPECT_EQ(client_.UserID, "bob");
+    EXPECT_FALSE(config_.IsAdmin || config_.CanChangeOwners || config_.IsTopCoordinator);
+}
+
 TEST_F(NetSignInSampleTest, PresenceCountBeyondItsPairsStopsAtTheFieldsAfterThem) {
     peer::Packet presence = Reply(7, 1,
         peer::RecordWriter()

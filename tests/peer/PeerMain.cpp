@@ -4,6 +4,7 @@
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleMemos.h"
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -117,6 +118,7 @@ int main(int argc, char* argv[]) {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
+        peer::InstallSampleHistory(server);
         peer::InstallSampleProjectInfo(server);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.

@@ -1,5 +1,7 @@
 #include "tests/peer/SampleOrganisation.h"
 
+#include <algorithm>
+
 namespace peer {
 
 namespace {
@@ -49,7 +51,8 @@ std::string memo(int32_t no, const std::string& title, int32_t order, uint8_t al
     return RecordWriter()
         .Integer(no)
         .Short(title)
-        .Raw(std::string("\x0c\x0e" "20240315102030"))
+        .Raw(std::string("\x0c\x0e"
+                         "20240315102030"))
         .Integer(order)
         .Integer(0)
         .Integer(0x80FFFF)
@@ -57,7 +60,8 @@ std::string memo(int32_t no, const std::string& title, int32_t order, uint8_t al
         .Bool(false)
         .Bool(true) // armed
         .Byte(alarmKind)
-        .Raw(std::string("\x0c\x0e" "20240315102000"))
+        .Raw(std::string("\x0c\x0e"
+                         "20240315102000"))
         .Byte(1)
         .Short("FFFFFFF")
         .Byte(1)
@@ -188,6 +192,23 @@ int32_t SampleUserNo(const std::string& id) {
     return id == "carol" ? sample::CarolNo : 0;
 }
 
+std::string SampleWireId(const std::string& id) {
+    // The server's side of the string scrambling: the same key and shift as the programs.
+    static constexpr std::string_view key = "QWMRTLZKHBNV";
+    constexpr int shift = 10;
+    std::string bytes = id;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
+    }
+    std::reverse(bytes.begin(), bytes.end());
+    std::string wire;
+    for (char& c : bytes) {
+        int v = static_cast<unsigned char>(c) + shift;
+        wire += '#' + std::to_string(v >= 256 ? v - 255 : v);
+    }
+    return wire;
+}
+
 void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bool upToDate) {
     Packet signIn = reply(2, 1,
         RecordWriter()
@@ -197,30 +218,26 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
             .Integer(10, "TEAM_GRPNO")
             .Bytes());
     signIn.userNo = sample::AliceNo;
-    // Without a given ID the header's own (the typed ID, scrambled) goes back unchanged.
+    // bob and carol sign in as themselves, ordinary users; any other ID as alice. Without a
+    // given ID the header's own (the typed ID, scrambled) goes back unchanged.
+    Packet ordinary = reply(2, 1,
+        RecordWriter()
+            .Integer(3, "UNITNO")
+            .Integer(0x000080, "FONT")
+            .Integer(10, "TEAM_GRPNO")
+            .Bytes());
     const auto answer = [wireUserId](Packet packet) {
         return [wireUserId, packet](const Packet& request) mutable {
             packet.userId = wireUserId.empty() ? request.userId : wireUserId;
             return Script { Step::Reply(packet) };
         };
     };
-    // bob and carol, their IDs as the wire scrambles them, sign in as themselves and are no
-    // administrators; anybody else signs in as alice.
-    Packet ordinary = reply(2, 1,
-        RecordWriter()
-            .Integer(3, "UNITNO")
-            .Bool(false, "AD")
-            .Integer(0x000080, "FONT")
-            .Integer(10, "TEAM_GRPNO")
-            .Bytes());
     peer.SetResponder(2, 1, [wireUserId, signIn, ordinary](const Packet& request) {
-        static const std::pair<const char*, int32_t> others[]
-            = { { "#57#66#61", sample::BobNo }, { "#66#71#73#64#60", sample::CarolNo } };
         Packet packet = signIn;
-        for (const auto& [wire, userNo] : others) {
-            if (request.userId == wire) {
+        for (const char* id : { "bob", "carol" }) {
+            if (request.userId == SampleWireId(id)) {
                 packet = ordinary;
-                packet.userNo = userNo;
+                packet.userNo = SampleUserNo(id);
             }
         }
         packet.userId = wireUserId.empty() ? request.userId : wireUserId;

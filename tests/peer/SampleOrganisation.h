@@ -9,8 +9,8 @@ namespace peer {
 
 // A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
 // (carol), role groups with an alias, two task classes with formula fields, alice's contacts
-// in two groups, her two teams, everybody's presence and two memos. alice signs in with any
-// password as an administrator, bob and carol as themselves, ordinary users.
+// in two groups, her two teams, everybody's presence and two memos. Any password is taken;
+// bob and carol sign in as themselves, ordinary users, any other ID as alice.
 namespace sample {
 constexpr int32_t AliceNo = 7;
 constexpr int32_t BobNo = 8;
@@ -26,6 +26,9 @@ const char MsgAddr[] = "127.0.0.1";
 std::string SampleUsersFile();
 std::string SampleGroupsFile();
 std::string SampleClassesFile();
+
+// The ID as the programs scramble it on the wire, with their built-in key and shift.
+std::string SampleWireId(const std::string& id);
 
 // The number of a sample user by ID ("alice", "bob", "carol"); 0 for anybody else.
 int32_t SampleUserNo(const std::string& id);

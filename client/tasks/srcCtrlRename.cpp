@@ -1,0 +1,257 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcCtrlCommandRules.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcNewTaskForms.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/AnsiCodec.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+
+namespace {
+
+constexpr uint16_t CmdProject = 8;
+constexpr uint16_t SubPrjRenameTask = 32;
+
+void ErrorBox(const QString& text) {
+    ShowMessageBox(text, QString::fromLatin1(CaptionError), MB_ICONSTOP);
+}
+
+// Esc and Enter in the rename editor, and the focus leaving it.
+class TRenameKeys : public QObject {
+public:
+    TRenameKeys(QLineEdit* editor, std::function<void()> finish, std::function<void()> cancel)
+        : QObject(editor)
+        , finish_(std::move(finish))
+        , cancel_(std::move(cancel)) {
+        editor->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* editor = static_cast<QLineEdit*>(watched);
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
+                cancel_();
+                return true;
+            }
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                finish_();
+                return true;
+            }
+        } else if (event->type() == QEvent::FocusOut && editor->isVisible()) {
+            // Leaving the editor sends nothing.
+            editor->hide();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> finish_;
+    std::function<void()> cancel_;
+};
+
+} // namespace
+
+void TfrmCtrl::StartRename() {
+    TTaskViewNode* node = tvCtrlTasks->CurrentNode();
+    if (IsBusy() || !node || !node->Record()) {
+        return;
+    }
+    if (!node->Record()->CanModify(LoginUserNo(), LoginUserID())) {
+        ErrorBox(QStringLiteral("You don't have a Manage Permission"));
+        return;
+    }
+    if (!edtTaskName->findChild<TRenameKeys*>(QString(), Qt::FindDirectChildrenOnly)) {
+        new TRenameKeys(
+            edtTaskName, [this] { FinishRename(); }, [this] { HideRenameEditor(true); });
+    }
+    const QModelIndex index = tvCtrlTasks->currentIndex();
+    QRect text = tvCtrlTasks->visualRect(index);
+    // The text stands right of the container's image.
+    text.setLeft(text.left() + TaskImages().Width() + 2);
+    const QScrollBar* bar = tvCtrlTasks->verticalScrollBar();
+    const int barWidth
+        = ClientConfig && bar->maximum() > bar->minimum() ? ClientConfig->ScrollBarWidth : 0;
+    const int width = tvCtrlTasks->viewport()->width() - text.left() - barWidth;
+    edtTaskName->setGeometry(text.left(), text.top(), std::max(width, 20), text.height());
+    edtTaskName->setText(plat::AnsiCodec::ToUnicode(node->Record()->Name));
+    edtTaskName->selectAll();
+    edtTaskName->show();
+    edtTaskName->raise();
+    edtTaskName->setFocus();
+}
+
+void TfrmCtrl::FinishRename() {
+    if (!DetailWindow) {
+        return;
+    }
+    const QString typed = edtTaskName->text();
+    const std::optional<std::string> bytes = plat::AnsiCodec::FromUnicode(typed);
+    if (!bytes) {
+        // A name the code page cannot hold is never sent altered.
+        QString refused;
+        for (const QChar c : typed) {
+            if (!plat::AnsiCodec::FromUnicode(QString(c))) {
+                refused = c;
+                break;
+            }
+        }
+        ErrorBox(QStringLiteral("Cannot use \"%1\"").arg(refused));
+        edtTaskName->setFocus();
+        return;
+    }
+    const TRenameText name = CheckRenameText(*bytes);
+    if (!name.Refused.empty()) {
+        ErrorBox(QStringLiteral("Cannot use \"%1\"").arg(QString::fromStdString(name.Refused)));
+        edtTaskName->setFocus();
+        return;
+    }
+    edtTaskName->hide();
+    TTaskViewNode* node = tvCtrlTasks->CurrentNode();
+    if (!IsBusy() && node && node->Record()) {
+        edtTaskName->setText(plat::AnsiCodec::ToUnicode(name.Name));
+        TTaskBase* task = node->Record();
+        if (!name.Name.empty() && name.Name != task->Name) {
+            TSvrInfo server;
+            GetPrjSvrInfo(server);
+            runOnServer(server, "Rename", [this, task, newName = name.Name](TSockThread* thread) {
+                renameWorker(thread, task, newName);
+            });
+            if (DetailWindow->IsActiveTab(TDetailWindowParts::tabHistory)) {
+                DetailWindow->LoadHistory();
+            }
+        }
+    }
+    if (isVisible()) {
+        tvCtrlTasks->setFocus();
+    }
+}
+
+void TfrmCtrl::renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    // The record does not change during the run: its panels are off.
+    const int32_t prjNo = task->GetPrjNo();
+    const int32_t mainPrjNo = task->GetMainPrjNo();
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjRenameTask);
+    TStreamData& params = request.GetParams();
+    params.WriteIntegerByName(prjNo, "PRJ_NO");
+    params.WriteIntegerByName(mainPrjNo, "PRJ_PNO");
+    params.WriteIntegerByName(task->No, "TASK_NO");
+    params.WriteIntegerByName(task->OwnerNo, "OWNERNO");
+    params.WriteBoolByName(task->OwnerIsGroup, "GRPOWNER");
+    params.WriteStringByName(task->Name, "OLDNAME");
+    params.WriteStringByName(name, "NEWNAME");
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const auto fail = [thread](const char* log, const char* box) {
+        if (!thread->Terminated()) {
+            WriteLog(log, 3);
+            SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
+        }
+    };
+    if (client.SendPacket(request) != 1) {
+        fail("Error - Sending Rename Task Data", "Update Fail!");
+    } else if (client.ReceivePacket(reply); reply.Status == -34) {
+        fail("Rename Task Error - Not Login", "Login Error");
+    } else if (reply.Status != 1) {
+        fail("Error - Receive Rename Task Data", "Update Fail!");
+    } else {
+        reply.GetParams().Rewind();
+        const double now = reply.GetParams().ReadDateTimeByName("NOW");
+        thread->SyncMethod([this, task, &name, now] {
+            task->LastLogDate = now;
+            task->Name = name;
+            applyRename(task);
+        });
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+void TfrmCtrl::applyRename(TTaskBase* task) {
+    auto* info = dynamic_cast<TTaskInfo*>(task);
+    if (TTaskViewNode* mini
+        = TreeProc && info ? MiniNodeOf(*info, GetMiniTreeGeneration()) : nullptr) {
+        TreeProc->MiniTree().NodeChanged(mini);
+    }
+    tvCtrlTasks->viewport()->update();
+    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
+        DetailWindow->GanttRebuild();
+    }
+}
+
+// New containers ------------------------------------------------------------------------
+
+void TfrmCtrl::NewSubTask() {
+    TTaskViewNode* node = tvCtrlTasks->CurrentNode();
+    if (!DetailWindow || DetailWindow->Kind() == TDetailWindowParts::dkCoordination || !node
+        || !node->Record()) {
+        return;
+    }
+    if (TTaskFullNode* full = FullNodeOf(*node->Record())) {
+        CreateSubTasks(full, {}, true);
+    }
+}
+
+TTaskInfo* TfrmCtrl::CreateSubTasks(
+    TTaskFullNode* parentNode, const std::string& proposedName, bool showNow) {
+    if (!DetailWindow || !parentNode || !parentNode->Record() || !TreeProc) {
+        return nullptr;
+    }
+    TTaskInfo& parent = *parentNode->Record();
+    if (!parent.CanCreateChild()) {
+        ErrorBox(QStringLiteral("You don't have a Create or Inherit Permission"));
+        return nullptr;
+    }
+    DetailWindow->GanttSavePending(this);
+    const TTaskInfo& templateTask = parentNode->FirstChild() && parentNode->FirstChild()->Record()
+        ? *parentNode->FirstChild()->Record()
+        : parent;
+    const TDefaultOwner owner = DefaultOwner(FindCopyOwnerTask(parentNode), templateTask,
+        ClientConfig && ClientConfig->CanChangeOwners, LoginUserNo(), LoginUserID());
+    const auto& make = NewTaskForms().MakeNewTask;
+    std::unique_ptr<TNewTaskDialog> dialog = make ? make(*this) : nullptr;
+    if (!dialog) {
+        return nullptr;
+    }
+    dialog->PrepareAdd(parent, templateTask, proposedName, owner);
+    if (dialog->ShowPseudoModal() != mrOk) {
+        return nullptr;
+    }
+    TTaskInfo* last = nullptr;
+    TTaskViewNode* shown = showNow ? tvCtrlTasks->CurrentNode() : nullptr;
+    for (const TTaskInfoData* created : dialog->CreatedTasks()) {
+        auto task = std::make_unique<TTaskInfo>(parent.GetPrjSvc());
+        task->TTaskInfoData::Assign(*created);
+        task->SetRights(parent.GetRights());
+        last = task.get();
+        TreeProc->AddFullNode(parentNode, std::move(task), true);
+        if (shown) {
+            TreeProc->AddDisplayedNode(shown, last, DeepestLevel, true, tnsPlain);
+        }
+    }
+    parentNode->Expanded = true;
+    if (shown) {
+        tvCtrlTasks->expand(TreeProc->DisplayedTree().IndexOf(shown));
+    }
+    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
+        DetailWindow->GanttRebuild();
+    }
+    return last;
+}
