@@ -373,7 +373,7 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
 
     // Off the Logs tab the log is not part of the address.
     host_.journal.clear();
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabPermissions);
     window->SelectTask(&task, nullptr);
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
 }
