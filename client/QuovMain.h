@@ -10,6 +10,7 @@
 #include "client/shell/srcMyHintWindow.h"
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
+#include "client/tasks/srcNewTaskDialog.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/ui/ZQSpliter.h"
@@ -29,6 +30,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     // The units' start-up: the shortcut table, then the hint-window class.
     InitShortCutKeys();
     TMyHintwindow::Install();
+    InstallNewTaskForms();
 
     TStringList arguments;
     for (int i = 1; i < argc; ++i) {

@@ -49,6 +49,16 @@ std::string HistoryDateText(TDateTime value) {
     return QLocale::c().toString(when, QStringLiteral("dd/MMM/yy hh:mm:ss")).toStdString();
 }
 
+// The window's pages may come with a layout of their own.
+QBoxLayout* PageLayout(QWidget* page) {
+    if (auto* layout = qobject_cast<QBoxLayout*>(page->layout())) {
+        return layout;
+    }
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 void SetCellText(TRVTableCellData& cell, const std::string& text, int32_t styleNo) {
     cell.Items.clear();
     cell.addText(text, styleNo, 0, false, false);
@@ -142,17 +152,9 @@ THistoryDeletion HistoryDeletion(const std::vector<std::pair<std::string, bool>>
 TTaskHistoryProcess::TTaskHistoryProcess(
     TDetailWindowParts& detail, QWidget* toolPage, QWidget* bodyPage)
     : detail_(detail) {
-    // The window's pages come with a vertical layout of their own; ours go inside it.
-    const auto placeIn = [](QWidget* page, QLayout* layout) {
-        if (auto* own = qobject_cast<QBoxLayout*>(page->layout())) {
-            own->addLayout(layout);
-        } else {
-            page->setLayout(layout);
-        }
-    };
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 2);
-    placeIn(toolPage, tools);
+    PageLayout(toolPage)->addLayout(tools);
     const auto button = [toolPage, tools](const char* text, const char* hint) {
         auto* b = new QToolButton(toolPage);
         b->setText(QString::fromLatin1(text));
@@ -170,9 +172,7 @@ TTaskHistoryProcess::TTaskHistoryProcess(
     lblHistoryCount->setTextFormat(Qt::PlainText);
     tools->addWidget(lblHistoryCount);
 
-    auto* body = new QVBoxLayout;
-    body->setContentsMargins(0, 0, 0, 0);
-    placeIn(bodyPage, body);
+    QBoxLayout* body = PageLayout(bodyPage);
     rvTaskHistory = new TRichView(bodyPage);
     rvTaskHistory->setObjectName(QStringLiteral("rvTaskHistory"));
     SetUpHistoryStyles(rvTaskHistory->Style());

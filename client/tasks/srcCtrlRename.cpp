@@ -209,8 +209,8 @@ void TfrmCtrl::NewSubTask() {
     }
 }
 
-TTaskBase* TfrmCtrl::FindCopyOwnerTask(TTaskFullNode* node) {
-    for (TTaskFullNode* n = node; n; n = n->Parent()) {
+TTaskBase* TfrmCtrl::FindCopyOwnerTask(const TTaskFullNode* node) {
+    for (const TTaskFullNode* n = node; n; n = n->Parent()) {
         if (n->Record() && n->Record()->CopyOwnerToChild) {
             return n->Record();
         }

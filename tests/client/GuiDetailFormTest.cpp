@@ -371,9 +371,11 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
     EXPECT_TRUE(window->btnGoBack->isEnabled());
     EXPECT_FALSE(window->btnGoForward->isEnabled());
 
-    // Off the Logs tab the log is not part of the address.
+    // Off the Logs tab the log is not part of the address. The History tab would load from
+    // a server this test has not got.
     host_.journal.clear();
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabPermissions);
+    window->HistoryProc.reset();
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
     window->SelectTask(&task, nullptr);
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
 }

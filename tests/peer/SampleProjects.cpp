@@ -239,8 +239,8 @@ bool Within(ApolloState& state, int32_t node, int32_t top) {
     return top == 0;
 }
 
-// (8,4) adds a container, (8,16) re-parents containers and (8,11) replaces a container's
-// entries, all of "Apollo"; a parent it lacks is -41.
+// (8,4) adds a container, (8,16) re-parents containers and (8,31) changes them, all of
+// "Apollo"; a parent it lacks is -41. (8,3) numbers new projects.
 void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
     peer.SetResponder(8, 4, [state](const Packet& request) {
         const auto add = DecodeAddContainer(request);
@@ -296,26 +296,69 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& s
         GroupByParent(*state);
         return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
     });
-    peer.SetResponder(8, 11, [state](const Packet& request) {
-        const auto save = DecodeSaveTaskUsers(request);
+    peer.SetResponder(8, 31, [state](const Packet& request) {
+        const auto modify = DecodeModifyContainers(request);
         std::lock_guard lock(state->mutex);
-        if (!save || save->prjNo != sample::ApolloPrjNo) {
+        if (!modify) {
             return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
-        if (!FindTask(*state, save->taskNo)) {
-            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        const ContainerSpec& r = modify->record;
+        const auto has = [&](int bit) { return (modify->bits & (1u << bit)) != 0; };
+        for (const ModifyTarget& t : modify->targets) {
+            ContainerSpec* c = t.prjNo == sample::ApolloPrjNo ? FindTask(*state, t.no) : nullptr;
+            if (!c) {
+                continue;
+            }
+            if (has(0)) {
+                c->name = r.name;
+            }
+            if (has(1)) {
+                c->ownerNo = r.ownerNo;
+                c->ownerId = r.ownerId;
+                c->ownerIsGroup = r.ownerIsGroup;
+            }
+            if (has(2)) {
+                c->coordinatorNo = r.coordinatorNo;
+                c->coordinatorId = r.coordinatorId;
+            }
+            if (has(4)) {
+                c->supportiveIcon = r.supportiveIcon;
+            }
+            if (has(5)) {
+                c->status = r.status;
+            }
+            if (has(6)) {
+                c->classId = r.classId;
+                if (t.fieldGroup) {
+                    c->classData.clear();
+                }
+            }
+            if (has(7)) {
+                c->statusIconMode = r.statusIconMode;
+            }
+            if (has(8)) {
+                c->fontColor = r.fontColor;
+            }
+            if (has(9)) {
+                c->bgColor = r.bgColor;
+            }
+            if (has(15)) {
+                c->logExpirationDays = r.logExpirationDays;
+            }
+            if (has(16)) {
+                c->isVirtual = r.isVirtual;
+            }
         }
-        auto& entries = state->info.entries;
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                          [&](const EntrySpec& e) { return e.containerNo == save->taskNo; }),
-            entries.end());
-        for (EntrySpec e : save->entries) {
-            e.containerNo = save->taskNo;
-            entries.push_back(e);
+        return Script { Step::Reply(
+            ReplyTo(request, 1, RecordWriter().DateTime(NowDigits(), "NOW").Bytes())) };
+    });
+    // New projects get numbers; the sample's project list does not keep them.
+    peer.SetResponder(8, 3, [next = std::make_shared<int32_t>(100)](const Packet& request) {
+        if (!DecodeAddProject(request)) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
-        std::stable_sort(entries.begin(), entries.end(),
-            [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
-        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+        return Script { Step::Reply(ReplyTo(request, 1,
+            RecordWriter().Integer((*next)++, "NO").DateTime(NowDigits(), "LOGDATE").Bytes())) };
     });
 }
 
