@@ -901,28 +901,26 @@ void TfrmDetail::btnGoGantDate2Click() {
     }
 }
 
-void TfrmDetail::GanttMoveClick(int days) {
+void TfrmDetail::changeGanttRange(TGanttRange (*change)(const TGanttRange&, int), int value) {
     if (GanttProc) {
         const TGanttRange range
-            = MoveGanttRange({ GanttProc->ChartStart(), GanttProc->ChartStop() }, days);
+            = change({ GanttProc->ChartStart(), GanttProc->ChartStop() }, value);
         GanttProc->SetChartRange(range.Start, range.Stop);
     }
+}
+
+void TfrmDetail::GanttMoveClick(int days) {
+    changeGanttRange(MoveGanttRange, days);
 }
 
 void TfrmDetail::GanttZoomClick(int days) {
-    if (GanttProc) {
-        const TGanttRange range
-            = ZoomGanttRange({ GanttProc->ChartStart(), GanttProc->ChartStop() }, days);
-        GanttProc->SetChartRange(range.Start, range.Stop);
-    }
+    changeGanttRange(ZoomGanttRange, days);
 }
 
 void TfrmDetail::GanttZoomInOutClick(bool zoomIn) {
-    if (GanttProc) {
-        const TGanttRange range
-            = ZoomGanttRangeBy({ GanttProc->ChartStart(), GanttProc->ChartStop() }, zoomIn);
-        GanttProc->SetChartRange(range.Start, range.Stop);
-    }
+    changeGanttRange(
+        [](const TGanttRange& range, int in) { return ZoomGanttRangeBy(range, in != 0); },
+        zoomIn ? 1 : 0);
 }
 
 void TfrmDetail::SetGanttPointDate(double date) {

@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMessengerTree;
 class TPrjUser;
+struct TGanttRange;
 class TfrmSelectUser;
 struct TLoginIdentity;
 
@@ -265,6 +266,8 @@ private:
     void setPanelsEnabled(bool enabled);
     int tabAt(QPoint pos) const;
     bool projectStripEvent(QEvent* event);
+    // The chart's visible range changed by a navigation rule.
+    void changeGanttRange(TGanttRange (*change)(const TGanttRange&, int), int value);
 
     class TKeyPreview;
     uint8_t kind_;

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -228,6 +229,36 @@ TEST_F(GuiDetailFormTest, CloseIsRefusedWhileBusyAndWhileTheTaskTreeHasADialog) 
     window->GetCtrlForm()->ModalChild = nullptr;
     EXPECT_TRUE(window->close());
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+}
+
+TEST_F(GuiDetailFormTest, StripCloseLeavesAWindowWithADialogOpen) {
+    nettest::BoxAnswerer boxes;
+    TfrmDetail* first = AddWindow(10);
+    TfrmDetail* second = AddWindow(20);
+    for (TfrmDetail* window : { first, second }) {
+        window->SetOpenedTabs(Captions(), window == first ? 0 : 1);
+        window->show();
+    }
+    QApplication::processEvents();
+    second->GetCtrlForm()->ModalChild = new TMyModalForm(second->GetCtrlForm());
+
+    first->tsProjectsMouseUp(Qt::RightButton, first->tsProjects->tabRect(1).center());
+    EXPECT_TRUE(first->piCloseProject->isEnabled());
+    first->popProjectTab->hide();
+    first->piCloseProjectClick();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    // "Close All" goes from the last window to the first and closes what it may.
+    first->piCloseAllProjectClick();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+
+    // A click beside the tabs offers no Close.
+    second->tsProjectsMouseUp(Qt::RightButton, QPoint(second->tsProjects->width() - 2, 2));
+    EXPECT_FALSE(second->piCloseProject->isEnabled());
+    second->popProjectTab->hide();
+    second->GetCtrlForm()->ModalChild = nullptr;
 }
 
 TEST_F(GuiDetailFormTest, LeavingTheGanttTabSavesItsChangesBeforeTheNextTabActivates) {
