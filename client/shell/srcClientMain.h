@@ -71,6 +71,9 @@ public:
     // The next change check of the favourites comes a full interval from now.
     virtual void ResetCheckCounter() = 0;
     virtual void ShowUserColors() = 0;
+    // The favourites' side of the container commands; none until the favourites are there.
+    virtual double ChangesCheckTime() { return 0; }
+    virtual void MarkContainerChangesRead(int32_t /*prjNo*/, int32_t /*taskNo*/) { }
 };
 
 class TfrmMain : public TMyModalParentForm,
@@ -213,6 +216,14 @@ public:
     void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
     QMenu* BackMenu() override;
     QMenu* ForwardMenu() override;
+    const TRoleGroupTree* RoleGroups() override;
+    std::vector<int32_t> OwnGroups() override;
+    double ChangesCheckTime() override { return parts_ ? parts_->ChangesCheckTime() : 0; }
+    void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override {
+        if (parts_) {
+            parts_->MarkContainerChangesRead(prjNo, taskNo);
+        }
+    }
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;

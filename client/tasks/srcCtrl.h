@@ -266,6 +266,7 @@ private:
     void clearChangesWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
     void topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
     void applyRename(TTaskBase* task);
+    void keepRenaming();
     void refreshTargets(const std::vector<TTaskBase*>& targets);
     // A run with the detail window's panels off meanwhile.
     uint8_t runOnServer(const TSvrInfo& server, const char* caption,

@@ -57,7 +57,7 @@ void TfrmCtrl::buildTaskPopup() {
         QAction* a = m->addAction(QString::fromLatin1(caption), this, handler);
         if (entry >= 0) {
             // Shown on the item; the form's key handler takes the key itself.
-            a->setShortcut(KeyOf(entry));
+            a->setData(entry);
             a->setShortcutContext(Qt::WidgetShortcut);
         }
         return a;
@@ -102,6 +102,9 @@ void TfrmCtrl::buildTaskPopup() {
 void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {
     for (QAction* a : popCtrlTasks->actions()) {
         a->setVisible(false);
+        if (a->data().isValid()) {
+            a->setShortcut(KeyOf(a->data().toInt()));
+        }
     }
     if (node && node->Record()) {
         for (QAction* a : { piNewTask, piModifyTask, piDeleteTask, piRenameTask, piChangeColors,

@@ -51,8 +51,11 @@ protected:
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && editor->isVisible()) {
-            // Leaving the editor sends nothing.
-            editor->hide();
+            // Leaving the editor sends nothing; a box over it is no leaving.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                editor->hide();
+            }
         }
         return false;
     }
@@ -109,13 +112,13 @@ void TfrmCtrl::FinishRename() {
             }
         }
         ErrorBox(QStringLiteral("Cannot use \"%1\"").arg(refused));
-        edtTaskName->setFocus();
+        keepRenaming();
         return;
     }
     const TRenameText name = CheckRenameText(*bytes);
     if (!name.Refused.empty()) {
         ErrorBox(QStringLiteral("Cannot use \"%1\"").arg(QString::fromStdString(name.Refused)));
-        edtTaskName->setFocus();
+        keepRenaming();
         return;
     }
     edtTaskName->hide();
@@ -137,6 +140,13 @@ void TfrmCtrl::FinishRename() {
     if (isVisible()) {
         tvCtrlTasks->setFocus();
     }
+}
+
+void TfrmCtrl::keepRenaming() {
+    // The box took the window's activation, which hides the editor: the user goes on typing.
+    edtTaskName->show();
+    edtTaskName->raise();
+    edtTaskName->setFocus();
 }
 
 void TfrmCtrl::renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name) {
