@@ -6,6 +6,7 @@
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -1563,6 +1564,87 @@ TEST_F(NetTaskControlTest, ThePopUpShowsWhatTheContainerAndTheUserAllow) {
     EXPECT_EQ(window_.piDeleteTask->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(window_.piRenameTask->shortcut(), QKeySequence(Qt::Key_F2));
     EXPECT_EQ(window_.piNewTask->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+}
+
+} // namespace
+
+namespace {
+
+// A property dialog that takes the base's targets and is confirmed as soon as it shows.
+class ConfirmedAtOnce : public TTaskPropertyForm {
+public:
+    explicit ConfirmedAtOnce(TMyModalParentForm* parent)
+        : TTaskPropertyForm(parent) { }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        TTaskPropertyForm::showEvent(event);
+        QTimer::singleShot(0, this, [this] { SetModalResult(mrOk); });
+    }
+};
+
+TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationView) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    detail_.activeTab = TDetailWindowParts::tabHistory;
+    SelectShown(window_, {});
+    {
+        ConfirmedAtOnce dialog(&window_);
+        window_.RunPropertyDialog(dialog, true, true);
+        EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
+    }
+    struct Case {
+        uint8_t kind;
+        bool reloadHistory;
+        std::size_t loads;
+        bool history;
+    };
+    for (const Case& c : std::vector<Case> { { TDetailWindowParts::dkProject, true, 0, true },
+             { TDetailWindowParts::dkCoordination, false, 1, false } }) {
+        detail_.kind = c.kind;
+        detail_.ClearJournal();
+        const std::size_t loads = RequestsOf(8, 2).size();
+        SelectShown(window_, { 5 });
+        ConfirmedAtOnce dialog(&window_);
+        window_.RunPropertyDialog(dialog, true, c.reloadHistory);
+        ASSERT_EQ(dialog.Targets.size(), 1u);
+        EXPECT_EQ(RequestsOf(8, 2).size(), loads + c.loads) << int(c.kind);
+        const auto calls = detail_.Journal();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadHistory"), c.history ? 1 : 0);
+    }
+    detail_.kind = TDetailWindowParts::dkProject;
+}
+
+TEST_F(NetTaskControlTest, SubNodesJoinAndLeaveTheSelectionAroundTheCurrentNode) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    detail_.activeTab = TDetailWindowParts::tabGantt;
+    MakeCurrent(window_, 3);
+    std::vector<int32_t> below;
+    window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        for (const TTaskViewNode* p = n->Parent(); p; p = p->Parent()) {
+            if (p->Record()->No == 3) {
+                below.push_back(n->Record()->No);
+                break;
+            }
+        }
+        return true;
+    });
+    ASSERT_FALSE(below.empty());
+    window_.SelectSubNodes(true);
+    std::vector<int32_t> selected;
+    for (TTaskBase* task : SelectionOf(*window_.tvCtrlTasks)) {
+        selected.push_back(task->No);
+    }
+    std::sort(selected.begin(), selected.end());
+    below.push_back(3);
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(selected, below);
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 3);
+    const auto calls = detail_.Journal();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "GanttActivate"), calls.end());
+
+    window_.SelectSubNodes(false);
+    EXPECT_EQ(SelectionOf(*window_.tvCtrlTasks).size(), 1u);
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 3);
 }
 
 } // namespace
