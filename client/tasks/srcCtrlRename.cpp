@@ -129,9 +129,9 @@ void TfrmCtrl::FinishRename() {
         if (!name.Name.empty() && name.Name != task->Name) {
             TSvrInfo server;
             GetPrjSvrInfo(server);
-            runOnServer(server, "Rename", [this, task, newName = name.Name](TSockThread* thread) {
-                renameWorker(thread, task, newName);
-            });
+            runOnServer(server, "Rename",
+                [this, task, key = TaskKeyOf(*task), newName = name.Name](
+                    TSockThread* thread) { renameWorker(thread, task, key, newName); });
             if (DetailWindow->IsActiveTab(TDetailWindowParts::tabHistory)) {
                 DetailWindow->LoadHistory();
             }
@@ -149,11 +149,9 @@ void TfrmCtrl::keepRenaming() {
     edtTaskName->setFocus();
 }
 
-void TfrmCtrl::renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name) {
+void TfrmCtrl::renameWorker(
+    TSockThread* thread, TTaskBase* task, const TTaskKey& key, const std::string& name) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
-    // The record does not change during the run: its panels are off.
-    const int32_t prjNo = task->GetPrjNo();
-    const int32_t mainPrjNo = task->GetMainPrjNo();
     if (!ConnectWorker(thread)) {
         return;
     }
@@ -161,12 +159,12 @@ void TfrmCtrl::renameWorker(TSockThread* thread, TTaskBase* task, const std::str
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjRenameTask);
     TStreamData& params = request.GetParams();
-    params.WriteIntegerByName(prjNo, "PRJ_NO");
-    params.WriteIntegerByName(mainPrjNo, "PRJ_PNO");
-    params.WriteIntegerByName(task->No, "TASK_NO");
-    params.WriteIntegerByName(task->OwnerNo, "OWNERNO");
-    params.WriteBoolByName(task->OwnerIsGroup, "GRPOWNER");
-    params.WriteStringByName(task->Name, "OLDNAME");
+    params.WriteIntegerByName(key.PrjNo, "PRJ_NO");
+    params.WriteIntegerByName(key.MainPrjNo, "PRJ_PNO");
+    params.WriteIntegerByName(key.No, "TASK_NO");
+    params.WriteIntegerByName(key.OwnerNo, "OWNERNO");
+    params.WriteBoolByName(key.OwnerIsGroup, "GRPOWNER");
+    params.WriteStringByName(key.Name, "OLDNAME");
     params.WriteStringByName(name, "NEWNAME");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const auto fail = [thread](const char* log, const char* box) {
