@@ -602,6 +602,8 @@ void TfrmTaskControl::connectDrops() {
               accept = source == static_cast<QObject*>(tvCtrlTasks);
           };
     plat::ViewDrag* category = plat::ViewDrag::Of(tvCategory);
+    // Dropped containers join a category and stay in the tree: a copy, with its cursor.
+    category->DropAction = Qt::CopyAction;
     category->OnDragOver = fromDisplayedTree;
     category->OnDragDrop = [this](QObject*, QObject*, QPoint pos) {
         if (QTreeWidgetItem* target = tvCategory->itemAt(pos)) {
