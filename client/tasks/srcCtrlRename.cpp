@@ -6,12 +6,10 @@
 #include "client/tasks/srcCtrlCommandRules.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcNewTaskForms.h"
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
-#include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 
 #include <QKeyEvent>
@@ -155,10 +153,7 @@ void TfrmCtrl::renameWorker(
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(CmdProject, SubPrjRenameTask);
-    TStreamData& params = request.GetParams();
+    TStreamData params;
     params.WriteIntegerByName(key.PrjNo, "PRJ_NO");
     params.WriteIntegerByName(key.MainPrjNo, "PRJ_PNO");
     params.WriteIntegerByName(key.No, "TASK_NO");
@@ -166,22 +161,14 @@ void TfrmCtrl::renameWorker(
     params.WriteBoolByName(key.OwnerIsGroup, "GRPOWNER");
     params.WriteStringByName(key.Name, "OLDNAME");
     params.WriteStringByName(name, "NEWNAME");
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const auto fail = [thread](const char* log, const char* box) {
-        if (!thread->Terminated()) {
-            WriteLog(log, 3);
-            SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
-        }
-    };
-    if (client.SendPacket(request) != 1) {
-        fail("Error - Sending Rename Task Data", "Update Fail!");
-    } else if (client.ReceivePacket(reply); reply.Status == -34) {
-        fail("Rename Task Error - Not Login", "Login Error");
-    } else if (reply.Status != 1) {
-        fail("Error - Receive Rename Task Data", "Update Fail!");
-    } else {
-        reply.GetParams().Rewind();
-        const double now = reply.GetParams().ReadDateTimeByName("NOW");
+    const TPropertyRequestTexts texts { "Rename", "Rename Task Error - Not Login",
+        "Error - Receive Rename Task Data", "Error - Sending Rename Task Data", "Update Fail!" };
+    double now = 0;
+    if (SendPropertyRequest(
+            thread, CmdProject, SubPrjRenameTask, params, texts, [&now](TStreamData& reply) {
+                now = reply.ReadDateTimeByName("NOW");
+                return true;
+            })) {
         thread->SyncMethod([this, task, &name, now] {
             task->LastLogDate = now;
             task->Name = name;
