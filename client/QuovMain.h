@@ -2,6 +2,8 @@
 
 // The main routine of Quov. The program passes no store, so the saved password goes to the
 // desktop's Secret Service; the tests that end a running client pass one of their own.
+#include "client/QuovFavouriteWindow.h"
+#include "client/detail/srcDetailFactory.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcClientMain.h"
@@ -12,8 +14,13 @@
 #include "platform/core/SingleInstance.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 #include <memory>
@@ -52,13 +59,26 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     // The main window lives on in the tray when every window is closed; Exit quits.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // The permission lists' clipboard, shared by every project window.
+    std::string copiedTaskRights;
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
     auto parts = std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
             frmMain.ShowSignInError(text, caption);
         });
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
+    parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(frmMain),
+        std::make_unique<TMainFavouriteWindow>(frmMain));
+    parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
+        frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
     frmMain.SetParts(std::move(parts));
+    TDetailEnvironment detailEnvironment;
+    detailEnvironment.Host = &frmMain;
+    detailEnvironment.Users = frmMain.UserTree();
+    detailEnvironment.Picker = frmMain.SelectUser();
+    detailEnvironment.Login = [&frmMain] { return frmMain.LoginIdentity(); };
+    detailEnvironment.CopiedTaskRights = &copiedTaskRights;
+    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(detailEnvironment));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

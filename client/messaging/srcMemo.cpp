@@ -1,20 +1,41 @@
 #include "client/messaging/srcMemo.h"
 
-#include "client/messaging/srcMemoStatus.h"
+#include "client/messaging/srcMemoForm.h"
 
-#include "foundation/CmdPacket.h"
-#include "foundation/Packet.h"
-#include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
+#include <QTreeWidget>
 
 namespace {
 
-constexpr int LogInfo = 1;
-constexpr int LogError = 3;
 // The smallest memo sub-record on the wire: a length word of 4 bytes and its type byte.
 constexpr int64_t MinMemoRecordBytes = 5;
 
 } // namespace
+
+TMemoAlarm InitMemoAlarm(plat::TDateTime now) {
+    TMemoAlarm alarm;
+    alarm.Active = false;
+    alarm.Kind = 0;
+    alarm.Start = now;
+    alarm.WeekInterval = 1;
+    alarm.WeekdayMask = std::string(7, 'F');
+    alarm.DayOfMonth = 1;
+    alarm.Weekday = 1;
+    alarm.WeekOrder = 0;
+    alarm.MonthMask = std::string(12, 'F');
+    return alarm;
+}
+
+void CheckOnceAlarmActive(TMemoAlarm& alarm, plat::TDateTime now) {
+    if (alarm.Active && alarm.Kind == 0 && alarm.Start <= now) {
+        alarm.Active = false;
+    }
+}
+
+void CheckOnceAlarmActive(TMemoHeadData& memo, plat::TDateTime now) {
+    TMemoAlarm alarm = memo.GetAlarm();
+    CheckOnceAlarmActive(alarm, now);
+    memo.SetAlarm(alarm);
+}
 
 void TMemoHeadData::ReadFromStream(TStreamData& data) {
     MemoNo = data.ReadInteger(-1, 0);
@@ -34,22 +55,6 @@ void TMemoHeadData::ReadFromStream(TStreamData& data) {
     Weekday = data.ReadByte(-1, 1);
     WeekOrder = data.ReadByte(-1, 1);
     MonthMask = data.ReadString(-1).substr(0, 12);
-}
-
-void CheckOnceAlarmActive(TMemoHeadData& alarm, plat::TDateTime now) {
-    if (alarm.AlarmActive && alarm.AlarmKind == 0 && alarm.AlarmStart <= now) {
-        alarm.AlarmActive = false;
-    }
-}
-
-void TMemoHead::DecodeAlarmStart() {
-    if (!AlarmActive) {
-        return;
-    }
-    const plat::DateTimeParts parts = plat::DecodeDateTime(AlarmStart);
-    DecodedStart = { static_cast<uint16_t>(parts.year), static_cast<uint16_t>(parts.month),
-        static_cast<uint16_t>(parts.day), static_cast<uint16_t>(parts.hour),
-        static_cast<uint16_t>(parts.minute) };
 }
 
 void TMemoHeadData::WriteToStream(TStreamData& data) const {
@@ -72,26 +77,84 @@ void TMemoHeadData::WriteToStream(TStreamData& data) const {
     data.WriteString(MonthMask.substr(0, 12));
 }
 
-TMemoProc::TMemoProc()
-    : status_(std::make_unique<TMemoStatus>()) { }
+TMemoAlarm TMemoHeadData::GetAlarm() const {
+    return { AlarmActive, AlarmKind, AlarmStart, WeekInterval, WeekdayMask, DayOfMonth, Weekday,
+        WeekOrder, MonthMask };
+}
 
-TMemoProc::~TMemoProc() = default;
+void TMemoHeadData::SetAlarm(const TMemoAlarm& alarm) {
+    AlarmActive = alarm.Active;
+    AlarmKind = alarm.Kind;
+    AlarmStart = alarm.Start;
+    WeekInterval = alarm.WeekInterval;
+    WeekdayMask = alarm.WeekdayMask.substr(0, 7);
+    DayOfMonth = alarm.DayOfMonth;
+    Weekday = alarm.Weekday;
+    WeekOrder = alarm.WeekOrder;
+    MonthMask = alarm.MonthMask.substr(0, 12);
+}
 
-bool TMemoProc::LoadMemoListOnLogin(
-    TSockClient& connection, TCmdPacket& packet, const std::string& statusPath) {
-    ClearMemoList();
-    packet.Init(9, 2);
-    if (connection.SendPacket(packet) != trOk) {
+TMemoHead::~TMemoHead() {
+    if (Window != nullptr) {
+        // The memo goes whatever the window says: it must not point at a freed memo.
+        TfrmMemo* window = Window;
+        SetWindow(nullptr);
+        window->ReleaseMemo();
+    }
+}
+
+void TMemoHead::Assign(const TMemoHead& other) {
+    static_cast<TMemoHeadData&>(*this) = static_cast<const TMemoHeadData&>(other);
+    DecodedStart = other.DecodedStart;
+}
+
+void TMemoHead::DecodeAlarmStart() {
+    if (!AlarmActive) {
+        return;
+    }
+    const plat::DateTimeParts parts = plat::DecodeDateTime(AlarmStart);
+    DecodedStart = { static_cast<uint16_t>(parts.year), static_cast<uint16_t>(parts.month),
+        static_cast<uint16_t>(parts.day), static_cast<uint16_t>(parts.hour),
+        static_cast<uint16_t>(parts.minute) };
+}
+
+TfrmMemo* TMemoHead::CreateWindow(TMemoProc& proc) {
+    if (Window != nullptr) {
+        TfrmMemo* old = Window;
+        SetWindow(nullptr);
+        old->ReleaseMemo();
+    }
+    auto* window = new TfrmMemo(proc);
+    SetWindow(window);
+    return window;
+}
+
+void TMemoHead::ShowMemoWindow() {
+    if (Window != nullptr) {
+        Window->ShowWithoutActivating();
+    }
+}
+
+bool TMemoHead::CloseWindow() {
+    if (Window == nullptr) {
+        return true;
+    }
+    if (Window->HasOpenDialog()) {
         return false;
     }
-    if (connection.ReceivePacket(packet) != trOk || packet.Status != 1) {
-        WriteLog("Fail Get My Memo List", LogError);
-        if (OnError) {
-            OnError("Login Error", "Error");
-        }
-        return false;
+    Window->close();
+    return Window == nullptr;
+}
+
+void TMemoHead::SetWindow(TfrmMemo* window) {
+    Window = window;
+    if (Row != nullptr && Row->treeWidget() != nullptr) {
+        Row->treeWidget()->viewport()->update();
     }
-    TStreamData& reply = packet.GetParams();
+}
+
+TMemoList ReadMemoList(TStreamData& reply, plat::TDateTime now) {
+    TMemoList memos;
     const int32_t count = reply.ReadIntegerByName("CNT", 0);
     for (int32_t i = 0; i < count && reply.Stream().Remaining() >= MinMemoRecordBytes; ++i) {
         plat::MemoryStream bytes;
@@ -102,10 +165,8 @@ bool TMemoProc::LoadMemoListOnLogin(
         auto memo = std::make_unique<TMemoHead>();
         memo->ReadFromStream(record);
         memo->DecodeAlarmStart();
-        CheckOnceAlarmActive(*memo, plat::Now());
-        memos_.push_back(std::move(memo));
+        CheckOnceAlarmActive(*memo, now);
+        memos.push_back(std::move(memo));
     }
-    WriteLog("Get My Memo List", LogInfo);
-    status_->LoadFromFile(statusPath, memos_, connection.UserID, connection.UserNo);
-    return true;
+    return memos;
 }

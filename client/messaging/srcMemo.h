@@ -4,14 +4,34 @@
 #include "platform/core/DateTime.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class TCmdPacket;
-class TMemoStatus;
-class TSockClient;
+class QTreeWidgetItem;
+class TMemoProc;
+class TfrmMemo;
+
+// Fields 9 to 17 of a memo header: the alarm, which a memo window copies and edits as one.
+struct TMemoAlarm {
+    bool Active = false;
+    uint8_t Kind = 1; // 0 once, 1 weekly, 2 monthly on a day, 3 monthly on the N-th weekday
+    plat::TDateTime Start = 0;
+    uint8_t WeekInterval = 1;
+    std::string WeekdayMask; // 'T'/'F' Monday ... Sunday
+    uint8_t DayOfMonth = 1;
+    uint8_t Weekday = 1; // 1 Monday ... 7 Sunday
+    uint8_t WeekOrder = 1; // 0 first ... 3 fourth, 4 last
+    std::string MonthMask; // 'T'/'F' January ... December
+    bool operator==(const TMemoAlarm&) const = default;
+};
+
+// A new memo's alarm: off, once, starting now, every mask position 'F'.
+TMemoAlarm InitMemoAlarm(plat::TDateTime now);
+
+// An active once alarm whose start is not later than now is switched off; every other
+// alarm stays as it is.
+void CheckOnceAlarmActive(TMemoAlarm& alarm, plat::TDateTime now);
 
 // The memo header as it travels: seventeen untagged fields in a fixed order.
 class TMemoHeadData {
@@ -19,6 +39,9 @@ public:
     virtual ~TMemoHeadData() = default;
     void ReadFromStream(TStreamData& data);
     void WriteToStream(TStreamData& data) const;
+
+    TMemoAlarm GetAlarm() const;
+    void SetAlarm(const TMemoAlarm& alarm);
 
     int32_t MemoNo = 0;
     std::string Title;
@@ -39,9 +62,7 @@ public:
     std::string MonthMask; // at most 12
 };
 
-// An active once alarm whose start is not later than now is switched off; every other
-// alarm stays as it is.
-void CheckOnceAlarmActive(TMemoHeadData& alarm, plat::TDateTime now);
+void CheckOnceAlarmActive(TMemoHeadData& memo, plat::TDateTime now);
 
 // The calendar fields of an alarm start, which the alarm tests compare with.
 struct TMemoAlarmStart {
@@ -53,12 +74,40 @@ struct TMemoAlarmStart {
     bool operator==(const TMemoAlarmStart&) const = default;
 };
 
-// One row of the memo list: the header and its window's geometry.
+// Images of the memo rows and windows.
+enum TMemoImage : int {
+    imMemoWindowOpen = 14,
+    imMemoWindowClosed = 15,
+    imMemoAlarmOn = 16,
+    imMemoAlarmOff = 17,
+};
+
+// One row of the memo list: the header, its window and the window's geometry.
 class TMemoHead : public TMemoHeadData {
 public:
+    TMemoHead() = default;
+    // Closes the window first.
+    ~TMemoHead() override;
+    TMemoHead(const TMemoHead&) = delete;
+    TMemoHead& operator=(const TMemoHead&) = delete;
+
+    // The header fields and the decoded start; not the window, row, geometry or flags.
+    void Assign(const TMemoHead& other);
     // Fills the decoded start from the alarm start, only while the alarm is active.
     void DecodeAlarmStart();
 
+    // Closes an old window and attaches a new one without owner.
+    TfrmMemo* CreateWindow(TMemoProc& proc);
+    // Shows the window without activating it.
+    void ShowMemoWindow();
+    // Closes the window unless a dialog of it is open; whether it went.
+    bool CloseWindow();
+    // Attaches or detaches; the row shows image 14 while attached, 15 otherwise.
+    void SetWindow(TfrmMemo* window);
+    int ImageIndex() const { return Window ? imMemoWindowOpen : imMemoWindowClosed; }
+
+    TfrmMemo* Window = nullptr;
+    QTreeWidgetItem* Row = nullptr;
     TMemoAlarmStart DecodedStart;
     int32_t Left = 10;
     int32_t Top = 10;
@@ -68,28 +117,9 @@ public:
     bool Alarming = false;
 };
 
-// The memo list of the main window, as far as the sign-in fills and the sign-out clears it.
-class TMemoProc {
-public:
-    using TMemoList = std::vector<std::unique_ptr<TMemoHead>>;
+using TMemoList = std::vector<std::unique_ptr<TMemoHead>>;
 
-    TMemoProc();
-    ~TMemoProc();
-
-    // Empties the list, sends (9,2) and fills the list from the reply in its order, then
-    // takes the window states of "Memo.lst" (statusPath) for the connection's user.
-    // False when the send fails or the reply is not status 1 (failed reply: error logged).
-    bool LoadMemoListOnLogin(
-        TSockClient& connection, TCmdPacket& packet, const std::string& statusPath);
-    void ClearMemoList() { memos_.clear(); }
-    const TMemoList& Memos() const { return memos_; }
-    // The window states read at the last load, with the memos to reopen.
-    const TMemoStatus& Status() const { return *status_; }
-
-    // The box of a failed reply (text, caption).
-    std::function<void(const std::string&, const std::string&)> OnError;
-
-private:
-    TMemoList memos_;
-    std::unique_ptr<TMemoStatus> status_;
-};
+// The memos of a list reply: "CNT", then that many untagged sub-records of one header each,
+// every one decoded and its once alarm checked against now. A forged count stops at the
+// record's end.
+TMemoList ReadMemoList(TStreamData& reply, plat::TDateTime now);

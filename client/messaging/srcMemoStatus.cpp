@@ -1,25 +1,28 @@
 #include "client/messaging/srcMemoStatus.h"
 
+#include "client/messaging/srcMemoForm.h"
 #include "foundation/Unit_FileDir.h"
 
 #include <algorithm>
 #include <filesystem>
 
-bool TMemoStatus::SaveToFile(const std::string& path, const TMemoProc::TMemoList& memos,
+bool TMemoStatus::SaveToFile(const std::string& path, const TMemoList& memos,
     const std::string& userId, int32_t userNo) {
     TStreamData data;
     data.WriteIntegerByName(userNo, "USERNO");
     data.WriteStringByName(userId, "USERID");
     data.WriteIntegerByName(static_cast<int32_t>(memos.size()), "CNT");
     for (const auto& memo : memos) {
+        if (memo->Window != nullptr) {
+            memo->Window->StoreGeometry(*memo);
+        }
         TStreamData row;
         row.WriteIntegerByName(memo->MemoNo, "NO");
         row.WriteIntegerByName(memo->Left, "LEFT");
         row.WriteIntegerByName(memo->Top, "TOP");
         row.WriteIntegerByName(memo->Width, "WIDTH");
         row.WriteIntegerByName(memo->Height, "HEIGHT");
-        // The memo windows come with their own subsystem; until then none is open.
-        row.WriteBoolByName(false, "OPEN");
+        row.WriteBoolByName(memo->Window != nullptr, "OPEN");
         row.WriteBoolByName(memo->RolledUp, "MINI");
         data.WriteStream(row.Stream());
     }
@@ -27,7 +30,7 @@ bool TMemoStatus::SaveToFile(const std::string& path, const TMemoProc::TMemoList
     return ForceFolders(folder) && data.SaveToFile(path);
 }
 
-void TMemoStatus::LoadFromFile(const std::string& path, const TMemoProc::TMemoList& memos,
+void TMemoStatus::LoadFromFile(const std::string& path, const TMemoList& memos,
     const std::string& userId, int32_t userNo) {
     open_.clear();
     if (!std::filesystem::exists(path)) {

@@ -12,12 +12,12 @@ class TMemoStatus {
 public:
     // "USERNO", "USERID", "CNT", then one untagged sub-record per memo in list order ("NO",
     // "LEFT", "TOP", "WIDTH", "HEIGHT", "OPEN", "MINI"). The folder is created when missing.
-    static bool SaveToFile(const std::string& path, const TMemoProc::TMemoList& memos,
+    static bool SaveToFile(const std::string& path, const TMemoList& memos,
         const std::string& userId, int32_t userNo);
     // Nothing unless the file is this user's (number, and ID exactly). Each listed memo
     // takes its geometry and roll-up state; those recorded open are kept for reopening.
     // Records of memos not in the list are skipped.
-    void LoadFromFile(const std::string& path, const TMemoProc::TMemoList& memos,
+    void LoadFromFile(const std::string& path, const TMemoList& memos,
         const std::string& userId, int32_t userNo);
 
     int OpenCount() const { return static_cast<int>(open_.size()); }

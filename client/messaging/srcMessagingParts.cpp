@@ -11,9 +11,17 @@ TMessagingParts::TMessagingParts(
     : users_(users)
     , config_(config)
     , contacts_(contactView, users)
-    , buddies_(contacts_, users) {
+    , buddies_(contacts_, users)
+    , memos_(&config) {
     buddies_.SetViewMode(config.BuddyCaption);
     memos_.OnError = std::move(errorBox);
+}
+
+void TMessagingParts::AttachFavourites(
+    const TFavouriteControls& controls, std::unique_ptr<TFavouriteWindow> window) {
+    favourites_.reset();
+    favouriteWindow_ = std::move(window);
+    favourites_ = std::make_unique<TFavouriteProc>(controls, *favouriteWindow_, config_);
 }
 
 bool TMessagingParts::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
@@ -24,8 +32,8 @@ bool TMessagingParts::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& p
     return memos_.LoadMemoListOnLogin(connection, packet, config_.GetMemoListFile());
 }
 
-void TMessagingParts::ShowMemoPane(bool) {
-    // The memo pane's layout comes with the memo list view.
+void TMessagingParts::ShowMemoPane(bool visible) {
+    memos_.ShowMemoPane(visible);
 }
 
 void TMessagingParts::SetMessageServer(const std::string& host, int32_t port) {
@@ -58,6 +66,9 @@ void TMessagingParts::EnableConversations() {
 
 void TMessagingParts::ClearSessionViews() {
     contacts_.Clear();
+    if (favourites_) {
+        favourites_->ClearAll();
+    }
 }
 
 void TMessagingParts::SaveAndClearUserData() {
@@ -74,11 +85,13 @@ void TMessagingParts::ClearTaskClipboard() {
 }
 
 void TMessagingParts::CheckAlarms() {
-    // The memo alarms fill this.
+    memos_.CheckAlarms();
 }
 
 void TMessagingParts::CheckChanges() {
-    // The favourites fill this.
+    if (favourites_) {
+        favourites_->CheckChanges(false);
+    }
 }
 
 void TMessagingParts::KeepAliveMessageServer() {
@@ -86,7 +99,9 @@ void TMessagingParts::KeepAliveMessageServer() {
 }
 
 void TMessagingParts::SendChangeCheck() {
-    // The favourites fill this.
+    if (favourites_) {
+        favourites_->SendChangeCheck(false);
+    }
 }
 
 void TMessagingParts::RequestContactRequests(bool) {
@@ -94,7 +109,9 @@ void TMessagingParts::RequestContactRequests(bool) {
 }
 
 void TMessagingParts::ResetCheckCounter() {
-    // The favourites fill this.
+    if (favourites_) {
+        favourites_->ResetCheckCounter();
+    }
 }
 
 void TMessagingParts::ShowUserColors() {
@@ -113,8 +130,10 @@ void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
     // The open conversations' participants refresh with the conversation windows.
 }
 
-void TMessagingParts::ChangeCheckReply(TCmdPacket&) {
-    // The favourites fill this.
+void TMessagingParts::ChangeCheckReply(TCmdPacket& packet) {
+    if (favourites_) {
+        favourites_->HandleChangeCheckReply(packet);
+    }
 }
 
 void TMessagingParts::ContactRequest(TCmdPacket&) {
@@ -137,4 +156,24 @@ void TMessagingParts::ContactRequestAlert(int32_t, int32_t) {
 
 void TMessagingParts::ContactBlocked(int32_t refNo) {
     contacts_.SetBuddyState(refNo, bsBlocked);
+}
+
+void TMessagingParts::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
+    if (favourites_) {
+        favourites_->MarkContainerChangesRead(prjNo, taskNo);
+    }
+}
+
+double TMessagingParts::LastChangeCheckTime() const {
+    return favourites_ ? favourites_->LastNow() : 0;
+}
+
+std::string TMessagingParts::GetLinkedProjectNumbers() const {
+    return favourites_ ? favourites_->GetLinkedProjectNumbers() : std::string();
+}
+
+bool TMessagingParts::OpenContainer(
+    int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime) {
+    return favourites_
+        && favourites_->OpenContainer(prjNo, taskNo, newWindow, fromChange, changeTime);
 }

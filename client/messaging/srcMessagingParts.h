@@ -1,12 +1,15 @@
 #pragma once
 
 #include "client/messaging/srcBuddy.h"
+#include "client/messaging/srcFavouriteProc.h"
 #include "client/messaging/srcMemo.h"
+#include "client/messaging/srcMemoProc.h"
 #include "client/shell/srcClientMain.h"
 #include "foundation/MessengerTreeBuddy.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,13 @@ public:
     TMyBuddyTree& Contacts() { return contacts_; }
     TBuddyProc& Buddies() { return buddies_; }
     TMemoProc& MemoList() { return memos_; }
+    // The favourites run the window's controls through the window; without them the
+    // change check does nothing.
+    void AttachFavourites(
+        const TFavouriteControls& controls, std::unique_ptr<TFavouriteWindow> window);
+    TFavouriteProc* Favourites() { return favourites_.get(); }
+    // The main window's memo pane, which the memo list takes over.
+    void SetMemoPane(const TMemoPane& pane) { memos_.SetPane(pane); }
 
     // Opens the user's colour dialog; the program's composition sets it.
     std::function<void()> OnShowUserColors;
@@ -64,6 +74,11 @@ public:
     void ContactRequestTotal(int32_t count) override;
     void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) override;
     void ContactBlocked(int32_t refNo) override;
+    void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override;
+    double LastChangeCheckTime() const override;
+    std::string GetLinkedProjectNumbers() const override;
+    bool OpenContainer(
+        int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime) override;
 
 private:
     TMessengerTree& users_;
@@ -71,4 +86,7 @@ private:
     TMyBuddyTree contacts_;
     TBuddyProc buddies_;
     TMemoProc memos_;
+    // The window outlives the favourites, which it serves.
+    std::unique_ptr<TFavouriteWindow> favouriteWindow_;
+    std::unique_ptr<TFavouriteProc> favourites_;
 };

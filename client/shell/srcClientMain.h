@@ -71,16 +71,24 @@ public:
     // The next change check of the favourites comes a full interval from now.
     virtual void ResetCheckCounter() = 0;
     virtual void ShowUserColors() = 0;
-    // The favourites' side of the container commands; none until the favourites are there.
-    virtual double ChangesCheckTime() { return 0; }
-    virtual void MarkContainerChangesRead(int32_t /*prjNo*/, int32_t /*taskNo*/) { }
+    // The favourites' changes of a container move to the history once its logs were read.
+    virtual void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) = 0;
+    // The server time of the last change check's answer; 0 before the first.
+    virtual double LastChangeCheckTime() const = 0;
+    // The projects the favourites link to, joined with ",".
+    virtual std::string GetLinkedProjectNumbers() const = 0;
+    // Shows the container in its project window; false when it was not found.
+    virtual bool OpenContainer(
+        int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime)
+        = 0;
 };
 
 class TfrmMain : public TMyModalParentForm,
                  public TSignInView,
                  public TSessionParts,
                  public TSockClientMain::TPushTarget,
-                 public TCtrlMainParts {
+                 public TCtrlMainParts,
+                 public TDetailViewHost {
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
@@ -130,7 +138,7 @@ public:
     void LoadAddressHistory();
     void SaveAddressHistory();
     // Puts "wqn:\" in front of a text without a scheme; false for an empty text.
-    bool GoToAddress(const std::string& address, bool newWindow);
+    bool GoToAddress(const std::string& address, bool newWindow) override;
     // True when the target was found; else "Cannot Find!".
     bool Navigate(const std::string& address, bool newWindow);
     bool NavigateTask(const std::vector<std::string>& parts, bool newWindow);
@@ -151,15 +159,20 @@ public:
     TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo);
     TDetailView* OpenSearchView();
     TDetailView* OpenCoordinateView();
-    void ShowDetailView(TDetailView* view, bool saveCurrent);
+    void ShowDetailView(TDetailView* view, bool saveCurrent) override;
     void RebuildDetailTabs(TDetailView* view);
-    void CloseDetailView(TDetailView* view);
+    void CloseDetailView(TDetailView* view) override;
     void CloseAllDetailViews();
     void UpdateOpenedButton(bool enable);
     int CoordinateViewIndex() const;
     int IndexOfDetailView(const TDetailView* view) const;
-    int DetailViewCount() const { return static_cast<int>(detailViews_.size()); }
-    TDetailView* GetDetailView(int index) const;
+    int DetailViewCount() const override { return static_cast<int>(detailViews_.size()); }
+    TDetailView* GetDetailView(int index) const override;
+    void VisitAddress(
+        const std::string& address, const std::string& caption, int imageIndex) override;
+    QStringList AddressHistory() const override;
+    bool CanGoBack() const override;
+    bool CanGoForward() const override;
     TDetailView* ActiveDetailView() const { return activeView_; }
     const std::vector<TDetailView*>& DetailViews() const { return detailViews_; }
     void btnOpenedDetailViewClick();
@@ -218,7 +231,7 @@ public:
     QMenu* ForwardMenu() override;
     const TRoleGroupTree* RoleGroups() override;
     std::vector<int32_t> OwnGroups() override;
-    double ChangesCheckTime() override { return parts_ ? parts_->ChangesCheckTime() : 0; }
+    double ChangesCheckTime() override { return parts_ ? parts_->LastChangeCheckTime() : 0; }
     void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override {
         if (parts_) {
             parts_->MarkContainerChangesRead(prjNo, taskNo);

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 
 namespace {
@@ -69,11 +70,7 @@ bool TfrmMain::Navigate(const std::string& address, bool newWindow) {
             MB_OK | MB_ICONSTOP | MB_TASKMODAL);
     } else if (activeView_ != nullptr) {
         AddToAddressBox(address);
-        QStringList entries;
-        for (const std::string& entry : addressHistory_->Strings) {
-            entries << ansi(entry);
-        }
-        activeView_->SyncAddressHistory(entries);
+        activeView_->SyncAddressHistory(AddressHistory());
     }
     addrStack_->EndNavigation();
     if (activeView_ != nullptr) {
@@ -218,4 +215,26 @@ void TfrmMain::BackMenuClick(QAction* item) {
 void TfrmMain::ForwardMenuClick(QAction* item) {
     openHistoryStep(
         *this, &TAddrStack::GoForward, addrStack_->ForwardMenu()->actions().indexOf(item) + 1);
+}
+
+void TfrmMain::VisitAddress(
+    const std::string& address, const std::string& caption, int imageIndex) {
+    cbAddress->setEditText(ansi(address));
+    addrStack_->Visit({ ansi(caption), ansi(address), imageIndex });
+}
+
+QStringList TfrmMain::AddressHistory() const {
+    QStringList entries;
+    for (const std::string& entry : addressHistory_->Strings) {
+        entries << ansi(entry);
+    }
+    return entries;
+}
+
+bool TfrmMain::CanGoBack() const {
+    return addrStack_->CanGoBack();
+}
+
+bool TfrmMain::CanGoForward() const {
+    return addrStack_->CanGoForward();
 }

@@ -16,7 +16,7 @@ public:
     virtual ~TDetailView() = default;
     virtual QWidget* Window() = 0;
     // 0 coordination, 1 search, 2 project; fixed at creation.
-    virtual int Kind() const = 0;
+    virtual uint8_t Kind() const = 0;
     virtual int32_t ProjectNo() const = 0;
     // The project's root container: its name (the list's caption) and its image.
     virtual std::string RootName() const = 0;
@@ -37,6 +37,10 @@ public:
     // Makes the container current in the task tree; false when the tree has no such one.
     virtual bool GotoTask(int32_t taskNo) = 0;
     virtual void ReloadTasks() = 0;
+    // When the project window's container list was last loaded (a date-time, 0 never).
+    virtual double TasksLoadedTime() const = 0;
+    // The Logs tab, the first, becomes the active one.
+    virtual void ActivateLogsTab() = 0;
     // The log list is told that a log jump follows, or that it is over.
     virtual void SetLogJump(bool pending) = 0;
     virtual bool GotoLog(int32_t logNo) = 0;
@@ -61,6 +65,29 @@ public:
     // While set, the focus does not move into the window.
     virtual bool Busy() const = 0;
     virtual void FocusTaskTree() = 0;
+};
+
+// The main window as its detail windows see it. The main window implements it.
+class TDetailViewHost {
+public:
+    virtual ~TDetailViewHost() = default;
+    // The opened windows, in list order.
+    virtual int DetailViewCount() const = 0;
+    virtual TDetailView* GetDetailView(int index) const = 0;
+    // Makes the window the shown one, the previous one hidden (its geometry kept when asked).
+    virtual void ShowDetailView(TDetailView* view, bool saveCurrent) = 0;
+    // The window leaves the list and goes once nothing of it is on the stack.
+    virtual void CloseDetailView(TDetailView* view) = 0;
+    // A window shows an address: the main window's address box shows it too and its history
+    // records it.
+    virtual void VisitAddress(
+        const std::string& address, const std::string& caption, int imageIndex) = 0;
+    // The entries of the main window's address box, most recent first.
+    virtual QStringList AddressHistory() const = 0;
+    virtual bool CanGoBack() const = 0;
+    virtual bool CanGoForward() const = 0;
+    virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;
+    virtual void RestoreFromTray() = 0;
 };
 
 // Makes the detail window of a kind (0 coordination, 1 search, 2 project), not shown yet.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/tasks/srcColorSwatches.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskProperty.h"
 
@@ -39,11 +40,12 @@ public:
     // The user's own colours, sent to the main server.
     void PrepareUserColors();
 
-    int32_t FontColor() const { return fontColor_; }
-    int32_t BgColor() const { return bgColor_; }
-    void SetFontColor(int32_t color);
-    void SetBgColor(int32_t color);
+    int32_t FontColor() const { return Swatches->FontColor(); }
+    int32_t BgColor() const { return Swatches->BgColor(); }
+    void SetFontColor(int32_t color) { Swatches->SetFontColor(color); }
+    void SetBgColor(int32_t color) { Swatches->SetBgColor(color); }
 
+    TColorSwatches* Swatches;
     QLabel* imgPickFontColor; // tag 1
     QPushButton* pnlFontColor;
     QLabel* imgPickBGColor; // tag 0
@@ -52,27 +54,17 @@ public:
     QPushButton* btnOk;
     QPushButton* btnCancel;
     QColorDialog* ColorDialog1;
-    QTimer ColorPicker; // 100 ms, on while a pick image is held
+    QTimer& ColorPicker; // 100 ms, on while a pick image is held
 
     void btnOkClick();
-    void pnlFontColorClick(QPushButton* swatch);
-    void imgPickMouseDown(QLabel* image);
-    void imgPickMouseUp();
-    void PickTick();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void pnlFontColorClick(QPushButton* swatch) { Swatches->pnlFontColorClick(swatch); }
+    void imgPickMouseDown(QLabel* image) { Swatches->imgPickMouseDown(image); }
+    void imgPickMouseUp() { Swatches->imgPickMouseUp(); }
+    void PickTick() { Swatches->PickTick(); }
 
 private:
-    void ShowSwatches();
-    void SetPickImage(QLabel* image, bool on);
     uint8_t ChangeTaskColors();
     uint8_t ChangeUserColors();
-
-    std::unique_ptr<plat::ScreenSampler> sampler_;
-    int32_t fontColor_ = 0;
-    int32_t bgColor_ = 0xFFFFFF;
-    QLabel* picking_ = nullptr; // the pick image held, none between picks
 };
 
 // "Regist &Colors...": the signed-in user's own colours, pseudo-modally over the window; the

@@ -30,13 +30,6 @@ constexpr int ReviewStage = 1;
 constexpr int SignedIIStage = 3;
 constexpr int CompleteStage = 4;
 
-void SetChanged(QWidget* caption, bool changed) {
-    QPalette palette = caption->palette();
-    palette.setColor(QPalette::WindowText,
-        changed ? QColor(Qt::red) : QApplication::palette(caption).color(QPalette::WindowText));
-    caption->setPalette(palette);
-}
-
 struct Signed {
     int32_t userNo = 0;
     std::string userId;
@@ -294,15 +287,15 @@ int TfrmChangeTaskIcon::CollectTargets(const TTaskSelection& selection, const TS
 }
 
 void TfrmChangeTaskIcon::ResetCaptions() {
-    SetChanged(lblIcon, false);
-    SetChanged(lblType, false);
-    SetChanged(chkVirtual, false);
+    PaintChangedCaption(lblIcon, false);
+    PaintChangedCaption(lblType, false);
+    PaintChangedCaption(chkVirtual, false);
 }
 
 void TfrmChangeTaskIcon::frTaskIconsChange() {
     bits_ |= frIconsTask->GetIconPage() == TfrTaskIcons::SupportivePage ? SupportiveIconBit
                                                                         : StatusBit;
-    SetChanged(lblIcon, true);
+    PaintChangedCaption(lblIcon, true);
 }
 
 void TfrmChangeTaskIcon::cbTaskClassChange(int index) {
@@ -310,13 +303,13 @@ void TfrmChangeTaskIcon::cbTaskClassChange(int index) {
         return;
     }
     bits_ |= ClassBit;
-    SetChanged(lblType, true);
+    PaintChangedCaption(lblType, true);
 }
 
 void TfrmChangeTaskIcon::chkVirtualClick() {
     bits_ |= VirtualBit;
     frIconsTask->SetDimmed(chkVirtual->isChecked());
-    SetChanged(chkVirtual, true);
+    PaintChangedCaption(chkVirtual, true);
 }
 
 void TfrmChangeTaskIcon::btnOkClick() {

@@ -87,6 +87,9 @@ public:
     // The signed-in user, as the rights tests of the commands see it.
     virtual int32_t LoginUserNo() const;
     std::string LoginUserID() const;
+    // The nearest container from the node up (the node first) that copies its owner to its
+    // children; none without one.
+    static const TTaskInfo* FindCopyOwnerTask(const TTaskFullNode* node);
     void BeginBusy() { ++busy_; }
     void EndBusy() {
         if (busy_ > 0) {
@@ -151,8 +154,6 @@ public:
     // The containers made in the new-container dialog become the parent's first children;
     // the last one made, which it returns, stands first. None without the dialog.
     TTaskInfo* CreateSubTasks(TTaskFullNode* parent, const std::string& proposedName, bool showNow);
-    // The nearest container at or above the node that hands its owner down.
-    static TTaskBase* FindCopyOwnerTask(TTaskFullNode* node);
     void RunPropertyDialog(
         TTaskPropertyForm& dialog, bool reloadInCoordination, bool reloadHistory);
     void SelectSubNodes(bool select);

@@ -204,15 +204,6 @@ void TfrmCtrl::NewSubTask() {
     }
 }
 
-TTaskBase* TfrmCtrl::FindCopyOwnerTask(TTaskFullNode* node) {
-    for (TTaskFullNode* n = node; n; n = n->Parent()) {
-        if (n->Record() && n->Record()->CopyOwnerToChild) {
-            return n->Record();
-        }
-    }
-    return nullptr;
-}
-
 TTaskInfo* TfrmCtrl::CreateSubTasks(
     TTaskFullNode* parentNode, const std::string& proposedName, bool showNow) {
     if (!DetailWindow || !parentNode || !parentNode->Record() || !TreeProc) {

@@ -5,6 +5,7 @@
 #include "client/shell/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskDragProc.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -37,7 +38,10 @@ const char* const NoPermission = "Sorry, You don't have a Permission";
 } // namespace
 
 TTaskCtrlProc::TTaskCtrlProc(TfrmTaskControl* window)
-    : window_(window) { }
+    : DragProc(std::make_unique<TTaskDragProc>(this, window))
+    , window_(window) { }
+
+TTaskCtrlProc::~TTaskCtrlProc() = default;
 
 bool TTaskCtrlProc::HasRootCreateRight() const {
     const TTaskInfo* root = window_->GetRootTask();

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class TSockThread;
+class TTaskDragProc;
 class TTaskInfo;
 class TfrmTaskControl;
 
@@ -13,6 +15,7 @@ class TfrmTaskControl;
 class TTaskCtrlProc {
 public:
     explicit TTaskCtrlProc(TfrmTaskControl* window);
+    ~TTaskCtrlProc();
 
     // TC on the project's root container; every mini-tree change and public categories need it.
     bool HasRootCreateRight() const;
@@ -33,6 +36,9 @@ public:
 
     // The selected containers of the displayed tree, in selection order.
     std::vector<TTaskInfo*> SelectedTasks() const;
+
+    // Container moves and the task clipboard.
+    std::unique_ptr<TTaskDragProc> DragProc;
 
 private:
     uint8_t run(const char* caption, const std::function<void(TSockThread*)>& work);

@@ -6,6 +6,7 @@
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -53,6 +54,13 @@ QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* le
 
 TTaskPropertyForm::TTaskPropertyForm(TMyModalParentForm* parentForm)
     : TMyModalForm(parentForm) { }
+
+void PaintChangedCaption(QWidget* caption, bool changed) {
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::WindowText,
+        changed ? QColor(Qt::red) : QApplication::palette(caption).color(QPalette::WindowText));
+    caption->setPalette(palette);
+}
 
 int TTaskPropertyForm::CollectTargets(const TTaskSelection& selection, const TSvrInfo& server) {
     TargetsCollected = true;

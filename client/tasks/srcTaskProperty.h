@@ -28,6 +28,9 @@ int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b);
 // (the default button) and Cancel on the right.
 QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* left = nullptr);
 
+// A property's caption turns red once the user changed it, and back to the window text.
+void PaintChangedCaption(QWidget* caption, bool changed);
+
 // The base of every dialog that changes containers picked in a task tree. It gathers the
 // targets the signed-in user may change and the project server the change goes to.
 class TTaskPropertyForm : public TMyModalForm {

@@ -41,6 +41,10 @@ inline std::string Str(std::string_view text, std::string_view name = {}) {
 inline std::string Enc(std::string_view encoded, std::string_view name = {}) {
     return Header(7, name) + char(encoded.size()) + std::string(encoded);
 }
+// A long string: type 8, a 32-bit length, the bytes.
+inline std::string Long(std::string_view text, std::string_view name = {}) {
+    return Header(8, name) + Le32(static_cast<int64_t>(text.size())) + std::string(text);
+}
 inline std::string Sub(std::string_view body, std::string_view name = {}) {
     return Header(17, name) + Le32(static_cast<int64_t>(body.size())) + std::string(body);
 }

@@ -20,7 +20,7 @@ public:
         : kind(kind) { }
 
     QWidget* Window() override { return this; }
-    int Kind() const override { return kind; }
+    uint8_t Kind() const override { return static_cast<uint8_t>(kind); }
     int32_t ProjectNo() const override { return prjNo; }
     std::string RootName() const override { return rootName; }
     int RootImageIndex() const override { return 3; }
@@ -56,6 +56,8 @@ public:
         note("reload");
         tasks.insert(tasksAfterReload.begin(), tasksAfterReload.end());
     }
+    double TasksLoadedTime() const override { return tasksLoaded; }
+    void ActivateLogsTab() override { note("logs tab"); }
     void SetLogJump(bool pending) override { note(pending ? "jump" : "jump end"); }
     bool GotoLog(int32_t log) override {
         note("log " + std::to_string(log));
@@ -105,6 +107,7 @@ public:
     bool repositoryFound = true;
     std::set<int32_t> tasks { 0 };
     std::set<int32_t> tasksAfterReload;
+    double tasksLoaded = 0;
     std::vector<std::string> calls;
     QStringList addresses;
     QStringList tabs;

@@ -1,6 +1,7 @@
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSelectUser.h"
 #include "foundation/MessengerTree.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/foundation/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,19 +24,7 @@
 
 namespace {
 
-// Runs `act` on the next modal window once it shows, from inside its own loop.
-void WhenModalShows(std::function<void(QWidget*)> act) {
-    auto* poll = new QTimer;
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(modal);
-        }
-    });
-    poll->start();
-}
+using nettest::WhenModalShows;
 
 QTreeWidgetItem* ItemWithText(QTreeWidget* tree, const QString& text) {
     const auto found = tree->findItems(text, Qt::MatchStartsWith | Qt::MatchRecursive);

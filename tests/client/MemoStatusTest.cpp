@@ -28,8 +28,8 @@ std::string Row(
         + Int(height, "HEIGHT") + Bool(open, "OPEN") + Bool(mini, "MINI"));
 }
 
-TMemoProc::TMemoList TwoMemos() {
-    TMemoProc::TMemoList memos;
+TMemoList TwoMemos() {
+    TMemoList memos;
     for (int32_t no : { 12, 15 }) {
         memos.push_back(std::make_unique<TMemoHead>());
         memos.back()->MemoNo = no;
@@ -64,7 +64,7 @@ TEST(MemoStatus, LoadTakesOnlyThisUsersFileAndKnownMemos) {
     };
     for (const auto& c : cases) {
         WriteAll(path, c.header + rows);
-        const TMemoProc::TMemoList memos = TwoMemos();
+        const TMemoList memos = TwoMemos();
         TMemoStatus status;
         status.LoadFromFile(path, memos, "alice", 7);
         if (!c.applies) {
@@ -84,7 +84,7 @@ TEST(MemoStatus, LoadTakesOnlyThisUsersFileAndKnownMemos) {
         EXPECT_EQ(status.GetOpenHead(1), nullptr);
     }
     TMemoStatus none;
-    const TMemoProc::TMemoList memos = TwoMemos();
+    const TMemoList memos = TwoMemos();
     none.LoadFromFile(dir.path() + "/missing.lst", memos, "alice", 7);
     EXPECT_EQ(memos[1]->Left, 10);
 }

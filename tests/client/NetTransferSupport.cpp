@@ -17,6 +17,19 @@
 
 namespace nettest {
 
+void WhenModalShows(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            act(modal);
+        }
+    });
+    poll->start();
+}
+
 std::vector<std::string> ErrorLines(const std::string& folder) {
     std::vector<std::string> lines;
     const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);

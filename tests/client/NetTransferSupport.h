@@ -8,11 +8,13 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+class QWidget;
 class TfrmProgress;
 namespace peer {
 class TestPeer;
@@ -78,6 +80,9 @@ private:
     bool finished_ = false;
     std::thread thread_;
 };
+
+// Runs act on the next modal window once it shows, from inside its own loop.
+void WhenModalShows(std::function<void(QWidget*)> act);
 
 // The messages of the error lines of the daily logs in a folder.
 std::vector<std::string> ErrorLines(const std::string& folder);

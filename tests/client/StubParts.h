@@ -38,6 +38,10 @@ struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
     void RequestContactRequests(bool) override { }
     void ResetCheckCounter() override { }
     void ShowUserColors() override { }
+    void MarkContainerChangesRead(int32_t, int32_t) override { }
+    double LastChangeCheckTime() const override { return 0; }
+    std::string GetLinkedProjectNumbers() const override { return {}; }
+    bool OpenContainer(int32_t, int32_t, bool, bool, double) override { return false; }
     void ContactSignedOut(int32_t) override { }
     void ContactStatus(int32_t, uint8_t) override { }
     void ChangeCheckReply(TCmdPacket&) override { }

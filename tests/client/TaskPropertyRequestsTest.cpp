@@ -24,11 +24,6 @@ using testsupport::Hex;
 
 namespace {
 
-// A long string field written out by hand: type 8, a 32-bit length, the bytes.
-std::string Long(std::string_view text, std::string_view name = {}) {
-    return Header(8, name) + Le32(static_cast<int64_t>(text.size())) + std::string(text);
-}
-
 std::string Bytes(const TStreamData& record) {
     return record.Stream().Bytes();
 }

@@ -331,9 +331,12 @@ std::string EncodePacket(const Packet& p) {
 }
 
 std::string NowDigits() {
-    const std::time_t now = std::time(nullptr);
+    return DigitsAt(std::time(nullptr));
+}
+
+std::string DigitsAt(std::time_t moment) {
     std::tm local {};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     char text[16];
     std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &local);
     return text;

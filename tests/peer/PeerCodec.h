@@ -4,6 +4,7 @@
 // from the client's code so that a fault there cannot hide behind the same fault here.
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,6 +93,8 @@ struct Packet {
 std::string EncodePacket(const Packet& packet);
 // The local date-time now as the 14 digits YYYYMMDDhhnnss of a DateTime field.
 std::string NowDigits();
+// The same for a moment in Unix seconds.
+std::string DigitsAt(std::time_t moment);
 // Nothing unless the body starts with the seven fields in order.
 std::optional<Packet> DecodePacket(std::string_view body);
 // A reply of a command with a status and the parameters.

@@ -2,6 +2,9 @@
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleFavourites.h"
+#include "tests/peer/SampleMemos.h"
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -9,6 +12,7 @@
 #include "tests/peer/UpgradeServer.h"
 
 #include <charconv>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -114,7 +118,14 @@ int main(int argc, char* argv[]) {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
+        peer::InstallSampleHistory(server);
         peer::InstallSampleProjectInfo(server);
+        peer::InstallSampleFavourites(server);
+        // alice's "Stand-up" memo rings two minutes after the start.
+        const std::string alarm = peer::DigitsOf(std::time(nullptr) + 120);
+        peer::InstallSampleMemos(server, peer::SampleMemoStore(alarm));
+        std::printf("quov-peer: alice's memo \"Stand-up\" rings at %s:%s\n",
+            alarm.substr(8, 2).c_str(), alarm.substr(10, 2).c_str());
         // Container property changes and the user's colours; the containers it keeps take them.
         peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
         if (peer::SeedSampleRepository(repoFolder)) {

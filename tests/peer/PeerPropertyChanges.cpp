@@ -1,98 +1,22 @@
 #include "tests/peer/PeerPropertyChanges.h"
 
+#include "tests/peer/PeerFieldReader.h"
+
 namespace peer {
 
 namespace {
 
-enum : uint8_t {
-    tByte = 2,
-    tInteger = 4,
-    tBool = 5,
-    tShort = 6,
-    tLong = 8,
-};
-
-// Reads a record's fields one after the other; any field out of place spoils the read.
-class Reader {
-public:
-    explicit Reader(const std::vector<Field>& fields)
-        : fields_(fields) { }
-
-    bool ok() const { return ok_; }
-    bool atEnd() const { return at_ == fields_.size(); }
-
-    int32_t integer(std::string_view name = {}) {
-        const Field* f = next(tInteger, name);
-        return f ? static_cast<int32_t>(f->AsInt()) : 0;
-    }
-    bool boolean(std::string_view name = {}) {
-        const Field* f = next(tBool, name);
-        return f && f->AsInt() != 0;
-    }
-    std::string shortText(std::string_view name = {}) {
-        const Field* f = next(tShort, name);
-        return f ? f->AsText() : std::string();
-    }
-    std::string longText() {
-        const Field* f = next(tLong, {});
-        return f ? f->AsText() : std::string();
-    }
-    ContainerPlace place() {
-        ContainerPlace p;
-        p.name = shortText();
-        p.parentAddress = longText();
-        p.parentNumbers = longText();
-        return p;
-    }
-    // A count that the rest of the record can hold at all: each entry has a field or more.
-    int32_t count() {
-        const int32_t n = integer("CNT");
-        if (n < 0 || static_cast<size_t>(n) > fields_.size() - at_) {
-            ok_ = false;
-        }
-        return ok_ ? n : 0;
-    }
-
-private:
-    const Field* next(uint8_t type, std::string_view name) {
-        if (!ok_ || at_ >= fields_.size()) {
-            ok_ = false;
-            return nullptr;
-        }
-        const Field& f = fields_[at_++];
-        const bool tagOk = name.empty() ? f.tagKind == 0 : (f.tagKind == 1 && f.name == name);
-        if (f.type != type || !tagOk) {
-            ok_ = false;
-            return nullptr;
-        }
-        return &f;
-    }
-
-    const std::vector<Field>& fields_;
-    size_t at_ = 0;
-    bool ok_ = true;
-};
-
-template <class T, class Read>
-std::optional<T> decode(const Packet& request, uint16_t main, uint16_t sub, Read read) {
-    if (request.mainCmd != main || request.subCmd != sub || !request.params) {
-        return std::nullopt;
-    }
-    const auto fields = ParseRecord(*request.params);
-    if (!fields) {
-        return std::nullopt;
-    }
-    Reader r(*fields);
-    T value = read(r);
-    if (!r.ok() || !r.atEnd()) {
-        return std::nullopt;
-    }
-    return value;
+ContainerPlace readPlace(FieldReader& r) {
+    ContainerPlace p;
+    p.name = r.shortText();
+    p.parentAddress = r.longText();
+    p.parentNumbers = r.longText();
+    return p;
 }
 
 // The count and the targets of an owner or coordinator change; the coordinator change names
 // each changed container's owner too.
-void readPersonTargets(Reader& r, PersonChangeRequest& q, bool withOwner) {
+void readPersonTargets(FieldReader& r, PersonChangeRequest& q, bool withOwner) {
     const int32_t n = r.count();
     for (int32_t i = 0; i < n && r.ok(); ++i) {
         PersonChangeTarget t;
@@ -107,7 +31,7 @@ void readPersonTargets(Reader& r, PersonChangeRequest& q, bool withOwner) {
             }
             t.fullContainer = r.boolean();
             if (t.fullContainer) {
-                t.place = r.place();
+                t.place = readPlace(r);
             }
         }
         q.targets.push_back(std::move(t));
@@ -122,7 +46,7 @@ Script answer(const Packet& request, bool done, std::string params = {}) {
 } // namespace
 
 std::optional<IconChangeRequest> DecodeIconChange(const Packet& request) {
-    return decode<IconChangeRequest>(request, 8, 38, [](Reader& r) {
+    return DecodeRequest<IconChangeRequest>(request, 8, 38, [](FieldReader& r) {
         IconChangeRequest q;
         q.classId = r.shortText("CLASSID");
         q.status = r.integer("STATUS");
@@ -145,7 +69,7 @@ std::optional<IconChangeRequest> DecodeIconChange(const Packet& request) {
                 if (*t.fullContainer) {
                     t.ownerNo = r.integer();
                     t.ownerIsGroup = r.boolean();
-                    t.place = r.place();
+                    t.place = readPlace(r);
                 }
             }
             q.targets.push_back(std::move(t));
@@ -155,7 +79,7 @@ std::optional<IconChangeRequest> DecodeIconChange(const Packet& request) {
 }
 
 std::optional<ColorChangeRequest> DecodeColorChange(const Packet& request) {
-    return decode<ColorChangeRequest>(request, 8, 19, [](Reader& r) {
+    return DecodeRequest<ColorChangeRequest>(request, 8, 19, [](FieldReader& r) {
         ColorChangeRequest q;
         q.color = r.integer("COLOR");
         q.bgColor = r.integer("BGCOLOR");
@@ -169,14 +93,14 @@ std::optional<ColorChangeRequest> DecodeColorChange(const Packet& request) {
 }
 
 std::optional<std::pair<int32_t, int32_t>> DecodeUserColors(const Packet& request) {
-    return decode<std::pair<int32_t, int32_t>>(request, 3, 4, [](Reader& r) {
+    return DecodeRequest<std::pair<int32_t, int32_t>>(request, 3, 4, [](FieldReader& r) {
         const int32_t font = r.integer("COLOR");
         return std::make_pair(font, r.integer("BGCOLOR"));
     });
 }
 
 std::optional<PersonChangeRequest> DecodeOwnerChange(const Packet& request) {
-    return decode<PersonChangeRequest>(request, 8, 14, [](Reader& r) {
+    return DecodeRequest<PersonChangeRequest>(request, 8, 14, [](FieldReader& r) {
         PersonChangeRequest q;
         q.id = r.shortText("OWNERID");
         q.no = r.integer("OWNERNO");
@@ -187,7 +111,7 @@ std::optional<PersonChangeRequest> DecodeOwnerChange(const Packet& request) {
 }
 
 std::optional<PersonChangeRequest> DecodeCoordinatorChange(const Packet& request) {
-    return decode<PersonChangeRequest>(request, 8, 51, [](Reader& r) {
+    return DecodeRequest<PersonChangeRequest>(request, 8, 51, [](FieldReader& r) {
         PersonChangeRequest q;
         q.id = r.shortText("COORDINATORID");
         q.no = r.integer("COORDINATORNO");

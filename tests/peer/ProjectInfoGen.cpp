@@ -9,9 +9,9 @@ namespace peer {
 
 namespace {
 
-// A date field (type 13): its text, here empty (no date).
-RecordWriter& EmptyDate(RecordWriter& w) {
-    return w.Raw(std::string { '\x0D', '\x00' });
+// A date field (type 13): its text, 8 digits or empty (no date).
+RecordWriter& Date(RecordWriter& w, const std::string& digits) {
+    return w.Raw(std::string { '\x0D', static_cast<char>(digits.size()) } + digits);
 }
 
 // Read own logs, inherit to sub-containers: "IR" and "IP" set.
@@ -20,6 +20,16 @@ constexpr const char* ReadAndInherit = "000000000000000000100010";
 } // namespace
 
 std::string ContainerRecord(const ContainerSpec& c) {
+    return RecordWriter()
+        .Raw(ContainerBaseRecord(c))
+        .Integer(c.parentNo)
+        .Bool(c.statusIconMode)
+        .Byte(c.supportiveIcon)
+        .Bool(c.miniTreeRoot)
+        .Bytes();
+}
+
+std::string ContainerBaseRecord(const ContainerSpec& c) {
     RecordWriter w;
     w.Integer(c.no)
         .Short(c.name)
@@ -29,17 +39,17 @@ std::string ContainerRecord(const ContainerSpec& c) {
         .Integer(c.coordinatorNo)
         .Short(c.coordinatorId)
         .Bool(false); // copy owner to child
-    EmptyDate(w); // start
-    EmptyDate(w); // end
-    w.Bool(true).Word(1).Bool(false);
-    EmptyDate(w); // actual end
-    w.Word(0)
+    Date(w, c.startDate);
+    Date(w, c.endDate);
+    w.Bool(c.useWorkingDays).Word(c.workingDays).Bool(c.useActual);
+    Date(w, c.actualEndDate);
+    w.Word(c.actualDays)
         .Integer(c.fontColor)
         .Integer(c.bgColor)
         .DateTime(c.lastLogDate)
         .Integer(c.logCount)
         .Bool(c.read)
-        .Byte(1) // date kind
+        .Byte(c.dateKind)
         .Short(c.classId)
         .Long(c.classData)
         .Byte(c.status)
@@ -47,11 +57,7 @@ std::string ContainerRecord(const ContainerSpec& c) {
         .Bool(false) // show number
         .Byte(0) // date display
         .Integer(c.logExpirationDays)
-        .Bool(c.isVirtual)
-        .Integer(c.parentNo)
-        .Bool(c.statusIconMode)
-        .Byte(c.supportiveIcon)
-        .Bool(c.miniTreeRoot);
+        .Bool(c.isVirtual);
     return w.Bytes();
 }
 

@@ -35,6 +35,15 @@ struct ContainerSpec {
     bool statusIconMode = true;
     uint8_t supportiveIcon = 0;
     bool miniTreeRoot = false;
+    // Gantt values; dates as 8 digits YYYYMMDD, empty for none.
+    std::string startDate;
+    std::string endDate;
+    bool useWorkingDays = true;
+    uint16_t workingDays = 1;
+    bool useActual = false;
+    std::string actualEndDate;
+    uint16_t actualDays = 0;
+    uint8_t dateKind = 1;
 };
 
 // One permission entry: container, member, entry type, rights string.
@@ -47,6 +56,8 @@ struct EntrySpec {
 
 // The 33 untagged fields of a container record, in stream order.
 std::string ContainerRecord(const ContainerSpec& c);
+// Its first 29, which every kind of container record starts with.
+std::string ContainerBaseRecord(const ContainerSpec& c);
 
 // A project-information record: "PrjInfo", "USERS" and "TASKS". A count given overrides the
 // number of entries or containers actually written, to model a forged count.

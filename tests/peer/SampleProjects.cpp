@@ -1,16 +1,70 @@
 #include "tests/peer/SampleProjects.h"
 
+#include "tests/peer/PeerContainerMoves.h"
+#include "tests/peer/PeerGanttSave.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 namespace peer {
+
+namespace {
+
+std::string MarchDay(int day) {
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "202403%02d", day);
+    return digits;
+}
+
+// Containers of every Gantt type around the sample's March 2024: with and without working
+// days and an actual end, and two Period Blocks that overlap.
+void AddSampleGanttValues(std::vector<ContainerSpec>& tasks) {
+    struct Plan {
+        uint8_t kind;
+        int from, to;
+        bool workDays;
+        uint16_t days;
+        int actual; // 0: none
+        uint16_t actualDays;
+    };
+    static const Plan plans[] = {
+        { 1, 4, 8, 1, 5, 0, 0 },
+        { 1, 11, 20, 0, 8, 22, 10 },
+        { 2, 15, 15, 1, 1, 0, 0 },
+        { 3, 12, 14, 1, 3, 0, 0 },
+        { 3, 14, 19, 1, 4, 0, 0 },
+        { 0, 1, 1, 1, 1, 0, 0 },
+        { 1, 18, 22, 1, 5, 20, 3 },
+    };
+    for (ContainerSpec& c : tasks) {
+        const size_t i = static_cast<size_t>(c.no - 1);
+        Plan p { 1, 1 + c.no * 3 % 20, 0, c.no % 2 == 0, 0, 0, 0 };
+        if (i < std::size(plans)) {
+            p = plans[i];
+        } else {
+            p.to = p.from + c.no % 7;
+            p.days = static_cast<uint16_t>(p.to - p.from + 1);
+        }
+        c.dateKind = p.kind;
+        c.startDate = MarchDay(p.from);
+        c.endDate = MarchDay(p.to);
+        c.useWorkingDays = p.workDays;
+        c.workingDays = p.days;
+        c.useActual = p.actual > 0;
+        c.actualEndDate = p.actual > 0 ? MarchDay(p.actual) : std::string();
+        c.actualDays = p.actualDays;
+    }
+}
+
+} // namespace
 
 ProjectInfo SampleApolloInfo() {
     ProjectShape shape;
@@ -22,9 +76,21 @@ ProjectInfo SampleApolloInfo() {
     shape.rootFlagEvery = 7;
     shape.iconModes = IconModes::Mixed;
     ProjectInfo info = GenerateProject(shape);
+    AddSampleGanttValues(info.tasks);
     info.project.name = "Apollo";
+    info.project.startDate = MarchDay(1);
+    info.project.endDate = MarchDay(29);
+    info.project.useWorkingDays = false;
+    info.project.workingDays = 21;
     info.project.ownerNo = sample::AliceNo;
     info.project.ownerId = "alice";
+    // Beside bob's: everybody reads from the project down, carol grants from container 1
+    // down, and the managers overrule on container 2 alone.
+    info.entries.push_back({ 0, 1, 3, "000000000000001000100010" });
+    info.entries.push_back({ 1, sample::CarolNo, 1, "000000000001001110100011" });
+    info.entries.push_back({ 2, 10, 2, "000000000000001100110000" });
+    std::stable_sort(info.entries.begin(), info.entries.end(),
+        [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
     return info;
 }
 
@@ -107,6 +173,34 @@ std::vector<int32_t> ListedNumbers(const Packet& request) {
     return numbers;
 }
 
+// The entries of a (8,11) request: "CNT" untagged sub-records of the container's own
+// entries. Nothing when the count differs or an entry is malformed or another's.
+std::optional<std::vector<EntrySpec>> SavedTaskUsers(const Packet& request, int64_t taskNo) {
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    const Field* count = fields ? FindNamed(*fields, "CNT") : nullptr;
+    if (!count || count->type != 4) {
+        return std::nullopt;
+    }
+    std::vector<EntrySpec> entries;
+    for (const Field& f : *fields) {
+        if (f.tagKind != 0 || f.type != 17) {
+            continue;
+        }
+        const auto entry = ParseRecord(f.AsRecord());
+        if (!entry || entry->size() != 4 || (*entry)[0].type != 4 || (*entry)[1].type != 4
+            || (*entry)[2].type != 2 || (*entry)[3].type != 6 || (*entry)[0].AsInt() != taskNo) {
+            return std::nullopt;
+        }
+        entries.push_back(
+            { static_cast<int32_t>((*entry)[0].AsInt()), static_cast<int32_t>((*entry)[1].AsInt()),
+                static_cast<uint8_t>((*entry)[2].AsInt()), (*entry)[3].AsText() });
+    }
+    if (static_cast<int64_t>(entries.size()) != count->AsInt()) {
+        return std::nullopt;
+    }
+    return entries;
+}
+
 std::string NamedText(const Packet& request, std::string_view name) {
     const auto fields = ParseRecord(request.params.value_or(std::string()));
     const Field* f = fields ? FindNamed(*fields, name) : nullptr;
@@ -187,6 +281,118 @@ void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<Apollo
         return status(request, 1);
     });
     peer.SetResponder(8, 44, [status](const Packet& request) { return status(request, 1); });
+}
+
+// The container of that number ("Apollo" itself is 0); none when the project has none.
+ContainerSpec* FindTask(ApolloState& state, int32_t no) {
+    for (ContainerSpec& t : state.info.tasks) {
+        if (t.no == no) {
+            return &t;
+        }
+    }
+    return nullptr;
+}
+
+// A project server sends each parent's children in one run.
+void GroupByParent(ApolloState& state) {
+    std::stable_sort(state.info.tasks.begin(), state.info.tasks.end(),
+        [](const ContainerSpec& a, const ContainerSpec& b) { return a.parentNo < b.parentNo; });
+}
+
+bool Exists(ApolloState& state, int32_t no) {
+    return no == 0 || FindTask(state, no);
+}
+
+// Whether node lies at or below top.
+bool Within(ApolloState& state, int32_t node, int32_t top) {
+    for (int guard = 0; node != 0 && guard < 100000; ++guard) {
+        if (node == top) {
+            return true;
+        }
+        const ContainerSpec* t = FindTask(state, node);
+        node = t ? t->parentNo : 0;
+    }
+    return top == 0;
+}
+
+// (8,4) adds a container, (8,16) re-parents containers and (8,11) replaces a container's
+// entries, all of "Apollo"; a parent it lacks is -41.
+void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
+    peer.SetResponder(8, 4, [state](const Packet& request) {
+        const auto add = DecodeAddContainer(request);
+        std::lock_guard lock(state->mutex);
+        if (!add || add->prjNo != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        }
+        if (!Exists(*state, add->container.parentNo)) {
+            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        }
+        ContainerSpec c = add->container;
+        c.no = 0;
+        int32_t topOrder = 0;
+        for (const ContainerSpec& t : state->info.tasks) {
+            c.no = std::max(c.no, t.no);
+            if (t.parentNo == c.parentNo) {
+                topOrder = std::max(topOrder, t.order);
+            }
+        }
+        ++c.no;
+        c.order = add->position == 2 ? topOrder + 1 : c.order + (add->position == 0 ? 1 : 0);
+        c.lastLogDate = "20240315102030";
+        c.read = true;
+        state->info.tasks.push_back(c);
+        GroupByParent(*state);
+        return Script { Step::Reply(ReplyTo(request, 1, AddContainerReply(c.no, c.order))) };
+    });
+    peer.SetResponder(8, 16, [state](const Packet& request) {
+        const auto move = DecodeMoveContainers(request);
+        std::lock_guard lock(state->mutex);
+        if (!move || move->targetPrjNo != sample::ApolloPrjNo
+            || move->srcPrjNo != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        }
+        if (!Exists(*state, move->parentNo)) {
+            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        }
+        for (const MovedContainer& m : move->containers) {
+            if (!FindTask(*state, m.no) || Within(*state, move->parentNo, m.no)) {
+                return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+            }
+        }
+        for (const MovedContainer& m : move->containers) {
+            ContainerSpec& t = *FindTask(*state, m.no);
+            t.parentNo = move->parentNo;
+            t.order = move->order;
+            if (move->newOwner) {
+                t.ownerNo = move->ownerNo;
+                t.ownerId = move->ownerId;
+                t.ownerIsGroup = move->ownerIsGroup;
+            }
+        }
+        GroupByParent(*state);
+        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+    });
+    peer.SetResponder(8, 11, [state](const Packet& request) {
+        const auto save = DecodeSaveTaskUsers(request);
+        std::lock_guard lock(state->mutex);
+        if (!save || save->prjNo != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        }
+        if (!FindTask(*state, save->taskNo)) {
+            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        }
+        auto& entries = state->info.entries;
+        entries.erase(std::remove_if(entries.begin(), entries.end(),
+                          [&](const EntrySpec& e) { return e.containerNo == save->taskNo; }),
+            entries.end());
+        for (EntrySpec e : save->entries) {
+            e.containerNo = save->taskNo;
+            entries.push_back(e);
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+            [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
+        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+    });
 }
 
 } // namespace
@@ -327,9 +533,46 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         }
         return reply(request, true);
     });
+    // The Gantt save goes to the main server, which here also serves the project.
+    peer.SetResponder(8, 18, [state, reply](const Packet& request) {
+        const auto targets = DecodeGanttSave(request);
+        if (!targets) {
+            return reply(request, false);
+        }
+        std::lock_guard lock(state->mutex);
+        for (const GanttSaveTarget& target : *targets) {
+            for (ContainerSpec& t : state->info.tasks) {
+                if (target.prjNo == sample::ApolloPrjNo && t.no == target.no) {
+                    ApplyGanttSave(target, t);
+                }
+            }
+        }
+        return reply(request, true);
+    });
     peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
         return reply(request, apollo(request, "PRJNO"));
     });
+    peer.SetResponder(8, 11, [state, apollo, reply](const Packet& request) {
+        const int64_t taskNo = NamedInt(request, "TaskNO");
+        const auto entries = SavedTaskUsers(request, taskNo);
+        std::lock_guard lock(state->mutex);
+        const bool known = taskNo == 0
+            || std::any_of(state->info.tasks.begin(), state->info.tasks.end(),
+                [taskNo](const ContainerSpec& t) { return t.no == taskNo; });
+        if (!apollo(request, "PrjNO") || !known || !entries) {
+            return reply(request, false);
+        }
+        // The container's entries are replaced where its old ones stood.
+        auto& list = state->info.entries;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                       [taskNo](const EntrySpec& e) { return e.containerNo == taskNo; }),
+            list.end());
+        const auto at = std::find_if(list.begin(), list.end(),
+            [taskNo](const EntrySpec& e) { return e.containerNo > taskNo; });
+        list.insert(at, entries->begin(), entries->end());
+        return reply(request, true);
+    });
+    InstallContainerMoves(peer, state);
     InstallSampleContainerCommands(peer, state);
 }
 

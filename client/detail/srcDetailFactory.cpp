@@ -1,0 +1,17 @@
+#include "client/detail/srcDetailFactory.h"
+
+#include "client/detail/srcPrjDetail.h"
+
+TDetailFormFactory::TDetailFormFactory(TDetailEnvironment environment)
+    : env_(std::move(environment)) { }
+
+TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
+    if (kind != TDetailWindowParts::dkProject) {
+        return nullptr;
+    }
+    auto control = std::make_unique<TfrmTaskControl>();
+    if (env_.Login) {
+        control->SetLoginIdentity(env_.Login());
+    }
+    return new TfrmPrjDetail(env_, std::move(control));
+}

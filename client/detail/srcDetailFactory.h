@@ -1,0 +1,15 @@
+#pragma once
+
+#include "client/detail/srcDetailForm.h"
+
+// Makes the main window's detail windows: a project window over a new task-control window.
+// The coordination and search views have no task-tree windows of their own yet, so none of
+// those opens.
+class TDetailFormFactory : public TDetailViewFactory {
+public:
+    explicit TDetailFormFactory(TDetailEnvironment environment);
+    TDetailView* CreateDetailView(int kind) override;
+
+private:
+    TDetailEnvironment env_;
+};

@@ -1,0 +1,930 @@
+#include "client/detail/srcDetailForm.h"
+
+#include "client/detail/srcDetailGantt.h"
+#include "client/detail/srcDetailRules.h"
+#include "client/detail/srcTaskHistory.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcStartup.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcPrjDataTask.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/core/DateTimeQt.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDateTimeEdit>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QString ansi(const std::string& bytes) {
+    return plat::AnsiCodec::ToUnicode(bytes);
+}
+
+std::string bytes(const QString& text) {
+    return plat::AnsiCodec::FromUnicode(text).value_or(std::string());
+}
+
+QWidget* page(QWidget* parent) {
+    auto* widget = new QWidget(parent);
+    auto* layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return widget;
+}
+
+QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hint = {}) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+// The form sees every key of its controls first, also of controls the tabs add later.
+class TfrmDetail::TKeyPreview : public QObject {
+public:
+    explicit TKeyPreview(TfrmDetail* form)
+        : QObject(form)
+        , form_(form) {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) {
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != form_) {
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::KeyRelease) {
+            form_->FormKeyUp(key->modifiers());
+            return false;
+        }
+        return form_->FormKeyDown(key->key(), key->modifiers());
+    }
+
+private:
+    TfrmDetail* form_;
+};
+
+TfrmDetail::TfrmDetail(TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl)
+    : TMyModalParentForm(nullptr)
+    , env_(std::move(environment))
+    , host_(env_.Host)
+    , kind_(kind)
+    , ctrl_(std::move(ctrl)) {
+    if (ctrl_) {
+        ctrl_->SetDetailWindow(this);
+    }
+    setWindowTitle(QStringLiteral("View Project"));
+    buildControls();
+    connectEvents();
+    new TKeyPreview(this);
+    FormCreate();
+}
+
+TfrmDetail::~TfrmDetail() {
+    FormDestroy();
+}
+
+void TfrmDetail::buildControls() {
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    pnlMainToolBar = new QWidget(this);
+    auto* topRow = new QHBoxLayout(pnlMainToolBar);
+    topRow->setContentsMargins(2, 2, 2, 2);
+    tbAddr = new QToolBar(pnlMainToolBar);
+    btnShowMain = toolButton(tbAddr, QStringLiteral("Show Main Window"));
+    btnGoBack = toolButton(tbAddr, QStringLiteral("Back"));
+    btnGoForward = toolButton(tbAddr, QStringLiteral("Forward"));
+    btnGoBack->setPopupMode(QToolButton::MenuButtonPopup);
+    btnGoForward->setPopupMode(QToolButton::MenuButtonPopup);
+    tbAddr->addWidget(btnShowMain);
+    tbAddr->addWidget(btnGoBack);
+    tbAddr->addWidget(btnGoForward);
+    topRow->addWidget(tbAddr);
+    pnlAddr = new QWidget(pnlMainToolBar);
+    auto* addrRow = new QHBoxLayout(pnlAddr);
+    addrRow->setContentsMargins(0, 0, 0, 0);
+    cbAddress = new QComboBox(pnlAddr);
+    cbAddress->setEditable(true);
+    cbAddress->setMaxVisibleItems(20);
+    cbAddress->setCompleter(nullptr);
+    cbAddress->setInsertPolicy(QComboBox::NoInsert);
+    SpeedButton1 = toolButton(pnlAddr, QStringLiteral("Go"));
+    addrRow->addWidget(cbAddress, 1);
+    addrRow->addWidget(SpeedButton1);
+    topRow->addWidget(pnlAddr, 1);
+    root->addWidget(pnlMainToolBar);
+
+    tsDetail = new QTabBar(this);
+    tsDetail->setExpanding(false);
+    root->addWidget(tsDetail);
+
+    pnlToolBar = new QWidget(this);
+    auto* toolLayout = new QVBoxLayout(pnlToolBar);
+    toolLayout->setContentsMargins(0, 0, 0, 0);
+    nbcToolbar = new QStackedWidget(pnlToolBar);
+    toolLayout->addWidget(nbcToolbar);
+    root->addWidget(pnlToolBar);
+
+    pnlDetailMain = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(pnlDetailMain);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    nbcBody = new QStackedWidget(pnlDetailMain);
+    bodyLayout->addWidget(nbcBody);
+    root->addWidget(pnlDetailMain, 1);
+
+    pgLogTool = page(nbcToolbar);
+    pgGanttTool = page(nbcToolbar);
+    pgFormulaTool = page(nbcToolbar);
+    pgPermissionTool = page(nbcToolbar);
+    pgHistoryTool = page(nbcToolbar);
+    pgLogBody = page(nbcBody);
+    pgGanttBody = page(nbcBody);
+    pgFormulaGrid = page(nbcBody);
+    pgPermissions = page(nbcBody);
+    pgHistory = page(nbcBody);
+    addBodyTab(QStringLiteral("Logs "), pgLogTool, pgLogBody);
+    addBodyTab(QStringLiteral("Gantt Chart"), pgGanttTool, pgGanttBody);
+    addBodyTab(QStringLiteral("Formula"), pgFormulaTool, pgFormulaGrid);
+    addBodyTab(QStringLiteral("Permissions"), pgPermissionTool, pgPermissions);
+    addBodyTab(QStringLiteral("History"), pgHistoryTool, pgHistory);
+
+    lvMyPermission = new QTreeWidget(pgPermissions);
+    lvMyPermission->setColumnCount(3);
+    lvMyPermission->setHeaderLabels(
+        { QStringLiteral("Symbol"), QStringLiteral("Description"), QStringLiteral("Value") });
+    lvMyPermission->setColumnWidth(1, 240);
+    lvMyPermission->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+    lvMyPermission->setRootIsDecorated(false);
+    lvMyPermission->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvMyPermission->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvMyPermission->header()->setSectionsClickable(false);
+    lvMyPermission->setAlternatingRowColors(false);
+    pgPermissions->layout()->addWidget(lvMyPermission);
+
+    buildGanttTools();
+
+    tsProjects = new QTabBar(this);
+    tsProjects->setExpanding(false);
+    tsProjects->setShape(QTabBar::RoundedSouth);
+    tsProjects->setAcceptDrops(true);
+    tsProjects->installEventFilter(this);
+    root->addWidget(tsProjects);
+    popProjectTab = new QMenu(this);
+    piShowMain = popProjectTab->addAction(QStringLiteral("Show Main"));
+    piCloseProject = popProjectTab->addAction(QStringLiteral("Close"));
+    piCloseAllProject = popProjectTab->addAction(QStringLiteral("Close All"));
+
+    sbTask = new QStatusBar(this);
+    sbTask->setSizeGripEnabled(false);
+    sbUser = new QLabel(sbTask);
+    sbUser->setTextFormat(Qt::PlainText);
+    sbUser->setMinimumWidth(0);
+    sbRole = new QLabel(sbTask);
+    sbRole->setTextFormat(Qt::PlainText);
+    sbRole->setAlignment(Qt::AlignCenter);
+    sbRole->setFixedWidth(250);
+    // Panel 0 takes what panel 1 leaves.
+    sbTask->addWidget(sbUser, 1);
+    sbTask->addWidget(sbRole);
+    root->addWidget(sbTask);
+    pgbDetail = new QProgressBar(sbTask);
+    pgbDetail->setTextVisible(false);
+    pgbDetail->hide();
+
+    tmSecond = new QTimer(this);
+    tmSecond->setInterval(1000);
+    sizeMoveTimer_.setSingleShot(true);
+    sizeMoveTimer_.setInterval(250);
+}
+
+void TfrmDetail::buildGanttTools() {
+    // A tool bar folds what does not fit into its extension menu, so the tools never widen
+    // the window.
+    auto* bar = new QToolBar(pgGanttTool);
+    btnReloadGant = toolButton(bar, QStringLiteral("Reload"), QStringLiteral("Reload Gantt Chart"));
+    btnGantReScale = toolButton(
+        bar, QStringLiteral("Rescale"), QStringLiteral("Reload Gantt Chart & Rescale"));
+    btnSaveGant = toolButton(bar, QStringLiteral("Save"), QStringLiteral("Save Gantt Chart"));
+    btnSaveGant->setEnabled(false);
+    chkGantEditMode = toolButton(bar, QStringLiteral("Edit Mode"));
+    chkGantEditMode->setCheckable(true);
+    chkGantSnapMode = toolButton(bar, QStringLiteral("Snap Mon -> Fri"));
+    chkGantSnapMode->setCheckable(true);
+    btnGantLineUpAfter = toolButton(bar, QStringLiteral("Line-Up Start"),
+        QStringLiteral("Period Bar Line-Up (Base on Start Date)"));
+    btnGantLineUpBefore = toolButton(bar, QStringLiteral("Line-Up End"),
+        QStringLiteral("Period Bar Line-Up (Base on End Date)"));
+    btnGanttOption
+        = toolButton(bar, QStringLiteral("Option"), QStringLiteral("Gantt Chart Option"));
+    for (QWidget* widget : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale,
+             btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
+             btnGanttOption }) {
+        bar->addWidget(widget);
+    }
+
+    const auto picker = [bar] {
+        auto* edit = new QDateTimeEdit(bar);
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("dd/MMM/yy (ddd)"));
+        return edit;
+    };
+    dtpGantStart = picker();
+    dtpGantStop = picker();
+    btnGoGantDate = toolButton(bar, QStringLiteral("Go"));
+    dtpGantPoint = picker();
+    spePeriod = new QSpinBox(bar);
+    spePeriod->setRange(1, 20);
+    spePeriod->setValue(1);
+    cmbPeriod = new QComboBox(bar);
+    cmbPeriod->addItems({ QStringLiteral("Week(s)"), QStringLiteral("Month(s)"),
+        QStringLiteral("Quater(s)"), QStringLiteral("Year(s)") });
+    cmbPeriod->setCurrentIndex(1);
+    btnGoGantDate2 = toolButton(bar, QStringLiteral("Go"));
+    lblTimeLine = new QLabel(bar);
+    for (QWidget* widget : std::initializer_list<QWidget*> { dtpGantStart, dtpGantStop,
+             btnGoGantDate, dtpGantPoint, spePeriod, cmbPeriod, btnGoGantDate2, lblTimeLine }) {
+        bar->addWidget(widget);
+    }
+    pgGanttTool->layout()->addWidget(bar);
+
+    popGantScaler = new QMenu(this);
+    QMenu* move = popGantScaler->addMenu(QStringLiteral("Move"));
+    for (const auto& [text, days] : std::initializer_list<std::pair<const char*, int>> {
+             { "+1 day", 1 }, { "+1 week", 7 }, { "+1 month", 30 }, { "+1 Quarter", 90 },
+             { "-1 day", -1 }, { "-1 week", -7 }, { "-1 month", -30 }, { "-1 Quarter", -90 } }) {
+        connect(move->addAction(QString::fromLatin1(text)), &QAction::triggered, this,
+            [this, days = days] { GanttMoveClick(days); });
+    }
+    QMenu* zoom = popGantScaler->addMenu(QStringLiteral("Zoom"));
+    for (const auto& [text, days] : std::initializer_list<std::pair<const char*, int>> {
+             { "1 day", 1 }, { "1 week", 7 }, { "1 month", 30 }, { "1 Quarter", 90 } }) {
+        connect(zoom->addAction(QString::fromLatin1(text)), &QAction::triggered, this,
+            [this, days = days] { GanttZoomClick(days); });
+    }
+    connect(zoom->addAction(QStringLiteral("Zoom in")), &QAction::triggered, this,
+        [this] { GanttZoomInOutClick(true); });
+    connect(zoom->addAction(QStringLiteral("Zoom out")), &QAction::triggered, this,
+        [this] { GanttZoomInOutClick(false); });
+    popGant = new QMenu(this);
+    piGantEditMode = popGant->addAction(QStringLiteral("Edit Mode"));
+    piGantSnapMode = popGant->addAction(QStringLiteral("Snap Mon -> Fri"));
+    const auto toggle = [this](bool edit) {
+        if (GanttProc) {
+            edit ? GanttProc->ToggleEditMode() : GanttProc->ToggleSnapMode();
+        }
+    };
+    connect(piGantEditMode, &QAction::triggered, this, [toggle] { toggle(true); });
+    connect(piGantSnapMode, &QAction::triggered, this, [toggle] { toggle(false); });
+    connect(chkGantEditMode, &QToolButton::clicked, this, [toggle] { toggle(true); });
+    connect(chkGantSnapMode, &QToolButton::clicked, this, [toggle] { toggle(false); });
+    connect(btnGoGantDate, &QToolButton::clicked, this, [this] { btnGoGantDateClick(); });
+    connect(btnGoGantDate2, &QToolButton::clicked, this, [this] { btnGoGantDate2Click(); });
+    connect(btnReloadGant, &QToolButton::clicked, this, [this] {
+        if (GanttProc) {
+            GanttProc->Rebuild();
+            GanttProc->Activate();
+        }
+    });
+    connect(btnGantReScale, &QToolButton::clicked, this, [this] {
+        if (GanttProc) {
+            GanttProc->ClearRangeKept();
+            GanttProc->Rebuild();
+            GanttProc->Activate();
+        }
+    });
+    connect(btnSaveGant, &QToolButton::clicked, this, [this] {
+        if (GanttProc) {
+            GanttProc->SavePending();
+        }
+    });
+    connect(btnGantLineUpAfter, &QToolButton::clicked, this, [this] {
+        if (GanttProc) {
+            GanttProc->LineUp(true);
+        }
+    });
+    connect(btnGantLineUpBefore, &QToolButton::clicked, this, [this] {
+        if (GanttProc) {
+            GanttProc->LineUp(false);
+        }
+    });
+    connect(btnGanttOption, &QToolButton::clicked, this, [this] {
+        if (env_.ShowOptions) {
+            env_.ShowOptions(this, 3);
+        }
+    });
+}
+
+void TfrmDetail::addBodyTab(const QString& caption, QWidget* tool, QWidget* body) {
+    nbcToolbar->addWidget(tool);
+    nbcBody->addWidget(body);
+    tsDetail->addTab(caption);
+}
+
+void TfrmDetail::connectEvents() {
+    connect(tsDetail, &QTabBar::currentChanged, this, [this](int tab) { tsDetailChange(tab); });
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] { btnGoClick(); });
+    cbAddress->installEventFilter(this);
+    cbAddress->lineEdit()->installEventFilter(this);
+    connect(btnShowMain, &QToolButton::clicked, this, [this] {
+        if (host_) {
+            host_->RestoreFromTray();
+        }
+    });
+    connect(piShowMain, &QAction::triggered, this, [this] {
+        if (host_) {
+            host_->RestoreFromTray();
+        }
+    });
+    connect(piCloseProject, &QAction::triggered, this, [this] { piCloseProjectClick(); });
+    connect(piCloseAllProject, &QAction::triggered, this, [this] { piCloseAllProjectClick(); });
+    connect(tmSecond, &QTimer::timeout, this, [this] { tmSecondTimer(); });
+    connect(&sizeMoveTimer_, &QTimer::timeout, this, [this] { WMExitSizeMove(); });
+}
+
+void TfrmDetail::FormCreate() {
+    tmSecond->stop();
+    dropTarget_ = nullptr;
+    busy_ = false;
+
+    // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    GanttProc = MakeDetailGantt(*this);
+    HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
+
+    if (TCtrlMainParts* parts = CtrlMainParts()) {
+        btnGoBack->setMenu(parts->BackMenu());
+        btnGoForward->setMenu(parts->ForwardMenu());
+        connect(btnGoBack, &QToolButton::clicked, this, [] {
+            if (TCtrlMainParts* main = CtrlMainParts()) {
+                main->GoBack();
+            }
+        });
+        connect(btnGoForward, &QToolButton::clicked, this, [] {
+            if (TCtrlMainParts* main = CtrlMainParts()) {
+                main->GoForward();
+            }
+        });
+    }
+
+    {
+        const QSignalBlocker block(tsDetail);
+        tsDetail->setCurrentIndex(0);
+    }
+    nbcBody->setCurrentIndex(0);
+    nbcToolbar->setCurrentIndex(0);
+
+    GanttClear();
+
+    if (ClientConfig && ClientConfig->LoginUser) {
+        sbUser->setText(
+            ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
+    }
+    sbRole->setText(ansi(TfrmCtrl::GetRoleCaption()));
+
+    FillPermissionList();
+}
+
+void TfrmDetail::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    try {
+        tmSecond->stop();
+        LogsProc.reset();
+        GanttProc.reset();
+        FormulaProc.reset();
+        HistoryProc.reset();
+        if (ctrl_) {
+            WriteLog(CloseViewLogLine(kind_, ctrl_->GetPrjNo()), 0);
+            // The task-tree window must not call back into a window that is going.
+            ctrl_->SetDetailWindow(nullptr);
+            ctrl_.reset();
+        }
+    } catch (const std::exception&) {
+        WriteLog("Destroy TfrmDetail window #" + std::to_string(winId()), 3);
+    }
+}
+
+// Activation --------------------------------------------------------------------------
+
+void TfrmDetail::FormActivate() {
+    if (ctrl_ && ctrl_->isHidden()) {
+        ctrl_->show();
+    }
+    if (!tmSecond->isActive()) {
+        tmSecond->start();
+    }
+}
+
+void TfrmDetail::FormDeactivate() {
+    if (FormulaProc) {
+        FormulaProc->SetShowSelected(false);
+    }
+    if (isMinimized() && ctrl_) {
+        ctrl_->hide();
+    }
+}
+
+void TfrmDetail::changeEvent(QEvent* event) {
+    TMyModalParentForm::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        isActiveWindow() ? FormActivate() : FormDeactivate();
+    } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        FormDeactivate();
+    }
+}
+
+void TfrmDetail::ShowWindow() {
+    if (host_) {
+        UpdateNavButtons(host_->CanGoBack(), host_->CanGoForward());
+        SyncAddressHistory(host_->AddressHistory());
+    }
+    if (ctrl_) {
+        ctrl_->SaveQuickSearchHistory();
+    }
+    show();
+    if (isMinimized()) {
+        showNormal();
+    }
+    if (ctrl_) {
+        ctrl_->show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TfrmDetail::HideWindow() {
+    hide();
+    if (ctrl_) {
+        ctrl_->hide();
+    }
+}
+
+void TfrmDetail::FocusTaskTree() {
+    if (ctrl_) {
+        ctrl_->activateWindow();
+        ctrl_->SetFocus();
+    }
+}
+
+// Tabs ----------------------------------------------------------------------------------
+
+bool TfrmDetail::IsActiveTab(int tab) const {
+    return nbcBody->currentIndex() == tab;
+}
+
+bool TfrmDetail::IsProject(int32_t prjNo) const {
+    return ctrl_ && ctrl_->GetPrjNo() == prjNo;
+}
+
+void TfrmDetail::tsDetailChange(int tab) {
+    const int leaving = nbcBody->currentIndex();
+    if (tab != leaving && leaving == tabGantt && GanttProc) {
+        GanttProc->SavePending();
+    }
+    nbcBody->setCurrentIndex(tab);
+    nbcToolbar->setCurrentIndex(tab);
+    ActivateTab(tab, nullptr);
+    // The task tree draws containers differently while the Logs tab is shown.
+    if ((tab == tabLogs || leaving == tabLogs) && ctrl_) {
+        ctrl_->update();
+        ctrl_->tvCtrlTasks->viewport()->update();
+    }
+    if (GanttProc) {
+        GanttProc->RepaintChart();
+    }
+}
+
+void TfrmDetail::ActivateTab(int tab, TfrmProgress* progress) {
+    switch (tab) {
+    case tabLogs:
+        if (LogsProc) {
+            LogsProc->ActivateLogsTab(progress);
+        }
+        break;
+    case tabGantt:
+        GanttActivate();
+        break;
+    case tabFormula:
+        FormulaActivate();
+        break;
+    case tabPermissions:
+        UpdatePermissionList();
+        break;
+    case tabHistory:
+        LoadHistory();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmDetail::SelectTask(TTaskInfo* task, TfrmProgress* progress) {
+    if (task != nullptr) {
+        cbAddress->setCurrentIndex(-1);
+        UpdateAddress();
+    }
+    setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, task)));
+    ActivateTab(tsDetail->currentIndex(), progress);
+}
+
+// Addresses -----------------------------------------------------------------------------
+
+void TfrmDetail::UpdateAddress() {
+    TTaskBase* task = ctrl_ ? ctrl_->GetSelectedTask() : nullptr;
+    TPrjSvc* service = task ? task->GetPrjSvc() : nullptr;
+    if (service == nullptr) {
+        return;
+    }
+    const TShownLog shown = LogsProc ? LogsProc->ShownLog() : TShownLog {};
+    const std::string address
+        = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, IsActiveTab(tabLogs), shown);
+    const std::string base = DetailAddress(service->MainPrjNo, service->PrjNo, task->No, false, {});
+    // The caption carries the same log number as the address.
+    SetAddress(address, task->Name + address.substr(base.size()), 4);
+}
+
+void TfrmDetail::SetAddress(
+    const std::string& address, const std::string& caption, int imageIndex) {
+    cbAddress->setEditText(ansi(address));
+    if (ctrl_) {
+        ctrl_->cbAddress->setEditText(ansi(address));
+    }
+    if (host_) {
+        host_->VisitAddress(address, caption, imageIndex);
+        UpdateNavButtons(host_->CanGoBack(), host_->CanGoForward());
+    }
+}
+
+void TfrmDetail::UpdateNavButtons(bool canGoBack, bool canGoForward) {
+    btnGoBack->setEnabled(canGoBack);
+    btnGoForward->setEnabled(canGoForward);
+    if (ctrl_) {
+        ctrl_->btnGoBack->setEnabled(canGoBack);
+        ctrl_->btnGoForward->setEnabled(canGoForward);
+    }
+}
+
+void TfrmDetail::SyncAddressHistory(const QStringList& entries) {
+    for (QComboBox* box : { cbAddress, ctrl_ ? ctrl_->cbAddress : nullptr }) {
+        if (box == nullptr) {
+            continue;
+        }
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(entries);
+        box->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+    }
+}
+
+void TfrmDetail::EnableAddressBoxes(bool enabled) {
+    cbAddress->setEnabled(enabled);
+    SpeedButton1->setEnabled(enabled);
+    if (ctrl_) {
+        ctrl_->cbAddress->setEnabled(enabled);
+        ctrl_->btnGo->setEnabled(enabled);
+    }
+}
+
+void TfrmDetail::btnGoClick() {
+    if (host_ == nullptr) {
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    host_->GoToAddress(bytes(cbAddress->currentText()), false);
+    QApplication::restoreOverrideCursor();
+}
+
+// Busy state ----------------------------------------------------------------------------
+
+void TfrmDetail::setPanelsEnabled(bool enabled) {
+    pnlMainToolBar->setEnabled(enabled);
+    pnlDetailMain->setEnabled(enabled);
+    pnlToolBar->setEnabled(enabled);
+    if (ctrl_) {
+        ctrl_->pnlMainToolBar->setEnabled(enabled);
+        ctrl_->pnlToolbar->setEnabled(enabled);
+        ctrl_->pnlBody->setEnabled(enabled);
+    }
+}
+
+void TfrmDetail::DisablePanels() {
+    busy_ = true;
+    setPanelsEnabled(false);
+}
+
+void TfrmDetail::EnablePanels() {
+    setPanelsEnabled(true);
+    busy_ = false;
+}
+
+void TfrmDetail::CancelRuns() {
+    if (!busy_) {
+        return;
+    }
+    // The run under way waits in its progress window; cancelling it lets that wait return,
+    // and the finish step enables the panels once the worker has ended.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* progress = qobject_cast<TfrmProgress*>(widget);
+        if (progress != nullptr && progress->Thread != nullptr && progress->Thread->IsRunning()) {
+            progress->Thread->Cancel();
+        }
+    }
+}
+
+void TfrmDetail::ShowProgressBar() {
+    const int panel0 = sbUser->width();
+    pgbDetail->setGeometry(panel0 + 2, 2, sbRole->width() - 9, sbTask->height() - 2);
+    pgbDetail->raise();
+    pgbDetail->show();
+}
+
+void TfrmDetail::HideProgressBar() {
+    pgbDetail->hide();
+}
+
+// Timer ---------------------------------------------------------------------------------
+
+void TfrmDetail::tmSecondTimer() {
+    try {
+        SecondTick();
+    } catch (const std::exception&) {
+        ShowMessageBox(QStringLiteral("Error - tmSecond"), QString(), MB_OK);
+    }
+}
+
+void TfrmDetail::SecondTick() {
+    if (GanttProc && IsActiveTab(tabGantt)) {
+        GanttProc->AutoSaveTick();
+    }
+}
+
+// Keys ----------------------------------------------------------------------------------
+
+bool TfrmDetail::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (FormulaProc) {
+        FormulaProc->SetShowSelected(modifiers.testFlag(Qt::ControlModifier));
+    }
+    const int entry = DetailShortCutEntry(ShortCutOfKey(key, modifiers));
+    if (entry == 0) {
+        FocusTaskTree();
+        return true;
+    }
+    if (entry >= 1 && entry <= 10) {
+        ShowProjectTab(entry - 1);
+        return true;
+    }
+    if ((entry == 25 || entry == 26) && IsActiveTab(tabGantt) && GanttProc
+        && !GanttProc->ChartHasFocus()) {
+        entry == 25 ? GanttProc->ToggleEditMode() : GanttProc->ToggleSnapMode();
+        return true;
+    }
+    return false;
+}
+
+void TfrmDetail::FormKeyUp(Qt::KeyboardModifiers modifiers) {
+    if (FormulaProc) {
+        FormulaProc->SetShowSelected(modifiers.testFlag(Qt::ControlModifier));
+    }
+}
+
+// Closing -------------------------------------------------------------------------------
+
+bool TfrmDetail::FormCloseQuery() {
+    if (GanttProc) {
+        GanttProc->SavePending();
+    }
+    if (busy_) {
+        return false;
+    }
+    if (ctrl_ && ctrl_->HasModalChild()) {
+        ShowMessageBox(QStringLiteral("Cannot Close Window\nClose children windows first"),
+            windowTitle(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        return false;
+    }
+    return true;
+}
+
+void TfrmDetail::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (ctrl_) {
+        ctrl_->hide();
+    }
+    if (host_) {
+        host_->CloseDetailView(this);
+    } else {
+        deleteLater();
+    }
+}
+
+// Geometry and docking ------------------------------------------------------------------
+
+void TfrmDetail::LoadGeometry() {
+    TSavedRect rect = PositionConfig ? PositionConfig->DetailRect : TSavedRect {};
+    if (!rect.IsSaved()) {
+        rect = DefaultDetailRect;
+        if (PositionConfig) {
+            PositionConfig->DetailDocked = false;
+        }
+    }
+    userMoving_ = true;
+    move(rect.Left, rect.Top);
+    resize(rect.Width, rect.Height);
+    userMoving_ = false;
+    if (LogsProc && PositionConfig) {
+        LogsProc->LoadGeometry(LogsGeometryOf(*PositionConfig));
+    }
+    if (ctrl_) {
+        ctrl_->LoadGeometry();
+    }
+}
+
+void TfrmDetail::SaveGeometry() {
+    if (PositionConfig) {
+        const QRect frame = frameGeometry();
+        PositionConfig->DetailRect = { frame.left(), frame.top(), width(), height() };
+        if (LogsProc) {
+            StoreLogsGeometry(LogsProc->SaveGeometry(), *PositionConfig);
+        }
+    }
+    if (ctrl_) {
+        ctrl_->SaveGeometry();
+    }
+}
+
+bool TfrmDetail::IsDocked() const {
+    return PositionConfig && PositionConfig->DetailDocked;
+}
+
+void TfrmDetail::DockCtrlForm() {
+    if (!ctrl_ || !WindowPositionsKnown(QGuiApplication::platformName())) {
+        return;
+    }
+    const QRect target = DockedCtrlRect(frameGeometry(), ctrl_->frameGeometry().width());
+    ctrl_->SetBoundsAboveTaskbar(target.left(), target.top(), target.height());
+}
+
+void TfrmDetail::WMExitSizeMove() {
+    if (!ctrl_ || !PositionConfig || !WindowPositionsKnown(QGuiApplication::platformName())) {
+        return;
+    }
+    if (IsDocked()) {
+        DockCtrlForm();
+        return;
+    }
+    const QRect detail = frameGeometry();
+    const QRect ctrl = ctrl_->frameGeometry();
+    if (!DocksToDetail(detail.left(), ctrl.left(), ctrl.width())) {
+        PositionConfig->DetailDocked = false;
+        return;
+    }
+    const QRect snapped = SnappedDetailRect(detail, ctrl);
+    userMoving_ = true;
+    move(snapped.topLeft());
+    resize(width(), snapped.height() - (detail.height() - height()));
+    userMoving_ = false;
+    PositionConfig->DetailDocked = true;
+}
+
+void TfrmDetail::moveEvent(QMoveEvent* event) {
+    TMyModalParentForm::moveEvent(event);
+    if (IsDocked()) {
+        DockCtrlForm();
+    }
+    if (isVisible() && !userMoving_) {
+        sizeMoveTimer_.start();
+    }
+}
+
+void TfrmDetail::resizeEvent(QResizeEvent* event) {
+    TMyModalParentForm::resizeEvent(event);
+    FormResize();
+    if (isVisible() && !userMoving_) {
+        sizeMoveTimer_.start();
+    }
+}
+
+void TfrmDetail::FormResize() {
+    if (IsDocked()) {
+        DockCtrlForm();
+    }
+}
+
+bool TfrmDetail::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == cbAddress || watched == cbAddress->lineEdit())
+        && event->type() == QEvent::KeyRelease
+        && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
+            || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter)) {
+        btnGoClick();
+        return true;
+    }
+    if (watched == tsProjects) {
+        return projectStripEvent(event);
+    }
+    return TMyModalParentForm::eventFilter(watched, event);
+}
+
+// Gantt navigation ----------------------------------------------------------------------
+
+namespace {
+
+double dayNumberOf(const QDateTimeEdit* edit) {
+    const QDateTime when = edit->dateTime();
+    return plat::FromQDate(when.date()) + when.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+void setDayNumber(QDateTimeEdit* edit, double value) {
+    const QDate day = plat::ToQDate(value);
+    const double fraction = value - std::floor(value);
+    edit->setDateTime(
+        QDateTime(day, QTime(0, 0).addMSecs(static_cast<int>(fraction * 86400000.0))));
+}
+
+} // namespace
+
+void TfrmDetail::btnGoGantDateClick() {
+    if (GanttProc) {
+        GanttProc->SetChartRange(dayNumberOf(dtpGantStart), dayNumberOf(dtpGantStop));
+    }
+}
+
+void TfrmDetail::btnGoGantDate2Click() {
+    if (GanttProc) {
+        const TGanttRange range = GanttPeriodRange(
+            dayNumberOf(dtpGantPoint), spePeriod->value(), cmbPeriod->currentIndex());
+        GanttProc->SetChartRange(range.Start, range.Stop);
+    }
+}
+
+void TfrmDetail::GanttMoveClick(int days) {
+    if (GanttProc) {
+        const TGanttRange range
+            = MoveGanttRange({ GanttProc->ChartStart(), GanttProc->ChartStop() }, days);
+        GanttProc->SetChartRange(range.Start, range.Stop);
+    }
+}
+
+void TfrmDetail::GanttZoomClick(int days) {
+    if (GanttProc) {
+        const TGanttRange range
+            = ZoomGanttRange({ GanttProc->ChartStart(), GanttProc->ChartStop() }, days);
+        GanttProc->SetChartRange(range.Start, range.Stop);
+    }
+}
+
+void TfrmDetail::GanttZoomInOutClick(bool zoomIn) {
+    if (GanttProc) {
+        const TGanttRange range
+            = ZoomGanttRangeBy({ GanttProc->ChartStart(), GanttProc->ChartStop() }, zoomIn);
+        GanttProc->SetChartRange(range.Start, range.Stop);
+    }
+}
+
+void TfrmDetail::SetGanttPointDate(double date) {
+    setDayNumber(dtpGantPoint, date);
+}
+
+void TfrmDetail::ShowGanttTimeLine(double date) {
+    lblTimeLine->setText(
+        QLocale::c().toString(plat::ToQDate(date), QStringLiteral("dd MMMM yyyy (ddd)")));
+}

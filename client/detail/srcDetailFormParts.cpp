@@ -1,0 +1,239 @@
+// What the task tree and the main window reach through the window: each tab's part goes to
+// its controller, and does nothing while that controller does not exist.
+#include "client/detail/srcDetailForm.h"
+
+#include "client/tasks/srcTaskControl.h"
+#include "platform/ui/ImageIndex.h"
+
+std::vector<TTaskLogHead*> TfrmDetail::SelectedLogs() const {
+    return LogsProc ? LogsProc->SelectedLogs() : std::vector<TTaskLogHead*> {};
+}
+
+void TfrmDetail::ClearLogs() {
+    if (LogsProc) {
+        LogsProc->ClearLogs();
+    }
+}
+
+uint8_t TfrmDetail::ReloadPage(TfrmProgress* progress) {
+    return LogsProc ? LogsProc->ReloadPage(progress) : 1;
+}
+
+void TfrmDetail::SetLogJump(bool pending) {
+    if (LogsProc) {
+        LogsProc->SetLogTargetPending(pending);
+    }
+}
+
+bool TfrmDetail::GotoLog(int32_t logNo) {
+    return LogsProc && LogsProc->GotoLog(logNo);
+}
+
+void TfrmDetail::LoadHistory() {
+    if (HistoryProc) {
+        HistoryProc->LoadHistory();
+    }
+}
+
+void* TfrmDetail::GanttSavePending(void* sender) {
+    if (GanttProc && IsActiveTab(tabGantt)) {
+        GanttProc->SavePending();
+    }
+    return sender;
+}
+
+void TfrmDetail::GanttActivate() {
+    if (GanttProc) {
+        GanttProc->Activate();
+    }
+}
+
+void TfrmDetail::GanttClear() {
+    if (GanttProc) {
+        GanttProc->Clear();
+    }
+}
+
+void TfrmDetail::GanttClearChart() {
+    if (GanttProc) {
+        GanttProc->ClearChart();
+    }
+}
+
+void TfrmDetail::GanttRebuild() {
+    if (GanttProc) {
+        GanttProc->Rebuild();
+    }
+}
+
+int TfrmDetail::GanttRowCount() const {
+    return GanttProc ? GanttProc->RowCount() : 0;
+}
+
+int TfrmDetail::GanttRowOf(const TTaskBase& task) const {
+    return GanttProc ? GanttProc->RowOf(task) : -1;
+}
+
+int TfrmDetail::GanttTopRow() const {
+    return GanttProc ? GanttProc->TopRow() : 0;
+}
+
+void TfrmDetail::GanttScrollToRow(int row) {
+    if (GanttProc) {
+        GanttProc->ScrollToRow(row);
+    }
+}
+
+void TfrmDetail::GanttExpandRow(const TTaskBase& task, bool expand) {
+    if (GanttProc) {
+        GanttProc->ExpandRow(task, expand);
+    }
+}
+
+void TfrmDetail::SetGanttScrollFeedback(bool on) {
+    if (GanttProc) {
+        GanttProc->SetScrollFeedback(on);
+    }
+}
+
+void TfrmDetail::FormulaActivate() {
+    if (FormulaProc) {
+        FormulaProc->Activate();
+    }
+}
+
+void TfrmDetail::FormulaHideCellEditor() {
+    if (FormulaProc) {
+        FormulaProc->HideCellEditor();
+    }
+}
+
+bool TfrmDetail::FormulaIsUpdating() const {
+    return FormulaProc && FormulaProc->IsUpdating();
+}
+
+void TfrmDetail::FormulaBeginUpdate() {
+    if (FormulaProc) {
+        FormulaProc->BeginUpdate();
+    }
+}
+
+void TfrmDetail::FormulaEndUpdate() {
+    if (FormulaProc) {
+        FormulaProc->EndUpdate();
+    }
+}
+
+bool TfrmDetail::FormulaBuilt() const {
+    return FormulaProc && FormulaProc->IsBuilt();
+}
+
+int TfrmDetail::FormulaTopRow() const {
+    return FormulaProc ? FormulaProc->TopRow() : 0;
+}
+
+void TfrmDetail::FormulaSetTopRow(int row) {
+    if (FormulaProc) {
+        FormulaProc->SetTopRow(row);
+    }
+}
+
+void TfrmDetail::FormulaSetRowHeight(int row, int height) {
+    if (FormulaProc) {
+        FormulaProc->SetRowHeight(row, height);
+    }
+}
+
+int TfrmDetail::FormulaRowHeight(int row) const {
+    return FormulaProc ? FormulaProc->RowHeight(row) : 0;
+}
+
+int TfrmDetail::FormulaDefaultRowHeight() const {
+    return FormulaProc ? FormulaProc->DefaultRowHeight() : 0;
+}
+
+void TfrmDetail::FormulaRebuild() {
+    if (FormulaProc) {
+        FormulaProc->Rebuild();
+    }
+}
+
+void TfrmDetail::FormulaReset() {
+    if (FormulaProc) {
+        FormulaProc->Reset();
+    }
+}
+
+void TfrmDetail::ApplyOptions(bool refresh) {
+    if (GanttProc) {
+        GanttProc->ApplyOptions(refresh);
+    }
+}
+
+// The project window's calls: only a project's task-tree window has them.
+
+int32_t TfrmDetail::ProjectNo() const {
+    return ctrl_ ? ctrl_->GetPrjNo() : -1;
+}
+
+std::string TfrmDetail::RootName() const {
+    auto* control = qobject_cast<TfrmTaskControl*>(ctrl_.get());
+    const TTaskInfo* root = control ? control->GetRootTask() : nullptr;
+    return root ? root->Name : std::string();
+}
+
+int TfrmDetail::RootImageIndex() const {
+    auto* control = qobject_cast<TfrmTaskControl*>(ctrl_.get());
+    const TTaskInfo* root = control ? control->GetRootTask() : nullptr;
+    return root ? TaskImageIndex(*root) : -1;
+}
+
+std::string TfrmDetail::CtrlCaption() const {
+    return ctrl_ ? ctrl_->windowTitle().toStdString() : std::string();
+}
+
+bool TfrmDetail::OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo) {
+    auto* control = qobject_cast<TfrmTaskControl*>(ctrl_.get());
+    if (kind_ != dkProject || control == nullptr) {
+        return false;
+    }
+    SetLogJump(logNo != -1);
+    return control->OpenProject(prjNo, taskNo, gotoTask ? 1 : 0);
+}
+
+bool TfrmDetail::OpenView() {
+    // The coordination and search views load through their own task-tree windows.
+    return false;
+}
+
+bool TfrmDetail::GotoTask(int32_t taskNo) {
+    auto* control = qobject_cast<TfrmTaskControl*>(ctrl_.get());
+    return control != nullptr && control->GotoTask(taskNo);
+}
+
+void TfrmDetail::ReloadTasks() {
+    if (ctrl_) {
+        ctrl_->Reload();
+    }
+}
+
+double TfrmDetail::TasksLoadedTime() const {
+    const auto* control = qobject_cast<const TfrmTaskControl*>(ctrl_.get());
+    return control != nullptr ? control->LastLoadTime : 0;
+}
+
+void TfrmDetail::ActivateLogsTab() {
+    // Through the tab bar, so leaving another tab runs its usual steps (a pending Gantt save).
+    tsDetail->setCurrentIndex(0);
+}
+
+bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
+    return false;
+}
+
+void TfrmDetail::ApplyRootLock(int32_t, int32_t, bool) { }
+
+bool TfrmDetail::SaveTaskUsers(int32_t, int32_t, const TPrjUsersList&, TStreamData&, TSockThread*) {
+    // Only a project window edits entries.
+    return false;
+}

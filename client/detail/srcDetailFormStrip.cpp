@@ -1,0 +1,169 @@
+// The strip of opened windows along the window's bottom edge.
+#include "client/detail/srcDetailForm.h"
+
+#include "client/detail/srcDetailRules.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "platform/ui/DragScroll.h"
+
+#include <QApplication>
+#include <QDragMoveEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTabBar>
+
+void TfrmDetail::SetOpenedTabs(const QStringList& captions, int selected) {
+    const QSignalBlocker block(tsProjects);
+    while (tsProjects->count() > 0) {
+        tsProjects->removeTab(0);
+    }
+    for (int i = 0; i < captions.size(); ++i) {
+        tsProjects->addTab(captions[i]);
+        // The board images: a coordination view shows a team, a search view a magnifier.
+        switch (tsProjectsGetImageIndex(i)) {
+        case 20:
+            tsProjects->setTabIcon(i, style()->standardIcon(QStyle::SP_DirHomeIcon));
+            break;
+        case 19:
+            tsProjects->setTabIcon(i, style()->standardIcon(QStyle::SP_FileDialogContentsView));
+            break;
+        default:
+            break;
+        }
+    }
+    tsProjects->setCurrentIndex(selected);
+}
+
+int TfrmDetail::ProjectTabCount() const {
+    return host_ ? host_->DetailViewCount() : 0;
+}
+
+TfrmDetail* TfrmDetail::DetailAt(int index) const {
+    TDetailView* view = host_ ? host_->GetDetailView(index) : nullptr;
+    return view ? qobject_cast<TfrmDetail*>(view->Window()) : nullptr;
+}
+
+int TfrmDetail::tsProjectsGetImageIndex(int index) const {
+    TDetailView* view = host_ ? host_->GetDetailView(index) : nullptr;
+    return view ? ProjectTabImage(view->Kind()) : -1;
+}
+
+int TfrmDetail::tabAt(QPoint pos) const {
+    return tsProjects->tabAt(pos);
+}
+
+void TfrmDetail::tsProjectsMouseUp(Qt::MouseButton button, QPoint pos) {
+    popupTab_ = tabAt(pos);
+    TDetailView* view = host_ ? host_->GetDetailView(popupTab_) : nullptr;
+    if (button == Qt::LeftButton) {
+        if (view != nullptr && view->Window() != this) {
+            host_->ShowDetailView(view, true);
+        }
+    } else if (button == Qt::RightButton) {
+        piCloseProject->setEnabled(view != nullptr);
+        popProjectTab->popup(tsProjects->mapToGlobal(pos));
+    }
+}
+
+void TfrmDetail::piCloseProjectClick() {
+    TDetailView* view = host_ ? host_->GetDetailView(popupTab_) : nullptr;
+    if (auto* form = view ? qobject_cast<TMyModalParentForm*>(view->Window()) : nullptr) {
+        form->CloseIfFree();
+    }
+}
+
+void TfrmDetail::piCloseAllProjectClick() {
+    for (int i = ProjectTabCount() - 1; i >= 0; --i) {
+        TDetailView* view = host_->GetDetailView(i);
+        if (auto* form = view ? qobject_cast<TMyModalParentForm*>(view->Window()) : nullptr) {
+            form->CloseIfFree();
+        }
+    }
+}
+
+void TfrmDetail::ShowProjectTab(int index) {
+    TDetailView* view = host_ ? host_->GetDetailView(index) : nullptr;
+    if (view == nullptr) {
+        return;
+    }
+    if (view->Window() != this) {
+        host_->ShowDetailView(view, true);
+    }
+    view->FocusTaskTree();
+}
+
+bool TfrmDetail::tsProjectsDragOver(QObject* source, QPoint pos) {
+    // A drag from a view that scrolls by itself carries the view in its drag object.
+    if (auto* dragObject = qobject_cast<TMyDragObject*>(source)) {
+        source = dragObject->SourceView;
+    }
+    const QWidget* logList = LogsProc ? LogsProc->LogList() : nullptr;
+    const QObject* tree = ctrl_ ? ctrl_->tvCtrlTasks : nullptr;
+    if (source == nullptr || (source != logList && source != tree)) {
+        return false;
+    }
+    TfrmDetail* window = DetailAt(tabAt(pos));
+    if (window == nullptr) {
+        return false;
+    }
+    // Containers move only inside one main project.
+    if (source == tree && window->GetCtrlForm()->GetPNo() != ctrl_->GetPNo()) {
+        HideDropTargetCtrl();
+        return false;
+    }
+    ShowDropTargetCtrl(window);
+    return true;
+}
+
+void TfrmDetail::ShowDropTargetCtrl(TfrmDetail* window) {
+    if (window == dropTarget_) {
+        return;
+    }
+    HideDropTargetCtrl();
+    if (window == this || window == nullptr || !window->GetCtrlForm()) {
+        return;
+    }
+    dropTarget_ = window;
+    // The other task-tree window opens where this one stands, a little offset.
+    TfrmCtrl* target = window->GetCtrlForm();
+    if (ctrl_) {
+        ctrl_->SaveGeometry();
+    }
+    target->LoadGeometry();
+    // Client rectangles, as the task-tree windows keep their geometry.
+    target->setGeometry(target->geometry().translated(20, 20));
+    target->show();
+    target->raise();
+}
+
+void TfrmDetail::HideDropTargetCtrl() {
+    if (dropTarget_ && dropTarget_->GetCtrlForm()) {
+        dropTarget_->GetCtrlForm()->hide();
+    }
+    dropTarget_ = nullptr;
+}
+
+bool TfrmDetail::projectStripEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        tsProjectsMouseUp(mouse->button(), mouse->position().toPoint());
+        return false;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        const QMimeData* mime = drag->mimeData();
+        const bool accept = plat::ViewDrag::IsInternalDrag(mime)
+            && tsProjectsDragOver(plat::ViewDrag::SourceOf(mime), drag->position().toPoint());
+        accept ? drag->acceptProposedAction() : drag->ignore();
+        return true;
+    }
+    case QEvent::Drop:
+        event->ignore();
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,165 @@
+#include "client/detail/srcDetailGantt.h"
+
+#include "client/detail/srcDetailForm.h"
+#include "client/detail/srcGantt.h"
+#include "client/detail/srcGanttFrame.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "platform/ui/GanttChart.h"
+
+#include <QLayout>
+#include <QMenu>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TTaskViewNode* ViewNode(void* node) {
+    return static_cast<TTaskViewNode*>(node);
+}
+
+// The window and its task-tree window as the controller sees them.
+class TDetailGanttHost : public TGanttHost, public TGanttTree {
+public:
+    explicit TDetailGanttHost(TfrmDetail& window)
+        : window_(window) { }
+
+    TGanttTree* GanttTree() override { return window_.GetCtrlForm() ? this : nullptr; }
+    bool IsGanttTabActive() const override {
+        return window_.IsActiveTab(TDetailWindowParts::tabGantt);
+    }
+    bool IsWindowShown() const override { return window_.isVisible(); }
+    bool IsCoordination() const override {
+        return window_.Kind() == TDetailWindowParts::dkCoordination;
+    }
+    void DisablePanels() override { window_.DisablePanels(); }
+    void EnablePanels() override { window_.EnablePanels(); }
+    void ShowProgressBar(bool show) override {
+        show ? window_.ShowProgressBar() : window_.HideProgressBar();
+    }
+    QProgressBar* ProgressBar() override { return window_.pgbDetail; }
+
+    std::vector<void*> Nodes() const override {
+        std::vector<void*> nodes;
+        const TTaskTreeModel* model = treeModel();
+        if (!model) {
+            return nodes;
+        }
+        // Pre-order without recursion: deep trees stay off the stack.
+        std::vector<TTaskViewNode*> pending;
+        for (TTaskViewNode* n = model->FirstRoot(); n; n = n->NextSibling()) {
+            pending.push_back(n);
+        }
+        std::reverse(pending.begin(), pending.end());
+        while (!pending.empty()) {
+            TTaskViewNode* n = pending.back();
+            pending.pop_back();
+            nodes.push_back(n);
+            for (int i = n->ChildCount() - 1; i >= 0; --i) {
+                pending.push_back(n->Child(i));
+            }
+        }
+        return nodes;
+    }
+    int Level(void* node) const override { return ViewNode(node)->Level(); }
+    // The view's own state: a tree expanded by the program need not mark its nodes.
+    bool Expanded(void* node) const override {
+        const TTaskTreeModel* model = treeModel();
+        return model
+            && window_.GetCtrlForm()->tvCtrlTasks->isExpanded(model->IndexOf(ViewNode(node)));
+    }
+    bool Selected(void* node) const override { return ViewNode(node)->Selected; }
+    bool Focused(void* node) const override {
+        const TfrmCtrl* ctrl = window_.GetCtrlForm();
+        return ctrl && ctrl->tvCtrlTasks->CurrentNode() == node;
+    }
+    TGantData* Record(void* node) const override { return ViewNode(node)->Record(); }
+    TTaskBase* Task(void* node) const override { return ViewNode(node)->Record(); }
+    TTaskBase* GetSelectedTask() override {
+        TfrmCtrl* ctrl = window_.GetCtrlForm();
+        return ctrl ? ctrl->GetSelectedTask() : nullptr;
+    }
+    void SelectTaskNode(void* node) override {
+        if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
+            ctrl->SelectTaskNode(ViewNode(node));
+        }
+    }
+    void SyncGanttScroll() override {
+        if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
+            ctrl->SyncGanttScroll();
+        }
+    }
+    void SetTopNode(void* node) override {
+        const TTaskTreeModel* model = treeModel();
+        if (model) {
+            window_.GetCtrlForm()->tvCtrlTasks->scrollTo(
+                model->IndexOf(ViewNode(node)), QAbstractItemView::PositionAtTop);
+        }
+    }
+    void Repaint() override {
+        if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
+            ctrl->tvCtrlTasks->viewport()->update();
+        }
+    }
+
+private:
+    const TTaskTreeModel* treeModel() const {
+        const TfrmCtrl* ctrl = window_.GetCtrlForm();
+        return ctrl ? ctrl->tvCtrlTasks->TaskModel() : nullptr;
+    }
+
+    TfrmDetail& window_;
+};
+
+// The host is made before the controller that holds on to it.
+struct TDetailGanttParts {
+    TDetailGanttParts(TfrmDetail& window)
+        : Host(window)
+        , Body(new TfrGantt(window.pgGanttBody)) { }
+    TDetailGanttHost Host;
+    TfrGantt* Body; // the window's page owns it
+};
+
+class TDetailGantt : private TDetailGanttParts, public TGanttProcess {
+public:
+    explicit TDetailGantt(TfrmDetail& window)
+        : TDetailGanttParts(window)
+        , TGanttProcess(Host, *Body) { }
+};
+
+} // namespace
+
+std::unique_ptr<TGanttTab> MakeDetailGantt(TfrmDetail& window) {
+    auto gantt = std::make_unique<TDetailGantt>(window);
+    TfrGantt& frame = gantt->Frame();
+    if (!window.pgGanttBody->layout()) {
+        auto* layout = new QVBoxLayout(window.pgGanttBody);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    window.pgGanttBody->layout()->addWidget(&frame);
+    frame.btnSaveGant = window.btnSaveGant;
+    frame.chkGantEditMode = window.chkGantEditMode;
+    frame.chkGantSnapMode = window.chkGantSnapMode;
+    frame.piGantEditMode = window.piGantEditMode;
+    frame.piGantSnapMode = window.piGantSnapMode;
+    frame.dtpGantStart = window.dtpGantStart;
+    frame.dtpGantStop = window.dtpGantStop;
+    frame.lblTimeLine = window.lblTimeLine;
+
+    // The chart's own events that the window handles: the date under the mouse and menus.
+    plat::GanttChart& chart = *frame.phGant;
+    chart.OnAreaMouseDown = [&window](double date) { window.SetGanttPointDate(date); };
+    chart.OnAreaMouseMove = [&window](double date) { window.ShowGanttTimeLine(date); };
+    QObject::connect(
+        &chart, &QWidget::customContextMenuRequested, &chart, [&window, &chart](const QPoint& pos) {
+            // Over the scale the Move and Zoom menu, over the area the modes.
+            QMenu* menu
+                = pos.y() < chart.Area()->geometry().top() ? window.popGantScaler : window.popGant;
+            menu->popup(chart.mapToGlobal(pos));
+        });
+    if (const TfrmCtrl* ctrl = window.GetCtrlForm()) {
+        chart.SetRowHeight(ctrl->tvCtrlTasks->fontMetrics().height() + 4);
+    }
+    return gantt;
+}

@@ -1,0 +1,81 @@
+#include "client/detail/srcLogBody.h"
+
+#include "document/RVData.h"
+#include "document/RVFReader.h"
+#include "document/RichView.h"
+#include "foundation/Unit_Strm.h"
+#include "foundation/Unit_Zip.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/ui/RichViewControl.h"
+
+void EncodeLogBody(const TCustomRichView& view, TStreamData& target) {
+    plat::MemoryStream document;
+    view.WriteRvfStream(document);
+    plat::MemoryStream compressed;
+    CompressStream(document, compressed);
+    target.WriteIntegerByName(kLogBodyRichText, "VER");
+    target.WriteStreamByName(compressed, "DATA");
+}
+
+TLogBodyStatus DecodeRvfBody(plat::MemoryStream& stream, TCustomRichView& view) {
+    plat::MemoryStream inflated;
+    const bool streamWhole = DecompressStream(stream, inflated);
+    inflated.Rewind();
+    const TRVFReadStatus read = view.ReadRvfStream(inflated);
+    if (!streamWhole) {
+        return TLogBodyStatus::DamagedStream;
+    }
+    return read.Success ? TLogBodyStatus::Whole : TLogBodyStatus::DamagedDocument;
+}
+
+TLogBodyStatus DecodeTextBody(plat::MemoryStream& stream, TCustomRichView& view) {
+    TCustomRVData& data = view.RVData;
+    data.Clear();
+    if (view.Style.TextStyles.Count() == 0) {
+        view.Style.TextStyles.Add();
+    }
+    if (view.Style.ParaStyles.Count() == 0) {
+        view.Style.ParaStyles.Add();
+    }
+    const std::string& bytes = stream.Bytes();
+    bool first = true;
+    for (TRVTextPiece& piece : SplitLineBreaks(bytes, false)) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = std::move(piece.Text);
+        item->Set(NewLine, !first);
+        data.Items.push_back(std::move(item));
+        first = false;
+    }
+    return TLogBodyStatus::Whole;
+}
+
+TLogBodyStatus ReadLogBody(TStreamData& record, TCustomRichView& view) {
+    record.Rewind();
+    const int32_t version = record.ReadIntegerByName("VER", 0);
+    const bool hasVersion = record.LastLookup() == TLookupResult::Found;
+    plat::MemoryStream data;
+    record.ReadStreamByName(data, "DATA");
+    data.Rewind();
+    if (version == kLogBodyRichText) {
+        return DecodeRvfBody(data, view);
+    }
+    if (version == kLogBodyPlainText) {
+        return DecodeTextBody(data, view);
+    }
+    return hasVersion ? TLogBodyStatus::UnknownVersion : TLogBodyStatus::Missing;
+}
+
+TLogBodyStatus LoadLogBodyFile(const std::string& path, TCustomRichView& view) {
+    TStreamData record;
+    record.LoadFromFile(path);
+    return ReadLogBody(record, view);
+}
+
+TLogBodyStatus LoadLogBodyFile(const std::string& path, TRichView& view) {
+    view.FinishLoading();
+    const TLogBodyStatus status = LoadLogBodyFile(path, view.Model());
+    if (status != TLogBodyStatus::UnknownVersion && status != TLogBodyStatus::Missing) {
+        view.Format();
+    }
+    return status;
+}

@@ -1,0 +1,146 @@
+#include "client/detail/srcPrjDetail.h"
+
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "foundation/Unit_Logs.h"
+
+#include <QGuiApplication>
+#include <QLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int tabRepositoryPage = 5;
+
+} // namespace
+
+TfrmPrjDetail::TfrmPrjDetail(TDetailEnvironment environment, std::unique_ptr<TfrmTaskControl> ctrl)
+    : TfrmDetail(std::move(environment), dkProject, std::move(ctrl)) {
+    FormCreate();
+}
+
+TfrmPrjDetail::~TfrmPrjDetail() {
+    FormDestroy();
+}
+
+void TfrmPrjDetail::FormCreate() {
+    pnlPermissionList = new QWidget(pgPermissions);
+    auto* layout = new QVBoxLayout(pnlPermissionList);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pgPermissions->layout()->addWidget(pnlPermissionList);
+    // The container users' controls come with their controller.
+    pnlPermissionList->hide();
+}
+
+void TfrmPrjDetail::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    TfrmDetail::FormDestroy();
+    try {
+        if (RepoProc) {
+            RepoProc->Shutdown();
+        }
+        RepoProc.reset();
+    } catch (const std::exception&) {
+        WriteLog("Destroy TfrmPrjDetail window #" + std::to_string(winId()), 3);
+    }
+}
+
+TfrmTaskControl* TfrmPrjDetail::GetCtrlForm() const {
+    return static_cast<TfrmTaskControl*>(TfrmDetail::GetCtrlForm());
+}
+
+void TfrmPrjDetail::SetRepositoryTab(std::unique_ptr<TRepositoryTab> tab) {
+    RepoProc = std::move(tab);
+    if (RepoProc && RepoProc->Page() && pgRepository == nullptr) {
+        pgRepository = RepoProc->Page();
+        addBodyTab(QStringLiteral("Repository"), new QWidget(nbcToolbar), pgRepository);
+    }
+}
+
+void TfrmPrjDetail::ActivateTab(int tab, TfrmProgress* progress) {
+    TfrmDetail::ActivateTab(tab, progress);
+    if (tab == tabRepositoryPage && RepoProc) {
+        RepoProc->RepositoryTabShown();
+    }
+}
+
+void TfrmPrjDetail::SaveGeometry() {
+    TfrmDetail::SaveGeometry();
+    if (RepoProc && PositionConfig) {
+        const TRepoTabGeometry geometry = RepoProc->SaveGeometry();
+        PositionConfig->RepoSvrHeight = geometry.ServerTreeHeight;
+        PositionConfig->QueueColumnWidths = geometry.QueueColumnWidths;
+    }
+}
+
+void TfrmPrjDetail::LoadGeometry() {
+    TfrmDetail::LoadGeometry();
+    if (RepoProc && PositionConfig) {
+        RepoProc->LoadGeometry(
+            { PositionConfig->RepoSvrHeight, PositionConfig->QueueColumnWidths });
+    }
+}
+
+void TfrmPrjDetail::SecondTick() {
+    TfrmDetail::SecondTick();
+    if (RepoProc && IsActiveTab(tabRepositoryPage)) {
+        RepoProc->DirChangeCheckTick();
+    }
+}
+
+bool TfrmPrjDetail::GotoRepositoryAddress(const std::vector<std::string>& parts) {
+    return RepoProc && RepoProc->GotoAddress(parts);
+}
+
+void TfrmPrjDetail::ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
+    if (RepoProc) {
+        RepoProc->ApplyLockChange(mainPrjNo, rootNo, locked);
+    }
+}
+
+void TfrmPrjDetail::SetSmartTransferImages(bool ctrlHeld) {
+    if (RepoProc && IsActiveTab(tabRepositoryPage)) {
+        RepoProc->SetSmartTransferImages(ctrlHeld);
+    }
+}
+
+void TfrmPrjDetail::ShowRepoAddress(const std::string& address, const std::string& name) {
+    SetAddress(address, name, 5);
+}
+
+bool TfrmPrjDetail::FormCloseQuery() {
+    if (RepoProc && RepoProc->IsTransferRunning()) {
+        ShowMessageBox(QStringLiteral("Cannot Close Window\nStop Repository File Transfer first"),
+            windowTitle(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        return false;
+    }
+    return TfrmDetail::FormCloseQuery();
+}
+
+void TfrmPrjDetail::FormDeactivate() {
+    SetSmartTransferImages(false);
+    TfrmDetail::FormDeactivate();
+}
+
+void TfrmPrjDetail::FormResize() {
+    if (pnlPermissionList->isVisible()) {
+        pnlPermissionList->setFixedHeight(std::max(0, pgPermissions->height() - 297));
+    }
+    TfrmDetail::FormResize();
+}
+
+bool TfrmPrjDetail::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    const bool taken = TfrmDetail::FormKeyDown(key, modifiers);
+    SetSmartTransferImages(modifiers.testFlag(Qt::ControlModifier));
+    return taken;
+}
+
+void TfrmPrjDetail::FormKeyUp(Qt::KeyboardModifiers modifiers) {
+    TfrmDetail::FormKeyUp(modifiers);
+    SetSmartTransferImages(modifiers.testFlag(Qt::ControlModifier));
+}

@@ -1,0 +1,520 @@
+#include "client/detail/srcTaskUser.h"
+
+#include "client/detail/srcTaskUserPanel.h"
+#include "client/detail/srcTaskUserRules.h"
+#include "client/detail/srcUserItemOps.h"
+#include "client/detail/srcUserListView.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcMyModalForm.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcPermissionFrame.h"
+#include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTaskTreeNodes.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "client/tasks/srcUserIcons.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/CellDraw.h"
+#include "platform/ui/OwnerDraw.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr uint16_t CmdProject = 8;
+constexpr uint16_t SubPrjSaveTaskUsers = 11;
+constexpr const char* SaveFailure = "Fail Saving Container Users";
+constexpr const char* NoRowPicked = "Please Select User or Group";
+
+const QColor InheritedText(0xC0, 0xC0, 0xC0);
+const QColor GridLine(0xE0, 0xE0, 0xE0);
+
+// The four pictures of a right cell: editable or not, set or not.
+const QPixmap& RightCellPicture(bool editable, bool set) {
+    static const std::array<QPixmap, 4> pictures = [] {
+        std::array<QPixmap, 4> made;
+        for (int i = 0; i < 4; ++i) {
+            const bool canEdit = i & 2;
+            const bool on = i & 1;
+            QPixmap image(13, 13);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setPen(canEdit ? QColor(0x1C, 0x51, 0x80) : QColor(0xA0, 0xA0, 0xA0));
+            p.setBrush(canEdit ? Qt::white : QColor(0xEE, 0xEE, 0xEE));
+            p.drawRect(0, 0, 12, 12);
+            if (on) {
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(QPen(canEdit ? QColor(0x21, 0xA1, 0x21) : QColor(0x90, 0x90, 0x90), 2));
+                p.drawPolyline(QPolygonF({ QPointF(2.5, 6.5), QPointF(5, 9.5), QPointF(10, 3) }));
+            }
+            made[static_cast<size_t>(i)] = image;
+        }
+        return made;
+    }();
+    return pictures[static_cast<size_t>((editable ? 2 : 0) + (set ? 1 : 0))];
+}
+
+void ErrorBox(const char* text) {
+    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+}
+
+std::vector<QTreeWidgetItem*> SelectedOwnRows(QTreeWidget& list) {
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list.topLevelItem(i);
+        if (row->isSelected() && IsOwnUserItem(row)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// The own rows of a submit, copied on the GUI thread before the run.
+struct TTaskUserProcess::TSaveJob {
+    int32_t PrjNo = 0;
+    int32_t TaskNo = 0;
+    TPrjUsersList Entries;
+};
+
+bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
+    TStreamData& scratch, TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjSaveTaskUsers);
+    TStreamData& params = request.GetParams();
+    params.WriteIntegerByName(prjNo, "PrjNO");
+    params.WriteIntegerByName(taskNo, "TaskNO");
+    params.WriteIntegerByName(entries.Count(), "CNT");
+    for (int i = 0; i < entries.Count(); ++i) {
+        scratch.Clear();
+        entries.GetUser(i)->WriteToStream(scratch);
+        params.WriteStream(scratch.Stream());
+    }
+    const std::string detail
+        = " - PrjNo:" + std::to_string(prjNo) + ", TaskNo:" + std::to_string(taskNo);
+    TSockClient& client = *thread->GetSockClient();
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, "SUB_PRJ_SAVE_TASK_USERS", SaveFailure, detail);
+        }
+        return false;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    client.ReceivePacket(reply);
+    if (reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(
+                thread, reply.Status, "SUB_PRJ_SAVE_TASK_USERS" + detail, SaveFailure);
+        }
+        return false;
+    }
+    TTransThread::SetResult(thread, TTransThread::resDone);
+    return true;
+}
+
+bool IsOwnUserItem(const QTreeWidgetItem* row) {
+    return row && row->checkState(ucName) == Qt::Checked;
+}
+
+int CompareUserItems(const QTreeWidgetItem* row1, const QTreeWidgetItem* row2) {
+    const TPrjUser* a = EntryOfItem(row1);
+    const TPrjUser* b = EntryOfItem(row2);
+    if (!a || !b) {
+        return static_cast<int>(a == nullptr) - static_cast<int>(b == nullptr);
+    }
+    return CompareUserItems(*a, IsOwnUserItem(row1), *b, IsOwnUserItem(row2));
+}
+
+TTaskUserProcess::TTaskUserProcess(
+    TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services)
+    : window_(window)
+    , panel_(panel)
+    , services_(std::move(services))
+    , icons_(MakeUserIconList()) {
+    connectPanel();
+}
+
+TTaskUserProcess::~TTaskUserProcess() {
+    for (const QMetaObject::Connection& c : connections_) {
+        QObject::disconnect(c);
+    }
+    panel_.lvUsers->OnDrawItem = nullptr;
+    panel_.lvUsers->OnInfoTip = nullptr;
+    panel_.lvUsers->OnClick = nullptr;
+    ClearRows();
+}
+
+void TTaskUserProcess::connectPanel() {
+    TUserListView* list = panel_.lvUsers;
+    list->OnDrawItem = [this](QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
+        DrawUserItem(painter, rect, row);
+    };
+    list->OnInfoTip = [this](QTreeWidgetItem* row) { return GetInfoTip(row); };
+    list->OnClick = [this](QPoint pos) { ToggleRightAtCursor(pos); };
+
+    const auto on = [this](auto* sender, auto signal, auto slot) {
+        connections_.push_back(QObject::connect(sender, signal, &panel_, slot));
+    };
+    const auto submit = [this] { SubmitUsers(); };
+    const auto add = [this] { AddUsers(); };
+    const auto remove = [this] { DeleteSelectedUsers(); };
+    const auto reload = [this] { ShowContainerUsers(SelectedNode()); };
+    on(panel_.btnSaveUsers, &QPushButton::clicked, submit);
+    on(panel_.piSubmitUsers, &QAction::triggered, submit);
+    on(panel_.btnAddUsers, &QPushButton::clicked, add);
+    on(panel_.piAddUsers, &QAction::triggered, add);
+    on(panel_.btnDelUsers, &QPushButton::clicked, remove);
+    on(panel_.piDelUsers, &QAction::triggered, remove);
+    on(panel_.btnReloadUsers, &QPushButton::clicked, reload);
+    on(panel_.piReloadUsers, &QAction::triggered, reload);
+    // A checkable item reports the state it switched to: the opposite of its check.
+    on(panel_.piSetOverRuleGroup, &QAction::triggered,
+        [this](bool checked) { SetOverrule(checked); });
+    const std::pair<QAction*, std::string_view> templates[] = {
+        { panel_.piDefaultRolePermission, DefaultRoleRights },
+        { panel_.piOwnerRolePermission, OwnerRoleRights },
+        { panel_.piCheckAllPermission, AllRights },
+        { panel_.piUncheckAllPermission, NoRights },
+    };
+    for (const auto& [action, rights] : templates) {
+        on(action, &QAction::triggered, [this, rights = rights] { SetFocusedPermission(rights); });
+    }
+    on(panel_.piCopyPermission, &QAction::triggered,
+        [this] { CopyPermission(panel_.lvUsers->currentItem()); });
+    on(panel_.piPastePermission, &QAction::triggered, [this] { PastePermission(panel_.lvUsers); });
+    on(panel_.piSelectAllUsers, &QAction::triggered, [this] { panel_.lvUsers->selectAll(); });
+    on(panel_.popUsers, &QMenu::aboutToShow, [this] { UpdateUsersPopup(); });
+}
+
+TTaskViewNode* TTaskUserProcess::SelectedNode() const {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    return ctrl ? ctrl->tvCtrlTasks->CurrentNode() : nullptr;
+}
+
+TTaskInfo* TTaskUserProcess::SelectedTask() const {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    return ctrl ? dynamic_cast<TTaskInfo*>(ctrl->GetSelectedTask()) : nullptr;
+}
+
+void TTaskUserProcess::RefreshPermissionList() {
+    const TTaskInfo* task = SelectedTask();
+    const std::string rights = task ? task->GetRights() : std::string(NoRights);
+    if (!HasRight(rights, trGR)) {
+        panel_.hide();
+        ClearRows();
+        return;
+    }
+    panel_.show();
+    ShowContainerUsers(SelectedNode());
+    if (const QWidget* tab = panel_.parentWidget()) {
+        panel_.FitToTab(tab->height());
+    }
+}
+
+void TTaskUserProcess::ShowContainerUsers(TTaskViewNode* node) {
+    TTaskInfo* task = node ? node->Record() : nullptr;
+    if (!task) {
+        return;
+    }
+    // The full tree knows every ancestor, also those a filtered view leaves out.
+    std::vector<const TTaskInfo*> ancestors;
+    if (const TTaskFullNode* full = FullNodeOf(*task)) {
+        for (const TTaskFullNode* p = full->Parent(); p; p = p->Parent()) {
+            ancestors.push_back(p->Record());
+        }
+    } else {
+        for (const TTaskViewNode* p = node->Parent(); p; p = p->Parent()) {
+            ancestors.push_back(p->Record());
+        }
+    }
+    std::reverse(ancestors.begin(), ancestors.end());
+    TPrjUserStack inherited;
+    for (const TTaskInfo* ancestor : ancestors) {
+        for (int i = 0; ancestor && i < ancestor->Permissions.Count(); ++i) {
+            TPrjUser* entry = ancestor->Permissions.GetUser(i);
+            if (HasRight(entry->Rights, trIP)) {
+                inherited.Push(entry);
+            }
+        }
+    }
+    QTreeWidget* list = panel_.lvUsers;
+    list->setUpdatesEnabled(false);
+    ClearRows();
+    for (int i = 0; i < inherited.Count(); ++i) {
+        AddRow(*inherited.GetUser(i), false);
+    }
+    shownTaskNo_ = task->No;
+    for (int i = 0; i < task->Permissions.Count(); ++i) {
+        const TPrjUser& entry = *task->Permissions.GetUser(i);
+        if (!AddRow(entry, true)) {
+            unshownOwn_.Add(std::make_unique<TPrjUser>(entry));
+        }
+    }
+    SortUsers();
+    list->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* TTaskUserProcess::AddRow(const TPrjUser& entry, bool own) {
+    if (!services_.Items) {
+        return nullptr;
+    }
+    QTreeWidgetItem* row = services_.Items->AddUserItem(panel_.lvUsers, entry, own);
+    if (row) {
+        // The mark tells own rows from inherited ones; a click must never flip it.
+        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+    }
+    return row;
+}
+
+void TTaskUserProcess::SortUsers() {
+    QTreeWidget* list = panel_.lvUsers;
+    QTreeWidgetItem* current = list->currentItem();
+    std::vector<QTreeWidgetItem*> selected;
+    QList<QTreeWidgetItem*> rows;
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (row->isSelected()) {
+            selected.push_back(row);
+        }
+        rows.prepend(list->takeTopLevelItem(i));
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+        [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return CompareUserItems(a, b) < 0; });
+    list->addTopLevelItems(rows);
+    if (current) {
+        list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    }
+    for (QTreeWidgetItem* row : selected) {
+        row->setSelected(true);
+    }
+}
+
+void TTaskUserProcess::ClearRows() {
+    FreeListViewItems(panel_.lvUsers);
+    shownTaskNo_ = -1;
+    unshownOwn_.Clear();
+}
+
+uint8_t TTaskUserProcess::SubmitUsers() {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    const TTaskInfo* task = SelectedTask();
+    if (!ctrl || !task || saving_) {
+        return TTransThread::resFailed;
+    }
+    // Rows of another container must never become this one's entries.
+    if (shownTaskNo_ != task->No) {
+        RefreshPermissionList();
+        return TTransThread::resFailed;
+    }
+    auto job = std::make_unique<TSaveJob>();
+    job->PrjNo = task->GetPrjNo();
+    job->TaskNo = task->No;
+    QTreeWidget* list = panel_.lvUsers;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (const TPrjUser* entry = EntryOfItem(row); entry && IsOwnUserItem(row)) {
+            job->Entries.Add(std::make_unique<TPrjUser>(*entry));
+        }
+    }
+    for (int i = 0; i < unshownOwn_.Count(); ++i) {
+        job->Entries.Add(std::make_unique<TPrjUser>(*unshownOwn_.GetUser(i)));
+    }
+    saving_ = std::move(job);
+    TSvrInfo server;
+    ctrl->GetPrjSvrInfo(server);
+    const uint8_t result = RunTransferOnServer(
+        nullptr, server, "Save Users", [this](TSockThread* thread) { SaveWorker(thread); },
+        [this](TSockThread*) { window_.DisablePanels(); },
+        [this](TSockThread* thread) { SaveFinished(thread); }, nullptr);
+    saving_.reset();
+    if (result == TTransThread::resDone) {
+        RefreshPermissionList();
+    }
+    return result;
+}
+
+void TTaskUserProcess::SaveWorker(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TStreamData scratch;
+    SaveTaskUsers(saving_->PrjNo, saving_->TaskNo, saving_->Entries, scratch, thread);
+    thread->Disconnect();
+}
+
+void TTaskUserProcess::SaveFinished(TSockThread* thread) {
+    if (TTransThread::GetResult(thread) == TTransThread::resDone) {
+        TfrmCtrl* ctrl = window_.GetCtrlForm();
+        if (TTaskInfo* task = ctrl ? ctrl->FindTask(saving_->PrjNo, saving_->TaskNo) : nullptr) {
+            task->Permissions.Assign(saving_->Entries);
+        }
+    }
+    window_.EnablePanels();
+}
+
+void TTaskUserProcess::AddUsers() {
+    const TTaskInfo* task = SelectedTask();
+    TfrmSelectUser* picker = services_.Picker;
+    if (!task || !picker) {
+        return;
+    }
+    picker->Prepare(false, -1);
+    if (picker->ShowModal() == mrOk) {
+        QTreeWidget* list = panel_.lvUsers;
+        list->clearSelection();
+        for (int i = 0; i < picker->GetSelectedCount(); ++i) {
+            TPrjUser entry = *picker->GetSelected(i);
+            entry.OwnerNo = task->No;
+            entry.Rights = NoRights;
+            if (QTreeWidgetItem* row = AddRow(entry, true)) {
+                row->setSelected(true);
+            }
+        }
+        SortUsers();
+    }
+    picker->ClearSelected();
+}
+
+void TTaskUserProcess::DeleteSelectedUsers() {
+    for (QTreeWidgetItem* row : SelectedOwnRows(*panel_.lvUsers)) {
+        delete row;
+    }
+}
+
+void TTaskUserProcess::SetOverrule(bool on) {
+    QTreeWidget* list = panel_.lvUsers;
+    for (QTreeWidgetItem* row : list->selectedItems()) {
+        if (TPrjUser* entry = EntryOfItem(row); entry && IsGroupEntryType(entry->EntryType)) {
+            entry->EntryType = on ? etOverrule : etGroup;
+        }
+    }
+    SortUsers();
+    list->viewport()->update();
+}
+
+void TTaskUserProcess::UpdateUsersPopup() {
+    QTreeWidgetItem* row = panel_.lvUsers->currentItem();
+    const TPrjUser* entry = EntryOfItem(row);
+    const int type = entry ? entry->EntryType : 0;
+    QAction* overrule = panel_.piSetOverRuleGroup;
+    overrule->setEnabled(IsGroupEntryType(type) && IsOwnUserItem(row));
+    overrule->setChecked(type == etOverrule);
+    panel_.piPastePermission->setEnabled(
+        services_.CopiedTaskRights && !services_.CopiedTaskRights->empty());
+}
+
+void TTaskUserProcess::SetFocusedPermission(std::string_view rights) {
+    QTreeWidgetItem* row = panel_.lvUsers->currentItem();
+    if (services_.Items && EntryOfItem(row)) {
+        services_.Items->SetUserItemPermission(row, std::string(rights));
+    }
+}
+
+void TTaskUserProcess::CopyPermission(QTreeWidgetItem* row) {
+    const TPrjUser* entry = EntryOfItem(row);
+    if (!entry) {
+        ErrorBox(NoRowPicked);
+        return;
+    }
+    if (services_.CopiedTaskRights) {
+        *services_.CopiedTaskRights = entry->Rights;
+    }
+}
+
+void TTaskUserProcess::PastePermission(QTreeWidget* list) {
+    if (!services_.CopiedTaskRights || services_.CopiedTaskRights->empty() || !services_.Items) {
+        return;
+    }
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    if (rows.isEmpty()) {
+        ErrorBox(NoRowPicked);
+        return;
+    }
+    for (QTreeWidgetItem* row : rows) {
+        services_.Items->SetUserItemPermission(row, *services_.CopiedTaskRights);
+    }
+}
+
+void TTaskUserProcess::ToggleRightAtCursor(QPoint pos) {
+    QTreeWidget* list = panel_.lvUsers;
+    QTreeWidgetItem* row = list->itemAt(pos);
+    TPrjUser* entry = EntryOfItem(row);
+    // columnAt counts the horizontal scroll position in.
+    const int right = RightOfColumn(list->columnAt(pos.x()));
+    if (!entry || right < 0 || !services_.Items
+        || !services_.Items->CanChangeUserPermission(*entry)) {
+        return;
+    }
+    const TTaskInfo* task = SelectedTask();
+    if (!task || !CanEditRight(IsOwnUserItem(row), task->GetRights(), right)) {
+        return;
+    }
+    entry->Rights = SetRight(entry->Rights, right, !HasRight(entry->Rights, right));
+    list->viewport()->update(list->visualItemRect(row));
+}
+
+void TTaskUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
+    const TPrjUser* entry = EntryOfItem(row);
+    if (!entry) {
+        return;
+    }
+    QTreeWidget* list = panel_.lvUsers;
+    const bool own = IsOwnUserItem(row);
+    const TTaskInfo* task = SelectedTask();
+    const std::string rights = task ? task->GetRights() : std::string(NoRights);
+    const bool selected = row->isSelected();
+    plat::SetHighlightColors(painter, selected && list->hasFocus(), selected,
+        own ? QColor(Qt::black) : InheritedText, EntryRowColor(entry->EntryType));
+    painter.fillRect(rect, painter.brush());
+    const QHeaderView* header = list->header();
+    for (int column = 0; column < UserListColumnCount; ++column) {
+        const QRect cell(header->sectionViewportPosition(column), rect.top(),
+            header->sectionSize(column), rect.height());
+        if (column == ucName) {
+            const TUserItemName name = UserItemName(*entry, services_.Login);
+            QFont font = painter.font();
+            font.setBold(name.Bold);
+            painter.setFont(font);
+            DrawCellImageText(
+                painter, cell, plat::AnsiCodec::ToUnicode(name.Text), icons_, name.Image, 0, 2);
+            font.setBold(false);
+            painter.setFont(font);
+        } else if (column == ucType) {
+            DrawCellText(painter, cell, QString::fromLatin1(EntryTypeText(entry->EntryType)), 0, 2);
+        } else {
+            const int right = RightOfColumn(column);
+            const QPixmap& picture = RightCellPicture(
+                CanEditRight(own, rights, right), HasRight(entry->Rights, right));
+            painter.drawPixmap(cell.left() + (cell.width() - picture.width()) / 2,
+                cell.top() + (cell.height() - picture.height()) / 2, picture);
+        }
+        const QPen text = painter.pen();
+        painter.setPen(GridLine);
+        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        painter.setPen(text);
+    }
+    const QPen text = painter.pen();
+    painter.setPen(GridLine);
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    painter.setPen(text);
+}
+
+QString TTaskUserProcess::GetInfoTip(QTreeWidgetItem* row) {
+    const TPrjUser* entry = EntryOfItem(row);
+    return entry ? plat::AnsiCodec::ToUnicode(UserItemInfoTip(*entry, SelectedTask())) : QString();
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "client/tasks/srcCalcPermission.h"
+#include "foundation/srcPrjDataUser.h"
+#include "platform/ui/ImageList.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QPainter;
+class QPoint;
+class QRect;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDetailWindowParts;
+class TSockThread;
+class TStreamData;
+class TTaskInfo;
+class TTaskUsersPanel;
+class TTaskViewNode;
+class TUserItemOps;
+class TfrmSelectUser;
+
+// What the container users list needs beside its project window; the project window
+// hands on the main window's parts.
+struct TTaskUserServices {
+    TUserItemOps* Items = nullptr;
+    // "Add..."; without one, adding does nothing.
+    TfrmSelectUser* Picker = nullptr;
+    // The copied rights string, shared by every project window; without one, Copy and
+    // Paste do nothing.
+    std::string* CopiedTaskRights = nullptr;
+    TLoginIdentity Login;
+};
+
+// Worker step on the caller's connected worker: (8,11) with the container's own entries;
+// true on status 1, which makes the run's result done. Reports its own failures; neither
+// connects nor disconnects.
+bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
+    TStreamData& scratch, TSockThread* thread);
+
+// A row added with the own mark: the container's entry, which the user may edit.
+bool IsOwnUserItem(const QTreeWidgetItem* row);
+// The list order of two rows (also the repository users list's).
+int CompareUserItems(const QTreeWidgetItem* row1, const QTreeWidgetItem* row2);
+
+// The container users list of a project window: the selected container's own entries and
+// those its ancestors pass on (IP), edited in the rows and submitted with (8,11). It
+// connects the panel's controls itself; the project window calls RefreshPermissionList when
+// its Permissions tab is shown. GUI thread, except SaveWorker.
+class TTaskUserProcess {
+public:
+    TTaskUserProcess(
+        TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services);
+    ~TTaskUserProcess();
+    TTaskUserProcess(const TTaskUserProcess&) = delete;
+    TTaskUserProcess& operator=(const TTaskUserProcess&) = delete;
+
+    // The list only for a user holding GR on the selected container, else hidden and empty.
+    void RefreshPermissionList();
+    // Rebuilds the rows of the node's container; unsaved edits are dropped.
+    void ShowContainerUsers(TTaskViewNode* node);
+    // "Submit Users": the own rows go to the container's project server, with the own
+    // entries the list could not show, unchanged. Only a save that succeeded refreshes the
+    // list, so a failed one keeps the edits. 0 done, 1 failed, 2 cancelled.
+    uint8_t SubmitUsers();
+    // Worker routine of the submit run.
+    void SaveWorker(TSockThread* thread);
+
+    void AddUsers();
+    void DeleteSelectedUsers();
+    void SetOverrule(bool on);
+    void UpdateUsersPopup();
+    // The templates of the popup menu: the focused row takes the rights.
+    void SetFocusedPermission(std::string_view rights);
+    void CopyPermission(QTreeWidgetItem* row);
+    void PastePermission(QTreeWidget* list);
+    // A click at the point (viewport coordinates) flips the right under it.
+    void ToggleRightAtCursor(QPoint pos);
+    void DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row);
+    QString GetInfoTip(QTreeWidgetItem* row);
+
+private:
+    struct TSaveJob;
+
+    TTaskInfo* SelectedTask() const;
+    TTaskViewNode* SelectedNode() const;
+    QTreeWidgetItem* AddRow(const TPrjUser& entry, bool own);
+    void SortUsers();
+    void ClearRows();
+    void SaveFinished(TSockThread* thread);
+    void connectPanel();
+
+    TDetailWindowParts& window_;
+    TTaskUsersPanel& panel_;
+    TTaskUserServices services_;
+    plat::ImageList icons_;
+    std::unique_ptr<TSaveJob> saving_;
+    // The shown container's own entries that have no row (an unknown user or group): a
+    // submit must not delete what nobody saw.
+    int32_t shownTaskNo_ = -1;
+    TPrjUsersList unshownOwn_;
+    std::vector<QMetaObject::Connection> connections_;
+};

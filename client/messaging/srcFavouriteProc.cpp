@@ -1,0 +1,397 @@
+#include "client/messaging/srcFavouriteProc.h"
+
+#include "client/messaging/srcFavouriteDraw.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcDetailView.h"
+#include "foundation/Unit_Utils.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/CategoryIcons.h"
+#include "platform/ui/MainIcons.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+QString ansi(const std::string& text) {
+    return plat::AnsiCodec::ToUnicode(text);
+}
+
+// Every item of the tree, parents before children.
+template <class Visit> void ForEachItem(QTreeWidgetItem* parent, Visit visit) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        visit(child);
+        ForEachItem(child, visit);
+    }
+}
+
+} // namespace
+
+QString FormatChangeTime(TDateTime time, const QString& format) {
+    const plat::DateTimeParts p = plat::DecodeDateTime(time);
+    const QDateTime moment(
+        QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
+    return QLocale::c().toString(moment, format);
+}
+
+int FavouriteLinkImage(const TFavouriteLink& link) {
+    if (link.Kind != fkContainer) {
+        return fiOtherLink;
+    }
+    if (!link.NoticeChanges) {
+        return fiContainerLink;
+    }
+    return link.NoticeSubChanges ? fiWatchedSubLink : fiWatchedLink;
+}
+
+QString ShortChangeTime(TDateTime time) {
+    return FormatChangeTime(time, QStringLiteral("ddd hh:mm"));
+}
+
+QString ChangeNodeText(const TTaskChangeLogData& change) {
+    return QLatin1Char('[') + ShortChangeTime(change.ChangeTime) + QStringLiteral("] ")
+        + ansi(change.TaskName);
+}
+
+QString NewChangesText(const std::string& name) {
+    return QStringLiteral("\"%1\"\nhas new Changes").arg(ansi(ShortenText(name, 28)));
+}
+
+// Nodes ----------------------------------------------------------------------------------
+
+TFavouriteItem::TFavouriteItem(
+    int level, std::unique_ptr<TFavouriteNode> node, std::unique_ptr<TTaskChangeLogData> change)
+    : QTreeWidgetItem(UserType + level)
+    , node_(std::move(node))
+    , change_(std::move(change)) {
+    // Server text stays text: an item shows no markup anyway, and the flags keep it from
+    // being edited or dropped on.
+    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
+TFavouriteGroup* TFavouriteItem::Group() const {
+    return Level() == flGroup ? static_cast<TFavouriteGroup*>(node_.get()) : nullptr;
+}
+
+TFavouriteLink* TFavouriteItem::Link() const {
+    return Level() == flLink ? static_cast<TFavouriteLink*>(node_.get()) : nullptr;
+}
+
+void TFavouriteItem::SetLink(std::unique_ptr<TFavouriteLink> link) {
+    node_ = std::move(link);
+}
+
+bool TFavouriteItem::operator<(const QTreeWidgetItem& other) const {
+    const auto* that = dynamic_cast<const TFavouriteItem*>(&other);
+    if (that == nullptr) {
+        return QTreeWidgetItem::operator<(other);
+    }
+    if (Level() == flRoot && that->Level() == flRoot) {
+        return isPublic_ && !that->isPublic_;
+    }
+    if (Level() != that->Level()) {
+        return Level() < that->Level();
+    }
+    if (Level() == flChange) {
+        if (change_->ChangeTime != that->change_->ChangeTime) {
+            return change_->ChangeTime < that->change_->ChangeTime;
+        }
+        return CompareNatural(change_->TaskName, that->change_->TaskName) < 0;
+    }
+    return CompareNatural(text(0).toStdString(), that->text(0).toStdString()) < 0;
+}
+
+TChangeHistoryItem::TChangeHistoryItem(std::unique_ptr<TTaskChangeLogData> change, TDateTime added)
+    : change_(std::move(change)) {
+    setText(0, ansi(change_->TaskName));
+    setText(1, ShortChangeTime(change_->ChangeTime));
+    setText(2, ShortChangeTime(added));
+    QString tip = TFavouriteProc::ChangeHintText(*change_);
+    tip.replace(QLatin1Char('|'), QLatin1Char(':'));
+    // Tool tips guess rich text; names come from other users.
+    setToolTip(0, Qt::convertFromPlainText(tip, Qt::WhiteSpacePre));
+}
+
+TMyContainerItem::TMyContainerItem(std::unique_ptr<TTeamTask> task, int state)
+    : task_(std::move(task))
+    , state_(state) {
+    setText(0, ansi(task_->GetCaptionWithVersion()));
+}
+
+// The controller ----------------------------------------------------------------------------
+
+TFavouriteProc::TFavouriteProc(const TFavouriteControls& controls, TFavouriteWindow& window,
+    TClientConfig& config, QObject* parent)
+    : QObject(parent)
+    , tree_(controls.tvFavourite)
+    , history_(controls.lvChangesHistory)
+    , myTasks_(controls.lvMyTasks)
+    , window_(window)
+    , config_(config)
+    , ilMain_(plat::MakeMainIconList())
+    , ilOverlap_(plat::MakeOverlayIconList())
+    , ilTaskIcon_(controls.ilTaskIcon) {
+    popFavourite = new QMenu(tree_);
+    popFavourite->setObjectName(QStringLiteral("popFavourite"));
+    piGotoTask = popFavourite->addAction(QStringLiteral("Go to Container"));
+    piOpen = popFavourite->addAction(QStringLiteral("Open"));
+    piOpenNewTab = popFavourite->addAction(QStringLiteral("Open in New Tab"));
+    piDeleteChanges = popFavourite->addAction(QStringLiteral("Delete Changes"));
+    piCheckChanges = popFavourite->addAction(QStringLiteral("Check Changes"));
+    connect(piGotoTask, &QAction::triggered, this,
+        [this] { OpenMyContainer(dynamic_cast<TMyContainerItem*>(myTasks_->currentItem())); });
+    const auto openSelected = [this](bool newWindow) {
+        OpenNode(dynamic_cast<TFavouriteItem*>(tree_->currentItem()), newWindow);
+    };
+    connect(piOpen, &QAction::triggered, this, [openSelected] { openSelected(false); });
+    connect(piOpenNewTab, &QAction::triggered, this, [openSelected] { openSelected(true); });
+    connect(piDeleteChanges, &QAction::triggered, this, &TFavouriteProc::DeleteSelectedChanges);
+    connect(piCheckChanges, &QAction::triggered, this, [this] { CheckChanges(true); });
+    installTree();
+    installHistory();
+    installMyContainers();
+    ResetCheckCounter();
+}
+
+TFavouriteProc::~TFavouriteProc() {
+    for (const QPointer<TAlertMsg>& alert : alerts_) {
+        if (alert) {
+            alert->DetachOwner();
+        }
+    }
+    ClearAll();
+}
+
+void TFavouriteProc::installTree() {
+    tree_->setColumnCount(1);
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setIconSize(QSize(ilMain_.Width(), ilMain_.Height()));
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_->setItemDelegate(new TFavouriteRootDelegate(ilMain_, tree_));
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->viewport()->installEventFilter(this);
+    connect(tree_, &QTreeWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { PopupFavouriteMenu(pos); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this,
+        [this](QTreeWidgetItem* item) { OpenNode(dynamic_cast<TFavouriteItem*>(item), false); });
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (auto* node = dynamic_cast<TFavouriteItem*>(item); node && node->Level() == flGroup) {
+            node->setIcon(0, ilMain_.Icon(fiGroupOpen));
+        }
+    });
+    connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+        auto* node = dynamic_cast<TFavouriteItem*>(item);
+        if (node && node->Level() == flGroup) {
+            node->setIcon(0, ilMain_.Icon(fiGroup));
+        } else if (node) {
+            node->setExpanded(true); // only groups fold
+        }
+    });
+}
+
+void TFavouriteProc::installHistory() {
+    history_->setColumnCount(3);
+    history_->setHeaderHidden(false);
+    history_->setHeaderLabels(
+        { QStringLiteral("Container"), QStringLiteral("Changed"), QStringLiteral("Added") });
+    history_->setRootIsDecorated(false);
+    history_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    popChangeHistory = new QMenu(history_);
+    popChangeHistory->setObjectName(QStringLiteral("popChangeHistory"));
+    connect(popChangeHistory->addAction(QStringLiteral("Open")), &QAction::triggered, this,
+        [this] { OpenSelectedChangeHistory(false); });
+    connect(popChangeHistory->addAction(QStringLiteral("Open in New Tab")), &QAction::triggered,
+        this, [this] { OpenSelectedChangeHistory(true); });
+    connect(popChangeHistory->addAction(QStringLiteral("Delete")), &QAction::triggered, this,
+        &TFavouriteProc::DeleteSelectedChangeHistory);
+    connect(popChangeHistory->addAction(QStringLiteral("Select All")), &QAction::triggered,
+        history_, &QTreeWidget::selectAll);
+    history_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(history_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        popChangeHistory->popup(history_->viewport()->mapToGlobal(pos));
+    });
+    connect(history_, &QTreeWidget::itemDoubleClicked, this,
+        [this] { OpenSelectedChangeHistory(false); });
+}
+
+void TFavouriteProc::installMyContainers() {
+    myTasks_->setColumnCount(1);
+    myTasks_->setHeaderHidden(true);
+    myTasks_->setRootIsDecorated(false);
+    if (ilTaskIcon_ != nullptr) {
+        myTasks_->setItemDelegate(new TMyContainerDelegate(*ilTaskIcon_, ilOverlap_, myTasks_));
+    }
+    myTasks_->setContextMenuPolicy(Qt::CustomContextMenu);
+    myTasks_->installEventFilter(this);
+    connect(myTasks_, &QTreeWidget::customContextMenuRequested, this,
+        [this](const QPoint& pos) { PopupMyContainersMenu(pos); });
+    connect(myTasks_, &QTreeWidget::itemDoubleClicked, this,
+        [this](QTreeWidgetItem* item) { OpenMyContainer(dynamic_cast<TMyContainerItem*>(item)); });
+}
+
+bool TFavouriteProc::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == myTasks_ && event->type() == QEvent::Resize) {
+        FitMyContainersColumn();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The tree ---------------------------------------------------------------------------------
+
+void TFavouriteProc::ClearAll() {
+    lastNow_ = 0;
+    ClearTree();
+    history_->clear();
+    myTasks_->clear();
+}
+
+void TFavouriteProc::ClearTree() {
+    tree_->clear();
+    publicRoot_ = nullptr;
+    ownRoot_ = nullptr;
+}
+
+TFavouriteItem* TFavouriteProc::GetRootNode(bool isPublic) {
+    TFavouriteItem*& root = isPublic ? publicRoot_ : ownRoot_;
+    if (root == nullptr) {
+        root = new TFavouriteItem(flRoot, nullptr);
+        root->MarkPublicRoot(isPublic);
+        root->setText(0,
+            isPublic ? QStringLiteral("Public Project Favourites")
+                     : QStringLiteral("My Project Favourites"));
+        root->setIcon(0, ilMain_.Icon(fiRoot));
+        tree_->addTopLevelItem(root);
+        tree_->sortItems(0, Qt::AscendingOrder);
+    }
+    return root;
+}
+
+TFavouriteItem* TFavouriteProc::AddGroupNode(
+    TFavouriteItem* root, std::unique_ptr<TFavouriteGroup> group) {
+    auto* item = new TFavouriteItem(flGroup, std::move(group));
+    item->setText(0, ansi(item->Group()->GroupName));
+    item->setIcon(0, ilMain_.Icon(fiGroup));
+    root->addChild(item);
+    return item;
+}
+
+TFavouriteItem* TFavouriteProc::FindGroupNode(
+    TFavouriteItem* hint, int32_t groupNo, bool isPublic) const {
+    const auto matches = [&](const TFavouriteItem* node) {
+        const TFavouriteGroup* group = node ? node->Group() : nullptr;
+        return group && group->GroupNo == groupNo && group->Public == isPublic;
+    };
+    if (matches(hint)) {
+        return hint;
+    }
+    TFavouriteItem* root = isPublic ? publicRoot_ : ownRoot_;
+    for (int i = 0; root && i < root->childCount(); ++i) {
+        auto* node = static_cast<TFavouriteItem*>(root->child(i));
+        if (matches(node)) {
+            return node;
+        }
+    }
+    return nullptr;
+}
+
+TFavouriteItem* TFavouriteProc::AddLinkNode(
+    TFavouriteItem* group, std::unique_ptr<TFavouriteLink> link) {
+    auto* node = new TFavouriteItem(flLink, nullptr);
+    UpdateLinkNode(node, std::move(link));
+    if (group != nullptr) {
+        group->addChild(node);
+    } else {
+        tree_->addTopLevelItem(node);
+    }
+    return node;
+}
+
+void TFavouriteProc::UpdateLinkNode(TFavouriteItem* node, std::unique_ptr<TFavouriteLink> link) {
+    node->setText(0, ansi(link->Name));
+    node->setIcon(0, ilMain_.Icon(FavouriteLinkImage(*link)));
+    node->SetLink(std::move(link));
+}
+
+void TFavouriteProc::OpenNode(TFavouriteItem* node, bool newWindow) {
+    if (node == nullptr) {
+        return;
+    }
+    if (const TFavouriteLink* link = node->Link()) {
+        if (link->Kind == fkContainer) {
+            OpenContainer(link->PrjNo, link->TaskNo, newWindow, false, 0);
+        } else {
+            window_.GoToAddress(link->GetAddress(), newWindow);
+        }
+    } else if (const TTaskChangeLogData* change = node->Change()) {
+        OpenContainer(change->PrjNo, change->TaskNo, newWindow, true, change->ChangeTime);
+    }
+}
+
+bool TFavouriteProc::OpenContainer(
+    int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, TDateTime changeTime) {
+    TDetailView* view = nullptr;
+    for (int i = 0; !newWindow && view == nullptr && i < window_.DetailViewCount(); ++i) {
+        TDetailView* open = window_.GetDetailView(i);
+        if (open != nullptr && open->Kind() == 2 && open->ProjectNo() == prjNo) {
+            view = open;
+        }
+    }
+    if (view != nullptr) {
+        window_.ShowDetailView(view);
+        if (fromChange && view->TasksLoadedTime() < changeTime) {
+            view->ReloadTasks();
+        }
+    } else if ((view = window_.OpenProjectDetail(prjNo, taskNo)) == nullptr) {
+        return false;
+    }
+    const bool found = view->GotoTask(taskNo);
+    if (found) {
+        view->ActivateLogsTab();
+    }
+    return found;
+}
+
+std::vector<TFavouriteItem*> TFavouriteProc::allItems() const {
+    std::vector<TFavouriteItem*> items;
+    ForEachItem(tree_->invisibleRootItem(),
+        [&](QTreeWidgetItem* item) { items.push_back(static_cast<TFavouriteItem*>(item)); });
+    return items;
+}
+
+std::string TFavouriteProc::GetLinkedProjectNumbers() const {
+    std::string text;
+    std::set<int32_t> seen;
+    for (const TFavouriteItem* item : allItems()) {
+        if (const TFavouriteLink* link = item->Link(); link && seen.insert(link->PrjNo).second) {
+            text += (text.empty() ? "" : ",") + std::to_string(link->PrjNo);
+        }
+    }
+    return text;
+}
+
+void TFavouriteProc::UpdateFavouriteMenu(const TFavouriteItem* node) {
+    for (QAction* item : popFavourite->actions()) {
+        item->setVisible(true);
+    }
+    piGotoTask->setVisible(false);
+    const int level = node ? node->Level() : -1;
+    piOpen->setEnabled(level == flLink || level == flChange);
+    piOpenNewTab->setEnabled(piOpen->isEnabled());
+    piDeleteChanges->setEnabled(level == flChange);
+}
+
+void TFavouriteProc::PopupFavouriteMenu(const QPoint& pos) {
+    auto* node = dynamic_cast<TFavouriteItem*>(tree_->itemAt(pos));
+    if (node != nullptr && node != tree_->currentItem()) {
+        tree_->setCurrentItem(node);
+    }
+    UpdateFavouriteMenu(node);
+    popFavourite->popup(tree_->viewport()->mapToGlobal(pos));
+}

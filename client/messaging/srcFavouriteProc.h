@@ -1,0 +1,193 @@
+#pragma once
+
+#include "client/messaging/srcChangeCheckReply.h"
+#include "client/messaging/srcFavouriteData.h"
+#include "client/messaging/srcFavouriteWindow.h"
+#include "platform/ui/ImageList.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTreeWidgetItem>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QPoint;
+class TAlertMsg;
+class TClientConfig;
+class TCmdPacket;
+
+// Levels of the favourites tree.
+enum TFavouriteLevel : int { flRoot = 0, flGroup = 1, flLink = 2, flChange = 3 };
+
+// Images of the main image list.
+enum TFavouriteImage : int {
+    fiGroup = 5,
+    fiGroupOpen = 6,
+    fiContainerLink = 7,
+    fiWatchedLink = 8,
+    fiWatchedSubLink = 9,
+    fiOtherLink = 10,
+    fiNewChange = 11,
+    fiSeenChange = 12,
+    fiHistory = 13,
+    fiRoot = 15,
+};
+
+int FavouriteLinkImage(const TFavouriteLink& link);
+// New when it came after the previous answer's server time.
+inline bool IsNewChange(TDateTime changeTime, TDateTime lastNow) {
+    return changeTime > lastNow;
+}
+// "[ddd hh:nn] name"
+QString ChangeNodeText(const TTaskChangeLogData& change);
+// A date-time in Qt's format letters, in English whatever the locale.
+QString FormatChangeTime(TDateTime time, const QString& format);
+// The change times of the lists, "ddd hh:nn".
+QString ShortChangeTime(TDateTime time);
+// "\"name\"\nhas new Changes", the name shortened to 28 characters.
+QString NewChangesText(const std::string& name);
+
+// A node of the favourites tree; it owns what it shows.
+class TFavouriteItem : public QTreeWidgetItem {
+public:
+    TFavouriteItem(int level, std::unique_ptr<TFavouriteNode> node,
+        std::unique_ptr<TTaskChangeLogData> change = {});
+    int Level() const { return type() - UserType; }
+    bool IsPublicRoot() const { return Level() == flRoot && isPublic_; }
+    TFavouriteGroup* Group() const;
+    TFavouriteLink* Link() const;
+    TTaskChangeLogData* Change() const { return change_.get(); }
+    std::unique_ptr<TTaskChangeLogData> TakeChange() { return std::move(change_); }
+    void SetLink(std::unique_ptr<TFavouriteLink> link);
+    void MarkPublicRoot(bool isPublic) { isPublic_ = isPublic; }
+    // Public root before own root; groups and links by text in natural order; changes by
+    // time, then container name.
+    bool operator<(const QTreeWidgetItem& other) const override;
+
+private:
+    std::unique_ptr<TFavouriteNode> node_;
+    std::unique_ptr<TTaskChangeLogData> change_;
+    bool isPublic_ = false;
+};
+
+// A row of the changes history; it owns its change.
+class TChangeHistoryItem : public QTreeWidgetItem {
+public:
+    explicit TChangeHistoryItem(std::unique_ptr<TTaskChangeLogData> change, TDateTime added);
+    const TTaskChangeLogData& Change() const { return *change_; }
+
+private:
+    std::unique_ptr<TTaskChangeLogData> change_;
+};
+
+// A row of My Containers; it owns its copy of the container.
+class TMyContainerItem : public QTreeWidgetItem {
+public:
+    explicit TMyContainerItem(std::unique_ptr<TTeamTask> task, int state);
+    const TTeamTask& Task() const { return *task_; }
+    // 0 while the latest changes are unread, 1 read.
+    int State() const { return state_; }
+    void SetState(int state) { state_ = state; }
+
+private:
+    std::unique_ptr<TTeamTask> task_;
+    int state_;
+};
+
+// The favourites tree, the changes history and My Containers, refilled from the server's
+// answer to the change check. GUI thread.
+class TFavouriteProc : public QObject {
+    Q_OBJECT
+public:
+    TFavouriteProc(const TFavouriteControls& controls, TFavouriteWindow& window,
+        TClientConfig& config, QObject* parent = nullptr);
+    ~TFavouriteProc() override;
+
+    // The tree
+    void ClearAll();
+    void ClearTree();
+    TFavouriteItem* GetRootNode(bool isPublic);
+    TFavouriteItem* AddGroupNode(TFavouriteItem* root, std::unique_ptr<TFavouriteGroup> group);
+    TFavouriteItem* FindGroupNode(TFavouriteItem* hint, int32_t groupNo, bool isPublic) const;
+    // Under the top of the tree when no group is given.
+    TFavouriteItem* AddLinkNode(TFavouriteItem* group, std::unique_ptr<TFavouriteLink> link);
+    void UpdateLinkNode(TFavouriteItem* node, std::unique_ptr<TFavouriteLink> link);
+    void OpenNode(TFavouriteItem* node, bool newWindow);
+    // Whether the container was found and selected.
+    bool OpenContainer(
+        int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, TDateTime changeTime);
+    std::string GetLinkedProjectNumbers() const;
+    // The favourites menu for the node under the mouse, or none.
+    void UpdateFavouriteMenu(const TFavouriteItem* node);
+    void PopupFavouriteMenu(const QPoint& pos);
+
+    // The change check
+    void CheckChanges(bool asked);
+    void SendChangeCheck(bool asked);
+    void ResetCheckCounter() { checkCounter_ = 0; }
+    int CheckCounter() const { return checkCounter_; }
+    void HandleChangeCheckReply(TCmdPacket& packet);
+    // The server time of the previous answer, 0 before the first.
+    TDateTime LastNow() const { return lastNow_; }
+    void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo);
+    void DeleteSelectedChanges();
+    static QString ChangeHintText(const TTaskChangeLogData& change);
+
+    // The changes history
+    void OpenSelectedChangeHistory(bool newWindow);
+    void DeleteSelectedChangeHistory();
+
+    // My Containers
+    void UpdateMyContainersMenu(bool overRow);
+    void PopupMyContainersMenu(const QPoint& pos);
+    void FitMyContainersColumn();
+    void OpenMyContainer(TMyContainerItem* row);
+
+    const plat::ImageList& MainImages() const { return ilMain_; }
+
+    QMenu* popFavourite;
+    QAction* piGotoTask;
+    QAction* piOpen;
+    QAction* piOpenNewTab;
+    QAction* piDeleteChanges;
+    QAction* piCheckChanges;
+    QMenu* popChangeHistory;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void installTree();
+    void installHistory();
+    void installMyContainers();
+    void loadSet(TFavouriteSetData& set, bool isPublic, std::vector<TFavouriteItem*>& newChanges);
+    void loadChanges(TFavouriteItem* linkNode, TFavouriteLinkEntry& entry,
+        std::vector<TFavouriteItem*>& newChanges);
+    void alertFavourites(const std::vector<TFavouriteItem*>& newChanges);
+    int loadMyContainers(std::vector<std::unique_ptr<TTeamTask>> tasks, bool asked);
+    void alert(const QString& title, const QString& text, TAlertClickHandler handler = {});
+    TFavouriteItem* findChange(int32_t prjNo, int32_t taskNo, TDateTime time) const;
+    TMyContainerItem* findMyContainer(int32_t prjNo, int32_t taskNo) const;
+    std::vector<TFavouriteItem*> allItems() const;
+
+    QTreeWidget* tree_;
+    QTreeWidget* history_;
+    QTreeWidget* myTasks_;
+    TFavouriteWindow& window_;
+    TClientConfig& config_;
+    plat::ImageList ilMain_;
+    plat::ImageList ilOverlap_;
+    const plat::ImageList* ilTaskIcon_;
+    TFavouriteItem* publicRoot_ = nullptr;
+    TFavouriteItem* ownRoot_ = nullptr;
+    bool fitting_ = false;
+    int checkCounter_ = 0;
+    TDateTime lastNow_ = 0;
+    std::vector<QPointer<TAlertMsg>> alerts_;
+};

@@ -1,0 +1,1006 @@
+#include "client/messaging/srcMemoForm.h"
+
+#include "client/messaging/srcMemoImages.h"
+#include "client/messaging/srcMemoOption.h"
+#include "client/messaging/srcMemoProc.h"
+#include "client/messaging/srcMemoText.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/ColorValue.h"
+#include "platform/ui/Sound.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int LogError = 3;
+constexpr int Inset = 3;
+constexpr int CaptionHeight = 18;
+constexpr int MaxTitleChars = 100;
+constexpr int MaxTextChars = 3000;
+constexpr int NewMemoBack = 0x00D2F5FF; // RGB 255,245,210
+const QColor FrameColor(248, 126, 54);
+const QColor CaptionSilver(192, 192, 192);
+
+QString Ansi(const std::string& bytes) {
+    return plat::AnsiCodec::ToUnicode(bytes);
+}
+
+QString DateLine(plat::TDateTime when) {
+    const plat::DateTimeParts p = plat::DecodeDateTime(when);
+    const QDateTime at(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
+    return QLocale::c().toString(at, QStringLiteral("dd/MMM/yyyy HH:mm:ss")) + QLatin1Char(' ');
+}
+
+void Fill(QWidget* widget, const QColor& back, const QColor& text) {
+    QPalette pal = widget->palette();
+    pal.setColor(QPalette::Window, back);
+    pal.setColor(QPalette::Base, back);
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::ButtonText, text);
+    widget->setPalette(pal);
+    widget->setAutoFillBackground(true);
+}
+
+QPushButton* MenuButton(const QString& text, const QString& hint, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setToolTip(hint);
+    button->setFlat(true);
+    button->setFixedSize(button->fontMetrics().horizontalAdvance(text) + 12, CaptionHeight);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+class CSoundAlarm : public TMemoAlarmSound {
+public:
+    explicit CSoundAlarm(const std::string& path)
+        : sound_(QString::fromStdString(path)) { }
+    void PlaySoundLoop() override { sound_.PlaySoundLoop(); }
+    void StopSound() override { sound_.StopSound(); }
+
+private:
+    CSound sound_;
+};
+
+void ReportMemoFailure(const std::string& logLine, const std::string& text, TSyncThread* thread) {
+    WriteLog(logLine, LogError);
+    SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
+}
+
+} // namespace
+
+std::unique_ptr<TMemoAlarmSound> MakeMemoAlarmSound(const std::string& path) {
+    return std::make_unique<CSoundAlarm>(path);
+}
+
+TMemoTextReply FetchMemoText(
+    TSockClient& connection, TCmdPacket& packet, int32_t memoNo, TSyncThread* thread) {
+    TMemoTextReply reply;
+    if (!connection.IsConnected()) {
+        return reply;
+    }
+    packet.Init(9, 3);
+    packet.GetParams().WriteIntegerByName(memoNo, "NO");
+    if (connection.SendPacket(packet) != trOk) {
+        ReportMemoFailure(
+            "Sending Error - Load Memo Text Error", "Fail loading memo text", thread);
+        return reply;
+    }
+    const bool received = connection.ReceivePacket(packet) == trOk;
+    if (received && packet.Status == -34) {
+        ReportMemoFailure("Load Memo Text Error - Not Login", "Login Error", thread);
+        return reply;
+    }
+    if (!received || packet.Status != 1) {
+        ReportMemoFailure(
+            "Receive Error - Load Memo Text Error", "Fail loading memo text", thread);
+        return reply;
+    }
+    TStreamData& params = packet.GetParams();
+    reply.Date = params.ReadDateTimeByName("DATE", 0);
+    plat::MemoryStream text;
+    params.ReadStreamByName(text, "TEXT");
+    reply.Text = MemoLinesToText(text.Bytes());
+    reply.Ok = true;
+    return reply;
+}
+
+bool SendMemoSave(TSockClient& connection, TCmdPacket& packet, TMemoSaveRequest& save,
+    TSyncThread* thread) {
+    const bool add = save.IsNew;
+    const std::string failure = add ? "Fail adding new memo" : "Fail modifying memo";
+    packet.Init(9, add ? 1 : 4);
+    TStreamData& params = packet.GetParams();
+    save.Memo->WriteToStream(params);
+    plat::MemoryStream content(MemoTextToLines(save.Text));
+    params.WriteStreamByName(content, "CONTENT");
+    if (connection.SendPacket(packet) != trOk) {
+        ReportMemoFailure(
+            add ? "Error - Sending New Memo" : "Error - Sending Modify Memo", failure, thread);
+        return false;
+    }
+    const bool received = connection.ReceivePacket(packet) == trOk;
+    if (received && packet.Status == -34) {
+        ReportMemoFailure(add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
+            "Login Error", thread);
+        return false;
+    }
+    if (!received || packet.Status != 1) {
+        ReportMemoFailure(
+            add ? "Error - Receive New Memo Number" : "Error - Receive New Memo Date", failure,
+            thread);
+        return false;
+    }
+    TStreamData& reply = packet.GetParams();
+    if (add) {
+        save.Memo->MemoNo = reply.ReadIntegerByName("NO", 0);
+        save.Memo->Order = reply.ReadIntegerByName("ORDNO", 0);
+    }
+    save.Memo->Date = reply.ReadDateTimeByName("DATE", 0);
+    SaveMemoText(save.Folder, *save.Memo, save.Text, connection.UserID, connection.UserNo);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+
+TfrmMemo::TfrmMemo(TMemoProc& proc, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    , proc_(proc) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("frmMemo"));
+    setMouseTracking(true);
+    setMinimumSize(20, 20);
+    resize(245, 222);
+
+    pnlMain = new QWidget(this);
+    pnlMain->setObjectName(QStringLiteral("pnlMain"));
+    auto* column = new QVBoxLayout(pnlMain);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    pnlCaption = new QWidget(pnlMain);
+    pnlCaption->setObjectName(QStringLiteral("pnlCaption"));
+    pnlCaption->setFixedHeight(CaptionHeight);
+    pnlCaption->setCursor(Qt::SizeAllCursor);
+    auto* caption = new QHBoxLayout(pnlCaption);
+    caption->setContentsMargins(2, 0, 1, 0);
+    caption->setSpacing(1);
+    edtCaption = new QLineEdit(pnlCaption);
+    edtCaption->setObjectName(QStringLiteral("edtCaption"));
+    edtCaption->setReadOnly(true);
+    edtCaption->setMaxLength(MaxTitleChars);
+    edtCaption->setFrame(false);
+    QFont bold = edtCaption->font();
+    bold.setBold(true);
+    edtCaption->setFont(bold);
+    edtCaption->setText(QString::fromLatin1(MemoTitlePlaceholder));
+    edtCaption->setToolTip(QString::fromLatin1(MemoTitlePlaceholder));
+    imgAlarm = new QLabel(pnlCaption);
+    imgAlarm->setFixedSize(16, 16);
+    imgClose = new QToolButton(pnlCaption);
+    imgClose->setObjectName(QStringLiteral("imgClose"));
+    imgClose->setFixedSize(16, 16);
+    imgClose->setAutoRaise(true);
+    imgClose->setIcon(MemoCloseImage());
+    imgClose->setFocusPolicy(Qt::NoFocus);
+    caption->addWidget(edtCaption, 1);
+    caption->addWidget(imgAlarm);
+    caption->addWidget(imgClose);
+
+    pnlDateTime = new QWidget(pnlMain);
+    pnlDateTime->setFixedHeight(17);
+    auto* dateRow = new QHBoxLayout(pnlDateTime);
+    dateRow->setContentsMargins(2, 0, 2, 0);
+    lblDateTime = new QLabel(pnlDateTime);
+    lblDateTime->setTextFormat(Qt::PlainText);
+    lblDateTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    dateRow->addWidget(lblDateTime);
+
+    moContent = new QPlainTextEdit(pnlMain);
+    moContent->setObjectName(QStringLiteral("moContent"));
+    moContent->setFrameShape(QFrame::NoFrame);
+
+    pnlMenu = new QWidget(pnlMain);
+    pnlMenu->setFixedHeight(CaptionHeight);
+    auto* menu = new QHBoxLayout(pnlMenu);
+    menu->setContentsMargins(0, 0, 0, 0);
+    menu->setSpacing(0);
+    btnSave = MenuButton(QStringLiteral("Save"), QStringLiteral("Save (Ctrl+S)"), pnlMenu);
+    btnCancel = MenuButton(
+        QStringLiteral("Cancel"), QStringLiteral("Cancel Changes and Close"), pnlMenu);
+    btnOption = MenuButton(QStringLiteral("Option"), QStringLiteral("Options"), pnlMenu);
+    btnStopAlarm = MenuButton(QStringLiteral("Stop Alarm"), {}, pnlMenu);
+    menu->addWidget(btnSave);
+    menu->addWidget(btnCancel);
+    menu->addWidget(btnOption);
+    menu->addStretch(1);
+    menu->addWidget(btnStopAlarm);
+
+    column->addWidget(pnlCaption);
+    column->addWidget(pnlDateTime);
+    column->addWidget(moContent, 1);
+    column->addWidget(pnlMenu);
+
+    tmShake = new QTimer(this);
+    tmShake->setInterval(100);
+
+    Fill(pnlCaption, CaptionSilver, Qt::black);
+    SetColors(0, 0x00D2EBFF); // RGB 255,235,210
+    setChanged(false);
+    btnStopAlarm->setEnabled(false);
+    UpdateAlarmImage();
+    UpdateTitleLook();
+
+    for (QObject* watched : { static_cast<QObject*>(edtCaption), static_cast<QObject*>(moContent),
+             static_cast<QObject*>(pnlCaption), static_cast<QObject*>(pnlMenu) }) {
+        watched->installEventFilter(this);
+    }
+    connect(edtCaption, &QLineEdit::textChanged, this, [this] { edtCaptionChange(); });
+    connect(moContent, &QPlainTextEdit::textChanged, this, [this] { moContentChange(); });
+    connect(btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMemo::btnCancelClick);
+    connect(btnOption, &QPushButton::clicked, this, &TfrmMemo::btnOptionClick);
+    connect(btnStopAlarm, &QPushButton::clicked, this, &TfrmMemo::btnStopAlarmClick);
+    connect(imgClose, &QToolButton::clicked, this, &TfrmMemo::imgCloseClick);
+    connect(tmShake, &QTimer::timeout, this, &TfrmMemo::tmShakeTimer);
+}
+
+TfrmMemo::~TfrmMemo() {
+    // A window destroyed with its memo still attached (program end) leaves the memo free.
+    if (Head != nullptr) {
+        if (Head->Window == this) {
+            Head->SetWindow(nullptr);
+        }
+        Head->Alarming = false;
+    }
+}
+
+void TfrmMemo::InitNewMemo(const QRect& workArea) {
+    RolledUp = false;
+    IsNew = true;
+    CloseAfterSave = true;
+    Head = nullptr;
+    Alarm = InitMemoAlarm(proc_.Clock());
+    UpdateAlarmImage();
+    showDateLine(proc_.Clock());
+    setGeometry(QRect(NewMemoPlace(workArea), QSize(245, 222)));
+    SetColors(0, NewMemoBack);
+    {
+        const QSignalBlocker title(edtCaption);
+        const QSignalBlocker text(moContent);
+        edtCaption->setText(QString::fromLatin1(MemoTitlePlaceholder));
+        moContent->clear();
+    }
+    OnTop = true;
+    SetStayOnTop(true);
+    setChanged(false);
+    moContent->setFocus();
+}
+
+bool TfrmMemo::ShowMemo(TMemoHead* memo, const std::string& userId, int32_t userNo) {
+    IsNew = false;
+    CloseAfterSave = false;
+    Head = memo;
+    memo->SetWindow(this);
+    Alarm = memo->GetAlarm();
+    UpdateAlarmImage();
+    SetColors(memo->FontColor, memo->BackColor);
+    SetAlpha(memo->Alpha);
+    OnTop = memo->OnTop;
+    SetStayOnTop(OnTop);
+    std::string text;
+    const bool cached = LoadMemoText(proc_.MemoFolder(), *memo, text, userId, userNo);
+    {
+        const QSignalBlocker title(edtCaption);
+        const QSignalBlocker content(moContent);
+        edtCaption->setText(memo->Title.empty() ? QString::fromLatin1(MemoTitlePlaceholder)
+                                                : Ansi(memo->Title));
+        moContent->setPlainText(Ansi(text));
+    }
+    setWindowTitle(Ansi(memo->Title));
+    UpdateTitleLook();
+    ApplyGeometry(*memo);
+    showDateLine(memo->Date);
+    setChanged(false);
+    return cached;
+}
+
+bool TfrmMemo::FetchText(TSockClient& connection, TCmdPacket& packet) {
+    if (Head == nullptr) {
+        return false;
+    }
+    const TMemoTextReply reply = FetchMemoText(connection, packet, Head->MemoNo, nullptr);
+    if (reply.Ok) {
+        ApplyFetchedText(reply, connection.UserID, connection.UserNo);
+    }
+    return reply.Ok;
+}
+
+void TfrmMemo::ApplyFetchedText(
+    const TMemoTextReply& reply, const std::string& userId, int32_t userNo) {
+    if (Head == nullptr) {
+        return;
+    }
+    Head->Date = reply.Date;
+    {
+        const QSignalBlocker content(moContent);
+        moContent->setPlainText(Ansi(reply.Text));
+    }
+    SaveMemoText(proc_.MemoFolder(), *Head, reply.Text, userId, userNo);
+    setChanged(false);
+}
+
+void TfrmMemo::LoadTextJob() {
+    TSockClient* main = MainConnection();
+    if (main == nullptr || Head == nullptr) {
+        return;
+    }
+    const int32_t memoNo = Head->MemoNo;
+    auto reply = std::make_shared<TMemoTextReply>();
+    QPointer<TfrmMemo> self(this);
+    StartTransferOnMain(
+        *main, Head->Title + " (" + "Loading..." + ")", nullptr,
+        [memoNo, reply](TSockThread* thread) {
+            TTransThread::SetResult(thread, TTransThread::resFailed);
+            if (!ConnectWorker(thread)) {
+                return;
+            }
+            *reply = FetchMemoText(*thread->GetSockClient(), *thread->GetRequestPacket(), memoNo,
+                thread);
+            if (reply->Ok) {
+                TTransThread::SetResult(thread, TTransThread::resDone);
+            }
+            thread->Disconnect();
+        },
+        [self](TSockThread*) {
+            if (self) {
+                self->BeforeLoadJob();
+            }
+        },
+        [self, reply](TSockThread*) {
+            if (!self) {
+                return;
+            }
+            if (reply->Ok) {
+                self->ApplyFetchedText(*reply, self->proc_.UserID(), self->proc_.UserNo());
+            }
+            self->AfterLoadJob();
+        });
+}
+
+void TfrmMemo::BeforeLoadJob() {
+    proc_.DisablePane();
+    BeforeSaveJob();
+}
+
+void TfrmMemo::AfterLoadJob() {
+    AfterSaveJob(false);
+    proc_.EnablePane();
+}
+
+// Geometry ------------------------------------------------------------------------------
+
+int TfrmMemo::rolledUpWidth() const {
+    const int title = QFontMetrics(edtCaption->font()).horizontalAdvance(edtCaption->text());
+    return title + imgClose->width() + imgAlarm->width() + 16;
+}
+
+void TfrmMemo::ApplyGeometry(const TMemoHead& memo) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
+    const QPoint place = MemoWindowPlace(desktop, memo.Left, memo.Top, memo.Width, CaptionHeight);
+    RolledUp = memo.RolledUp;
+    if (RolledUp) {
+        const QSize size(std::min(memo.Width, rolledUpWidth()), CaptionHeight + 2 * Inset);
+        setFixedSize(size);
+        move(place);
+    } else {
+        setMinimumSize(20, 20);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        setGeometry(QRect(place, QSize(std::max(memo.Width, 20), std::max(memo.Height, 20))));
+    }
+}
+
+void TfrmMemo::StoreGeometry(TMemoHead& memo) const {
+    memo.Left = x();
+    memo.Top = y();
+    if (!RolledUp) {
+        memo.Width = width();
+        memo.Height = height();
+    }
+}
+
+void TfrmMemo::RollUp() {
+    if (IsNew || Head == nullptr || RolledUp) {
+        return;
+    }
+    StoreGeometry(*Head);
+    const int w = std::min(width(), rolledUpWidth());
+    setFixedSize(w, CaptionHeight + 2 * Inset);
+    RolledUp = true;
+    Head->RolledUp = true;
+    moContent->setFocus();
+}
+
+void TfrmMemo::Unroll() {
+    if (IsNew || Head == nullptr || !RolledUp) {
+        return;
+    }
+    setMinimumSize(20, 20);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(std::max(Head->Width, 20), std::max(Head->Height, 20));
+    RolledUp = false;
+    Head->RolledUp = false;
+    moContent->setFocus();
+}
+
+void TfrmMemo::ShowWithoutActivating() {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+}
+
+void TfrmMemo::ReleaseMemo() {
+    Head = nullptr;
+    tmShake->stop();
+    if (sound_) {
+        sound_->StopSound();
+        sound_.reset();
+    }
+    hide();
+    if (option_ != nullptr) {
+        // The dialog's loop is still on the stack; the window goes once it has returned.
+        releasePending_ = true;
+        option_->reject();
+        return;
+    }
+    deleteLater();
+}
+
+bool TfrmMemo::HasOpenDialog() const {
+    return option_ != nullptr;
+}
+
+// Look ----------------------------------------------------------------------------------
+
+void TfrmMemo::SetColors(int32_t fontColor, int32_t backColor) {
+    fontColor_ = fontColor;
+    backColor_ = backColor;
+    const QColor back = plat::ColorFromValue(backColor);
+    const QColor text = plat::ColorFromValue(fontColor);
+    for (QWidget* widget : { static_cast<QWidget*>(this), static_cast<QWidget*>(moContent),
+             pnlMenu, pnlCaption, pnlDateTime }) {
+        Fill(widget, back, text);
+    }
+    UpdateTitleLook();
+    setChanged(true);
+    update();
+}
+
+void TfrmMemo::SetAlpha(int alpha) {
+    alpha_ = std::clamp(alpha, 55, 255);
+    setWindowOpacity(alpha_ / 255.0);
+}
+
+void TfrmMemo::SetStayOnTop(bool onTop) {
+    if (StaysOnTop() == onTop) {
+        return;
+    }
+    const bool shown = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    if (shown) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        show();
+    }
+}
+
+bool TfrmMemo::StaysOnTop() const {
+    return windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void TfrmMemo::UpdateAlarmImage() {
+    imgAlarm->setPixmap(MemoImage(Alarm.Active ? imMemoAlarmOn : imMemoAlarmOff));
+}
+
+void TfrmMemo::UpdateTitleLook() {
+    QPalette pal = edtCaption->palette();
+    if (edtCaption->isReadOnly()) {
+        edtCaption->setCursor(Qt::SizeAllCursor);
+        pal.setColor(QPalette::Base, pnlCaption->palette().color(QPalette::Window));
+        pal.setColor(QPalette::Text, pnlCaption->palette().color(QPalette::WindowText));
+    } else {
+        edtCaption->setCursor(Qt::IBeamCursor);
+        pal.setColor(QPalette::Base, Qt::white);
+        pal.setColor(QPalette::Text, Qt::black);
+    }
+    edtCaption->setPalette(pal);
+}
+
+void TfrmMemo::showDateLine(plat::TDateTime date) {
+    lblDateTime->setText(DateLine(date));
+}
+
+void TfrmMemo::setChanged(bool changed) {
+    btnSave->setEnabled(changed);
+    btnCancel->setEnabled(changed);
+}
+
+// Title and text ------------------------------------------------------------------------
+
+std::string TfrmMemo::TitleText() const {
+    return plat::AnsiCodec::FromUnicode(edtCaption->text()).value_or(std::string());
+}
+
+std::string TfrmMemo::ContentText() const {
+    return plat::AnsiCodec::FromUnicode(moContent->toPlainText()).value_or(std::string());
+}
+
+void TfrmMemo::edtCaptionChange() {
+    const QString title = edtCaption->text();
+    if (!title.isEmpty() && title != QLatin1String(MemoTitlePlaceholder)) {
+        setChanged(true);
+    }
+}
+
+void TfrmMemo::edtCaptionExit() {
+    edtCaption->setReadOnly(true);
+    if (edtCaption->text().isEmpty()) {
+        const QSignalBlocker title(edtCaption);
+        edtCaption->setText(QString::fromLatin1(MemoTitlePlaceholder));
+    }
+    UpdateTitleLook();
+}
+
+void TfrmMemo::moContentChange() {
+    const QString text = moContent->toPlainText();
+    if (text.size() > MaxTextChars) {
+        const QSignalBlocker content(moContent);
+        moContent->setPlainText(text.left(MaxTextChars));
+        moContent->moveCursor(QTextCursor::End);
+    }
+    setChanged(true);
+}
+
+void TfrmMemo::FormKeyDown(QKeyEvent* event) {
+    if (event->key() == Qt::Key_S && event->modifiers() == Qt::ControlModifier) {
+        if (btnSave->isEnabled()) {
+            btnSaveClick();
+        }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        edtCaption->setReadOnly(false);
+        if (edtCaption->text() == QLatin1String(MemoTitlePlaceholder)) {
+            edtCaption->clear();
+        }
+        UpdateTitleLook();
+        edtCaption->setFocus();
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void TfrmMemo::StoreToHead(TMemoHead& memo) const {
+    memo.Title = TitleText();
+    memo.FontColor = fontColor_;
+    memo.BackColor = backColor_;
+    memo.Alpha = static_cast<uint8_t>(alpha_);
+    memo.OnTop = OnTop;
+    memo.SetAlarm(Alarm);
+    memo.DecodeAlarmStart();
+}
+
+// Saving --------------------------------------------------------------------------------
+
+bool TfrmMemo::btnSaveClick() {
+    const auto title = plat::AnsiCodec::FromUnicode(edtCaption->text());
+    const auto text = plat::AnsiCodec::FromUnicode(moContent->toPlainText());
+    if (!title || !text) {
+        ShowMessageBox(QStringLiteral("The memo holds characters this system cannot store"),
+            QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return false;
+    }
+    const bool missing = title->empty() || *title == MemoTitlePlaceholder;
+    if (missing && text->empty()) {
+        ShowMessageBox(QStringLiteral("Please write down memo"), QString::fromLatin1(CaptionError),
+            MB_ICONSTOP);
+        moContent->setFocus();
+        return false;
+    }
+    if (missing) {
+        const QSignalBlocker block(edtCaption);
+        edtCaption->setText(Ansi(MemoSaveTitle(*title, *text)));
+    }
+    TSockClient* main = MainConnection();
+    if (main == nullptr) {
+        ShowMessageBox(QStringLiteral("Login Error"), QStringLiteral("Connect Fail"), MB_ICONSTOP);
+        return false;
+    }
+    auto save = std::make_shared<TMemoSaveRequest>();
+    save->IsNew = IsNew || Head == nullptr;
+    save->Memo = std::make_unique<TMemoHead>();
+    if (!save->IsNew) {
+        save->Memo->Assign(*Head);
+    }
+    StoreToHead(*save->Memo);
+    save->Text = *text;
+    save->Folder = proc_.MemoFolder();
+
+    QPointer<TfrmMemo> self(this);
+    StartTransferOnMain(
+        *main, "Save", nullptr,
+        [save](TSockThread* thread) {
+            TTransThread::SetResult(thread, TTransThread::resFailed);
+            if (!ConnectWorker(thread)) {
+                return;
+            }
+            if (SendMemoSave(*thread->GetSockClient(), *thread->GetRequestPacket(), *save, thread)) {
+                TTransThread::SetResult(thread, TTransThread::resDone);
+            }
+            thread->Disconnect();
+        },
+        [self](TSockThread*) {
+            if (self) {
+                self->BeforeSaveJob();
+            }
+        },
+        [self, save](TSockThread* thread) {
+            const bool done = TTransThread::GetResult(thread) == TTransThread::resDone;
+            if (!self) {
+                return;
+            }
+            if (done) {
+                self->applySaved(*save);
+            }
+            self->AfterSaveJob(done);
+        });
+    return true;
+}
+
+void TfrmMemo::applySaved(TMemoSaveRequest& save) {
+    if (save.IsNew) {
+        TMemoHead* memo = save.Memo.get();
+        StoreGeometry(*memo);
+        proc_.InsertNewMemo(std::move(save.Memo));
+        Head = memo;
+        memo->SetWindow(this);
+        IsNew = false;
+    } else if (Head != nullptr) {
+        Head->Assign(*save.Memo);
+        proc_.RepaintList();
+    }
+    if (Head != nullptr) {
+        showDateLine(Head->Date);
+    }
+}
+
+void TfrmMemo::BeforeSaveJob() {
+    pnlMain->setEnabled(false);
+    SetStayOnTop(false);
+    raise();
+    repaint();
+}
+
+void TfrmMemo::AfterSaveJob(bool done) {
+    // A note that rang while its text loaded stays in front until the alarm is stopped.
+    SetStayOnTop(Head != nullptr ? Head->OnTop || Head->Alarming : OnTop);
+    if (done) {
+        setChanged(false);
+        if (CloseAfterSave) {
+            pnlMain->setEnabled(true);
+            if (Head != nullptr) {
+                Head->CloseWindow();
+            } else {
+                close();
+            }
+            return;
+        }
+    }
+    pnlMain->setEnabled(true);
+    repaint();
+}
+
+void TfrmMemo::imgCloseClick() {
+    if (btnSave->isEnabled()) {
+        CloseAfterSave = true;
+        btnSaveClick();
+        return;
+    }
+    if (!HasOpenDialog()) {
+        close();
+    }
+}
+
+void TfrmMemo::btnCancelClick() {
+    if (ShowMessageBox(QStringLiteral("Would you like to close without saving?"),
+            QStringLiteral("Memo was modified"), MB_OKCANCEL | MB_ICONQUESTION)
+        == IDOK) {
+        close();
+    }
+}
+
+void TfrmMemo::btnOptionClick() {
+    QPointer<TfrmMemo> self(this);
+    auto* dialog = new TfrmMemoOption(this);
+    option_ = dialog;
+    dialog->LoadFromMemo(*this);
+    proc_.SuspendMemoWindowsOnTop(true);
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    if (!self) {
+        return;
+    }
+    option_ = nullptr;
+    if (ok && !releasePending_) {
+        setChanged(true);
+        dialog->SaveToMemo(*this);
+        CheckOnceAlarmActive(Alarm, proc_.Clock());
+        UpdateAlarmImage();
+    }
+    proc_.SuspendMemoWindowsOnTop(false);
+    delete dialog;
+    if (releasePending_) {
+        deleteLater();
+        return;
+    }
+    SetStayOnTop(OnTop);
+}
+
+// Alarm ---------------------------------------------------------------------------------
+
+void TfrmMemo::StartAlarm() {
+    if (Head == nullptr) {
+        return;
+    }
+    Head->Alarming = true;
+    if (RolledUp) {
+        Unroll();
+    }
+    ShakePhase = false;
+    tmShake->start();
+    btnStopAlarm->setEnabled(true);
+    btnOption->setEnabled(false);
+    moContent->setReadOnly(true);
+    if (!OnTop) {
+        SetStayOnTop(true);
+    }
+    const TClientConfig* config = proc_.Config();
+    if (config != nullptr && config->ArmSnd) {
+        if (!sound_) {
+            sound_ = proc_.SoundFactory ? proc_.SoundFactory(config->ArmSndFile)
+                                        : MakeMemoAlarmSound(config->ArmSndFile);
+        }
+        if (sound_) {
+            sound_->PlaySoundLoop();
+        }
+    }
+}
+
+void TfrmMemo::StopAlarm() {
+    if (Head == nullptr || !Head->Alarming) {
+        return;
+    }
+    Head->Alarming = false;
+    tmShake->stop();
+    // Back where the user put it, so that the stored place does not drift with each alarm.
+    if (ShakePhase) {
+        tmShakeTimer();
+    }
+    btnStopAlarm->setEnabled(false);
+    btnOption->setEnabled(true);
+    moContent->setReadOnly(false);
+    if (!OnTop) {
+        SetStayOnTop(false);
+    }
+    if (sound_) {
+        sound_->StopSound();
+        sound_.reset();
+    }
+    if (Head->AlarmKind == 0) {
+        Alarm.Active = false;
+        Head->AlarmActive = false;
+        proc_.RepaintList();
+        UpdateAlarmImage();
+    }
+}
+
+void TfrmMemo::tmShakeTimer() {
+    move(x() + (ShakePhase ? -5 : 5), y());
+    ShakePhase = !ShakePhase;
+}
+
+// Events --------------------------------------------------------------------------------
+
+void TfrmMemo::closeEvent(QCloseEvent* event) {
+    if (HasOpenDialog()) {
+        event->ignore();
+        return;
+    }
+    if (Head != nullptr) {
+        StoreGeometry(*Head);
+        StopAlarm();
+        Head->SetWindow(nullptr);
+        Head = nullptr;
+    }
+    event->accept();
+}
+
+void TfrmMemo::keyPressEvent(QKeyEvent* event) {
+    FormKeyDown(event);
+    if (!event->isAccepted()) {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TfrmMemo::edtCaptionDblClick() {
+    RolledUp ? Unroll() : RollUp();
+}
+
+void TfrmMemo::pnlMenuClick() {
+    raise();
+}
+
+void TfrmMemo::startMove(const QPoint& globalPos) {
+    QWindow* handle = windowHandle();
+    if (handle != nullptr && handle->startSystemMove()) {
+        return;
+    }
+    // Without a window manager that moves windows, the note follows the pointer itself.
+    moving_ = true;
+    moveOffset_ = globalPos - pos();
+    grabMouse();
+}
+
+void TfrmMemo::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || RolledUp) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const TMemoEdge edge = MemoEdgeAt(at.x(), at.y(), width(), height());
+    if (edge == TMemoEdge::Move) {
+        startMove(event->globalPosition().toPoint());
+    } else if (edge != TMemoEdge::None && windowHandle() != nullptr) {
+        windowHandle()->startSystemResize(MemoSizingEdges(edge, at.x()));
+    }
+}
+
+void TfrmMemo::mouseMoveEvent(QMouseEvent* event) {
+    if (moving_) {
+        move(event->globalPosition().toPoint() - moveOffset_);
+        return;
+    }
+    if (RolledUp) {
+        setCursor(Qt::ArrowCursor);
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    switch (MemoEdgeAt(at.x(), at.y(), width(), height())) {
+    case TMemoEdge::SizeNWSE:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case TMemoEdge::SizeNESW:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    case TMemoEdge::SizeHor:
+        setCursor(Qt::SizeHorCursor);
+        break;
+    case TMemoEdge::SizeVer:
+        setCursor(Qt::SizeVerCursor);
+        break;
+    case TMemoEdge::Move:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    case TMemoEdge::None:
+        setCursor(Qt::ArrowCursor);
+        break;
+    }
+}
+
+void TfrmMemo::mouseReleaseEvent(QMouseEvent*) {
+    if (moving_) {
+        moving_ = false;
+        releaseMouse();
+    }
+}
+
+void TfrmMemo::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), plat::ColorFromValue(backColor_));
+    painter.setPen(FrameColor);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void TfrmMemo::resizeEvent(QResizeEvent* event) {
+    pnlMain->setGeometry(rect().adjusted(Inset, Inset, -Inset, -Inset));
+    QWidget::resizeEvent(event);
+    update();
+}
+
+bool TfrmMemo::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        FormKeyDown(key);
+        if (key->isAccepted()) {
+            return true;
+        }
+        if (watched == edtCaption && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            moContent->setFocus();
+            return true;
+        }
+        key->accept(); // the control's own handling follows
+        break;
+    }
+    case QEvent::FocusOut:
+        if (watched == edtCaption && !edtCaption->isReadOnly()) {
+            edtCaptionExit();
+        }
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) {
+            break;
+        }
+        if (watched == pnlCaption || (watched == edtCaption && edtCaption->isReadOnly())) {
+            startMove(mouse->globalPosition().toPoint());
+            return true;
+        }
+        if (watched == pnlMenu) {
+            pnlMenuClick();
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if (moving_) {
+            mouseMoveEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (moving_) {
+            mouseReleaseEvent(static_cast<QMouseEvent*>(event));
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == edtCaption || watched == pnlCaption) {
+            edtCaptionDblClick();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

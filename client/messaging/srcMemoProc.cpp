@@ -1,0 +1,892 @@
+#include "client/messaging/srcMemoProc.h"
+
+#include "client/messaging/srcMemoAlarm.h"
+#include "client/messaging/srcMemoImages.h"
+#include "client/messaging/srcMemoStatus.h"
+#include "client/messaging/srcMemoText.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcPositionConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/Packet.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/ColorValue.h"
+#include "platform/ui/DragScroll.h"
+#include "platform/ui/ViewDrag.h"
+#include "platform/ui/ZQSpliter.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int LogInfo = 1;
+constexpr int LogError = 3;
+constexpr int RowImageHeight = 16;
+const QColor SelectedBack(10, 36, 106);
+
+class TMemoItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override {
+        const auto* memo = reinterpret_cast<const TMemoHead*>(index.data(Qt::UserRole).value<quintptr>());
+        if (memo == nullptr) {
+            return;
+        }
+        // Drawn whole into a bitmap first, so a repaint never flickers through.
+        QPixmap row(option.rect.size());
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        row.fill(selected ? SelectedBack : plat::ColorFromValue(memo->BackColor));
+        QPainter p(&row);
+        const int top = (row.height() - RowImageHeight) / 2;
+        p.drawPixmap(2, top, MemoImage(memo->AlarmActive ? imMemoAlarmOn : imMemoAlarmOff));
+        p.drawPixmap(20, top, MemoImage(memo->ImageIndex()));
+        p.setPen(selected ? QColor(Qt::white) : plat::ColorFromValue(memo->FontColor));
+        p.setFont(option.font);
+        const QRect text = row.rect().adjusted(40, 0, -2, 0);
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+            option.fontMetrics.elidedText(plat::AnsiCodec::ToUnicode(memo->Title), Qt::ElideRight,
+                text.width()));
+        p.end();
+        painter->drawPixmap(option.rect.topLeft(), row);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), RowImageHeight + 2));
+        return size;
+    }
+};
+
+bool SendOrReport(TSockClient& client, TCmdPacket& packet, const std::string& sendError,
+    const std::string& failure, TSyncThread* thread) {
+    if (client.SendPacket(packet) == trOk) {
+        return true;
+    }
+    WriteLog(sendError, LogError);
+    SyncMessageBox(failure, CaptionError, MB_ICONSTOP, thread);
+    return false;
+}
+
+// Status 1, else the log line and box of a refusal (-34) or of any other failure.
+bool ReceiveOrReport(TSockClient& client, TCmdPacket& packet, const std::string& notLogin,
+    const std::string& receiveError, const std::string& failure, TSyncThread* thread) {
+    const bool received = client.ReceivePacket(packet) == trOk;
+    if (received && packet.Status == 1) {
+        return true;
+    }
+    const bool refused = received && packet.Status == -34;
+    WriteLog(refused ? notLogin : receiveError, LogError);
+    SyncMessageBox(refused ? "Login Error" : failure, CaptionError, MB_ICONSTOP, thread);
+    return false;
+}
+
+} // namespace
+
+std::vector<TMemoOrder> MoveMemoRows(
+    const std::vector<TMemoOrder>& rows, size_t source, size_t target, bool up) {
+    if (source >= rows.size() || target >= rows.size() || source == target) {
+        return rows;
+    }
+    const int32_t s = rows[source].Order;
+    const int32_t t = rows[target].Order;
+    std::vector<TMemoOrder> result;
+    TMemoOrder moved = rows[source];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i == source) {
+            continue;
+        }
+        TMemoOrder row = rows[i];
+        const int32_t o = row.Order;
+        if (up && s < t && s < o && o <= t) {
+            row.Order = o - 1;
+        } else if (up && t < s && t < o && o < s) {
+            row.Order = o + 1;
+        } else if (!up && s < t && s < o && o < t) {
+            row.Order = o - 1;
+        } else if (!up && t < s && t <= o && o < s) {
+            row.Order = o + 1;
+        }
+        result.push_back(row);
+    }
+    moved.Order = up ? (s < t ? t : t + 1) : (s < t ? t - 1 : t);
+    const auto at = std::find_if(result.begin(), result.end(),
+        [&](const TMemoOrder& row) { return row.No == rows[target].No; });
+    result.insert(up ? at : at + 1, moved);
+    return result;
+}
+
+TMemoProc::TMemoProc(TClientConfig* config)
+    : config_(config)
+    , status_(std::make_unique<TMemoStatus>())
+    , Clock(plat::Now) {
+    lastAlarmMinute_ = MinuteOf(Clock());
+    buildMenu();
+}
+
+TMemoProc::~TMemoProc() {
+    SetMemoWindowsOnTop(nullptr);
+    dragScroll_.reset();
+    memos_.clear();
+    delete popMemo;
+}
+
+void TMemoProc::buildMenu() {
+    popMemo = new QMenu;
+    piNewMemo = popMemo->addAction(QStringLiteral("New"));
+    piDeleteMemo = popMemo->addAction(QStringLiteral("Delete"));
+    popMemo->addSeparator();
+    piOpenMemo = popMemo->addAction(QStringLiteral("Open"));
+    piCloseMemo = popMemo->addAction(QStringLiteral("Close"));
+    piRestoreMemo = popMemo->addAction(QStringLiteral("Restore Size"));
+    piMinimizeMemo = popMemo->addAction(QStringLiteral("Minimize"));
+    popMemo->addSeparator();
+    piMoveUpMemo = popMemo->addAction(QStringLiteral("Move Up"));
+    piMoveDownMemo = popMemo->addAction(QStringLiteral("Move Down"));
+    piReloadMemo = popMemo->addAction(QStringLiteral("Reload"));
+    piDropMoveUp = popMemo->addAction(QStringLiteral("Move Up"));
+    piDropMoveDown = popMemo->addAction(QStringLiteral("Move Down"));
+    connect(piNewMemo, &QAction::triggered, this, [this] { NewMemo(); });
+    connect(piDeleteMemo, &QAction::triggered, this, &TMemoProc::DeleteSelectedMemos);
+    connect(piOpenMemo, &QAction::triggered, this, &TMemoProc::OpenSelectedMemos);
+    connect(piCloseMemo, &QAction::triggered, this, &TMemoProc::CloseSelectedMemos);
+    connect(piRestoreMemo, &QAction::triggered, this, &TMemoProc::RestoreSelectedMemos);
+    connect(piMinimizeMemo, &QAction::triggered, this, &TMemoProc::MinimizeSelectedMemos);
+    connect(piMoveUpMemo, &QAction::triggered, this, &TMemoProc::MoveUpSelected);
+    connect(piMoveDownMemo, &QAction::triggered, this, &TMemoProc::MoveDownSelected);
+    connect(piReloadMemo, &QAction::triggered, this, &TMemoProc::ReloadMemoList);
+    connect(piDropMoveUp, &QAction::triggered, this, &TMemoProc::DropMoveUp);
+    connect(piDropMoveDown, &QAction::triggered, this, &TMemoProc::DropMoveDown);
+}
+
+void TMemoProc::SetPane(const TMemoPane& pane) {
+    pane_ = pane;
+    QTreeWidget* list = pane_.lvMemos;
+    if (list == nullptr) {
+        return;
+    }
+    list->setColumnCount(1);
+    list->setHeaderHidden(true);
+    list->header()->setStretchLastSection(false);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setUniformRowHeights(true);
+    list->setItemDelegate(new TMemoItemDelegate(list));
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->installEventFilter(this);
+    connect(list, &QTreeWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { PopupMemoMenu(at); });
+    connect(list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        if (TMemoHead* memo = MemoOfRow(item)) {
+            OpenMemo(memo);
+        }
+    });
+    plat::ViewDrag* drag = plat::ViewDrag::Of(list);
+    drag->AutoDrag = true;
+    drag->OnDragOver = [list](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
+        accept = source == list;
+    };
+    drag->OnDragDrop = [this](QObject*, QObject*, QPoint at) { MemoListDragDrop(at); };
+    dragScroll_ = std::make_unique<TDragScrollLiswViewProc>(list);
+    SetMemoWindowsOnTop(this);
+    rebuildRows();
+}
+
+bool TMemoProc::eventFilter(QObject* watched, QEvent* event) {
+    // A list laid out while its page was hidden is fitted again once it shows.
+    if (watched == pane_.lvMemos
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        FitMemoColumn();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// The list -------------------------------------------------------------------------------
+
+std::string TMemoProc::UserID() const {
+    if (config_ != nullptr && config_->LoginUser != nullptr) {
+        return config_->LoginUser->UserID;
+    }
+    const TSockClient* main = MainConnection();
+    return main != nullptr ? main->UserID : std::string();
+}
+
+int32_t TMemoProc::UserNo() const {
+    if (config_ != nullptr && config_->LoginUser != nullptr) {
+        return config_->LoginUser->Number;
+    }
+    const TSockClient* main = MainConnection();
+    return main != nullptr ? main->UserNo : 0;
+}
+
+std::string TMemoProc::MemoFolder() const {
+    return config_ != nullptr ? config_->GetMemoFolder() : std::string();
+}
+
+std::string TMemoProc::statusPath() const {
+    return config_ != nullptr ? config_->GetMemoListFile() : std::string();
+}
+
+std::vector<TfrmMemo*> TMemoProc::Windows() const {
+    std::vector<TfrmMemo*> windows;
+    for (const auto& memo : memos_) {
+        if (memo->Window != nullptr) {
+            windows.push_back(memo->Window);
+        }
+    }
+    return windows;
+}
+
+TMemoHead* TMemoProc::MemoOfRow(QTreeWidgetItem* row) const {
+    return row != nullptr ? reinterpret_cast<TMemoHead*>(row->data(0, Qt::UserRole).value<quintptr>())
+                          : nullptr;
+}
+
+std::vector<TMemoHead*> TMemoProc::SelectedMemos() const {
+    std::vector<TMemoHead*> selected;
+    for (const auto& memo : memos_) {
+        if (memo->Row != nullptr && memo->Row->isSelected()) {
+            selected.push_back(memo.get());
+        }
+    }
+    return selected;
+}
+
+TMemoHead* TMemoProc::SelectedMemo() const {
+    if (pane_.lvMemos != nullptr) {
+        QTreeWidgetItem* current = pane_.lvMemos->currentItem();
+        if (current != nullptr && current->isSelected()) {
+            return MemoOfRow(current);
+        }
+    }
+    const auto selected = SelectedMemos();
+    return selected.empty() ? nullptr : selected.front();
+}
+
+int TMemoProc::indexOf(const TMemoHead* memo) const {
+    const auto it = std::find_if(memos_.begin(), memos_.end(),
+        [memo](const std::unique_ptr<TMemoHead>& m) { return m.get() == memo; });
+    return it == memos_.end() ? -1 : static_cast<int>(it - memos_.begin());
+}
+
+TMemoHead* TMemoProc::findMemo(int32_t no) const {
+    const auto it = std::find_if(memos_.begin(), memos_.end(),
+        [no](const std::unique_ptr<TMemoHead>& m) { return m->MemoNo == no; });
+    return it == memos_.end() ? nullptr : it->get();
+}
+
+void TMemoProc::insertRow(int index, TMemoHead* memo) {
+    if (pane_.lvMemos == nullptr) {
+        return;
+    }
+    auto* row = new QTreeWidgetItem;
+    row->setText(0, plat::AnsiCodec::ToUnicode(memo->Title));
+    row->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(memo)));
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled);
+    pane_.lvMemos->insertTopLevelItem(index, row);
+    memo->Row = row;
+}
+
+void TMemoProc::appendRow(TMemoHead* memo) {
+    insertRow(pane_.lvMemos ? pane_.lvMemos->topLevelItemCount() : 0, memo);
+}
+
+void TMemoProc::rebuildRows() {
+    QTreeWidget* list = pane_.lvMemos;
+    if (list == nullptr) {
+        return;
+    }
+    list->setUpdatesEnabled(false);
+    for (const auto& memo : memos_) {
+        memo->Row = nullptr;
+    }
+    list->clear();
+    for (const auto& memo : memos_) {
+        appendRow(memo.get());
+    }
+    list->setUpdatesEnabled(true);
+    FitMemoColumn();
+}
+
+void TMemoProc::adoptList(TMemoList memos) {
+    ClearMemoList();
+    memos_ = std::move(memos);
+    rebuildRows();
+}
+
+void TMemoProc::ClearMemoList() {
+    if (pane_.lvMemos != nullptr) {
+        pane_.lvMemos->clear();
+    }
+    memos_.clear();
+}
+
+void TMemoProc::saveStatus() {
+    if (!statusPath().empty()) {
+        TMemoStatus::SaveToFile(statusPath(), memos_, UserID(), UserNo());
+    }
+}
+
+void TMemoProc::InsertNewMemo(std::unique_ptr<TMemoHead> memo) {
+    TMemoHead* added = memo.get();
+    memos_.insert(memos_.begin(), std::move(memo));
+    insertRow(0, added);
+    FitMemoColumn();
+}
+
+void TMemoProc::RepaintList() {
+    if (pane_.lvMemos != nullptr) {
+        for (const auto& memo : memos_) {
+            if (memo->Row != nullptr) {
+                memo->Row->setText(0, plat::AnsiCodec::ToUnicode(memo->Title));
+            }
+        }
+        pane_.lvMemos->viewport()->update();
+    }
+}
+
+std::vector<TMemoHead*> TMemoProc::reopenWindows() {
+    std::vector<TMemoHead*> misses;
+    for (int i = 0; i < status_->OpenCount(); ++i) {
+        TMemoHead* memo = status_->GetOpenHead(i);
+        TfrmMemo* window = memo->CreateWindow(*this);
+        if (!window->ShowMemo(memo, UserID(), UserNo())) {
+            misses.push_back(memo);
+        }
+    }
+    return misses;
+}
+
+bool TMemoProc::LoadMemoListOnLogin(
+    TSockClient& connection, TCmdPacket& packet, const std::string& statusPath) {
+    ClearMemoList();
+    packet.Init(9, 2);
+    if (connection.SendPacket(packet) != trOk) {
+        return false;
+    }
+    if (connection.ReceivePacket(packet) != trOk || packet.Status != 1) {
+        WriteLog("Fail Get My Memo List", LogError);
+        if (OnError) {
+            OnError("Login Error", CaptionError);
+        }
+        return false;
+    }
+    memos_ = ReadMemoList(packet.GetParams(), Clock());
+    rebuildRows();
+    WriteLog("Get My Memo List", LogInfo);
+    status_->LoadFromFile(statusPath, memos_, connection.UserID, connection.UserNo);
+    for (TMemoHead* memo : reopenWindows()) {
+        memo->Window->FetchText(connection, packet);
+    }
+    for (int i = 0; i < status_->OpenCount(); ++i) {
+        status_->GetOpenHead(i)->ShowMemoWindow();
+    }
+    DeleteStrayTexts(MemoFolder(), memos_);
+    return true;
+}
+
+void TMemoProc::ReloadMemoList() {
+    TSockClient* main = MainConnection();
+    if (main == nullptr) {
+        return;
+    }
+    const plat::TDateTime now = Clock();
+    const std::string path = statusPath();
+    QPointer<TMemoProc> self(this);
+    StartTransferOnMain(
+        *main, "Loading...", nullptr,
+        [self, now, path](TSockThread* thread) {
+            TTransThread::SetResult(thread, TTransThread::resFailed);
+            thread->SyncMethod([&] {
+                if (self) {
+                    self->saveStatus();
+                    self->ClearMemoList();
+                }
+            });
+            if (!ConnectWorker(thread)) {
+                return;
+            }
+            TSockClient& client = *thread->GetSockClient();
+            TCmdPacket& packet = *thread->GetRequestPacket();
+            packet.Init(9, 2);
+            if (client.SendPacket(packet) != trOk) {
+                thread->Disconnect();
+                return;
+            }
+            if (client.ReceivePacket(packet) != trOk || packet.Status != 1) {
+                WriteLog("Fail Get My Memo List", LogError);
+                SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+                thread->Disconnect();
+                return;
+            }
+            TMemoList memos = ReadMemoList(packet.GetParams(), now);
+            WriteLog("Get My Memo List", LogInfo);
+            std::vector<int32_t> misses;
+            thread->SyncMethod([&] {
+                if (!self) {
+                    return;
+                }
+                self->adoptList(std::move(memos));
+                self->status_->LoadFromFile(path, self->memos_, client.UserID, client.UserNo);
+                for (TMemoHead* memo : self->reopenWindows()) {
+                    misses.push_back(memo->MemoNo);
+                }
+            });
+            for (const int32_t no : misses) {
+                const TMemoTextReply reply = FetchMemoText(client, packet, no, thread);
+                thread->SyncMethod([&] {
+                    TMemoHead* memo = self ? self->findMemo(no) : nullptr;
+                    if (reply.Ok && memo != nullptr && memo->Window != nullptr) {
+                        memo->Window->ApplyFetchedText(reply, client.UserID, client.UserNo);
+                    }
+                });
+            }
+            thread->SyncMethod([&] {
+                if (!self) {
+                    return;
+                }
+                for (int i = 0; i < self->status_->OpenCount(); ++i) {
+                    self->status_->GetOpenHead(i)->ShowMemoWindow();
+                }
+                DeleteStrayTexts(self->MemoFolder(), self->memos_);
+            });
+            TTransThread::SetResult(thread, TTransThread::resDone);
+            thread->Disconnect();
+        },
+        [self](TSockThread*) {
+            if (self) {
+                self->DisablePane();
+            }
+        },
+        [self](TSockThread*) {
+            if (self) {
+                self->EnablePane();
+            }
+        });
+}
+
+// Windows -------------------------------------------------------------------------------
+
+TfrmMemo* TMemoProc::NewMemo() {
+    auto* window = new TfrmMemo(*this);
+    const QScreen* screen = pane_.MainWindow != nullptr && pane_.MainWindow->screen() != nullptr
+        ? pane_.MainWindow->screen()
+        : QGuiApplication::primaryScreen();
+    window->InitNewMemo(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+    window->activateWindow();
+    return window;
+}
+
+void TMemoProc::OpenMemo(TMemoHead* memo) {
+    if (memo == nullptr) {
+        return;
+    }
+    if (memo->Window != nullptr) {
+        memo->ShowMemoWindow();
+        return;
+    }
+    TfrmMemo* window = memo->CreateWindow(*this);
+    const bool cached = window->ShowMemo(memo, UserID(), UserNo());
+    memo->ShowMemoWindow();
+    if (!cached) {
+        window->LoadTextJob();
+    }
+}
+
+void TMemoProc::OpenSelectedMemos() {
+    for (TMemoHead* memo : SelectedMemos()) {
+        OpenMemo(memo);
+    }
+}
+
+void TMemoProc::CloseSelectedMemos() {
+    for (TMemoHead* memo : SelectedMemos()) {
+        memo->CloseWindow();
+    }
+}
+
+void TMemoProc::RestoreSelectedMemos() {
+    for (TMemoHead* memo : SelectedMemos()) {
+        if (memo->Window != nullptr && memo->Window->RolledUp) {
+            memo->Window->Unroll();
+        }
+    }
+}
+
+void TMemoProc::MinimizeSelectedMemos() {
+    for (TMemoHead* memo : SelectedMemos()) {
+        if (memo->Window != nullptr && !memo->Window->RolledUp) {
+            memo->Window->RollUp();
+        }
+    }
+}
+
+void TMemoProc::SuspendMemoWindowsOnTop(bool suspend) {
+    // Boxes can open inside an options dialog: only the outermost pair changes styles.
+    if (suspend ? suspendDepth_++ > 0 : --suspendDepth_ > 0) {
+        return;
+    }
+    suspendDepth_ = std::max(suspendDepth_, 0);
+    for (TfrmMemo* window : Windows()) {
+        if (suspend) {
+            window->SuspendedOnTop = window->StaysOnTop();
+            window->SetStayOnTop(false);
+        } else {
+            window->SetStayOnTop(window->SuspendedOnTop);
+        }
+    }
+}
+
+// Deleting and moving ----------------------------------------------------------------------
+
+void TMemoProc::DeleteSelectedMemos() {
+    const std::vector<TMemoHead*> selected = SelectedMemos();
+    if (selected.empty()) {
+        ShowMessageBox(QStringLiteral("Please select Memo"), QString::fromLatin1(CaptionError),
+            MB_ICONSTOP);
+        return;
+    }
+    if (ShowMessageBox(QStringLiteral("Would you like to delete?"), QStringLiteral("Delete"),
+            MB_YESNO | MB_ICONQUESTION)
+        != IDYES) {
+        return;
+    }
+    TSockClient* main = MainConnection();
+    if (main == nullptr) {
+        return;
+    }
+    std::vector<int32_t> numbers;
+    for (const TMemoHead* memo : selected) {
+        numbers.push_back(memo->MemoNo);
+    }
+    QPointer<TMemoProc> self(this);
+    StartTransferOnMain(
+        *main, "Delete", nullptr,
+        [numbers](TSockThread* thread) {
+            TTransThread::SetResult(thread, TTransThread::resFailed);
+            if (!ConnectWorker(thread)) {
+                return;
+            }
+            TSockClient& client = *thread->GetSockClient();
+            TCmdPacket& packet = *thread->GetRequestPacket();
+            packet.Init(9, 5);
+            TStreamData& params = packet.GetParams();
+            params.WriteIntegerByName(static_cast<int32_t>(numbers.size()), "CNT");
+            for (const int32_t no : numbers) {
+                params.WriteInteger(no);
+            }
+            const std::string failure = "Fail delete memo\r\nPlease reload list";
+            if (SendOrReport(client, packet, "Sending Error - Delete Memo Error", failure, thread)
+                && ReceiveOrReport(client, packet, "Delete Memo Error - Not Login",
+                    "Receive Error - Delete Memo Error", failure, thread)) {
+                TTransThread::SetResult(thread, TTransThread::resDone);
+            }
+            thread->Disconnect();
+        },
+        [self](TSockThread*) {
+            if (self) {
+                self->DisablePane();
+            }
+        },
+        [self, numbers](TSockThread* thread) {
+            if (!self) {
+                return;
+            }
+            if (TTransThread::GetResult(thread) == TTransThread::resDone) {
+                self->deleteMemos(numbers);
+            }
+            self->EnablePane();
+        });
+}
+
+void TMemoProc::deleteMemos(const std::vector<int32_t>& numbers) {
+    if (pane_.lvMemos != nullptr) {
+        pane_.lvMemos->setUpdatesEnabled(false);
+    }
+    for (const int32_t no : numbers) {
+        TMemoHead* memo = findMemo(no);
+        if (memo == nullptr) {
+            continue;
+        }
+        delete memo->Row;
+        memo->Row = nullptr;
+        memos_.erase(memos_.begin() + indexOf(memo));
+    }
+    if (pane_.lvMemos != nullptr) {
+        pane_.lvMemos->setUpdatesEnabled(true);
+    }
+    FitMemoColumn();
+}
+
+void TMemoProc::MoveUpSelected() {
+    TMemoHead* source = SelectedMemo();
+    const int index = indexOf(source);
+    if (index > 0) {
+        startMove(source, memos_[static_cast<size_t>(index) - 1].get(), true);
+    }
+}
+
+void TMemoProc::MoveDownSelected() {
+    TMemoHead* source = SelectedMemo();
+    const int index = indexOf(source);
+    if (index >= 0 && static_cast<size_t>(index) + 1 < memos_.size()) {
+        startMove(source, memos_[static_cast<size_t>(index) + 1].get(), false);
+    }
+}
+
+void TMemoProc::DropMoveUp() {
+    TMemoHead* source = findMemo(moveSource_);
+    TMemoHead* target = findMemo(moveTarget_);
+    if (source != nullptr && target != nullptr && source != target) {
+        startMove(source, target, true);
+    }
+}
+
+void TMemoProc::DropMoveDown() {
+    TMemoHead* source = findMemo(moveSource_);
+    TMemoHead* target = findMemo(moveTarget_);
+    if (source != nullptr && target != nullptr && source != target) {
+        startMove(source, target, false);
+    }
+}
+
+void TMemoProc::startMove(TMemoHead* source, TMemoHead* target, bool up) {
+    TSockClient* main = MainConnection();
+    if (main == nullptr) {
+        return;
+    }
+    const TMemoOrder from { source->MemoNo, source->Order };
+    const TMemoOrder to { target->MemoNo, target->Order };
+    auto moved = std::make_shared<bool>(false);
+    QPointer<TMemoProc> self(this);
+    const std::string way = up ? "Up" : "Down";
+    StartTransferOnMain(
+        *main, "Move", nullptr,
+        [from, to, up, way, moved](TSockThread* thread) {
+            TTransThread::SetResult(thread, TTransThread::resFailed);
+            if (!ConnectWorker(thread)) {
+                return;
+            }
+            if (from.Order == to.Order) {
+                TTransThread::SetResult(thread, TTransThread::resDone);
+                thread->Disconnect();
+                return;
+            }
+            TSockClient& client = *thread->GetSockClient();
+            TCmdPacket& packet = *thread->GetRequestPacket();
+            packet.Init(9, up ? 6 : 7);
+            TStreamData& params = packet.GetParams();
+            params.WriteIntegerByName(from.No, "SRC_NO");
+            params.WriteIntegerByName(from.Order, "SRC_ORD");
+            params.WriteIntegerByName(to.No, "TAR_NO");
+            params.WriteIntegerByName(to.Order, "TAR_ORD");
+            const std::string what = "Move Memo " + way + " Error";
+            if (SendOrReport(client, packet, "Sending Error - " + what, "Cannot Move", thread)
+                && ReceiveOrReport(client, packet, what + " - Not Login", "Receive Error - " + what,
+                    "Cannot Move", thread)) {
+                *moved = true;
+                TTransThread::SetResult(thread, TTransThread::resDone);
+            }
+            thread->Disconnect();
+        },
+        [self](TSockThread*) {
+            if (self) {
+                self->DisablePane();
+            }
+        },
+        [self, from, to, up, moved](TSockThread*) {
+            if (!self) {
+                return;
+            }
+            if (*moved) {
+                self->applyMove(from.No, to.No, up);
+            }
+            self->EnablePane();
+        });
+}
+
+void TMemoProc::applyMove(int32_t sourceNo, int32_t targetNo, bool up) {
+    TMemoHead* source = findMemo(sourceNo);
+    TMemoHead* target = findMemo(targetNo);
+    if (source == nullptr || target == nullptr) {
+        return;
+    }
+    std::vector<TMemoOrder> rows;
+    for (const auto& memo : memos_) {
+        rows.push_back({ memo->MemoNo, memo->Order });
+    }
+    const std::vector<TMemoOrder> after = MoveMemoRows(rows,
+        static_cast<size_t>(indexOf(source)), static_cast<size_t>(indexOf(target)), up);
+    std::vector<int32_t> selected;
+    for (const TMemoHead* memo : SelectedMemos()) {
+        selected.push_back(memo->MemoNo);
+    }
+    TMemoList reordered;
+    for (const TMemoOrder& row : after) {
+        const auto it = std::find_if(memos_.begin(), memos_.end(),
+            [&](const std::unique_ptr<TMemoHead>& m) { return m && m->MemoNo == row.No; });
+        (*it)->Order = row.Order;
+        reordered.push_back(std::move(*it));
+    }
+    memos_ = std::move(reordered);
+    rebuildRows();
+    if (selected.empty()) {
+        selected.push_back(sourceNo);
+    }
+    for (const int32_t no : selected) {
+        if (TMemoHead* memo = findMemo(no); memo != nullptr && memo->Row != nullptr) {
+            memo->Row->setSelected(true);
+        }
+    }
+    RepaintList();
+}
+
+// Menu, drag and drop, drawing ------------------------------------------------------------
+
+void TMemoProc::PopupMemoMenu(const QPoint& at) {
+    for (QAction* item : popMemo->actions()) {
+        item->setVisible(item != piDropMoveUp && item != piDropMoveDown);
+    }
+    const bool onRow = pane_.lvMemos != nullptr && pane_.lvMemos->itemAt(at) != nullptr;
+    piDeleteMemo->setEnabled(onRow);
+    piOpenMemo->setEnabled(onRow);
+    piCloseMemo->setEnabled(onRow);
+    if (pane_.lvMemos != nullptr) {
+        popMemo->popup(pane_.lvMemos->viewport()->mapToGlobal(at));
+    }
+}
+
+void TMemoProc::MemoListDragDrop(const QPoint& at) {
+    QTreeWidget* list = pane_.lvMemos;
+    if (list == nullptr) {
+        return;
+    }
+    list->viewport()->update();
+    TMemoHead* source = SelectedMemo();
+    TMemoHead* target = MemoOfRow(list->itemAt(at));
+    if (source == nullptr || target == nullptr || source == target) {
+        return;
+    }
+    moveSource_ = source->MemoNo;
+    moveTarget_ = target->MemoNo;
+    for (QAction* item : popMemo->actions()) {
+        item->setVisible(item == piDropMoveUp || item == piDropMoveDown);
+    }
+    popMemo->popup(list->viewport()->mapToGlobal(at));
+}
+
+void TMemoProc::FitMemoColumn() {
+    QTreeWidget* list = pane_.lvMemos;
+    if (list == nullptr || fitGuard_) {
+        return;
+    }
+    fitGuard_ = true;
+    const int scrollBar = config_ != nullptr && config_->ScrollBarWidth > 0
+        ? config_->ScrollBarWidth
+        : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const bool overflows
+        = static_cast<int>(memos_.size()) * RowImageHeight > list->viewport()->height();
+    list->setColumnWidth(0, std::max(0, list->width() - (overflows ? scrollBar + 4 : 4)));
+    fitGuard_ = false;
+}
+
+TMemoProc::TMinuteKey TMemoProc::MinuteOf(plat::TDateTime when) {
+    const plat::DateTimeParts p = plat::DecodeDateTime(when);
+    return { p.year, p.month, p.day, p.hour, p.minute };
+}
+
+void TMemoProc::CheckAlarms() {
+    const TMinuteKey minute = MinuteOf(Clock());
+    if (minute == lastAlarmMinute_) {
+        return;
+    }
+    const plat::TDateTime now = plat::TryEncodeDateTime(
+        { minute.Year, minute.Month, minute.Day, minute.Hour, minute.Minute, 0, 0 })
+                                    .value_or(Clock());
+    std::vector<TMemoHead*> due;
+    for (const auto& memo : memos_) {
+        if (!memo->Alarming && MatchAlarm(*memo, now)) {
+            due.push_back(memo.get());
+        }
+    }
+    lastAlarmMinute_ = minute;
+    for (TMemoHead* memo : due) {
+        OpenMemo(memo);
+        if (memo->Window != nullptr) {
+            memo->Window->StartAlarm();
+        }
+    }
+}
+
+// The pane --------------------------------------------------------------------------------
+
+void TMemoProc::ShowMemoPane(bool visible) {
+    QWidget* window = pane_.MainWindow;
+    if (window != nullptr) {
+        window->setUpdatesEnabled(false);
+    }
+    if (pane_.spMemo != nullptr) {
+        pane_.spMemo->setVisible(visible);
+    }
+    if (QTabBar* tabs = pane_.tsCoordinate) {
+        const QSignalBlocker block(tabs);
+        while (tabs->count() > 0) {
+            tabs->removeTab(0);
+        }
+        if (visible) {
+            tabs->addTab(QStringLiteral("Coordinate"));
+            tabs->addTab(QStringLiteral("Memo"));
+            tabs->setCurrentIndex(0);
+            if (pane_.nbcMemo != nullptr) {
+                pane_.nbcMemo->setCurrentIndex(0);
+            }
+        }
+    }
+    if (pane_.spMemo != nullptr) {
+        const bool expanded = visible && PositionConfig != nullptr && PositionConfig->MemoVisible;
+        expanded ? pane_.spMemo->Expand() : pane_.spMemo->Collapse();
+    }
+    for (QWidget* button : { pane_.btnOpenSearchView, pane_.btnOpenCoordinateView }) {
+        if (button != nullptr) {
+            button->setVisible(visible);
+        }
+    }
+    if (window != nullptr) {
+        window->setUpdatesEnabled(true);
+    }
+}
+
+void TMemoProc::DisablePane() {
+    if (QWidget* pane = pane_.nbcMemo ? static_cast<QWidget*>(pane_.nbcMemo) : pane_.lvMemos) {
+        pane->setEnabled(false);
+    }
+}
+
+void TMemoProc::EnablePane() {
+    if (QWidget* pane = pane_.nbcMemo ? static_cast<QWidget*>(pane_.nbcMemo) : pane_.lvMemos) {
+        pane->setEnabled(true);
+    }
+}

@@ -1,0 +1,104 @@
+#include "platform/ui/LinkTargets.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace plat {
+
+namespace {
+
+QString SchemeOf(const QString& target) {
+    const qsizetype colon = target.indexOf(u':');
+    if (colon <= 1) {
+        return {}; // none, or a drive letter
+    }
+    const QString scheme = target.left(colon);
+    for (QChar c : scheme) {
+        if (!c.isLetterOrNumber() && c != u'+' && c != u'-' && c != u'.') {
+            return {};
+        }
+    }
+    return scheme.toLower();
+}
+
+} // namespace
+
+QString LocalPathOfTarget(const QString& target) {
+    const QString t = target.trimmed();
+    if (t.isEmpty()) {
+        return {};
+    }
+    const QString scheme = SchemeOf(t);
+    if (scheme == u"file") {
+        const QUrl url(t);
+        // A file on another host is no local file.
+        const bool here = url.host().isEmpty() || url.host() == u"localhost";
+        return url.isLocalFile() && here ? url.toLocalFile() : QString();
+    }
+    if (scheme.isEmpty() && (t.startsWith(u'/') || t.startsWith(u"~/"))) {
+        return t;
+    }
+    return {};
+}
+
+bool IsExecutableFile(const QString& path) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix == u"desktop" || suffix == u"sh" || suffix == u"exe" || suffix == u"bat"
+        || suffix == u"cmd" || suffix == u"com" || suffix == u"jar" || suffix == u"appimage") {
+        return true;
+    }
+    return info.exists() && !info.isDir() && info.isExecutable();
+}
+
+TLinkAction LinkActionFor(const QString& target, const std::function<bool(const QString&)>& isInApp,
+    const std::function<bool(const QString& path)>& isExecutable) {
+    const QString t = target.trimmed();
+    if (t.isEmpty()) {
+        return TLinkAction::Refuse;
+    }
+    if (isInApp && isInApp(t)) {
+        return TLinkAction::InApp;
+    }
+    const QString scheme = SchemeOf(t);
+    if (scheme == u"http" || scheme == u"https" || scheme == u"ftp" || scheme == u"mailto") {
+        return QUrl(t, QUrl::StrictMode).isValid() ? TLinkAction::OpenUrl : TLinkAction::Refuse;
+    }
+    const QString path = LocalPathOfTarget(t);
+    if (!path.isEmpty()) {
+        return isExecutable && isExecutable(path) ? TLinkAction::Refuse : TLinkAction::AskOpenFile;
+    }
+    return TLinkAction::Refuse;
+}
+
+void FollowLink(const QString& target, QWidget* parent,
+    const std::function<bool(const QString&)>& isInApp,
+    const std::function<void(const QString&)>& inApp) {
+    switch (LinkActionFor(target, isInApp, IsExecutableFile)) {
+    case TLinkAction::InApp:
+        if (inApp) {
+            inApp(target.trimmed());
+        }
+        break;
+    case TLinkAction::OpenUrl:
+        QDesktopServices::openUrl(QUrl(target.trimmed(), QUrl::StrictMode));
+        break;
+    case TLinkAction::AskOpenFile: {
+        const QString path = LocalPathOfTarget(target);
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Open"),
+            QStringLiteral("Open this file?\n\n%1").arg(path), QMessageBox::Yes | QMessageBox::No,
+            parent);
+        box.setTextFormat(Qt::PlainText);
+        if (box.exec() == QMessageBox::Yes) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        }
+        break;
+    }
+    case TLinkAction::Refuse:
+        break;
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,1123 @@
+#include "platform/ui/RichViewBridge.h"
+
+#include "document/RVCodePages.h"
+#include "document/RVFReader.h"
+#include "document/RVFWriter.h"
+#include "document/RVGraphic.h"
+#include "document/RVGraphicClasses.h"
+#include "document/RVTable.h"
+#include "document/RichView.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/ui/RichViewCheckBox.h"
+#include "platform/ui/RichViewFormats.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+
+#include <atomic>
+
+namespace plat {
+
+namespace {
+
+// The item flags that say where an item stands; kept as stored while the place is the same.
+constexpr uint8_t kPlaceFlags = ContinuesPara | NewLine | PageBreak;
+
+enum class Place { Paragraph, Line, Continued };
+
+Place PlaceOf(uint8_t flags) {
+    return (flags & ContinuesPara) ? Place::Continued
+        : (flags & NewLine)        ? Place::Line
+                                   : Place::Paragraph;
+}
+
+QByteArray Bytes(std::string_view s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string Std(const QByteArray& b) {
+    return std::string(b.constData(), static_cast<size_t>(b.size()));
+}
+
+// Characters that Qt reads as structure; a text holding them keeps its stored bytes.
+bool IsStructural(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'\t' || u == 0x2028 || u == 0x2029 || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1
+        || u == u'\r' || u == u'\n' || u == 0;
+}
+
+QString Decode(const TCustomRVData& data, const TCustomRVItemInfo& item, int32_t styleNo) {
+    const std::string utf16 = item.Has(Utf16Text)
+        ? item.ItemText
+        : AnsiToUtf16(data.GetStyleCodePage(styleNo), item.ItemText);
+    const std::u16string units = Utf16BytesToUnits(utf16);
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+QString AnsiText(int codePage, std::string_view bytes) {
+    const std::u16string units = Utf16BytesToUnits(AnsiToUtf16(codePage, bytes));
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+QString Displayed(QString text) {
+    for (QChar& c : text) {
+        if (IsStructural(c)) {
+            c = QChar(0xFFFD);
+        }
+    }
+    return text;
+}
+
+std::string Utf16Of(const QString& text) {
+    return Utf16UnitsToBytes(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
+}
+
+std::string TextAnsi(int codePage, const QString& text) {
+    return Utf16ToAnsi(codePage, Utf16Of(text));
+}
+
+QByteArray CheckpointBytes(const TRVCPInfo& cp) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << Bytes(cp.Name) << cp.Tag.has_value() << Bytes(cp.Tag.value_or("")) << cp.RaiseEvent
+      << cp.Persistent;
+    return out;
+}
+
+std::unique_ptr<TRVCPInfo> CheckpointOf(const QByteArray& bytes) {
+    QDataStream s(bytes);
+    QByteArray name, tag;
+    bool hasTag = false;
+    auto cp = std::make_unique<TRVCPInfo>();
+    s >> name >> hasTag >> tag >> cp->RaiseEvent >> cp->Persistent;
+    if (s.status() != QDataStream::Ok) {
+        return nullptr;
+    }
+    cp->Name = Std(name);
+    if (hasTag) {
+        cp->Tag = Std(tag);
+    }
+    return cp;
+}
+
+// The view's own values that the document carries besides its items.
+QByteArray DocumentValues(const TCustomRichView& view) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s << view.Color << view.LeftMargin << view.RightMargin << view.TopMargin << view.BottomMargin
+      << view.MinTextWidth << view.MaxTextWidth << static_cast<int>(view.BiDiMode)
+      << static_cast<int>(view.Background.Style) << bool(view.Background.Image);
+    if (view.Background.Image) {
+        s << Bytes(view.Background.Image->ClassName()) << Bytes(view.Background.Image->Data());
+    }
+    const TCustomRVData& d = view.RVData;
+    s << bool(d.NotAddedCP) << (d.NotAddedCP ? CheckpointBytes(*d.NotAddedCP) : QByteArray())
+      << d.FirstParaAborted << d.LastParaAborted << d.FirstMarkerListNo << d.FirstMarkerLevel
+      << static_cast<int>(d.DocProperties.size());
+    for (const std::string& p : d.DocProperties) {
+        s << Bytes(p);
+    }
+    return out;
+}
+
+void RestoreDocumentValues(const QByteArray& bytes, TCustomRichView& view) {
+    QDataStream s(bytes);
+    int bidi = 0, backStyle = 0, props = 0;
+    bool hasImage = false, hasCp = false;
+    s >> view.Color >> view.LeftMargin >> view.RightMargin >> view.TopMargin >> view.BottomMargin
+        >> view.MinTextWidth >> view.MaxTextWidth >> bidi >> backStyle >> hasImage;
+    view.BiDiMode = static_cast<TRVBiDiMode>(bidi);
+    view.Background.Style = static_cast<TBackgroundStyle>(backStyle);
+    view.Background.Image.reset();
+    if (hasImage) {
+        QByteArray cls, data;
+        s >> cls >> data;
+        view.Background.Image = std::make_shared<TGraphic>(Std(cls), Std(data));
+    }
+    QByteArray cp;
+    TCustomRVData& d = view.RVData;
+    s >> hasCp >> cp >> d.FirstParaAborted >> d.LastParaAborted >> d.FirstMarkerListNo
+        >> d.FirstMarkerLevel >> props;
+    d.NotAddedCP = hasCp ? CheckpointOf(cp) : nullptr;
+    d.DocProperties.clear();
+    for (int i = 0; i < props && s.status() == QDataStream::Ok; ++i) {
+        QByteArray p;
+        s >> p;
+        d.DocProperties.push_back(Std(p));
+    }
+}
+
+// Single items travel as their own RVF records, without styles: they come back into the
+// same style sheet, so their style numbers stay valid.
+uint32_t ItemOptions(uint32_t options) {
+    return options
+        & ~(rvfoSaveTextStyles | rvfoSaveParaStyles | rvfoSaveBack | rvfoSaveLayout
+            | rvfoSaveDocProperties);
+}
+
+QByteArray ItemRecord(const TCustomRVData& data, int index, uint32_t options) {
+    plat::MemoryStream stream;
+    TRVFWriteSettings settings;
+    settings.Options = ItemOptions(options);
+    settings.Mode = TRVFSaveMode::Selection;
+    settings.Range = { index, 0, index, 1 };
+    if (!WriteRvfRecords(data, stream, settings)) {
+        return {};
+    }
+    return Bytes(stream.Bytes());
+}
+
+// Style sheets of the cells: they name the view's sheet.
+void PointAtStyle(TCustomRVData& data, TRVStyle* style);
+
+void PointAtStyle(TCustomRVData& data, TRVStyle* style) {
+    data.Style = style;
+    for (auto& item : data.Items) {
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item.get())) {
+            for (TRVTableRow& row : table->Rows) {
+                for (auto& cell : row.Cells) {
+                    if (cell) {
+                        PointAtStyle(*cell, style);
+                    }
+                }
+            }
+        } else if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item.get())) {
+            if (note->Document) {
+                PointAtStyle(*note->Document, style);
+            }
+        }
+    }
+}
+
+QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data) {
+    if (const auto* label = dynamic_cast<const TRVLabelItemInfo*>(&item)) {
+        const std::u16string units = Utf16BytesToUnits(
+            AnsiToUtf16(data.GetStyleCodePage(label->TextStyleNo), label->Text));
+        return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+    }
+    switch (item.StyleNo) {
+    case snControl:
+        return QStringLiteral("[control]");
+    case snBreak:
+        return {};
+    default:
+        return QStringLiteral("[?]");
+    }
+}
+
+} // namespace
+
+QString RichViewItemText(const TCustomRVData& data, const TCustomRVItemInfo& item) {
+    return Decode(data, item, item.StyleNo);
+}
+
+// ---------------------------------------------------------------------------------------
+// Model to document
+
+struct RichViewFiller::Impl {
+    const TCustomRichView& view;
+    QTextDocument& doc;
+    std::vector<QTextCharFormat> charFormats;
+    std::vector<QTextBlockFormat> blockFormats;
+    std::map<std::pair<int, int>, QTextList*> lists;
+    // The top-level walk.
+    QTextCursor cursor;
+    bool blockFresh = true;
+    int next = 0;
+
+    Impl(const TCustomRichView& v, QTextDocument& d)
+        : view(v)
+        , doc(d) {
+        const TRVStyle& style = view.Style;
+        for (int i = 0; i < style.TextStyles.Count(); ++i) {
+            QTextCharFormat f = CharFormatOfStyle(style.TextStyles[i]);
+            f.setProperty(rvpStyleNo, i);
+            charFormats.push_back(f);
+        }
+        for (int i = 0; i < style.ParaStyles.Count(); ++i) {
+            QTextBlockFormat f = BlockFormatOfPara(style.ParaStyles[i]);
+            f.setProperty(rvpParaNo, i);
+            blockFormats.push_back(f);
+        }
+        doc.clear();
+        QTextFrameFormat root = doc.rootFrame()->frameFormat();
+        root.setProperty(rvpDocument, DocumentValues(view));
+        root.setLeftMargin(view.LeftMargin);
+        root.setRightMargin(view.RightMargin);
+        root.setTopMargin(view.TopMargin);
+        root.setBottomMargin(view.BottomMargin);
+        if (const QColor c = DocumentColor(view.Color); c.isValid()) {
+            root.setBackground(c);
+        }
+        doc.rootFrame()->setFrameFormat(root);
+        cursor = QTextCursor(&doc);
+    }
+
+    QTextCharFormat CharFormat(int32_t styleNo) const {
+        if (styleNo >= 0 && static_cast<size_t>(styleNo) < charFormats.size()) {
+            return charFormats[static_cast<size_t>(styleNo)];
+        }
+        QTextCharFormat f;
+        f.setProperty(rvpStyleNo, styleNo);
+        return f;
+    }
+
+    QTextBlockFormat BlockFormat(int32_t paraNo) const {
+        if (paraNo >= 0 && static_cast<size_t>(paraNo) < blockFormats.size()) {
+            return blockFormats[static_cast<size_t>(paraNo)];
+        }
+        QTextBlockFormat f;
+        f.setProperty(rvpParaNo, paraNo);
+        return f;
+    }
+
+    // Full-line items stand in paragraphs of their own, whatever their flags say.
+    static bool StartsParagraph(const TCustomRVData& data, int index) {
+        const TCustomRVItemInfo& item = data.Item(index);
+        return index == 0 || item.IsFullLine() || data.Item(index - 1).IsFullLine()
+            || (!item.Has(ContinuesPara) && !item.Has(NewLine));
+    }
+
+    // Starts the paragraph of the item; a fresh block (the first of a cell, the one after a
+    // table) is taken rather than a new one made.
+    void StartBlock(QTextCursor& cur, bool& fresh, const TCustomRVItemInfo& item,
+        const QTextCharFormat& charFormat) {
+        QTextBlockFormat bf = BlockFormat(item.ParaNo);
+        if (item.Has(PageBreak)) {
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        }
+        if (fresh) {
+            cur.setBlockFormat(bf);
+            QTextCharFormat cellFormat = cur.blockCharFormat();
+            if (cellFormat.isTableCellFormat()) {
+                // The first block's character format is the cell's own: it only learns the
+                // style of an empty run.
+                for (int id : { rvpStyleNo, rvpTag, rvpHint, rvpCheckpoint, rvpFlags, rvpUtf16, rvpSeam }) {
+                    if (charFormat.hasProperty(id)) {
+                        cellFormat.setProperty(id, charFormat.property(id));
+                    }
+                }
+                cur.setBlockCharFormat(cellFormat);
+            } else {
+                cur.setBlockCharFormat(charFormat);
+            }
+            fresh = false;
+        } else {
+            cur.insertBlock(bf, charFormat);
+        }
+    }
+
+    QTextCharFormat TextFormat(const TCustomRVData& data, const TCustomRVItemInfo& item,
+        int index, QString& text) {
+        QTextCharFormat f = CharFormat(item.StyleNo);
+        f.setProperty(rvpSeam, index & 1);
+        f.setProperty(rvpFlags, item.ItemOptions & kPlaceFlags);
+        if (item.Has(Utf16Text)) {
+            f.setProperty(rvpUtf16, true);
+        }
+        text = Decode(data, item, item.StyleNo);
+        const QString shown = Displayed(text);
+        bool exact = shown == text;
+        if (exact && !item.Has(Utf16Text)) {
+            exact = Utf16ToAnsi(data.GetStyleCodePage(item.StyleNo), Utf16Of(text)) == item.ItemText;
+        }
+        if (!exact) {
+            f.setProperty(rvpTextBytes, Bytes(item.ItemText));
+            text = shown;
+        }
+        if (item.Tag) {
+            f.setProperty(rvpTag, Bytes(*item.Tag));
+            if (f.isAnchor()) {
+                f.setAnchorHref(AnsiText(data.GetStyleCodePage(item.StyleNo), *item.Tag));
+            }
+        }
+        if (!item.Hint.empty()) {
+            f.setProperty(rvpHint, Bytes(item.Hint));
+            f.setToolTip(AnsiText(data.GetStyleCodePage(item.StyleNo), item.Hint));
+        }
+        if (item.Checkpoint) {
+            f.setProperty(rvpCheckpoint, CheckpointBytes(*item.Checkpoint));
+            f.setAnchorNames({ AnsiText(data.GetStyleCodePage(item.StyleNo), item.Checkpoint->Name) });
+        }
+        return f;
+    }
+
+    QTextCharFormat ObjectFormat(const TCustomRVData& data, const TCustomRVItemInfo& item,
+        int index) {
+        if (const auto* control = dynamic_cast<const TRVControlItemInfo*>(&item)) {
+            if (const auto* box = dynamic_cast<const TRVCheckBoxControl*>(control->Control.get())) {
+                QTextCharFormat f = CharFormat(0);
+                f.setObjectType(kRichViewObjectType);
+                f.setProperty(rvpObjectKind, kCheckBoxKind);
+                f.setProperty(rvpObjectText, AnsiText(data.GetStyleCodePage(-1), box->Caption));
+                f.setProperty(rvpChecked, box->Checked);
+                return f;
+            }
+        }
+        const QByteArray record = ItemRecord(data, index, view.RVFOptions);
+        const auto* pic = dynamic_cast<const TRVGraphicItemInfo*>(&item);
+        const TGraphicClass* cls = pic && pic->Image ? FindGraphicClass(pic->Image->ClassName()) : nullptr;
+        if (cls && cls->Format && cls->Format[0] != 0) {
+            QTextImageFormat f;
+            // Names stay unique across documents, so that pasted pictures never collide.
+            static std::atomic<int> counter { 0 };
+            const QString name = QStringLiteral("%1:%2").arg(kRichViewImageScheme).arg(++counter);
+            doc.addResource(QTextDocument::ImageResource, QUrl(name), GraphicImage(*pic->Image));
+            f.setName(name);
+            if (pic->ImageWidth > 0) {
+                f.setWidth(pic->ImageWidth);
+            }
+            if (pic->ImageHeight > 0) {
+                f.setHeight(pic->ImageHeight);
+            }
+            f.setProperty(rvpItemBytes, record);
+            f.setProperty(rvpObjectKind, item.StyleNo);
+            if (item.Tag && item.StyleNo == snHotPicture) {
+                f.setAnchor(true);
+                f.setAnchorHref(AnsiText(data.GetStyleCodePage(-1), *item.Tag));
+            }
+            return f;
+        }
+        QTextCharFormat f;
+        f.setObjectType(kRichViewObjectType);
+        f.setProperty(rvpItemBytes, record);
+        f.setProperty(rvpObjectKind, item.StyleNo);
+        f.setProperty(rvpObjectText, ObjectCaption(item, data));
+        if (pic && pic->Image) {
+            f.setProperty(rvpObjectText, QStringLiteral("[picture]"));
+        }
+        return f;
+    }
+
+    void AddToList(const TCustomRVData& data, int index, QTextBlock block) {
+        const auto& marker = static_cast<const TRVMarkerItemInfo&>(data.Item(index));
+        QTextBlockFormat bf = block.blockFormat();
+        bf.setProperty(rvpMarkerBytes, ItemRecord(data, index, view.RVFOptions));
+        bf.setProperty(rvpFlags, marker.ItemOptions & kPlaceFlags);
+        QTextCursor(block).setBlockFormat(bf);
+        QTextList*& list = lists[{ marker.ListNo, marker.Level }];
+        if (!list) {
+            QTextListFormat lf;
+            lf.setIndent(marker.Level + 1);
+            lf.setStyle(QTextListFormat::ListDisc);
+            if (marker.ListNo >= 0 && marker.ListNo < view.Style.ListStyles.Count()) {
+                const TRVListInfo& info = view.Style.ListStyles[marker.ListNo];
+                if (marker.Level < info.Levels.Count()) {
+                    switch (info.Levels[marker.Level].ListType) {
+                    case rvlstDecimal:
+                        lf.setStyle(QTextListFormat::ListDecimal);
+                        break;
+                    case rvlstLowerAlpha:
+                        lf.setStyle(QTextListFormat::ListLowerAlpha);
+                        break;
+                    case rvlstUpperAlpha:
+                        lf.setStyle(QTextListFormat::ListUpperAlpha);
+                        break;
+                    case rvlstLowerRoman:
+                        lf.setStyle(QTextListFormat::ListLowerRoman);
+                        break;
+                    case rvlstUpperRoman:
+                        lf.setStyle(QTextListFormat::ListUpperRoman);
+                        break;
+                    default:
+                        break;
+                    }
+                }
+            }
+            lf.setProperty(rvpListNo, marker.ListNo);
+            lf.setProperty(rvpListLevel, marker.Level);
+            list = QTextCursor(block).createList(lf);
+        } else {
+            list->add(block);
+        }
+    }
+
+    void Table(const TCustomRVData& data, int index, QTextCursor& cur) {
+        const auto& table = static_cast<const TRVTableItemInfo&>(data.Item(index));
+        const int rows = table.RowCount();
+        const int cols = table.ColCount();
+        QTextTableFormat tf;
+        tf.setProperty(rvpItemBytes, ItemRecord(data, index, view.RVFOptions));
+        tf.setBorder(table.BorderWidth);
+        tf.setCellSpacing(std::max(table.CellHSpacing, table.CellVSpacing));
+        tf.setCellPadding(table.CellPadding());
+        if (const QColor c = DocumentColor(table.BorderColor); c.isValid()) {
+            tf.setBorderBrush(c);
+        }
+        if (table.BorderStyle == rvtbColor) {
+            tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+        }
+        if (const QColor c = DocumentColor(table.Color); c.isValid() && table.Color != clWindow) {
+            tf.setBackground(c);
+        }
+        if (table.BestWidth > 0) {
+            tf.setWidth(QTextLength(QTextLength::FixedLength, table.BestWidth));
+        } else if (table.BestWidth < 0) {
+            tf.setWidth(QTextLength(QTextLength::PercentageLength, -table.BestWidth));
+        }
+        if (table.Has(PageBreak)) {
+            tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        }
+        QList<QTextLength> widths;
+        for (int c = 0; c < cols; ++c) {
+            QTextLength w;
+            for (int r = 0; r < rows; ++r) {
+                const TRVTableCellData* cell = table.Cell(r, c);
+                if (cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
+                    w = cell->BestWidth > 0
+                        ? QTextLength(QTextLength::FixedLength, cell->BestWidth)
+                        : QTextLength(QTextLength::PercentageLength, -cell->BestWidth);
+                    break;
+                }
+            }
+            widths.append(w);
+        }
+        tf.setColumnWidthConstraints(widths);
+        QTextTable* qt = cur.insertTable(rows, cols, tf);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const TRVTableCellData* cell = table.Cell(r, c);
+                if (cell && (cell->ColSpan > 1 || cell->RowSpan > 1)) {
+                    qt->mergeCells(r, c, std::min(cell->RowSpan, rows - r),
+                        std::min(cell->ColSpan, cols - c));
+                }
+            }
+        }
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                const TRVTableCellData* cell = table.Cell(r, c);
+                if (!cell) {
+                    continue;
+                }
+                QTextTableCell qcell = qt->cellAt(r, c);
+                QTextTableCellFormat cf = qcell.format().toTableCellFormat();
+                cf.setProperty(rvpCellOrigin, (r << 16) | c);
+                if (const QColor bg = DocumentColor(cell->Color); bg.isValid()) {
+                    cf.setBackground(bg);
+                }
+                const TRVCellVAlign va
+                    = cell->VAlign == rvcVDefault ? table.Rows[static_cast<size_t>(r)].VAlign : cell->VAlign;
+                cf.setVerticalAlignment(va == rvcMiddle ? QTextCharFormat::AlignMiddle
+                        : va == rvcBottom              ? QTextCharFormat::AlignBottom
+                                                       : QTextCharFormat::AlignTop);
+                const double bw = table.CellBorderWidth;
+                cf.setLeftBorder(cell->VisibleBorders.Left ? bw : 0);
+                cf.setRightBorder(cell->VisibleBorders.Right ? bw : 0);
+                cf.setTopBorder(cell->VisibleBorders.Top ? bw : 0);
+                cf.setBottomBorder(cell->VisibleBorders.Bottom ? bw : 0);
+                qcell.setFormat(cf);
+                QTextCursor cc = qcell.firstCursorPosition();
+                bool fresh = true;
+                Items(*cell, 0, cell->ItemCount(), cc, fresh);
+            }
+        }
+        cur = qt->lastCursorPosition();
+        cur.movePosition(QTextCursor::NextCharacter);
+    }
+
+    // Items [from, to) of a document at the cursor.
+    void Items(const TCustomRVData& data, int from, int to, QTextCursor& cur, bool& fresh) {
+        int32_t paraNo = from > 0 ? data.Item(from - 1).ParaNo : 0;
+        for (int i = from; i < to; ++i) {
+            const TCustomRVItemInfo& item = data.Item(i);
+            if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(&item);
+                t && t->RowCount() > 0 && t->ColCount() > 0) {
+                // Qt puts a table after the block at the cursor; the block after it is new.
+                Table(data, i, cur);
+                fresh = true;
+                continue;
+            }
+            QString text;
+            QTextCharFormat f;
+            const bool listMarker = item.StyleNo == snListMarker && StartsParagraph(data, i);
+            const bool afterListMarker = i > 0 && data.Item(i - 1).StyleNo == snListMarker
+                && StartsParagraph(data, i - 1);
+            if (item.IsText()) {
+                f = TextFormat(data, item, i, text);
+                // Look past a slice's end: the next slice continues this line.
+                const int count = data.ItemCount();
+                const bool lineEnds = i + 1 >= count || StartsParagraph(data, i + 1)
+                    || data.Item(i + 1).Has(NewLine);
+                const bool paraEnds = i + 1 >= count || StartsParagraph(data, i + 1);
+                const bool wholeLine = (StartsParagraph(data, i) && lineEnds) || (afterListMarker && paraEnds);
+                if (text.isEmpty() && !wholeLine) {
+                    // An empty run inside a line has no text to carry it: a zero-width object does.
+                    f.setObjectType(kRichViewObjectType);
+                    f.setProperty(rvpObjectKind, kEmptyRunKind);
+                    text = QString(QChar::ObjectReplacementCharacter);
+                }
+            } else if (item.StyleNo == snTab) {
+                f = CharFormat(item.AssociatedTextStyleNo());
+                f.setProperty(rvpItemBytes, ItemRecord(data, i, view.RVFOptions));
+                f.setProperty(rvpObjectKind, int(snTab));
+                text = QStringLiteral("\t");
+            } else if (!listMarker) {
+                f = ObjectFormat(data, item, i);
+                text = QString(QChar::ObjectReplacementCharacter);
+            }
+            if (!item.IsText() && !listMarker) {
+                f.setProperty(rvpFlags, item.ItemOptions & kPlaceFlags);
+            }
+            if (StartsParagraph(data, i)) {
+                paraNo = item.ParaNo;
+            } else if (item.ParaNo != paraNo) {
+                // Stored inside a paragraph of another style; kept while the paragraph is.
+                f.setProperty(rvpItemParaNo, item.ParaNo);
+            }
+            if (StartsParagraph(data, i)) {
+                StartBlock(cur, fresh, item, listMarker ? CharFormat(0) : f);
+                if (listMarker) {
+                    AddToList(data, i, cur.block());
+                }
+            } else if (item.IsText() && text.isEmpty() && afterListMarker
+                && f.objectType() == QTextFormat::NoObject) {
+                // The empty run of a list paragraph lives in the block's format.
+                cur.setBlockCharFormat(f);
+            } else if (item.Has(NewLine)) {
+                cur.insertText(QString(QChar::LineSeparator), f);
+            }
+            if (!text.isEmpty()) {
+                cur.insertText(text, f);
+            }
+        }
+    }
+};
+
+RichViewFiller::RichViewFiller(const TCustomRichView& view, QTextDocument& doc)
+    : impl_(std::make_unique<Impl>(view, doc)) { }
+
+RichViewFiller::~RichViewFiller() = default;
+
+bool RichViewFiller::Fill(int count) {
+    Impl& d = *impl_;
+    const int total = d.view.RVData.ItemCount();
+    const int to = std::min(total, d.next + std::max(count, 1));
+    d.cursor.beginEditBlock();
+    d.Items(d.view.RVData, d.next, to, d.cursor, d.blockFresh);
+    d.cursor.endEditBlock();
+    d.next = to;
+    if (Done()) {
+        d.doc.clearUndoRedoStacks();
+        d.doc.setModified(false);
+    }
+    return !Done();
+}
+
+bool RichViewFiller::Done() const {
+    return impl_->next >= impl_->view.RVData.ItemCount();
+}
+
+int RichViewFiller::ItemsDone() const {
+    return impl_->next;
+}
+
+void RichViewToDocument(const TCustomRichView& view, QTextDocument& doc) {
+    RichViewFiller filler(view, doc);
+    filler.Fill(view.RVData.ItemCount());
+}
+
+// ---------------------------------------------------------------------------------------
+// Document to model
+
+namespace {
+
+class ModelBuilder {
+public:
+    ModelBuilder(const QTextDocument& doc, TCustomRichView& view)
+        : doc_(doc)
+        , view_(view)
+        , scratchStyle_(view.Style) { }
+
+    void Build() {
+        const QTextFrameFormat root = doc_.rootFrame()->frameFormat();
+        const QByteArray values = root.property(rvpDocument).toByteArray();
+        view_.RVData.Clear();
+        if (!values.isEmpty()) {
+            RestoreDocumentValues(values, view_);
+        }
+        const QColor shown = root.background().color();
+        if (root.hasProperty(QTextFormat::BackgroundBrush) ? shown != DocumentColor(view_.Color)
+                                                          : DocumentColor(view_.Color).isValid()) {
+            view_.Color = DocumentColorValue(root.hasProperty(QTextFormat::BackgroundBrush) ? shown : QColor());
+        }
+        Frame(doc_.rootFrame()->begin(), doc_.rootFrame()->end(), view_.RVData);
+        // Sequences and notes came back one by one; their numbers follow the whole again.
+        RVNumberSequences(view_.RVData);
+    }
+
+private:
+    void Frame(QTextFrame::iterator it, QTextFrame::iterator end, TCustomRVData& out) {
+        for (; it != end; ++it) {
+            if (QTextFrame* frame = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(frame)) {
+                    Table(*table, out);
+                } else {
+                    Frame(frame->begin(), frame->end(), out);
+                }
+            } else {
+                Block(it.currentBlock(), out);
+            }
+        }
+    }
+
+    static bool IsStructuralBlock(const QTextBlock& block) {
+        return block.length() <= 1 && !block.blockFormat().hasProperty(rvpParaNo) && !block.textList();
+    }
+
+    int ParaOf(const QTextBlockFormat& format) {
+        const int base = format.intProperty(rvpParaNo);
+        TParaInfos& paras = view_.Style.ParaStyles;
+        if (paras.Count() == 0) {
+            paras.Add();
+        }
+        const int baseNo = base >= 0 && base < paras.Count() ? base : 0;
+        if (format.hasProperty(rvpParaNo) || !HasBlockLook(format)) {
+            if (SameBlockLook(format, BlockFormatOfPara(paras[baseNo])) || !HasBlockLook(format)) {
+                return format.hasProperty(rvpParaNo) ? base : 0;
+            }
+        }
+        const TParaInfo wanted = ParaOfBlockFormat(format, paras[baseNo]);
+        return FindOrAdd(paras, wanted);
+    }
+
+    static bool HasBlockLook(const QTextBlockFormat& f) {
+        for (int id : { int(QTextFormat::BlockAlignment), int(QTextFormat::BlockLeftMargin),
+                 int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent),
+                 int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin),
+                 int(QTextFormat::LineHeight), int(QTextFormat::BackgroundBrush) }) {
+            if (f.hasProperty(id)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static bool HasCharLook(const QTextCharFormat& f) {
+        for (int id : { int(QTextFormat::FontFamilies), int(QTextFormat::FontPointSize),
+                 int(QTextFormat::FontWeight), int(QTextFormat::FontItalic),
+                 int(QTextFormat::TextUnderlineStyle), int(QTextFormat::FontStrikeOut),
+                 int(QTextFormat::ForegroundBrush), int(QTextFormat::BackgroundBrush),
+                 int(QTextFormat::IsAnchor), int(QTextFormat::FontPixelSize) }) {
+            if (f.hasProperty(id)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <class Infos, class Info> static int FindOrAdd(Infos& infos, const Info& wanted) {
+        for (int i = 0; i < infos.Count(); ++i) {
+            if (infos[i].EqualsStyle(wanted, false, true)) {
+                return i;
+            }
+        }
+        infos.Add() = wanted;
+        return infos.Count() - 1;
+    }
+
+    int StyleOf(const QTextCharFormat& format) {
+        TFontInfos& styles = view_.Style.TextStyles;
+        if (styles.Count() == 0) {
+            styles.Add();
+        }
+        const int base = format.hasProperty(rvpStyleNo) ? format.intProperty(rvpStyleNo) : 0;
+        if (format.isTableCellFormat() || (!format.hasProperty(rvpStyleNo) && !HasCharLook(format))) {
+            return base;
+        }
+        const int baseNo = base >= 0 && base < styles.Count() ? base : 0;
+        QTextCharFormat styleFormat = CharFormatOfStyle(styles[baseNo]);
+        if (base == baseNo && SameCharLook(format, styleFormat)
+            && format.isAnchor() == styleFormat.isAnchor()) {
+            return base;
+        }
+        if (base != baseNo && format.hasProperty(rvpStyleNo)) {
+            return base; // a style number the sheet does not hold stays as it was read
+        }
+        TFontInfo wanted = StyleOfCharFormat(format, styles[baseNo]);
+        wanted.Jump = format.isAnchor();
+        if (wanted.Jump && !styles[baseNo].Jump) {
+            wanted.JumpCursor = crJump;
+        }
+        if (wanted.EqualsStyle(styles[baseNo], false, true)) {
+            return baseNo;
+        }
+        return FindOrAdd(styles, wanted);
+    }
+
+    std::unique_ptr<TCustomRVItemInfo> Clone(const QByteArray& record) {
+        if (record.isEmpty()) {
+            return nullptr;
+        }
+        TCustomRVData scratch;
+        scratch.Style = &scratchStyle_;
+        TRVFReadSettings settings;
+        settings.Options = ItemOptions(view_.RVFOptions);
+        const TRVFReadStatus status = InsertRvf(scratch, std::string_view(record.constData(),
+            static_cast<size_t>(record.size())), 0, false, settings, {});
+        if (!status.Success || scratch.Items.empty()) {
+            return nullptr;
+        }
+        std::unique_ptr<TCustomRVItemInfo> item = std::move(scratch.Items.front());
+        if (auto* table = dynamic_cast<TRVTableItemInfo*>(item.get())) {
+            for (TRVTableRow& row : table->Rows) {
+                for (auto& cell : row.Cells) {
+                    if (cell) {
+                        PointAtStyle(*cell, &view_.Style);
+                    }
+                }
+            }
+        } else if (auto* note = dynamic_cast<TCustomRVNoteItemInfo*>(item.get()); note && note->Document) {
+            PointAtStyle(*note->Document, &view_.Style);
+        }
+        return item;
+    }
+
+    // A paragraph of a document: its list marker, then its runs, tabs, line breaks and
+    // objects.
+    void Block(const QTextBlock& block, TCustomRVData& out) {
+        if (IsStructuralBlock(block)) {
+            return;
+        }
+        const QTextBlockFormat bf = block.blockFormat();
+        const int paraNo = ParaOf(bf);
+        paraKept_ = bf.hasProperty(rvpParaNo) && bf.intProperty(rvpParaNo) == paraNo;
+        blockCharFormat_ = block.charFormat();
+        paraStart_ = true;
+        newLine_ = false;
+        pageBreak_ = bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        lastCheckpoint_.clear();
+        if (QTextList* list = block.textList()) {
+            std::unique_ptr<TCustomRVItemInfo> marker = Clone(bf.property(rvpMarkerBytes).toByteArray());
+            auto* m = dynamic_cast<TRVMarkerItemInfo*>(marker.get());
+            const QTextListFormat lf = list->format();
+            if (!m) {
+                marker = std::make_unique<TRVMarkerItemInfo>();
+                m = static_cast<TRVMarkerItemInfo*>(marker.get());
+                m->ListNo = lf.hasProperty(rvpListNo) ? lf.intProperty(rvpListNo) : ListFor(lf);
+                m->Level = lf.hasProperty(rvpListLevel) ? lf.intProperty(rvpListLevel)
+                                                         : std::max(0, lf.indent() - 1);
+            }
+            Append(std::move(marker), paraNo, out, &bf);
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            Fragment(fragment.text(), fragment.charFormat(), paraNo, out);
+        }
+        if (paraStart_ || newLine_ || (!out.Items.empty() && out.Items.back()->StyleNo == snListMarker)) {
+            // An empty paragraph or line is an empty run in the block's style.
+            Text(QString(), newLine_ ? lineFormat_ : blockCharFormat_, paraNo, out);
+        }
+    }
+
+    int ListFor(const QTextListFormat& lf) {
+        TRVListInfos& lists = view_.Style.ListStyles;
+        const bool numbered = lf.style() == QTextListFormat::ListDecimal;
+        for (int i = 0; i < lists.Count(); ++i) {
+            if (lists[i].Levels.Count() > 0
+                && (lists[i].Levels[0].ListType == rvlstDecimal) == numbered) {
+                return i;
+            }
+        }
+        TRVListInfo& info = lists.Add();
+        TRVListLevel& level = info.Levels.Add();
+        level.ListType = numbered ? rvlstDecimal : rvlstBullet;
+        level.FormatString = numbered ? "%0:s." : "\xB7";
+        level.LeftIndent = 24;
+        level.FirstIndent = 0;
+        level.MarkerIndent = 0;
+        return lists.Count() - 1;
+    }
+
+    void Append(std::unique_ptr<TCustomRVItemInfo> item, int paraNo, TCustomRVData& out,
+        const QTextFormat* format = nullptr) {
+        item->ParaNo = paraNo;
+        if (format && format->hasProperty(rvpItemParaNo) && !paraStart_ && paraKept_) {
+            item->ParaNo = format->intProperty(rvpItemParaNo);
+        }
+        const uint8_t placed = static_cast<uint8_t>((!paraStart_ && !newLine_ ? ContinuesPara : 0)
+            | (!paraStart_ && newLine_ ? NewLine : 0) | (paraStart_ && pageBreak_ ? PageBreak : 0));
+        uint8_t flags = placed;
+        if (format && format->hasProperty(rvpFlags)) {
+            // Flags as stored where they mean the same place (the first item's always do).
+            const auto stored = static_cast<uint8_t>(format->intProperty(rvpFlags));
+            const bool first = out.Items.empty() || out.Items.back()->IsFullLine() || item->IsFullLine();
+            if ((first || PlaceOf(stored) == PlaceOf(placed))
+                && (!paraStart_ || (stored & PageBreak) == (placed & PageBreak))) {
+                flags = stored;
+            }
+        }
+        item->ItemOptions = static_cast<uint8_t>((item->ItemOptions & ~kPlaceFlags) | flags);
+        paraStart_ = false;
+        newLine_ = false;
+        out.Items.push_back(std::move(item));
+    }
+
+    void Text(const QString& text, const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
+        const int styleNo = StyleOf(f);
+        auto item = std::make_unique<TRVTextItemInfo>(styleNo);
+        const QByteArray stored = f.property(rvpTextBytes).toByteArray();
+        const bool utf16 = f.boolProperty(rvpUtf16);
+        const int codePage = out.GetStyleCodePage(styleNo);
+        if (!stored.isEmpty() && styleNo == f.intProperty(rvpStyleNo)) {
+            TRVTextItemInfo probe(styleNo);
+            probe.ItemText = Std(stored);
+            probe.Set(Utf16Text, utf16);
+            if (Displayed(Decode(out, probe, styleNo)) == text) {
+                item->ItemText = probe.ItemText;
+                item->Set(Utf16Text, utf16);
+            }
+        }
+        if (item->ItemText.empty()) {
+            const std::string units = Utf16Of(text);
+            const bool unicodeStyle = styleNo >= 0 && styleNo < view_.Style.TextStyles.Count()
+                && view_.Style.TextStyles[styleNo].Unicode;
+            std::string ansi;
+            if (!utf16 && !unicodeStyle) {
+                ansi = Utf16ToAnsi(codePage, units);
+            }
+            if (!utf16 && !unicodeStyle && AnsiToUtf16(codePage, ansi) == units) {
+                item->ItemText = std::move(ansi);
+            } else {
+                // Text the style's code page cannot hold is kept as Unicode, never as '?'.
+                item->ItemText = units;
+                item->Set(Utf16Text, true);
+            }
+        }
+        ApplyExtras(*item, f, codePage);
+        Append(std::move(item), paraNo, out, &f);
+    }
+
+    void ApplyExtras(TCustomRVItemInfo& item, const QTextCharFormat& f, int codePage) {
+        if (f.hasProperty(rvpTag)) {
+            item.Tag = Std(f.property(rvpTag).toByteArray());
+        }
+        if (f.isAnchor() && !f.anchorHref().isEmpty()) {
+            const QString shown = item.Tag ? AnsiText(codePage, *item.Tag) : QString();
+            if (shown != f.anchorHref()) {
+                item.Tag = TextAnsi(codePage, f.anchorHref());
+            }
+        }
+        if (f.hasProperty(rvpHint)) {
+            item.Hint = Std(f.property(rvpHint).toByteArray());
+        }
+        if (f.hasProperty(rvpCheckpoint)) {
+            const QByteArray cp = f.property(rvpCheckpoint).toByteArray();
+            // A run split by an edit keeps its checkpoint on its first part.
+            if (cp != lastCheckpoint_) {
+                item.Checkpoint = CheckpointOf(cp);
+            }
+            lastCheckpoint_ = cp;
+        } else {
+            lastCheckpoint_.clear();
+        }
+    }
+
+    void Fragment(const QString& text, const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
+        qsizetype start = 0;
+        auto flush = [&](qsizetype end) {
+            if (end > start) {
+                Text(text.mid(start, end - start), f, paraNo, out);
+            }
+        };
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c == 0x2028) {
+                flush(i);
+                if (paraStart_ || newLine_) {
+                    // A line with nothing on it is an empty run in its break's style.
+                    Text(QString(), newLine_ ? lineFormat_ : blockCharFormat_, paraNo, out);
+                }
+                newLine_ = true;
+                lineFormat_ = f;
+                start = i + 1;
+            } else if (c == u'\t') {
+                flush(i);
+                Tab(f, paraNo, out);
+                start = i + 1;
+            } else if (c == 0xFFFC) {
+                flush(i);
+                Object(f, paraNo, out);
+                start = i + 1;
+            }
+        }
+        flush(text.size());
+    }
+
+    void Tab(const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
+        std::unique_ptr<TCustomRVItemInfo> tab;
+        if (f.intProperty(rvpObjectKind) == snTab) {
+            tab = Clone(f.property(rvpItemBytes).toByteArray());
+        }
+        if (!tab) {
+            tab = std::make_unique<TRVTabItemInfo>();
+        }
+        const int styleNo = StyleOf(f);
+        if (!f.hasProperty(rvpItemBytes) || styleNo != tab->AssociatedTextStyleNo()) {
+            tab->SetAssociatedTextStyleNo(styleNo);
+        }
+        Append(std::move(tab), paraNo, out, &f);
+    }
+
+    void Object(const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
+        if (f.intProperty(rvpObjectKind) == kEmptyRunKind) {
+            QTextCharFormat run = f;
+            run.setObjectType(QTextFormat::NoObject);
+            Text(QString(), run, paraNo, out);
+            return;
+        }
+        std::unique_ptr<TCustomRVItemInfo> item;
+        if (f.intProperty(rvpObjectKind) != snTab) {
+            item = Clone(f.property(rvpItemBytes).toByteArray());
+        }
+        if (!item && f.isImageFormat()) {
+            item = ForeignPicture(f.toImageFormat());
+        }
+        if (!item) {
+            return;
+        }
+        if (item->StyleNo == snHotPicture && f.isAnchor()) {
+            ApplyExtras(*item, f, out.GetStyleCodePage(-1));
+        }
+        Append(std::move(item), paraNo, out, &f);
+    }
+
+    // A picture that came from outside (pasted, dropped, imported) is stored as PNG.
+    std::unique_ptr<TCustomRVItemInfo> ForeignPicture(const QTextImageFormat& f) {
+        const QVariant res = doc_.resource(QTextDocument::ImageResource, QUrl(f.name()));
+        QImage image = res.value<QImage>();
+        if (image.isNull()) {
+            image = QImage::fromData(res.toByteArray());
+        }
+        if (image.isNull()) {
+            return nullptr;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        auto item = std::make_unique<TRVGraphicItemInfo>();
+        item->Image = std::make_shared<TGraphic>("TPNGObject", Std(png));
+        if (f.width() > 0) {
+            item->ImageWidth = static_cast<int32_t>(f.width());
+        }
+        if (f.height() > 0) {
+            item->ImageHeight = static_cast<int32_t>(f.height());
+        }
+        return item;
+    }
+
+    static void CopyCellValues(const TRVTableCellData& from, TRVTableCellData& to) {
+        to.Color = from.Color;
+        to.BorderColor = from.BorderColor;
+        to.BorderLightColor = from.BorderLightColor;
+        to.BestWidth = from.BestWidth;
+        to.BestHeight = from.BestHeight;
+        to.VisibleBorders = from.VisibleBorders;
+        to.VAlign = from.VAlign;
+        to.BackgroundImage = from.BackgroundImage;
+        to.BackgroundStyle = from.BackgroundStyle;
+        to.BackgroundImageFileName = from.BackgroundImageFileName;
+        to.Hint = from.Hint;
+    }
+
+    void Table(QTextTable& qt, TCustomRVData& out) {
+        const QTextTableFormat tf = qt.format();
+        std::unique_ptr<TCustomRVItemInfo> cloned = Clone(tf.property(rvpItemBytes).toByteArray());
+        std::unique_ptr<TRVTableItemInfo> table(dynamic_cast<TRVTableItemInfo*>(cloned.get()));
+        if (table) {
+            cloned.release();
+        } else {
+            table = std::make_unique<TRVTableItemInfo>();
+            table->BorderWidth = static_cast<int32_t>(tf.border());
+            table->CellBorderWidth = static_cast<int32_t>(tf.border());
+        }
+        std::vector<TRVTableRow> prototype = std::move(table->Rows);
+        const int rows = qt.rows();
+        const int cols = qt.columns();
+        table->Rows.clear();
+        table->Rows.resize(static_cast<size_t>(rows));
+        int protoRow = -1;
+        for (int r = 0; r < rows; ++r) {
+            TRVTableRow& row = table->Rows[static_cast<size_t>(r)];
+            row.Cells.resize(static_cast<size_t>(cols));
+            bool rowValues = false;
+            for (int c = 0; c < cols; ++c) {
+                const QTextTableCell qcell = qt.cellAt(r, c);
+                if (qcell.row() != r || qcell.column() != c) {
+                    continue;
+                }
+                auto cell = std::make_unique<TRVTableCellData>();
+                cell->Style = &view_.Style;
+                cell->Items.clear();
+                const QTextTableCellFormat cf = qcell.format().toTableCellFormat();
+                if (cf.hasProperty(rvpCellOrigin)) {
+                    const int origin = cf.intProperty(rvpCellOrigin);
+                    const size_t pr = static_cast<size_t>(origin >> 16);
+                    const size_t pc = static_cast<size_t>(origin & 0xFFFF);
+                    if (pr < prototype.size()) {
+                        if (!rowValues) {
+                            row.VAlign = prototype[pr].VAlign;
+                            row.PageBreakBefore = prototype[pr].PageBreakBefore;
+                            rowValues = true;
+                            protoRow = static_cast<int>(pr);
+                        }
+                        if (pc < prototype[pr].Cells.size() && prototype[pr].Cells[pc]) {
+                            CopyCellValues(*prototype[pr].Cells[pc], *cell);
+                        }
+                    }
+                }
+                const QColor bg = cf.hasProperty(QTextFormat::BackgroundBrush) ? cf.background().color() : QColor();
+                if (bg != DocumentColor(cell->Color)) {
+                    cell->Color = DocumentColorValue(bg);
+                }
+                cell->ColSpan = qcell.columnSpan();
+                cell->RowSpan = qcell.rowSpan();
+                Frame(qcell.begin(), qcell.end(), *cell);
+                if (cell->Items.empty()) {
+                    auto empty = std::make_unique<TRVTextItemInfo>(0);
+                    cell->Items.push_back(std::move(empty));
+                }
+                row.Cells[static_cast<size_t>(c)] = std::move(cell);
+            }
+            if (!rowValues && static_cast<size_t>(protoRow + 1) < prototype.size()) {
+                // A row of covered cells only: the row after the last one placed.
+                ++protoRow;
+                row.VAlign = prototype[static_cast<size_t>(protoRow)].VAlign;
+                row.PageBreakBefore = prototype[static_cast<size_t>(protoRow)].PageBreakBefore;
+            }
+        }
+        table->SelectedCells.reset();
+        paraStart_ = true;
+        newLine_ = false;
+        pageBreak_ = tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        const int32_t paraNo = table->ParaNo;
+        Append(std::move(table), paraNo, out);
+    }
+
+    const QTextDocument& doc_;
+    TCustomRichView& view_;
+    // Single items are read into a copy of the sheet, which their records never change.
+    TRVStyle scratchStyle_;
+    bool paraStart_ = true;
+    bool newLine_ = false;
+    bool pageBreak_ = false;
+    QByteArray lastCheckpoint_;
+    QTextCharFormat lineFormat_;
+    QTextCharFormat blockCharFormat_;
+    bool paraKept_ = false;
+};
+
+} // namespace
+
+void DocumentToRichView(const QTextDocument& doc, TCustomRichView& view) {
+    ModelBuilder(doc, view).Build();
+}
+
+} // namespace plat

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QTextCursor>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+class QTextDocument;
+class QTextList;
+class TCustomRichView;
+class TCustomRVData;
+class TCustomRVItemInfo;
+
+namespace plat {
+
+// Shows a model in a Qt document, a slice of its top-level items at a time, so that a
+// large document can be shown while events are processed. The model must outlive the
+// filler and stay unchanged while it works.
+class RichViewFiller {
+public:
+    // Clears the document and gives it the view's colour, margins and document values.
+    RichViewFiller(const TCustomRichView& view, QTextDocument& doc);
+    ~RichViewFiller();
+    RichViewFiller(const RichViewFiller&) = delete;
+    RichViewFiller& operator=(const RichViewFiller&) = delete;
+
+    // Converts up to count more top-level items (a table counts as one); false once done.
+    bool Fill(int count);
+    bool Done() const;
+    int ItemsDone() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The whole model at once.
+void RichViewToDocument(const TCustomRichView& view, QTextDocument& doc);
+
+// Rebuilds the view's document from a Qt document. Content the user did not touch comes
+// back as it was; a changed format reuses an equal style of the view's sheet or appends
+// one; foreign content (pasted HTML, a picture from outside) gets styles the same way.
+void DocumentToRichView(const QTextDocument& doc, TCustomRichView& view);
+
+// The text of a text item as the view shows it; line breaks are never part of it.
+QString RichViewItemText(const TCustomRVData& data, const TCustomRVItemInfo& item);
+
+} // namespace plat

@@ -1,0 +1,362 @@
+#include "platform/ui/RichViewControl.h"
+
+#include "document/RVFReader.h"
+#include "document/RVItem.h"
+#include "document/RichView.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/ui/FindOptions.h"
+#include "platform/ui/RichViewBridge.h"
+#include "platform/ui/RichViewFormats.h"
+#include "platform/ui/RichViewObjects.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextObjectInterface>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+QTextDocument::FindFlags FindFlagsOf(unsigned options) {
+    QTextDocument::FindFlags flags;
+    if (options & rvseoMatchCase) {
+        flags |= QTextDocument::FindCaseSensitively;
+    }
+    if (options & rvseoWholeWord) {
+        flags |= QTextDocument::FindWholeWords;
+    }
+    if (!(options & rvseoDown)) {
+        flags |= QTextDocument::FindBackward;
+    }
+    return flags;
+}
+
+void CopyImages(const QTextDocument& from, QTextDocument& to) {
+    for (QTextBlock b = from.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) {
+                const QUrl name(f.toImageFormat().name());
+                to.addResource(QTextDocument::ImageResource, name,
+                    from.resource(QTextDocument::ImageResource, name));
+            }
+        }
+    }
+}
+
+} // namespace
+
+TRichView::TRichView(QWidget* parent)
+    : QTextEdit(parent)
+    , model_(std::make_unique<TCustomRichView>()) {
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    objectHandler_ = new plat::RichViewObjectHandler(this);
+    InstallHandler(document());
+}
+
+TRichView::~TRichView() = default;
+
+TRVStyle& TRichView::Style() {
+    return model_->Style;
+}
+
+void TRichView::InstallHandler(QTextDocument* doc) {
+    doc->documentLayout()->registerHandler(
+        plat::kRichViewObjectType, objectHandler_);
+}
+
+void TRichView::StopLoading() {
+    filler_.reset();
+}
+
+void TRichView::Format() {
+    StopLoading();
+    plat::RichViewToDocument(*model_, *document());
+    document()->setModified(false);
+    // Content inserted before the cursor pushed it to the end.
+    moveCursor(QTextCursor::Start);
+}
+
+void TRichView::Clear() {
+    StopLoading();
+    model_->RVData.Clear();
+    document()->clear();
+    document()->setModified(false);
+}
+
+void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
+    StopLoading();
+    model_ = std::move(model);
+    filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
+    const bool more = filler_->Fill(kFirstScreenItems);
+    moveCursor(QTextCursor::Start);
+    if (!more) {
+        filler_.reset();
+        emit Loaded();
+        return;
+    }
+    QTimer::singleShot(0, this, &TRichView::ShowSlice);
+}
+
+void TRichView::ShowSlice() {
+    if (!filler_) {
+        return; // abandoned
+    }
+    // Slices short enough that the window never pauses noticeably.
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
+    while (more && clock.elapsed() < 8) {
+        more = filler_->Fill(kFirstScreenItems / 4);
+    }
+    if (!more) {
+        filler_.reset();
+        emit Loaded();
+        return;
+    }
+    QTimer::singleShot(0, this, &TRichView::ShowSlice);
+}
+
+void TRichView::FinishLoading() {
+    if (filler_) {
+        while (filler_->Fill(1 << 20)) { }
+        filler_.reset();
+        emit Loaded();
+    }
+}
+
+void TRichView::UpdateModel() {
+    FinishLoading();
+    plat::DocumentToRichView(*document(), *model_);
+}
+
+bool TRichView::SearchText(const QString& text, unsigned searchOptions) {
+    FinishLoading();
+    if (text.isEmpty()) {
+        return false;
+    }
+    const QTextCursor found = document()->find(text, textCursor(), FindFlagsOf(searchOptions));
+    if (found.isNull()) {
+        return false;
+    }
+    setTextCursor(found);
+    ensureCursorVisible();
+    return true;
+}
+
+QString TRichView::LinkAt(const QPoint& viewportPos) const {
+    return anchorAt(viewportPos);
+}
+
+namespace {
+
+// Positions of the check box objects, in document order.
+template <class Visit> void ForEachCheckBox(const QTextDocument& doc, Visit visit) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (f.charFormat().intProperty(plat::rvpObjectKind) == plat::kCheckBoxKind) {
+                for (int i = 0; i < f.length(); ++i) {
+                    visit(f.position() + i, f.charFormat());
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<TRichView::CheckBoxState> TRichView::CheckBoxes() const {
+    const_cast<TRichView*>(this)->FinishLoading();
+    std::vector<CheckBoxState> boxes;
+    ForEachCheckBox(*document(), [&](int, const QTextCharFormat& f) {
+        boxes.push_back({ f.stringProperty(plat::rvpObjectText), f.boolProperty(plat::rvpChecked) });
+    });
+    return boxes;
+}
+
+void TRichView::ToggleCheckBox(int position) {
+    QTextCursor c(document());
+    c.setPosition(position);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    QTextCharFormat f = c.charFormat();
+    f.setProperty(plat::rvpChecked, !f.boolProperty(plat::rvpChecked));
+    // A mark of the view, not an edit of the document.
+    const bool modified = document()->isModified();
+    const bool undo = document()->isUndoRedoEnabled();
+    document()->setUndoRedoEnabled(false);
+    c.setCharFormat(f);
+    document()->setUndoRedoEnabled(undo);
+    document()->setModified(modified);
+}
+
+void TRichView::ToggleAllCheckBoxes() {
+    FinishLoading();
+    std::vector<int> positions;
+    ForEachCheckBox(*document(), [&](int pos, const QTextCharFormat&) { positions.push_back(pos); });
+    for (int pos : positions) {
+        ToggleCheckBox(pos);
+    }
+}
+
+bool TRichView::ToggleCheckBoxAt(const QPoint& viewportPos) {
+    const QPointF docPos = viewportPos
+        + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const int hit = document()->documentLayout()->hitTest(docPos, Qt::ExactHit);
+    for (int pos : { hit, hit - 1 }) {
+        if (pos < 0) {
+            continue;
+        }
+        QTextCursor c(document());
+        c.setPosition(pos);
+        c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        if (c.charFormat().intProperty(plat::rvpObjectKind) == plat::kCheckBoxKind) {
+            ToggleCheckBox(pos);
+            return true;
+        }
+    }
+    return false;
+}
+
+QMimeData* TRichView::createMimeDataFromSelection() const {
+    auto* self = const_cast<TRichView*>(this);
+    self->FinishLoading();
+    // Qt's own data lists only the formats it makes, so its formats go into plain data
+    // beside ours.
+    const std::unique_ptr<QMimeData> own(QTextEdit::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    for (const QString& format : own->formats()) {
+        if (format != u"application/vnd.oasis.opendocument.text") {
+            data->setData(format, own->data(format));
+        }
+    }
+    const QTextCursor sel = textCursor();
+    if (!sel.hasSelection()) {
+        return data;
+    }
+    // The selection as a document of its own, read back into a model of the same sheet.
+    std::unique_ptr<QTextDocument> part(document()->clone());
+    CopyImages(*document(), *part);
+    QTextCursor cut(part.get());
+    cut.setPosition(sel.selectionEnd());
+    cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    cut.setPosition(0);
+    cut.setPosition(sel.selectionStart(), QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
+    TCustomRichView piece;
+    piece.Style = model_->Style;
+    piece.RVFOptions = model_->RVFOptions;
+    plat::DocumentToRichView(*part, piece);
+    plat::MemoryStream stream;
+    if (piece.WriteRvfStream(stream)) {
+        data->setData(QString::fromLatin1(plat::kRvfMimeType),
+            QByteArray(stream.Bytes().data(), static_cast<qsizetype>(stream.Bytes().size())));
+    }
+    // A lone picture also travels as an image.
+    if (sel.selectionEnd() - sel.selectionStart() == 1) {
+        QTextCursor one(document());
+        one.setPosition(sel.selectionStart() + 1);
+        const QTextCharFormat f = one.charFormat();
+        if (f.isImageFormat()) {
+            const QVariant image = document()->resource(
+                QTextDocument::ImageResource, QUrl(f.toImageFormat().name()));
+            if (image.canConvert<QImage>()) {
+                data->setImageData(image.value<QImage>());
+            }
+        }
+    }
+    return data;
+}
+
+bool TRichView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasFormat(QString::fromLatin1(plat::kRvfMimeType)) || source->hasImage()
+        || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TRichView::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly()) {
+        return;
+    }
+    FinishLoading();
+    const QString rvf = QString::fromLatin1(plat::kRvfMimeType);
+    if (source->hasFormat(rvf)) {
+        const QByteArray bytes = source->data(rvf);
+        // The pasted styles merge into a copy of the sheet; equal ones are reused, so the
+        // sheet only grows and the shown document's style numbers stay valid.
+        TCustomRichView piece;
+        piece.Style = model_->Style;
+        piece.RVFOptions = model_->RVFOptions;
+        TRVFReadSettings settings { model_->RVFOptions, rvf_sInsertMerge, rvf_sInsertMerge };
+        const TRVFReadStatus status = InsertRvf(piece.RVData,
+            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), 0, false,
+            settings, {});
+        if (!status.Success || piece.RVData.Items.empty()) {
+            return;
+        }
+        model_->Style = piece.Style;
+        QTextDocument shown;
+        plat::RichViewToDocument(piece, shown);
+        CopyImages(shown, *document());
+        textCursor().insertFragment(QTextDocumentFragment(&shown));
+        ensureCursorVisible();
+        return;
+    }
+    if (source->hasImage() && !source->hasHtml()) {
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        static int pasted = 0;
+        const QString name = QStringLiteral("%1:pasted%2").arg(plat::kRichViewImageScheme).arg(++pasted);
+        document()->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        QTextImageFormat f;
+        f.setName(name);
+        textCursor().insertImage(f);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+void TRichView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && ToggleCheckBoxAt(event->position().toPoint())) {
+        event->accept();
+        return;
+    }
+    pressedLink_ = event->button() == Qt::LeftButton ? LinkAt(event->position().toPoint()) : QString();
+    QTextEdit::mousePressEvent(event);
+}
+
+void TRichView::mouseMoveEvent(QMouseEvent* event) {
+    const QString link = LinkAt(event->position().toPoint());
+    if (link != hovered_) {
+        hovered_ = link;
+        viewport()->setCursor(link.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+        emit LinkHover(link);
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void TRichView::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    const QString link = event->button() == Qt::LeftButton ? LinkAt(event->position().toPoint()) : QString();
+    if (!link.isEmpty() && link == pressedLink_ && !textCursor().hasSelection()) {
+        emit Jump(link);
+    }
+    pressedLink_.clear();
+}
+
+TRichViewEdit::TRichViewEdit(QWidget* parent)
+    : TRichView(parent) {
+    setReadOnly(false);
+    setTextInteractionFlags(Qt::TextEditorInteraction);
+    setUndoRedoEnabled(true);
+}
+

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QTextEdit>
+
+#include <memory>
+#include <vector>
+
+class QMimeData;
+class QTextDocument;
+class TCustomRichView;
+class TRVStyle;
+
+namespace plat {
+class RichViewFiller;
+}
+
+// A rich-text view over the document model: Qt's text engine shows the model through the
+// bridge, and UpdateModel brings what the user changed back into it. Read-only; links are
+// reported by Jump and LinkHover with their targets (the item tags, as text).
+class TRichView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit TRichView(QWidget* parent = nullptr);
+    ~TRichView() override;
+
+    TCustomRichView& Model() { return *model_; }
+    const TCustomRichView& Model() const { return *model_; }
+    TRVStyle& Style();
+
+    // Shows the model as it is now, whole.
+    void Format();
+    // Empties model and view.
+    void Clear();
+    // Takes a model read elsewhere and shows its first screen at once, the rest in slices
+    // between events. A later ShowModel, Format or Clear abandons what is left.
+    void ShowModel(std::unique_ptr<TCustomRichView> model);
+    bool Loading() const { return filler_ != nullptr; }
+    // Shows what is left of a sliced load at once.
+    void FinishLoading();
+    // Items shown at once and per slice: a screen and a bit.
+    static constexpr int kFirstScreenItems = 400;
+
+    // The model after the user's changes (the whole document shown first).
+    void UpdateModel();
+
+    // Finds from the cursor with the view's search options (match case, down, whole word);
+    // the match is selected.
+    bool SearchText(const QString& text, unsigned searchOptions);
+
+    // The link target under a point of the viewport, empty when none.
+    QString LinkAt(const QPoint& viewportPos) const;
+
+    // The check boxes of the document in order: caption and state.
+    struct CheckBoxState {
+        QString Caption;
+        bool Checked = false;
+    };
+    std::vector<CheckBoxState> CheckBoxes() const;
+    void ToggleAllCheckBoxes();
+    // Toggles the check box under a point of the viewport; false when there is none.
+    bool ToggleCheckBoxAt(const QPoint& viewportPos);
+
+signals:
+    void Jump(const QString& target);
+    void LinkHover(const QString& target);
+    // A sliced load has shown its last item.
+    void Loaded();
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void ToggleCheckBox(int position);
+    void ShowSlice();
+    void StopLoading();
+    void InstallHandler(QTextDocument* doc);
+
+    std::unique_ptr<TCustomRichView> model_;
+    std::unique_ptr<plat::RichViewFiller> filler_;
+    QObject* objectHandler_ = nullptr;
+    QString hovered_;
+    QString pressedLink_;
+};
+
+// The editable view: typing, formatting, undo and redo on Qt's engine.
+class TRichViewEdit : public TRichView {
+    Q_OBJECT
+public:
+    explicit TRichViewEdit(QWidget* parent = nullptr);
+};

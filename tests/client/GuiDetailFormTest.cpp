@@ -1,0 +1,367 @@
+#include "client/detail/srcDetailForm.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcStartup.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/srcPrjData.h"
+#include "foundation/srcPrjDataTask.h"
+#include "tests/client/DetailHostDouble.h"
+#include "tests/client/NetTransferSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A task-tree window of one main project whose selected container the test sets.
+class ProjectCtrl : public TfrmCtrl {
+public:
+    explicit ProjectCtrl(int32_t mainPrjNo)
+        : mainPrjNo_(mainPrjNo) {
+        setWindowTitle(QStringLiteral("Apollo"));
+    }
+    int32_t GetPNo() override { return mainPrjNo_; }
+    int32_t GetPrjNo() override { return mainPrjNo_; }
+    TTaskBase* GetSelectedTask() override { return selected; }
+
+    TTaskBase* selected = nullptr;
+
+private:
+    int32_t mainPrjNo_;
+};
+
+// The Gantt tab's controller as far as the window drives it.
+class GanttDouble : public TGanttTab {
+public:
+    explicit GanttDouble(std::vector<std::string>& journal)
+        : journal_(journal) { }
+    void Activate() override { note("Activate"); }
+    void Rebuild() override { note("Rebuild"); }
+    void Clear() override { note("Clear"); }
+    void ClearChart() override { note("ClearChart"); }
+    void SavePending() override { note("SavePending"); }
+    void AutoSaveTick() override { note("AutoSaveTick"); }
+    void ToggleEditMode() override { note("ToggleEditMode"); }
+    void ToggleSnapMode() override { note("ToggleSnapMode"); }
+    void ClearRangeKept() override { note("ClearRangeKept"); }
+    void LineUp(bool onStart) override { note(onStart ? "LineUp start" : "LineUp end"); }
+    void ApplyOptions(bool) override { note("ApplyOptions"); }
+    bool ChartHasFocus() const override { return chartFocused; }
+    void RepaintChart() override { note("RepaintChart"); }
+    double ChartStart() const override { return start; }
+    double ChartStop() const override { return stop; }
+    void SetChartRange(double from, double to) override {
+        start = from;
+        stop = to;
+        note("SetChartRange");
+    }
+    int RowCount() const override { return 0; }
+    int RowOf(const TTaskBase&) const override { return -1; }
+    int TopRow() const override { return 0; }
+    void ScrollToRow(int) override { }
+    void ExpandRow(const TTaskBase&, bool) override { }
+    void SetScrollFeedback(bool) override { }
+
+    bool chartFocused = false;
+    double start = 0;
+    double stop = 0;
+
+private:
+    void note(const std::string& what) { journal_.push_back(what); }
+    std::vector<std::string>& journal_;
+};
+
+// The Logs tab's controller: its list is what drags come from.
+class LogsDouble : public TLogsTab {
+public:
+    void ActivateLogsTab(TfrmProgress*) override { }
+    void ClearLogs() override { }
+    uint8_t ReloadPage(TfrmProgress*) override { return 0; }
+    std::vector<TTaskLogHead*> SelectedLogs() const override { return {}; }
+    TShownLog ShownLog() const override { return shown; }
+    void SetLogTargetPending(bool) override { }
+    bool GotoLog(int32_t) override { return false; }
+    void FindInPreview(const std::string&, int) override { }
+    QWidget* LogList() const override { return list.get(); }
+    void LoadGeometry(const TLogsTabGeometry&) override { }
+    TLogsTabGeometry SaveGeometry() const override { return {}; }
+
+    std::unique_ptr<QWidget> list = std::make_unique<QWidget>();
+    TShownLog shown;
+};
+
+class GuiDetailFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitShortCutKeys();
+        PositionConfig = std::make_unique<TPositionConfig>();
+    }
+    void TearDown() override {
+        windows_.clear();
+        PositionConfig.reset();
+    }
+
+    TfrmDetail* AddWindow(int32_t mainPrjNo, uint8_t kind = TDetailWindowParts::dkProject) {
+        TDetailEnvironment environment;
+        environment.Host = &host_;
+        auto ctrl = std::make_unique<ProjectCtrl>(mainPrjNo);
+        windows_.push_back(std::make_unique<TfrmDetail>(environment, kind, std::move(ctrl)));
+        host_.views.push_back(windows_.back().get());
+        return windows_.back().get();
+    }
+    static ProjectCtrl* Ctrl(TfrmDetail* window) {
+        return static_cast<ProjectCtrl*>(window->GetCtrlForm());
+    }
+    QStringList Captions() const {
+        QStringList captions;
+        for (size_t i = 0; i < windows_.size(); ++i) {
+            captions << QStringLiteral("P%1").arg(i);
+        }
+        return captions;
+    }
+
+    DetailHostDouble host_;
+    std::vector<std::unique_ptr<TfrmDetail>> windows_;
+};
+
+TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefaultPlace) {
+    TfrmDetail* window = AddWindow(10);
+    PositionConfig->DetailDocked = true;
+    window->LoadGeometry();
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(270, 10));
+    EXPECT_EQ(window->size(), QSize(720, 720));
+    EXPECT_FALSE(window->IsDocked());
+    // The tabs' tools never make the window wider than that.
+    window->show();
+    window->resize(300, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == 300; }));
+}
+
+TEST_F(GuiDetailFormTest, DocksWithinNinePixelsOfTheTaskTreeAndThenTakesItAlong) {
+    // Frames count: the user sees the edges of the frames.
+    for (const int gap : { 9, 10, -9 }) {
+        TfrmDetail* window = AddWindow(10);
+        PositionConfig->DetailDocked = false;
+        TfrmCtrl* ctrl = window->GetCtrlForm();
+        window->show();
+        ctrl->show();
+        ctrl->move(30, 10);
+        ctrl->resize(380, 700);
+        const QRect tree = ctrl->frameGeometry();
+        window->move(tree.right() + 1 + gap, 50);
+        window->resize(600, 500);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().top() == 50; }));
+        const QRect before = window->frameGeometry();
+        window->WMExitSizeMove();
+        const bool docks = gap != 10;
+        EXPECT_EQ(window->IsDocked(), docks) << gap;
+        if (!docks) {
+            EXPECT_EQ(window->frameGeometry(), before);
+            continue;
+        }
+        EXPECT_EQ(window->frameGeometry(),
+            QRect(tree.right() + 1, tree.top(), before.width(), tree.height()))
+            << gap;
+
+        window->move(700, 40);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->frameGeometry().top() == 40; }));
+        EXPECT_EQ(ctrl->frameGeometry(),
+            QRect(700 - tree.width(), 40, tree.width(), window->frameGeometry().height()));
+        window->resize(window->width(), 450);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return ctrl->frameGeometry().height() == window->frameGeometry().height(); }));
+        EXPECT_EQ(ctrl->frameGeometry().topLeft(), QPoint(700 - tree.width(), 40));
+    }
+}
+
+TEST_F(GuiDetailFormTest, AltDigitsShowTheWindowsOfTheStripThatExist) {
+    TfrmDetail* first = AddWindow(10);
+    AddWindow(20);
+    EXPECT_TRUE(first->FormKeyDown(Qt::Key_3, Qt::AltModifier));
+    EXPECT_TRUE(host_.journal.empty());
+    EXPECT_TRUE(first->FormKeyDown(Qt::Key_2, Qt::AltModifier));
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "show 1" }));
+    // Its own tab only focuses it.
+    host_.journal.clear();
+    EXPECT_TRUE(first->FormKeyDown(Qt::Key_1, Qt::AltModifier));
+    EXPECT_TRUE(host_.journal.empty());
+}
+
+TEST_F(GuiDetailFormTest, CloseIsRefusedWhileBusyAndWhileTheTaskTreeHasADialog) {
+    nettest::BoxAnswerer boxes;
+    TfrmDetail* window = AddWindow(10);
+    window->show();
+    window->DisablePanels();
+    EXPECT_FALSE(window->close());
+    EXPECT_FALSE(window->pnlDetailMain->isEnabled());
+    EXPECT_FALSE(window->GetCtrlForm()->pnlBody->isEnabled());
+    window->EnablePanels();
+    EXPECT_TRUE(window->pnlDetailMain->isEnabled());
+    EXPECT_TRUE(host_.journal.empty());
+
+    auto* dialog = new TMyModalForm(window->GetCtrlForm());
+    window->GetCtrlForm()->ModalChild = dialog;
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot Close Window\nClose children windows first");
+    EXPECT_EQ(boxes.Boxes()[0].caption, window->windowTitle().toStdString());
+    EXPECT_TRUE(host_.journal.empty());
+
+    window->GetCtrlForm()->ModalChild = nullptr;
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+}
+
+TEST_F(GuiDetailFormTest, LeavingTheGanttTabSavesItsChangesBeforeTheNextTabActivates) {
+    std::vector<std::string> journal;
+    TfrmDetail* window = AddWindow(10);
+    window->GanttProc = std::make_unique<GanttDouble>(journal);
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabGantt);
+    EXPECT_EQ(journal, (std::vector<std::string> { "Activate", "RepaintChart" }));
+    journal.clear();
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    EXPECT_EQ(journal, (std::vector<std::string> { "SavePending", "RepaintChart" }));
+    EXPECT_TRUE(window->IsActiveTab(TDetailWindowParts::tabFormula));
+    // Off the Gantt tab nothing is pending.
+    journal.clear();
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+    EXPECT_EQ(journal, (std::vector<std::string> { "RepaintChart" }));
+}
+
+TEST_F(GuiDetailFormTest, GanttKeysAndGoButtonsReachTheChart) {
+    std::vector<std::string> journal;
+    TfrmDetail* window = AddWindow(10);
+    auto gantt = std::make_unique<GanttDouble>(journal);
+    GanttDouble* chart = gantt.get();
+    window->GanttProc = std::move(gantt);
+
+    // F2 and F3 belong to the chart only on its tab and while the chart lacks the focus.
+    EXPECT_FALSE(window->FormKeyDown(Qt::Key_F2, Qt::NoModifier));
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabGantt);
+    journal.clear();
+    EXPECT_TRUE(window->FormKeyDown(Qt::Key_F2, Qt::NoModifier));
+    EXPECT_TRUE(window->FormKeyDown(Qt::Key_F3, Qt::NoModifier));
+    chart->chartFocused = true;
+    EXPECT_FALSE(window->FormKeyDown(Qt::Key_F2, Qt::NoModifier));
+    EXPECT_EQ(journal, (std::vector<std::string> { "ToggleEditMode", "ToggleSnapMode" }));
+
+    window->dtpGantPoint->setDateTime(QDateTime(QDate(2023, 3, 15), QTime(18, 0)));
+    window->spePeriod->setValue(2);
+    window->cmbPeriod->setCurrentIndex(3);
+    window->btnGoGantDate2Click();
+    const double day = QDate(1899, 12, 30).daysTo(QDate(2023, 3, 15));
+    EXPECT_EQ(chart->start, day);
+    EXPECT_EQ(chart->stop, day + 731);
+    window->GanttZoomInOutClick(true);
+    EXPECT_DOUBLE_EQ(chart->stop - chart->start, 365.5);
+}
+
+TEST_F(GuiDetailFormTest, ContainersDraggedOverAnotherMainProjectsTabAreRefused) {
+    TfrmDetail* source = AddWindow(10);
+    AddWindow(10);
+    TfrmDetail* other = AddWindow(20);
+    auto logs = std::make_unique<LogsDouble>();
+    QWidget* logList = logs->LogList();
+    source->LogsProc = std::move(logs);
+    source->SetOpenedTabs(Captions(), 0);
+    source->show();
+    QApplication::processEvents();
+    const QPoint sameProject = source->tsProjects->tabRect(1).center();
+    const QPoint otherProject = source->tsProjects->tabRect(2).center();
+    QObject* tree = source->GetCtrlForm()->tvCtrlTasks;
+    Ctrl(source)->setGeometry(30, 10, 380, 700);
+
+    EXPECT_TRUE(source->tsProjectsDragOver(tree, sameProject));
+    TfrmCtrl* target = windows_[1]->GetCtrlForm();
+    EXPECT_EQ(source->DropTarget(), windows_[1].get());
+    EXPECT_TRUE(target->isVisible());
+    EXPECT_EQ(
+        target->geometry().topLeft(), source->GetCtrlForm()->geometry().topLeft() + QPoint(20, 20));
+
+    EXPECT_FALSE(source->tsProjectsDragOver(tree, otherProject));
+    EXPECT_EQ(source->DropTarget(), nullptr);
+    EXPECT_FALSE(target->isVisible());
+    EXPECT_FALSE(other->GetCtrlForm()->isVisible());
+
+    // Logs go to any project; other controls nowhere.
+    EXPECT_TRUE(source->tsProjectsDragOver(logList, otherProject));
+    EXPECT_TRUE(other->GetCtrlForm()->isVisible());
+    QWidget stranger;
+    EXPECT_FALSE(source->tsProjectsDragOver(&stranger, sameProject));
+    source->HideDropTargetCtrl();
+    EXPECT_FALSE(other->GetCtrlForm()->isVisible());
+}
+
+TEST_F(GuiDetailFormTest, PermissionsTabShowsTheSelectedContainersRights) {
+    TfrmDetail* window = AddWindow(10);
+    QTreeWidget* list = window->lvMyPermission;
+    const auto values = [list] {
+        std::string shown;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QString value = list->topLevelItem(i)->text(2);
+            shown += value.isEmpty() ? '-' : value == QLatin1String("True") ? 'T' : 'F';
+        }
+        return shown;
+    };
+    EXPECT_EQ(values(), "----------------");
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabPermissions);
+    EXPECT_EQ(values(), "FFF-FF-FFFFFF-FF");
+
+    TTaskInfo task;
+    std::string rights(RightsLength, '0');
+    for (const int code : { trTC, trMR, trID, trGR }) {
+        rights[static_cast<size_t>(GetRightIndex(code) - 1)] = '1';
+    }
+    task.SetRights(rights);
+    Ctrl(window)->selected = &task;
+    window->UpdatePermissionList();
+    EXPECT_EQ(values(), "TFF-TF-FTFFFF-FT");
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(5)->text(1), QStringLiteral("Write/Modify Manifest Articles"));
+    EXPECT_FALSE(list->topLevelItem(0)->flags().testFlag(Qt::ItemIsUserCheckable));
+}
+
+TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
+    TfrmDetail* window = AddWindow(10);
+    auto logs = std::make_unique<LogsDouble>();
+    logs->shown = { 77, 10, 11, 5 };
+    window->LogsProc = std::move(logs);
+    TPrjSvc service;
+    service.PrjNo = 11;
+    service.MainPrjNo = 10;
+    TTaskInfo task(&service);
+    task.No = 5;
+    task.Name = "Design";
+    task.OwnerID = "alice";
+    task.CoordinatorID = "bob";
+    Ctrl(window)->selected = &task;
+
+    window->SelectTask(&task, nullptr);
+    EXPECT_EQ(window->windowTitle(),
+        QStringLiteral("Apollo - Design - Owner : alice, Coordinator : bob"));
+    EXPECT_EQ(window->cbAddress->currentText(), QStringLiteral("wqn:\\10.5\\77"));
+    EXPECT_EQ(window->GetCtrlForm()->cbAddress->currentText(), QStringLiteral("wqn:\\10.5\\77"));
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5\\77 Design\\77 4" }));
+    EXPECT_TRUE(window->btnGoBack->isEnabled());
+    EXPECT_FALSE(window->btnGoForward->isEnabled());
+
+    // Off the Logs tab the log is not part of the address.
+    host_.journal.clear();
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+    window->SelectTask(&task, nullptr);
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
+}
+
+} // namespace

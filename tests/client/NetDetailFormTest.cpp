@@ -1,0 +1,121 @@
+#include "client/detail/srcPrjDetail.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcStartup.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcTaskControl.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/DetailHostDouble.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class NetDetailFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitShortCutKeys();
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        PositionConfig = std::make_unique<TPositionConfig>();
+        peer::InstallSampleOrganisation(peer_, {}, true);
+        peer::InstallSampleProjectLookup(peer_, 10999);
+        peer::InstallSampleProjectInfo(peer_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+
+        TDetailEnvironment environment;
+        environment.Host = &host_;
+        auto control = std::make_unique<TfrmTaskControl>();
+        control->SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+        window_ = std::make_unique<TfrmPrjDetail>(environment, std::move(control));
+        host_.views.push_back(window_.get());
+    }
+    void TearDown() override {
+        window_.reset();
+        SetMainConnection(nullptr);
+        PositionConfig.reset();
+        ClientConfig.reset();
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir dir_;
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
+    peer::TestPeer peer_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    DetailHostDouble host_;
+    std::unique_ptr<TfrmPrjDetail> window_;
+};
+
+TEST_F(NetDetailFormTest, TheOpenedProjectShowsItsAddressAndTheUsersRights) {
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    const std::string root = "wqn:\\1.P" + std::to_string(peer::sample::ApolloPrjNo);
+    EXPECT_EQ(window_->cbAddress->currentText().toStdString(), root);
+    ASSERT_FALSE(host_.journal.empty());
+    EXPECT_EQ(host_.journal.back().rfind("visit " + root + " Apollo 4", 0), 0u)
+        << host_.journal.back();
+    EXPECT_FALSE(window_->Busy());
+
+    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabPermissions);
+    QTreeWidget* list = window_->lvMyPermission;
+    // The administrator holds every right on the project.
+    for (const int row : { 0, 1, 2, 4, 5, 7, 12, 14, 15 }) {
+        EXPECT_EQ(list->topLevelItem(row)->text(2), QStringLiteral("True")) << row;
+    }
+}
+
+TEST_F(NetDetailFormTest, CloseIsRefusedWhileASilentLoadKeepsTheWindowBusy) {
+    peer_.SetResponder(8, 2, [](const peer::Packet&) { return peer::Script {}; });
+    bool closed = true;
+    bool busyWhileWaiting = false;
+    bool panelsOffWhileWaiting = false;
+    bool busyRightAfterCancel = false;
+    QTimer poll;
+    poll.setInterval(5);
+    // Connections: the session, the lookup, the categories, the class file, the load.
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (peer_.Connections() <= 4 || peer_.Journal(4).empty()) {
+            return;
+        }
+        poll.stop();
+        busyWhileWaiting = window_->Busy();
+        panelsOffWhileWaiting = !window_->pnlDetailMain->isEnabled();
+        closed = window_->close();
+        window_->CancelRuns();
+        // The finish step runs on this thread, so only after this handler.
+        busyRightAfterCancel = window_->Busy();
+    });
+    poll.start();
+    window_->show();
+    EXPECT_FALSE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+
+    EXPECT_TRUE(busyWhileWaiting);
+    EXPECT_TRUE(panelsOffWhileWaiting);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(busyRightAfterCancel);
+    EXPECT_FALSE(window_->Busy());
+    EXPECT_TRUE(window_->pnlDetailMain->isEnabled());
+    EXPECT_EQ(host_.journal, std::vector<std::string> {});
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+}
+
+} // namespace

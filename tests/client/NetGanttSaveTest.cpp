@@ -1,0 +1,258 @@
+#include "client/detail/srcGantt.h"
+#include "client/detail/srcGanttFrame.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
+#include "tests/client/GanttFixtures.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/peer/PeerGanttSave.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+using gantttest::Day;
+using gantttest::GanttSetup;
+
+peer::Packet SaveReply(int8_t status) {
+    peer::Packet reply;
+    reply.mainCmd = 8;
+    reply.subCmd = 18;
+    reply.status = status;
+    return reply;
+}
+
+class NetGanttSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(logDir_.path(), "");
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        main_->UserNo = 7;
+        main_->UserID = "alice";
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+    }
+    void TearDown() override {
+        SetMainConnection(nullptr);
+        EXPECT_TRUE(nettest::LiveProgressWindows().empty());
+    }
+
+    // The requests (8,18) the peer got on every connection so far.
+    std::vector<peer::Packet> Saves() const {
+        std::vector<peer::Packet> saves;
+        for (int c = 1; c < peer_.Connections(); ++c) {
+            for (const peer::Received& r : peer_.Journal(c)) {
+                if (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 18) {
+                    saves.push_back(*r.packet);
+                }
+            }
+        }
+        return saves;
+    }
+
+    // One bar edited in the panel: its start moved from Monday 8th to Wednesday 10th.
+    TTaskBase& EditOneBar(GanttSetup& s) {
+        TTaskBase& bar = s.host.tree.Add(0, 21, dkPeriod, 8, 12);
+        s.host.tree.Add(0, 22, dkPeriod, 8, 12);
+        s.host.tree.Select(bar);
+        s.process.Activate();
+        s.frame.dtpGantTaskStart->setDate(QDate(2024, 1, 10));
+        EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
+        return bar;
+    }
+
+    // The background save hands its progress to the GUI thread: wait serving it.
+    bool SaveArrives() {
+        return plat::WaitPumping(
+            [this] { return peer_.Connections() > 1 && !peer_.Journal(1).empty(); }, 5000);
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir logDir_;
+    peer::TestPeer peer_;
+    std::unique_ptr<TSockClient> main_;
+};
+
+std::string Date(const char* digits) {
+    return std::string { '\x0D', '\x08' } + digits;
+}
+std::string Int(int32_t v) {
+    std::string b { '\x04' };
+    for (int i = 0; i < 4; ++i) {
+        b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
+    }
+    return b;
+}
+
+TEST_F(NetGanttSaveTest, OneEditedBarSendsOneContainer) {
+    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    GanttSetup s;
+    TTaskBase& bar = EditOneBar(s);
+    s.process.SavePending();
+
+    const std::vector<peer::Packet> saves = Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    // "CNT" 1, then project 1, container 21, Wednesday 10th to Tuesday 16th, 5 working days,
+    // no actual end (the zero day), type Period.
+    const std::string expected = std::string("\x24\x03"
+                                             "CNT",
+                                     5)
+        + std::string("\x01\x00\x00\x00", 4) + Int(1) + Int(21) + Date("20240110")
+        + Date("20240116") + std::string("\x05\x01\x03\x05\x00\x05\x00", 7) + Date("18991230")
+        + std::string("\x03\x00\x00\x02\x01", 5);
+    EXPECT_EQ(saves[0].params.value_or(""), expected);
+    EXPECT_EQ(s.host.disables, 1);
+    EXPECT_EQ(s.host.enables, 1);
+    // The sent values are the stored ones now, and nothing differs.
+    EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
+    EXPECT_EQ(DayOf(bar.EndDate), DayOf(Day(16)));
+    EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
+    EXPECT_EQ(s.host.tree.repaints, 1);
+
+    // With nothing changed the button only goes off.
+    s.process.SetChanged(true);
+    s.process.SavePending();
+    EXPECT_EQ(Saves().size(), 1u);
+    EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
+}
+
+TEST_F(NetGanttSaveTest, GroupContainerUnderThreeMembersGoesOnce) {
+    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    GanttSetup s;
+    s.host.coordination = true;
+    std::vector<TTaskBase*> rows;
+    for (int member = 0; member < 3; ++member) {
+        TTaskBase& twin = s.host.tree.Add(1, 30, dkPeriod, 8, 12);
+        twin.OwnerIsGroup = true;
+        rows.push_back(&twin);
+    }
+    s.host.tree.Select(*rows[1]);
+    s.process.Activate();
+    s.frame.dtpGantTaskStart->setDate(QDate(2024, 1, 10));
+    for (TTaskBase* twin : rows) {
+        EXPECT_DOUBLE_EQ(twin->EditStart, Day(10));
+    }
+    int count = 0;
+    EXPECT_EQ(s.process.CollectChanged(count).size(), 3u);
+    EXPECT_EQ(count, 1);
+    s.process.SavePending();
+
+    const std::vector<peer::Packet> saves = Saves();
+    ASSERT_EQ(saves.size(), 1u);
+    const auto targets = peer::DecodeGanttSave(saves[0]);
+    ASSERT_TRUE(targets);
+    ASSERT_EQ(targets->size(), 1u);
+    EXPECT_EQ((*targets)[0].no, 30);
+    EXPECT_EQ((*targets)[0].start, "20240110");
+    for (TTaskBase* twin : rows) {
+        EXPECT_DOUBLE_EQ(twin->StartDate, Day(10));
+    }
+}
+
+TEST_F(NetGanttSaveTest, FailuresKeepTheEdits) {
+    struct Case {
+        const char* name;
+        peer::Step step;
+        std::string box;
+        std::string logLine;
+    } cases[] = {
+        { "not signed in", peer::Step::Reply(SaveReply(-34)), "Login Error",
+            "Not Login Error : Save Gantt Chart" },
+        { "refused", peer::Step::Reply(SaveReply(-41)), "Fail saving", "Error : Save Gantt Chart" },
+        { "dropped mid-frame", peer::Step::Reply(SaveReply(1), peer::Fault::CloseInBody),
+            "Fail saving", "Error : Save Gantt Chart" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir logs;
+        OpenLog(logs.path(), "");
+        peer_.SetReply(8, 18, { c.step });
+        nettest::BoxAnswerer boxes;
+        GanttSetup s;
+        TTaskBase& bar = EditOneBar(s);
+        s.process.SavePending();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, c.box);
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+        EXPECT_EQ(nettest::ErrorLines(logs.path()), std::vector<std::string> { c.logLine });
+        EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
+        EXPECT_DOUBLE_EQ(bar.EditStart, Day(10));
+        EXPECT_DOUBLE_EQ(bar.StartDate, Day(8));
+    }
+}
+
+TEST_F(NetGanttSaveTest, SilentServerCanBeCancelled) {
+    nettest::BoxAnswerer boxes;
+    GanttSetup s;
+    TTaskBase& bar = EditOneBar(s);
+    nettest::CancelWhenAsked cancel(peer_, 1);
+    s.process.SavePending();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Would you like to cancel?");
+    EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
+    EXPECT_DOUBLE_EQ(bar.EditStart, Day(10));
+    EXPECT_EQ(s.host.enables, 1);
+}
+
+TEST_F(NetGanttSaveTest, AutomaticSaveOnTheSixthTickAndAnEditDuringIt) {
+    GanttSetup s;
+    s.host.options.SaveTime = 5;
+    TTaskBase& bar = EditOneBar(s);
+    s.host.shown = false;
+    for (int i = 0; i < 8; ++i) {
+        s.process.AutoSaveTick();
+    }
+    EXPECT_FALSE(s.process.AutoSaveRunning());
+    s.host.shown = true;
+    // Hidden, the counter went on: the first tick shown starts the save.
+    s.process.AutoSaveTick();
+    ASSERT_TRUE(s.process.AutoSaveRunning());
+    EXPECT_TRUE(s.host.progressShown);
+    ASSERT_TRUE(SaveArrives());
+
+    // An edit while the save is out: the sent values become stored, the edit still differs.
+    s.frame.dtpGantTaskStart->setDate(QDate(2024, 1, 17));
+    peer_.Send(1, { peer::Step::Reply(SaveReply(1)) });
+    ASSERT_TRUE(plat::WaitPumping([&s] { return !s.process.AutoSaveRunning(); }, 5000));
+    EXPECT_FALSE(s.host.progressShown);
+    EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
+    EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
+
+    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    for (int i = 0; i < 5; ++i) {
+        s.process.AutoSaveTick();
+    }
+    EXPECT_FALSE(s.process.AutoSaveRunning());
+    s.process.AutoSaveTick(); // the 6th
+    ASSERT_TRUE(plat::WaitPumping([&s] { return !s.process.AutoSaveRunning(); }, 5000));
+    const std::vector<peer::Packet> saves = Saves();
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_EQ(peer::DecodeGanttSave(saves[1])->at(0).start, "20240117");
+    EXPECT_DOUBLE_EQ(bar.StartDate, Day(17));
+    EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
+}
+
+TEST_F(NetGanttSaveTest, ManualSaveEndsARunningAutomaticOne) {
+    GanttSetup s;
+    s.host.options.SaveTime = 0;
+    TTaskBase& bar = EditOneBar(s);
+    s.process.AutoSaveTick();
+    ASSERT_TRUE(s.process.AutoSaveRunning());
+    ASSERT_TRUE(SaveArrives());
+    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    s.process.SavePending();
+    EXPECT_FALSE(s.process.AutoSaveRunning());
+    EXPECT_EQ(Saves().size(), 2u);
+    EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
+    EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,665 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskDragProc.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/TaskRights.h"
+#include "foundation/srcClientSock.h"
+#include "platform/ui/ViewDrag.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/PeerContainerMoves.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRepoPort = 10998;
+const std::string CannotMove = "Cannot move Container.";
+
+// A detail window that keeps the entries each save would send.
+class EntryRecordingDetail : public RecordingDetailParts {
+public:
+    struct Save {
+        int32_t taskNo;
+        std::vector<std::string> rights;
+        std::vector<int32_t> owners;
+    };
+    bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
+        TStreamData& scratch, TSockThread* thread) override {
+        Save save { taskNo, {}, {} };
+        for (int i = 0; i < entries.Count(); ++i) {
+            save.rights.push_back(entries.GetUser(i)->Rights);
+            save.owners.push_back(entries.GetUser(i)->OwnerNo);
+        }
+        saves.push_back(save);
+        return RecordingDetailParts::SaveTaskUsers(prjNo, taskNo, entries, scratch, thread);
+    }
+    std::vector<Save> saves; // written by the worker, read after the run
+};
+
+// One project window of "Apollo" with its own detail window.
+struct Window {
+    QWidget host;
+    EntryRecordingDetail detail;
+    TfrmTaskControl form;
+
+    Window() {
+        detail.window = &host;
+        form.SetDetailWindow(&detail);
+        form.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+    }
+    TTaskInfo& task(int32_t no) { return *form.FindFullNode(no)->Record(); }
+    TTaskFullNode* node(int32_t no) { return form.FindFullNode(no); }
+    TTaskViewNode* shown(int32_t no) {
+        TTaskViewNode* found = nullptr;
+        form.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Record() && n->Record()->No == no) {
+                found = n;
+            }
+            return !found;
+        });
+        return found;
+    }
+    // The selection of those containers, the first current.
+    void select(const std::vector<int32_t>& numbers) {
+        QItemSelectionModel* selection = form.tvCtrlTasks->selectionModel();
+        selection->clearSelection();
+        for (int32_t no : numbers) {
+            selection->select(form.TreeProc->DisplayedTree().IndexOf(shown(no)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        if (!numbers.empty()) {
+            selection->setCurrentIndex(form.TreeProc->DisplayedTree().IndexOf(shown(numbers[0])),
+                QItemSelectionModel::NoUpdate);
+        }
+    }
+    // Where the container shows in the displayed tree's viewport.
+    QPoint pos(int32_t no) {
+        const QModelIndex index = form.TreeProc->DisplayedTree().IndexOf(shown(no));
+        form.tvCtrlTasks->scrollTo(index);
+        return form.tvCtrlTasks->visualRect(index).center();
+    }
+    // The numbers in the displayed tree's order.
+    std::vector<int32_t> inTreeOrder(const std::vector<int32_t>& numbers) {
+        std::vector<int32_t> ordered;
+        form.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Record()
+                && std::find(numbers.begin(), numbers.end(), n->Record()->No) != numbers.end()) {
+                ordered.push_back(n->Record()->No);
+            }
+            return true;
+        });
+        return ordered;
+    }
+    TTaskDragProc& drag() { return *form.CtrlProc->DragProc; }
+    int32_t parentOf(int32_t no) {
+        TTaskFullNode* p = node(no)->Parent();
+        return p ? p->Record()->No : -1;
+    }
+};
+
+class NetTaskDragTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        ClientConfig->CanChangeOwners = true;
+        TaskClipBoard = std::make_unique<TTaskClipBoard>();
+        peer::InstallSampleOrganisation(peer_, {}, true);
+        peer::InstallSampleProjectLookup(peer_, kRepoPort);
+        peer::InstallSampleProjectInfo(peer_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        main_->UserNo = peer::sample::AliceNo;
+        main_->UserID = "alice";
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        ASSERT_TRUE(open(a_));
+    }
+    void TearDown() override {
+        TaskClipBoard.reset();
+        SetMainConnection(nullptr);
+        ClientConfig.reset();
+    }
+
+    bool open(Window& w) {
+        w.form.resize(400, 2000);
+        w.form.show();
+        if (!w.form.OpenProject(peer::sample::ApolloPrjNo, -1, 0)) {
+            return false;
+        }
+        QApplication::processEvents();
+        return true;
+    }
+    std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
+        std::vector<peer::Packet> found;
+        for (int c = 1; c < peer_.Connections(); ++c) {
+            for (const peer::Received& r : peer_.Journal(c)) {
+                if (r.packet && r.packet->mainCmd == cmd && r.packet->subCmd == sub) {
+                    found.push_back(*r.packet);
+                }
+            }
+        }
+        return found;
+    }
+    std::vector<peer::AddContainerRequest> Adds() const {
+        std::vector<peer::AddContainerRequest> adds;
+        for (const peer::Packet& p : RequestsOf(8, 4)) {
+            auto add = peer::DecodeAddContainer(p);
+            EXPECT_TRUE(add);
+            if (add) {
+                adds.push_back(*add);
+            }
+        }
+        return adds;
+    }
+    std::string LastBox() const {
+        return boxes_.Boxes().empty() ? std::string() : boxes_.Boxes().back().text;
+    }
+    std::size_t BoxCount() const { return boxes_.Boxes().size(); }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir dir_;
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
+    peer::TestPeer peer_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    Window a_;
+};
+
+// Apollo: 0 > 1, 2; 1 > 3, 4; 2 > 5, 6; 3 > 7, 8; 4 > 9, 10; 5 > 11, 12; ...
+
+TEST_F(NetTaskDragTest, DropsAndMovesRefuseWhatTheChecksForbid) {
+    const std::string canCreate = SetRight(SetRight(NoRights, trTC, true), trIP, true);
+    struct Case {
+        const char* name;
+        std::vector<int32_t> selected;
+        int32_t dropOn;
+        int menu; // 0 Up, 1 Down, 2 Sub; -1 the drop itself refuses
+        std::vector<std::pair<int32_t, std::string>> rights;
+        std::string box;
+    };
+    const std::vector<Case> cases {
+        { "onto itself", { 5 }, 5, -1, {}, CannotMove },
+        { "sub onto a descendant", { 2 }, 11, 2, {}, CannotMove + "\r\n(Container 2)" },
+        { "up onto the next sibling", { 1 }, 2, 0, {}, CannotMove + "\r\n(Container 1)" },
+        { "down onto the previous sibling", { 2 }, 1, 1, {}, CannotMove + "\r\n(Container 2)" },
+        // The create right is tested before the delete right.
+        { "no create right", { 5 }, 3, 2, { { 3, "" }, { 5, "" } },
+            CannotMove + "\r\nYou don't have a Create Permission(Container 3)" },
+        { "no delete right", { 5 }, 3, 2, { { 3, canCreate }, { 5, "" } },
+            CannotMove + "\r\nYou don't have a Delete Permission(Container 5)" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [no, rights] : c.rights) {
+            a_.task(no).SetRights(rights.empty() ? std::string(NoRights) : rights);
+        }
+        a_.select(c.selected);
+        const std::size_t before = BoxCount();
+        TTaskDragProc& drag = a_.drag();
+        drag.DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(c.dropOn));
+        if (c.menu >= 0) {
+            EXPECT_EQ(BoxCount(), before);
+            EXPECT_TRUE(drag.popTaskMove->isVisible());
+            drag.popTaskMove->hide();
+            QAction* items[] = { drag.miMoveUp, drag.miMoveDown, drag.miMoveSub };
+            items[c.menu]->trigger();
+        }
+        EXPECT_EQ(BoxCount(), before + 1);
+        EXPECT_EQ(LastBox(), c.box);
+        for (const auto& [no, rights] : c.rights) {
+            a_.task(no).SetRights(AllRights);
+        }
+    }
+    EXPECT_TRUE(RequestsOf(8, 16).empty());
+}
+
+TEST_F(NetTaskDragTest, UpAndDownAreOffOnTheRootAndDropsNeedTheOrderSort) {
+    a_.select({ 5 });
+    a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(0));
+    EXPECT_FALSE(a_.drag().miMoveUp->isEnabled());
+    EXPECT_FALSE(a_.drag().miMoveDown->isEnabled());
+    EXPECT_TRUE(a_.drag().miMoveSub->isEnabled());
+    a_.drag().popTaskMove->hide();
+
+    // The drop handler of the displayed tree, as a drag of the view ends on it.
+    plat::ViewDrag* drop = plat::ViewDrag::Of(a_.form.tvCtrlTasks);
+    bool accept = false;
+    drop->OnDragOver(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3), plat::dsDragMove, accept);
+    EXPECT_TRUE(accept);
+    a_.form.TreeProc->SortColumn = 0;
+    drop->OnDragDrop(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3));
+    EXPECT_EQ(
+        LastBox(), "If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
+    EXPECT_FALSE(a_.drag().popTaskMove->isVisible());
+    a_.form.TreeProc->SortColumn = 2;
+    drop->OnDragDrop(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3));
+    EXPECT_TRUE(a_.drag().popTaskMove->isVisible());
+    a_.drag().popTaskMove->hide();
+}
+
+TEST_F(NetTaskDragTest, MoveIntoSendsThePathsAndReloadsWithTheContainerInPlace) {
+    a_.task(1).CopyOwnerToChild = true;
+    a_.select({ 6, 5 });
+    a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3));
+    const int32_t firstChildOrder = a_.node(3)->FirstChild()->Record()->Order;
+    const std::vector<int32_t> order = a_.inTreeOrder({ 5, 6 });
+    ASSERT_TRUE(a_.drag().MoveInto());
+    const auto sent = RequestsOf(8, 16);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto move = peer::DecodeMoveContainers(sent[0]);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->srcPrjNo, 1);
+    EXPECT_EQ(move->targetPrjNo, 1);
+    // The owner of container 1, the nearest that copies it.
+    EXPECT_TRUE(move->newOwner);
+    EXPECT_EQ(move->targetNumbers, "0|1|3|");
+    EXPECT_EQ(move->targetAddress, "Apollo\\Container 1\\Container 3\\");
+    EXPECT_EQ(move->parentNo, 3);
+    EXPECT_EQ(move->order, firstChildOrder + 1);
+    // In tree order, they go last first.
+    ASSERT_EQ(move->containers.size(), 2u);
+    const int32_t last = order[1];
+    EXPECT_EQ(move->containers[0].no, last);
+    EXPECT_EQ(move->containers[0].namePath,
+        "Apollo\\Container 2\\Container " + std::to_string(last) + "\\");
+    EXPECT_EQ(move->containers[0].numberPath, "0|2|" + std::to_string(last) + "|");
+    EXPECT_EQ(move->containers[1].no, order[0]);
+    // The reload shows the containers under their new parent.
+    EXPECT_EQ(RequestsOf(8, 2).size(), 2u);
+    EXPECT_EQ(a_.parentOf(5), 3);
+    EXPECT_EQ(a_.parentOf(6), 3);
+}
+
+TEST_F(NetTaskDragTest, FailedMovesShowTheirBoxesAndReloadNothing) {
+    struct Case {
+        int8_t status;
+        std::string box;
+        peer::Fault fault = peer::Fault::None;
+    };
+    const Case cases[] = {
+        { -41,
+            "Fail \"Move Container\"\r\nParent Container does not exist!\r\n\r\nPlease Reload "
+            "Container Tree" },
+        { -34, "Login Error" },
+        { -7, "Fail \"Move Container\"" },
+        { 1, "Fail \"Move Container\"", peer::Fault::CloseInBody },
+    };
+    for (const Case& c : cases) {
+        peer_.SetReply(8, 16,
+            { peer::Step::Reply(peer::ReplyPacket(8, 16, c.status, "ok"), c.fault) });
+        const std::size_t loads = RequestsOf(8, 2).size();
+        a_.select({ 5 });
+        a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(4));
+        a_.drag().popTaskMove->hide();
+        EXPECT_FALSE(a_.drag().MoveInto());
+        EXPECT_EQ(LastBox(), c.box);
+        EXPECT_EQ(RequestsOf(8, 2).size(), loads);
+        EXPECT_FALSE(a_.detail.busy);
+    }
+}
+
+TEST_F(NetTaskDragTest, TooLongTargetPathIsRefusedBeforeAnythingIsSent) {
+    a_.task(3).Name = std::string(250, 'x');
+    a_.select({ 5 });
+    a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3));
+    a_.drag().popTaskMove->hide();
+    EXPECT_FALSE(a_.drag().MoveInto());
+    EXPECT_EQ(LastBox().rfind(CannotMove, 0), 0u);
+    EXPECT_TRUE(RequestsOf(8, 16).empty());
+}
+
+TEST_F(NetTaskDragTest, MoveBetweenWindowsReloadsBothAndFreesTheSource) {
+    Window b;
+    ASSERT_TRUE(open(b));
+    const std::size_t loads = RequestsOf(8, 2).size();
+    b.detail.ClearJournal();
+    b.select({ 12 });
+    a_.drag().DropContainers(a_.form.tvCtrlTasks, b.form.tvCtrlTasks, a_.pos(4));
+    a_.drag().popTaskMove->hide();
+    ASSERT_TRUE(a_.drag().MoveAbove());
+    EXPECT_EQ(RequestsOf(8, 2).size(), loads + 2);
+    EXPECT_EQ(a_.parentOf(12), 1);
+    EXPECT_EQ(b.parentOf(12), 1);
+    const auto journal = b.detail.Journal();
+    ASSERT_GE(journal.size(), 2u);
+    EXPECT_EQ(journal[0], "GanttSavePending");
+    EXPECT_EQ(journal[1], "DisablePanels");
+    EXPECT_FALSE(b.detail.busy);
+
+    // A failed move still reloads the source.
+    peer_.SetReply(8, 16, { peer::Step::Reply(peer::ReplyPacket(8, 16, -7, "")) });
+    b.select({ 11 });
+    a_.drag().DropContainers(a_.form.tvCtrlTasks, b.form.tvCtrlTasks, a_.pos(4));
+    a_.drag().popTaskMove->hide();
+    EXPECT_FALSE(a_.drag().MoveInto());
+    EXPECT_EQ(RequestsOf(8, 2).size(), loads + 3);
+    EXPECT_FALSE(b.detail.busy);
+}
+
+TEST_F(NetTaskDragTest, MoveUpAndDownStayAmongSiblingsOfOneParent) {
+    peer_.SetReply(8, 16, { peer::Step::Reply(peer::ReplyPacket(8, 16, 1, "")) });
+    TTaskViewNode* first = a_.shown(1)->FirstChild();
+    TTaskViewNode* second = first->NextSibling();
+    const int32_t upper = first->Record()->No;
+    const int32_t lower = second->Record()->No;
+    const int32_t upperOrder = first->Record()->Order;
+    a_.select({ lower });
+    a_.drag().MoveUp();
+    a_.select({ upper });
+    a_.drag().MoveDown();
+    const auto sent = RequestsOf(8, 16);
+    ASSERT_EQ(sent.size(), 2u);
+    const auto up = peer::DecodeMoveContainers(sent[0]);
+    const auto down = peer::DecodeMoveContainers(sent[1]);
+    ASSERT_TRUE(up && down);
+    EXPECT_EQ(up->parentNo, 1);
+    EXPECT_EQ(up->order, upperOrder + 1);
+    ASSERT_EQ(up->containers.size(), 1u);
+    EXPECT_EQ(up->containers[0].no, lower);
+    EXPECT_EQ(down->containers[0].no, upper);
+
+    // Picked subtrees of different parents side by side: neither moves.
+    a_.form.TreeProc->BuildMiniTree(std::vector<int32_t> { 7, 14 });
+    a_.form.FilterProc->Apply();
+    ASSERT_TRUE(a_.shown(7) && a_.shown(14));
+    ASSERT_EQ(a_.shown(7)->Parent(), nullptr);
+    ASSERT_EQ(a_.shown(14)->Parent(), nullptr);
+    for (int32_t no : { 7, 14 }) {
+        a_.select({ no });
+        a_.drag().MoveUp();
+        a_.drag().MoveDown();
+    }
+    EXPECT_EQ(RequestsOf(8, 16).size(), 2u);
+}
+
+TEST_F(NetTaskDragTest, CutAndCopyKeepWhatTheRightsAllow) {
+    const std::string noDelete = SetRight(std::string(AllRights), trID, false);
+    a_.task(3).SetRights(noDelete);
+    a_.task(6).SetRights(noDelete);
+    a_.select({ 3, 5, 6 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCut);
+    // The first refused in tree order is named.
+    const int32_t firstRefused = a_.inTreeOrder({ 3, 6 })[0];
+    EXPECT_EQ(boxes_.Boxes().back().caption, "Warning");
+    EXPECT_EQ(LastBox(),
+        "You don't have read or delete permission for \"Container " + std::to_string(firstRefused)
+            + "\" and 1 more containers");
+    EXPECT_EQ(TaskClipBoard->Root()->ChildCount(), 1);
+    EXPECT_EQ(TaskClipBoard->First()->Reference, a_.node(5));
+    EXPECT_FALSE(TaskClipBoard->IsLocked());
+
+    // A parent and its child copied: one item with one child; 5 stands apart.
+    const std::size_t before = BoxCount();
+    a_.select({ 1, 5, 3 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    EXPECT_EQ(BoxCount(), before);
+    ASSERT_EQ(TaskClipBoard->Root()->ChildCount(), 2);
+    TTaskClipItem* one = TaskClipBoard->First();
+    TTaskClipItem* five = one->NextItem();
+    if (one->Reference != a_.node(1)) {
+        std::swap(one, five);
+    }
+    EXPECT_EQ(one->Reference, a_.node(1));
+    ASSERT_EQ(one->ChildCount(), 1);
+    EXPECT_EQ(one->FirstItem()->Reference, a_.node(3));
+    EXPECT_EQ(five->Reference, a_.node(5));
+    EXPECT_FALSE(five->HasChildren());
+
+    // A locked clipboard is not refilled.
+    TaskClipBoard->Lock();
+    a_.select({ 7 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    EXPECT_EQ(LastBox(), "The Clipboard is locked by the other process, please try later");
+    EXPECT_EQ(TaskClipBoard->Root()->ChildCount(), 2);
+    TaskClipBoard->Unlock();
+}
+
+TEST_F(NetTaskDragTest, CopiesOfUsersWhoMayNotChangeOwnersAreTheirOwn) {
+    ClientConfig->CanChangeOwners = false;
+    a_.task(5).OwnerNo = 9;
+    a_.task(5).OwnerID = "devs";
+    a_.task(5).OwnerIsGroup = true;
+    // Without GR the entries stay behind.
+    a_.task(3).SetRights(SetRight(std::string(AllRights), trGR, false));
+    ASSERT_GT(a_.task(3).Permissions.Count(), 0);
+    a_.select({ 3, 5 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    a_.select({ 4 });
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    const auto adds = Adds();
+    ASSERT_EQ(adds.size(), 2u);
+    for (const auto& add : adds) {
+        EXPECT_EQ(add.container.ownerNo, peer::sample::AliceNo);
+        EXPECT_EQ(add.container.ownerId, "alice");
+        EXPECT_FALSE(add.container.ownerIsGroup);
+    }
+    ASSERT_EQ(a_.detail.saves.size(), 2u);
+    EXPECT_TRUE(a_.detail.saves[0].rights.empty() || a_.detail.saves[1].rights.empty());
+}
+
+TEST_F(NetTaskDragTest, PastedCopiesTakeTheOrderChainOfTheirPosition) {
+    a_.select({ 3, 5 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    const std::vector<int32_t> clipOrder = a_.inTreeOrder({ 3, 5 });
+    const int32_t targetOrder = a_.task(10).Order;
+    struct Case {
+        uint8_t position;
+        std::vector<uint16_t> positions;
+        int32_t parentNo;
+        bool chained; // the second takes the first's order from the reply
+    };
+    const Case cases[] = {
+        { TTaskDragProc::ppUp, { 0, 0 }, 4, true },
+        { TTaskDragProc::ppDown, { 1, 0 }, 4, true },
+        { TTaskDragProc::ppSub, { 2, 2 }, 10, false },
+    };
+    std::size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.position));
+        peer_.SetResponder(8, 4, [](const peer::Packet& request) {
+            const auto add = peer::DecodeAddContainer(request);
+            const int32_t order = add ? add->container.order + 100 : 0;
+            return peer::Script { peer::Step::Reply(
+                peer::ReplyTo(request, 1, peer::AddContainerReply(500 + order % 50, order))) };
+        });
+        a_.select({ 10 });
+        const int32_t before = a_.task(10).Order;
+        ASSERT_EQ(before, targetOrder);
+        a_.drag().PasteCopy(c.position);
+        const auto adds = Adds();
+        ASSERT_EQ(adds.size(), seen + 2);
+        const auto& last = adds[seen];
+        const auto& first = adds[seen + 1];
+        seen += 2;
+        // The last item goes first.
+        EXPECT_EQ(last.container.name, "Container " + std::to_string(clipOrder[1]));
+        EXPECT_EQ(first.container.name, "Container " + std::to_string(clipOrder[0]));
+        EXPECT_EQ(last.position, c.positions[0]);
+        EXPECT_EQ(first.position, c.positions[1]);
+        EXPECT_EQ(last.container.parentNo, c.parentNo);
+        EXPECT_EQ(first.container.parentNo, c.parentNo);
+        if (c.chained) {
+            EXPECT_EQ(last.container.order, targetOrder);
+            EXPECT_EQ(first.container.order, targetOrder + 100);
+            EXPECT_EQ(last.address, "Apollo\\Container 1\\Container 4\\");
+            EXPECT_EQ(last.numberPath, "0|1|4|");
+        } else {
+            EXPECT_EQ(last.container.order, 0);
+            EXPECT_EQ(first.container.order, 0);
+            EXPECT_EQ(last.numberPath, "0|1|4|10|");
+        }
+        EXPECT_TRUE(last.prjView);
+        EXPECT_EQ(last.prjNo, 1);
+        EXPECT_EQ(last.mainPrjNo, 1);
+        // Copies can be pasted again.
+        EXPECT_FALSE(TaskClipBoard->IsEmpty());
+    }
+}
+
+TEST_F(NetTaskDragTest, ChildCopiesLandUnderTheNewParentWithCappedEntries) {
+    // Container 3 carries bob's entry (IR and IP); 7 lies below it.
+    a_.select({ 3, 7 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    const std::string parentRights = SetRight(std::string(AllRights), trIR, false);
+    a_.task(4).SetRights(parentRights);
+    a_.select({ 4 });
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    const auto adds = Adds();
+    ASSERT_EQ(adds.size(), 2u);
+    EXPECT_EQ(adds[0].container.name, "Container 3");
+    EXPECT_EQ(adds[0].container.parentNo, 4);
+    EXPECT_EQ(adds[1].container.name, "Container 7");
+    const auto& saves = a_.detail.saves;
+    ASSERT_EQ(saves.size(), 2u);
+    const int32_t newParent = saves[0].taskNo;
+    EXPECT_EQ(adds[1].container.parentNo, newParent);
+    EXPECT_EQ(adds[1].address, "Apollo\\Container 1\\Container 4\\Container 3\\");
+    EXPECT_EQ(adds[1].numberPath, "0|1|4|" + std::to_string(newParent) + "|");
+    ASSERT_EQ(saves[0].rights.size(), 1u);
+    EXPECT_EQ(saves[0].rights[0], AndRights("000000000000000000100010", parentRights));
+    EXPECT_EQ(saves[0].owners[0], newParent);
+    // The reload shows the copies where they went.
+    ASSERT_NE(a_.node(newParent), nullptr);
+    EXPECT_EQ(a_.parentOf(newParent), 4);
+    EXPECT_EQ(a_.parentOf(saves[1].taskNo), newParent);
+
+    // A parent without GR gets no entries; one without the create right nothing at all.
+    const std::size_t adding = Adds().size();
+    a_.task(9).SetRights(SetRight(std::string(AllRights), trGR, false));
+    a_.select({ 9 });
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    EXPECT_EQ(Adds().size(), adding + 2);
+    EXPECT_EQ(saves.size(), 2u);
+    a_.task(9).SetRights(SetRight(std::string(AllRights), trTC, false));
+    a_.select({ 9 });
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    EXPECT_EQ(LastBox(), "You don't have a Create Permission(Container 9)");
+    EXPECT_EQ(Adds().size(), adding + 2);
+}
+
+TEST_F(NetTaskDragTest, FailureMidPasteKeepsWhatWasMadeAndReloads) {
+    a_.select({ 3, 5, 6 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    peer_.SetReply(8, 4,
+        { peer::Step::Reply(peer::ReplyPacket(8, 4, 1, peer::AddContainerReply(90, 5))),
+            peer::Step::Reply(peer::ReplyPacket(8, 4, -35, "")) });
+    const std::size_t loads = RequestsOf(8, 2).size();
+    a_.select({ 10 });
+    a_.drag().PasteCopy(TTaskDragProc::ppUp);
+    EXPECT_EQ(RequestsOf(8, 4).size(), 2u);
+    EXPECT_EQ(LastBox(), "The Project is not enabled\nPlease contact the system administrator");
+    EXPECT_EQ(RequestsOf(8, 2).size(), loads + 1);
+    EXPECT_EQ(TaskClipBoard->Root()->ChildCount(), 3);
+}
+
+TEST_F(NetTaskDragTest, AddContainerFailuresShowTheirBoxes) {
+    struct Case {
+        std::vector<peer::Step> reply;
+        std::string box;
+    };
+    const std::vector<Case> cases {
+        { { peer::Step::Reply(peer::ReplyPacket(8, 4, -41, "")) },
+            "Fail adding new Container\r\nParent Container does not exist!\r\n\r\nPlease "
+            "Reload Container Tree" },
+        { { peer::Step::Reply(peer::ReplyPacket(8, 4, -34, "")) }, "Login Error" },
+        { { peer::Step::Reply(peer::ReplyPacket(8, 4, -3, "")) }, "Fail adding new Container" },
+        // Status 1 without the new number.
+        { { peer::Step::Reply(peer::ReplyPacket(8, 4, 1, "")) }, "Fail adding new Container" },
+        { { peer::Step::Reply(peer::ReplyPacket(8, 4, 1, peer::AddContainerReply(3, 1)),
+              peer::Fault::CloseInBody) },
+            "Fail adding new Container" },
+    };
+    a_.select({ 5 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    for (const Case& c : cases) {
+        peer_.SetReply(8, 4, c.reply);
+        a_.select({ 10 });
+        const std::size_t before = BoxCount();
+        a_.drag().PasteCopy(TTaskDragProc::ppSub);
+        EXPECT_EQ(BoxCount(), before + 1);
+        EXPECT_EQ(LastBox(), c.box);
+        EXPECT_TRUE(a_.detail.saves.empty());
+    }
+}
+
+TEST_F(NetTaskDragTest, PastedCutsMoveWithinTheirMainProjectOnly) {
+    a_.select({ 5, 6 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCut);
+    // As if cut in a window of another main project.
+    TaskClipBoard->Project.MainPrjNo = 4;
+    a_.select({ 3 });
+    a_.drag().PasteCut(TTaskDragProc::ppSub);
+    EXPECT_EQ(LastBox(), "Can not move Containers between differnt projects.");
+    EXPECT_TRUE(RequestsOf(8, 16).empty());
+    // Copies may go there.
+    TaskClipBoard->Kind = TTaskClipBoard::ckContainersCopied;
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    EXPECT_EQ(RequestsOf(8, 4).size(), 2u);
+
+    // Cut again in this project: the paste moves them and empties the clipboard.
+    a_.select({ 5, 6 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCut);
+    const int32_t last = a_.inTreeOrder({ 5, 6 })[1];
+    a_.select({ 3 });
+    a_.drag().PasteCut(TTaskDragProc::ppSub);
+    const auto moves = RequestsOf(8, 16);
+    ASSERT_EQ(moves.size(), 1u);
+    const auto move = peer::DecodeMoveContainers(moves[0]);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->parentNo, 3);
+    ASSERT_EQ(move->containers.size(), 2u);
+    EXPECT_EQ(move->containers[0].no, last);
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(a_.parentOf(5), 3);
+}
+
+TEST_F(NetTaskDragTest, ClipboardOutlivesItsSourceSafely) {
+    // Cut, the source reloads: nothing is left to paste.
+    a_.select({ 5 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCut);
+    ASSERT_EQ(a_.form.ReloadTasks(nullptr, -1), 0);
+    a_.select({ 3 });
+    a_.drag().PasteCut(TTaskDragProc::ppSub);
+    EXPECT_TRUE(RequestsOf(8, 16).empty());
+
+    // Copy, the source window goes: the copies paste from their records.
+    {
+        Window b;
+        ASSERT_TRUE(open(b));
+        b.select({ 6 });
+        b.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    }
+    ASSERT_FALSE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(TaskClipBoard->First()->Reference, nullptr);
+    a_.select({ 3 });
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    const auto adds = Adds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].container.name, "Container 6");
+    EXPECT_EQ(adds[0].container.parentNo, 3);
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/TaskUserFixture.h"
+#include "tests/foundation/HandRecord.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace taskuser;
+namespace hr = handrecord;
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const std::string BobBefore = Rights({ trIR });
+const std::string BobEdited = Rights({ trTC, trIR });
+
+std::string HandEntry(int32_t owner, int32_t member, uint8_t type, const std::string& rights) {
+    return hr::Sub(hr::I32(owner) + hr::I32(member) + hr::U8(type) + hr::Str(rights));
+}
+
+// Walls is shown to alice, an administrator, and bob's own row has TC ticked.
+class NetTaskUserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(logDir_.path(), "");
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        main_->UserNo = AliceNo;
+        main_->UserID = "alice";
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        f_.ctrl.server = { peer_.Host(), peer_.Port() };
+        f_.Select(4);
+        f_.process->RefreshPermissionList();
+        f_.Click(f_.Find("bob", true), trTC);
+        ASSERT_EQ(f_.entry(f_.Find("bob", true)).Rights, BobEdited);
+        f_.detail.ClearJournal();
+    }
+    void TearDown() override { SetMainConnection(nullptr); }
+
+    // The requests (8,11) the peer received on a connection.
+    std::vector<peer::Packet> Saves(int connection) const {
+        std::vector<peer::Packet> saves;
+        for (const peer::Received& r : peer_.Journal(connection)) {
+            if (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 11) {
+                saves.push_back(*r.packet);
+            }
+        }
+        return saves;
+    }
+    std::string StoredBobRights() {
+        const TPrjUsersList& stored = f_.ctrl.FindTask(1, 4)->Permissions;
+        for (int i = 0; i < stored.Count(); ++i) {
+            if (stored.GetUser(i)->MemberNo == BobNo) {
+                return stored.GetUser(i)->Rights;
+            }
+        }
+        return {};
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir logDir_;
+    peer::TestPeer peer_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    UsersListFixture f_ { { AliceNo, true, { ManagersNo } } };
+};
+
+} // namespace
+
+TEST_F(NetTaskUserTest, SubmitSendsExactlyTheOwnEntriesAndStoresThem) {
+    peer_.SetResponder(8, 11, [](const peer::Packet& request) {
+        return peer::Script { peer::Step::Reply(peer::ReplyTo(request, 1, std::string())) };
+    });
+    EXPECT_EQ(f_.process->SubmitUsers(), TTransThread::resDone);
+
+    const auto saves = Saves(1);
+    ASSERT_EQ(saves.size(), 1u);
+    // The shown own rows in list order, then the entry of the user nobody knows, untouched.
+    const std::string mr = Rights({ trMR });
+    EXPECT_EQ(saves[0].params.value_or(""),
+        hr::NamedI32("PrjNO", 1) + hr::NamedI32("TaskNO", 4) + hr::NamedI32("CNT", 4)
+            + HandEntry(4, AliceNo, etUser, mr) + HandEntry(4, BobNo, etUser, BobEdited)
+            + HandEntry(4, ManagersNo, etGroup, mr) + HandEntry(4, 99, etUser, mr));
+    EXPECT_EQ(StoredBobRights(), BobEdited);
+    EXPECT_EQ(f_.ctrl.FindTask(1, 4)->Permissions.Count(), 4);
+    EXPECT_EQ(f_.Rows(),
+        (std::vector<std::string> { "alice (own)", "bob (inherited)", "bob (own)",
+            "carol (inherited)", "Managers (own)", "All Users (inherited)" }));
+    EXPECT_EQ(f_.detail.Journal(), (Calls { "DisablePanels", "EnablePanels" }));
+    EXPECT_TRUE(peer_.WaitClosed(1));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(NetTaskUserTest, FailedSaveKeepsTheEditAndTheStoredEntries) {
+    struct Case {
+        const char* name;
+        int8_t status;
+        peer::Fault fault;
+        const char* box;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        { "not signed in", -34, peer::Fault::None, "Login Error",
+            "Not Login Error : SUB_PRJ_SAVE_TASK_USERS - PrjNo:1, TaskNo:4" },
+        { "refused", -1, peer::Fault::None, "Fail Saving Container Users",
+            "Error : SUB_PRJ_SAVE_TASK_USERS - PrjNo:1, TaskNo:4" },
+        { "dropped mid-frame", 1, peer::Fault::CloseInBody, "Fail Saving Container Users",
+            "Error : SUB_PRJ_SAVE_TASK_USERS - PrjNo:1, TaskNo:4" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int connection = peer_.Connections();
+        peer_.SetResponder(8, 11, [c](const peer::Packet& request) {
+            return peer::Script { peer::Step::Reply(
+                peer::ReplyTo(request, c.status, std::string()), c.fault) };
+        });
+        f_.detail.ClearJournal();
+        EXPECT_EQ(f_.process->SubmitUsers(), TTransThread::resFailed);
+        EXPECT_EQ(Saves(connection).size(), 1u);
+        ASSERT_FALSE(boxes_.Boxes().empty());
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        EXPECT_EQ(boxes_.Boxes().back().caption, "Error");
+        const auto lines = nettest::ErrorLines(logDir_.path());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.logLine);
+        EXPECT_EQ(f_.entry(f_.Find("bob", true)).Rights, BobEdited);
+        EXPECT_EQ(StoredBobRights(), BobBefore);
+        EXPECT_EQ(f_.detail.Journal(), (Calls { "DisablePanels", "EnablePanels" }));
+    }
+}
+
+TEST_F(NetTaskUserTest, CancelledSilentSaveReturnsTwoAndKeepsTheEdit) {
+    // No answer to (8,11): the worker waits until the run is cancelled.
+    nettest::CancelWhenAsked cancel(peer_, 1);
+    EXPECT_EQ(f_.process->SubmitUsers(), TTransThread::resCancelled);
+    EXPECT_EQ(f_.detail.Journal(), (Calls { "DisablePanels", "EnablePanels" }));
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Would you like to cancel?");
+    EXPECT_EQ(f_.entry(f_.Find("bob", true)).Rights, BobEdited);
+    EXPECT_EQ(StoredBobRights(), BobBefore);
+    EXPECT_TRUE(peer_.WaitClosed(1));
+    EXPECT_TRUE(nettest::LiveProgressWindows().empty());
+}
+
+TEST_F(NetTaskUserTest, SampleProjectKeepsTheSubmittedEntries) {
+    peer::TestPeer sample;
+    peer::InstallSampleProjectInfo(sample);
+    TPrjUsersList entries;
+    auto entry = std::make_unique<TPrjUser>();
+    entry->OwnerNo = 5;
+    entry->MemberNo = peer::sample::CarolNo;
+    entry->EntryType = etUser;
+    entry->Rights = Rights({ trGR });
+    entries.Add(std::move(entry));
+    const auto save = [&](int32_t taskNo) {
+        bool saved = false;
+        RunTransferOnServer(
+            nullptr, { sample.Host(), sample.Port() }, "Save Users",
+            [&](TSockThread* t) {
+                if (ConnectWorker(t)) {
+                    TStreamData scratch;
+                    saved = SaveTaskUsers(1, taskNo, entries, scratch, t);
+                    t->Disconnect();
+                }
+            },
+            {}, {}, nullptr);
+        return saved;
+    };
+    EXPECT_TRUE(save(5));
+    EXPECT_FALSE(save(6)) << "entries of another container are refused";
+
+    const auto carolOnFive = [&] {
+        TSockClient client(sample.Host(), sample.Port());
+        EXPECT_TRUE(client.Connect());
+        TCmdPacket request;
+        request.Init(8, 2);
+        request.GetParams().WriteIntegerByName(1, "PRJNO");
+        EXPECT_EQ(client.SendPacket(request), 1);
+        TCmdPacket reply;
+        client.ReceivePacket(reply);
+        plat::MemoryStream tasks;
+        reply.GetParams().ReadStreamByName(tasks, "TASKS");
+        TStreamData info(tasks);
+        plat::MemoryStream users;
+        info.ReadStreamByName(users, "USERS");
+        TStreamData list(users);
+        list.ReadIntegerByName("CNT");
+        std::vector<std::string> found;
+        while (!list.AtEnd()) {
+            TPrjUser e;
+            e.ReadFromStream(list);
+            if (e.OwnerNo == 5) {
+                found.push_back(std::to_string(e.MemberNo) + " " + e.Rights);
+            }
+        }
+        return found;
+    }();
+    EXPECT_EQ(carolOnFive,
+        (std::vector<std::string> {
+            std::to_string(peer::sample::CarolNo) + " " + Rights({ trGR }) }));
+}
+
+TEST_F(NetTaskUserTest, RowsOfAnotherContainerAreNeverSubmitted) {
+    // Build became current while the list still shows Walls.
+    f_.Select(2);
+    const int connections = peer_.Connections();
+    EXPECT_EQ(f_.process->SubmitUsers(), TTransThread::resFailed);
+    EXPECT_EQ(peer_.Connections(), connections);
+    EXPECT_EQ(f_.Rows(), (std::vector<std::string> { "All Users (inherited)" }));
+    EXPECT_EQ(StoredBobRights(), BobBefore);
+}

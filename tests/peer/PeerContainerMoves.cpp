@@ -1,0 +1,156 @@
+#include "tests/peer/PeerContainerMoves.h"
+
+#include "tests/peer/PeerFieldReader.h"
+
+namespace peer {
+
+namespace {
+
+// The fields of ContainerRecord, read back; copyOwner gets the flag the spec lacks.
+ContainerSpec readContainer(FieldReader& r, bool& copyOwner) {
+    ContainerSpec c;
+    c.no = r.integer();
+    c.name = r.shortText();
+    c.ownerNo = r.integer();
+    c.ownerId = r.shortText();
+    c.ownerIsGroup = r.boolean();
+    c.coordinatorNo = r.integer();
+    c.coordinatorId = r.shortText();
+    copyOwner = r.boolean();
+    r.date(); // start
+    r.date(); // end
+    r.boolean(); // working days used
+    r.word(); // working days
+    r.boolean(); // actual end used
+    r.date(); // actual end
+    r.word(); // actual days
+    c.fontColor = r.integer();
+    c.bgColor = r.integer();
+    r.date(); // last change
+    c.logCount = r.integer();
+    c.read = r.boolean();
+    r.byte(); // date kind
+    c.classId = r.shortText();
+    c.classData = r.longText();
+    c.status = r.byte();
+    c.order = r.integer();
+    r.boolean(); // show number
+    r.byte(); // date display
+    c.logExpirationDays = r.integer();
+    c.isVirtual = r.boolean();
+    c.parentNo = r.integer();
+    c.statusIconMode = r.boolean();
+    c.supportiveIcon = r.byte();
+    c.miniTreeRoot = r.boolean();
+    return c;
+}
+
+} // namespace
+
+std::optional<ContainerSpec> DecodeContainerRecord(const std::string& bytes) {
+    const auto fields = ParseRecord(bytes);
+    if (!fields) {
+        return std::nullopt;
+    }
+    FieldReader r(*fields);
+    bool copyOwner = false;
+    ContainerSpec c = readContainer(r, copyOwner);
+    if (!r.ok() || !r.atEnd()) {
+        return std::nullopt;
+    }
+    return c;
+}
+
+std::optional<AddContainerRequest> DecodeAddContainer(const Packet& request) {
+    return DecodeRequest<AddContainerRequest>(request, 8, 4, [](FieldReader& r) {
+        AddContainerRequest q;
+        q.position = r.word("TASKPOS");
+        q.prjNo = r.integer("PRJNO");
+        q.mainPrjNo = r.integer("PARENT");
+        const std::string info = r.record("INFO");
+        if (r.ok()) {
+            const auto fields = ParseRecord(info);
+            if (!fields) {
+                r.fail();
+                return q;
+            }
+            FieldReader inner(*fields);
+            q.container = readContainer(inner, q.copyOwner);
+            if (!inner.ok() || !inner.atEnd()) {
+                r.fail();
+            }
+        }
+        q.prjView = r.boolean("PRJ_VIEW");
+        if (q.prjView) {
+            q.address = r.longText("ADDR");
+            q.numberPath = r.longText("ADDR_NO");
+        }
+        return q;
+    });
+}
+
+std::optional<MoveContainersRequest> DecodeMoveContainers(const Packet& request) {
+    return DecodeRequest<MoveContainersRequest>(request, 8, 16, [](FieldReader& r) {
+        MoveContainersRequest q;
+        q.srcPrjNo = r.integer("SRC_PRJ");
+        q.targetPrjNo = r.integer("TARGET_PRJ");
+        q.newOwner = r.boolean("NEW_OWNER");
+        if (q.newOwner) {
+            q.ownerNo = r.integer("OWNERNO");
+            q.ownerId = r.shortText("OWNERID");
+            q.ownerIsGroup = r.boolean("GRPOWNER");
+        }
+        q.targetNumbers = r.shortText("Tar_ADDR_NOs");
+        q.targetAddress = r.shortText("Tar_ADDRESS");
+        q.parentNo = r.integer("Tar_Parent");
+        q.order = r.integer("Tar_Order");
+        const int32_t n = r.count();
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            MovedContainer m;
+            m.no = r.integer();
+            m.name = r.shortText();
+            m.namePath = r.longText();
+            m.numberPath = r.longText();
+            q.containers.push_back(m);
+        }
+        return q;
+    });
+}
+
+std::optional<SaveTaskUsersRequest> DecodeSaveTaskUsers(const Packet& request) {
+    return DecodeRequest<SaveTaskUsersRequest>(request, 8, 11, [](FieldReader& r) {
+        SaveTaskUsersRequest q;
+        q.prjNo = r.integer("PrjNO");
+        q.taskNo = r.integer("TaskNO");
+        const int32_t n = r.count();
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            const auto fields = ParseRecord(r.record());
+            if (!fields) {
+                r.fail();
+                break;
+            }
+            FieldReader e(*fields);
+            EntrySpec entry;
+            entry.containerNo = e.integer();
+            entry.memberNo = e.integer();
+            entry.entryType = e.byte();
+            entry.rights = e.shortText();
+            if (!e.ok() || !e.atEnd()) {
+                r.fail();
+            }
+            q.entries.push_back(entry);
+        }
+        return q;
+    });
+}
+
+std::string AddContainerReply(int32_t no, int32_t order, const std::string& logDate) {
+    return RecordWriter()
+        .Integer(no, "NO")
+        .DateTime(logDate, "LOGDATE")
+        .Integer(0, "LOGCOUNT")
+        .Integer(order, "ORDER")
+        .Bytes();
+}
+
+} // namespace peer

@@ -1,0 +1,179 @@
+#include "platform/ui/RichViewBridge.h"
+
+#include "document/RichView.h"
+#include "platform/core/MemoryStream.h"
+#include "tests/document/RVFTestDocs.h"
+
+#include "document/RVGraphic.h"
+#include "document/RVItem.h"
+#include "document/RVTable.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Rvf(const TCustomRichView& view) {
+    plat::MemoryStream stream;
+    EXPECT_TRUE(view.WriteRvfStream(stream));
+    return stream.Bytes();
+}
+
+} // namespace
+
+TEST(GuiRichViewBridge, GeneratedDocumentsComeBackByteForByte) {
+    for (const bool binary : { true, false }) {
+        for (uint32_t seed = 1; seed <= 120; ++seed) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << (binary ? " binary" : " hex"));
+            TCustomRichView view;
+            rvftest::Generate(view, seed, 1 + static_cast<int>(seed % 12));
+            if (!binary) {
+                view.RVFOptions &= ~rvfoSaveBinary;
+            }
+            const std::string before = Rvf(view);
+            const std::string described = rvftest::DescribeView(view) + rvftest::Describe(view.RVData);
+            QTextDocument doc;
+            plat::RichViewToDocument(view, doc);
+            plat::DocumentToRichView(doc, view);
+            ASSERT_EQ(rvftest::DescribeView(view) + rvftest::Describe(view.RVData), described);
+            ASSERT_EQ(Rvf(view), before);
+        }
+    }
+}
+
+namespace {
+
+// A small document: "Hello world" and a picture, a link, a 2 x 2 table.
+void Fixture(TCustomRichView& view) {
+    view.Style.TextStyles.Add().StyleName = "Normal";
+    TFontInfo& jump = view.Style.TextStyles.Add();
+    jump.Jump = true;
+    jump.Style = SetOf({ fsUnderline });
+    view.Style.ParaStyles.Add();
+    auto text = [&view](TCustomRVData& data, int32_t style, const char* s, bool cont) {
+        auto item = std::make_unique<TRVTextItemInfo>(style);
+        item->ItemText = s;
+        item->Set(ContinuesPara, cont);
+        data.Items.push_back(std::move(item));
+        (void)view;
+    };
+    text(view.RVData, 0, "Hello world", false);
+    auto picture = std::make_unique<TRVGraphicItemInfo>();
+    picture->Image = rvftest::EncodedPicture("TPNGObject", "png");
+    picture->Set(ContinuesPara, true);
+    view.RVData.Items.push_back(std::move(picture));
+    text(view.RVData, 1, "site", false);
+    view.RVData.Items.back()->Tag = "http://a.example/";
+    auto table = std::make_unique<TRVTableItemInfo>();
+    table->SetSize(2, 2);
+    for (int r = 0; r < 2; ++r) {
+        for (int c = 0; c < 2; ++c) {
+            TRVTableCellData& cell = *table->Cell(r, c);
+            cell.Style = &view.Style;
+            cell.Color = 0x00FF00 + r;
+            cell.Items.clear();
+            text(cell, 0, r == 0 ? "head" : "cell", false);
+        }
+    }
+    view.RVData.Items.push_back(std::move(table));
+    text(view.RVData, 0, "end", false);
+}
+
+std::string Described(const TCustomRichView& view) {
+    return rvftest::DescribeView(view) + rvftest::Describe(view.RVData);
+}
+
+QTextCursor Find(QTextDocument& doc, const QString& text) {
+    QTextCursor c = doc.find(text);
+    EXPECT_FALSE(c.isNull()) << text.toStdString();
+    return c;
+}
+
+} // namespace
+
+TEST(GuiRichViewBridge, AnEditChangesExactlyWhatItTouches) {
+    struct Case {
+        const char* name;
+        std::function<void(QTextDocument&)> edit;
+        std::function<void(TCustomRichView&)> expect;
+    };
+    const Case cases[] = {
+        { "type a character",
+            [](QTextDocument& doc) {
+                QTextCursor c = Find(doc, "world");
+                c.clearSelection();
+                c.insertText("!");
+            },
+            [](TCustomRichView& v) { v.RVData.Item(0).ItemText = "Hello world!"; } },
+        { "bold a word",
+            [](QTextDocument& doc) {
+                QTextCursor c = Find(doc, "world");
+                QTextCharFormat bold;
+                bold.setFontWeight(QFont::Bold);
+                c.mergeCharFormat(bold);
+            },
+            [](TCustomRichView& v) {
+                TFontInfo bold = v.Style.TextStyles[0];
+                bold.Style = SetOf({ fsBold });
+                bold.Standard = false;
+                v.Style.TextStyles.Add() = bold;
+                v.RVData.Item(0).ItemText = "Hello ";
+                auto word = std::make_unique<TRVTextItemInfo>(2);
+                word->ItemText = "world";
+                word->Set(ContinuesPara, true);
+                v.RVData.Items.insert(v.RVData.Items.begin() + 1, std::move(word));
+            } },
+        { "delete a picture",
+            [](QTextDocument& doc) {
+                QTextCursor c = Find(doc, "world");
+                c.clearSelection();
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            },
+            [](TCustomRichView& v) { v.RVData.Items.erase(v.RVData.Items.begin() + 1); } },
+        { "change a link",
+            [](QTextDocument& doc) {
+                QTextCursor c = Find(doc, "site");
+                QTextCharFormat f = c.charFormat();
+                f.setAnchorHref("http://b.example/");
+                c.setCharFormat(f);
+            },
+            [](TCustomRichView& v) { v.RVData.Item(2).Tag = "http://b.example/"; } },
+        { "add a table row",
+            [](QTextDocument& doc) {
+                QTextCursor c = Find(doc, "cell");
+                c.currentTable()->insertRows(1, 1);
+            },
+            [](TCustomRichView& v) {
+                auto& table = static_cast<TRVTableItemInfo&>(v.RVData.Item(3));
+                TRVTableRow row;
+                for (int c = 0; c < 2; ++c) {
+                    // A new row takes the values of the one it was made from, empty.
+                    auto cell = std::make_unique<TRVTableCellData>();
+                    cell->Style = &v.Style;
+                    cell->Color = table.Cell(1, c)->Color;
+                    row.Cells.push_back(std::move(cell));
+                }
+                table.Rows.insert(table.Rows.begin() + 1, std::move(row));
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        Fixture(view);
+        QTextDocument doc;
+        plat::RichViewToDocument(view, doc);
+        c.edit(doc);
+        plat::DocumentToRichView(doc, view);
+        TCustomRichView expected;
+        Fixture(expected);
+        c.expect(expected);
+        EXPECT_EQ(Described(view), Described(expected));
+        EXPECT_EQ(Rvf(view), Rvf(expected));
+    }
+}

@@ -1,0 +1,170 @@
+#include "platform/ui/LinkTargets.h"
+#include "platform/ui/RichViewControl.h"
+
+#include "document/RVGraphic.h"
+#include "document/RVItem.h"
+#include "document/RVTable.h"
+#include "document/RichView.h"
+#include "tests/document/RVFTestDocs.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(GuiLinkTargets, DocumentLinksNeverReachTheShellUnchecked) {
+    testsupport::TempDir dir;
+    const std::string program = dir.file("tool");
+    ASSERT_TRUE(testsupport::WriteFileBytes(program, "#!/bin/sh\n"));
+    QFile::setPermissions(QString::fromStdString(program), QFile::ReadOwner | QFile::ExeOwner);
+    const std::string text = dir.file("notes.txt");
+    ASSERT_TRUE(testsupport::WriteFileBytes(text, "notes"));
+    const auto inApp = [](const QString& t) { return t.startsWith("wqn:\\") || t.startsWith("wqr:\\"); };
+    using A = plat::TLinkAction;
+    const struct {
+        QString target;
+        A action;
+    } cases[] = {
+        { "http://example.com/a?b=c", A::OpenUrl },
+        { "HTTPS://example.com", A::OpenUrl },
+        { "ftp://files.example.com/x", A::OpenUrl },
+        { "mailto:bob@example.com", A::OpenUrl },
+        { "wqn:\\1\\12\\3", A::InApp },
+        { "wqr:\\1\\Scans", A::InApp },
+        { "file://" + QString::fromStdString(text), A::AskOpenFile },
+        { QString::fromStdString(text), A::AskOpenFile },
+        { "file://" + QString::fromStdString(program), A::Refuse },
+        { QString::fromStdString(program), A::Refuse },
+        { "/usr/share/applications/any.desktop", A::Refuse },
+        { "/tmp/run.sh", A::Refuse },
+        { "javascript:alert(1)", A::Refuse },
+        { "smb://host/share", A::Refuse },
+        { "C:\\Windows\\notepad.exe", A::Refuse },
+        { "file://otherhost/x", A::Refuse },
+        { "", A::Refuse },
+        { "   ", A::Refuse },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        EXPECT_EQ(plat::LinkActionFor(c.target, inApp, plat::IsExecutableFile), c.action);
+    }
+}
+
+namespace {
+
+void SmallDocument(TCustomRichView& view) {
+    view.Style.TextStyles.Add().StyleName = "Normal";
+    TFontInfo& jump = view.Style.TextStyles.Add();
+    jump.Jump = true;
+    jump.Color = 0xFF0000;
+    view.Style.ParaStyles.Add();
+    auto text = std::make_unique<TRVTextItemInfo>(0);
+    text->ItemText = "see ";
+    view.RVData.Items.push_back(std::move(text));
+    auto link = std::make_unique<TRVTextItemInfo>(1);
+    link->ItemText = "the site";
+    link->Tag = "http://a.example/";
+    link->Set(ContinuesPara, true);
+    view.RVData.Items.push_back(std::move(link));
+    auto picture = std::make_unique<TRVGraphicItemInfo>();
+    picture->Image = rvftest::EncodedPicture("TPNGObject", "png");
+    picture->Set(ContinuesPara, true);
+    view.RVData.Items.push_back(std::move(picture));
+}
+
+} // namespace
+
+TEST(GuiRichView, CopyAndPasteBetweenViewsKeepStylesTagsAndPictures) {
+    TRichViewEdit from;
+    SmallDocument(from.Model());
+    from.Format();
+    TRichViewEdit to;
+    to.Model().Style.TextStyles.Add().StyleName = "Other";
+    to.Model().Style.ParaStyles.Add();
+    to.Format();
+    from.selectAll();
+    from.copy();
+    to.paste();
+    to.UpdateModel();
+    const TCustomRichView& got = to.Model();
+    ASSERT_EQ(got.RVData.ItemCount(), 3) << rvftest::Describe(got.RVData);
+    const auto& link = got.RVData.Item(1);
+    EXPECT_EQ(link.ItemText, "the site");
+    EXPECT_EQ(link.Tag, std::optional<std::string>("http://a.example/"));
+    ASSERT_LT(link.StyleNo, got.Style.TextStyles.Count());
+    EXPECT_TRUE(got.Style.TextStyles[link.StyleNo].Jump);
+    EXPECT_EQ(got.Style.TextStyles[link.StyleNo].Color, 0xFF0000);
+    const auto* picture = dynamic_cast<const TRVGraphicItemInfo*>(&got.RVData.Item(2));
+    ASSERT_TRUE(picture && picture->Image);
+    EXPECT_EQ(picture->Image->Data(), rvftest::EncodedPicture("TPNGObject", "png")->Data());
+    // The sheet only grew: the style the view had keeps its number.
+    EXPECT_EQ(got.Style.TextStyles[0].StyleName, "Other");
+}
+
+TEST(GuiRichView, PastedHtmlFromOutsideBecomesStyledText) {
+    TRichViewEdit view;
+    view.Model().Style.TextStyles.Add();
+    view.Model().Style.ParaStyles.Add();
+    view.Format();
+    QMimeData* html = new QMimeData;
+    html->setHtml("<p>plain <b>bold</b> <a href=\"http://x.example/\">link</a></p>");
+    QApplication::clipboard()->setMimeData(html);
+    view.paste();
+    view.UpdateModel();
+    const TCustomRichView& got = view.Model();
+    std::string texts;
+    bool linked = false;
+    for (const auto& item : got.RVData.Items) {
+        texts += item->ItemText + "|";
+        linked = linked || (item->Tag == std::optional<std::string>("http://x.example/")
+            && got.Style.TextStyles[item->StyleNo].Jump);
+    }
+    EXPECT_EQ(texts, "plain |bold| |link|");
+    EXPECT_TRUE(linked);
+}
+
+TEST(GuiRichView, ALargeDocumentShowsInSlicesWithoutFreezing) {
+    auto model = std::make_unique<TCustomRichView>();
+    rvftest::Generate(*model, 7, 4000);
+    TRichView reference;
+    rvftest::Generate(reference.Model(), 7, 4000);
+    reference.Format();
+
+    TRichView view;
+    QSignalSpy loaded(&view, &TRichView::Loaded);
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    beat.start();
+    view.ShowModel(std::move(model));
+    EXPECT_TRUE(view.Loading());
+    EXPECT_GT(view.document()->characterCount(), 1); // the first screen at once
+    ASSERT_TRUE(loaded.wait(30000));
+    beat.stop();
+    EXPECT_LT(longest, 200);
+    EXPECT_EQ(view.toPlainText(), reference.toPlainText());
+
+    // A new model abandons what is left of a load.
+    auto first = std::make_unique<TCustomRichView>();
+    rvftest::Generate(*first, 8, 4000);
+    auto second = std::make_unique<TCustomRichView>();
+    SmallDocument(*second);
+    view.ShowModel(std::move(first));
+    view.ShowModel(std::move(second));
+    EXPECT_FALSE(view.Loading());
+    EXPECT_TRUE(view.toPlainText().startsWith("see the site"));
+}
