@@ -1,4 +1,5 @@
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcPositionConfig.h"
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcCategory.h"
@@ -13,6 +14,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/SampleContainers.h"
@@ -1645,6 +1647,28 @@ TEST_F(NetTaskControlTest, SubNodesJoinAndLeaveTheSelectionAroundTheCurrentNode)
     window_.SelectSubNodes(false);
     EXPECT_EQ(SelectionOf(*window_.tvCtrlTasks).size(), 1u);
     EXPECT_EQ(window_.GetSelectedTaskNo(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The category panel keeps the height the user gave it, across windows.
+TEST_F(NetTaskControlTest, CategoryPanelHeightIsKeptInThePositions) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    PositionConfig->TaskCateHeight = 123;
+    window_.resize(380, 700);
+    window_.show();
+    window_.LoadGeometry();
+    EXPECT_EQ(window_.pnlCategory->height(), 123);
+    // Below the panel the splitter, then the mini-tree take the rest.
+    EXPECT_EQ(window_.spCategory->geometry().top(), 123);
+    EXPECT_GT(window_.tvMiniTree->height(), 100);
+
+    window_.pnlCategory->resize(window_.pnlCategory->width(), 150);
+    window_.SaveGeometry();
+    EXPECT_EQ(PositionConfig->TaskCateHeight, 150);
+    PositionConfig.reset();
 }
 
 } // namespace
