@@ -12,7 +12,6 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
-#include "client/tasks/srcTeams.h"
 #include "client/tasks/srcUserIcons.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ScreenSampler.h"
@@ -140,11 +139,9 @@ void TfrmCtrl::RunTaskCommand(int entry) {
         if (entry == 14) {
             TCtrlMainParts* parts = CtrlMainParts();
             TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
-            dialog.Prepare(Teams.get(), -1, false);
             RunPropertyDialog(dialog, true, true);
         } else {
             TfrmSelectCoordinator dialog(this, &UserImages());
-            dialog.Prepare(Teams.get(), -1);
             RunPropertyDialog(dialog, true, true);
         }
         break;
