@@ -47,3 +47,67 @@ TDeletedProjectPaths DeletedProjectPaths(
 std::string DeletedDateFile(const TClientConfig& config);
 TDateTime ReadProjectsDeletedDate(const TClientConfig& config);
 bool WriteProjectsDeletedDate(const TClientConfig& config, TDateTime date);
+
+class QComboBox;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TPages;
+class TSockClient;
+class TSockThread;
+
+// The main window's Projects page, as the project list drives it; the controls stay the
+// main window's.
+struct TProjectsPageControls {
+    QWidget* Page = nullptr;
+    QTreeWidget* lvPrjList = nullptr;
+    QSpinBox* seRows = nullptr;
+    QComboBox* cbPages = nullptr;
+    QToolButton* btnPrev2 = nullptr;
+    QToolButton* btnPrev = nullptr;
+    QToolButton* btnNext = nullptr;
+    QToolButton* btnNext2 = nullptr;
+    QToolButton* btnReloadPrjList = nullptr;
+};
+
+// The paged list of the server's projects. The requests run on workers without waiting,
+// the page disabled meanwhile; the rows, the page box and the buttons change only on the
+// GUI thread, in one step after the reply was read into plain records.
+class TPrjList {
+public:
+    TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection);
+    ~TPrjList();
+    TPrjList(const TPrjList&) = delete;
+    TPrjList& operator=(const TPrjList&) = delete;
+
+    void Clear();
+    // The rows box (its minimum when it holds no good number), then the page it gives.
+    void ApplyRows();
+    void LoadPage(int32_t page, bool forced);
+    // The page buttons and the page box.
+    void btnPrev2Click();
+    void btnPrevClick();
+    void btnNextClick();
+    void btnNext2Click();
+    void cbPagesChange(int index);
+
+    int RowCount() const;
+    const TPrjListItem* Item(int row) const;
+    static std::string GetItemHint(const TPrjListItem& item);
+
+    bool Loaded = false;
+    std::unique_ptr<TPages> Pages;
+
+private:
+    void LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateTime delDate, bool admin,
+        TProjectListReply& reply, bool& received);
+    void TakeReply(TProjectListReply& reply, bool received, uint16_t rows);
+    void DisableProjectsPage();
+    void EnableProjectsPage();
+
+    TProjectsPageControls c_;
+    TSockClient& main_;
+    std::vector<std::unique_ptr<TPrjListItem>> items_;
+};

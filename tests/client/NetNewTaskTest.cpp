@@ -118,6 +118,8 @@ protected:
 
     nettest::Watchdog watchdog_ { 60 };
     testsupport::TempDir dir_;
+    testsupport::TempDir home_;
+    testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
     peer::TestPeer peer_;
     std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;

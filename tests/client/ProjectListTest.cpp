@@ -140,6 +140,8 @@ TEST(ProjectList, MoveBodyCarriesTheOrdersOfTheLevelAndNothingForEqualOrders) {
 
 TEST(ProjectList, DeletedProjectsLeaveTheCacheInADataFolder) {
     testsupport::TempDir dir;
+    testsupport::TempDir home;
+    const testsupport::ScopedEnv dataHome("XDG_DATA_HOME", home.path());
     TClientConfig config(std::make_unique<TConfFiles>(dir.path()), nullptr);
     config.Server = { "127.0.0.1", 10101 };
     const TDeletedProjectPaths main = DeletedProjectPaths(config, 12, 12);
