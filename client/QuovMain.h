@@ -10,8 +10,11 @@
 #include "client/shell/srcMyHintWindow.h"
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
+#include "client/tasks/srcNewTaskDialog.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/ui/CategoryIcons.h"
+#include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
@@ -26,9 +29,12 @@
 
 inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {}) {
     QApplication app(argc, argv);
-    // The units' start-up: the shortcut table, then the hint-window class.
+    // The units' start-up: shortcuts, the category drag cursor, the hint-window class.
     InitShortCutKeys();
+    const plat::DragCursorRegistration catDragCopy(
+        Qt::CopyAction, plat::MakeCategoryDragCopyCursor());
     TMyHintwindow::Install();
+    InstallNewTaskForms();
 
     TStringList arguments;
     for (int i = 1; i < argc; ++i) {

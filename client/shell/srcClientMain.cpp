@@ -10,6 +10,7 @@
 #include "client/shell/srcSessionConst.h"
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcPrjList.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
@@ -265,6 +266,7 @@ void TfrmMain::FormCreate() {
     Teams = std::make_unique<TTeams>();
     TaskClipBoard = std::make_unique<TTaskClipBoard>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
+    createProjectList();
     SetCtrlMainParts(this);
     SetTimerInterval(SignedOutIntervalMs);
 }

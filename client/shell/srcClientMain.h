@@ -15,6 +15,7 @@
 #include <vector>
 
 class QAction;
+class TPrjList;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -186,6 +187,7 @@ public:
     void FreeBuddyRequests();
 
     void tsConsoleChange(int index);
+    void createProjectList();
     void tsCoordinateChange(int index);
     // The console tabs of a signed-in user: two, and "Projects" for administrators.
     void SetConsoleTabs(bool administrator);
@@ -229,6 +231,14 @@ public:
     void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
     QMenu* BackMenu() override;
     QMenu* ForwardMenu() override;
+    const TRoleGroupTree* RoleGroups() override;
+    std::vector<int32_t> OwnGroups() override;
+    double ChangesCheckTime() override { return parts_ ? parts_->LastChangeCheckTime() : 0; }
+    void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override {
+        if (parts_) {
+            parts_->MarkContainerChangesRead(prjNo, taskNo);
+        }
+    }
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;
@@ -248,6 +258,7 @@ public:
     void BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
 
     TSockClientMain* MainSock() const { return mainSock_.get(); }
+    TPrjList* PrjList() const { return prjList_.get(); }
     TfrmSelectUser* SelectUser() const { return selectUser_.get(); }
     TMessengerTree* UserTree() const { return userTree_.get(); }
     // Who is signed in, for the effective rights; fixed from sign-in to sign-out.
@@ -382,6 +393,8 @@ private:
     std::unique_ptr<TAlerts> alerts_;
     std::unique_ptr<plat::TrayIcon> tray_;
     std::unique_ptr<TSavedStrings> keywordHistory_;
+    // The Projects page's list; it goes before the connection it loads through.
+    std::unique_ptr<TPrjList> prjList_;
     std::unique_ptr<plat::ImageList> taskImages_;
     std::unique_ptr<TAddrStack> addrStack_;
     std::unique_ptr<TSavedStrings> addressHistory_;

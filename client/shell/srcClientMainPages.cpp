@@ -5,6 +5,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcMainPages.h"
 #include "client/shell/srcSavedStrings.h"
+#include "client/tasks/srcPrjList.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ImageList.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
@@ -135,6 +137,30 @@ void TfrmMain::tsConsoleChange(int index) {
     if (index >= 0 && index < nbcConsole->count()) {
         nbcConsole->setCurrentIndex(index);
     }
+    // The first showing of the Projects page loads it.
+    if (prjList_ && nbcConsole->currentWidget() == pgProjects && !prjList_->Loaded) {
+        prjList_->ApplyRows();
+    }
+}
+
+void TfrmMain::createProjectList() {
+    prjList_ = std::make_unique<TPrjList>(
+        TProjectsPageControls { pgProjects, lvPrjList, seRows, cbPages, btnJumpBackPage,
+            btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList },
+        *mainSock_);
+    TPrjList* list = prjList_.get();
+    connect(btnJumpBackPage, &QToolButton::clicked, this, [list] { list->btnPrev2Click(); });
+    connect(btnPrevPage, &QToolButton::clicked, this, [list] { list->btnPrevClick(); });
+    connect(btnNextPage, &QToolButton::clicked, this, [list] { list->btnNextClick(); });
+    connect(btnJumpForwardPage, &QToolButton::clicked, this, [list] { list->btnNext2Click(); });
+    connect(btnReloadPrjList, &QToolButton::clicked, this, [list] { list->ApplyRows(); });
+    connect(
+        cbPages, &QComboBox::activated, this, [list](int index) { list->cbPagesChange(index); });
+    connect(seRows, &QSpinBox::editingFinished, this, [this, list] {
+        if (seRows->hasFocus()) {
+            list->ApplyRows();
+        }
+    });
 }
 
 void TfrmMain::tsCoordinateChange(int index) {

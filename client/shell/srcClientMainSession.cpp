@@ -6,6 +6,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSavedStrings.h"
 #include "client/shell/srcSessionConst.h"
+#include "client/tasks/srcPrjList.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
@@ -208,6 +209,9 @@ void TfrmMain::ClearSessionViews() {
     // The teams point into the user tree, which the sign-out empties next.
     Teams->Clear();
     loginIdentity_ = {};
+    if (prjList_) {
+        prjList_->Clear();
+    }
     if (parts_ != nullptr) {
         parts_->ClearSessionViews();
     }

@@ -414,15 +414,6 @@ void TfrmCtrl::previewKeys() {
     tvCtrlTasks->installEventFilter(this);
 }
 
-const TTaskInfo* TfrmCtrl::FindCopyOwnerTask(const TTaskFullNode* node) {
-    for (const TTaskFullNode* n = node; n; n = n->Parent()) {
-        if (n->Record() && n->Record()->CopyOwnerToChild) {
-            return n->Record();
-        }
-    }
-    return nullptr;
-}
-
 std::string TfrmCtrl::GetRoleCaption() {
     return ::GetRoleCaption(
         ClientConfig && ClientConfig->IsAdmin, ClientConfig && ClientConfig->CanChangeOwners);

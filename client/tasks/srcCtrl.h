@@ -33,6 +33,7 @@ class TStreamData;
 class TTaskBase;
 class TTaskFullNode;
 class TTaskPropertyForm;
+struct TTaskKey;
 class TTaskInfo;
 class TTaskLogHead;
 class TTaskTreeProc;
@@ -86,9 +87,6 @@ public:
     // The signed-in user, as the rights tests of the commands see it.
     virtual int32_t LoginUserNo() const;
     std::string LoginUserID() const;
-    // The nearest container from the node up (the node first) that copies its owner to its
-    // children; none without one.
-    static const TTaskInfo* FindCopyOwnerTask(const TTaskFullNode* node);
     void BeginBusy() { ++busy_; }
     void EndBusy() {
         if (busy_ > 0) {
@@ -153,6 +151,8 @@ public:
     // The containers made in the new-container dialog become the parent's first children;
     // the last one made, which it returns, stands first. None without the dialog.
     TTaskInfo* CreateSubTasks(TTaskFullNode* parent, const std::string& proposedName, bool showNow);
+    // The nearest container at or above the node that hands its owner down.
+    static TTaskBase* FindCopyOwnerTask(const TTaskFullNode* node);
     void RunPropertyDialog(
         TTaskPropertyForm& dialog, bool reloadInCoordination, bool reloadHistory);
     void SelectSubNodes(bool select);
@@ -262,11 +262,14 @@ private:
     void buildQuickSearch();
     void buildTaskPopup();
     // The targets, the new name and the read value of a run, taken on the GUI thread.
-    void renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name);
-    void markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets, bool read);
-    void clearChangesWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
-    void topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
+    void renameWorker(
+        TSockThread* thread, TTaskBase* task, const TTaskKey& key, const std::string& name);
+    void markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets,
+        const std::vector<TTaskKey>& keys, bool read);
+    void clearChangesWorker(TSockThread* thread, const std::vector<TTaskKey>& targets);
+    void topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskKey>& targets);
     void applyRename(TTaskBase* task);
+    void keepRenaming();
     void refreshTargets(const std::vector<TTaskBase*>& targets);
     // A run with the detail window's panels off meanwhile.
     uint8_t runOnServer(const TSvrInfo& server, const char* caption,

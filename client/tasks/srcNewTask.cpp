@@ -5,12 +5,14 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcColorSwatches.h"
+#include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcNewTaskRules.h"
 #include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTeams.h"
+#include "client/tasks/srcUserIcons.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_EncDec.h"
 #include "platform/core/AnsiCodec.h"
@@ -60,7 +62,8 @@ QIcon FieldKindIcon(uint16_t kind) {
     QPainter painter(&picture);
     painter.setPen(QColor(40, 70, 140));
     painter.drawRect(0, 0, 15, 15);
-    painter.drawText(picture.rect(), Qt::AlignCenter, QString::fromLatin1(marks[kind < 4 ? kind : 0]));
+    painter.drawText(
+        picture.rect(), Qt::AlignCenter, QString::fromLatin1(marks[kind < 4 ? kind : 0]));
     return QIcon(picture);
 }
 
@@ -81,13 +84,19 @@ std::pair<int32_t, std::string> SignedInUser() {
     return user ? std::pair(user->Number, user->UserID) : std::pair(0, std::string());
 }
 
+const plat::ImageList& PickerImages() {
+    static const plat::ImageList images = MakeUserIconList();
+    return images;
+}
+
 bool MayChangeOwners() {
     return ClientConfig && ClientConfig->CanChangeOwners;
 }
 
 } // namespace
 
-TfrmNewTask::TfrmNewTask(TMyModalParentForm* parentForm, std::unique_ptr<plat::ScreenSampler> sampler)
+TfrmNewTask::TfrmNewTask(
+    TMyModalParentForm* parentForm, std::unique_ptr<plat::ScreenSampler> sampler)
     : TTaskPropertyForm(parentForm)
     , Clock(plat::Now)
     , Swatches(new TColorSwatches(this, std::move(sampler)))
@@ -243,8 +252,8 @@ void TfrmNewTask::connectEvents() {
         &TfrmNewTask::cbLogExpirationChange);
     connect(cbTaskClass, &QComboBox::currentIndexChanged, this, &TfrmNewTask::cbTaskClassChange);
     connect(btnChangeOwner, &QToolButton::clicked, this, &TfrmNewTask::btnChangeOwnerClick);
-    connect(btnChangeCoordinator, &QToolButton::clicked, this,
-        &TfrmNewTask::btnChangeCoordinatorClick);
+    connect(
+        btnChangeCoordinator, &QToolButton::clicked, this, &TfrmNewTask::btnChangeCoordinatorClick);
     Swatches->OnColorChosen = [this](bool font) { SetBit(font ? ntbFontColor : ntbBgColor); };
 }
 
@@ -381,7 +390,7 @@ void TfrmNewTask::PrepareNewProject(const TSvrInfo& server, const TPrjData* pare
     PrepareCommon();
 }
 
-void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskInfoData* tmpl,
+void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskBase* tmpl,
     const std::string& name, int32_t ownerNo, const std::string& ownerId, bool ownerIsGroup) {
     mode_ = nmNewContainer;
     position_ = 2;
@@ -399,10 +408,13 @@ void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskInfoDa
     if (tmpl) {
         record_.CoordinatorNo = tmpl->CoordinatorNo;
         record_.CoordinatorID = tmpl->CoordinatorID;
-        record_.SupportiveIcon = tmpl->SupportiveIcon;
         record_.Status = tmpl->Status;
         record_.ClassID = tmpl->ClassID;
-        record_.StatusIconMode = tmpl->StatusIconMode;
+        // A team task has no supportive icon or icon mode of its own.
+        if (const auto* data = dynamic_cast<const TTaskInfoData*>(tmpl)) {
+            record_.SupportiveIcon = data->SupportiveIcon;
+            record_.StatusIconMode = data->StatusIconMode;
+        }
         record_.FontColor = tmpl->FontColor;
         record_.BgColor = tmpl->BgColor;
         record_.StartDate = tmpl->StartDate;
@@ -501,8 +513,8 @@ int TfrmNewTask::CollectTargets(const TTaskSelection& selection, const TSvrInfo&
 }
 
 void TfrmNewTask::EnableOwnerControls(bool on) {
-    for (QWidget* w : std::initializer_list<QWidget*> { etOwner, btnChangeOwner, etCoordinator,
-             btnChangeCoordinator, chkCopyOwner }) {
+    for (QWidget* w : std::initializer_list<QWidget*> {
+             etOwner, btnChangeOwner, etCoordinator, btnChangeCoordinator, chkCopyOwner }) {
         w->setEnabled(on);
     }
 }
@@ -605,12 +617,15 @@ void TfrmNewTask::rdoSupportIconClick() {
 }
 
 void TfrmNewTask::frTaskIconsChange() {
-    SetBit(frIconsTask->GetIconPage() == TfrTaskIcons::SupportivePage ? ntbSupportiveIcon
-                                                                       : ntbStatus);
+    SetBit(
+        frIconsTask->GetIconPage() == TfrTaskIcons::SupportivePage ? ntbSupportiveIcon : ntbStatus);
 }
 
 void TfrmNewTask::btnChangeOwnerClick() {
-    TfrmSelectOwner picker(this, Organisation, UserImages);
+    TCtrlMainParts* parts = CtrlMainParts();
+    const TRoleGroupTree* groups
+        = Organisation ? Organisation : (parts ? parts->RoleGroups() : nullptr);
+    TfrmSelectOwner picker(this, groups, UserImages ? UserImages : &PickerImages());
     picker.Prepare(Teams.get(), record_.OwnerNo, record_.OwnerIsGroup);
     if (picker.ShowPseudoModal() != mrOk) {
         return;
@@ -623,7 +638,7 @@ void TfrmNewTask::btnChangeOwnerClick() {
 }
 
 void TfrmNewTask::btnChangeCoordinatorClick() {
-    TfrmSelectCoordinator picker(this, UserImages);
+    TfrmSelectCoordinator picker(this, UserImages ? UserImages : &PickerImages());
     picker.Prepare(Teams.get(), record_.CoordinatorNo);
     if (picker.ShowPseudoModal() != mrOk) {
         return;
@@ -636,7 +651,7 @@ void TfrmNewTask::btnChangeCoordinatorClick() {
 
 TTaskInfoData* TfrmNewTask::CreatedItem(int index) const {
     return index >= 0 && index < CreatedCount() ? created_[static_cast<std::size_t>(index)].get()
-                                                 : nullptr;
+                                                : nullptr;
 }
 
 // OK ---------------------------------------------------------------------------------------

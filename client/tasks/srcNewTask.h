@@ -50,7 +50,7 @@ public:
 
     // Exactly one preparation before the dialog shows.
     void PrepareNewProject(const TSvrInfo& server, const TPrjData* parent);
-    void PrepareNewContainer(const TTaskInfo& parent, const TTaskInfoData* tmpl,
+    void PrepareNewContainer(const TTaskInfo& parent, const TTaskBase* tmpl,
         const std::string& name, int32_t ownerNo, const std::string& ownerId, bool ownerIsGroup);
     void PrepareRelativeContainer(const TTaskBase& reference, int32_t parentNo, uint8_t position);
     int CollectTargets(const TTaskSelection& selection, const TSvrInfo& server) override;
@@ -68,8 +68,8 @@ public:
     bool MultiNames() const;
     void SetMultiNames(bool on);
 
-    // The pickers of owner and coordinator: the organisation's groups and the users' images
-    // (none: an empty group page, no images).
+    // The pickers of owner and coordinator: the organisation's groups (none: the main
+    // window's) and the users' images (none: the picker's own).
     const TRoleGroupTree* Organisation = nullptr;
     const plat::ImageList* UserImages = nullptr;
     // Today, for the start date of new projects and of containers without a template.

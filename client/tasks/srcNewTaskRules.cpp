@@ -17,9 +17,9 @@ const TPropertyRequestTexts& AddProjectTexts() {
 }
 
 const TPropertyRequestTexts& ModifyContainersTexts() {
-    static const TPropertyRequestTexts texts { "Modify Container",
-        "Modify Task Error - Not Login", "Error - Receive Modifying Task Data",
-        "Error - Sending Modifying Task Data", "Update Fail!" };
+    static const TPropertyRequestTexts texts { "Modify Container", "Modify Task Error - Not Login",
+        "Error - Receive Modifying Task Data", "Error - Sending Modifying Task Data",
+        "Update Fail!" };
     return texts;
 }
 

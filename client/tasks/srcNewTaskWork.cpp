@@ -65,8 +65,8 @@ uint8_t TfrmNewTask::AddContainersWork(const std::vector<std::string>& names) {
                 TTransThread::SetResult(thread, TTransThread::resDone);
             }
         },
-        [this](TSockThread*) { DisableForRequest(); }, [this](TSockThread*) { EnableAfterRequest(); },
-        nullptr);
+        [this](TSockThread*) { DisableForRequest(); },
+        [this](TSockThread*) { EnableAfterRequest(); }, nullptr);
     record_.Order = order;
     created_ = std::move(made);
     return created_.empty() ? TTransThread::resFailed : TTransThread::resDone;
@@ -78,8 +78,8 @@ uint8_t TfrmNewTask::ModifyContainersWork() {
     WriteModifyContainersParams(
         params, bits_, record_, classes_->Classes, chosenClass_, Targets, flags);
     TDateTime now = 0;
-    const uint8_t result = RunPropertyRequest(*this, 8, 31, params, ModifyContainersTexts(),
-        [&](TStreamData& reply) {
+    const uint8_t result = RunPropertyRequest(
+        *this, 8, 31, params, ModifyContainersTexts(), [&](TStreamData& reply) {
             now = reply.ReadDateTimeByName("NOW", -1);
             return now >= 0;
         });

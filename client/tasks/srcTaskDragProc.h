@@ -31,7 +31,7 @@ struct TMoveRequest {
     int32_t SrcPrjNo = 0;
     int32_t TargetPrjNo = 0;
     // The nearest container from the new parent up that copies its owner; none: no donor.
-    const TTaskInfo* OwnerDonor = nullptr;
+    const TTaskBase* OwnerDonor = nullptr;
     const TTaskFullNode* NewParent = nullptr;
     int32_t ParentNo = 0;
     int32_t Order = 0;

@@ -8,6 +8,7 @@
 // in project 12 of main project 10, owned by bob (9), in status-icon mode, plus a team task
 // (project 12, container 5) that is not a tree container and names no main project.
 
+#include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTeams.h"
 #include "client/tasks/srcUserIcons.h"
@@ -26,6 +27,31 @@
 #include <vector>
 
 namespace proptest {
+
+// Task classes: none, "Design" and "Review" sharing one field group, "Build" with its own,
+// "Plain" without one.
+class Classes {
+public:
+    Classes() {
+        auto add = [this](const char* name, std::shared_ptr<TFormulaFieldGroup> group) {
+            auto cls = std::make_unique<TTaskClassID>();
+            cls->Name = name;
+            cls->FieldGroup = std::move(group);
+            list.Add(std::move(cls));
+        };
+        add("", nullptr);
+        add("Design", shared_);
+        add("Review", shared_);
+        add("Build", std::make_shared<TFormulaFieldGroup>());
+        add("Plain", nullptr);
+    }
+    const TTaskClassID* operator[](const char* name) const { return list.FindByName(name); }
+
+    TTaskClassIDList list;
+
+private:
+    std::shared_ptr<TFormulaFieldGroup> shared_ = std::make_shared<TFormulaFieldGroup>();
+};
 
 class Project {
 public:

@@ -34,28 +34,7 @@ const std::string ReadOnly = SetRight(NoRights, trIR, true);
 using Fixture = proptest::Project;
 
 // Two classes of one field group and one of another, with the no-class entry first.
-class Classes {
-public:
-    Classes() {
-        auto add = [this](const char* name, std::shared_ptr<TFormulaFieldGroup> group) {
-            auto cls = std::make_unique<TTaskClassID>();
-            cls->Name = name;
-            cls->FieldGroup = std::move(group);
-            list.Add(std::move(cls));
-        };
-        add("", nullptr);
-        add("Design", shared_);
-        add("Review", shared_);
-        add("Build", std::make_shared<TFormulaFieldGroup>());
-        add("Plain", nullptr);
-    }
-    const TTaskClassID* operator[](const char* name) const { return list.FindByName(name); }
-
-    TTaskClassIDList list;
-
-private:
-    std::shared_ptr<TFormulaFieldGroup> shared_ = std::make_shared<TFormulaFieldGroup>();
-};
+using Classes = proptest::Classes;
 
 } // namespace
 

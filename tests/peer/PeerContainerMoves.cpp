@@ -45,7 +45,67 @@ ContainerSpec readContainer(FieldReader& r, bool& copyOwner) {
     return c;
 }
 
+// A sub-record holding one container record and nothing else.
+ContainerSpec readInfo(FieldReader& r, bool& copyOwner) {
+    const std::string info = r.record("INFO");
+    ContainerSpec c;
+    if (!r.ok()) {
+        return c;
+    }
+    const auto fields = ParseRecord(info);
+    if (!fields) {
+        r.fail();
+        return c;
+    }
+    FieldReader inner(*fields);
+    c = readContainer(inner, copyOwner);
+    if (!inner.ok() || !inner.atEnd()) {
+        r.fail();
+    }
+    return c;
+}
+
 } // namespace
+
+std::optional<ModifyContainersRequest> DecodeModifyContainers(const Packet& request) {
+    return DecodeRequest<ModifyContainersRequest>(request, 8, 31, [](FieldReader& r) {
+        ModifyContainersRequest q;
+        for (int bit = 0; bit < 18; ++bit) {
+            if (r.boolean()) {
+                q.bits |= 1u << bit;
+            }
+        }
+        q.record = readInfo(r, q.copyOwner);
+        const int32_t n = r.count();
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            ModifyTarget t;
+            t.prjNo = r.integer();
+            t.mainPrjNo = r.integer();
+            t.no = r.integer();
+            t.ownerNo = r.integer();
+            t.ownerIsGroup = r.boolean();
+            t.fieldGroup = r.boolean();
+            t.name = r.boolean();
+            t.activeState = r.boolean();
+            t.owner = r.boolean();
+            if (t.name) {
+                t.presentName = r.shortText();
+            }
+            q.targets.push_back(t);
+        }
+        return q;
+    });
+}
+
+std::optional<AddProjectRequest> DecodeAddProject(const Packet& request) {
+    return DecodeRequest<AddProjectRequest>(request, 8, 3, [](FieldReader& r) {
+        AddProjectRequest q;
+        bool copyOwner = false;
+        q.parentPrjNo = r.integer("PNO");
+        q.record = readInfo(r, copyOwner);
+        return q;
+    });
+}
 
 std::optional<ContainerSpec> DecodeContainerRecord(const std::string& bytes) {
     const auto fields = ParseRecord(bytes);
@@ -67,19 +127,7 @@ std::optional<AddContainerRequest> DecodeAddContainer(const Packet& request) {
         q.position = r.word("TASKPOS");
         q.prjNo = r.integer("PRJNO");
         q.mainPrjNo = r.integer("PARENT");
-        const std::string info = r.record("INFO");
-        if (r.ok()) {
-            const auto fields = ParseRecord(info);
-            if (!fields) {
-                r.fail();
-                return q;
-            }
-            FieldReader inner(*fields);
-            q.container = readContainer(inner, q.copyOwner);
-            if (!inner.ok() || !inner.atEnd()) {
-                r.fail();
-            }
-        }
+        q.container = readInfo(r, q.copyOwner);
         q.prjView = r.boolean("PRJ_VIEW");
         if (q.prjView) {
             q.address = r.longText("ADDR");
@@ -112,33 +160,6 @@ std::optional<MoveContainersRequest> DecodeMoveContainers(const Packet& request)
             m.namePath = r.longText();
             m.numberPath = r.longText();
             q.containers.push_back(m);
-        }
-        return q;
-    });
-}
-
-std::optional<SaveTaskUsersRequest> DecodeSaveTaskUsers(const Packet& request) {
-    return DecodeRequest<SaveTaskUsersRequest>(request, 8, 11, [](FieldReader& r) {
-        SaveTaskUsersRequest q;
-        q.prjNo = r.integer("PrjNO");
-        q.taskNo = r.integer("TaskNO");
-        const int32_t n = r.count();
-        for (int32_t i = 0; i < n && r.ok(); ++i) {
-            const auto fields = ParseRecord(r.record());
-            if (!fields) {
-                r.fail();
-                break;
-            }
-            FieldReader e(*fields);
-            EntrySpec entry;
-            entry.containerNo = e.integer();
-            entry.memberNo = e.integer();
-            entry.entryType = e.byte();
-            entry.rights = e.shortText();
-            if (!e.ok() || !e.atEnd()) {
-                r.fail();
-            }
-            q.entries.push_back(entry);
         }
         return q;
     });

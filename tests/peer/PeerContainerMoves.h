@@ -1,8 +1,8 @@
 #pragma once
 
-// The peer's side of the requests that add, move and copy containers: (8,4) adds one,
-// (8,16) re-parents several, (8,11) replaces a container's permission entries. Each is read
-// field by field in the order the client must send it.
+// The peer's side of the requests that add, move and change containers and add projects:
+// (8,4), (8,16), (8,31) and (8,3). Each is read field by field in the order the client must
+// send it.
 
 #include "tests/peer/ProjectInfoGen.h"
 #include "tests/peer/TestPeer.h"
@@ -46,16 +46,36 @@ struct MoveContainersRequest {
     std::vector<MovedContainer> containers; // as sent: the last listed first
 };
 
-struct SaveTaskUsersRequest {
+struct ModifyTarget {
     int32_t prjNo = 0;
-    int32_t taskNo = 0;
-    std::vector<EntrySpec> entries;
+    int32_t mainPrjNo = 0;
+    int32_t no = 0;
+    int32_t ownerNo = 0; // before the change
+    bool ownerIsGroup = false;
+    bool fieldGroup = false;
+    bool name = false;
+    bool activeState = false;
+    bool owner = false;
+    std::string presentName; // only with name
+};
+
+struct ModifyContainersRequest {
+    uint32_t bits = 0; // bit n: the n-th of the 18 flags
+    ContainerSpec record;
+    bool copyOwner = false;
+    std::vector<ModifyTarget> targets;
+};
+
+struct AddProjectRequest {
+    int32_t parentPrjNo = 0;
+    ContainerSpec record;
 };
 
 // Nothing unless the parameters hold exactly the fields in order with their kinds.
 std::optional<AddContainerRequest> DecodeAddContainer(const Packet& request);
 std::optional<MoveContainersRequest> DecodeMoveContainers(const Packet& request);
-std::optional<SaveTaskUsersRequest> DecodeSaveTaskUsers(const Packet& request);
+std::optional<ModifyContainersRequest> DecodeModifyContainers(const Packet& request);
+std::optional<AddProjectRequest> DecodeAddProject(const Packet& request);
 
 // The 33 fields of a container record; nothing when a field is missing or out of kind.
 std::optional<ContainerSpec> DecodeContainerRecord(const std::string& bytes);

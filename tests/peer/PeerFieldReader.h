@@ -57,14 +57,10 @@ public:
         return f ? f->AsText() : std::string();
     }
     // A date-time or a date: the value bytes as they stand.
-    std::string date() {
+    std::string date(std::string_view name = {}) {
         const Field* f = ok_ && at_ < fields_.size() ? &fields_[at_] : nullptr;
-        if (f && f->type == tDate) {
-            ++at_;
-            return f->value;
-        }
-        f = next(tDateTime, {});
-        return f ? f->value : std::string();
+        const Field* got = next(f && f->type == tDate ? tDate : tDateTime, name);
+        return got ? got->value : std::string();
     }
     std::string record(std::string_view name = {}) {
         const Field* f = next(tRecord, name);

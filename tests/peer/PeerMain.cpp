@@ -3,17 +3,18 @@
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
-#include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjectList.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/peer/UpgradeServer.h"
 
 #include <charconv>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <fstream>
 #include <iostream>
@@ -26,10 +27,12 @@ namespace {
 
 constexpr int DefaultPort = 10101;
 constexpr int DefaultUpgradePort = 10103;
+// Three pages at the default 20 rows.
+constexpr int DefaultProjects = 45;
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-        "Usage: quov-peer [--port N] [--repo FOLDER] [--repo-port N]\n"
+        "Usage: quov-peer [--port N] [--repo FOLDER] [--repo-port N] [--projects N]\n"
         "                 [--upgrade-version V --upgrade-package FILE\n"
         "                 [--upgrade-desc FILE] [--upgrade-port N]]\n"
         "Serves the sample organisation on 127.0.0.1 (port %d unless given) to every\n"
@@ -40,15 +43,22 @@ void usage(std::FILE* to) {
         "With --upgrade-version, an upgrade server on 127.0.0.1 (port %d unless given)\n"
         "offers that version with the package file and the description's lines, and the\n"
         "main server names it; without, the main server names no upgrade server.\n"
+        "The Projects page lists %d projects, or N with --projects.\n"
         "Commands on standard input, one a line, go to every open connection:\n%s",
         DefaultPort, peer::DefaultRepositoryFolder().c_str(), peer::sample::RepoPort,
-        DefaultUpgradePort, peer::PeerCommandHelp);
+        DefaultUpgradePort, DefaultProjects, peer::PeerCommandHelp);
 }
 
 bool readPort(const std::string& value, int& port) {
     const char* end = value.data() + value.size();
     const auto [ptr, ec] = std::from_chars(value.data(), end, port);
     return ec == std::errc() && ptr == end && port > 0 && port <= 65535;
+}
+
+bool readCount(const std::string& value, int& count) {
+    const char* end = value.data() + value.size();
+    const auto [ptr, ec] = std::from_chars(value.data(), end, count);
+    return ec == std::errc() && ptr == end && count >= 0 && count <= 1000000;
 }
 
 bool readFile(const std::string& path, std::string& bytes) {
@@ -69,6 +79,7 @@ int main(int argc, char* argv[]) {
     std::string packagePath;
     std::string descPath;
     bool upgrade = false;
+    int projects = DefaultProjects;
     peer::UpgradeOffer offer;
     // Every switch but --help takes a value.
     for (int i = 1; i < argc; i += 2) {
@@ -86,6 +97,8 @@ int main(int argc, char* argv[]) {
         } else if (arg == "--repo") {
             ok = ok && !value.empty();
             repoFolder = value;
+        } else if (arg == "--projects") {
+            ok = ok && readCount(value, projects);
         } else if (arg == "--upgrade-port") {
             ok = ok && readPort(value, upgradePort);
         } else if (arg == "--upgrade-version") {
@@ -120,6 +133,7 @@ int main(int argc, char* argv[]) {
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
         peer::InstallSampleProjectInfo(server);
+        peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.
         const std::string alarm = peer::DigitsOf(std::time(nullptr) + 120);

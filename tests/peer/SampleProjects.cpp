@@ -207,6 +207,82 @@ std::string NamedText(const Packet& request, std::string_view name) {
     return f ? f->AsText() : std::string();
 }
 
+// The untagged fields after the named count, in order.
+std::vector<Field> ListedFields(const Packet& request, std::string_view countName) {
+    std::vector<Field> listed;
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    if (!fields) {
+        return listed;
+    }
+    bool afterCount = false;
+    for (const Field& f : *fields) {
+        if (afterCount && f.tagKind == 0) {
+            listed.push_back(f);
+        }
+        afterCount = afterCount || f.name == countName;
+    }
+    return listed;
+}
+
+// Deletes (a container with sub-containers is refused with -42), renames and read marks
+// change "Apollo"; clearing changes gets no answer, as from the server; moving to the top
+// of the coordination list is taken.
+void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
+    const auto status = [](const Packet& request, int8_t value, std::string params = {}) {
+        return Script { Step::Reply(ReplyTo(request, value, std::move(params))) };
+    };
+    peer.SetResponder(8, 15, [state, status](const Packet& request) {
+        if (NamedInt(request, "PRJNO") != sample::ApolloPrjNo) {
+            return status(request, -1);
+        }
+        const int64_t no = NamedInt(request, "TASKNO");
+        std::lock_guard lock(state->mutex);
+        auto& tasks = state->info.tasks;
+        if (std::any_of(
+                tasks.begin(), tasks.end(), [no](const auto& t) { return t.parentNo == no; })) {
+            return status(request, -42);
+        }
+        const auto gone = std::remove_if(
+            tasks.begin(), tasks.end(), [no](const auto& t) { return t.no == no; });
+        const bool found = gone != tasks.end();
+        tasks.erase(gone, tasks.end());
+        return status(request, found ? 1 : -41);
+    });
+    peer.SetResponder(8, 32, [state, status](const Packet& request) {
+        if (NamedInt(request, "PRJ_NO") != sample::ApolloPrjNo) {
+            return status(request, -1);
+        }
+        const int64_t no = NamedInt(request, "TASK_NO");
+        std::lock_guard lock(state->mutex);
+        for (ContainerSpec& t : state->info.tasks) {
+            if (t.no == no) {
+                t.name = NamedText(request, "NEWNAME");
+                t.lastLogDate = "20240316090000";
+                return status(request, 1, RecordWriter().DateTime("20240316090000", "NOW").Bytes());
+            }
+        }
+        return status(request, -41);
+    });
+    peer.SetResponder(8, 29, [state, status](const Packet& request) {
+        const int64_t read = NamedInt(request, "READ");
+        const std::vector<Field> listed = ListedFields(request, "CNT");
+        std::lock_guard lock(state->mutex);
+        // Each container as its project number, its number and its change time.
+        for (std::size_t i = 0; i + 2 < listed.size(); i += 3) {
+            if (listed[i].AsInt() != sample::ApolloPrjNo) {
+                continue;
+            }
+            for (ContainerSpec& t : state->info.tasks) {
+                if (t.no == listed[i + 1].AsInt()) {
+                    t.read = read != 0;
+                }
+            }
+        }
+        return status(request, 1);
+    });
+    peer.SetResponder(8, 44, [status](const Packet& request) { return status(request, 1); });
+}
+
 // The container of that number ("Apollo" itself is 0); none when the project has none.
 ContainerSpec* FindTask(ApolloState& state, int32_t no) {
     for (ContainerSpec& t : state.info.tasks) {
@@ -239,8 +315,8 @@ bool Within(ApolloState& state, int32_t node, int32_t top) {
     return top == 0;
 }
 
-// (8,4) adds a container, (8,16) re-parents containers and (8,11) replaces a container's
-// entries, all of "Apollo"; a parent it lacks is -41.
+// (8,4) adds a container, (8,16) re-parents containers and (8,31) changes them, all of
+// "Apollo"; a parent it lacks is -41. (8,3) numbers new projects.
 void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
     peer.SetResponder(8, 4, [state](const Packet& request) {
         const auto add = DecodeAddContainer(request);
@@ -296,26 +372,69 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& s
         GroupByParent(*state);
         return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
     });
-    peer.SetResponder(8, 11, [state](const Packet& request) {
-        const auto save = DecodeSaveTaskUsers(request);
+    peer.SetResponder(8, 31, [state](const Packet& request) {
+        const auto modify = DecodeModifyContainers(request);
         std::lock_guard lock(state->mutex);
-        if (!save || save->prjNo != sample::ApolloPrjNo) {
+        if (!modify) {
             return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
-        if (!FindTask(*state, save->taskNo)) {
-            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
+        const ContainerSpec& r = modify->record;
+        const auto has = [&](int bit) { return (modify->bits & (1u << bit)) != 0; };
+        for (const ModifyTarget& t : modify->targets) {
+            ContainerSpec* c = t.prjNo == sample::ApolloPrjNo ? FindTask(*state, t.no) : nullptr;
+            if (!c) {
+                continue;
+            }
+            if (has(0)) {
+                c->name = r.name;
+            }
+            if (has(1)) {
+                c->ownerNo = r.ownerNo;
+                c->ownerId = r.ownerId;
+                c->ownerIsGroup = r.ownerIsGroup;
+            }
+            if (has(2)) {
+                c->coordinatorNo = r.coordinatorNo;
+                c->coordinatorId = r.coordinatorId;
+            }
+            if (has(4)) {
+                c->supportiveIcon = r.supportiveIcon;
+            }
+            if (has(5)) {
+                c->status = r.status;
+            }
+            if (has(6)) {
+                c->classId = r.classId;
+                if (t.fieldGroup) {
+                    c->classData.clear();
+                }
+            }
+            if (has(7)) {
+                c->statusIconMode = r.statusIconMode;
+            }
+            if (has(8)) {
+                c->fontColor = r.fontColor;
+            }
+            if (has(9)) {
+                c->bgColor = r.bgColor;
+            }
+            if (has(15)) {
+                c->logExpirationDays = r.logExpirationDays;
+            }
+            if (has(16)) {
+                c->isVirtual = r.isVirtual;
+            }
         }
-        auto& entries = state->info.entries;
-        entries.erase(std::remove_if(entries.begin(), entries.end(),
-                          [&](const EntrySpec& e) { return e.containerNo == save->taskNo; }),
-            entries.end());
-        for (EntrySpec e : save->entries) {
-            e.containerNo = save->taskNo;
-            entries.push_back(e);
+        return Script { Step::Reply(
+            ReplyTo(request, 1, RecordWriter().DateTime(NowDigits(), "NOW").Bytes())) };
+    });
+    // New projects get numbers; the sample's project list does not keep them.
+    peer.SetResponder(8, 3, [next = std::make_shared<int32_t>(100)](const Packet& request) {
+        if (!DecodeAddProject(request)) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
-        std::stable_sort(entries.begin(), entries.end(),
-            [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
-        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+        return Script { Step::Reply(ReplyTo(request, 1,
+            RecordWriter().Integer((*next)++, "NO").DateTime(NowDigits(), "LOGDATE").Bytes())) };
     });
 }
 
@@ -497,6 +616,7 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         return reply(request, true);
     });
     InstallContainerMoves(peer, state);
+    InstallSampleContainerCommands(peer, state);
 }
 
 } // namespace peer

@@ -1,0 +1,378 @@
+#include "client/tasks/srcPrjList.h"
+
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcPrjDataPages.h"
+#include "foundation/srcPrjDataTask.h"
+#include "platform/core/AnsiCodec.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+void WriteProjectListRequest(TStreamData& params, TDateTime delDate, int32_t page, uint16_t rows) {
+    params.WriteDateTimeByName(delDate, "DEL_DATE");
+    params.WriteIntegerByName(page, "PAGE");
+    params.WriteWordByName(rows, "ROWS");
+}
+
+bool ReadProjectListReply(TStreamData& reply, TProjectListReply& out) {
+    reply.Rewind();
+    out = TProjectListReply();
+    out.Total = reply.ReadIntegerByName("TOTAL");
+    const int32_t rows = reply.ReadIntegerByName("ROWS");
+    if (rows < 0) {
+        return false;
+    }
+    // The rows follow "ROWS" untagged; each is a record of its own.
+    ReadCountedEntries(
+        reply, rows,
+        [&reply] {
+            auto item = std::make_unique<TPrjListItem>();
+            TStreamData record;
+            if (reply.ReadStream(record.Stream())) {
+                item->ReadFromStream(record);
+            }
+            return item;
+        },
+        [&out](std::unique_ptr<TPrjListItem> item) { out.Items.push_back(std::move(item)); });
+    if (static_cast<int32_t>(out.Items.size()) != rows) {
+        return false;
+    }
+    TStreamData deleted;
+    if (!reply.ReadStreamByName(deleted.Stream(), "DELETED")) {
+        return true;
+    }
+    out.DelDate = deleted.ReadDateTimeByName("DEL_DATE");
+    const int32_t count = deleted.ReadIntegerByName("CNT");
+    if (count < 0) {
+        return false;
+    }
+    ReadCountedEntries(
+        deleted, count,
+        [&deleted] {
+            const int32_t prjNo = deleted.ReadInteger();
+            const int32_t mainPrjNo = deleted.ReadInteger();
+            return std::pair(prjNo, mainPrjNo);
+        },
+        [&out](std::pair<int32_t, int32_t> pair) { out.Deleted.push_back(pair); });
+    return static_cast<int32_t>(out.Deleted.size()) == count;
+}
+
+int FindProjectMoveTarget(const std::vector<const TPrjData*>& rows, int index, bool up) {
+    const int count = static_cast<int>(rows.size());
+    if (index < 0 || index >= count) {
+        return -1;
+    }
+    const TPrjData& source = *rows[static_cast<std::size_t>(index)];
+    const int step = up ? -1 : 1;
+    if (source.IsSubProject()) {
+        const int beside = index + step;
+        if (beside < 0 || beside >= count) {
+            return -1;
+        }
+        const TPrjData& row = *rows[static_cast<std::size_t>(beside)];
+        return row.IsSubProject() && row.MainPrjNo == source.MainPrjNo ? beside : -1;
+    }
+    for (int i = index + step; i >= 0 && i < count; i += step) {
+        if (!rows[static_cast<std::size_t>(i)]->IsSubProject()) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool IsSameProjectLevel(const TPrjData& source, const TPrjData& target) {
+    if (!source.IsSubProject()) {
+        return !target.IsSubProject();
+    }
+    return target.IsSubProject() && target.MainPrjNo == source.MainPrjNo;
+}
+
+bool WriteMoveProjectRequest(TStreamData& params, const TPrjData& source, const TPrjData& target) {
+    if (source.PrjOrder == target.PrjOrder && source.SubPrjOrder == target.SubPrjOrder) {
+        return false;
+    }
+    const bool child = source.IsSubProject();
+    params.WriteBoolByName(child, "CHILD");
+    params.WriteIntegerByName(source.PrjNo, "SRC_NO");
+    params.WriteIntegerByName(source.MainPrjNo, "SRC_PNO");
+    params.WriteIntegerByName(child ? source.SubPrjOrder : source.PrjOrder, "SRC_ORD");
+    params.WriteIntegerByName(child ? target.SubPrjOrder : target.PrjOrder, "TAR_ORD");
+    return true;
+}
+
+TDeletedProjectPaths DeletedProjectPaths(
+    const TClientConfig& config, int32_t prjNo, int32_t mainPrjNo) {
+    TDeletedProjectPaths paths;
+    if (prjNo == mainPrjNo) {
+        const std::string folder = config.GetProjectFolder(prjNo, mainPrjNo);
+        if (!folder.empty()) {
+            paths.Folders.push_back(folder);
+        }
+        return paths;
+    }
+    const std::string file = config.GetOpenedTasksFile(prjNo, mainPrjNo);
+    if (!file.empty()) {
+        paths.Files.push_back(file);
+    }
+    const std::string folder = config.GetCacheFolder(prjNo, mainPrjNo, 'T', -1, 0);
+    if (!folder.empty()) {
+        paths.Folders.push_back(folder);
+    }
+    return paths;
+}
+
+std::string DeletedDateFile(const TClientConfig& config) {
+    const std::string folder = config.GetPrjFolder();
+    return folder.empty() ? std::string() : folder + "DeletedDate.dat";
+}
+
+TDateTime ReadProjectsDeletedDate(const TClientConfig& config) {
+    const std::string path = DeletedDateFile(config);
+    if (path.empty()) {
+        return 0;
+    }
+    TStreamData record;
+    record.LoadFromFile(path);
+    return record.ReadDateTime();
+}
+
+bool WriteProjectsDeletedDate(const TClientConfig& config, TDateTime date) {
+    const std::string path = DeletedDateFile(config);
+    if (path.empty() || !ForceFolders(config.GetPrjFolder())) {
+        return false;
+    }
+    TStreamData record;
+    record.WriteDateTime(date);
+    return record.SaveToFile(path);
+}
+
+namespace {
+
+constexpr uint16_t CmdProject = 8;
+constexpr uint16_t SubPrjGetList = 1;
+const char* const ListFailed = "Get Project Lists Fail";
+
+class TComboSink : public TPageItemSink {
+public:
+    explicit TComboSink(QComboBox& combo)
+        : combo_(combo) { }
+    void BeginUpdate() override { combo_.blockSignals(true); }
+    void EndUpdate() override { combo_.blockSignals(false); }
+    void Clear() override { combo_.clear(); }
+    void Add(const std::string& text) override { combo_.addItem(QString::fromStdString(text)); }
+    void Select(int index) override { combo_.setCurrentIndex(index); }
+
+private:
+    QComboBox& combo_;
+};
+
+// Where a deleted project's cache lay; removed without following links.
+void PurgeDeletedProjects(const TProjectListReply& reply, TSockClient& client) {
+    if (!ClientConfig) {
+        return;
+    }
+    for (const auto& [prjNo, mainPrjNo] : reply.Deleted) {
+        const TDeletedProjectPaths paths = DeletedProjectPaths(*ClientConfig, prjNo, mainPrjNo);
+        for (const std::string& file : paths.Files) {
+            client.DeleteFile(file);
+        }
+        for (const std::string& folder : paths.Folders) {
+            client.DeleteDirTree(folder);
+        }
+    }
+}
+
+} // namespace
+
+TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection)
+    : Pages(std::make_unique<TPages>(
+        ClientConfig ? ClientConfig->PrjRow : 20, ClientConfig ? ClientConfig->PrjPage : 20))
+    , c_(controls)
+    , main_(mainConnection) {
+    Clear();
+    if (c_.seRows) {
+        c_.seRows->setValue(Pages->RowsPerPage);
+    }
+}
+
+TPrjList::~TPrjList() {
+    Clear();
+}
+
+void TPrjList::Clear() {
+    if (c_.lvPrjList) {
+        c_.lvPrjList->clear();
+    }
+    items_.clear();
+    Loaded = false;
+}
+
+int TPrjList::RowCount() const {
+    return static_cast<int>(items_.size());
+}
+
+const TPrjListItem* TPrjList::Item(int row) const {
+    return row >= 0 && row < RowCount() ? items_[static_cast<std::size_t>(row)].get() : nullptr;
+}
+
+void TPrjList::ApplyRows() {
+    int rows = c_.seRows ? c_.seRows->value() : Pages->RowsPerPage;
+    if (c_.seRows) {
+        bool ok = false;
+        rows = c_.seRows->cleanText().toInt(&ok);
+        if (!ok || rows < c_.seRows->minimum()) {
+            rows = c_.seRows->minimum();
+        }
+        c_.seRows->setValue(rows);
+        rows = c_.seRows->value();
+    }
+    LoadPage(Pages->SetRowsPerPage(static_cast<uint16_t>(std::clamp(rows, 1, 65535))), true);
+}
+
+void TPrjList::LoadPage(int32_t page, bool forced) {
+    Pages->RequestedPage = page;
+    if (!forced && page == Pages->CurrentPage) {
+        return;
+    }
+    // The worker's inputs and results; they live until the finish step took them.
+    struct TLoad {
+        TProjectListReply reply;
+        bool received = false;
+    };
+    auto load = std::make_shared<TLoad>();
+    const uint16_t rows = Pages->RowsPerPage;
+    const TDateTime delDate = ClientConfig ? ReadProjectsDeletedDate(*ClientConfig) : 0;
+    const bool admin = ClientConfig && ClientConfig->IsAdmin;
+    StartTransferOnMain(
+        main_, "Loading Project List...", nullptr,
+        [this, load, page, rows, delDate, admin](TSockThread* thread) {
+            LoadWork(thread, page, rows, delDate, admin, load->reply, load->received);
+        },
+        [this](TSockThread*) { DisableProjectsPage(); },
+        [this, load, rows](TSockThread*) {
+            TakeReply(load->reply, load->received, rows);
+            EnableProjectsPage();
+        });
+}
+
+void TPrjList::LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateTime delDate,
+    bool admin, TProjectListReply& reply, bool& received) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!admin || !ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubPrjGetList);
+    WriteProjectListRequest(request.GetParams(), delDate, page, rows);
+    TCmdPacket& answer = *thread->GetReplyPacket();
+    const std::string operation = "Get Projet Lists #" + std::to_string(page);
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, "SUB_PRJ_GET_LIST", ListFailed);
+        }
+    } else if (answer.GetParams().Clear(), client.ReceivePacket(answer); thread->Terminated()) {
+        // Cancelled: the user knows.
+    } else if (answer.Status != 1) {
+        ReportReplyFailure(thread, answer.Status, operation, ListFailed);
+    } else if (!ReadProjectListReply(answer.GetParams(), reply)) {
+        ReportReplyFailure(thread, -1, operation, ListFailed);
+    } else {
+        received = true;
+        // The worker's own client removes the cache, with the folder lock it holds.
+        if (auto* progress = dynamic_cast<TTransThread*>(thread)) {
+            progress->SetStatusText("Synchonize Directory...");
+        }
+        PurgeDeletedProjects(reply, client);
+        if (ClientConfig) {
+            WriteProjectsDeletedDate(*ClientConfig, reply.DelDate);
+        }
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}
+
+void TPrjList::TakeReply(TProjectListReply& reply, bool received, uint16_t rows) {
+    Clear();
+    if (!received) {
+        return;
+    }
+    if (c_.cbPages) {
+        TComboSink sink(*c_.cbPages);
+        Pages->FillPageCombo(reply.Total, 0, sink, Pages->RequestedPage);
+    }
+    for (QToolButton* back : { c_.btnPrev, c_.btnPrev2 }) {
+        if (back) {
+            back->setEnabled(Pages->CanGoBack);
+        }
+    }
+    for (QToolButton* forward : { c_.btnNext, c_.btnNext2 }) {
+        if (forward) {
+            forward->setEnabled(Pages->CanGoForward);
+        }
+    }
+    if (c_.lvPrjList) {
+        c_.lvPrjList->setUpdatesEnabled(false);
+    }
+    for (auto& item : reply.Items) {
+        if (c_.lvPrjList) {
+            auto* row = new QTreeWidgetItem(c_.lvPrjList);
+            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
+            row->setText(1, QString::fromStdString(item->GetStatusText()));
+            row->setToolTip(0, QString::fromStdString(GetItemHint(*item)));
+        }
+        items_.push_back(std::move(item));
+    }
+    if (c_.lvPrjList) {
+        c_.lvPrjList->setUpdatesEnabled(true);
+    }
+    Pages->CurrentPage = Pages->RequestedPage;
+    Loaded = true;
+    if (ClientConfig) {
+        ClientConfig->PrjRow = rows;
+    }
+}
+
+std::string TPrjList::GetItemHint(const TPrjListItem& item) {
+    return "NO : " + std::to_string(item.PrjNo) + "\n" + "Name : " + item.Name + "\n"
+        + "Start : " + FormatTaskDate(item.StartDate, "dd/mmm/yy") + "\n"
+        + "End : " + FormatTaskDate(item.EndDate, "dd/mmm/yy") + "\n"
+        + "Status : " + item.GetStatusText() + "\n";
+}
+
+void TPrjList::DisableProjectsPage() {
+    if (c_.Page) {
+        c_.Page->setEnabled(false);
+    }
+}
+
+void TPrjList::EnableProjectsPage() {
+    if (c_.Page) {
+        c_.Page->setEnabled(true);
+    }
+}
+
+void TPrjList::btnPrev2Click() {
+    LoadPage(Pages->JumpBackPage(), false);
+}
+void TPrjList::btnPrevClick() {
+    LoadPage(Pages->PrevPage(), false);
+}
+void TPrjList::btnNextClick() {
+    LoadPage(Pages->NextPage(), false);
+}
+void TPrjList::btnNext2Click() {
+    LoadPage(Pages->JumpForwardPage(), false);
+}
+void TPrjList::cbPagesChange(int index) {
+    LoadPage(Pages->PageOfComboIndex(index), false);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "foundation/Unit_Strm.h"
+#include "foundation/srcPrjData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TClientConfig;
+
+// A good (8,1) reply as plain records, read on the worker; the GUI thread fills the list.
+struct TProjectListReply {
+    int32_t Total = 0;
+    std::vector<std::unique_ptr<TPrjListItem>> Items;
+    // The projects deleted since the date sent: project and main project numbers.
+    TDateTime DelDate = 0;
+    std::vector<std::pair<int32_t, int32_t>> Deleted;
+};
+
+void WriteProjectListRequest(TStreamData& params, TDateTime delDate, int32_t page, uint16_t rows);
+// False for a reply whose "ROWS" or "DELETED" count more records than it holds.
+bool ReadProjectListReply(TStreamData& reply, TProjectListReply& out);
+
+// A main project moves past main projects, a child only past the children of its own main
+// project right beside it. The row index of the target, -1 for none.
+int FindProjectMoveTarget(const std::vector<const TPrjData*>& rows, int index, bool up);
+// A drop of one row on another: main project on main project, child on a child of the same
+// main project.
+bool IsSameProjectLevel(const TPrjData& source, const TPrjData& target);
+// The (8,36) and (8,37) parameters; false, writing nothing, when both order values of the
+// two are equal and nothing would move.
+bool WriteMoveProjectRequest(TStreamData& params, const TPrjData& source, const TPrjData& target);
+
+// What a deleted project leaves in the cache: a main project its whole folder, a child
+// project its expanded-state file and its folder inside the main project's.
+struct TDeletedProjectPaths {
+    std::vector<std::string> Folders;
+    std::vector<std::string> Files;
+};
+TDeletedProjectPaths DeletedProjectPaths(
+    const TClientConfig& config, int32_t prjNo, int32_t mainPrjNo);
+
+// "DeletedDate.dat" in the server's project folder: one untagged date-time, 0 when missing.
+std::string DeletedDateFile(const TClientConfig& config);
+TDateTime ReadProjectsDeletedDate(const TClientConfig& config);
+bool WriteProjectsDeletedDate(const TClientConfig& config, TDateTime date);
+
+class QComboBox;
+class QSpinBox;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+class TPages;
+class TSockClient;
+class TSockThread;
+
+// The main window's Projects page, as the project list drives it; the controls stay the
+// main window's.
+struct TProjectsPageControls {
+    QWidget* Page = nullptr;
+    QTreeWidget* lvPrjList = nullptr;
+    QSpinBox* seRows = nullptr;
+    QComboBox* cbPages = nullptr;
+    QToolButton* btnPrev2 = nullptr;
+    QToolButton* btnPrev = nullptr;
+    QToolButton* btnNext = nullptr;
+    QToolButton* btnNext2 = nullptr;
+    QToolButton* btnReloadPrjList = nullptr;
+};
+
+// The paged list of the server's projects. The requests run on workers without waiting,
+// the page disabled meanwhile; the rows, the page box and the buttons change only on the
+// GUI thread, in one step after the reply was read into plain records.
+class TPrjList {
+public:
+    TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection);
+    ~TPrjList();
+    TPrjList(const TPrjList&) = delete;
+    TPrjList& operator=(const TPrjList&) = delete;
+
+    void Clear();
+    // The rows box (its minimum when it holds no good number), then the page it gives.
+    void ApplyRows();
+    void LoadPage(int32_t page, bool forced);
+    // The page buttons and the page box.
+    void btnPrev2Click();
+    void btnPrevClick();
+    void btnNextClick();
+    void btnNext2Click();
+    void cbPagesChange(int index);
+
+    int RowCount() const;
+    const TPrjListItem* Item(int row) const;
+    static std::string GetItemHint(const TPrjListItem& item);
+
+    bool Loaded = false;
+    std::unique_ptr<TPages> Pages;
+
+private:
+    void LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateTime delDate, bool admin,
+        TProjectListReply& reply, bool& received);
+    void TakeReply(TProjectListReply& reply, bool received, uint16_t rows);
+    void DisableProjectsPage();
+    void EnableProjectsPage();
+
+    TProjectsPageControls c_;
+    TSockClient& main_;
+    std::vector<std::unique_ptr<TPrjListItem>> items_;
+};

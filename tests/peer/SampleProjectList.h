@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tests/peer/TestPeer.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace peer {
+
+// One row of the server's project list.
+struct ProjectListEntry {
+    int32_t prjNo = 0;
+    int32_t mainPrjNo = 0;
+    int32_t prjOrder = 0;
+    int32_t subOrder = 0;
+    std::string name;
+    bool enabled = true;
+    uint8_t status = 0;
+};
+
+// The 13 untagged fields of a project-list record.
+std::string ProjectListItemRecord(const ProjectListEntry& entry);
+// The body of a good (8,1) reply: "TOTAL", "ROWS", the records, then "DELETED" with its date,
+// "CNT" and the pairs. Dates are 14 digits YYYYMMDDhhnnss.
+std::string ProjectListReply(int32_t total, const std::vector<ProjectListEntry>& rows,
+    const std::string& delDate, const std::vector<std::pair<int32_t, int32_t>>& deleted);
+
+// The sample's projects in list order: "Apollo" with its child "Apollo Lander", a disabled
+// project, "Saturn", then generated main projects up to count rows.
+std::vector<ProjectListEntry> SampleProjectList(int count);
+// (8,1) answered page by page from the sample list of count rows, with the pairs given as
+// "DELETED".
+void InstallSampleProjectList(
+    TestPeer& peer, int count, std::vector<std::pair<int32_t, int32_t>> deleted = {});
+
+} // namespace peer
