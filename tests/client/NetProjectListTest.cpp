@@ -295,4 +295,28 @@ TEST_F(NetProjectListTest, DeleteRunsItsChainAcrossTheServersAndStopsAtTheFirstF
     EXPECT_EQ(prj_->RowCount(), 5);
 }
 
+TEST_F(NetProjectListTest, TheSamplePeerKeepsMovesAndDeletions) {
+    peer::InstallSampleProjectList(peer_, 6);
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    Select(3);
+    prj_->MoveSelectedUp();
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(prj_->RowCount(), 6);
+    EXPECT_EQ(prj_->Item(2)->Name, "Saturn");
+    EXPECT_EQ(prj_->Item(3)->Name, "Gemini");
+    // Apollo goes below Saturn with its child.
+    Select(0);
+    prj_->MoveSelectedDown();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(prj_->Item(0)->Name, "Saturn");
+    EXPECT_EQ(prj_->Item(1)->Name, "Apollo");
+    EXPECT_EQ(prj_->Item(2)->Name, "Apollo Lander");
+    Select(3);
+    prj_->DeleteSelected();
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(prj_->RowCount(), 5);
+    EXPECT_EQ(prj_->Item(3)->Name, "Project 5");
+}
+
 } // namespace
