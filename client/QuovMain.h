@@ -13,6 +13,8 @@
 #include "client/tasks/srcNewTaskDialog.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/ui/CategoryIcons.h"
+#include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
@@ -27,8 +29,10 @@
 
 inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {}) {
     QApplication app(argc, argv);
-    // The units' start-up: the shortcut table, then the hint-window class.
+    // The units' start-up: shortcuts, the category drag cursor, the hint-window class.
     InitShortCutKeys();
+    const plat::DragCursorRegistration catDragCopy(
+        Qt::CopyAction, plat::MakeCategoryDragCopyCursor());
     TMyHintwindow::Install();
     InstallNewTaskForms();
 

@@ -8,6 +8,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -439,6 +440,10 @@ void TfrmDetail::FormDestroy() {
     } catch (const std::exception&) {
         WriteLog("Destroy TfrmDetail window #" + std::to_string(winId()), 3);
     }
+}
+
+TLoginIdentity TfrmDetail::Login() const {
+    return env_.Login ? env_.Login() : TLoginIdentity {};
 }
 
 // Activation --------------------------------------------------------------------------
@@ -896,28 +901,26 @@ void TfrmDetail::btnGoGantDate2Click() {
     }
 }
 
-void TfrmDetail::GanttMoveClick(int days) {
+void TfrmDetail::changeGanttRange(TGanttRange (*change)(const TGanttRange&, int), int value) {
     if (GanttProc) {
         const TGanttRange range
-            = MoveGanttRange({ GanttProc->ChartStart(), GanttProc->ChartStop() }, days);
+            = change({ GanttProc->ChartStart(), GanttProc->ChartStop() }, value);
         GanttProc->SetChartRange(range.Start, range.Stop);
     }
+}
+
+void TfrmDetail::GanttMoveClick(int days) {
+    changeGanttRange(MoveGanttRange, days);
 }
 
 void TfrmDetail::GanttZoomClick(int days) {
-    if (GanttProc) {
-        const TGanttRange range
-            = ZoomGanttRange({ GanttProc->ChartStart(), GanttProc->ChartStop() }, days);
-        GanttProc->SetChartRange(range.Start, range.Stop);
-    }
+    changeGanttRange(ZoomGanttRange, days);
 }
 
 void TfrmDetail::GanttZoomInOutClick(bool zoomIn) {
-    if (GanttProc) {
-        const TGanttRange range
-            = ZoomGanttRangeBy({ GanttProc->ChartStart(), GanttProc->ChartStop() }, zoomIn);
-        GanttProc->SetChartRange(range.Start, range.Stop);
-    }
+    changeGanttRange(
+        [](const TGanttRange& range, int in) { return ZoomGanttRangeBy(range, in != 0); },
+        zoomIn ? 1 : 0);
 }
 
 void TfrmDetail::SetGanttPointDate(double date) {

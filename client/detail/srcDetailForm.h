@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TMessengerTree;
 class TPrjUser;
+struct TGanttRange;
 class TfrmSelectUser;
 struct TLoginIdentity;
 
@@ -240,7 +241,8 @@ public:
     QAction* piGantSnapMode;
 
 protected:
-    // The body pages the tabs' controllers fill; a project window adds its own.
+    // A tab's tool and body pages; each page comes with a vertical layout without margins,
+    // into which its controller adds. A project window adds its own tab.
     void addBodyTab(const QString& caption, QWidget* tool, QWidget* body);
     void FormDestroy();
     void closeEvent(QCloseEvent* event) override;
@@ -248,6 +250,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The signed-in user now; nobody without a session.
+    TLoginIdentity Login() const;
 
     TDetailEnvironment env_;
     TDetailViewHost* host_;
@@ -261,6 +266,8 @@ private:
     void setPanelsEnabled(bool enabled);
     int tabAt(QPoint pos) const;
     bool projectStripEvent(QEvent* event);
+    // The chart's visible range changed by a navigation rule.
+    void changeGanttRange(TGanttRange (*change)(const TGanttRange&, int), int value);
 
     class TKeyPreview;
     uint8_t kind_;

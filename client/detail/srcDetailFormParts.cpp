@@ -1,6 +1,7 @@
 // What the task tree and the main window reach through the window: each tab's part goes to
 // its controller, and does nothing while that controller does not exist.
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcTaskUser.h"
 
 #include "client/tasks/srcTaskControl.h"
 #include "platform/ui/ImageIndex.h"
@@ -233,7 +234,7 @@ bool TfrmDetail::GotoRepositoryAddress(const std::vector<std::string>&) {
 
 void TfrmDetail::ApplyRootLock(int32_t, int32_t, bool) { }
 
-bool TfrmDetail::SaveTaskUsers(int32_t, int32_t, const TPrjUsersList&, TStreamData&, TSockThread*) {
-    // Only a project window edits entries.
-    return false;
+bool TfrmDetail::SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
+    TStreamData& scratch, TSockThread* thread) {
+    return ::SaveTaskUsers(prjNo, taskNo, entries, scratch, thread);
 }

@@ -97,6 +97,15 @@ public:
                 model->IndexOf(ViewNode(node)), QAbstractItemView::PositionAtTop);
         }
     }
+    int RowHeight() const override {
+        const TTaskTreeModel* model = treeModel();
+        if (!model || !model->FirstRoot()) {
+            return 0;
+        }
+        const TTaskTreeView& view = *window_.GetCtrlForm()->tvCtrlTasks;
+        const QRect first = view.visualRect(model->IndexOf(model->FirstRoot()));
+        return first.height() > 0 ? first.height() : view.sizeHintForRow(0);
+    }
     void Repaint() override {
         if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
             ctrl->tvCtrlTasks->viewport()->update();
@@ -151,15 +160,12 @@ std::unique_ptr<TGanttTab> MakeDetailGantt(TfrmDetail& window) {
     plat::GanttChart& chart = *frame.phGant;
     chart.OnAreaMouseDown = [&window](double date) { window.SetGanttPointDate(date); };
     chart.OnAreaMouseMove = [&window](double date) { window.ShowGanttTimeLine(date); };
-    QObject::connect(
-        &chart, &QWidget::customContextMenuRequested, &chart, [&window, &chart](const QPoint& pos) {
-            // Over the scale the Move and Zoom menu, over the area the modes.
-            QMenu* menu
-                = pos.y() < chart.Area()->geometry().top() ? window.popGantScaler : window.popGant;
-            menu->popup(chart.mapToGlobal(pos));
-        });
-    if (const TfrmCtrl* ctrl = window.GetCtrlForm()) {
-        chart.SetRowHeight(ctrl->tvCtrlTasks->fontMetrics().height() + 4);
-    }
+    const auto menuOn = [](QWidget* source, QWidget* area, QMenu* menu) {
+        QObject::connect(source, &QWidget::customContextMenuRequested, source,
+            [area, menu](const QPoint& pos) { menu->popup(area->mapToGlobal(pos)); });
+    };
+    // Over the scale the Move and Zoom menu, over the area the modes.
+    menuOn(chart.ScaleBar(), chart.ScaleBar(), window.popGantScaler);
+    menuOn(&chart, chart.Area(), window.popGant);
     return gantt;
 }

@@ -132,7 +132,8 @@ struct TRepoTabGeometry {
 class TRepositoryTab {
 public:
     virtual ~TRepositoryTab() = default;
-    // The tab's page; the window shows tab 5 only with one.
+    // The tab's page, made by the controller; the window takes it into its tabs and owns it
+    // from then. The window shows tab 5 only with one.
     virtual QWidget* Page() = 0;
     virtual void RepositoryTabShown() = 0;
     // Every second while the tab is shown.

@@ -115,7 +115,10 @@ void TGanttProcess::bindControls() {
     }
     const std::pair<QDateEdit*, int> pickers[] = { { f.dtpGantTaskStart, gcStart },
         { f.dtpGantTaskStop, gcEnd }, { f.dtpGantActualEnd, gcActualEnd } };
-    for (auto [picker, change] : pickers) {
+    for (const auto& [pickerOf, changeOf] : pickers) {
+        // Plain copies: structured bindings cannot be captured by every compiler we build with.
+        QDateEdit* picker = pickerOf;
+        const int change = changeOf;
         connect(picker, &QDateEdit::dateChanged, this, [this, change] { ApplyEditValues(change); });
         picker->installEventFilter(
             new TEnterKeyFilter(picker, [this, change] { ApplyEditValues(change); }));
@@ -126,7 +129,9 @@ void TGanttProcess::bindControls() {
         f.chkGantUseActual, &QCheckBox::clicked, this, [this] { ApplyEditValues(gcUseActual); });
     const std::pair<QSpinBox*, int> spins[]
         = { { f.seGantWorkingDays, gcWorkDays }, { f.seGantActualDays, gcActualDays } };
-    for (auto [spin, change] : spins) {
+    for (const auto& [spinOf, changeOf] : spins) {
+        QSpinBox* spin = spinOf;
+        const int change = changeOf;
         connect(spin, &QSpinBox::valueChanged, this, [this, spin, change] {
             if (!spin->cleanText().isEmpty()) {
                 ApplyEditValues(change);
@@ -168,6 +173,9 @@ void TGanttProcess::Rebuild() {
     const double keptStop = chart.VisibleStop();
     Clear();
     chart.BeginUpdate();
+    if (const int height = tree->RowHeight(); height > 0) {
+        chart.SetRowHeight(height);
+    }
     addRows(*tree);
     chart.EndUpdate();
     if (rangeKept_) {
@@ -190,6 +198,7 @@ void TGanttProcess::addRows(TGanttTree& tree) {
         }
         TGantData* record = tree.Record(node);
         plat::GanttRow* row = chart.AddRow(parents.empty() ? nullptr : parents.back().second, node);
+        row->Record = record;
         row->Expanded = tree.Expanded(node);
         parents.emplace_back(level, row);
         if (record) {
@@ -201,7 +210,7 @@ void TGanttProcess::addRows(TGanttTree& tree) {
         if (!task) {
             continue;
         }
-        rowsByTask_[{ task->GetPrjNo(), task->No }].push_back(node);
+        rowsByTask_[taskKey(task->GetPrjNo(), task->No)].push_back(node);
         row->Editable = host_.CanModify(*task);
         FillEditedCopy(*task);
         plat::GanttTimeItem* item = chart.AddTimeItem(row, task, task->EditStart, task->EditEnd);
@@ -237,6 +246,14 @@ void TGanttProcess::addRows(TGanttTree& tree) {
 plat::GanttRow* TGanttProcess::rowOf(const TGantData* record) const {
     const auto found = rowOfRecord_.find(record);
     return found == rowOfRecord_.end() ? nullptr : found->second;
+}
+
+plat::GanttRow* TGanttProcess::rowAt(size_t index, void* node, const TGantData* record) const {
+    const plat::GanttRow* row = frame_.phGant->Row(static_cast<int>(index));
+    if (row && row->Node == node && row->Record == record) {
+        return const_cast<plat::GanttRow*>(row);
+    }
+    return rowOf(record);
 }
 
 plat::GanttTimeItem* TGanttProcess::itemOf(const TGantData* record) const {
@@ -304,9 +321,14 @@ void TGanttProcess::SelectionChanged(plat::GanttTimeItem& item) {
     Unlock();
 }
 
-std::vector<void*> TGanttProcess::twinsOf(const TTaskBase& task) const {
-    const auto found = rowsByTask_.find({ task.GetPrjNo(), task.No });
-    return found == rowsByTask_.end() ? std::vector<void*>() : found->second;
+int64_t TGanttProcess::taskKey(int32_t prjNo, int32_t taskNo) {
+    return (static_cast<int64_t>(prjNo) << 32) | static_cast<uint32_t>(taskNo);
+}
+
+const std::vector<void*>& TGanttProcess::twinsOf(const TTaskBase& task) const {
+    static const std::vector<void*> none;
+    const auto found = rowsByTask_.find(taskKey(task.GetPrjNo(), task.No));
+    return found == rowsByTask_.end() ? none : found->second;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -466,10 +488,11 @@ void TGanttProcess::ApplyEditValues(int change) {
     Lock();
     const TGanttPanelValues panel = readPanel();
     bool changed = false;
-    for (void* node : tree->Nodes()) {
-        TTaskBase* task = tree->Task(node);
-        const plat::GanttRow* row = rowOf(task);
-        plat::GanttTimeItem* item = itemOf(task);
+    const std::vector<void*> nodes = tree->Nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        TTaskBase* task = tree->Task(nodes[i]);
+        const plat::GanttRow* row = rowAt(i, nodes[i], task);
+        plat::GanttTimeItem* item = row && !row->Items.empty() ? row->Items.front().get() : nullptr;
         if (!row || !item || !row->Editable || !row->Selected) {
             continue;
         }
@@ -526,7 +549,8 @@ void TGanttProcess::CopyToTwins(TTaskBase& task) {
         if (!twin || twin == &task || tree->Selected(node)) {
             continue;
         }
-        CopyGanttValues(task, *twin, itemOf(twin));
+        // Twins are rows of this build: their item links are current.
+        CopyGanttValues(task, *twin, static_cast<plat::GanttTimeItem*>(twin->ChartTimeItem));
     }
 }
 
@@ -537,28 +561,28 @@ void TGanttProcess::LineUp(bool forward) {
         return;
     }
     Lock();
+    // Only containers go on the list, so each bar is a container.
     std::vector<TGantData*> bars;
-    std::vector<TTaskBase*> tasks;
     TGantBlocks blocks;
-    for (void* node : tree->Nodes()) {
-        TTaskBase* task = tree->Task(node);
-        const plat::GanttRow* row = rowOf(task);
-        if (!row || !row->Editable || !row->Selected) {
+    const std::vector<void*> nodes = tree->Nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        TTaskBase* task = tree->Task(nodes[i]);
+        const plat::GanttRow* row = rowAt(i, nodes[i], task);
+        if (!task || !row || !row->Editable || !row->Selected) {
             continue;
         }
         if (task->EditDateKind == dkPeriod) {
             bars.push_back(task);
-            tasks.push_back(task);
         } else if (task->EditDateKind == dkPeriodBlock) {
             blocks.Add(*task);
         }
     }
     blocks.Merge();
     if (bars.size() >= 2) {
-        const auto copyToTwins = [this, &bars, &tasks](TGantData& bar) {
-            const auto at = std::find(bars.begin(), bars.end(), &bar) - bars.begin();
-            TTaskBase& task = *tasks[static_cast<size_t>(at)];
-            if (plat::GanttTimeItem* item = itemOf(&task)) {
+        const auto copyToTwins = [this](TGantData& bar) {
+            auto& task = static_cast<TTaskBase&>(bar);
+            // A bar on the list has a row of this build, so its item link is current.
+            if (auto* item = static_cast<plat::GanttTimeItem*>(task.ChartTimeItem)) {
                 item->Start = task.EditStart;
                 item->Stop = task.EditEnd;
             }

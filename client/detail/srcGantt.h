@@ -7,7 +7,7 @@
 #include <QObject>
 
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -48,6 +48,8 @@ public:
     virtual void SyncGanttScroll() = 0;
     virtual void SetTopNode(void* node) = 0;
     virtual void Repaint() = 0;
+    // The height of the tree's rows, so that chart rows stand beside them; 0 unknown.
+    virtual int RowHeight() const { return 0; }
 };
 
 struct TGanttOptions {
@@ -183,13 +185,22 @@ private:
     void drawLabel(
         QPainter& painter, const TTaskBase& task, const QRect& row, int barLeft, int barRight);
     void endAutoSave();
-    void runSave(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
-        const std::shared_ptr<AutoSaveRun>& run);
-    std::vector<void*> twinsOf(const TTaskBase& task) const;
+    using TAfterSave = std::function<void(const std::vector<TGanttSaveEntry>& saved)>;
+    // The worker of both ways of saving; it reaches the controller only through afterSave,
+    // on the GUI thread.
+    static void SaveWorker(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
+        const std::shared_ptr<AutoSaveRun>& run, const TAfterSave& afterSave);
+    void AutoSaveDone(const std::shared_ptr<AutoSaveRun>& run);
+    // Empty for a container without a row.
+    const std::vector<void*>& twinsOf(const TTaskBase& task) const;
+    static int64_t taskKey(int32_t prjNo, int32_t taskNo);
     // Through the maps of the last build only: a record's own links may be left from an
     // earlier one.
     plat::GanttRow* rowOf(const TGantData* record) const;
     plat::GanttTimeItem* itemOf(const TGantData* record) const;
+    // The row of the index-th node in pre-order: while the tree is as it was built, the
+    // chart's row at the same index, else through the map.
+    plat::GanttRow* rowAt(size_t index, void* node, const TGantData* record) const;
 
     TGanttHost& host_;
     TfrGantt& frame_;
@@ -203,7 +214,7 @@ private:
     int autoSaveSeconds_ = 0;
     std::shared_ptr<AutoSaveRun> autoSave_;
     // Rows of each (project, container), in tree order: the coordination view's twins.
-    std::map<std::pair<int32_t, int32_t>, std::vector<void*>> rowsByTask_;
+    std::unordered_map<int64_t, std::vector<void*>> rowsByTask_;
     std::unordered_map<const TGantData*, plat::GanttRow*> rowOfRecord_;
     std::unique_ptr<plat::ImageList> ownImages_;
     std::unique_ptr<plat::ImageList> overlays_;

@@ -39,8 +39,10 @@ TfrGantt::TfrGantt(QWidget* parent)
     buildEditPanel();
     body->addWidget(pnlGantEdit);
     phGant = new plat::GanttChart(this);
-    // The window shows its chart menu.
+    // The window shows the menus of the area and the scale. The area's right-clicks reach
+    // the chart itself, in the area's coordinates.
     phGant->setContextMenuPolicy(Qt::CustomContextMenu);
+    phGant->ScaleBar()->setContextMenuPolicy(Qt::CustomContextMenu);
     body->addWidget(phGant, 1);
     layout->addLayout(body, 1);
 }

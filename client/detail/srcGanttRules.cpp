@@ -303,7 +303,12 @@ void TGantBlocks::StretchForward(TGantData& bar) const {
     TDateTime stop = bar.EditEnd;
     // Each block a bar runs into adds its days to those of the blocks before it.
     int32_t extra = 0;
-    for (const TGantBlockData& b : blocks_) {
+    // Merged blocks are sorted and apart, so only those from the first ending at or after the
+    // start up to the first beginning after the stop can meet the bar.
+    auto first = std::partition_point(
+        blocks_.begin(), blocks_.end(), [start](const TGantBlockData& b) { return b.End < start; });
+    for (auto it = first; it != blocks_.end() && it->Start <= stop; ++it) {
+        const TGantBlockData& b = *it;
         int32_t x = 0;
         if (b.Start < start && start < b.End && stop > b.End) {
             x = CountWorkDays(start, b.End);
@@ -329,7 +334,10 @@ void TGantBlocks::StretchBackward(TGantData& bar) const {
     TDateTime start = bar.EditStart;
     const TDateTime stop = bar.EditEnd;
     int32_t extra = 0;
-    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+    auto last = std::partition_point(blocks_.begin(), blocks_.end(),
+        [stop](const TGantBlockData& b) { return b.Start <= stop; });
+    for (auto it = std::make_reverse_iterator(last); it != blocks_.rend() && it->End >= start;
+         ++it) {
         const TGantBlockData& b = *it;
         int32_t x = 0;
         if (b.Start < start && start < b.End && stop > b.End) {

@@ -35,6 +35,8 @@ bool SameTask(const TGanttSaveEntry& a, const TGanttSaveEntry& b) {
 // What the GUI thread and a background save share: the running worker, so that a manual
 // save or the window's end can shut its connection down.
 struct TGanttProcess::AutoSaveRun {
+    // GUI thread: the controller while it lives; its end must not wait on a stuck worker.
+    TGanttProcess* owner = nullptr;
     std::mutex mutex;
     TSockThread* thread = nullptr;
     bool ended = false; // asked to end before or while it ran
@@ -72,9 +74,10 @@ std::vector<TGanttSaveEntry> TGanttProcess::CollectChanged(int& count) const {
         return list;
     }
     const bool twins = host_.IsCoordination();
-    for (void* node : tree->Nodes()) {
-        const TTaskBase* task = tree->Task(node);
-        if (!task || !rowOf(task) || !IsGanttChanged(*task)) {
+    const std::vector<void*> nodes = tree->Nodes();
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const TTaskBase* task = tree->Task(nodes[i]);
+        if (!task || !rowAt(i, nodes[i], task) || !IsGanttChanged(*task)) {
             continue;
         }
         const TGanttSaveEntry entry = EntryOf(*task);
@@ -93,8 +96,8 @@ std::vector<TGanttSaveEntry> TGanttProcess::CollectChanged(int& count) const {
     return list;
 }
 
-void TGanttProcess::runSave(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
-    const std::shared_ptr<AutoSaveRun>& run) {
+void TGanttProcess::SaveWorker(TSockThread* thread, const std::vector<TGanttSaveEntry>& entries,
+    const std::shared_ptr<AutoSaveRun>& run, const TAfterSave& afterSave) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (run) {
         std::lock_guard<std::mutex> lock(run->mutex);
@@ -110,8 +113,9 @@ void TGanttProcess::runSave(TSockThread* thread, const std::vector<TGanttSaveEnt
         }
     };
     TAfterSaveGantProc after;
-    after.Event
-        = [this](TSyncProc* proc) { AfterSave(static_cast<TAfterSaveGantProc*>(proc)->Saved); };
+    after.Event = [&afterSave](TSyncProc* proc) {
+        afterSave(static_cast<TAfterSaveGantProc*>(proc)->Saved);
+    };
     if (entries.empty()) {
         RunSyncProc(thread, after);
         TTransThread::SetResult(thread, TTransThread::resDone);
@@ -156,7 +160,7 @@ void TGanttProcess::AfterSave(const std::vector<TGanttSaveEntry>& saved) {
     }
     // The tree may have been reloaded meanwhile: containers are found again by number.
     for (const TGanttSaveEntry& e : saved) {
-        const auto found = rowsByTask_.find({ e.PrjNo, e.TaskNo });
+        const auto found = rowsByTask_.find(taskKey(e.PrjNo, e.TaskNo));
         if (found == rowsByTask_.end()) {
             continue;
         }
@@ -197,6 +201,20 @@ void TGanttProcess::endAutoSave() {
         }
     }
     plat::WaitPumping([this, &run] { return autoSave_ != run; }, EndAutoSaveMs);
+    // A worker that would not end in time finds no controller when it does.
+    run->owner = nullptr;
+    if (autoSave_ == run) {
+        autoSave_.reset();
+        autoSaveRunning_ = false;
+    }
+}
+
+void TGanttProcess::AutoSaveDone(const std::shared_ptr<AutoSaveRun>& run) {
+    if (autoSave_ == run) {
+        autoSave_.reset();
+    }
+    autoSaveRunning_ = false;
+    host_.ShowProgressBar(false);
 }
 
 void TGanttProcess::SavePending() {
@@ -204,15 +222,19 @@ void TGanttProcess::SavePending() {
         return;
     }
     endAutoSave();
+    // The automatic save may have sent everything before it ended.
     TSockClient* main = MainConnection();
-    if (!main || !host_.GanttTree()) {
+    if (!HasChanges() || !main || !host_.GanttTree()) {
         return;
     }
     int count = 0;
     const std::vector<TGanttSaveEntry> entries = CollectChanged(count);
     RunTransferOnMain(
         nullptr, *main, SaveCaption,
-        [this, entries](TSockThread* thread) { runSave(thread, entries, nullptr); },
+        [this, entries](TSockThread* thread) {
+            SaveWorker(thread, entries, nullptr,
+                [this](const std::vector<TGanttSaveEntry>& saved) { AfterSave(saved); });
+        },
         [this](TSockThread*) { host_.DisablePanels(); },
         [this](TSockThread*) { host_.EnablePanels(); }, nullptr);
 }
@@ -232,19 +254,23 @@ void TGanttProcess::AutoSaveTick() {
         autoSaveRunning_ = true;
         host_.ShowProgressBar(true);
         auto run = std::make_shared<AutoSaveRun>();
+        run->owner = this;
         autoSave_ = run;
         int count = 0;
         const std::vector<TGanttSaveEntry> entries = CollectChanged(count);
         StartBackgroundTransferOnMain(
             *main, host_.ProgressBar(),
-            [this, entries, run](TSockThread* thread) { runSave(thread, entries, run); },
-            [this, run](TSockThread*) {
-                // AutoSaveDone.
-                if (autoSave_ == run) {
-                    autoSave_.reset();
+            [entries, run](TSockThread* thread) {
+                SaveWorker(thread, entries, run, [run](const std::vector<TGanttSaveEntry>& saved) {
+                    if (run->owner) {
+                        run->owner->AfterSave(saved);
+                    }
+                });
+            },
+            [run](TSockThread*) {
+                if (run->owner) {
+                    run->owner->AutoSaveDone(run);
                 }
-                autoSaveRunning_ = false;
-                host_.ShowProgressBar(false);
             });
     }
     autoSaveSeconds_ = 0;

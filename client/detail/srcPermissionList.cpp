@@ -8,11 +8,27 @@
 
 #include <QTreeWidget>
 
+namespace {
+
+// A link that names no object counts as none.
+bool IsLinked(const TPrjUserLink& link) {
+    if (const auto* user = std::get_if<TMessengerUser*>(&link)) {
+        return *user != nullptr;
+    }
+    if (const auto* group = std::get_if<TRoleGroup*>(&link)) {
+        return *group != nullptr;
+    }
+    return false;
+}
+
+} // namespace
+
 bool LinkPermissionEntry(
     TPrjUser& entry, const TMessengerTree* users, const TRoleGroupTree* groups) {
-    if (!std::holds_alternative<std::monostate>(entry.Link)) {
+    if (IsLinked(entry.Link)) {
         return true;
     }
+    entry.Link = std::monostate {};
     if (IsUserEntryType(entry.EntryType) && users != nullptr) {
         if (TMessengerUser* user = users->FindUser(entry.MemberNo)) {
             entry.Link = user;
@@ -22,7 +38,7 @@ bool LinkPermissionEntry(
             entry.Link = node->Group.get();
         }
     }
-    return !std::holds_alternative<std::monostate>(entry.Link);
+    return IsLinked(entry.Link);
 }
 
 TPrjUserItem* AddUserItem(QTreeWidget* list, const TPrjUser& entry, bool checked,

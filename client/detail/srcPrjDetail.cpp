@@ -1,5 +1,9 @@
 #include "client/detail/srcPrjDetail.h"
 
+#include "client/detail/srcPermissionList.h"
+#include "client/tasks/srcPermissionFrame.h"
+#include "client/tasks/srcSelectUser.h"
+
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "foundation/Unit_Logs.h"
@@ -26,12 +30,11 @@ TfrmPrjDetail::~TfrmPrjDetail() {
 }
 
 void TfrmPrjDetail::FormCreate() {
-    pnlPermissionList = new QWidget(pgPermissions);
-    auto* layout = new QVBoxLayout(pnlPermissionList);
-    layout->setContentsMargins(0, 0, 0, 0);
+    pnlPermissionList = new TTaskUsersPanel(pgPermissions);
     pgPermissions->layout()->addWidget(pnlPermissionList);
-    // The container users' controls come with their controller.
     pnlPermissionList->hide();
+    UserProc = std::make_unique<TTaskUserProcess>(*this, *pnlPermissionList,
+        TTaskUserServices { this, env_.Picker, env_.CopiedTaskRights, Login() });
 }
 
 void TfrmPrjDetail::FormDestroy() {
@@ -44,6 +47,7 @@ void TfrmPrjDetail::FormDestroy() {
         if (RepoProc) {
             RepoProc->Shutdown();
         }
+        UserProc.reset();
         RepoProc.reset();
     } catch (const std::exception&) {
         WriteLog("Destroy TfrmPrjDetail window #" + std::to_string(winId()), 3);
@@ -64,6 +68,9 @@ void TfrmPrjDetail::SetRepositoryTab(std::unique_ptr<TRepositoryTab> tab) {
 
 void TfrmPrjDetail::ActivateTab(int tab, TfrmProgress* progress) {
     TfrmDetail::ActivateTab(tab, progress);
+    if (tab == tabPermissions && UserProc) {
+        UserProc->RefreshPermissionList();
+    }
     if (tab == tabRepositoryPage && RepoProc) {
         RepoProc->RepositoryTabShown();
     }
@@ -128,9 +135,7 @@ void TfrmPrjDetail::FormDeactivate() {
 }
 
 void TfrmPrjDetail::FormResize() {
-    if (pnlPermissionList->isVisible()) {
-        pnlPermissionList->setFixedHeight(std::max(0, pgPermissions->height() - 297));
-    }
+    pnlPermissionList->FitToTab(pgPermissions->height());
     TfrmDetail::FormResize();
 }
 
@@ -143,4 +148,23 @@ bool TfrmPrjDetail::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 void TfrmPrjDetail::FormKeyUp(Qt::KeyboardModifiers modifiers) {
     TfrmDetail::FormKeyUp(modifiers);
     SetSmartTransferImages(modifiers.testFlag(Qt::ControlModifier));
+}
+
+bool TfrmPrjDetail::SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
+    TStreamData& scratch, TSockThread* thread) {
+    return ::SaveTaskUsers(prjNo, taskNo, entries, scratch, thread);
+}
+
+QTreeWidgetItem* TfrmPrjDetail::AddUserItem(
+    QTreeWidget* list, const TPrjUser& entry, bool checked) {
+    return ::AddUserItem(
+        list, entry, checked, env_.Users, env_.Picker ? &env_.Picker->GetRoleGroupTree() : nullptr);
+}
+
+bool TfrmPrjDetail::CanChangeUserPermission(const TPrjUser& entry) {
+    return ::CanChangeUserPermission(entry, Login());
+}
+
+void TfrmPrjDetail::SetUserItemPermission(QTreeWidgetItem* item, const std::string& rights) {
+    ::SetUserItemPermission(item, rights, Login());
 }

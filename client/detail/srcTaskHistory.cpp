@@ -49,6 +49,16 @@ std::string HistoryDateText(TDateTime value) {
     return QLocale::c().toString(when, QStringLiteral("dd/MMM/yy hh:mm:ss")).toStdString();
 }
 
+// The window's pages may come with a layout of their own.
+QBoxLayout* PageLayout(QWidget* page) {
+    if (auto* layout = qobject_cast<QBoxLayout*>(page->layout())) {
+        return layout;
+    }
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
 void SetCellText(TRVTableCellData& cell, const std::string& text, int32_t styleNo) {
     cell.Items.clear();
     cell.addText(text, styleNo, 0, false, false);
@@ -142,8 +152,9 @@ THistoryDeletion HistoryDeletion(const std::vector<std::pair<std::string, bool>>
 TTaskHistoryProcess::TTaskHistoryProcess(
     TDetailWindowParts& detail, QWidget* toolPage, QWidget* bodyPage)
     : detail_(detail) {
-    auto* tools = new QHBoxLayout(toolPage);
+    auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 2);
+    PageLayout(toolPage)->addLayout(tools);
     const auto button = [toolPage, tools](const char* text, const char* hint) {
         auto* b = new QToolButton(toolPage);
         b->setText(QString::fromLatin1(text));
@@ -161,8 +172,7 @@ TTaskHistoryProcess::TTaskHistoryProcess(
     lblHistoryCount->setTextFormat(Qt::PlainText);
     tools->addWidget(lblHistoryCount);
 
-    auto* body = new QVBoxLayout(bodyPage);
-    body->setContentsMargins(0, 0, 0, 0);
+    QBoxLayout* body = PageLayout(bodyPage);
     rvTaskHistory = new TRichView(bodyPage);
     rvTaskHistory->setObjectName(QStringLiteral("rvTaskHistory"));
     SetUpHistoryStyles(rvTaskHistory->Style());

@@ -10,8 +10,10 @@
 #include "platform/core/AnsiCodec.h"
 
 #include <QMenu>
+
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -19,14 +21,21 @@ QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
 
-// The item's own children only sort without this.
-void SortSubtree(QTreeWidgetItem* item) {
-    item->sortChildren(0, Qt::AscendingOrder);
-    for (int i = 0; i < item->childCount(); ++i) {
-        if (item->child(i)->childCount() > 0) {
-            SortSubtree(item->child(i));
+void SortItems(QList<QTreeWidgetItem*>& items) {
+    std::stable_sort(items.begin(), items.end(),
+        [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
+}
+
+// Sorted while it is not in the tree, which then has nothing to tell its views.
+void SortDetached(QTreeWidgetItem* item) {
+    QList<QTreeWidgetItem*> children = item->takeChildren();
+    SortItems(children);
+    for (QTreeWidgetItem* child : children) {
+        if (child->childCount() > 0) {
+            SortDetached(child);
         }
     }
+    item->addChildren(children);
 }
 
 } // namespace
@@ -65,6 +74,16 @@ void TFavouriteProc::HandleChangeCheckReply(TCmdPacket& packet) {
     std::vector<TFavouriteItem*> newChanges;
     loadSet(reply.Public, true, newChanges);
     loadSet(reply.Own, false, newChanges);
+    // The roots join the links that found no group at the top, all expanded.
+    QList<QTreeWidgetItem*> top = tree_->invisibleRootItem()->takeChildren();
+    for (TFavouriteItem* root : { publicRoot_, ownRoot_ }) {
+        if (root != nullptr) {
+            top.append(root);
+        }
+    }
+    SortItems(top);
+    tree_->addTopLevelItems(top);
+    tree_->expandAll();
     tree_->setUpdatesEnabled(true);
     const bool alerting = reply.Res || config_.FavouriteAlert;
     if (alerting) {
@@ -82,9 +101,9 @@ void TFavouriteProc::loadSet(
     if (!set.HasRoot) {
         return;
     }
-    TFavouriteItem* root = GetRootNode(isPublic);
+    TFavouriteItem* root = makeRoot(isPublic);
     for (auto& group : set.Groups) {
-        AddGroupNode(root, std::move(group));
+        AddGroupNode(root, std::move(group))->setIcon(0, mainIcon(fiGroupOpen));
     }
     TFavouriteItem* groupNode = nullptr;
     for (TFavouriteLinkEntry& entry : set.Links) {
@@ -92,11 +111,7 @@ void TFavouriteProc::loadSet(
         TFavouriteItem* linkNode = AddLinkNode(groupNode, std::move(entry.Link));
         loadChanges(linkNode, entry, newChanges);
     }
-    SortSubtree(root);
-    tree_->expandRecursively(tree_->indexFromItem(root));
-    for (int i = 0; i < root->childCount(); ++i) {
-        root->child(i)->setIcon(0, ilMain_.Icon(fiGroupOpen));
-    }
+    SortDetached(root);
 }
 
 void TFavouriteProc::loadChanges(TFavouriteItem* linkNode, TFavouriteLinkEntry& entry,
@@ -108,7 +123,7 @@ void TFavouriteProc::loadChanges(TFavouriteItem* linkNode, TFavouriteLinkEntry& 
         const QString text = ChangeNodeText(*change);
         auto* node = new TFavouriteItem(flChange, nullptr, std::move(change));
         node->setText(0, text);
-        node->setIcon(0, ilMain_.Icon(isNew ? fiNewChange : fiSeenChange));
+        node->setIcon(0, mainIcon(isNew ? fiNewChange : fiSeenChange));
         if (isNew) {
             newChanges.push_back(node);
         }
@@ -172,7 +187,9 @@ void TFavouriteProc::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
     for (TFavouriteItem* item : allItems()) {
         const TTaskChangeLogData* change = item->Change();
         if (change && change->PrjNo == prjNo && change->TaskNo == taskNo) {
-            history_->insertTopLevelItem(0, new TChangeHistoryItem(item->TakeChange(), added));
+            auto* row = new TChangeHistoryItem(item->TakeChange(), added);
+            row->setIcon(0, mainIcon(fiHistory));
+            history_->insertTopLevelItem(0, row);
             delete item;
         }
     }
@@ -205,8 +222,7 @@ void TFavouriteProc::DeleteSelectedChanges() {
 QString TFavouriteProc::ChangeHintText(const TTaskChangeLogData& change) {
     return QStringLiteral("Name : ") + ansi(change.TaskName) + QStringLiteral("\r\nHierarchy : ")
         + ansi(change.Hierarchy) + QStringLiteral("\r\nChanged : ")
-        + FormatChangeTime(change.ChangeTime, QStringLiteral("dd/MMM/yy hh:mm:ss"))
-        + QStringLiteral("\r\n\r\n(Double Click to Open)");
+        + LongChangeTime(change.ChangeTime) + QStringLiteral("\r\n\r\n(Double Click to Open)");
 }
 
 // The changes history -------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -33,11 +34,12 @@ template <class Visit> void ForEachItem(QTreeWidgetItem* parent, Visit visit) {
 
 } // namespace
 
-QString FormatChangeTime(TDateTime time, const QString& format) {
+QString LongChangeTime(TDateTime time) {
+    // Date and time apart: a local QDateTime would ask the time zone on every call.
     const plat::DateTimeParts p = plat::DecodeDateTime(time);
-    const QDateTime moment(
-        QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.msec));
-    return QLocale::c().toString(moment, format);
+    return QLocale::c().toString(QDate(p.year, p.month, p.day), QStringLiteral("dd/MMM/yy"))
+        + QLatin1Char(' ')
+        + QLocale::c().toString(QTime(p.hour, p.minute, p.second), QStringLiteral("hh:mm:ss"));
 }
 
 int FavouriteLinkImage(const TFavouriteLink& link) {
@@ -51,7 +53,14 @@ int FavouriteLinkImage(const TFavouriteLink& link) {
 }
 
 QString ShortChangeTime(TDateTime time) {
-    return FormatChangeTime(time, QStringLiteral("ddd hh:mm"));
+    // By hand: a rebuild writes thousands, and the day names are English whatever the locale.
+    static constexpr const char* Days[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
+    const plat::DateTimeParts p = plat::DecodeDateTime(time);
+    const int day = QDate(p.year, p.month, p.day).dayOfWeek();
+    char text[16];
+    std::snprintf(text, sizeof text, "%s %02d:%02d", Days[day >= 1 && day <= 7 ? day - 1 : 0],
+        p.hour, p.minute);
+    return QString::fromLatin1(text);
 }
 
 QString ChangeNodeText(const TTaskChangeLogData& change) {
@@ -69,11 +78,7 @@ TFavouriteItem::TFavouriteItem(
     int level, std::unique_ptr<TFavouriteNode> node, std::unique_ptr<TTaskChangeLogData> change)
     : QTreeWidgetItem(UserType + level)
     , node_(std::move(node))
-    , change_(std::move(change)) {
-    // Server text stays text: an item shows no markup anyway, and the flags keep it from
-    // being edited or dropped on.
-    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-}
+    , change_(std::move(change)) { }
 
 TFavouriteGroup* TFavouriteItem::Group() const {
     return Level() == flGroup ? static_cast<TFavouriteGroup*>(node_.get()) : nullptr;
@@ -88,10 +93,10 @@ void TFavouriteItem::SetLink(std::unique_ptr<TFavouriteLink> link) {
 }
 
 bool TFavouriteItem::operator<(const QTreeWidgetItem& other) const {
-    const auto* that = dynamic_cast<const TFavouriteItem*>(&other);
-    if (that == nullptr) {
+    if (other.type() < UserType) {
         return QTreeWidgetItem::operator<(other);
     }
+    const auto* that = static_cast<const TFavouriteItem*>(&other);
     if (Level() == flRoot && that->Level() == flRoot) {
         return isPublic_ && !that->isPublic_;
     }
@@ -153,6 +158,9 @@ TFavouriteProc::TFavouriteProc(const TFavouriteControls& controls, TFavouriteWin
     connect(piOpenNewTab, &QAction::triggered, this, [openSelected] { openSelected(true); });
     connect(piDeleteChanges, &QAction::triggered, this, &TFavouriteProc::DeleteSelectedChanges);
     connect(piCheckChanges, &QAction::triggered, this, [this] { CheckChanges(true); });
+    for (int i = 0; i < ilMain_.Count(); ++i) {
+        mainIcons_.push_back(ilMain_.Icon(i));
+    }
     installTree();
     installHistory();
     installMyContainers();
@@ -172,6 +180,7 @@ void TFavouriteProc::installTree() {
     tree_->setColumnCount(1);
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(false);
+    tree_->setUniformRowHeights(true);
     tree_->setIconSize(QSize(ilMain_.Width(), ilMain_.Height()));
     tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tree_->setItemDelegate(new TFavouriteRootDelegate(ilMain_, tree_));
@@ -183,13 +192,13 @@ void TFavouriteProc::installTree() {
         [this](QTreeWidgetItem* item) { OpenNode(dynamic_cast<TFavouriteItem*>(item), false); });
     connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (auto* node = dynamic_cast<TFavouriteItem*>(item); node && node->Level() == flGroup) {
-            node->setIcon(0, ilMain_.Icon(fiGroupOpen));
+            node->setIcon(0, mainIcon(fiGroupOpen));
         }
     });
     connect(tree_, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
         auto* node = dynamic_cast<TFavouriteItem*>(item);
         if (node && node->Level() == flGroup) {
-            node->setIcon(0, ilMain_.Icon(fiGroup));
+            node->setIcon(0, mainIcon(fiGroup));
         } else if (node) {
             node->setExpanded(true); // only groups fold
         }
@@ -198,9 +207,6 @@ void TFavouriteProc::installTree() {
 
 void TFavouriteProc::installHistory() {
     history_->setColumnCount(3);
-    history_->setHeaderHidden(false);
-    history_->setHeaderLabels(
-        { QStringLiteral("Container"), QStringLiteral("Changed"), QStringLiteral("Added") });
     history_->setRootIsDecorated(false);
     history_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     popChangeHistory = new QMenu(history_);
@@ -258,15 +264,21 @@ void TFavouriteProc::ClearTree() {
     ownRoot_ = nullptr;
 }
 
-TFavouriteItem* TFavouriteProc::GetRootNode(bool isPublic) {
+TFavouriteItem* TFavouriteProc::makeRoot(bool isPublic) {
     TFavouriteItem*& root = isPublic ? publicRoot_ : ownRoot_;
+    root = new TFavouriteItem(flRoot, nullptr);
+    root->MarkPublicRoot(isPublic);
+    root->setText(0,
+        isPublic ? QStringLiteral("Public Project Favourites")
+                 : QStringLiteral("My Project Favourites"));
+    root->setIcon(0, mainIcon(fiRoot));
+    return root;
+}
+
+TFavouriteItem* TFavouriteProc::GetRootNode(bool isPublic) {
+    TFavouriteItem* root = isPublic ? publicRoot_ : ownRoot_;
     if (root == nullptr) {
-        root = new TFavouriteItem(flRoot, nullptr);
-        root->MarkPublicRoot(isPublic);
-        root->setText(0,
-            isPublic ? QStringLiteral("Public Project Favourites")
-                     : QStringLiteral("My Project Favourites"));
-        root->setIcon(0, ilMain_.Icon(fiRoot));
+        root = makeRoot(isPublic);
         tree_->addTopLevelItem(root);
         tree_->sortItems(0, Qt::AscendingOrder);
     }
@@ -277,7 +289,7 @@ TFavouriteItem* TFavouriteProc::AddGroupNode(
     TFavouriteItem* root, std::unique_ptr<TFavouriteGroup> group) {
     auto* item = new TFavouriteItem(flGroup, std::move(group));
     item->setText(0, ansi(item->Group()->GroupName));
-    item->setIcon(0, ilMain_.Icon(fiGroup));
+    item->setIcon(0, mainIcon(fiGroup));
     root->addChild(item);
     return item;
 }
@@ -315,7 +327,7 @@ TFavouriteItem* TFavouriteProc::AddLinkNode(
 
 void TFavouriteProc::UpdateLinkNode(TFavouriteItem* node, std::unique_ptr<TFavouriteLink> link) {
     node->setText(0, ansi(link->Name));
-    node->setIcon(0, ilMain_.Icon(FavouriteLinkImage(*link)));
+    node->setIcon(0, mainIcon(FavouriteLinkImage(*link)));
     node->SetLink(std::move(link));
 }
 

@@ -46,9 +46,9 @@ inline bool IsNewChange(TDateTime changeTime, TDateTime lastNow) {
 }
 // "[ddd hh:nn] name"
 QString ChangeNodeText(const TTaskChangeLogData& change);
-// A date-time in Qt's format letters, in English whatever the locale.
-QString FormatChangeTime(TDateTime time, const QString& format);
-// The change times of the lists, "ddd hh:nn".
+// The change times of the lists, "ddd hh:nn", and of the hints, "dd/MMM/yy hh:nn:ss", in
+// English whatever the locale.
+QString LongChangeTime(TDateTime time);
 QString ShortChangeTime(TDateTime time);
 // "\"name\"\nhas new Changes", the name shortened to 28 characters.
 QString NewChangesText(const std::string& name);
@@ -166,6 +166,8 @@ private:
     void installTree();
     void installHistory();
     void installMyContainers();
+    // A root not yet in the tree.
+    TFavouriteItem* makeRoot(bool isPublic);
     void loadSet(TFavouriteSetData& set, bool isPublic, std::vector<TFavouriteItem*>& newChanges);
     void loadChanges(TFavouriteItem* linkNode, TFavouriteLinkEntry& entry,
         std::vector<TFavouriteItem*>& newChanges);
@@ -175,6 +177,8 @@ private:
     TFavouriteItem* findChange(int32_t prjNo, int32_t taskNo, TDateTime time) const;
     TMyContainerItem* findMyContainer(int32_t prjNo, int32_t taskNo) const;
     std::vector<TFavouriteItem*> allItems() const;
+    // Made once: a rebuild sets thousands.
+    const QIcon& mainIcon(int index) const { return mainIcons_[size_t(index)]; }
 
     QTreeWidget* tree_;
     QTreeWidget* history_;
@@ -182,6 +186,7 @@ private:
     TFavouriteWindow& window_;
     TClientConfig& config_;
     plat::ImageList ilMain_;
+    std::vector<QIcon> mainIcons_;
     plat::ImageList ilOverlap_;
     const plat::ImageList* ilTaskIcon_;
     TFavouriteItem* publicRoot_ = nullptr;

@@ -5,18 +5,10 @@
 #include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMemoText.h"
 #include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
-#include "foundation/CmdPacket.h"
-#include "foundation/Packet.h"
-#include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/Sound.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFontMetrics>
@@ -29,7 +21,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -43,7 +34,6 @@
 
 namespace {
 
-constexpr int LogError = 3;
 constexpr int Inset = 3;
 constexpr int CaptionHeight = 18;
 constexpr int MaxTitleChars = 100;
@@ -93,83 +83,10 @@ private:
     CSound sound_;
 };
 
-void ReportMemoFailure(const std::string& logLine, const std::string& text, TSyncThread* thread) {
-    WriteLog(logLine, LogError);
-    SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
-}
-
 } // namespace
 
 std::unique_ptr<TMemoAlarmSound> MakeMemoAlarmSound(const std::string& path) {
     return std::make_unique<CSoundAlarm>(path);
-}
-
-TMemoTextReply FetchMemoText(
-    TSockClient& connection, TCmdPacket& packet, int32_t memoNo, TSyncThread* thread) {
-    TMemoTextReply reply;
-    if (!connection.IsConnected()) {
-        return reply;
-    }
-    packet.Init(9, 3);
-    packet.GetParams().WriteIntegerByName(memoNo, "NO");
-    if (connection.SendPacket(packet) != trOk) {
-        ReportMemoFailure(
-            "Sending Error - Load Memo Text Error", "Fail loading memo text", thread);
-        return reply;
-    }
-    const bool received = connection.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == -34) {
-        ReportMemoFailure("Load Memo Text Error - Not Login", "Login Error", thread);
-        return reply;
-    }
-    if (!received || packet.Status != 1) {
-        ReportMemoFailure(
-            "Receive Error - Load Memo Text Error", "Fail loading memo text", thread);
-        return reply;
-    }
-    TStreamData& params = packet.GetParams();
-    reply.Date = params.ReadDateTimeByName("DATE", 0);
-    plat::MemoryStream text;
-    params.ReadStreamByName(text, "TEXT");
-    reply.Text = MemoLinesToText(text.Bytes());
-    reply.Ok = true;
-    return reply;
-}
-
-bool SendMemoSave(TSockClient& connection, TCmdPacket& packet, TMemoSaveRequest& save,
-    TSyncThread* thread) {
-    const bool add = save.IsNew;
-    const std::string failure = add ? "Fail adding new memo" : "Fail modifying memo";
-    packet.Init(9, add ? 1 : 4);
-    TStreamData& params = packet.GetParams();
-    save.Memo->WriteToStream(params);
-    plat::MemoryStream content(MemoTextToLines(save.Text));
-    params.WriteStreamByName(content, "CONTENT");
-    if (connection.SendPacket(packet) != trOk) {
-        ReportMemoFailure(
-            add ? "Error - Sending New Memo" : "Error - Sending Modify Memo", failure, thread);
-        return false;
-    }
-    const bool received = connection.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == -34) {
-        ReportMemoFailure(add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
-            "Login Error", thread);
-        return false;
-    }
-    if (!received || packet.Status != 1) {
-        ReportMemoFailure(
-            add ? "Error - Receive New Memo Number" : "Error - Receive New Memo Date", failure,
-            thread);
-        return false;
-    }
-    TStreamData& reply = packet.GetParams();
-    if (add) {
-        save.Memo->MemoNo = reply.ReadIntegerByName("NO", 0);
-        save.Memo->Order = reply.ReadIntegerByName("ORDNO", 0);
-    }
-    save.Memo->Date = reply.ReadDateTimeByName("DATE", 0);
-    SaveMemoText(save.Folder, *save.Memo, save.Text, connection.UserID, connection.UserNo);
-    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -336,80 +253,14 @@ bool TfrmMemo::ShowMemo(TMemoHead* memo, const std::string& userId, int32_t user
     return cached;
 }
 
-bool TfrmMemo::FetchText(TSockClient& connection, TCmdPacket& packet) {
-    if (Head == nullptr) {
-        return false;
-    }
-    const TMemoTextReply reply = FetchMemoText(connection, packet, Head->MemoNo, nullptr);
-    if (reply.Ok) {
-        ApplyFetchedText(reply, connection.UserID, connection.UserNo);
-    }
-    return reply.Ok;
-}
-
-void TfrmMemo::ApplyFetchedText(
-    const TMemoTextReply& reply, const std::string& userId, int32_t userNo) {
-    if (Head == nullptr) {
-        return;
-    }
-    Head->Date = reply.Date;
-    {
-        const QSignalBlocker content(moContent);
-        moContent->setPlainText(Ansi(reply.Text));
-    }
-    SaveMemoText(proc_.MemoFolder(), *Head, reply.Text, userId, userNo);
-    setChanged(false);
-}
-
-void TfrmMemo::LoadTextJob() {
-    TSockClient* main = MainConnection();
-    if (main == nullptr || Head == nullptr) {
-        return;
-    }
-    const int32_t memoNo = Head->MemoNo;
-    auto reply = std::make_shared<TMemoTextReply>();
-    QPointer<TfrmMemo> self(this);
-    StartTransferOnMain(
-        *main, Head->Title + " (" + "Loading..." + ")", nullptr,
-        [memoNo, reply](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            *reply = FetchMemoText(*thread->GetSockClient(), *thread->GetRequestPacket(), memoNo,
-                thread);
-            if (reply->Ok) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-            }
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->BeforeLoadJob();
-            }
-        },
-        [self, reply](TSockThread*) {
-            if (!self) {
-                return;
-            }
-            if (reply->Ok) {
-                self->ApplyFetchedText(*reply, self->proc_.UserID(), self->proc_.UserNo());
-            }
-            self->AfterLoadJob();
-        });
-}
-
-void TfrmMemo::BeforeLoadJob() {
-    proc_.DisablePane();
-    BeforeSaveJob();
-}
-
-void TfrmMemo::AfterLoadJob() {
-    AfterSaveJob(false);
-    proc_.EnablePane();
-}
-
 // Geometry ------------------------------------------------------------------------------
+
+void TfrmMemo::showBody(bool shown) {
+    // Rolled up, the note is its title bar alone; the layout would squeeze the rest into it.
+    for (QWidget* part : { pnlDateTime, static_cast<QWidget*>(moContent), pnlMenu }) {
+        part->setVisible(shown);
+    }
+}
 
 int TfrmMemo::rolledUpWidth() const {
     const int title = QFontMetrics(edtCaption->font()).horizontalAdvance(edtCaption->text());
@@ -421,6 +272,7 @@ void TfrmMemo::ApplyGeometry(const TMemoHead& memo) {
     const QRect desktop = screen ? screen->virtualGeometry() : QRect(0, 0, 1024, 768);
     const QPoint place = MemoWindowPlace(desktop, memo.Left, memo.Top, memo.Width, CaptionHeight);
     RolledUp = memo.RolledUp;
+    showBody(!RolledUp);
     if (RolledUp) {
         const QSize size(std::min(memo.Width, rolledUpWidth()), CaptionHeight + 2 * Inset);
         setFixedSize(size);
@@ -446,6 +298,7 @@ void TfrmMemo::RollUp() {
         return;
     }
     StoreGeometry(*Head);
+    showBody(false);
     const int w = std::min(width(), rolledUpWidth());
     setFixedSize(w, CaptionHeight + 2 * Inset);
     RolledUp = true;
@@ -459,6 +312,7 @@ void TfrmMemo::Unroll() {
     }
     setMinimumSize(20, 20);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    showBody(true);
     resize(std::max(Head->Width, 20), std::max(Head->Height, 20));
     RolledUp = false;
     Head->RolledUp = false;
@@ -513,7 +367,8 @@ void TfrmMemo::SetAlpha(int alpha) {
 }
 
 void TfrmMemo::SetStayOnTop(bool onTop) {
-    if (StaysOnTop() == onTop) {
+    // A style change shows the window again, which a closing window must not do.
+    if (closing_ || StaysOnTop() == onTop) {
         return;
     }
     const bool shown = isVisible();
@@ -561,10 +416,6 @@ std::string TfrmMemo::TitleText() const {
     return plat::AnsiCodec::FromUnicode(edtCaption->text()).value_or(std::string());
 }
 
-std::string TfrmMemo::ContentText() const {
-    return plat::AnsiCodec::FromUnicode(moContent->toPlainText()).value_or(std::string());
-}
-
 void TfrmMemo::edtCaptionChange() {
     const QString title = edtCaption->text();
     if (!title.isEmpty() && title != QLatin1String(MemoTitlePlaceholder)) {
@@ -606,175 +457,12 @@ void TfrmMemo::FormKeyDown(QKeyEvent* event) {
         }
         UpdateTitleLook();
         edtCaption->setFocus();
+        // As a title box takes the focus: typing replaces the title.
+        edtCaption->selectAll();
         event->accept();
         return;
     }
     event->ignore();
-}
-
-void TfrmMemo::StoreToHead(TMemoHead& memo) const {
-    memo.Title = TitleText();
-    memo.FontColor = fontColor_;
-    memo.BackColor = backColor_;
-    memo.Alpha = static_cast<uint8_t>(alpha_);
-    memo.OnTop = OnTop;
-    memo.SetAlarm(Alarm);
-    memo.DecodeAlarmStart();
-}
-
-// Saving --------------------------------------------------------------------------------
-
-bool TfrmMemo::btnSaveClick() {
-    const auto title = plat::AnsiCodec::FromUnicode(edtCaption->text());
-    const auto text = plat::AnsiCodec::FromUnicode(moContent->toPlainText());
-    if (!title || !text) {
-        ShowMessageBox(QStringLiteral("The memo holds characters this system cannot store"),
-            QString::fromLatin1(CaptionError), MB_ICONSTOP);
-        return false;
-    }
-    const bool missing = title->empty() || *title == MemoTitlePlaceholder;
-    if (missing && text->empty()) {
-        ShowMessageBox(QStringLiteral("Please write down memo"), QString::fromLatin1(CaptionError),
-            MB_ICONSTOP);
-        moContent->setFocus();
-        return false;
-    }
-    if (missing) {
-        const QSignalBlocker block(edtCaption);
-        edtCaption->setText(Ansi(MemoSaveTitle(*title, *text)));
-    }
-    TSockClient* main = MainConnection();
-    if (main == nullptr) {
-        ShowMessageBox(QStringLiteral("Login Error"), QStringLiteral("Connect Fail"), MB_ICONSTOP);
-        return false;
-    }
-    auto save = std::make_shared<TMemoSaveRequest>();
-    save->IsNew = IsNew || Head == nullptr;
-    save->Memo = std::make_unique<TMemoHead>();
-    if (!save->IsNew) {
-        save->Memo->Assign(*Head);
-    }
-    StoreToHead(*save->Memo);
-    save->Text = *text;
-    save->Folder = proc_.MemoFolder();
-
-    QPointer<TfrmMemo> self(this);
-    StartTransferOnMain(
-        *main, "Save", nullptr,
-        [save](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            if (SendMemoSave(*thread->GetSockClient(), *thread->GetRequestPacket(), *save, thread)) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-            }
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->BeforeSaveJob();
-            }
-        },
-        [self, save](TSockThread* thread) {
-            const bool done = TTransThread::GetResult(thread) == TTransThread::resDone;
-            if (!self) {
-                return;
-            }
-            if (done) {
-                self->applySaved(*save);
-            }
-            self->AfterSaveJob(done);
-        });
-    return true;
-}
-
-void TfrmMemo::applySaved(TMemoSaveRequest& save) {
-    if (save.IsNew) {
-        TMemoHead* memo = save.Memo.get();
-        StoreGeometry(*memo);
-        proc_.InsertNewMemo(std::move(save.Memo));
-        Head = memo;
-        memo->SetWindow(this);
-        IsNew = false;
-    } else if (Head != nullptr) {
-        Head->Assign(*save.Memo);
-        proc_.RepaintList();
-    }
-    if (Head != nullptr) {
-        showDateLine(Head->Date);
-    }
-}
-
-void TfrmMemo::BeforeSaveJob() {
-    pnlMain->setEnabled(false);
-    SetStayOnTop(false);
-    raise();
-    repaint();
-}
-
-void TfrmMemo::AfterSaveJob(bool done) {
-    // A note that rang while its text loaded stays in front until the alarm is stopped.
-    SetStayOnTop(Head != nullptr ? Head->OnTop || Head->Alarming : OnTop);
-    if (done) {
-        setChanged(false);
-        if (CloseAfterSave) {
-            pnlMain->setEnabled(true);
-            if (Head != nullptr) {
-                Head->CloseWindow();
-            } else {
-                close();
-            }
-            return;
-        }
-    }
-    pnlMain->setEnabled(true);
-    repaint();
-}
-
-void TfrmMemo::imgCloseClick() {
-    if (btnSave->isEnabled()) {
-        CloseAfterSave = true;
-        btnSaveClick();
-        return;
-    }
-    if (!HasOpenDialog()) {
-        close();
-    }
-}
-
-void TfrmMemo::btnCancelClick() {
-    if (ShowMessageBox(QStringLiteral("Would you like to close without saving?"),
-            QStringLiteral("Memo was modified"), MB_OKCANCEL | MB_ICONQUESTION)
-        == IDOK) {
-        close();
-    }
-}
-
-void TfrmMemo::btnOptionClick() {
-    QPointer<TfrmMemo> self(this);
-    auto* dialog = new TfrmMemoOption(this);
-    option_ = dialog;
-    dialog->LoadFromMemo(*this);
-    proc_.SuspendMemoWindowsOnTop(true);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    if (!self) {
-        return;
-    }
-    option_ = nullptr;
-    if (ok && !releasePending_) {
-        setChanged(true);
-        dialog->SaveToMemo(*this);
-        CheckOnceAlarmActive(Alarm, proc_.Clock());
-        UpdateAlarmImage();
-    }
-    proc_.SuspendMemoWindowsOnTop(false);
-    delete dialog;
-    if (releasePending_) {
-        deleteLater();
-        return;
-    }
-    SetStayOnTop(OnTop);
 }
 
 // Alarm ---------------------------------------------------------------------------------
@@ -847,6 +535,7 @@ void TfrmMemo::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    closing_ = true;
     if (Head != nullptr) {
         StoreGeometry(*Head);
         StopAlarm();

@@ -2,6 +2,7 @@
 
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoLayout.h"
+#include "client/messaging/srcMemoRequests.h"
 
 #include <QWidget>
 
@@ -17,8 +18,6 @@ class QTimer;
 class QToolButton;
 class TCmdPacket;
 class TSockClient;
-class TSockThread;
-class TSyncThread;
 class TfrmMemoOption;
 
 // The alarm's looping sound; the memo list gives the player.
@@ -32,31 +31,6 @@ using TMemoSoundFactory = std::function<std::unique_ptr<TMemoAlarmSound>(const s
 
 // Plays a ".wav" file through the sound layer.
 std::unique_ptr<TMemoAlarmSound> MakeMemoAlarmSound(const std::string& path);
-
-// What a memo save sends: a snapshot of the window taken on the GUI thread, so that the
-// worker never reads a control.
-struct TMemoSaveRequest {
-    std::unique_ptr<TMemoHead> Memo; // a new memo, or a copy of the window's
-    std::string Text;
-    bool IsNew = false;
-    std::string Folder; // the memo cache
-};
-
-// A memo text read from the server.
-struct TMemoTextReply {
-    bool Ok = false;
-    plat::TDateTime Date = 0;
-    std::string Text;
-};
-
-// (9,3) for the memo on a connected connection: the boxes and log lines of a failure come
-// through the thread (nullptr: on the GUI thread).
-TMemoTextReply FetchMemoText(TSockClient& connection, TCmdPacket& packet, int32_t memoNo,
-    TSyncThread* thread);
-// (9,1) or (9,4) with the snapshot; on success the snapshot's memo takes the reply's
-// number, order and date (a new memo) or its date, and its text is cached.
-bool SendMemoSave(TSockClient& connection, TCmdPacket& packet, TMemoSaveRequest& save,
-    TSyncThread* thread);
 
 // A memo as a sticky note: a borderless tool window without a taskbar entry that rolls up
 // to its title, saves to the main server and rings its alarm by shaking with a sound.
@@ -114,7 +88,6 @@ public:
 
     // The title, colours, alpha, on-top flag and alarm of the window as a memo.
     void StoreToHead(TMemoHead& memo) const;
-    std::string ContentText() const;
     std::string TitleText() const;
 
     TMemoHead* Head = nullptr;
@@ -145,7 +118,6 @@ public:
 
     // The remembered stay-on-top style while every memo window steps down.
     bool SuspendedOnTop = false;
-    bool Suspended = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,6 +141,7 @@ private:
     void applySaved(TMemoSaveRequest& save);
     void showDateLine(plat::TDateTime date);
     int rolledUpWidth() const;
+    void showBody(bool shown);
 
     TMemoProc& proc_;
     int32_t fontColor_ = 0;
@@ -178,6 +151,7 @@ private:
     TfrmMemoOption* option_ = nullptr;
     // A move by hand where the desktop offers none.
     bool releasePending_ = false;
+    bool closing_ = false;
     bool moving_ = false;
     QPoint moveOffset_;
     int restoreWidth_ = 245;

@@ -7,7 +7,6 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcPositionConfig.h"
 #include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Packet.h"
@@ -20,14 +19,12 @@
 #include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -35,7 +32,6 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -79,68 +75,11 @@ public:
     }
 };
 
-bool SendOrReport(TSockClient& client, TCmdPacket& packet, const std::string& sendError,
-    const std::string& failure, TSyncThread* thread) {
-    if (client.SendPacket(packet) == trOk) {
-        return true;
-    }
-    WriteLog(sendError, LogError);
-    SyncMessageBox(failure, CaptionError, MB_ICONSTOP, thread);
-    return false;
-}
-
-// Status 1, else the log line and box of a refusal (-34) or of any other failure.
-bool ReceiveOrReport(TSockClient& client, TCmdPacket& packet, const std::string& notLogin,
-    const std::string& receiveError, const std::string& failure, TSyncThread* thread) {
-    const bool received = client.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == 1) {
-        return true;
-    }
-    const bool refused = received && packet.Status == -34;
-    WriteLog(refused ? notLogin : receiveError, LogError);
-    SyncMessageBox(refused ? "Login Error" : failure, CaptionError, MB_ICONSTOP, thread);
-    return false;
-}
-
 } // namespace
-
-std::vector<TMemoOrder> MoveMemoRows(
-    const std::vector<TMemoOrder>& rows, size_t source, size_t target, bool up) {
-    if (source >= rows.size() || target >= rows.size() || source == target) {
-        return rows;
-    }
-    const int32_t s = rows[source].Order;
-    const int32_t t = rows[target].Order;
-    std::vector<TMemoOrder> result;
-    TMemoOrder moved = rows[source];
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (i == source) {
-            continue;
-        }
-        TMemoOrder row = rows[i];
-        const int32_t o = row.Order;
-        if (up && s < t && s < o && o <= t) {
-            row.Order = o - 1;
-        } else if (up && t < s && t < o && o < s) {
-            row.Order = o + 1;
-        } else if (!up && s < t && s < o && o < t) {
-            row.Order = o - 1;
-        } else if (!up && t < s && t <= o && o < s) {
-            row.Order = o + 1;
-        }
-        result.push_back(row);
-    }
-    moved.Order = up ? (s < t ? t : t + 1) : (s < t ? t - 1 : t);
-    const auto at = std::find_if(result.begin(), result.end(),
-        [&](const TMemoOrder& row) { return row.No == rows[target].No; });
-    result.insert(up ? at : at + 1, moved);
-    return result;
-}
 
 TMemoProc::TMemoProc(TClientConfig* config)
     : config_(config)
-    , status_(std::make_unique<TMemoStatus>())
-    , Clock(plat::Now) {
+    , status_(std::make_unique<TMemoStatus>()) {
     lastAlarmMinute_ = MinuteOf(Clock());
     buildMenu();
 }
@@ -149,6 +88,9 @@ TMemoProc::~TMemoProc() {
     SetMemoWindowsOnTop(nullptr);
     dragScroll_.reset();
     memos_.clear();
+    for (const QPointer<TfrmMemo>& window : newWindows_) {
+        delete window.data();
+    }
     delete popMemo;
 }
 
@@ -253,6 +195,11 @@ std::vector<TfrmMemo*> TMemoProc::Windows() const {
     for (const auto& memo : memos_) {
         if (memo->Window != nullptr) {
             windows.push_back(memo->Window);
+        }
+    }
+    for (const QPointer<TfrmMemo>& window : newWindows_) {
+        if (window && window->Head == nullptr) {
+            windows.push_back(window);
         }
     }
     return windows;
@@ -406,86 +353,6 @@ bool TMemoProc::LoadMemoListOnLogin(
     return true;
 }
 
-void TMemoProc::ReloadMemoList() {
-    TSockClient* main = MainConnection();
-    if (main == nullptr) {
-        return;
-    }
-    const plat::TDateTime now = Clock();
-    const std::string path = statusPath();
-    QPointer<TMemoProc> self(this);
-    StartTransferOnMain(
-        *main, "Loading...", nullptr,
-        [self, now, path](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            thread->SyncMethod([&] {
-                if (self) {
-                    self->saveStatus();
-                    self->ClearMemoList();
-                }
-            });
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& packet = *thread->GetRequestPacket();
-            packet.Init(9, 2);
-            if (client.SendPacket(packet) != trOk) {
-                thread->Disconnect();
-                return;
-            }
-            if (client.ReceivePacket(packet) != trOk || packet.Status != 1) {
-                WriteLog("Fail Get My Memo List", LogError);
-                SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-                thread->Disconnect();
-                return;
-            }
-            TMemoList memos = ReadMemoList(packet.GetParams(), now);
-            WriteLog("Get My Memo List", LogInfo);
-            std::vector<int32_t> misses;
-            thread->SyncMethod([&] {
-                if (!self) {
-                    return;
-                }
-                self->adoptList(std::move(memos));
-                self->status_->LoadFromFile(path, self->memos_, client.UserID, client.UserNo);
-                for (TMemoHead* memo : self->reopenWindows()) {
-                    misses.push_back(memo->MemoNo);
-                }
-            });
-            for (const int32_t no : misses) {
-                const TMemoTextReply reply = FetchMemoText(client, packet, no, thread);
-                thread->SyncMethod([&] {
-                    TMemoHead* memo = self ? self->findMemo(no) : nullptr;
-                    if (reply.Ok && memo != nullptr && memo->Window != nullptr) {
-                        memo->Window->ApplyFetchedText(reply, client.UserID, client.UserNo);
-                    }
-                });
-            }
-            thread->SyncMethod([&] {
-                if (!self) {
-                    return;
-                }
-                for (int i = 0; i < self->status_->OpenCount(); ++i) {
-                    self->status_->GetOpenHead(i)->ShowMemoWindow();
-                }
-                DeleteStrayTexts(self->MemoFolder(), self->memos_);
-            });
-            TTransThread::SetResult(thread, TTransThread::resDone);
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->DisablePane();
-            }
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->EnablePane();
-            }
-        });
-}
-
 // Windows -------------------------------------------------------------------------------
 
 TfrmMemo* TMemoProc::NewMemo() {
@@ -494,6 +361,8 @@ TfrmMemo* TMemoProc::NewMemo() {
         ? pane_.MainWindow->screen()
         : QGuiApplication::primaryScreen();
     window->InitNewMemo(screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768));
+    std::erase_if(newWindows_, [](const QPointer<TfrmMemo>& w) { return w.isNull(); });
+    newWindows_.emplace_back(window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
     window->activateWindow();
@@ -558,210 +427,6 @@ void TMemoProc::SuspendMemoWindowsOnTop(bool suspend) {
             window->SetStayOnTop(window->SuspendedOnTop);
         }
     }
-}
-
-// Deleting and moving ----------------------------------------------------------------------
-
-void TMemoProc::DeleteSelectedMemos() {
-    const std::vector<TMemoHead*> selected = SelectedMemos();
-    if (selected.empty()) {
-        ShowMessageBox(QStringLiteral("Please select Memo"), QString::fromLatin1(CaptionError),
-            MB_ICONSTOP);
-        return;
-    }
-    if (ShowMessageBox(QStringLiteral("Would you like to delete?"), QStringLiteral("Delete"),
-            MB_YESNO | MB_ICONQUESTION)
-        != IDYES) {
-        return;
-    }
-    TSockClient* main = MainConnection();
-    if (main == nullptr) {
-        return;
-    }
-    std::vector<int32_t> numbers;
-    for (const TMemoHead* memo : selected) {
-        numbers.push_back(memo->MemoNo);
-    }
-    QPointer<TMemoProc> self(this);
-    StartTransferOnMain(
-        *main, "Delete", nullptr,
-        [numbers](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& packet = *thread->GetRequestPacket();
-            packet.Init(9, 5);
-            TStreamData& params = packet.GetParams();
-            params.WriteIntegerByName(static_cast<int32_t>(numbers.size()), "CNT");
-            for (const int32_t no : numbers) {
-                params.WriteInteger(no);
-            }
-            const std::string failure = "Fail delete memo\r\nPlease reload list";
-            if (SendOrReport(client, packet, "Sending Error - Delete Memo Error", failure, thread)
-                && ReceiveOrReport(client, packet, "Delete Memo Error - Not Login",
-                    "Receive Error - Delete Memo Error", failure, thread)) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-            }
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->DisablePane();
-            }
-        },
-        [self, numbers](TSockThread* thread) {
-            if (!self) {
-                return;
-            }
-            if (TTransThread::GetResult(thread) == TTransThread::resDone) {
-                self->deleteMemos(numbers);
-            }
-            self->EnablePane();
-        });
-}
-
-void TMemoProc::deleteMemos(const std::vector<int32_t>& numbers) {
-    if (pane_.lvMemos != nullptr) {
-        pane_.lvMemos->setUpdatesEnabled(false);
-    }
-    for (const int32_t no : numbers) {
-        TMemoHead* memo = findMemo(no);
-        if (memo == nullptr) {
-            continue;
-        }
-        delete memo->Row;
-        memo->Row = nullptr;
-        memos_.erase(memos_.begin() + indexOf(memo));
-    }
-    if (pane_.lvMemos != nullptr) {
-        pane_.lvMemos->setUpdatesEnabled(true);
-    }
-    FitMemoColumn();
-}
-
-void TMemoProc::MoveUpSelected() {
-    TMemoHead* source = SelectedMemo();
-    const int index = indexOf(source);
-    if (index > 0) {
-        startMove(source, memos_[static_cast<size_t>(index) - 1].get(), true);
-    }
-}
-
-void TMemoProc::MoveDownSelected() {
-    TMemoHead* source = SelectedMemo();
-    const int index = indexOf(source);
-    if (index >= 0 && static_cast<size_t>(index) + 1 < memos_.size()) {
-        startMove(source, memos_[static_cast<size_t>(index) + 1].get(), false);
-    }
-}
-
-void TMemoProc::DropMoveUp() {
-    TMemoHead* source = findMemo(moveSource_);
-    TMemoHead* target = findMemo(moveTarget_);
-    if (source != nullptr && target != nullptr && source != target) {
-        startMove(source, target, true);
-    }
-}
-
-void TMemoProc::DropMoveDown() {
-    TMemoHead* source = findMemo(moveSource_);
-    TMemoHead* target = findMemo(moveTarget_);
-    if (source != nullptr && target != nullptr && source != target) {
-        startMove(source, target, false);
-    }
-}
-
-void TMemoProc::startMove(TMemoHead* source, TMemoHead* target, bool up) {
-    TSockClient* main = MainConnection();
-    if (main == nullptr) {
-        return;
-    }
-    const TMemoOrder from { source->MemoNo, source->Order };
-    const TMemoOrder to { target->MemoNo, target->Order };
-    auto moved = std::make_shared<bool>(false);
-    QPointer<TMemoProc> self(this);
-    const std::string way = up ? "Up" : "Down";
-    StartTransferOnMain(
-        *main, "Move", nullptr,
-        [from, to, up, way, moved](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            if (from.Order == to.Order) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-                thread->Disconnect();
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& packet = *thread->GetRequestPacket();
-            packet.Init(9, up ? 6 : 7);
-            TStreamData& params = packet.GetParams();
-            params.WriteIntegerByName(from.No, "SRC_NO");
-            params.WriteIntegerByName(from.Order, "SRC_ORD");
-            params.WriteIntegerByName(to.No, "TAR_NO");
-            params.WriteIntegerByName(to.Order, "TAR_ORD");
-            const std::string what = "Move Memo " + way + " Error";
-            if (SendOrReport(client, packet, "Sending Error - " + what, "Cannot Move", thread)
-                && ReceiveOrReport(client, packet, what + " - Not Login", "Receive Error - " + what,
-                    "Cannot Move", thread)) {
-                *moved = true;
-                TTransThread::SetResult(thread, TTransThread::resDone);
-            }
-            thread->Disconnect();
-        },
-        [self](TSockThread*) {
-            if (self) {
-                self->DisablePane();
-            }
-        },
-        [self, from, to, up, moved](TSockThread*) {
-            if (!self) {
-                return;
-            }
-            if (*moved) {
-                self->applyMove(from.No, to.No, up);
-            }
-            self->EnablePane();
-        });
-}
-
-void TMemoProc::applyMove(int32_t sourceNo, int32_t targetNo, bool up) {
-    TMemoHead* source = findMemo(sourceNo);
-    TMemoHead* target = findMemo(targetNo);
-    if (source == nullptr || target == nullptr) {
-        return;
-    }
-    std::vector<TMemoOrder> rows;
-    for (const auto& memo : memos_) {
-        rows.push_back({ memo->MemoNo, memo->Order });
-    }
-    const std::vector<TMemoOrder> after = MoveMemoRows(rows,
-        static_cast<size_t>(indexOf(source)), static_cast<size_t>(indexOf(target)), up);
-    std::vector<int32_t> selected;
-    for (const TMemoHead* memo : SelectedMemos()) {
-        selected.push_back(memo->MemoNo);
-    }
-    TMemoList reordered;
-    for (const TMemoOrder& row : after) {
-        const auto it = std::find_if(memos_.begin(), memos_.end(),
-            [&](const std::unique_ptr<TMemoHead>& m) { return m && m->MemoNo == row.No; });
-        (*it)->Order = row.Order;
-        reordered.push_back(std::move(*it));
-    }
-    memos_ = std::move(reordered);
-    rebuildRows();
-    if (selected.empty()) {
-        selected.push_back(sourceNo);
-    }
-    for (const int32_t no : selected) {
-        if (TMemoHead* memo = findMemo(no); memo != nullptr && memo->Row != nullptr) {
-            memo->Row->setSelected(true);
-        }
-    }
-    RepaintList();
 }
 
 // Menu, drag and drop, drawing ------------------------------------------------------------

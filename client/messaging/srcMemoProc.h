@@ -109,6 +109,7 @@ public:
     int32_t UserNo() const;
     std::string MemoFolder() const;
     const TClientConfig* Config() const { return config_; }
+    // The open memo windows, those of unsaved new memos too.
     std::vector<TfrmMemo*> Windows() const;
 
     TMemoHead* SelectedMemo() const;
@@ -116,7 +117,7 @@ public:
     TMemoHead* MemoOfRow(QTreeWidgetItem* row) const;
 
     // The clock of the alarm checks and of new memos.
-    std::function<plat::TDateTime()> Clock;
+    std::function<plat::TDateTime()> Clock = plat::Now;
     // The alarm sound's player.
     TMemoSoundFactory SoundFactory;
     // The box of a failed list reply at sign-in (text, caption).
@@ -169,6 +170,8 @@ private:
     TMinuteKey lastAlarmMinute_;
     bool fitGuard_ = false;
     int suspendDepth_ = 0;
+    // Windows of new memos, which belong to no memo until their first save.
+    std::vector<QPointer<TfrmMemo>> newWindows_;
     int32_t moveSource_ = 0; // memo numbers of a pending drop
     int32_t moveTarget_ = 0;
 };

@@ -231,6 +231,14 @@ public:
     void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
     QMenu* BackMenu() override;
     QMenu* ForwardMenu() override;
+    const TRoleGroupTree* RoleGroups() override;
+    std::vector<int32_t> OwnGroups() override;
+    double ChangesCheckTime() override { return parts_ ? parts_->LastChangeCheckTime() : 0; }
+    void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override {
+        if (parts_) {
+            parts_->MarkContainerChangesRead(prjNo, taskNo);
+        }
+    }
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;

@@ -2,11 +2,13 @@
 // and the Back and Forward history.
 #include "client/shell/srcAddrStack.h"
 #include "client/shell/srcClientMain.h"
+
 #include "client/shell/srcDetailView.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcMainPages.h"
 #include "client/shell/srcProjectLookup.h"
 #include "client/shell/srcSavedStrings.h"
+#include "client/tasks/srcSelectUser.h"
 #include "foundation/AppAddress.h"
 #include "platform/core/AnsiCodec.h"
 
@@ -176,6 +178,21 @@ void TfrmMain::ActivateDetailView(int index, const QWidget* current) {
 
 QMenu* TfrmMain::BackMenu() {
     return addrStack_ ? addrStack_->BackMenu() : nullptr;
+}
+
+const TRoleGroupTree* TfrmMain::RoleGroups() {
+    return selectUser_ ? &selectUser_->GetRoleGroupTree() : nullptr;
+}
+
+std::vector<int32_t> TfrmMain::OwnGroups() {
+    std::vector<int32_t> groups;
+    if (selectUser_) {
+        const TIntArray& own = selectUser_->GetOwnGroups();
+        for (int i = 0; i < own.Count(); ++i) {
+            groups.push_back(own.GetItem(i));
+        }
+    }
+    return groups;
 }
 
 QMenu* TfrmMain::ForwardMenu() {

@@ -3,9 +3,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
-#include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
+#include "client/tasks/srcPropertyRequest.h"
 #include "platform/core/AnsiCodec.h"
 
 #include <QHBoxLayout>
@@ -19,38 +17,6 @@ namespace {
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjNewCategory = 22;
 constexpr uint16_t SubPrjModifyCategory = 23;
-
-// The failures of one category request: log lines and boxes of a failed send, of -34 and of
-// any other status.
-struct CategoryFailures {
-    const char* sendLog;
-    const char* loginLog;
-    const char* statusLog;
-    const char* box;
-};
-
-bool Exchange(TSockThread* thread, const CategoryFailures& f) {
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const auto fail = [thread](const char* log, const char* box) {
-        if (!thread->Terminated()) {
-            WriteLog(log, 3);
-            SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
-        }
-        return false;
-    };
-    if (client.SendPacket(*thread->GetRequestPacket()) != 1) {
-        return fail(f.sendLog, f.box);
-    }
-    client.ReceivePacket(reply);
-    if (reply.Status == -34) {
-        return fail(f.loginLog, "Login Error");
-    }
-    if (reply.Status != 1) {
-        return fail(f.statusLog, f.box);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -124,17 +90,19 @@ void TfrmCategory::SendAddCategory(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(CmdProject, SubPrjNewCategory);
-    request.GetParams().WriteIntegerByName(PrjNo, "PRJ_NO");
-    request.GetParams().WriteWordByName(Kind, "CKIND");
-    request.GetParams().WriteStringByName(sentName_, "CNAME");
-    if (Exchange(thread,
-            { "Error - Sending New Category Data", "Add New Category Error - Not Login",
-                "Error - Receive New Category Number", "Fail adding new Category" })) {
-        TStreamData& params = thread->GetReplyPacket()->GetParams();
-        params.Rewind();
-        const int32_t number = params.ReadIntegerByName("CNO");
+    TStreamData params;
+    params.WriteIntegerByName(PrjNo, "PRJ_NO");
+    params.WriteWordByName(Kind, "CKIND");
+    params.WriteStringByName(sentName_, "CNAME");
+    const TPropertyRequestTexts texts { "Add New Category", "Add New Category Error - Not Login",
+        "Error - Receive New Category Number", "Error - Sending New Category Data",
+        "Fail adding new Category" };
+    int32_t number = 0;
+    if (SendPropertyRequest(
+            thread, CmdProject, SubPrjNewCategory, params, texts, [&number](TStreamData& reply) {
+                number = reply.ReadIntegerByName("CNO");
+                return true;
+            })) {
         thread->SyncMethod([this, number] { CategoryNo = number; });
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -146,15 +114,15 @@ void TfrmCategory::SendModifyCategory(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(CmdProject, SubPrjModifyCategory);
-    request.GetParams().WriteIntegerByName(PrjNo, "PRJ_NO");
-    request.GetParams().WriteIntegerByName(CategoryNo, "CNO");
-    request.GetParams().WriteWordByName(Kind, "CKIND");
-    request.GetParams().WriteStringByName(sentName_, "CNAME");
-    if (Exchange(thread,
-            { "Error - Sending Modifying Category Data", "Modify Category Error - Not Login",
-                "Error - Receive Modifying Category Data", "Update Fail!" })) {
+    TStreamData params;
+    params.WriteIntegerByName(PrjNo, "PRJ_NO");
+    params.WriteIntegerByName(CategoryNo, "CNO");
+    params.WriteWordByName(Kind, "CKIND");
+    params.WriteStringByName(sentName_, "CNAME");
+    const TPropertyRequestTexts texts { "Modify Category", "Modify Category Error - Not Login",
+        "Error - Receive Modifying Category Data", "Error - Sending Modifying Category Data",
+        "Update Fail!" };
+    if (SendPropertyRequest(thread, CmdProject, SubPrjModifyCategory, params, texts)) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();

@@ -33,6 +33,7 @@ class TStreamData;
 class TTaskBase;
 class TTaskFullNode;
 class TTaskPropertyForm;
+struct TTaskKey;
 class TTaskInfo;
 class TTaskLogHead;
 class TTaskTreeProc;
@@ -261,11 +262,14 @@ private:
     void buildQuickSearch();
     void buildTaskPopup();
     // The targets, the new name and the read value of a run, taken on the GUI thread.
-    void renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name);
-    void markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets, bool read);
-    void clearChangesWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
-    void topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets);
+    void renameWorker(
+        TSockThread* thread, TTaskBase* task, const TTaskKey& key, const std::string& name);
+    void markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets,
+        const std::vector<TTaskKey>& keys, bool read);
+    void clearChangesWorker(TSockThread* thread, const std::vector<TTaskKey>& targets);
+    void topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskKey>& targets);
     void applyRename(TTaskBase* task);
+    void keepRenaming();
     void refreshTargets(const std::vector<TTaskBase*>& targets);
     // A run with the detail window's panels off meanwhile.
     uint8_t runOnServer(const TSvrInfo& server, const char* caption,

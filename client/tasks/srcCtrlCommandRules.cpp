@@ -7,6 +7,19 @@
 #include <cmath>
 #include <cstdio>
 
+TTaskKey TaskKeyOf(const TTaskBase& task) {
+    return { task.GetPrjNo(), task.GetMainPrjNo(), task.No, task.LastLogDate, task.OwnerNo,
+        task.OwnerIsGroup, task.Name };
+}
+
+std::vector<TTaskKey> TaskKeysOf(const std::vector<TTaskBase*>& tasks) {
+    std::vector<TTaskKey> keys;
+    for (const TTaskBase* task : tasks) {
+        keys.push_back(TaskKeyOf(*task));
+    }
+    return keys;
+}
+
 bool IsDeleteTarget(const TTaskBase& task, int32_t userNo, std::string_view userId) {
     const TPrjSvc* prj = task.GetPrjSvc();
     return prj && !prj->SvrInfo.Host.empty() && task.No != 0 && task.CanDelete(userNo, userId);

@@ -9,6 +9,19 @@ class TTaskBase;
 
 // The rules of the container commands that need no window.
 
+// What a request says of a container, taken on the GUI thread before its run.
+struct TTaskKey {
+    int32_t PrjNo = 0;
+    int32_t MainPrjNo = 0;
+    int32_t No = 0;
+    double Modified = 0;
+    int32_t OwnerNo = 0;
+    bool OwnerIsGroup = false;
+    std::string Name;
+};
+TTaskKey TaskKeyOf(const TTaskBase& task);
+std::vector<TTaskKey> TaskKeysOf(const std::vector<TTaskBase*>& tasks);
+
 // A selected container is deleted when it has a project server to go to, is not the
 // project's own root (0) and the user may delete it.
 bool IsDeleteTarget(const TTaskBase& task, int32_t userNo, std::string_view userId);

@@ -275,20 +275,21 @@ void TfrmCtrl::MarkRead(bool read) {
     input.WriteBoolByName(read, "READ");
     TSvrInfo server;
     GetPrjSvrInfo(server);
+    const std::vector<TTaskKey> keys = TaskKeysOf(targets);
     runOnServer(
         server, "Mark as Read",
-        [this, &targets](TSockThread* thread) {
+        [this, &targets, &keys](TSockThread* thread) {
             TStreamData* in = TTransThread::GetInputData(thread);
             in->Rewind();
-            markReadWorker(thread, targets, in->ReadBoolByName("READ"));
+            markReadWorker(thread, targets, keys, in->ReadBoolByName("READ"));
         },
         &input);
     tvCtrlTasks->viewport()->update();
     tvCtrlTasks->setFocus();
 }
 
-void TfrmCtrl::markReadWorker(
-    TSockThread* thread, const std::vector<TTaskBase*>& targets, bool read) {
+void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets,
+    const std::vector<TTaskKey>& keys, bool read) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (targets.empty() || !ConnectWorker(thread)) {
         return;
@@ -299,10 +300,10 @@ void TfrmCtrl::markReadWorker(
     TStreamData& params = request.GetParams();
     params.WriteBoolByName(read, "READ");
     params.WriteIntegerByName(static_cast<int32_t>(targets.size()), "CNT");
-    for (const TTaskBase* task : targets) {
-        params.WriteInteger(task->GetPrjNo());
-        params.WriteInteger(task->No);
-        params.WriteDateTime(task->LastLogDate);
+    for (const TTaskKey& key : keys) {
+        params.WriteInteger(key.PrjNo);
+        params.WriteInteger(key.No);
+        params.WriteDateTime(key.Modified);
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Mark as Read\"";
@@ -374,13 +375,14 @@ void TfrmCtrl::ClearChanges() {
     TSvrInfo server;
     GetPrjSvrInfo(server);
     BeginBusy();
+    const std::vector<TTaskKey> keys = TaskKeysOf(targets);
     runOnServer(server, "Clear Changes",
-        [this, &targets](TSockThread* thread) { clearChangesWorker(thread, targets); });
+        [this, &keys](TSockThread* thread) { clearChangesWorker(thread, keys); });
     EndBusy();
     tvCtrlTasks->setFocus();
 }
 
-void TfrmCtrl::clearChangesWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets) {
+void TfrmCtrl::clearChangesWorker(TSockThread* thread, const std::vector<TTaskKey>& targets) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (!ConnectWorker(thread)) {
         return;
@@ -389,9 +391,9 @@ void TfrmCtrl::clearChangesWorker(TSockThread* thread, const std::vector<TTaskBa
     request.Init(CmdProject, SubPrjClearChanges);
     TStreamData& params = request.GetParams();
     params.WriteIntegerByName(static_cast<int32_t>(targets.size()), "COUNT");
-    for (const TTaskBase* task : targets) {
-        params.WriteInteger(task->GetPrjNo());
-        params.WriteInteger(task->No);
+    for (const TTaskKey& key : targets) {
+        params.WriteInteger(key.PrjNo);
+        params.WriteInteger(key.No);
     }
     // The server sends no answer to this one.
     if (thread->GetSockClient()->SendPacket(request) == 1) {
@@ -427,13 +429,14 @@ void TfrmCtrl::MoveToTopOfCoordinate() {
     } else {
         TSvrInfo server;
         GetPrjSvrInfo(server);
+        const std::vector<TTaskKey> keys = TaskKeysOf(targets);
         runOnServer(server, "Moving Container...",
-            [this, &targets](TSockThread* thread) { topOfCoordinateWorker(thread, targets); });
+            [this, &keys](TSockThread* thread) { topOfCoordinateWorker(thread, keys); });
     }
     tvCtrlTasks->setFocus();
 }
 
-void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskBase*>& targets) {
+void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTaskKey>& targets) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (targets.empty() || !ConnectWorker(thread)) {
         return;
@@ -443,9 +446,9 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
     request.Init(CmdProject, SubPrjReorderTopTask);
     TStreamData& params = request.GetParams();
     params.WriteIntegerByName(static_cast<int32_t>(targets.size()), "CNT");
-    for (const TTaskBase* task : targets) {
-        params.WriteInteger(task->GetPrjNo());
-        params.WriteInteger(task->No);
+    for (const TTaskKey& key : targets) {
+        params.WriteInteger(key.PrjNo);
+        params.WriteInteger(key.No);
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
     if (client.SendPacket(request) != 1) {

@@ -12,7 +12,6 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
-#include "client/tasks/srcTeams.h"
 #include "client/tasks/srcUserIcons.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ScreenSampler.h"
@@ -57,7 +56,7 @@ void TfrmCtrl::buildTaskPopup() {
         QAction* a = m->addAction(QString::fromLatin1(caption), this, handler);
         if (entry >= 0) {
             // Shown on the item; the form's key handler takes the key itself.
-            a->setShortcut(KeyOf(entry));
+            a->setData(entry);
             a->setShortcutContext(Qt::WidgetShortcut);
         }
         return a;
@@ -102,6 +101,9 @@ void TfrmCtrl::buildTaskPopup() {
 void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {
     for (QAction* a : popCtrlTasks->actions()) {
         a->setVisible(false);
+        if (a->data().isValid()) {
+            a->setShortcut(KeyOf(a->data().toInt()));
+        }
     }
     if (node && node->Record()) {
         for (QAction* a : { piNewTask, piModifyTask, piDeleteTask, piRenameTask, piChangeColors,
@@ -137,11 +139,9 @@ void TfrmCtrl::RunTaskCommand(int entry) {
         if (entry == 14) {
             TCtrlMainParts* parts = CtrlMainParts();
             TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
-            dialog.Prepare(Teams.get(), -1, false);
             RunPropertyDialog(dialog, true, true);
         } else {
             TfrmSelectCoordinator dialog(this, &UserImages());
-            dialog.Prepare(Teams.get(), -1);
             RunPropertyDialog(dialog, true, true);
         }
         break;

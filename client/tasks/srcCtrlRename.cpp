@@ -6,12 +6,10 @@
 #include "client/tasks/srcCtrlCommandRules.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcNewTaskForms.h"
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
-#include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 
 #include <QKeyEvent>
@@ -51,8 +49,11 @@ protected:
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut && editor->isVisible()) {
-            // Leaving the editor sends nothing.
-            editor->hide();
+            // Leaving the editor sends nothing; a box over it is no leaving.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+                editor->hide();
+            }
         }
         return false;
     }
@@ -109,13 +110,13 @@ void TfrmCtrl::FinishRename() {
             }
         }
         ErrorBox(QStringLiteral("Cannot use \"%1\"").arg(refused));
-        edtTaskName->setFocus();
+        keepRenaming();
         return;
     }
     const TRenameText name = CheckRenameText(*bytes);
     if (!name.Refused.empty()) {
         ErrorBox(QStringLiteral("Cannot use \"%1\"").arg(QString::fromStdString(name.Refused)));
-        edtTaskName->setFocus();
+        keepRenaming();
         return;
     }
     edtTaskName->hide();
@@ -126,9 +127,9 @@ void TfrmCtrl::FinishRename() {
         if (!name.Name.empty() && name.Name != task->Name) {
             TSvrInfo server;
             GetPrjSvrInfo(server);
-            runOnServer(server, "Rename", [this, task, newName = name.Name](TSockThread* thread) {
-                renameWorker(thread, task, newName);
-            });
+            runOnServer(server, "Rename",
+                [this, task, key = TaskKeyOf(*task), newName = name.Name](
+                    TSockThread* thread) { renameWorker(thread, task, key, newName); });
             if (DetailWindow->IsActiveTab(TDetailWindowParts::tabHistory)) {
                 DetailWindow->LoadHistory();
             }
@@ -139,41 +140,35 @@ void TfrmCtrl::FinishRename() {
     }
 }
 
-void TfrmCtrl::renameWorker(TSockThread* thread, TTaskBase* task, const std::string& name) {
+void TfrmCtrl::keepRenaming() {
+    // The box took the window's activation, which hides the editor: the user goes on typing.
+    edtTaskName->show();
+    edtTaskName->raise();
+    edtTaskName->setFocus();
+}
+
+void TfrmCtrl::renameWorker(
+    TSockThread* thread, TTaskBase* task, const TTaskKey& key, const std::string& name) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
-    // The record does not change during the run: its panels are off.
-    const int32_t prjNo = task->GetPrjNo();
-    const int32_t mainPrjNo = task->GetMainPrjNo();
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(CmdProject, SubPrjRenameTask);
-    TStreamData& params = request.GetParams();
-    params.WriteIntegerByName(prjNo, "PRJ_NO");
-    params.WriteIntegerByName(mainPrjNo, "PRJ_PNO");
-    params.WriteIntegerByName(task->No, "TASK_NO");
-    params.WriteIntegerByName(task->OwnerNo, "OWNERNO");
-    params.WriteBoolByName(task->OwnerIsGroup, "GRPOWNER");
-    params.WriteStringByName(task->Name, "OLDNAME");
+    TStreamData params;
+    params.WriteIntegerByName(key.PrjNo, "PRJ_NO");
+    params.WriteIntegerByName(key.MainPrjNo, "PRJ_PNO");
+    params.WriteIntegerByName(key.No, "TASK_NO");
+    params.WriteIntegerByName(key.OwnerNo, "OWNERNO");
+    params.WriteBoolByName(key.OwnerIsGroup, "GRPOWNER");
+    params.WriteStringByName(key.Name, "OLDNAME");
     params.WriteStringByName(name, "NEWNAME");
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const auto fail = [thread](const char* log, const char* box) {
-        if (!thread->Terminated()) {
-            WriteLog(log, 3);
-            SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
-        }
-    };
-    if (client.SendPacket(request) != 1) {
-        fail("Error - Sending Rename Task Data", "Update Fail!");
-    } else if (client.ReceivePacket(reply); reply.Status == -34) {
-        fail("Rename Task Error - Not Login", "Login Error");
-    } else if (reply.Status != 1) {
-        fail("Error - Receive Rename Task Data", "Update Fail!");
-    } else {
-        reply.GetParams().Rewind();
-        const double now = reply.GetParams().ReadDateTimeByName("NOW");
+    const TPropertyRequestTexts texts { "Rename", "Rename Task Error - Not Login",
+        "Error - Receive Rename Task Data", "Error - Sending Rename Task Data", "Update Fail!" };
+    double now = 0;
+    if (SendPropertyRequest(
+            thread, CmdProject, SubPrjRenameTask, params, texts, [&now](TStreamData& reply) {
+                now = reply.ReadDateTimeByName("NOW");
+                return true;
+            })) {
         thread->SyncMethod([this, task, &name, now] {
             task->LastLogDate = now;
             task->Name = name;

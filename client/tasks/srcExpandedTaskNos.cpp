@@ -1,7 +1,6 @@
 #include "client/tasks/srcExpandedTaskNos.h"
 
 #include "foundation/Unit_Strm.h"
-#include "foundation/Unit_Strm.h"
 
 #include <algorithm>
 #include <unordered_map>

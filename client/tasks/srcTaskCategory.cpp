@@ -1,7 +1,6 @@
 #include "client/tasks/srcTaskCategory.h"
 
 #include "foundation/Unit_Strm.h"
-#include "foundation/Unit_Strm.h"
 #include "platform/core/MemoryStream.h"
 
 #include <algorithm>

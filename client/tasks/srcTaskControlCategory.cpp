@@ -3,10 +3,10 @@
 #include "client/shell/srcTransProgress.h"
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/CategoryIcons.h"
@@ -299,25 +299,13 @@ void TfrmTaskControl::DeleteCategory(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(CmdProject, SubPrjDelCategory);
-    request.GetParams().WriteIntegerByName(Project.PrjNo, "PRJ_NO");
-    request.GetParams().WriteIntegerByName(number, "CNO");
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const auto fail = [thread](const char* log, const char* box) {
-        if (!thread->Terminated()) {
-            WriteLog(log, 3);
-            SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
-        }
-    };
-    if (client.SendPacket(request) != 1) {
-        fail("Error - Sending Delete Category Data", "Cannot delete");
-    } else if (client.ReceivePacket(reply); reply.Status == -34) {
-        fail("Delete Category Error - Not Login", "Login Error");
-    } else if (reply.Status != 1) {
-        fail("Error - Receive Delete Category Data", "Cannot delete");
-    } else {
+    TStreamData params;
+    params.WriteIntegerByName(Project.PrjNo, "PRJ_NO");
+    params.WriteIntegerByName(number, "CNO");
+    const TPropertyRequestTexts texts { "Delete Category", "Delete Category Error - Not Login",
+        "Error - Receive Delete Category Data", "Error - Sending Delete Category Data",
+        "Cannot delete" };
+    if (SendPropertyRequest(thread, CmdProject, SubPrjDelCategory, params, texts)) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
@@ -602,6 +590,8 @@ void TfrmTaskControl::connectDrops() {
               accept = source == static_cast<QObject*>(tvCtrlTasks);
           };
     plat::ViewDrag* category = plat::ViewDrag::Of(tvCategory);
+    // Dropped containers join a category and stay in the tree: a copy, with its cursor.
+    category->DropAction = Qt::CopyAction;
     category->OnDragOver = fromDisplayedTree;
     category->OnDragDrop = [this](QObject*, QObject*, QPoint pos) {
         if (QTreeWidgetItem* target = tvCategory->itemAt(pos)) {

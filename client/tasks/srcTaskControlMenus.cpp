@@ -98,15 +98,14 @@ void TfrmTaskControl::SelectionChanged(TfrmProgress* progress) {
             full->Selected = true;
         }
     }
-    int nodeCount = 0;
-    treeProc_->DisplayedTree().Tree().ForEach([&](TTaskViewNode*) { return ++nodeCount, true; });
     const TTaskInfo* task = current->Record();
     const int32_t userNo = LoginUserNo();
     const std::string userId = LoginUserID();
-    const TTaskButtonsState buttons = TaskButtonsState(nodeCount,
-        static_cast<int>(tvCtrlTasks->selectionModel()->selectedRows().size()),
-        ShowAllNode()->isSelected(), current->StateIndex, task && task->CanCreateChild(),
-        task && task->CanModify(userNo, userId), task && task->CanDelete(userNo, userId));
+    const TTaskButtonsState buttons
+        = TaskButtonsState(treeProc_->DisplayedTree().FirstRoot() != nullptr,
+            static_cast<int>(tvCtrlTasks->selectionModel()->selectedRows().size()),
+            ShowAllNode()->isSelected(), current->StateIndex, task && task->CanCreateChild(),
+            task && task->CanModify(userNo, userId), task && task->CanDelete(userNo, userId));
     btnNewTask->setEnabled(buttons.NewTask);
     btnModifyTask->setEnabled(buttons.ModifyTask);
     btnDelTask->setEnabled(buttons.DelTask);

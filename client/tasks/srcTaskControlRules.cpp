@@ -32,11 +32,11 @@ TTaskPopupState TaskPopupState(const TTaskPopupInput& in) {
     return out;
 }
 
-TTaskButtonsState TaskButtonsState(int nodeCount, int selectedCount, bool showAllPicked,
+TTaskButtonsState TaskButtonsState(bool hasNodes, int selectedCount, bool showAllPicked,
     int stateIndex, bool canCreateChild, bool canModify, bool canDelete) {
     TTaskButtonsState out;
-    out.NewTask = nodeCount > 0 && (showAllPicked || stateIndex >= 0) && canCreateChild;
-    out.ModifyTask = nodeCount > 0 && canModify;
+    out.NewTask = hasNodes && (showAllPicked || stateIndex >= 0) && canCreateChild;
+    out.ModifyTask = hasNodes && canModify;
     out.DelTask = selectedCount > 1 || canDelete;
     return out;
 }

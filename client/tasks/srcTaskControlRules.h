@@ -51,12 +51,12 @@ struct TTaskPopupState {
 
 TTaskPopupState TaskPopupState(const TTaskPopupInput& in);
 
-// The tool buttons for the current container; n is the displayed tree's node count.
+// The tool buttons for the current container of a displayed tree with or without nodes.
 struct TTaskButtonsState {
     bool NewTask = false;
     bool ModifyTask = false;
     bool DelTask = false;
     friend bool operator==(const TTaskButtonsState&, const TTaskButtonsState&) = default;
 };
-TTaskButtonsState TaskButtonsState(int nodeCount, int selectedCount, bool showAllPicked,
+TTaskButtonsState TaskButtonsState(bool hasNodes, int selectedCount, bool showAllPicked,
     int stateIndex, bool canCreateChild, bool canModify, bool canDelete);

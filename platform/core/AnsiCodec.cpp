@@ -1,5 +1,6 @@
 #include "platform/core/AnsiCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <iconv.h>
@@ -94,6 +95,10 @@ std::string AnsiCodec::CodePage() {
 QString AnsiCodec::ToUnicode(std::string_view bytes) {
     if (bytes.empty()) {
         return {};
+    }
+    // Every ANSI code page is ASCII below 0x80; views fill thousands of rows from such names.
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
     const std::string page = CodePage();
     Converter conv(page.c_str(), "UTF-8");

@@ -43,6 +43,24 @@ QPixmap Expiring() {
 
 } // namespace
 
+QPixmap MakeCategoryDragCopyCursor() {
+    QPixmap cursor(32, 32);
+    cursor.fill(Qt::transparent);
+    QPainter p(&cursor);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The arrow, its tip at the hot spot (0, 0).
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygonF({ QPointF(0.5, 0.5), QPointF(0.5, 15), QPointF(4, 11.5),
+        QPointF(6.5, 17), QPointF(9, 16), QPointF(6.5, 10.5), QPointF(11.5, 10.5) }));
+    // A category tag with a plus: the containers join it and stay where they are.
+    p.drawPixmap(12, 14, Tag(false));
+    p.setPen(QPen(QColor(0, 110, 0), 2));
+    p.drawLine(QPointF(20, 20.5), QPointF(26, 20.5));
+    p.drawLine(QPointF(23, 17.5), QPointF(23, 23.5));
+    return cursor;
+}
+
 ImageList MakeCategoryIconList() {
     ImageList list;
     list.Add(FolderIcon(false));

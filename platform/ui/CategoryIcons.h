@@ -10,6 +10,10 @@ namespace plat {
 constexpr int SortMarkIndex = 4;
 ImageList MakeCategoryIconList();
 
+// The drag cursor over the category tree ("CAT_DRAG_COPY"): an arrow, its hot spot at the
+// top left, with a tag and a plus.
+QPixmap MakeCategoryDragCopyCursor();
+
 // The overlay image list: image 0 marks a container whose logs expire.
 ImageList MakeOverlayIconList();
 

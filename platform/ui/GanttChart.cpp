@@ -15,6 +15,13 @@
 
 namespace plat {
 
+QString TooltipOfPlainText(const QString& text) {
+    // A tooltip guesses rich text from the first tag; names from the server never count.
+    return QStringLiteral("<qt>")
+        + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"))
+        + QStringLiteral("</qt>");
+}
+
 namespace {
 
 constexpr int ScaleHeight = 34;
@@ -196,6 +203,10 @@ void GanttChart::SetRowHeight(int height) {
     if (updateDepth_ == 0) {
         relayout();
     }
+}
+
+QWidget* GanttChart::ScaleBar() const {
+    return scale_;
 }
 
 int GanttChart::firstShownRow() const {
@@ -461,7 +472,7 @@ bool GanttChart::viewportEvent(QEvent* event) {
             OnHintInfo(item);
         }
         if (ShowHint && !HintText.isEmpty()) {
-            QToolTip::showText(help->globalPos(), HintText, viewport());
+            QToolTip::showText(help->globalPos(), TooltipOfPlainText(HintText), viewport());
         } else {
             QToolTip::hideText();
         }

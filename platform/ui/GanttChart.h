@@ -15,6 +15,9 @@ namespace plat {
 
 class GanttRow;
 
+// The tooltip that shows the text as it is, line breaks kept.
+QString TooltipOfPlainText(const QString& text);
+
 // One bar or point on a row, linked to the record it shows.
 class GanttTimeItem {
 public:
@@ -32,6 +35,7 @@ class GanttRow {
 public:
     GanttRow* Parent = nullptr;
     void* Node = nullptr; // not owned
+    void* Record = nullptr; // what the node showed when the row was made; not owned
     bool Expanded = true;
     bool Selected = false;
     bool Editable = false;
@@ -85,6 +89,8 @@ public:
 
     // The chart area (the viewport): its size, font, hint and focus.
     QWidget* Area() const { return viewport(); }
+    // The date scale above the area.
+    QWidget* ScaleBar() const;
     QString HintText;
     bool ShowHint = false;
 

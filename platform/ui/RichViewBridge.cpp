@@ -65,6 +65,16 @@ QString AnsiText(int codePage, std::string_view bytes) {
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
+bool IsPlainAscii(std::string_view bytes) {
+    for (char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString Displayed(QString text) {
     for (QChar& c : text) {
         if (IsStructural(c)) {
@@ -196,6 +206,10 @@ void PointAtStyle(TCustomRVData& data, TRVStyle* style) {
     }
 }
 
+int BorderBits(const TRVBooleanRect& sides) {
+    return (sides.Left ? 1 : 0) | (sides.Top ? 2 : 0) | (sides.Right ? 4 : 0) | (sides.Bottom ? 8 : 0);
+}
+
 QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data) {
     if (const auto* label = dynamic_cast<const TRVLabelItemInfo*>(&item)) {
         const std::u16string units = Utf16BytesToUnits(
@@ -227,6 +241,7 @@ struct RichViewFiller::Impl {
     std::vector<QTextCharFormat> charFormats;
     std::vector<QTextBlockFormat> blockFormats;
     std::map<std::pair<int, int>, QTextList*> lists;
+    bool seam_ = false;
     // The top-level walk.
     QTextCursor cursor;
     bool blockFresh = true;
@@ -317,10 +332,20 @@ struct RichViewFiller::Impl {
     QTextCharFormat TextFormat(const TCustomRVData& data, const TCustomRVItemInfo& item,
         int index, QString& text) {
         QTextCharFormat f = CharFormat(item.StyleNo);
-        f.setProperty(rvpSeam, index & 1);
-        f.setProperty(rvpFlags, item.ItemOptions & kPlaceFlags);
+        // Two runs of one style side by side stay two: their formats differ in the seam.
+        const bool joins = index > 0 && !StartsParagraph(data, index) && !item.Has(NewLine)
+            && data.Item(index - 1).StyleNo == item.StyleNo;
+        seam_ = joins && !seam_;
+        if (seam_) {
+            f.setProperty(rvpSeam, 1);
+        }
         if (item.Has(Utf16Text)) {
             f.setProperty(rvpUtf16, true);
+        }
+        if (!item.Has(Utf16Text) && IsPlainAscii(item.ItemText)) {
+            // Every code page agrees on printable ASCII: nothing to check.
+            text = QString::fromLatin1(item.ItemText.data(), static_cast<qsizetype>(item.ItemText.size()));
+            return FinishTextFormat(item, f, data);
         }
         text = Decode(data, item, item.StyleNo);
         const QString shown = Displayed(text);
@@ -332,6 +357,11 @@ struct RichViewFiller::Impl {
             f.setProperty(rvpTextBytes, Bytes(item.ItemText));
             text = shown;
         }
+        return FinishTextFormat(item, f, data);
+    }
+
+    QTextCharFormat FinishTextFormat(
+        const TCustomRVItemInfo& item, QTextCharFormat& f, const TCustomRVData& data) {
         if (item.Tag) {
             f.setProperty(rvpTag, Bytes(*item.Tag));
             if (f.isAnchor()) {
@@ -499,6 +529,8 @@ struct RichViewFiller::Impl {
                 QTextTableCell qcell = qt->cellAt(r, c);
                 QTextTableCellFormat cf = qcell.format().toTableCellFormat();
                 cf.setProperty(rvpCellOrigin, (r << 16) | c);
+                cf.setProperty(rvpCellVAlign, int(cell->VAlign));
+                cf.setProperty(rvpCellBorders, BorderBits(cell->VisibleBorders));
                 if (const QColor bg = DocumentColor(cell->Color); bg.isValid()) {
                     cf.setBackground(bg);
                 }
@@ -562,7 +594,11 @@ struct RichViewFiller::Impl {
                 f = ObjectFormat(data, item, i);
                 text = QString(QChar::ObjectReplacementCharacter);
             }
-            if (!item.IsText() && !listMarker) {
+            // Flags that say more than the item's place are kept with it.
+            const uint8_t placed = StartsParagraph(data, i) ? (item.ItemOptions & PageBreak)
+                : item.Has(NewLine)                         ? NewLine
+                                                            : ContinuesPara;
+            if (!listMarker && (item.ItemOptions & kPlaceFlags) != placed) {
                 f.setProperty(rvpFlags, item.ItemOptions & kPlaceFlags);
             }
             if (StartsParagraph(data, i)) {
@@ -1076,6 +1112,16 @@ private:
                 const QColor bg = cf.hasProperty(QTextFormat::BackgroundBrush) ? cf.background().color() : QColor();
                 if (bg != DocumentColor(cell->Color)) {
                     cell->Color = DocumentColorValue(bg);
+                }
+                if (cf.hasProperty(rvpCellVAlign)) {
+                    cell->VAlign = static_cast<TRVCellVAlign>(cf.intProperty(rvpCellVAlign) & 3);
+                }
+                if (cf.hasProperty(rvpCellBorders)) {
+                    const int bits = cf.intProperty(rvpCellBorders);
+                    cell->VisibleBorders.Left = bits & 1;
+                    cell->VisibleBorders.Top = bits & 2;
+                    cell->VisibleBorders.Right = bits & 4;
+                    cell->VisibleBorders.Bottom = bits & 8;
                 }
                 cell->ColSpan = qcell.columnSpan();
                 cell->RowSpan = qcell.rowSpan();

@@ -11,6 +11,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+
+#include <algorithm>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -98,6 +100,7 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     StopLoading();
     model_ = std::move(model);
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
+    sliceItems_ = kFirstScreenItems;
     const bool more = filler_->Fill(kFirstScreenItems);
     moveCursor(QTextCursor::Start);
     if (!more) {
@@ -108,17 +111,22 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     QTimer::singleShot(0, this, &TRichView::ShowSlice);
 }
 
+namespace {
+// Long enough that layout between slices costs little, short enough never to be felt.
+constexpr qint64 kSliceMs = 30;
+} // namespace
+
 void TRichView::ShowSlice() {
     if (!filler_) {
         return; // abandoned
     }
-    // Slices short enough that the window never pauses noticeably.
+    // One edit, and so one layout, per slice; its size follows how fast the items went.
     QElapsedTimer clock;
     clock.start();
-    bool more = true;
-    while (more && clock.elapsed() < 8) {
-        more = filler_->Fill(kFirstScreenItems / 4);
-    }
+    const bool more = filler_->Fill(sliceItems_);
+    const qint64 spent = std::max<qint64>(1, clock.elapsed());
+    sliceItems_ = static_cast<int>(std::clamp<qint64>(sliceItems_ * kSliceMs / spent,
+        kFirstScreenItems / 4, kFirstScreenItems * 100));
     if (!more) {
         filler_.reset();
         emit Loaded();

@@ -47,6 +47,9 @@ public:
     // the match is selected.
     bool SearchText(const QString& text, unsigned searchOptions);
 
+    // Inserts as a paste or drop of the data would.
+    void insertFromMimeDataPublic(const QMimeData* source) { insertFromMimeData(source); }
+
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
 
@@ -85,6 +88,7 @@ private:
     QObject* objectHandler_ = nullptr;
     QString hovered_;
     QString pressedLink_;
+    int sliceItems_ = kFirstScreenItems;
 };
 
 // The editable view: typing, formatting, undo and redo on Qt's engine.

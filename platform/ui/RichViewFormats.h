@@ -35,6 +35,8 @@ enum RichViewProperty : int {
     rvpFlags, // the item's stored place flags
     rvpItemParaNo, // an item's own paragraph style where it differs from its block's
     rvpChecked, // check box object: its state
+    rvpCellVAlign, // table cell: its own vertical alignment as stored
+    rvpCellBorders, // table cell: visible sides, left 1, top 2, right 4, bottom 8
 };
 
 // Inline items Qt cannot express are objects of this type.

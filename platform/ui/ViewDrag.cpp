@@ -1,5 +1,7 @@
 #include "platform/ui/ViewDrag.h"
 
+#include <map>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
@@ -27,6 +29,12 @@ public:
 private:
     QPointer<QObject> source_;
 };
+
+// The registered drag cursors, by drop action.
+std::map<Qt::DropAction, QPixmap>& dragCursors() {
+    static std::map<Qt::DropAction, QPixmap> cursors;
+    return cursors;
+}
 
 // The view that took the latest drop, for the end-drag event of the source.
 QPointer<QObject> dropTarget;
@@ -74,6 +82,9 @@ void ViewDrag::BeginDrag() {
     QPointer<QDrag> drag = new QDrag(view_);
     drag->setMimeData(MakeMimeData(dragObject ? static_cast<QObject*>(dragObject) : view_));
     dropTarget = nullptr;
+    for (const auto& [action, cursor] : dragCursors()) {
+        drag->setDragCursor(cursor, action);
+    }
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (drag) {
         drag->deleteLater();
@@ -141,7 +152,8 @@ bool ViewDrag::eventFilter(QObject* watched, QEvent* event) {
         // An entering drag is always taken so that its moves keep arriving; whether it
         // may drop is the handler's answer.
         if (accepted_) {
-            drag->acceptProposedAction();
+            drag->setDropAction(DropAction);
+            drag->accept();
         } else if (state == dsDragEnter) {
             drag->setDropAction(Qt::IgnoreAction);
             drag->accept();
@@ -167,7 +179,8 @@ bool ViewDrag::eventFilter(QObject* watched, QEvent* event) {
             drop->ignore();
             return true;
         }
-        drop->acceptProposedAction();
+        drop->setDropAction(DropAction);
+        drop->accept();
         dropTarget = view_;
         dropPos = drop->position().toPoint();
         if (OnDragDrop) {
@@ -178,6 +191,24 @@ bool ViewDrag::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+} // namespace plat
+
+namespace plat {
+
+QPixmap ViewDrag::DragCursor(Qt::DropAction action) {
+    const auto it = dragCursors().find(action);
+    return it == dragCursors().end() ? QPixmap() : it->second;
+}
+
+DragCursorRegistration::DragCursorRegistration(Qt::DropAction action, const QPixmap& cursor)
+    : action_(action) {
+    dragCursors()[action] = cursor;
+}
+
+DragCursorRegistration::~DragCursorRegistration() {
+    dragCursors().erase(action_);
 }
 
 } // namespace plat

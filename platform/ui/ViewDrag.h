@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 
@@ -45,6 +46,8 @@ public:
 
     // A left-button drag over an item starts a drag by itself (automatic drag mode).
     bool AutoDrag = false;
+    // What a drop on this view does; the drag shows that action's cursor over it.
+    Qt::DropAction DropAction = Qt::MoveAction;
 
     QAbstractItemView* View() const { return view_; }
     // Where the drag was last seen over the view.
@@ -59,10 +62,14 @@ public:
     static bool IsInternalDrag(const QMimeData* mime);
     static QObject* SourceOf(const QMimeData* mime);
 
+    // The cursor every drag of these views shows for the action while it is registered.
+    static QPixmap DragCursor(Qt::DropAction action);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class DragCursorRegistration;
     explicit ViewDrag(QAbstractItemView* view);
     bool dragOver(QObject* source, QPoint pos, TDragState state);
     bool mouseEvent(QEvent* event);
@@ -75,6 +82,19 @@ private:
     QPointer<QObject> source_;
     bool armed_ = false;
     QPoint pressPos_;
+};
+
+// A drag cursor of the program, registered for its lifetime: from its creation at start-up
+// until it is destroyed, before the application object.
+class DragCursorRegistration {
+public:
+    DragCursorRegistration(Qt::DropAction action, const QPixmap& cursor);
+    ~DragCursorRegistration();
+    DragCursorRegistration(const DragCursorRegistration&) = delete;
+    DragCursorRegistration& operator=(const DragCursorRegistration&) = delete;
+
+private:
+    Qt::DropAction action_;
 };
 
 } // namespace plat

@@ -1,18 +1,26 @@
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcPermissionList.h"
+#include "client/detail/srcPrjDetail.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcStartup.h"
+#include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/foundation/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
@@ -223,6 +231,36 @@ TEST_F(GuiDetailFormTest, CloseIsRefusedWhileBusyAndWhileTheTaskTreeHasADialog) 
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
 }
 
+TEST_F(GuiDetailFormTest, StripCloseLeavesAWindowWithADialogOpen) {
+    nettest::BoxAnswerer boxes;
+    TfrmDetail* first = AddWindow(10);
+    TfrmDetail* second = AddWindow(20);
+    for (TfrmDetail* window : { first, second }) {
+        window->SetOpenedTabs(Captions(), window == first ? 0 : 1);
+        window->show();
+    }
+    QApplication::processEvents();
+    second->GetCtrlForm()->ModalChild = new TMyModalForm(second->GetCtrlForm());
+
+    first->tsProjectsMouseUp(Qt::RightButton, first->tsProjects->tabRect(1).center());
+    EXPECT_TRUE(first->piCloseProject->isEnabled());
+    first->popProjectTab->hide();
+    first->piCloseProjectClick();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(boxes.Boxes().size(), 1u);
+
+    // "Close All" goes from the last window to the first and closes what it may.
+    first->piCloseAllProjectClick();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+
+    // A click beside the tabs offers no Close.
+    second->tsProjectsMouseUp(Qt::RightButton, QPoint(second->tsProjects->width() - 2, 2));
+    EXPECT_FALSE(second->piCloseProject->isEnabled());
+    second->popProjectTab->hide();
+    second->GetCtrlForm()->ModalChild = nullptr;
+}
+
 TEST_F(GuiDetailFormTest, LeavingTheGanttTabSavesItsChangesBeforeTheNextTabActivates) {
     std::vector<std::string> journal;
     TfrmDetail* window = AddWindow(10);
@@ -288,6 +326,13 @@ TEST_F(GuiDetailFormTest, ContainersDraggedOverAnotherMainProjectsTabAreRefused)
     EXPECT_TRUE(target->isVisible());
     EXPECT_EQ(
         target->geometry().topLeft(), source->GetCtrlForm()->geometry().topLeft() + QPoint(20, 20));
+
+    // Over its own tab nothing shows; back over the other one, it shows again.
+    const QPoint ownTab = source->tsProjects->tabRect(0).center();
+    EXPECT_TRUE(source->tsProjectsDragOver(tree, ownTab));
+    EXPECT_FALSE(target->isVisible());
+    EXPECT_TRUE(source->tsProjectsDragOver(tree, sameProject));
+    EXPECT_TRUE(target->isVisible());
 
     EXPECT_FALSE(source->tsProjectsDragOver(tree, otherProject));
     EXPECT_EQ(source->DropTarget(), nullptr);
@@ -357,11 +402,171 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
     EXPECT_TRUE(window->btnGoBack->isEnabled());
     EXPECT_FALSE(window->btnGoForward->isEnabled());
 
-    // Off the Logs tab the log is not part of the address.
+    // Off the Logs tab the log is not part of the address. The History tab would load from
+    // a server this test has not got.
     host_.journal.clear();
+    window->HistoryProc.reset();
     window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
     window->SelectTask(&task, nullptr);
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
+}
+
+TEST(PermissionEntryListTest, ShowsOnlyEntriesTheTreesKnowAndGuardsOwnRights) {
+    constexpr int32_t alice = 7;
+    constexpr int32_t managers = 10;
+    QTreeWidget userView;
+    TMessengerTree users(userView);
+    auto user = std::make_unique<TMessengerUser>();
+    user->Number = alice;
+    user->UserID = "alice";
+    auto staff = std::make_unique<TMessengerGroup>();
+    staff->Name = "Staff";
+    users.AddUser(users.AddGroup(nullptr, std::move(staff)), std::move(user));
+    TRoleGroupTree groups(nullptr);
+    groups.AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Roles"));
+    groups.AddGroup(nullptr, MakeRoleGroup(managers, managers, 0, "Managers", { alice }));
+
+    struct Case {
+        uint8_t type;
+        int32_t member;
+        bool shown;
+    };
+    const Case cases[] = {
+        { etUser, alice, true },
+        { etUser, 99, false },
+        { etGroup, managers, true },
+        { etOverrule, managers, true },
+        { etGroup, 55, false },
+        { etOwnerModifier, 0, false },
+        { etUserModifier, 0, false },
+        { etGroupModifier, 0, false },
+    };
+    QTreeWidget list;
+    for (const Case& c : cases) {
+        TPrjUser entry;
+        entry.EntryType = c.type;
+        entry.MemberNo = c.member;
+        // A link that names nobody is looked up again.
+        entry.Link = static_cast<TMessengerUser*>(nullptr);
+        TPrjUserItem* row = AddUserItem(&list, entry, true, &users, &groups);
+        EXPECT_EQ(row != nullptr, c.shown) << int(c.type) << " " << c.member;
+        if (row) {
+            EXPECT_EQ(row->checkState(0), Qt::Checked);
+            EXPECT_FALSE(std::holds_alternative<std::monostate>(row->Entry().Link));
+        }
+    }
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+
+    // alice is no administrator: her own entry and her group's stay as they are.
+    nettest::BoxAnswerer boxes;
+    const TLoginIdentity login { alice, false, { managers } };
+    const std::string rights = std::string(NoRights);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(SetUserItemPermission(list.topLevelItem(i), rights, login));
+        EXPECT_EQ(EntryOfItem(list.topLevelItem(i))->Rights, std::string(NewEntryRights));
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Sorry, you Can not change your permissions");
+    EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+    EXPECT_TRUE(SetUserItemPermission(list.topLevelItem(2), rights, { 8, false, {} }));
+    EXPECT_EQ(EntryOfItem(list.topLevelItem(2))->Rights, rights);
+    FreeListViewItems(&list);
+}
+
+} // namespace
+
+namespace {
+
+// The Repository tab's controller as far as the project window drives it.
+class RepositoryDouble : public TRepositoryTab {
+public:
+    explicit RepositoryDouble(std::vector<std::string>& journal)
+        : journal_(journal) { }
+    QWidget* Page() override { return page; }
+    void RepositoryTabShown() override { note("shown"); }
+    void DirChangeCheckTick() override { note("tick"); }
+    bool IsTransferRunning() const override { return running; }
+    void SetSmartTransferImages(bool ctrlHeld) override { note(ctrlHeld ? "smart" : "plain"); }
+    bool GotoAddress(const std::vector<std::string>&) override { return true; }
+    void ApplyLockChange(int32_t, int32_t, bool) override { }
+    void Shutdown() override { note("shutdown"); }
+    void LoadGeometry(const TRepoTabGeometry& geometry) override {
+        note("load " + std::to_string(geometry.ServerTreeHeight));
+    }
+    TRepoTabGeometry SaveGeometry() const override { return { 310, { 1, 2, 3, 4, 5 } }; }
+
+    QWidget* page = new QWidget; // the window's once it took it
+    bool running = false;
+
+private:
+    void note(const std::string& what) const { journal_.push_back(what); }
+    std::vector<std::string>& journal_;
+};
+
+class GuiPrjDetailTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitShortCutKeys();
+        PositionConfig = std::make_unique<TPositionConfig>();
+        TStreamData nothingSaved;
+        PositionConfig->ReadFromStream(nothingSaved);
+        TDetailEnvironment environment;
+        environment.Host = &host_;
+        window_ = std::make_unique<TfrmPrjDetail>(environment, std::make_unique<TfrmTaskControl>());
+        host_.views.push_back(window_.get());
+    }
+    void TearDown() override {
+        window_.reset();
+        PositionConfig.reset();
+    }
+
+    // Before the window, which reports into it to its end.
+    std::vector<std::string> journal;
+    DetailHostDouble host_;
+    std::unique_ptr<TfrmPrjDetail> window_;
+};
+
+TEST_F(GuiPrjDetailTest, TheRepositoryTabComesWithItsControllerAndKeepsItsSizes) {
+    EXPECT_EQ(window_->tsDetail->count(), 5);
+    auto repository = std::make_unique<RepositoryDouble>(journal);
+    QWidget* page = repository->Page();
+    window_->SetRepositoryTab(std::move(repository));
+    ASSERT_EQ(window_->tsDetail->count(), 6);
+    EXPECT_EQ(window_->tsDetail->tabText(5), QStringLiteral("Repository"));
+
+    window_->LoadGeometry();
+    window_->SaveGeometry();
+    EXPECT_EQ(PositionConfig->RepoSvrHeight, 310);
+    EXPECT_EQ(PositionConfig->QueueColumnWidths, (std::array<int32_t, 5> { 1, 2, 3, 4, 5 }));
+
+    // Ctrl switches the transfer buttons only on the Repository tab; leaving the window
+    // switches them back.
+    window_->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    window_->tsDetail->setCurrentIndex(5);
+    EXPECT_TRUE(page->isVisibleTo(window_.get()));
+    window_->SecondTick();
+    window_->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    window_->FormKeyUp(Qt::NoModifier);
+    window_->FormDeactivate();
+    EXPECT_EQ(journal,
+        (std::vector<std::string> { "load 247", "shown", "tick", "smart", "plain", "plain" }));
+}
+
+TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {
+    nettest::BoxAnswerer boxes;
+    auto repository = std::make_unique<RepositoryDouble>(journal);
+    RepositoryDouble* queue = repository.get();
+    window_->SetRepositoryTab(std::move(repository));
+    window_->show();
+    queue->running = true;
+    EXPECT_FALSE(window_->close());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Cannot Close Window\nStop Repository File Transfer first");
+    queue->running = false;
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(host_.journal, (std::vector<std::string> { "close 0" }));
+    window_.reset();
+    EXPECT_EQ(journal, (std::vector<std::string> { "shutdown" }));
 }
 
 } // namespace

@@ -220,6 +220,30 @@ TEST_F(Favourites, OpenContainerFindsOrOpensTheProjectWindow) {
     EXPECT_EQ(window.calls, std::vector<std::string> { "open 1 5" });
 }
 
+TEST_F(Favourites, OpeningANodeFollowsItsKind) {
+    Push push;
+    push.my = SetBytes({ { 4, "Mine" } },
+        { { 40, 4, 1, 0, 2, "Scans" }, { 41, 4, 1, 0, 0, "Nothing" },
+            Watched(3, "Spec", { At(3, "Spec", "20261214090000") }) });
+    Answer(push);
+    QTreeWidgetItem* group = tree.topLevelItem(0)->child(0);
+    ASSERT_EQ(group->childCount(), 3);
+    const auto open = [&](int link, bool newWindow) {
+        window.calls.clear();
+        Proc().OpenNode(static_cast<TFavouriteItem*>(group->child(link)), newWindow);
+        return window.calls;
+    };
+    // In name order: "Nothing" (kind 0), "Scans" (a directory), "Spec" (a container).
+    EXPECT_EQ(open(0, false), std::vector<std::string> { "address " })
+        << "kind 0: the empty address";
+    EXPECT_EQ(
+        open(1, true), std::vector<std::string> { "address wqr:\\1.P1\\Apollo\\Scans\\ new" });
+    EXPECT_EQ(open(2, false), std::vector<std::string> { "open 1 3" });
+    window.calls.clear();
+    Proc().OpenNode(static_cast<TFavouriteItem*>(group->child(2)->child(0)), true);
+    EXPECT_EQ(window.calls, std::vector<std::string> { "open 1 3" }) << "a new window is asked";
+}
+
 TEST_F(Favourites, MyContainersShowTheFirstInOrder) {
     config.MyTaskCnt = 5;
     Push push;
@@ -253,6 +277,7 @@ TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {
     EXPECT_EQ(history.topLevelItem(0)->text(1), "Mon 09:20");
     EXPECT_EQ(history.topLevelItem(1)->text(1), "Mon 09:00");
     EXPECT_EQ(history.topLevelItem(2)->text(0), "older");
+    EXPECT_EQ(ImageOf(history.topLevelItem(0)), fiHistory);
     EXPECT_EQ(static_cast<TMyContainerItem*>(myTasks.topLevelItem(0))->State(), 1);
     // The info tip is the hint, as plain text.
     EXPECT_EQ(history.topLevelItem(0)->toolTip(0),
@@ -376,4 +401,23 @@ TEST_F(Favourites, RootsAndMyContainersAreDrawnByHand) {
     // The overlay over the icon, and the class text after it, set the second row apart.
     EXPECT_NE(strip(plain, 2, 18), strip(marked, 2, 18));
     EXPECT_NE(strip(plain, 21, 45), strip(marked, 21, 45));
+}
+
+TEST_F(Favourites, SigningOutForgetsEverything) {
+    Push push;
+    push.my = SetBytes({ { 4, "Mine" } },
+        { Watched(
+            3, "Spec", { At(3, "Spec", "20261214090000"), At(4, "Sub", "20261214091000") }) });
+    push.myTasks = { { 1, 3, "Spec", 1 } };
+    Answer(push);
+    Proc().MarkContainerChangesRead(1, 3);
+    Proc().ClearAll();
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_EQ(history.topLevelItemCount(), 0);
+    EXPECT_EQ(myTasks.topLevelItemCount(), 0);
+    EXPECT_EQ(Proc().LastNow(), 0);
+    EXPECT_EQ(Proc().GetLinkedProjectNumbers(), "");
+    // The next answer's changes are all new again.
+    Answer(push);
+    EXPECT_EQ(ChangeImages(), (std::vector<int> { fiNewChange, fiNewChange }));
 }

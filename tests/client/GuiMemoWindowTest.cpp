@@ -173,6 +173,29 @@ TEST_F(GuiMemoWindowTest, ModifySendsTheMemoAndShowsTheNewDate) {
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST_F(GuiMemoWindowTest, F2EditsTheTitleAndAnEmptyTitleGetsThePlaceholderBack) {
+    ASSERT_TRUE(SignIn());
+    TfrmMemo* window = OpenMemo("Plan week");
+    QTest::keyClick(window->moContent, Qt::Key_F2);
+    EXPECT_FALSE(window->edtCaption->isReadOnly());
+    EXPECT_EQ(window->edtCaption->selectedText(), QStringLiteral("Plan week"));
+    EXPECT_FALSE(window->btnSave->isEnabled());
+    window->edtCaption->setText(QStringLiteral("Weekly plan"));
+    EXPECT_TRUE(window->btnSave->isEnabled());
+
+    QPointer<TfrmMemo> fresh(proc_->NewMemo());
+    QTest::keyClick(fresh->moContent, Qt::Key_F2);
+    EXPECT_TRUE(fresh->edtCaption->text().isEmpty());
+    EXPECT_FALSE(fresh->btnSave->isEnabled());
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(fresh->edtCaption, &out);
+    EXPECT_TRUE(fresh->edtCaption->isReadOnly());
+    EXPECT_EQ(fresh->edtCaption->text(), QString::fromLatin1(MemoTitlePlaceholder));
+    // Saving a note with neither title nor text is refused.
+    EXPECT_FALSE(fresh->btnSaveClick());
+    EXPECT_EQ(BoxesSince(0), (Lines { "Please write down memo" }));
+}
+
 TEST_F(GuiMemoWindowTest, CloseImageWithChangesSavesFirstAndClosesOnlyOnSuccess) {
     ASSERT_TRUE(SignIn());
     QPointer<TfrmMemo> window(OpenMemo("Plan week"));
@@ -203,10 +226,12 @@ TEST_F(GuiMemoWindowTest, NeverSmallerThan20AndFixedWhileRolledUp) {
     const QSize rolled = window->size();
     EXPECT_EQ(rolled.height(), 24);
     EXPECT_LE(rolled.width(), 200);
+    EXPECT_TRUE(window->moContent->isHidden());
     window->resize(300, 300);
     EXPECT_EQ(window->size(), rolled);
     window->Unroll();
     EXPECT_EQ(window->size(), QSize(200, 150));
+    EXPECT_FALSE(window->moContent->isHidden());
 }
 
 TEST_F(GuiMemoWindowTest, StoredAlphaIsAppliedWithinItsRange) {

@@ -73,20 +73,21 @@ TEST(GuiTaskUserTest, ClickFlipsOnlyEditableCellsWithTheirTies) {
         int right; // -1: the name cell
         std::string before;
         std::string after;
-        int refusals;
+        bool refused;
     };
     const std::string ir = Rights({ trIR });
     const Case cases[] = {
-        { "MC sets MR", "bob", true, trMC, ir, Rights({ trMR, trMC, trIR }), 0 },
-        { "clearing MR clears MC", "bob", true, trMR, Rights({ trMR, trMC, trIR }), ir, 0 },
-        { "IM sets IR, which stays", "bob", true, trIM, ir, Rights({ trIR, trIM }), 0 },
-        { "a right she lacks", "bob", true, trAU, ir, ir, 0 },
+        { "MC sets MR", "bob", true, trMC, ir, Rights({ trMR, trMC, trIR }), false },
+        { "clearing MR clears MC", "bob", true, trMR, Rights({ trMR, trMC, trIR }), ir, false },
+        { "IM sets IR, which stays", "bob", true, trIM, ir, Rights({ trIR, trIM }), false },
+        { "a right she lacks", "bob", true, trAU, ir, ir, false },
         { "an inherited row", "bob", false, trTC, Rights({ trMR, trIP }), Rights({ trMR, trIP }),
             0 },
-        { "her own entry", "alice", true, trTC, Rights({ trMR }), Rights({ trMR }), 1 },
-        { "her group", "Managers", true, trTC, Rights({ trMR }), Rights({ trMR }), 1 },
-        { "the name cell", "bob", true, -1, ir, ir, 0 },
+        { "her own entry", "alice", true, trTC, Rights({ trMR }), Rights({ trMR }), true },
+        { "her group", "Managers", true, trTC, Rights({ trMR }), Rights({ trMR }), true },
+        { "the name cell", "bob", true, -1, ir, ir, false },
     };
+    nettest::BoxAnswerer boxes;
     UsersListFixture f;
     f.Select(4, walls);
     for (const Case& c : cases) {
@@ -95,7 +96,7 @@ TEST(GuiTaskUserTest, ClickFlipsOnlyEditableCellsWithTheirTies) {
         const int i = f.Find(c.row, c.own);
         ASSERT_GE(i, 0);
         f.entry(i).Rights = c.before;
-        f.ops.refusals = 0;
+        const size_t boxesBefore = boxes.Boxes().size();
         if (c.right >= 0) {
             f.Click(i, c.right);
         } else {
@@ -103,7 +104,10 @@ TEST(GuiTaskUserTest, ClickFlipsOnlyEditableCellsWithTheirTies) {
                 f.list().visualItemRect(f.row(i)).center() - QPoint(100, 0));
         }
         EXPECT_EQ(f.entry(i).Rights, c.after);
-        EXPECT_EQ(f.ops.refusals, c.refusals);
+        ASSERT_EQ(boxes.Boxes().size(), boxesBefore + (c.refused ? 1 : 0));
+        if (c.refused) {
+            EXPECT_EQ(boxes.Boxes().back().text, "Sorry, you Can not change your permissions");
+        }
     }
 }
 

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 TEST(MemoLayout, SavedTitleIsTheOwnOrTheFirstLineShortened) {
-    const std::string sixty(60, 'x');
+    std::string sixtyAndMore(60, 'x');
+    sixtyAndMore.append("\nmore");
+    std::string shortened(47, 'x');
+    shortened.append("...");
     const struct {
         std::string title;
         std::string text;
@@ -13,7 +16,7 @@ TEST(MemoLayout, SavedTitleIsTheOwnOrTheFirstLineShortened) {
         { MemoTitlePlaceholder, "Buy milk\nand bread", "Buy milk" },
         { "", "Buy milk", "Buy milk" },
         { "Shopping", "Buy milk", "Shopping" },
-        { MemoTitlePlaceholder, sixty + "\nmore", std::string(47, 'x') + "..." },
+        { MemoTitlePlaceholder, sixtyAndMore, shortened },
         { MemoTitlePlaceholder, std::string(50, 'y'), std::string(50, 'y') },
     };
     for (const auto& c : cases) {

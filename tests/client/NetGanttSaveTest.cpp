@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -253,6 +254,22 @@ TEST_F(NetGanttSaveTest, ManualSaveEndsARunningAutomaticOne) {
     EXPECT_EQ(Saves().size(), 2u);
     EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
     EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
+}
+
+TEST_F(NetGanttSaveTest, ClosingWindowEndsAnAutomaticSaveToASilentServer) {
+    auto s = std::make_unique<GanttSetup>();
+    s->host.options.SaveTime = 0;
+    EditOneBar(*s);
+    s->process.AutoSaveTick();
+    ASSERT_TRUE(s->process.AutoSaveRunning());
+    ASSERT_TRUE(SaveArrives());
+    QElapsedTimer clock;
+    clock.start();
+    s.reset();
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(peer_.WaitClosed(1, 5000));
+    // Whatever the worker still hands over finds no controller.
+    plat::WaitPumping([] { return false; }, 100);
 }
 
 } // namespace

@@ -261,3 +261,28 @@ TEST_F(NetMemoListTest, AFailedListReplyFailsTheSignIn) {
     EXPECT_EQ(nettest::ErrorLines(logs_.path()), (Lines { "Fail Get My Memo List" }));
     EXPECT_TRUE(Titles().empty());
 }
+
+TEST_F(NetMemoListTest, ASilentServerWaitsForTheUsersCancelAndChangesNothing) {
+    ASSERT_TRUE(SignIn());
+    peer_.SetReply(9, 5, {});
+    Select({ "Call bob" });
+    const nettest::CancelWhenAsked cancel(peer_, peer_.Connections());
+    proc_->DeleteSelectedMemos();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Titles(), (Lines { "Stand-up", "Call bob", "Plan week" }));
+    EXPECT_EQ(BoxesSince(0), (Lines { "Would you like to delete?", "Would you like to cancel?" }));
+    EXPECT_TRUE(nettest::ErrorLines(logs_.path()).empty());
+    EXPECT_TRUE(list_.isEnabled());
+}
+
+TEST_F(NetMemoListTest, AFailedReloadLeavesTheListEmpty) {
+    ASSERT_TRUE(SignIn());
+    peer_.SetReply(9, 2, { peer::Step::Reply(peer::ReplyPacket(9, 2, -34, std::string())) });
+    proc_->ReloadMemoList();
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Titles().empty());
+    EXPECT_EQ(list_.topLevelItemCount(), 0);
+    EXPECT_EQ(BoxesSince(0), (Lines { "Login Error" }));
+    EXPECT_EQ(nettest::ErrorLines(logs_.path()), (Lines { "Fail Get My Memo List" }));
+    EXPECT_TRUE(list_.isEnabled());
+}

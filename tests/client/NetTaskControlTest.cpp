@@ -1,14 +1,20 @@
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcPositionConfig.h"
+#include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcCategory.h"
+#include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/SampleContainers.h"
@@ -20,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QItemSelectionModel>
@@ -27,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -35,6 +43,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 namespace {
@@ -1206,6 +1215,460 @@ TEST_F(NetTaskControlTest, ButtonsAndMenuFollowTheCurrentContainer) {
     Pick(window_, window_.PublicNode()->child(0));
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_TRUE(window_.piRemovefromCategory->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The containers of the shown tree that are leaves, in tree order.
+std::vector<int32_t> ShownLeaves(TfrmTaskControl& window) {
+    std::vector<int32_t> leaves;
+    window.TreeProc->FullTree().ForEach([&](TTaskFullNode* n) {
+        if (!n->HasChildren() && n->Record()->No != 0) {
+            leaves.push_back(n->Record()->No);
+        }
+        return true;
+    });
+    return leaves;
+}
+
+void MakeCurrent(TfrmTaskControl& window, int32_t no) {
+    window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        if (n->Record()->No != no) {
+            return true;
+        }
+        window.tvCtrlTasks->selectionModel()->setCurrentIndex(
+            window.TreeProc->DisplayedTree().IndexOf(n),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return false;
+    });
+}
+
+// Answers each request with the next status of the list, the last one from then on.
+peer::TestPeer::Responder Statuses(uint16_t sub, std::vector<int8_t> statuses) {
+    auto next = std::make_shared<std::size_t>(0);
+    return [sub, statuses, next](const peer::Packet&) {
+        const int8_t status = statuses[std::min(*next, statuses.size() - 1)];
+        ++*next;
+        return peer::Script { peer::Step::Reply(peer::ReplyPacket(8, sub, status, "")) };
+    };
+}
+
+std::vector<int64_t> SentNumbers(const std::vector<peer::Packet>& sent, const char* name) {
+    std::vector<int64_t> numbers;
+    for (const peer::Packet& p : sent) {
+        const auto fields = peer::ParseRecord(p.params.value_or(std::string()));
+        for (const peer::Field& f : fields.value_or(std::vector<peer::Field> {})) {
+            if (f.name == name) {
+                numbers.push_back(f.AsInt());
+            }
+        }
+    }
+    return numbers;
+}
+
+TEST_F(NetTaskControlTest, DeletingGoesChildrenFirstAndTakesOnlyTheDeletedCaches) {
+    TaskClipBoard = std::make_unique<TTaskClipBoard>();
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    // A parent whose children are all leaves, and a container that stays.
+    const int32_t leaf = ShownLeaves(window_).front();
+    TTaskFullNode* parent = window_.FindFullNode(leaf)->Parent();
+    ASSERT_EQ(parent->ChildCount(), 2);
+    const int32_t first = parent->Child(0)->Record()->No;
+    const int32_t second = parent->Child(1)->Record()->No;
+    const int32_t parentNo = parent->Record()->No;
+    const int32_t kept = ShownLeaves(window_).back();
+    std::vector<std::string> folders;
+    for (int32_t no : { first, kept }) {
+        folders.push_back(ClientConfig->GetCacheFolder(1, 1, 'T', -1, no));
+        fs::create_directories(folders.back() + "logs");
+    }
+    // A cut of the first child must not outlive it.
+    TaskClipBoard->Kind = TTaskClipBoard::ckContainersCut;
+    TaskClipBoard->SourceWindow = &window_;
+    TaskClipBoard->Root()->AddChild(
+        std::make_unique<TTaskClipItem>(window_.FindFullNode(first), nullptr));
+
+    SelectShown(window_, { parentNo, first, second });
+    // The walk goes from the last shown to the first.
+    std::vector<int64_t> expected;
+    for (int32_t no : Shown(window_)) {
+        if (no == parentNo || no == first || no == second) {
+            expected.insert(expected.begin(), no);
+        }
+    }
+    window_.DeleteSelectedTasks();
+    EXPECT_EQ(BoxTexts().back(),
+        "The selected container(s) will be deleted.\r\nAre you sure you want to delete?");
+    const auto sent = RequestsOf(8, 15);
+    EXPECT_EQ(SentNumbers(sent, "TASKNO"), expected);
+    EXPECT_EQ(expected.back(), parentNo);
+    const auto fields = Fields(sent.at(0));
+    ASSERT_EQ(fields.size(), 3u);
+    EXPECT_EQ(fields[0].name, "PRJNO");
+    EXPECT_EQ(fields[1].name, "PARENT");
+    for (int32_t no : { parentNo, first, second }) {
+        EXPECT_EQ(window_.FindFullNode(no), nullptr) << no;
+    }
+    const std::vector<int32_t> shown = Shown(window_);
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), first), shown.end());
+    EXPECT_FALSE(fs::exists(folders[0]));
+    EXPECT_TRUE(fs::exists(folders[1] + "logs"));
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    TaskClipBoard.reset();
+}
+
+TEST_F(NetTaskControlTest, ADeleteRefusedForItsChildrenStopsTheRunAndIsCounted) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    peer_.SetResponder(8, 15, Statuses(15, { 1, -42 }));
+    SelectShown(window_, { 7, 8 });
+    window_.DeleteSelectedTasks();
+    EXPECT_EQ(SentNumbers(RequestsOf(8, 15), "TASKNO"), (std::vector<int64_t> { 8, 7 }));
+    EXPECT_EQ(window_.FindFullNode(8), nullptr);
+    EXPECT_NE(window_.FindFullNode(7), nullptr);
+    EXPECT_EQ(BoxTexts().back(),
+        "Cannot delete 1 Container(s)\r\nIf it has children, please delete children first");
+
+    // The root is never a target; nothing else selected, nothing goes.
+    SelectShown(window_, { 0 });
+    window_.DeleteSelectedTasks();
+    EXPECT_EQ(BoxTexts().back(), "Please Select other Container");
+    EXPECT_EQ(RequestsOf(8, 15).size(), 2u);
+
+    // Refused at once: the rest is not tried.
+    peer_.SetResponder(8, 15, Statuses(15, { -34 }));
+    SelectShown(window_, { 9, 10 });
+    window_.DeleteSelectedTasks();
+    EXPECT_EQ(RequestsOf(8, 15).size(), 3u);
+    EXPECT_NE(window_.FindFullNode(9), nullptr);
+    EXPECT_NE(window_.FindFullNode(10), nullptr);
+    const auto texts = BoxTexts();
+    EXPECT_EQ(texts[texts.size() - 2], "Login Error");
+    EXPECT_EQ(texts.back(),
+        "Cannot delete 2 Container(s)\r\nIf it has children, please delete children first");
+}
+
+struct RenameCase {
+    const char* name;
+    QString typed;
+    std::vector<int8_t> status;
+    std::string sent; // empty: nothing sent
+    std::string box;
+    std::string after;
+};
+
+TEST_F(NetTaskControlTest, RenamesDecodeFirstAndChangeTheNameOnlyOnceTaken) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    window_.show();
+    detail_.activeTab = TDetailWindowParts::tabHistory;
+    MakeCurrent(window_, 5);
+    TTaskInfo& task = *window_.FindFullNode(5)->Record();
+    const std::string old = task.Name;
+    const std::vector<RenameCase> cases {
+        { "a backslash typed as %5C", QStringLiteral("a%5Cb"), { 1 }, "", "Cannot use \"\\\"",
+            old },
+        { "the same name", QString::fromStdString(old), { 1 }, "", "", old },
+        { "not signed in", QStringLiteral("Walls"), { -34 }, "Walls", "Login Error", old },
+        { "refused", QStringLiteral("Walls"), { -2 }, "Walls", "Update Fail!", old },
+        { "percent codes decoded", QStringLiteral("%41bc"), { 1 }, "Abc", "", "Abc" },
+    };
+    for (const RenameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer_.SetResponder(8, 32,
+            c.status.front() == 1 ? peer::TestPeer::Responder([](const peer::Packet& r) {
+                return peer::Script { peer::Step::Reply(peer::ReplyTo(
+                    r, 1, peer::RecordWriter().DateTime("20240316090000", "NOW").Bytes())) };
+            })
+                                  : Statuses(32, c.status));
+        const std::size_t sentBefore = RequestsOf(8, 32).size();
+        const std::size_t boxesBefore = boxes_.Boxes().size();
+        detail_.ClearJournal();
+        window_.StartRename();
+        ASSERT_TRUE(window_.edtTaskName->isVisible());
+        window_.edtTaskName->setText(c.typed);
+        window_.FinishRename();
+        const auto sent = RequestsOf(8, 32);
+        if (c.sent.empty()) {
+            EXPECT_EQ(sent.size(), sentBefore);
+        } else {
+            ASSERT_EQ(sent.size(), sentBefore + 1);
+            const auto fields = Fields(sent.back());
+            ASSERT_EQ(fields.size(), 7u);
+            EXPECT_EQ(fields[2].name, "TASK_NO");
+            EXPECT_EQ(fields[2].AsInt(), 5);
+            EXPECT_EQ(fields[5].name, "OLDNAME");
+            EXPECT_EQ(fields[5].AsText(), old);
+            EXPECT_EQ(fields[6].name, "NEWNAME");
+            EXPECT_EQ(fields[6].AsText(), c.sent);
+            const auto calls = detail_.Journal();
+            EXPECT_NE(std::find(calls.begin(), calls.end(), "LoadHistory"), calls.end());
+        }
+        if (c.box.empty()) {
+            EXPECT_EQ(boxes_.Boxes().size(), boxesBefore);
+        } else {
+            EXPECT_EQ(BoxTexts().back(), c.box);
+        }
+        // A refused name keeps the editor open for another try.
+        EXPECT_EQ(window_.edtTaskName->isVisible(), c.box.rfind("Cannot use", 0) == 0);
+        EXPECT_EQ(task.Name, c.after);
+        window_.HideRenameEditor(true);
+    }
+    EXPECT_GT(task.LastLogDate, 0);
+}
+
+TEST_F(NetTaskControlTest, ReadMarksChangeOnlyWhenTheServerTookThem) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    for (int32_t no : { 5, 6 }) {
+        window_.FindFullNode(no)->Record()->Read = false;
+    }
+    window_.FindFullNode(6)->Record()->LastLogDate = 45000.25;
+    SelectShown(window_, { 5, 6 });
+    peer_.SetResponder(8, 29, Statuses(29, { -2 }));
+    window_.MarkRead(true);
+    EXPECT_EQ(BoxTexts().back(), "Fail \"Mark as Read\"");
+    EXPECT_FALSE(window_.FindFullNode(5)->Record()->Read);
+
+    peer_.SetResponder(8, 29, Statuses(29, { 1 }));
+    window_.MarkRead(true);
+    const auto sent = RequestsOf(8, 29);
+    ASSERT_EQ(sent.size(), 2u);
+    const auto fields = Fields(sent.back());
+    ASSERT_EQ(fields.size(), 8u);
+    EXPECT_EQ(fields[0].name, "READ");
+    EXPECT_EQ(fields[0].AsInt(), 1);
+    EXPECT_EQ(fields[1].name, "CNT");
+    EXPECT_EQ(fields[1].AsInt(), 2);
+    EXPECT_EQ(fields[2].AsInt(), 1);
+    EXPECT_EQ(fields[5].AsInt(), 1);
+    EXPECT_EQ(
+        (std::set<int64_t> { fields[3].AsInt(), fields[6].AsInt() }), (std::set<int64_t> { 5, 6 }));
+    EXPECT_EQ(fields[4].type, 12);
+    EXPECT_EQ(fields[7].type, 12);
+    EXPECT_TRUE(window_.FindFullNode(5)->Record()->Read);
+    EXPECT_TRUE(window_.FindFullNode(6)->Record()->Read);
+
+    // Nothing left to change: nothing is sent.
+    window_.MarkRead(true);
+    EXPECT_EQ(RequestsOf(8, 29).size(), 2u);
+}
+
+TEST_F(NetTaskControlTest, ClearingChangesNeedsAContainerTheUserMayModify) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    for (int32_t no : { 5, 6 }) {
+        TTaskInfo& task = *window_.FindFullNode(no)->Record();
+        task.SetRights(NoRights);
+        task.OwnerNo = peer::sample::BobNo;
+    }
+    MakeCurrent(window_, 6);
+    SelectShown(window_, { 5, 6 });
+    window_.ClearChanges();
+    EXPECT_EQ(BoxTexts().back(), "Please Select other Container");
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 6);
+    EXPECT_TRUE(RequestsOf(8, 33).empty());
+
+    // Modifiable ones go, without waiting for an answer the server never sends.
+    SelectShown(window_, { 5, 7, 9 });
+    window_.ClearChanges();
+    EXPECT_EQ(BoxTexts().back(), "Would you like to clear changes?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsOf(8, 33).size() == 1; }, 5000));
+    const auto fields = Fields(RequestsOf(8, 33).front());
+    ASSERT_EQ(fields.size(), 5u);
+    EXPECT_EQ(fields[0].name, "COUNT");
+    EXPECT_EQ(Values(fields), (std::vector<int64_t> { 2, 1, 7, 1, 9 }));
+}
+
+// The new-container dialog of the tests: it makes three containers named after the given
+// numbers, in that order.
+class ThreeNewTasks : public TNewTaskDialog {
+public:
+    void PrepareAdd(TTaskInfo& parent, const TTaskBase&, const std::string& name,
+        const TDefaultOwner& owner) override {
+        parentNo = parent.No;
+        proposed = name;
+        defaultOwner = owner;
+        for (int32_t no : { 901, 902, 903 }) {
+            auto task = std::make_unique<TTaskInfoData>();
+            task->No = no;
+            task->Name = "New " + std::to_string(no);
+            task->ParentNo = parent.No;
+            made.push_back(std::move(task));
+        }
+    }
+    int ShowPseudoModal() override { return mrOk; }
+    std::vector<const TTaskInfoData*> CreatedTasks() const override {
+        std::vector<const TTaskInfoData*> list;
+        for (const auto& t : made) {
+            list.push_back(t.get());
+        }
+        return list;
+    }
+
+    int32_t parentNo = -1;
+    std::string proposed;
+    TDefaultOwner defaultOwner;
+    std::vector<std::unique_ptr<TTaskInfoData>> made;
+};
+
+TEST_F(NetTaskControlTest, NewContainersBecomeTheFirstChildrenTheLastOnTop) {
+    int dialogs = 0;
+    SetNewTaskForms({ [&dialogs](TfrmCtrl&) {
+                         ++dialogs;
+                         return std::make_unique<ThreeNewTasks>();
+                     },
+        {} });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    MakeCurrent(window_, 3);
+    TTaskFullNode* parent = window_.FindFullNode(3);
+    const int before = parent->ChildCount();
+    window_.NewSubTask();
+    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(parent->ChildCount(), before + 3);
+    for (int i = 0; i < 3; ++i) {
+        const TTaskInfo* made = parent->Child(i)->Record();
+        EXPECT_EQ(made->No, 903 - i);
+        EXPECT_EQ(made->GetRights(), parent->Record()->GetRights());
+        EXPECT_EQ(made->GetPrjSvc(), &window_.Project);
+    }
+    const TTaskViewNode* shown = window_.tvCtrlTasks->CurrentNode();
+    ASSERT_GE(shown->ChildCount(), 3);
+    EXPECT_EQ(shown->Child(0)->Record()->No, 903);
+    EXPECT_TRUE(parent->Expanded);
+
+    // Without the right below it, the dialog does not even open.
+    parent->Record()->SetRights(NoRights);
+    window_.NewSubTask();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(BoxTexts().back(), "You don't have a Create or Inherit Permission");
+    SetNewTaskForms({});
+}
+
+TEST_F(NetTaskControlTest, ThePopUpShowsWhatTheContainerAndTheUserAllow) {
+    InitShortCutKeys();
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    ClientConfig->CanChangeOwners = false;
+    ClientConfig->IsTopCoordinator = false;
+    MakeCurrent(window_, 5);
+    window_.PrepareTaskPopup(window_.tvCtrlTasks->CurrentNode());
+    std::vector<std::string> shown;
+    for (QAction* a : window_.popCtrlTasks->actions()) {
+        if (a->isVisible()) {
+            EXPECT_FALSE(a->isSeparator());
+            shown.push_back(a->text().toStdString());
+        }
+    }
+    EXPECT_EQ(shown,
+        (std::vector<std::string> { "New", "Modify", "Delete", "Rename", "Change Colors",
+            "Change Status/Icon", "Clear Favourite Changes", "Copy Name", "Copy Name with Link",
+            "Copy Name with Option", "Mark as Read", "Mark as Unread", "Select Sub Nodes",
+            "Unselect Sub Nodes", "Collapse", "Expand", "&Reload", "Reorder Sub Containers",
+            "Remove from Category" }));
+    EXPECT_EQ(window_.piDeleteTask->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(window_.piRenameTask->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(window_.piNewTask->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+}
+
+} // namespace
+
+namespace {
+
+// A property dialog that takes the base's targets and is confirmed as soon as it shows.
+class ConfirmedAtOnce : public TTaskPropertyForm {
+public:
+    explicit ConfirmedAtOnce(TMyModalParentForm* parent)
+        : TTaskPropertyForm(parent) { }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        TTaskPropertyForm::showEvent(event);
+        QTimer::singleShot(0, this, [this] { SetModalResult(mrOk); });
+    }
+};
+
+TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationView) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    detail_.activeTab = TDetailWindowParts::tabHistory;
+    SelectShown(window_, {});
+    {
+        ConfirmedAtOnce dialog(&window_);
+        window_.RunPropertyDialog(dialog, true, true);
+        EXPECT_EQ(BoxTexts().back(), "Sorry, You don't have a Permission");
+    }
+    struct Case {
+        uint8_t kind;
+        bool reloadHistory;
+        std::size_t loads;
+        bool history;
+    };
+    for (const Case& c : std::vector<Case> { { TDetailWindowParts::dkProject, true, 0, true },
+             { TDetailWindowParts::dkCoordination, false, 1, false } }) {
+        detail_.kind = c.kind;
+        detail_.ClearJournal();
+        const std::size_t loads = RequestsOf(8, 2).size();
+        SelectShown(window_, { 5 });
+        ConfirmedAtOnce dialog(&window_);
+        window_.RunPropertyDialog(dialog, true, c.reloadHistory);
+        ASSERT_EQ(dialog.Targets.size(), 1u);
+        EXPECT_EQ(RequestsOf(8, 2).size(), loads + c.loads) << int(c.kind);
+        const auto calls = detail_.Journal();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadHistory"), c.history ? 1 : 0);
+    }
+    detail_.kind = TDetailWindowParts::dkProject;
+}
+
+TEST_F(NetTaskControlTest, SubNodesJoinAndLeaveTheSelectionAroundTheCurrentNode) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    detail_.activeTab = TDetailWindowParts::tabGantt;
+    MakeCurrent(window_, 3);
+    std::vector<int32_t> below;
+    window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+        for (const TTaskViewNode* p = n->Parent(); p; p = p->Parent()) {
+            if (p->Record()->No == 3) {
+                below.push_back(n->Record()->No);
+                break;
+            }
+        }
+        return true;
+    });
+    ASSERT_FALSE(below.empty());
+    window_.SelectSubNodes(true);
+    std::vector<int32_t> selected;
+    for (TTaskBase* task : SelectionOf(*window_.tvCtrlTasks)) {
+        selected.push_back(task->No);
+    }
+    std::sort(selected.begin(), selected.end());
+    below.push_back(3);
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(selected, below);
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 3);
+    const auto calls = detail_.Journal();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "GanttActivate"), calls.end());
+
+    window_.SelectSubNodes(false);
+    EXPECT_EQ(SelectionOf(*window_.tvCtrlTasks).size(), 1u);
+    EXPECT_EQ(window_.GetSelectedTaskNo(), 3);
+}
+
+} // namespace
+
+namespace {
+
+// The category panel keeps the height the user gave it, across windows.
+TEST_F(NetTaskControlTest, CategoryPanelHeightIsKeptInThePositions) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    PositionConfig->TaskCateHeight = 123;
+    window_.resize(380, 700);
+    window_.show();
+    window_.LoadGeometry();
+    EXPECT_EQ(window_.pnlCategory->height(), 123);
+    // Below the panel the splitter, then the mini-tree take the rest.
+    EXPECT_EQ(window_.spCategory->geometry().top(), 123);
+    EXPECT_GT(window_.tvMiniTree->height(), 100);
+
+    window_.pnlCategory->resize(window_.pnlCategory->width(), 150);
+    window_.SaveGeometry();
+    EXPECT_EQ(PositionConfig->TaskCateHeight, 150);
+    PositionConfig.reset();
 }
 
 } // namespace

@@ -125,7 +125,7 @@ TEST(TaskControlRulesTest, ContainerMenuItems) {
 TEST(TaskControlRulesTest, ToolButtons) {
     struct Case {
         const char* name;
-        int nodes;
+        bool nodes;
         int selected;
         bool showAll;
         int state;
@@ -133,11 +133,12 @@ TEST(TaskControlRulesTest, ToolButtons) {
         TTaskButtonsState expected;
     };
     const std::vector<Case> cases {
-        { "all rights", 5, 1, true, -1, true, true, true, { true, true, true } },
-        { "empty tree", 0, 0, true, -1, true, true, false, { false, false, false } },
-        { "path node under a category", 5, 1, false, -1, true, true, true, { false, true, true } },
-        { "member under a category", 5, 1, false, 3, true, true, true, { true, true, true } },
-        { "several without delete right", 5, 2, true, -1, false, false, false,
+        { "all rights", true, 1, true, -1, true, true, true, { true, true, true } },
+        { "empty tree", false, 0, true, -1, true, true, false, { false, false, false } },
+        { "path node under a category", true, 1, false, -1, true, true, true,
+            { false, true, true } },
+        { "member under a category", true, 1, false, 3, true, true, true, { true, true, true } },
+        { "several without delete right", true, 2, true, -1, false, false, false,
             { false, false, true } },
     };
     for (const Case& c : cases) {

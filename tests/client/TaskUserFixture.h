@@ -2,8 +2,9 @@
 
 // A project window's users list over a small project, for the users-list tests: the
 // task-tree window with a loaded tree, a recording detail window, the panel with its
-// controller, and row operations that link entries as the Permissions tab does.
+// controller, the organisation's users and role groups.
 
+#include "client/detail/srcPermissionList.h"
 #include "client/detail/srcTaskUser.h"
 #include "client/detail/srcTaskUserPanel.h"
 #include "client/detail/srcTaskUserRules.h"
@@ -39,53 +40,23 @@ inline std::string Rights(std::initializer_list<int> rights) {
     return s;
 }
 
-// Row operations as the Permissions tab provides them: users and groups linked from the
-// trees (unknown ones and modifiers are left out), own entries of the signed-in user and
-// his groups refused to a non-administrator.
-class LinkingItemOps : public TUserItemOps {
+// The Permissions tab's row operations, as the project window lends them.
+class TabItemOps : public TUserItemOps {
 public:
-    LinkingItemOps(const TMessengerTree& users, TRoleGroupTree& groups, const TLoginIdentity& login)
+    TabItemOps(const TMessengerTree& users, TRoleGroupTree& groups, const TLoginIdentity& login)
         : users_(users)
         , groups_(groups)
         , login_(login) { }
 
     QTreeWidgetItem* AddUserItem(QTreeWidget* list, const TPrjUser& entry, bool checked) override {
-        auto copy = std::make_unique<TPrjUser>(entry);
-        if (IsUserEntryType(copy->EntryType)) {
-            copy->Link = users_.FindUser(copy->MemberNo);
-        } else if (IsGroupEntryType(copy->EntryType)) {
-            TRoleGroupNode* node = groups_.FindNode(copy->MemberNo);
-            copy->Link = node ? node->Group.get() : nullptr;
-        } else {
-            return nullptr;
-        }
-        const bool linked = IsUserEntryType(copy->EntryType)
-            ? std::get<TMessengerUser*>(copy->Link) != nullptr
-            : std::get<TRoleGroup*>(copy->Link) != nullptr;
-        if (!linked) {
-            return nullptr;
-        }
-        auto* row = new TPrjUserItem(std::move(copy));
-        row->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
-        list->addTopLevelItem(row);
-        return row;
+        return ::AddUserItem(list, entry, checked, &users_, &groups_);
     }
     bool CanChangeUserPermission(const TPrjUser& entry) override {
-        const bool allowed = login_.IsAdmin
-            || !(IsModifierEntryType(entry.EntryType)
-                || (IsUserEntryType(entry.EntryType) && entry.MemberNo == login_.UserNo)
-                || (IsGroupEntryType(entry.EntryType) && login_.InGroup(entry.MemberNo)));
-        refusals += allowed ? 0 : 1;
-        return allowed;
+        return ::CanChangeUserPermission(entry, login_);
     }
     void SetUserItemPermission(QTreeWidgetItem* item, const std::string& rights) override {
-        TPrjUser* entry = EntryOfItem(item);
-        if (entry && CanChangeUserPermission(*entry)) {
-            entry->Rights = rights;
-        }
+        ::SetUserItemPermission(item, rights, login_);
     }
-
-    int refusals = 0;
 
 private:
     const TMessengerTree& users_;
@@ -279,7 +250,7 @@ private:
     TTaskTreeProc proc_;
 
 public:
-    LinkingItemOps ops { users, picker.GetRoleGroupTree(), login_ };
+    TabItemOps ops { users, picker.GetRoleGroupTree(), login_ };
 };
 
 } // namespace taskuser

@@ -46,6 +46,8 @@ TEST(WorkDays, CountCases) {
         { "to an earlier day", Day(1, 10), Day(1, 3), 0 },
         { "times ignored", Day(1, 3, 0.75), Day(1, 3, 1.0 / 3), 1 },
         { "four weeks and a day", Day(1, 1), Day(1, 29), 21 },
+        // Before the epoch the day is the truncated number: -1.25 is Friday 1899-12-29 06:00.
+        { "before the epoch", -1.25, 0.5, 1 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountWorkDays(c.start, c.end), c.expected) << c.name;
@@ -69,6 +71,8 @@ TEST(WorkDays, StepCases) {
         { "Sunday - 1", false, Day(1, 7, 0.9), 1, Day(1, 5) },
         { "Tuesday - 1", false, Day(1, 9, 0.2), 1, Day(1, 9) },
         { "Tuesday - 0", false, Day(1, 9, 0.2), -3, Day(1, 9) },
+        // The end of a day before the epoch counts its fraction forward from midnight too.
+        { "Friday 1899-12-29 + 1", true, -1.25, 1, -1 - kEnd },
     };
     for (const Case& c : cases) {
         const TDateTime got

@@ -5,6 +5,7 @@
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -97,13 +98,15 @@ std::string LinkRecord(const Apollo& apollo, const LinkSpec& l) {
         .Bytes();
 }
 
-// The watched container and, when asked, its sub-containers changed now and then over the last
-// days, and one of them between the previous check and now.
-std::string ChangesRecord(
-    const Apollo& apollo, const LinkSpec& l, std::time_t now, std::time_t since) {
+// The watched container and, when asked, up to seven of its sub-containers changed now and
+// then over the last days before the peer started, and one of them between the user's previous
+// check and this one.
+std::string ChangesRecord(const Apollo& apollo, const LinkSpec& l, std::time_t start,
+    std::time_t now, std::time_t since) {
     std::vector<const ContainerSpec*> changed;
     for (const ContainerSpec& c : apollo.Info().tasks) {
-        if (c.no == l.taskNo || (l.noticeSub && apollo.IsBelow(c.no, l.taskNo))) {
+        if (changed.size() < 8
+            && (c.no == l.taskNo || (l.noticeSub && apollo.IsBelow(c.no, l.taskNo)))) {
             changed.push_back(&c);
         }
     }
@@ -121,7 +124,7 @@ std::string ChangesRecord(
         ++count;
     };
     for (size_t i = 0; i < changed.size(); ++i) {
-        add(*changed[i], now - static_cast<std::time_t>(7 + 11 * i) * Hour);
+        add(*changed[i], start - static_cast<std::time_t>(2 + 19 * i) * Hour);
     }
     if (!changed.empty() && since < now) {
         add(*changed[static_cast<size_t>(since) % changed.size()], since + (now - since) / 2);
@@ -130,21 +133,26 @@ std::string ChangesRecord(
 }
 
 std::string SetRecord(const Apollo& apollo, int32_t groupNo, const std::string& groupName,
-    const std::vector<LinkSpec>& links, std::time_t now, std::time_t since) {
+    const std::vector<LinkSpec>& links, std::time_t start, std::time_t now, std::time_t since) {
     RecordWriter w;
     w.Integer(1, "GRP_CNT").Integer(groupNo).Short(groupName);
     w.Integer(static_cast<int32_t>(links.size()), "FAV_CNT");
     for (const LinkSpec& l : links) {
         w.Record(LinkRecord(apollo, l));
         if (l.taskNo != 0 && l.notice) {
-            w.Record(ChangesRecord(apollo, l, now, since));
+            w.Record(ChangesRecord(apollo, l, start, now, since));
         }
     }
     return w.Bytes();
 }
 
+// The project's entries, and one more that keeps bob out of the branch of container 4 (every
+// user may read the whole project through "All Users"), so that he sees fewer changes.
 std::string PermitRecord(const Apollo& apollo) {
-    const auto& entries = apollo.Info().entries;
+    std::vector<EntrySpec> entries = apollo.Info().entries;
+    entries.push_back({ 4, sample::BobNo, 1, "000000000000000000000010" });
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const EntrySpec& a, const EntrySpec& b) { return a.containerNo < b.containerNo; });
     RecordWriter project;
     project.Integer(sample::ApolloPrjNo, "PRJNO")
         .Integer(static_cast<int32_t>(entries.size()), "USER_CNT");
@@ -155,7 +163,7 @@ std::string PermitRecord(const Apollo& apollo) {
 }
 
 // Eight containers for alice, three for bob, none for carol; some with an order, two read.
-void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, std::time_t now) {
+void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, std::time_t start) {
     const int count = userNo == sample::AliceNo ? 8 : userNo == sample::BobNo ? 3 : 0;
     RecordWriter tasks;
     RecordWriter order;
@@ -164,7 +172,7 @@ void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, st
     for (int i = 0; i < count; ++i) {
         ContainerSpec c = *apollo.Find(2 + 3 * i);
         c.read = i % 3 == 1;
-        c.lastLogDate = DigitsAt(now - static_cast<std::time_t>(i + 1) * 5 * Hour);
+        c.lastLogDate = DigitsAt(start - static_cast<std::time_t>(i + 1) * 5 * Hour);
         c.logExpirationDays = i == 2 ? 30 : 0;
         c.classId = i % 4 == 0 ? "DOC" : "";
         tasks.Raw(ContainerBaseRecord(c))
@@ -177,7 +185,8 @@ void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, st
 
 } // namespace
 
-std::string SampleChangeCheckAnswer(const Packet& request, std::time_t now, std::time_t since) {
+std::string SampleChangeCheckAnswer(
+    const Packet& request, std::time_t start, std::time_t now, std::time_t since) {
     static const Apollo apollo;
     const int32_t user = request.userNo;
     RecordWriter params;
@@ -188,14 +197,14 @@ std::string SampleChangeCheckAnswer(const Packet& request, std::time_t now, std:
     params.Record(
         SetRecord(apollo, 1, "Apollo",
             { { 11, 1, 1, true, true }, { 12, 1, 2, false, false }, { 13, 1, 0, false, false } },
-            now, since),
+            start, now, since),
         "PUB");
     params.Record(
         SetRecord(apollo, 100 + user, "My picks",
             { { 20 + user, 100 + user, 3, true, false }, { 40 + user, 100 + user, 6, true, true } },
-            now, since),
+            start, now, since),
         "MY");
-    MyContainers(apollo, user, params, now);
+    MyContainers(apollo, user, params, start);
     return params.Bytes();
 }
 
@@ -205,16 +214,17 @@ void InstallSampleFavourites(TestPeer& peer) {
         std::map<int32_t, std::time_t> lastCheck;
     };
     auto store = std::make_shared<Store>();
-    peer.SetResponder(3, 11, [store](const Packet& request) {
+    const std::time_t start = std::time(nullptr);
+    peer.SetResponder(3, 11, [store, start](const Packet& request) {
         const std::time_t now = std::time(nullptr);
         std::time_t since;
         {
             std::lock_guard lock(store->mutex);
-            auto [it, first] = store->lastCheck.try_emplace(request.userNo, now - 72 * Hour);
+            auto [it, first] = store->lastCheck.try_emplace(request.userNo, start - 24 * Hour);
             since = it->second;
             it->second = now;
         }
-        Packet push = ReplyTo(request, 1, SampleChangeCheckAnswer(request, now, since));
+        Packet push = ReplyTo(request, 1, SampleChangeCheckAnswer(request, start, now, since));
         return Script { Step::Reply(push) };
     });
 }

@@ -207,6 +207,82 @@ std::string NamedText(const Packet& request, std::string_view name) {
     return f ? f->AsText() : std::string();
 }
 
+// The untagged fields after the named count, in order.
+std::vector<Field> ListedFields(const Packet& request, std::string_view countName) {
+    std::vector<Field> listed;
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    if (!fields) {
+        return listed;
+    }
+    bool afterCount = false;
+    for (const Field& f : *fields) {
+        if (afterCount && f.tagKind == 0) {
+            listed.push_back(f);
+        }
+        afterCount = afterCount || f.name == countName;
+    }
+    return listed;
+}
+
+// Deletes (a container with sub-containers is refused with -42), renames and read marks
+// change "Apollo"; clearing changes gets no answer, as from the server; moving to the top
+// of the coordination list is taken.
+void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
+    const auto status = [](const Packet& request, int8_t value, std::string params = {}) {
+        return Script { Step::Reply(ReplyTo(request, value, std::move(params))) };
+    };
+    peer.SetResponder(8, 15, [state, status](const Packet& request) {
+        if (NamedInt(request, "PRJNO") != sample::ApolloPrjNo) {
+            return status(request, -1);
+        }
+        const int64_t no = NamedInt(request, "TASKNO");
+        std::lock_guard lock(state->mutex);
+        auto& tasks = state->info.tasks;
+        if (std::any_of(
+                tasks.begin(), tasks.end(), [no](const auto& t) { return t.parentNo == no; })) {
+            return status(request, -42);
+        }
+        const auto gone = std::remove_if(
+            tasks.begin(), tasks.end(), [no](const auto& t) { return t.no == no; });
+        const bool found = gone != tasks.end();
+        tasks.erase(gone, tasks.end());
+        return status(request, found ? 1 : -41);
+    });
+    peer.SetResponder(8, 32, [state, status](const Packet& request) {
+        if (NamedInt(request, "PRJ_NO") != sample::ApolloPrjNo) {
+            return status(request, -1);
+        }
+        const int64_t no = NamedInt(request, "TASK_NO");
+        std::lock_guard lock(state->mutex);
+        for (ContainerSpec& t : state->info.tasks) {
+            if (t.no == no) {
+                t.name = NamedText(request, "NEWNAME");
+                t.lastLogDate = "20240316090000";
+                return status(request, 1, RecordWriter().DateTime("20240316090000", "NOW").Bytes());
+            }
+        }
+        return status(request, -41);
+    });
+    peer.SetResponder(8, 29, [state, status](const Packet& request) {
+        const int64_t read = NamedInt(request, "READ");
+        const std::vector<Field> listed = ListedFields(request, "CNT");
+        std::lock_guard lock(state->mutex);
+        // Each container as its project number, its number and its change time.
+        for (std::size_t i = 0; i + 2 < listed.size(); i += 3) {
+            if (listed[i].AsInt() != sample::ApolloPrjNo) {
+                continue;
+            }
+            for (ContainerSpec& t : state->info.tasks) {
+                if (t.no == listed[i + 1].AsInt()) {
+                    t.read = read != 0;
+                }
+            }
+        }
+        return status(request, 1);
+    });
+    peer.SetResponder(8, 44, [status](const Packet& request) { return status(request, 1); });
+}
+
 // The container of that number ("Apollo" itself is 0); none when the project has none.
 ContainerSpec* FindTask(ApolloState& state, int32_t no) {
     for (ContainerSpec& t : state.info.tasks) {
@@ -532,6 +608,7 @@ void InstallSampleProjectInfo(TestPeer& peer) {
         return reply(request, true);
     });
     InstallContainerMoves(peer, state);
+    InstallSampleContainerCommands(peer, state);
 }
 
 } // namespace peer

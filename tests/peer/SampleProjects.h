@@ -51,7 +51,9 @@ std::vector<SampleCategory> SampleApolloCategories();
 // (8,21) their members, (8,26) and (8,28) add and remove members, (8,22), (8,23) and (8,24)
 // make, rename and delete categories, (8,45) and (8,46) set and clear mini-tree roots,
 // (8,12) is taken, (8,11) replaces a container's own entries, (8,18) keeps the Gantt values
-// sent. Any other project: (8,2) is refused as disabled (-35), the rest with -1.
+// sent; (8,15) deletes a container without sub-containers (-42 otherwise), (8,32) renames,
+// (8,29) marks read or unread, (8,44) is taken and (8,33) gets no answer. Any other project:
+// (8,2) is refused as disabled (-35), the rest with -1.
 void InstallSampleProjectInfo(TestPeer& peer);
 
 } // namespace peer

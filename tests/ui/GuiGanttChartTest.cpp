@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -135,6 +136,13 @@ TEST(GuiGanttChart, CollapsedRowsHideTheirChildren) {
     EXPECT_EQ(child->VisibleIndex, -1);
     chart.SetRowExpanded(top, true);
     EXPECT_EQ(next->VisibleIndex, 3);
+}
+
+TEST(GuiGanttChart, HintsShowNamesAsPlainText) {
+    const QString tip = plat::TooltipOfPlainText(QStringLiteral("<b>Plan</b> & go\n\n01/Mar/24"));
+    QTextDocument shown;
+    shown.setHtml(tip);
+    EXPECT_EQ(shown.toPlainText().toStdString(), "<b>Plan</b> & go\n\n01/Mar/24");
 }
 
 } // namespace

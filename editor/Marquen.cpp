@@ -1,0 +1,16 @@
+// The editor program: one window per start, no single-instance rule.
+#include "editor/srcMarquen.h"
+#include "foundation/srcConfFile.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Marquen"));
+    QStringList arguments = app.arguments();
+    arguments.removeFirst();
+    TfrmMarquen window(std::make_unique<TConfFiles>(), arguments);
+    window.resize(1000, 720);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,1189 @@
+#include "platform/ui/RichEditSurface.h"
+
+#include "document/RVFReader.h"
+#include "document/RichView.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/ui/LinkTargets.h"
+#include "platform/ui/LiveSpelling.h"
+#include "platform/ui/RichViewControl.h"
+#include "platform/ui/RichViewFormats.h"
+#include "platform/ui/Ruler.h"
+#include "platform/ui/SpellChecker.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocumentWriter>
+#include <QTextList>
+#include <QTextTable>
+#include <QToolBar>
+#include <QTranslator>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr char kContext[] = "TRichEditSurface";
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate(kContext, text);
+}
+
+// The menus the language switch renames, by the member that holds them.
+struct MenuCaption {
+    QMenu* TRichEditSurface::*Menu;
+    const char* Caption;
+};
+const MenuCaption kMenuCaptions[] = {
+    { &TRichEditSurface::mnuFile, QT_TRANSLATE_NOOP("TRichEditSurface", "&File") },
+    { &TRichEditSurface::mnuEdit, QT_TRANSLATE_NOOP("TRichEditSurface", "&Edit") },
+    { &TRichEditSurface::mnuFont, QT_TRANSLATE_NOOP("TRichEditSurface", "&Font") },
+    { &TRichEditSurface::mnuParagraph, QT_TRANSLATE_NOOP("TRichEditSurface", "&Paragraph") },
+    { &TRichEditSurface::mnuFormat, QT_TRANSLATE_NOOP("TRichEditSurface", "F&ormat") },
+    { &TRichEditSurface::mnuInsert, QT_TRANSLATE_NOOP("TRichEditSurface", "&Insert") },
+    { &TRichEditSurface::mnuTable, QT_TRANSLATE_NOOP("TRichEditSurface", "&Table") },
+    { &TRichEditSurface::mnuSize, QT_TRANSLATE_NOOP("TRichEditSurface", "S&ize") },
+    { &TRichEditSurface::mnuStyle, QT_TRANSLATE_NOOP("TRichEditSurface", "&Style") },
+    { &TRichEditSurface::mnuSelect, QT_TRANSLATE_NOOP("TRichEditSurface", "S&elect") },
+    { &TRichEditSurface::mnuCellBorders, QT_TRANSLATE_NOOP("TRichEditSurface", "Cell Borders") },
+    { &TRichEditSurface::mnuAlignCell, QT_TRANSLATE_NOOP("TRichEditSurface", "Align Cell Contents") },
+};
+const char kExitCaption[] = QT_TRANSLATE_NOOP("TRichEditSurface", "E&xit");
+const char kFontCaption[] = QT_TRANSLATE_NOOP("TRichEditSurface", "&Font...");
+
+// "http://", "https://", "ftp://", "mailto:" and "www." start a link.
+QString UrlTarget(const QString& word) {
+    const QString lower = word.toLower();
+    for (const char* scheme : { "http://", "https://", "ftp://", "mailto:" }) {
+        if (lower.startsWith(QLatin1String(scheme)) && word.size() > qsizetype(std::strlen(scheme))) {
+            return word;
+        }
+    }
+    if (lower.startsWith(u"www.") && word.size() > 4) {
+        return "http://" + word;
+    }
+    return {};
+}
+
+// The word that ends at the cursor: back to a space or the block's start.
+QTextCursor WordBefore(const QTextCursor& at) {
+    QTextCursor c = at;
+    c.clearSelection();
+    const QString text = c.block().text();
+    int pos = c.positionInBlock();
+    int start = pos;
+    while (start > 0 && !text[start - 1].isSpace() && text[start - 1] != u',' && text[start - 1] != u';') {
+        --start;
+    }
+    c.setPosition(c.block().position() + start);
+    c.setPosition(c.block().position() + pos, QTextCursor::KeepAnchor);
+    return c;
+}
+
+} // namespace
+
+TRichEditSurface::TRichEditSurface(QWidget* parent)
+    : QWidget(parent)
+    , speller_(std::make_unique<plat::TSpellChecker>())
+    , thesaurus_(std::make_unique<plat::TThesaurus>()) {
+    RichViewEdit1 = new TRichViewEdit(this);
+    RichViewEdit1->setObjectName(QStringLiteral("RichViewEdit1"));
+    RichViewEdit1->Model().Style.TextStyles.Add().StyleName = "Normal";
+    RichViewEdit1->Model().Style.TextStyles[0].FontName = "Tahoma";
+    RichViewEdit1->Model().Style.TextStyles[0].Size = 11;
+    RichViewEdit1->Model().Style.ParaStyles.Add().StyleName = "Left";
+    RichViewEdit1->Format();
+    RichViewEdit1->installEventFilter(this);
+    RichViewEdit1->viewport()->installEventFilter(this);
+    RVRuler1 = new plat::TRuler(RichViewEdit1, this);
+    ColorDialog1 = new QColorDialog(this);
+    ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
+    cmbFont = new QFontComboBox(this);
+    cmbFont->setEditable(true);
+    cmbFontSize = new QComboBox(this);
+    cmbFontSize->setEditable(true);
+    btnLanguage = new QPushButton(QStringLiteral("Language"), this);
+    live_ = new plat::TLiveSpelling(RichViewEdit1->document(), *speller_, this);
+
+    buildActions();
+    buildMenus();
+    buildToolBars();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QToolBar* bar : { tbMain, tbFormatting, tbTable, tbCellBorders, tbFont }) {
+        layout->addWidget(bar);
+    }
+    layout->addWidget(RVRuler1);
+    layout->addWidget(RichViewEdit1, 1);
+
+    connect(RichViewEdit1, &QTextEdit::currentCharFormatChanged, this,
+        [this](const QTextCharFormat&) { RichViewEdit1CurTextStyleChanged(); });
+    connect(cmbFont, &QComboBox::activated, this, [this](int) { cmbFontClick(); });
+    connect(cmbFont->lineEdit(), &QLineEdit::editingFinished, this, &TRichEditSurface::cmbFontClick);
+    connect(cmbFontSize, &QComboBox::activated, this, [this](int) { cmbFontSizeClick(); });
+    connect(cmbFontSize->lineEdit(), &QLineEdit::editingFinished, this,
+        &TRichEditSurface::cmbFontSizeClick);
+    connect(btnLanguage, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(this, QStringLiteral("Language"),
+            QStringLiteral("Language"), Languages(), static_cast<int>(Languages().indexOf(language_)), false, &ok);
+        if (ok) {
+            ApplyLanguage(chosen);
+        }
+    });
+    connect(RichViewEdit1, &TRichView::Jump, this, [this](const QString& target) {
+        if (host_.Jump) {
+            host_.Jump(target);
+        } else {
+            plat::FollowLink(target, this, {}, {});
+        }
+    });
+    connect(RichViewEdit1->document(), &QTextDocument::modificationChanged, this,
+        &TRichEditSurface::DocumentChanged);
+    connect(RichViewEdit1, &TRichView::Loaded, this, [this] {
+        RichViewEdit1->setReadOnly(false);
+        RichViewEdit1->setTextInteractionFlags(Qt::TextEditorInteraction);
+        RichViewEdit1->document()->setModified(false);
+        rvActionOpen1OpenFile();
+    });
+    RichViewEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichViewEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // A right click deselects, then shows the editing menu.
+        QTextCursor c = RichViewEdit1->cursorForPosition(pos);
+        RichViewEdit1->setTextCursor(c);
+        RVAPopupMenu1->popup(RichViewEdit1->viewport()->mapToGlobal(pos));
+    });
+    RichViewEdit1CurTextStyleChanged();
+}
+
+TRichEditSurface::~TRichEditSurface() {
+    if (host_.SaveCustomColors) {
+        QList<QColor> colors;
+        for (int i = 0; i < QColorDialog::customCount(); ++i) {
+            colors.append(QColorDialog::customColor(i));
+        }
+        host_.SaveCustomColors(colors);
+    }
+}
+
+QStringList TRichEditSurface::Languages() {
+    return { QStringLiteral("English (US)"), QStringLiteral("Deutsch") };
+}
+
+void TRichEditSurface::SetUp(const TRichEditSurfaceHost& host) {
+    host_ = host;
+    const QStringList folders = plat::DictionaryFolders(host.UserDictionaries, host.ProgramDictionaries);
+    thesaurus_->Open(folders);
+    speller_->Open(folders);
+    if (!host.UserDictionaries.isEmpty()) {
+        speller_->SetAutoCorrectFile(QDir(host.UserDictionaries).filePath(QStringLiteral("Spell.cfg")));
+        const QString user = host.UserName.isEmpty() ? QString::fromLocal8Bit(qgetenv("USER")) : host.UserName;
+        speller_->SetLearnedWordsFile(QDir(host.UserDictionaries).filePath(user + "_sp.adl"));
+    }
+    if (host.LoadCustomColors) {
+        const QList<QColor> colors = host.LoadCustomColors();
+        for (int i = 0; i < colors.size() && i < QColorDialog::customCount(); ++i) {
+            QColorDialog::setCustomColor(i, colors[i]);
+        }
+    }
+    SetUpActions();
+    live_->Restart();
+}
+
+void TRichEditSurface::SetUpActions() {
+    cmbFont->setCompleter(nullptr);
+    cmbFontSize->setCompleter(nullptr);
+    ApplyLanguage(language_.isEmpty() ? Languages().front() : language_);
+}
+
+void TRichEditSurface::ApplyLanguage(const QString& language) {
+    if (translator_) {
+        QCoreApplication::removeTranslator(translator_.get());
+        translator_.reset();
+    }
+    if (language == u"Deutsch") {
+        translator_ = std::make_unique<QTranslator>();
+        if (translator_->load(QStringLiteral(":/i18n/surface_de.qm"))) {
+            QCoreApplication::installTranslator(translator_.get());
+        } else {
+            translator_.reset();
+        }
+    }
+    language_ = language;
+    for (const MenuCaption& m : kMenuCaptions) {
+        (this->*m.Menu)->setTitle(Tr(m.Caption));
+    }
+    miExit->setText(Tr(kExitCaption));
+    ActionList1.at(QStringLiteral("rvActionFontEx1"))->setText(Tr(kFontCaption) + " (Advanced)");
+    ActionList1.at(QStringLiteral("rvActionFont1"))->setText(Tr(kFontCaption) + " (Standard)");
+}
+
+QAction* TRichEditSurface::action(const char* name, const QString& text, std::function<void()> run) {
+    auto* a = new QAction(text, this);
+    a->setObjectName(QString::fromLatin1(name));
+    connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    ActionList1[a->objectName()] = a;
+    return a;
+}
+
+void TRichEditSurface::buildActions() {
+    TRichViewEdit* e = RichViewEdit1;
+    const auto merge = [e](const std::function<void(QTextCharFormat&)>& change) {
+        QTextCharFormat f;
+        change(f);
+        e->mergeCurrentCharFormat(f);
+    };
+    const auto block = [e](const std::function<void(QTextBlockFormat&)>& change) {
+        QTextCursor c = e->textCursor();
+        QTextBlockFormat f = c.blockFormat();
+        change(f);
+        c.setBlockFormat(f);
+    };
+    // File.
+    action("rvActionNew1", "&New", [this] { NewDocument(); });
+    action("rvActionOpen1", "&Open...", [this] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), {},
+            QStringLiteral("RichView Files (*.rvf);;XML Files (*.xml);;HTML Files (*.htm *.html);;Text Files (*.txt);;All Files (*)"));
+        QString error;
+        if (!path.isEmpty() && !OpenFile(path, &error)) {
+            QMessageBox::warning(this, QStringLiteral("Error"), error);
+        }
+    });
+    action("rvActionSaveAs1", "Save &As...", [this] {
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
+            fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_,
+            QStringLiteral("RichView Files (*.rvf)"));
+        QString error;
+        if (!path.isEmpty() && !SaveFile(path, &error)) {
+            QMessageBox::warning(this, QStringLiteral("Error"), error);
+        }
+    });
+    action("rvActionExport1", "&Export...", [this] {
+        QString filter;
+        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), {},
+            QStringLiteral("HTML Files (*.html);;Text Files (*.txt);;OpenDocument Text (*.odt)"), &filter);
+        if (path.isEmpty()) {
+            return;
+        }
+        const QByteArray format = filter.startsWith(u"Text") ? "plaintext"
+            : filter.startsWith(u"Open")                       ? "odf"
+                                                               : "html";
+        QString error;
+        if (!ExportFile(path, format, &error)) {
+            QMessageBox::warning(this, QStringLiteral("Error"), error);
+        }
+    });
+    action("rvActionPageSetup1", "Page Set&up...", [this] {
+        QPrinter printer;
+        QPageSetupDialog(&printer, this).exec();
+    });
+    action("rvActionPrintPreview1", "Print Pre&view", [this] {
+        QPrinter printer;
+        QPrintPreviewDialog preview(&printer, this);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
+        preview.exec();
+    });
+    action("rvActionPrint1", "&Print...", [this] {
+        QPrinter printer;
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() == QDialog::Accepted) {
+            PrintTo(printer);
+        }
+    });
+    action("rvActionQuickPrint1", "Quick Print", [this] {
+        QPrinter printer;
+        PrintTo(printer);
+    });
+    miExit = new QAction(Tr(kExitCaption), this);
+    // Edit.
+    action("rvActionUndo1", "&Undo", [e] { e->undo(); });
+    action("rvActionRedo1", "&Redo", [e] { e->redo(); });
+    action("rvActionCut1", "Cu&t", [e] { e->cut(); });
+    action("rvActionCopy1", "&Copy", [e] { e->copy(); });
+    action("rvActionPaste1", "&Paste", [e] { e->paste(); });
+    action("rvActionPasteSpecial1", "Paste &Special...", [e] {
+        // Plain text only.
+        e->insertPlainText(QApplication::clipboard()->text());
+    });
+    action("rvActionFind1", "&Find...", [this, e] {
+        const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"));
+        if (!text.isEmpty() && !e->SearchText(text, 2)) {
+            Beep();
+        }
+    });
+    action("rvActionFindNext1", "Find &Next", [this, e] {
+        const QString text = e->textCursor().selectedText();
+        if (!text.isEmpty() && !e->SearchText(text, 2)) {
+            Beep();
+        }
+    });
+    action("rvActionReplace1", "R&eplace...", [this, e] {
+        const QString from = QInputDialog::getText(this, QStringLiteral("Replace"), QStringLiteral("Find what:"));
+        if (from.isEmpty()) {
+            return;
+        }
+        const QString to = QInputDialog::getText(this, QStringLiteral("Replace"), QStringLiteral("Replace with:"));
+        e->moveCursor(QTextCursor::Start);
+        while (e->SearchText(from, 2)) {
+            e->textCursor().insertText(to);
+        }
+    });
+    action("rvActionCharCase1", "Character &Case", [e] {
+        QTextCursor c = e->textCursor();
+        const QString s = c.selectedText();
+        c.insertText(s == s.toUpper() ? s.toLower() : s.toUpper());
+    });
+    action("rvActionInsertPageBreak1", "Insert Page &Break", [block] {
+        block([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); });
+    });
+    action("rvActionRemovePageBreak1", "&Remove Page Break", [block] {
+        block([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); });
+    });
+    action("rvActionSelectAll1", "Select &All", [e] { e->selectAll(); });
+    // Font.
+    action("rvActionFont1", "&Font...", [this, e] {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, e->currentFont(), this);
+        if (ok) {
+            e->setCurrentFont(font);
+        }
+    });
+    action("rvActionFontEx1", "&Font...", [this, e] {
+        bool ok = false;
+        const QFont font = QFontDialog::getFont(&ok, e->currentFont(), this);
+        if (ok) {
+            e->setCurrentFont(font);
+        }
+    });
+    action("rvActionFontBold1", "&Bold", [e, merge] {
+        const bool bold = e->fontWeight() >= QFont::DemiBold;
+        merge([bold](QTextCharFormat& f) { f.setFontWeight(bold ? QFont::Normal : QFont::Bold); });
+    });
+    action("rvActionFontItalic1", "&Italic", [e, merge] {
+        const bool on = e->fontItalic();
+        merge([on](QTextCharFormat& f) { f.setFontItalic(!on); });
+    });
+    action("rvActionFontUnderline1", "&Underline", [e, merge] {
+        const bool on = e->fontUnderline();
+        merge([on](QTextCharFormat& f) { f.setFontUnderline(!on); });
+    });
+    action("rvActionFontStrikeout1", "&Strike Out", [e, merge] {
+        const bool on = e->currentCharFormat().fontStrikeOut();
+        merge([on](QTextCharFormat& f) { f.setFontStrikeOut(!on); });
+    });
+    action("rvActionFontAllCaps1", "&All Capitals", [e, merge] {
+        const bool on = e->currentCharFormat().fontCapitalization() == QFont::AllUppercase;
+        merge([on](QTextCharFormat& f) { f.setFontCapitalization(on ? QFont::MixedCase : QFont::AllUppercase); });
+    });
+    action("rvActionFontOverline1", "&Overline", [e, merge] {
+        const bool on = e->currentCharFormat().fontOverline();
+        merge([on](QTextCharFormat& f) { f.setFontOverline(!on); });
+    });
+    const auto resize = [e, merge](double step, bool relative) {
+        const double size = e->currentCharFormat().fontPointSize() > 0 ? e->currentCharFormat().fontPointSize() : 10;
+        const double next = std::max(1.0, relative ? size * step : size + step);
+        merge([next](QTextCharFormat& f) { f.setFontPointSize(std::round(next)); });
+    };
+    action("rvActionFontShrink1", "&Shrink Font", [resize] { resize(0.8, true); });
+    action("rvActionFontGrow1", "&Grow Font", [resize] { resize(1.25, true); });
+    action("rvActionFontShrinkOnePoint1", "Shrink Font by &1 Point", [resize] { resize(-1, false); });
+    action("rvActionFontGrowOnePoint1", "Grow Font by 1 &Point", [resize] { resize(1, false); });
+    action("rvActionFontColor1", "Text &Color...", [this] { chooseColor("text"); });
+    action("rvActionFontBackColor1", "Text Bac&kground Color...", [this] { chooseColor("textback"); });
+    // Paragraph.
+    action("rvActionParagraph1", "&Paragraph...", [this, block] {
+        bool ok = false;
+        const int indent = QInputDialog::getInt(this, QStringLiteral("Paragraph"),
+            QStringLiteral("Left indent:"), 0, 0, 1000, 1, &ok);
+        if (ok) {
+            block([indent](QTextBlockFormat& f) { f.setLeftMargin(indent); });
+        }
+    });
+    action("rvActionParaBorder1", "&Borders and Background...", [this] { chooseColor("para"); });
+    action("rvActionAlignLeft1", "Align &Left", [e] { e->setAlignment(Qt::AlignLeft); });
+    action("rvActionAlignCenter1", "&Center", [e] { e->setAlignment(Qt::AlignHCenter); });
+    action("rvActionAlignRight1", "Align &Right", [e] { e->setAlignment(Qt::AlignRight); });
+    action("rvActionJustify1", "&Justify", [e] { e->setAlignment(Qt::AlignJustify); });
+    const auto list = [e](QTextListFormat::Style style) {
+        QTextCursor c = e->textCursor();
+        if (QTextList* l = c.currentList(); l && l->format().style() == style) {
+            l->remove(c.block());
+            return;
+        }
+        c.createList(style);
+    };
+    action("rvActionParaList1", "Bullets and &Numbering...", [list] { list(QTextListFormat::ListDisc); });
+    action("rvActionParaBullets1", "&Bullets", [list] { list(QTextListFormat::ListDisc); });
+    action("rvActionParaNumbering1", "&Numbering", [list] { list(QTextListFormat::ListDecimal); });
+    action("rvActionWordWrap1", "&Word Wrap", [block] {
+        block([](QTextBlockFormat& f) { f.setNonBreakableLines(!f.nonBreakableLines()); });
+    });
+    action("rvActionIndentDec1", "&Decrease Indent", [block] {
+        block([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); });
+    });
+    action("rvActionIndentInc1", "&Increase Indent", [block] {
+        block([](QTextBlockFormat& f) { f.setLeftMargin(f.leftMargin() + 24); });
+    });
+    action("rvActionLineSpacing1001", "&Single Line Spacing", [block] {
+        block([](QTextBlockFormat& f) { f.setLineHeight(100, QTextBlockFormat::ProportionalHeight); });
+    });
+    action("rvActionLineSpacing1501", "1.5 Lines", [block] {
+        block([](QTextBlockFormat& f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); });
+    });
+    action("rvActionLineSpacing2001", "&Double Line Spacing", [block] {
+        block([](QTextBlockFormat& f) { f.setLineHeight(200, QTextBlockFormat::ProportionalHeight); });
+    });
+    action("rvActionParaColor1", "Paragraph Back&ground Color...", [this] { chooseColor("para"); });
+    // Format.
+    action("rvActionBackground1", "&Background...", [this] { chooseColor("back"); });
+    action("rvActionColor1", "Background &Color...", [this] { chooseColor("back"); });
+    action("rvActionSpell1", "&Spell Check...", [this] { showSpellDialog(); });
+    action("rvActionThesaurus1", "&Thesaurus...", [this] { showThesaurus(); });
+    action("rvActionFillColor1", "&Fill Color...", [this] { chooseColor("para"); });
+    action("rvActionItemProperties1", "Object &Properties...", [this, e] {
+        QTextCursor c = e->textCursor();
+        QTextCharFormat f = c.charFormat();
+        if (!f.isImageFormat()) {
+            return;
+        }
+        QTextImageFormat image = f.toImageFormat();
+        bool ok = false;
+        const int width = QInputDialog::getInt(this, QStringLiteral("Object Properties"),
+            QStringLiteral("Width:"), static_cast<int>(image.width()), 1, 10000, 1, &ok);
+        if (ok) {
+            image.setWidth(width);
+            c.setCharFormat(image);
+        }
+    });
+    // Insert.
+    action("rvActionInsertFile1", "&File...", [this, e] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert File"));
+        QFile file(path);
+        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
+            e->insertPlainText(QString::fromLocal8Bit(file.readAll()));
+        }
+    });
+    action("rvActionInsertPicture1", "&Picture...", [this, e] {
+        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), {},
+            QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.ico)"));
+        const QImage image(path);
+        if (image.isNull()) {
+            return;
+        }
+        auto* data = new QMimeData;
+        data->setImageData(image);
+        e->insertFromMimeDataPublic(data);
+        delete data;
+    });
+    action("rvActionInsertHLine1", "&Horizontal Line", [e] {
+        QTextCursor c = e->textCursor();
+        c.insertHtml(QStringLiteral("<hr/>"));
+    });
+    action("rvActionInsertHyperlink1", "Hypertext &Link...", [this, e] {
+        bool ok = false;
+        const QString target = QInputDialog::getText(this, QStringLiteral("Hyperlink"),
+            QStringLiteral("Target:"), QLineEdit::Normal, e->textCursor().charFormat().anchorHref(), &ok);
+        if (!ok) {
+            return;
+        }
+        QTextCursor c = e->textCursor();
+        QTextCharFormat f;
+        f.setAnchor(!target.isEmpty());
+        f.setAnchorHref(target);
+        f.setFontUnderline(!target.isEmpty());
+        if (!c.hasSelection()) {
+            c.insertText(target, f);
+        } else {
+            c.mergeCharFormat(f);
+        }
+    });
+    action("rvActionInsertSymbol1", "&Symbol...", [this, e] {
+        bool ok = false;
+        const QString code = QInputDialog::getText(this, QStringLiteral("Symbol"),
+            QStringLiteral("Character code (hexadecimal):"), QLineEdit::Normal, {}, &ok);
+        const uint value = code.toUInt(&ok, 16);
+        if (ok && value > 0 && value < 0x110000) {
+            e->insertPlainText(QString::fromUcs4(reinterpret_cast<const char32_t*>(&value), 1));
+        }
+    });
+    // Table.
+    action("rvActionInsertTable1", "&Insert Table...", [this] {
+        bool ok = false;
+        const int rows = QInputDialog::getInt(this, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 2, 1, 100, 1, &ok);
+        if (!ok) {
+            return;
+        }
+        const int cols = QInputDialog::getInt(this, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 2, 1, 50, 1, &ok);
+        if (ok) {
+            InsertTable(rows, cols);
+        }
+    });
+    action("rvActionTableInsertColLeft1", "Insert Column &Left", [this] { InsertColumns(true); });
+    action("rvActionTableInsertColRight1", "Insert Column &Right", [this] { InsertColumns(false); });
+    action("rvActionTableInsertRowsAbove1", "Insert Row &Above", [this] { InsertRows(true); });
+    action("rvActionTableInsertRowsBelow1", "Insert Row &Below", [this] { InsertRows(false); });
+    action("rvActionTableDeleteRows1", "Delete R&ows", [this] { DeleteRows(); });
+    action("rvActionTableDeleteCols1", "Delete Col&umns", [this] { DeleteColumns(); });
+    action("rvActionTableDeleteTable1", "Delete &Table", [this] { DeleteTable(); });
+    action("rvActionTableSelectTable1", "&Table", [this, e] {
+        if (QTextTable* t = currentTable()) {
+            QTextCursor c = t->firstCursorPosition();
+            c.setPosition(t->lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            e->setTextCursor(c);
+        }
+    });
+    action("rvActionTableSelectCols1", "&Columns", [this, e] {
+        if (QTextTable* t = currentTable()) {
+            const int col = t->cellAt(e->textCursor()).column();
+            QTextCursor c = t->cellAt(0, col).firstCursorPosition();
+            c.setPosition(t->cellAt(t->rows() - 1, col).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            e->setTextCursor(c);
+        }
+    });
+    action("rvActionTableSelectRows1", "&Rows", [this, e] {
+        if (QTextTable* t = currentTable()) {
+            const int row = t->cellAt(e->textCursor()).row();
+            QTextCursor c = t->cellAt(row, 0).firstCursorPosition();
+            c.setPosition(t->cellAt(row, t->columns() - 1).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            e->setTextCursor(c);
+        }
+    });
+    action("rvActionTableSelectCell1", "C&ell", [this, e] {
+        if (QTextTable* t = currentTable()) {
+            const QTextTableCell cell = t->cellAt(e->textCursor());
+            QTextCursor c = cell.firstCursorPosition();
+            c.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            e->setTextCursor(c);
+        }
+    });
+    action("rvActionTableCellVAlignTop1", "&Top", [this] { AlignCells(CellAlign::Top); });
+    action("rvActionTableCellVAlignMiddle1", "&Middle", [this] { AlignCells(CellAlign::Middle); });
+    action("rvActionTableCellVAlignBottom1", "&Bottom", [this] { AlignCells(CellAlign::Bottom); });
+    action("rvActionTableCellVAlignDefault1", "&Default", [this] { AlignCells(CellAlign::Default); });
+    action("rvActionTableCellLeftBorder1", "&Left Border", [this] { SetCellBorders(Border::Left); });
+    action("rvActionTableCellTopBorder1", "&Top Border", [this] { SetCellBorders(Border::Top); });
+    action("rvActionTableCellRightBorder1", "&Right Border", [this] { SetCellBorders(Border::Right); });
+    action("rvActionTableCellBottomBorder1", "&Bottom Border", [this] { SetCellBorders(Border::Bottom); });
+    action("rvActionTableCellAllBorders1", "&All Borders", [this] { SetCellBorders(Border::All); });
+    action("rvActionTableCellNoBorders1", "&No Borders", [this] { SetCellBorders(Border::None); });
+    action("rvActionTableSplitCells1", "&Split Cells...", [this] { SplitCells(); });
+    action("rvActionTableMergeCells1", "&Merge Cells", [this] { MergeCells(); });
+    action("rvActionTableGrid1", "Show &Grid Lines", [this] {
+        if (QTextTable* t = currentTable()) {
+            QTextTableFormat f = t->format();
+            f.setBorder(f.border() > 0 ? 0 : 1);
+            t->setFormat(f);
+        }
+    });
+    action("rvActionTableProperties1", "Table &Properties...", [this] {
+        if (QTextTable* t = currentTable()) {
+            bool ok = false;
+            const int padding = QInputDialog::getInt(this, QStringLiteral("Table Properties"),
+                QStringLiteral("Cell padding:"), static_cast<int>(t->format().cellPadding()), 0, 100, 1, &ok);
+            if (ok) {
+                QTextTableFormat f = t->format();
+                f.setCellPadding(padding);
+                t->setFormat(f);
+            }
+        }
+    });
+    action("rvActionShowSpecialCharacters1", "Nonprinting Characters", [e] {
+        QTextOption o = e->document()->defaultTextOption();
+        o.setFlags(o.flags() ^ (QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
+        e->document()->setDefaultTextOption(o);
+    });
+}
+
+void TRichEditSurface::buildMenus() {
+    const auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            if (n[0] == '-') {
+                menu->addSeparator();
+            } else {
+                menu->addAction(ActionList1.at(QString::fromLatin1(n)));
+            }
+        }
+    };
+    mnuFile = new QMenu(this);
+    add(mnuFile, { "rvActionNew1", "rvActionOpen1", "rvActionSaveAs1", "rvActionExport1", "-",
+                     "rvActionPageSetup1", "rvActionPrintPreview1", "rvActionPrint1" });
+    mnuEdit = new QMenu(this);
+    add(mnuEdit, { "rvActionUndo1", "rvActionRedo1", "-", "rvActionCut1", "rvActionCopy1",
+                     "rvActionPaste1", "rvActionPasteSpecial1", "-", "rvActionFind1", "rvActionFindNext1",
+                     "rvActionReplace1", "-", "rvActionCharCase1", "-", "rvActionInsertPageBreak1",
+                     "rvActionRemovePageBreak1", "-", "rvActionSelectAll1" });
+    mnuFont = new QMenu(this);
+    add(mnuFont, { "rvActionFont1", "rvActionFontEx1" });
+    mnuStyle = mnuFont->addMenu(QString());
+    add(mnuStyle, { "rvActionFontBold1", "rvActionFontItalic1", "rvActionFontUnderline1",
+                      "rvActionFontStrikeout1", "rvActionFontAllCaps1", "rvActionFontOverline1" });
+    mnuSize = mnuFont->addMenu(QString());
+    add(mnuSize, { "rvActionFontShrink1", "rvActionFontGrow1", "rvActionFontShrinkOnePoint1",
+                     "rvActionFontGrowOnePoint1" });
+    add(mnuFont, { "-", "rvActionFontColor1", "rvActionFontBackColor1" });
+    mnuParagraph = new QMenu(this);
+    add(mnuParagraph, { "rvActionParagraph1", "rvActionParaBorder1", "-", "rvActionAlignLeft1",
+                          "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionJustify1", "-",
+                          "rvActionParaList1", "rvActionParaBullets1", "rvActionParaNumbering1", "-",
+                          "rvActionWordWrap1", "rvActionIndentDec1", "rvActionIndentInc1", "-",
+                          "rvActionLineSpacing1001", "rvActionLineSpacing1501", "rvActionLineSpacing2001",
+                          "-", "rvActionParaColor1" });
+    mnuFormat = new QMenu(this);
+    add(mnuFormat, { "rvActionBackground1", "rvActionColor1", "-", "rvActionSpell1",
+                       "rvActionThesaurus1", "-", "rvActionFillColor1", "rvActionItemProperties1" });
+    mnuInsert = new QMenu(this);
+    add(mnuInsert, { "rvActionInsertFile1", "rvActionInsertPicture1", "rvActionInsertHLine1",
+                       "rvActionInsertHyperlink1", "rvActionInsertSymbol1" });
+    mnuTable = new QMenu(this);
+    add(mnuTable, { "rvActionInsertTable1", "-", "rvActionTableInsertColLeft1",
+                      "rvActionTableInsertColRight1", "rvActionTableInsertRowsAbove1",
+                      "rvActionTableInsertRowsBelow1", "-", "rvActionTableDeleteRows1",
+                      "rvActionTableDeleteCols1", "rvActionTableDeleteTable1", "-" });
+    mnuSelect = mnuTable->addMenu(QString());
+    add(mnuSelect, { "rvActionTableSelectTable1", "rvActionTableSelectCols1",
+                       "rvActionTableSelectRows1", "rvActionTableSelectCell1" });
+    mnuAlignCell = mnuTable->addMenu(QString());
+    add(mnuAlignCell, { "rvActionTableCellVAlignTop1", "rvActionTableCellVAlignMiddle1",
+                          "rvActionTableCellVAlignBottom1", "rvActionTableCellVAlignDefault1" });
+    mnuCellBorders = mnuTable->addMenu(QString());
+    add(mnuCellBorders, { "rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1",
+                            "rvActionTableCellRightBorder1", "rvActionTableCellBottomBorder1",
+                            "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1" });
+    add(mnuTable, { "-", "rvActionTableSplitCells1", "rvActionTableMergeCells1", "-",
+                      "rvActionTableGrid1", "rvActionTableProperties1" });
+    RVAPopupMenu1 = new QMenu(this);
+    add(RVAPopupMenu1, { "rvActionCut1", "rvActionCopy1", "rvActionPaste1", "-",
+                           "rvActionFont1", "rvActionParagraph1", "-", "rvActionInsertHyperlink1",
+                           "rvActionItemProperties1" });
+}
+
+void TRichEditSurface::buildToolBars() {
+    const auto bar = [this](const char* name, std::initializer_list<const char*> names) {
+        auto* tb = new QToolBar(QString::fromLatin1(name), this);
+        tb->setObjectName(QString::fromLatin1(name));
+        for (const char* n : names) {
+            tb->addAction(ActionList1.at(QString::fromLatin1(n)));
+        }
+        return tb;
+    };
+    tbMain = bar("Main", { "rvActionNew1", "rvActionOpen1", "rvActionSaveAs1", "rvActionPrintPreview1",
+                             "rvActionQuickPrint1", "rvActionFind1", "rvActionReplace1", "rvActionCut1",
+                             "rvActionCopy1", "rvActionPaste1", "rvActionUndo1", "rvActionRedo1",
+                             "rvActionInsertPicture1", "rvActionInsertTable1", "rvActionInsertHyperlink1",
+                             "rvActionShowSpecialCharacters1" });
+    tbFormatting = bar("Formatting", { "rvActionFontBold1", "rvActionFontItalic1",
+                                         "rvActionFontUnderline1", "rvActionFontStrikeout1",
+                                         "rvActionFontOverline1", "rvActionFontGrowOnePoint1",
+                                         "rvActionFontShrinkOnePoint1", "rvActionFontColor1",
+                                         "rvActionFontBackColor1", "rvActionAlignLeft1",
+                                         "rvActionAlignCenter1", "rvActionAlignRight1", "rvActionJustify1",
+                                         "rvActionParaBullets1", "rvActionParaNumbering1",
+                                         "rvActionIndentDec1", "rvActionIndentInc1", "rvActionParaColor1" });
+    tbTable = bar("Table", { "rvActionTableInsertColLeft1", "rvActionTableInsertColRight1",
+                               "rvActionTableInsertRowsAbove1", "rvActionTableInsertRowsBelow1",
+                               "rvActionTableDeleteRows1", "rvActionTableDeleteCols1",
+                               "rvActionTableDeleteTable1", "rvActionTableMergeCells1",
+                               "rvActionTableSplitCells1" });
+    tbCellBorders = bar("Cell Borders", { "rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1",
+                                            "rvActionTableCellRightBorder1", "rvActionTableCellBottomBorder1",
+                                            "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1" });
+    tbFont = new QToolBar(QStringLiteral("Font"), this);
+    tbFont->setObjectName(QStringLiteral("Font"));
+    tbFont->addWidget(cmbFont);
+    tbFont->addWidget(cmbFontSize);
+    tbFont->addWidget(btnLanguage);
+}
+
+void TRichEditSurface::Beep() {
+    QApplication::beep();
+    emit Beeped();
+}
+
+// Documents -------------------------------------------------------------------------------
+
+void TRichEditSurface::NewDocument() {
+    RichViewEdit1->Model().RVData.Clear();
+    RichViewEdit1->Format();
+    fileName_.clear();
+    live_->Restart();
+    emit DocumentChanged();
+}
+
+bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool documentFormat) {
+    const QString suffix = documentFormat ? QString() : QFileInfo(path).suffix().toLower();
+    const auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    if (suffix == u"xml") {
+        return fail(QStringLiteral("XML documents of other programs cannot be read."));
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (suffix == u"htm" || suffix == u"html") {
+        RichViewEdit1->Clear();
+        RichViewEdit1->setHtml(QString::fromUtf8(bytes));
+    } else if (suffix == u"txt") {
+        RichViewEdit1->Clear();
+        RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
+    } else {
+        // Whatever the extension, the document format; a failed read keeps what was shown.
+        auto model = std::make_unique<TCustomRichView>();
+        model->Style = RichViewEdit1->Model().Style;
+        plat::MemoryStream stream(bytes.toStdString());
+        if (!model->ReadRvfStream(stream).Success) {
+            return fail(QStringLiteral("Error loading file."));
+        }
+        // A large document shows in slices; editing starts when it is whole.
+        RichViewEdit1->setReadOnly(true);
+        RichViewEdit1->ShowModel(std::move(model));
+        if (!RichViewEdit1->Loading()) {
+            RichViewEdit1->setReadOnly(false);
+        }
+    }
+    fileName_ = path;
+    RichViewEdit1->document()->setModified(false);
+    rvActionOpen1OpenFile();
+    emit DocumentChanged();
+    return true;
+}
+
+void TRichEditSurface::rvActionOpen1OpenFile() {
+    const QTextBlock first = RichViewEdit1->cursorForPosition(QPoint(0, 0)).block();
+    live_->Restart(first);
+}
+
+bool TRichEditSurface::SaveFile(const QString& path, QString* error) {
+    RichViewEdit1->UpdateModel();
+    if (!RichViewEdit1->Model().WriteRvfFile(QFile::encodeName(path).toStdString())) {
+        if (error) {
+            *error = QStringLiteral("Cannot save the file %1.").arg(path);
+        }
+        return false;
+    }
+    fileName_ = path;
+    RichViewEdit1->document()->setModified(false);
+    emit DocumentChanged();
+    return true;
+}
+
+bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format, QString* error) {
+    RichViewEdit1->FinishLoading();
+    QTextDocumentWriter writer(path, format);
+    if (!writer.write(RichViewEdit1->document())) {
+        if (error) {
+            *error = writer.device() ? writer.device()->errorString() : QStringLiteral("Cannot export.");
+        }
+        return false;
+    }
+    return true;
+}
+
+void TRichEditSurface::PrintTo(QPrinter& printer) {
+    RichViewEdit1->FinishLoading();
+    printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
+        QPageLayout::Millimeter);
+    if (printer.docName().isEmpty()) {
+        printer.setDocName(QFileInfo(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_).fileName());
+    }
+    RichViewEdit1->print(&printer);
+}
+
+// Font boxes ------------------------------------------------------------------------------
+
+void TRichEditSurface::RichViewEdit1CurTextStyleChanged() {
+    updatingStyle_ = true;
+    const QTextCharFormat f = RichViewEdit1->currentCharFormat();
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? RichViewEdit1->font().family() : families.front();
+    cmbFont->setEditText(family);
+    cmbFontClick();
+    const double size = f.fontPointSize() > 0 ? f.fontPointSize() : RichViewEdit1->font().pointSizeF();
+    cmbFontSize->setEditText(QString::number(std::lround(size)));
+    updatingStyle_ = false;
+}
+
+void TRichEditSurface::cmbFontClick() {
+    const QString name = cmbFont->currentText().trimmed();
+    if (!updatingStyle_) {
+        // The size list of the font.
+        const QList<int> sizes = QFontDatabase::pointSizes(name);
+        const QString typed = cmbFontSize->currentText();
+        cmbFontSize->clear();
+        for (int s : sizes.isEmpty() ? QFontDatabase::standardSizes() : sizes) {
+            cmbFontSize->addItem(QString::number(s));
+        }
+        cmbFontSize->setEditText(typed);
+    }
+    const int index = cmbFont->findText(name, Qt::MatchFixedString);
+    if (index < 0) {
+        if (!updatingStyle_) {
+            Beep();
+        }
+        return;
+    }
+    cmbFont->setCurrentIndex(index);
+    if (updatingStyle_) {
+        return;
+    }
+    QTextCharFormat f;
+    f.setFontFamilies({ cmbFont->itemText(index) });
+    RichViewEdit1->mergeCurrentCharFormat(f);
+    RichViewEdit1->setFocus();
+}
+
+void TRichEditSurface::cmbFontSizeClick() {
+    if (updatingStyle_) {
+        return;
+    }
+    bool ok = false;
+    const int size = cmbFontSize->currentText().trimmed().toInt(&ok);
+    if (!ok || size <= 0) {
+        Beep();
+        return;
+    }
+    QTextCharFormat f;
+    f.setFontPointSize(size);
+    RichViewEdit1->mergeCurrentCharFormat(f);
+    RichViewEdit1->setFocus();
+}
+
+bool TRichEditSurface::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == RichViewEdit1) {
+            const int k = key->key();
+            const QString text = key->text();
+            const bool delimiter = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Tab
+                || text == u" " || text == u"," || text == u";" || text == u"." || text == u"'";
+            if (delimiter) {
+                AutoCorrectWord();
+                if (k != Qt::Key_Period && text != u"'" && text != u".") {
+                    DetectUrl();
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TRichEditSurface::AutoCorrectWord() {
+    QTextCursor word = WordBefore(RichViewEdit1->textCursor());
+    const QString correction = speller_->AutoCorrection(word.selectedText());
+    if (correction.isEmpty()) {
+        return false;
+    }
+    word.insertText(correction);
+    return true;
+}
+
+bool TRichEditSurface::DetectUrl() {
+    QTextCursor word = WordBefore(RichViewEdit1->textCursor());
+    QString target = UrlTarget(word.selectedText());
+    if (target.isEmpty() && host_.IsAppAddress && host_.IsAppAddress(word.selectedText())) {
+        target = word.selectedText();
+    }
+    if (target.isEmpty() || word.charFormat().isAnchor()) {
+        return false;
+    }
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(target);
+    link.setFontUnderline(true);
+    link.setForeground(plat::DocumentColor(0xFF0000));
+    word.mergeCharFormat(link);
+    // The link ends here: what is typed next is plain text again.
+    QTextCharFormat plain = RichViewEdit1->currentCharFormat();
+    plain.setAnchor(false);
+    plain.setAnchorHref(QString());
+    plain.clearProperty(QTextFormat::AnchorHref);
+    plain.setFontUnderline(false);
+    plain.clearForeground();
+    RichViewEdit1->setCurrentCharFormat(plain);
+    return true;
+}
+
+// Spelling --------------------------------------------------------------------------------
+
+void TRichEditSurface::RVAddictSpell31ParserIgnoreWord(const QString& word, bool add) {
+    if (add) {
+        speller_->Add(word);
+    } else {
+        speller_->IgnoreAll(word);
+    }
+    live_->Restart();
+    live_->Finish();
+}
+
+void TRichEditSurface::showSpellDialog() {
+    live_->Finish();
+    const QStringList words = live_->MarkedWords();
+    if (words.isEmpty()) {
+        QMessageBox::information(this, QStringLiteral("Spell Check"), QStringLiteral("The spelling check is complete."));
+        return;
+    }
+    const QString word = words.front();
+    QStringList choices = speller_->Suggestions(word);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Spell Check"),
+        QStringLiteral("Not in dictionary: %1\nSuggestions: %2").arg(word, choices.join(", ")), QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* ignore = box.addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
+    QPushButton* ignoreAll = box.addButton(QStringLiteral("Ignore All"), QMessageBox::ActionRole);
+    QPushButton* addWord = box.addButton(QStringLiteral("Add"), QMessageBox::ActionRole);
+    QPushButton* change = choices.isEmpty() ? nullptr : box.addButton(QStringLiteral("Change"), QMessageBox::AcceptRole);
+    QPushButton* correct = choices.isEmpty() ? nullptr : box.addButton(QStringLiteral("Auto-correct"), QMessageBox::ActionRole);
+    box.exec();
+    (void)ignore;
+    if (box.clickedButton() == ignoreAll) {
+        RVAddictSpell31ParserIgnoreWord(word, false);
+    } else if (box.clickedButton() == addWord) {
+        RVAddictSpell31ParserIgnoreWord(word, true);
+    } else if (change && (box.clickedButton() == change || box.clickedButton() == correct)) {
+        if (box.clickedButton() == correct) {
+            speller_->AddAutoCorrection(word, choices.front());
+        }
+        QTextCursor c = RichViewEdit1->document()->find(word, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
+        if (!c.isNull()) {
+            c.insertText(choices.front());
+        }
+    }
+}
+
+void TRichEditSurface::showThesaurus() {
+    QTextCursor c = RichViewEdit1->textCursor();
+    if (!c.hasSelection()) {
+        c.select(QTextCursor::WordUnderCursor);
+    }
+    const QString word = c.selectedText();
+    QStringList items;
+    for (const plat::TThesaurus::Meaning& m : thesaurus_->Lookup(word)) {
+        for (const QString& s : m.Synonyms) {
+            items.append(s + " — " + m.Definition);
+        }
+    }
+    if (items.isEmpty()) {
+        Beep();
+        return;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Thesaurus"), word, items, 0, false, &ok);
+    if (ok) {
+        c.insertText(chosen.section(QStringLiteral(" — "), 0, 0).section(u'(', 0, 0).trimmed());
+    }
+}
+
+void TRichEditSurface::chooseColor(const char* what) {
+    const QColor color = ColorDialog1->getColor(Qt::white, this, QStringLiteral("Color"),
+        QColorDialog::DontUseNativeDialog);
+    if (!color.isValid()) {
+        return;
+    }
+    const std::string kind = what;
+    if (kind == "text") {
+        QTextCharFormat f;
+        f.setForeground(color);
+        RichViewEdit1->mergeCurrentCharFormat(f);
+    } else if (kind == "textback") {
+        QTextCharFormat f;
+        f.setBackground(color);
+        RichViewEdit1->mergeCurrentCharFormat(f);
+    } else if (kind == "para") {
+        QTextCursor c = RichViewEdit1->textCursor();
+        QTextBlockFormat f = c.blockFormat();
+        f.setBackground(color);
+        c.setBlockFormat(f);
+    } else {
+        QTextFrameFormat root = RichViewEdit1->document()->rootFrame()->frameFormat();
+        root.setBackground(color);
+        RichViewEdit1->document()->rootFrame()->setFrameFormat(root);
+    }
+}
+
+// Tables ----------------------------------------------------------------------------------
+
+QTextTable* TRichEditSurface::currentTable() const {
+    return RichViewEdit1->textCursor().currentTable();
+}
+
+void TRichEditSurface::InsertTable(int rows, int cols) {
+    QTextTableFormat f;
+    f.setBorder(1);
+    f.setCellPadding(1);
+    f.setCellSpacing(2);
+    RichViewEdit1->textCursor().insertTable(rows, cols, f);
+}
+
+void TRichEditSurface::InsertRows(bool above) {
+    if (QTextTable* t = currentTable()) {
+        const QTextTableCell cell = t->cellAt(RichViewEdit1->textCursor());
+        t->insertRows(above ? cell.row() : cell.row() + cell.rowSpan(), 1);
+    }
+}
+
+void TRichEditSurface::InsertColumns(bool left) {
+    if (QTextTable* t = currentTable()) {
+        const QTextTableCell cell = t->cellAt(RichViewEdit1->textCursor());
+        t->insertColumns(left ? cell.column() : cell.column() + cell.columnSpan(), 1);
+    }
+}
+
+void TRichEditSurface::DeleteRows() {
+    QTextTable* t = currentTable();
+    if (!t) {
+        return;
+    }
+    int row = 0, rows = 1, col = 0, cols = 1;
+    QTextCursor c = RichViewEdit1->textCursor();
+    if (c.hasComplexSelection()) {
+        c.selectedTableCells(&row, &rows, &col, &cols);
+    } else {
+        row = t->cellAt(c).row();
+    }
+    t->removeRows(row, rows);
+}
+
+void TRichEditSurface::DeleteColumns() {
+    QTextTable* t = currentTable();
+    if (!t) {
+        return;
+    }
+    int row = 0, rows = 1, col = 0, cols = 1;
+    QTextCursor c = RichViewEdit1->textCursor();
+    if (c.hasComplexSelection()) {
+        c.selectedTableCells(&row, &rows, &col, &cols);
+    } else {
+        col = t->cellAt(c).column();
+    }
+    t->removeColumns(col, cols);
+}
+
+void TRichEditSurface::DeleteTable() {
+    if (QTextTable* t = currentTable()) {
+        t->removeRows(0, t->rows());
+    }
+}
+
+void TRichEditSurface::MergeCells() {
+    if (QTextTable* t = currentTable()) {
+        t->mergeCells(RichViewEdit1->textCursor());
+    }
+}
+
+void TRichEditSurface::SplitCells() {
+    QTextTable* t = currentTable();
+    if (!t) {
+        return;
+    }
+    const QTextTableCell cell = t->cellAt(RichViewEdit1->textCursor());
+    if (cell.rowSpan() > 1 || cell.columnSpan() > 1) {
+        t->splitCell(cell.row(), cell.column(), 1, 1);
+        return;
+    }
+    // Qt splits only merged cells: an unmerged one becomes two by a new column whose other
+    // cells merge with their left neighbours.
+    const int col = cell.column();
+    t->insertColumns(col + 1, 1);
+    for (int r = 0; r < t->rows(); ++r) {
+        if (r != cell.row()) {
+            const QTextTableCell left = t->cellAt(r, col);
+            if (left.row() == r && left.column() == col) {
+                t->mergeCells(r, col, left.rowSpan(), left.columnSpan() + 1);
+            }
+        }
+    }
+}
+
+void TRichEditSurface::SetCellBorders(Border border) {
+    QTextTable* t = currentTable();
+    if (!t) {
+        return;
+    }
+    int row = 0, rows = 1, col = 0, cols = 1;
+    QTextCursor c = RichViewEdit1->textCursor();
+    if (c.hasComplexSelection()) {
+        c.selectedTableCells(&row, &rows, &col, &cols);
+    } else {
+        const QTextTableCell cell = t->cellAt(c);
+        row = cell.row();
+        col = cell.column();
+    }
+    const qreal width = std::max<qreal>(1, t->format().border());
+    for (int r = row; r < row + rows; ++r) {
+        for (int k = col; k < col + cols; ++k) {
+            QTextTableCell cell = t->cellAt(r, k);
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            int bits = f.hasProperty(plat::rvpCellBorders) ? f.intProperty(plat::rvpCellBorders) : 15;
+            switch (border) {
+            case Border::Left: bits ^= 1; break;
+            case Border::Top: bits ^= 2; break;
+            case Border::Right: bits ^= 4; break;
+            case Border::Bottom: bits ^= 8; break;
+            case Border::All: bits = 15; break;
+            case Border::None: bits = 0; break;
+            }
+            f.setProperty(plat::rvpCellBorders, bits);
+            f.setLeftBorder(bits & 1 ? width : 0);
+            f.setTopBorder(bits & 2 ? width : 0);
+            f.setRightBorder(bits & 4 ? width : 0);
+            f.setBottomBorder(bits & 8 ? width : 0);
+            cell.setFormat(f);
+        }
+    }
+}
+
+void TRichEditSurface::AlignCells(CellAlign align) {
+    QTextTable* t = currentTable();
+    if (!t) {
+        return;
+    }
+    int row = 0, rows = 1, col = 0, cols = 1;
+    QTextCursor c = RichViewEdit1->textCursor();
+    if (c.hasComplexSelection()) {
+        c.selectedTableCells(&row, &rows, &col, &cols);
+    } else {
+        const QTextTableCell cell = t->cellAt(c);
+        row = cell.row();
+        col = cell.column();
+    }
+    // The document's own values: top, middle, bottom, default.
+    const int stored = align == CellAlign::Top ? 0 : align == CellAlign::Middle ? 1 : align == CellAlign::Bottom ? 2 : 3;
+    for (int r = row; r < row + rows; ++r) {
+        for (int k = col; k < col + cols; ++k) {
+            QTextTableCell cell = t->cellAt(r, k);
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            f.setProperty(plat::rvpCellVAlign, stored);
+            f.setVerticalAlignment(align == CellAlign::Middle ? QTextCharFormat::AlignMiddle
+                    : align == CellAlign::Bottom              ? QTextCharFormat::AlignBottom
+                                                              : QTextCharFormat::AlignTop);
+            cell.setFormat(f);
+        }
+    }
+}

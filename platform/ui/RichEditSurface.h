@@ -1,0 +1,173 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QAction;
+class QColorDialog;
+class QComboBox;
+class QFontComboBox;
+class QMenu;
+class QPrinter;
+class QPushButton;
+class QTextTable;
+class QToolBar;
+class TCustomRichView;
+class TRichViewEdit;
+
+namespace plat {
+class TLiveSpelling;
+class TSpellChecker;
+class TThesaurus;
+class TRuler;
+} // namespace plat
+
+// What the host window gives the surface: its folders, the login name and the custom
+// colours' storage ("Colors.lst").
+struct TRichEditSurfaceHost {
+    QString UserDictionaries; // the user-data "Dictionaries/"
+    QString ProgramDictionaries; // the program's "Dictionaries/"
+    QString UserName; // the login name of "%UserName%_sp.adl"
+    std::function<QList<QColor>()> LoadCustomColors;
+    std::function<void(const QList<QColor>&)> SaveCustomColors;
+    // A link the user clicked, with the target as the document gives it.
+    std::function<void(const QString& target)> Jump;
+    // The host's own addresses, which count as links while typing.
+    std::function<bool(const QString& text)> IsAppAddress;
+};
+
+// The word processor over the editor control that the log editor and the editor program
+// share: menus, toolbars, ruler, font boxes, spelling, thesaurus, printing, import and
+// export. The host places the menus and toolbars and adds its own items.
+class TRichEditSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRichEditSurface(QWidget* parent = nullptr);
+    ~TRichEditSurface() override;
+
+    // Set-up steps 1 to 4 of a host's creation: thesaurus, spell checker, custom colours,
+    // actions (which apply the language).
+    void SetUp(const TRichEditSurfaceHost& host);
+    void SetUpActions();
+    // "English (US)" or a shipped translation ("Deutsch").
+    void ApplyLanguage(const QString& language);
+    static QStringList Languages();
+    QString Language() const { return language_; }
+
+    // Documents. Open reads the document format, XML is refused, HTML and text are
+    // imported, unless the caller says it is the document format whatever its name; false
+    // with the reason in error, and the document shown stays.
+    bool OpenFile(const QString& path, QString* error = nullptr, bool documentFormat = false);
+    bool SaveFile(const QString& path, QString* error = nullptr);
+    bool ExportFile(const QString& path, const QByteArray& format, QString* error = nullptr);
+    void NewDocument();
+    QString FileName() const { return fileName_; }
+    // Prints with the surface's margins (20 mm); a PDF when the printer says so.
+    void PrintTo(QPrinter& printer);
+
+    // Font boxes.
+    void RichViewEdit1CurTextStyleChanged();
+    void cmbFontClick();
+    void cmbFontSizeClick();
+    // URL detection for the word before the cursor; true when a link was made.
+    bool DetectUrl();
+    // Auto-correction of the word before the cursor.
+    bool AutoCorrectWord();
+
+    // Tables.
+    void InsertTable(int rows, int cols);
+    void InsertRows(bool above);
+    void InsertColumns(bool left);
+    void DeleteRows();
+    void DeleteColumns();
+    void DeleteTable();
+    void MergeCells();
+    void SplitCells();
+    enum class Border { Left, Top, Right, Bottom, All, None };
+    void SetCellBorders(Border border);
+    enum class CellAlign { Top, Middle, Bottom, Default };
+    void AlignCells(CellAlign align);
+
+    // Spelling.
+    plat::TSpellChecker& Speller() { return *speller_; }
+    plat::TThesaurus& Thesaurus() { return *thesaurus_; }
+    plat::TLiveSpelling& LiveSpelling() { return *live_; }
+    // After "Ignore All" or "Add", no mark of the word stays.
+    void RVAddictSpell31ParserIgnoreWord(const QString& word, bool add);
+    void rvActionOpen1OpenFile();
+
+    // Controls.
+    TRichViewEdit* RichViewEdit1;
+    plat::TRuler* RVRuler1;
+    QColorDialog* ColorDialog1;
+    QFontComboBox* cmbFont;
+    QComboBox* cmbFontSize;
+    QPushButton* btnLanguage;
+    QMenu* RVAPopupMenu1;
+    // Action list by action name ("rvActionNew1", ...).
+    std::map<QString, QAction*> ActionList1;
+    // The seven menus and the sub-menus, by their captions in English.
+    QMenu* mnuFile;
+    QMenu* mnuEdit;
+    QMenu* mnuFont;
+    QMenu* mnuParagraph;
+    QMenu* mnuFormat;
+    QMenu* mnuInsert;
+    QMenu* mnuTable;
+    QMenu* mnuStyle;
+    QMenu* mnuSize;
+    QMenu* mnuSelect;
+    QMenu* mnuCellBorders;
+    QMenu* mnuAlignCell;
+    // The hosts' "Exit", renamed with the menus.
+    QAction* miExit;
+    QToolBar* tbMain;
+    QToolBar* tbFormatting;
+    QToolBar* tbTable;
+    QToolBar* tbCellBorders;
+    QToolBar* tbFont;
+
+    // "RichView Files (*.rvf)|*.rvf", "rvf", "RichView Format", "Untitled.rvf", the XML filter.
+    static constexpr char kRvfFilter[] = "RichView Files (*.rvf)|*.rvf";
+    static constexpr char kDefaultExt[] = "rvf";
+    static constexpr char kFormatTitle[] = "RichView Format";
+    static constexpr char kDefaultFileName[] = "Untitled.rvf";
+    static constexpr char kXmlFilter[] = "XML Files (*.xml)|*.xml";
+    static constexpr double kPrintMarginMm = 20;
+
+signals:
+    // The document's file or its modified state changed (the host's caption).
+    void DocumentChanged();
+    // The surface refused what was typed (a font it does not know, a size that is no number).
+    void Beeped();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Beep();
+    QAction* action(const char* name, const QString& text, std::function<void()> run);
+    void buildActions();
+    void buildMenus();
+    void buildToolBars();
+    QTextTable* currentTable() const;
+    void showThesaurus();
+    void showSpellDialog();
+    void chooseColor(const char* what);
+
+    std::unique_ptr<plat::TSpellChecker> speller_;
+    std::unique_ptr<plat::TThesaurus> thesaurus_;
+    plat::TLiveSpelling* live_ = nullptr;
+    TRichEditSurfaceHost host_;
+    QString fileName_;
+    QString language_;
+    std::unique_ptr<class QTranslator> translator_;
+    // Stops the font boxes feeding back while the current style is shown.
+    bool updatingStyle_ = false;
+};

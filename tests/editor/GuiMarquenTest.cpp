@@ -1,0 +1,260 @@
+#include "editor/srcMarquen.h"
+
+#include "document/RVFReader.h"
+#include "document/RVItem.h"
+#include "platform/ui/LiveSpelling.h"
+#include "document/RichView.h"
+#include "editor/srcMarquenAbout.h"
+#include "foundation/srcConfFile.h"
+#include "platform/ui/RichEditSurface.h"
+#include "platform/ui/RichViewControl.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QProcess>
+#include <QApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct Asked {
+    QString caption;
+    QString text;
+};
+
+class GuiMarquen : public ::testing::Test {
+protected:
+    std::unique_ptr<TfrmMarquen> Start(const QStringList& arguments = {}) {
+        auto window = std::make_unique<TfrmMarquen>(
+            std::make_unique<TConfFiles>(program_.path() + "/"), arguments);
+        Hook(*window);
+        return window;
+    }
+    void Hook(TfrmMarquen& window) {
+        window.Ask = [this](QMessageBox::Icon, const QString& caption, const QString& text,
+                         QMessageBox::StandardButtons) {
+            asked_.push_back({ caption, text });
+            return answer_;
+        };
+    }
+    std::string Document(const std::string& name, const std::string& text) {
+        TCustomRichView view;
+        view.Style.TextStyles.Add();
+        view.Style.ParaStyles.Add();
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = text;
+        view.RVData.Items.push_back(std::move(item));
+        const std::string path = data_.file(name);
+        EXPECT_TRUE(view.WriteRvfFile(path));
+        return path;
+    }
+
+    testsupport::TempDir program_;
+    testsupport::TempDir data_;
+    testsupport::ScopedEnv home_ { "XDG_DATA_HOME", data_.path() };
+    std::vector<Asked> asked_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+};
+
+} // namespace
+
+TEST_F(GuiMarquen, StartsWithANewDocumentOrTheOneNamed) {
+    auto window = Start();
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+    EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
+
+    // An ".rtf" holding a document of ours is read as one.
+    const std::string rvf = Document("letter.rvf", "dear reader");
+    const std::string rtf = data_.file("letter.rtf");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(rvf), QString::fromStdString(rtf)));
+    auto opened = Start({ QString::fromStdString(rtf) });
+    EXPECT_EQ(opened->Surface->RichViewEdit1->toPlainText(), "dear reader");
+    EXPECT_EQ(opened->windowTitle(), "Vantorelle Editor - letter.rtf");
+}
+
+TEST_F(GuiMarquen, AFileThatIsNoDocumentGivesAnEmptyOne) {
+    const std::string junk = data_.file("junk.rvf");
+    ASSERT_TRUE(testsupport::WriteFileBytes(junk, "this is not a document"));
+    // The box comes up while the window is made, before a test can hook it: answer the
+    // real one.
+    std::vector<Asked> seen;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                seen.push_back({ box->windowTitle(), box->text() });
+                box->accept();
+            }
+        }
+    });
+    closer.start();
+    auto window = Start({ QString::fromStdString(junk) });
+    closer.stop();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Error");
+    EXPECT_EQ(seen[0].text, "Error loading file.");
+    EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+}
+
+TEST_F(GuiMarquen, SavingNamesTheDocumentAndKeepsTheOldFileOnFailure) {
+    auto window = Start();
+    QTest::keyClicks(window->Surface->RichViewEdit1, "saved words");
+    const QString path = QString::fromStdString(data_.file("mine.rvf"));
+    ASSERT_TRUE(window->SaveAs(path));
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
+    QTest::keyClicks(window->Surface->RichViewEdit1, " more");
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
+    TCustomRichView back;
+    ASSERT_TRUE(back.ReadRvfFile(path.toStdString()).Success);
+    ASSERT_EQ(back.RVData.ItemCount(), 1);
+    EXPECT_EQ(back.RVData.Item(0).ItemText, "saved words");
+
+    // A path that cannot be written: reported, and the document keeps its name.
+    EXPECT_FALSE(window->SaveAs(path + "/inside.rvf"));
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.back().caption, "Error");
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
+
+    // A folder that cannot be written: reported, the old file whole.
+    const QString locked = QString::fromStdString(data_.file("locked"));
+    QDir().mkpath(locked);
+    const QString old = locked + "/old.rvf";
+    ASSERT_TRUE(QFile::copy(path, old));
+    const std::string before = testsupport::ReadFileBytes(old.toStdString());
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(locked).isWritable()) {
+        GTEST_SKIP() << "running as a user who writes anywhere";
+    }
+    EXPECT_FALSE(window->SaveAs(old));
+    ASSERT_FALSE(asked_.empty());
+    EXPECT_EQ(asked_.back().caption, "Error");
+    EXPECT_EQ(testsupport::ReadFileBytes(old.toStdString()), before);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(GuiMarquen, TheCloseQueryOfAModifiedDocument) {
+    const struct {
+        QMessageBox::StandardButton answer;
+        bool closes;
+        bool saved;
+    } cases[] = {
+        { QMessageBox::Yes, true, true },
+        { QMessageBox::No, true, false },
+        { QMessageBox::Cancel, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        const std::string path = Document("close.rvf", "first");
+        auto window = Start({ QString::fromStdString(path) });
+        QTest::keyClicks(window->Surface->RichViewEdit1, "changed ");
+        answer_ = c.answer;
+        asked_.clear();
+        EXPECT_EQ(window->FormCloseQuery(), c.closes);
+        ASSERT_EQ(asked_.size(), 1u);
+        EXPECT_EQ(asked_[0].caption, "Confirm");
+        EXPECT_EQ(asked_[0].text, "Save changes to close.rvf?");
+        TCustomRichView back;
+        back.ReadRvfFile(path);
+        EXPECT_EQ(back.RVData.Item(0).ItemText == "first", !c.saved);
+    }
+}
+
+TEST_F(GuiMarquen, RunVantorelleStartsTheLauncherWithoutWaiting) {
+    auto window = Start();
+    const std::string launcher = program_.path() + "/Vantorelle";
+    window->miRunVantorelleClick();
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].text.toStdString(), "Can not Find " + launcher);
+
+    ASSERT_TRUE(testsupport::WriteFileBytes(launcher, "#!/bin/sh\nsleep 5\n"));
+    QFile::setPermissions(QString::fromStdString(launcher), QFile::ReadOwner | QFile::WriteOwner);
+    window->miRunVantorelleClick();
+    ASSERT_EQ(asked_.size(), 2u);
+    EXPECT_TRUE(asked_[1].text.endsWith(QString::fromStdString("\r\n" + launcher)))
+        << asked_[1].text.toStdString();
+
+    const std::string marker = program_.path() + "/started";
+    ASSERT_TRUE(testsupport::WriteFileBytes(launcher, "#!/bin/sh\ntouch '" + marker + "'\nsleep 5\n"));
+    QFile::setPermissions(QString::fromStdString(launcher), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QElapsedTimer clock;
+    clock.start();
+    window->miRunVantorelleClick();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(asked_.size(), 2u);
+    QElapsedTimer waited;
+    waited.start();
+    while (!testsupport::PathExists(marker) && waited.elapsed() < 10000) {
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(testsupport::PathExists(marker));
+}
+
+TEST_F(GuiMarquen, TheAboutBoxNamesTheProductAndBuild) {
+    TAboutBox box;
+    EXPECT_EQ(box.windowTitle(), "About");
+    EXPECT_EQ(box.lblProductName->text(), "Vantorelle");
+    EXPECT_EQ(box.lblBuild->text(), "Build : DA12-1619");
+}
+
+TEST_F(GuiMarquen, LinksOtherThanWebAndMailAreAskedAbout) {
+    auto window = Start();
+    for (const char* target : { "wqn:\\1.5", "file:///etc/hostname", "javascript:x()" }) {
+        asked_.clear();
+        answer_ = QMessageBox::No;
+        window->RichViewEdit1Jump(target);
+        ASSERT_EQ(asked_.size(), 1u) << target;
+        EXPECT_TRUE(asked_[0].text.endsWith(QString::fromLatin1(target)));
+    }
+}
+
+TEST_F(GuiMarquen, TheSampleDocumentOpensWithItsMisspeltWordMarked) {
+    const QString sample = QCoreApplication::applicationDirPath() + "/sample.rvf";
+    auto window = Start({ sample });
+    ASSERT_TRUE(asked_.empty());
+    TRichViewEdit& edit = *window->Surface->RichViewEdit1;
+    EXPECT_TRUE(edit.toPlainText().contains("mispelled"));
+    window->Surface->LiveSpelling().Finish();
+    EXPECT_EQ(window->Surface->LiveSpelling().MarkedWords(), QStringList { "mispelled" });
+    edit.UpdateModel();
+    bool table = false, picture = false, link = false;
+    for (const auto& item : edit.Model().RVData.Items) {
+        table = table || item->StyleNo == snTable;
+        picture = picture || item->StyleNo == snPicture;
+        link = link || (item->Tag && *item->Tag == "https://www.qt.io/");
+    }
+    EXPECT_TRUE(table && picture && link);
+}
+
+TEST(GuiMarquenProgram, TwoStartsAreTwoRunningWindows) {
+    QProcess first, second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    testsupport::TempDir data;
+    env.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
+    for (QProcess* p : { &first, &second }) {
+        p->setProcessEnvironment(env);
+        p->start(QStringLiteral(MARQUEN_PROGRAM), {});
+        ASSERT_TRUE(p->waitForStarted(10000));
+    }
+    // Both stay: neither hands over to the other and ends.
+    EXPECT_FALSE(first.waitForFinished(1500));
+    EXPECT_EQ(second.state(), QProcess::Running);
+    for (QProcess* p : { &first, &second }) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}

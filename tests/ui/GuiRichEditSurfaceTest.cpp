@@ -1,0 +1,365 @@
+#include "platform/ui/RichEditSurface.h"
+
+#include "document/RVTable.h"
+#include "document/RichView.h"
+#include "platform/ui/LiveSpelling.h"
+#include "platform/ui/RichViewControl.h"
+#include "platform/ui/SpellChecker.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextTable>
+#include <QTimer>
+#include <QElapsedTimer>
+#include <QApplication>
+#include <QPrintPreviewDialog>
+#include "document/RVItem.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A bare window holding the surface, as the editor program will: no client code.
+class HostWindow : public QMainWindow {
+public:
+    explicit HostWindow(const testsupport::TempDir& dir) {
+        surface = new TRichEditSurface(this);
+        setCentralWidget(surface);
+        for (QMenu* m : { surface->mnuFile, surface->mnuEdit, surface->mnuFont, surface->mnuParagraph,
+                 surface->mnuFormat, surface->mnuInsert, surface->mnuTable }) {
+            menuBar()->addMenu(m);
+        }
+        surface->mnuFile->addAction(surface->miExit);
+        TRichEditSurfaceHost host;
+        host.UserDictionaries = QString::fromStdString(dir.file("user-dict"));
+        host.ProgramDictionaries = QString::fromStdString(dir.file("program-dict"));
+        host.UserName = "alice";
+        surface->SetUp(host);
+    }
+    TRichEditSurface* surface;
+};
+
+void Type(TRichEditSurface& s, const QString& text) {
+    for (QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(s.RichViewEdit1, Qt::Key_Return);
+        } else if (c == u'\t') {
+            QTest::keyClick(s.RichViewEdit1, Qt::Key_Tab);
+        } else {
+            QTest::keyClicks(s.RichViewEdit1, QString(c));
+        }
+    }
+}
+
+} // namespace
+
+class GuiRichEditSurface : public ::testing::Test {
+protected:
+    testsupport::TempDir dir_;
+    HostWindow window_ { dir_ };
+    TRichEditSurface& s_ = *window_.surface;
+};
+
+TEST_F(GuiRichEditSurface, FontBoxesRefuseWhatTheyCannotApply) {
+    Type(s_, "word");
+    s_.RichViewEdit1->selectAll();
+    QSignalSpy beeps(&s_, &TRichEditSurface::Beeped);
+    const QTextCharFormat before = s_.RichViewEdit1->textCursor().charFormat();
+
+    s_.cmbFont->setEditText("No Such Font 1234");
+    s_.cmbFontClick();
+    EXPECT_EQ(beeps.count(), 1);
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().charFormat().fontFamilies(), before.fontFamilies());
+
+    s_.cmbFontSize->setEditText("12.5");
+    s_.cmbFontSizeClick();
+    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().charFormat().fontPointSize(), before.fontPointSize());
+
+    s_.cmbFontSize->setEditText("14");
+    s_.cmbFontSizeClick();
+    EXPECT_EQ(beeps.count(), 2);
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().charFormat().fontPointSize(), 14);
+    s_.RichViewEdit1->UpdateModel();
+    const TCustomRichView& model = s_.RichViewEdit1->Model();
+    ASSERT_EQ(model.RVData.ItemCount(), 1);
+    EXPECT_EQ(model.Style.TextStyles[model.RVData.Item(0).StyleNo].Size, 14);
+}
+
+TEST_F(GuiRichEditSurface, AUrlBecomesALinkAtEachDelimiter) {
+    const struct {
+        const char* name;
+        QString delimiter;
+    } cases[] = { { "space", " " }, { "Enter", "\n" }, { "Tab", "\t" }, { "comma", "," }, { "semicolon", ";" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_.NewDocument();
+        Type(s_, "see http://example.com/x" + c.delimiter + "after");
+        s_.RichViewEdit1->UpdateModel();
+        const TCustomRichView& m = s_.RichViewEdit1->Model();
+        bool linked = false;
+        bool afterPlain = false;
+        for (const auto& item : m.RVData.Items) {
+            if (item->ItemText.find("http://example.com/x") != std::string::npos) {
+                linked = item->Tag == std::optional<std::string>("http://example.com/x")
+                    && m.Style.TextStyles[item->StyleNo].Jump;
+            }
+            if (item->ItemText.find("after") != std::string::npos) {
+                afterPlain = !item->Tag && !m.Style.TextStyles[item->StyleNo].Jump;
+            }
+        }
+        EXPECT_TRUE(linked);
+        EXPECT_TRUE(afterPlain);
+    }
+}
+
+TEST_F(GuiRichEditSurface, TheLanguageSwitchRenamesTheMenusAndFontActions) {
+    const auto titles = [this] {
+        QStringList t;
+        for (QMenu* m : { s_.mnuFile, s_.mnuEdit, s_.mnuFont, s_.mnuParagraph, s_.mnuFormat,
+                 s_.mnuInsert, s_.mnuTable, s_.mnuSize, s_.mnuStyle, s_.mnuSelect,
+                 s_.mnuCellBorders, s_.mnuAlignCell }) {
+            t.append(m->title());
+        }
+        t.append(s_.miExit->text());
+        return t;
+    };
+    const QStringList english = titles();
+    EXPECT_EQ(english.front(), "&File");
+    EXPECT_EQ(s_.ActionList1.at("rvActionFont1")->text(), "&Font... (Standard)");
+    EXPECT_EQ(s_.ActionList1.at("rvActionFontEx1")->text(), "&Font... (Advanced)");
+    s_.ApplyLanguage("Deutsch");
+    const QStringList german = titles();
+    ASSERT_EQ(german.size(), 13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_NE(german[i], english[i]) << english[i].toStdString();
+    }
+    EXPECT_EQ(s_.ActionList1.at("rvActionFont1")->text(), "&Schriftart... (Standard)");
+    EXPECT_EQ(s_.ActionList1.at("rvActionFontEx1")->text(), "&Schriftart... (Advanced)");
+    s_.ApplyLanguage("English (US)");
+    EXPECT_EQ(titles(), english);
+}
+
+TEST_F(GuiRichEditSurface, SpellingMarksIgnoresAndLearnsWords) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    Type(s_, "This sentense has a mistake, sentense again.");
+    QTextDocument* doc = s_.RichViewEdit1->document();
+    const int undoSteps = doc->availableUndoSteps();
+    doc->setModified(false);
+    s_.LiveSpelling().Finish();
+    // The marks are no edit of the document.
+    EXPECT_EQ(doc->availableUndoSteps(), undoSteps);
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(s_.LiveSpelling().MarkedWords(), (QStringList { "sentense", "sentense" }));
+    EXPECT_TRUE(s_.Speller().Suggestions("sentense").contains("sentence"));
+    s_.RVAddictSpell31ParserIgnoreWord("sentense", false);
+    EXPECT_TRUE(s_.LiveSpelling().MarkedWords().isEmpty());
+
+    Type(s_, " Quovish");
+    s_.LiveSpelling().Finish();
+    EXPECT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "Quovish" });
+    s_.RVAddictSpell31ParserIgnoreWord("Quovish", true);
+    EXPECT_TRUE(s_.LiveSpelling().MarkedWords().isEmpty());
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("user-dict/alice_sp.adl")), "Quovish\n");
+
+    HostWindow second(dir_);
+    Type(*second.surface, "Quovish sentense");
+    second.surface->LiveSpelling().Finish();
+    EXPECT_EQ(second.surface->LiveSpelling().MarkedWords(), QStringList { "sentense" });
+}
+
+TEST_F(GuiRichEditSurface, TheThesaurusKnowsHappy) {
+    ASSERT_TRUE(s_.Thesaurus().IsOpen()) << "mythes-en-us";
+    QStringList synonyms;
+    for (const auto& m : s_.Thesaurus().Lookup("happy")) {
+        synonyms.append(m.Synonyms);
+    }
+    EXPECT_TRUE(synonyms.contains("glad")) << synonyms.join(",").toStdString();
+}
+
+TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
+    const auto cellAt = [this](int row, int col) {
+        QTextTable* t = s_.RichViewEdit1->textCursor().currentTable();
+        if (!t) {
+            t = s_.RichViewEdit1->document()->rootFrame()->childFrames().isEmpty()
+                ? nullptr
+                : qobject_cast<QTextTable*>(s_.RichViewEdit1->document()->rootFrame()->childFrames().front());
+        }
+        s_.RichViewEdit1->setTextCursor(t->cellAt(row, col).firstCursorPosition());
+    };
+    const auto table = [this]() -> const TRVTableItemInfo& {
+        s_.RichViewEdit1->UpdateModel();
+        for (const auto& item : s_.RichViewEdit1->Model().RVData.Items) {
+            if (auto* t = dynamic_cast<const TRVTableItemInfo*>(item.get())) {
+                return *t;
+            }
+        }
+        static TRVTableItemInfo none;
+        ADD_FAILURE() << "no table";
+        return none;
+    };
+    s_.InsertTable(3, 2);
+    EXPECT_EQ(table().RowCount(), 3);
+    EXPECT_EQ(table().ColCount(), 2);
+    cellAt(0, 0);
+    s_.InsertRows(false);
+    EXPECT_EQ(table().RowCount(), 4);
+    cellAt(0, 0);
+    s_.InsertColumns(true);
+    EXPECT_EQ(table().ColCount(), 3);
+    cellAt(1, 1);
+    s_.DeleteRows();
+    EXPECT_EQ(table().RowCount(), 3);
+    cellAt(0, 2);
+    s_.DeleteColumns();
+    EXPECT_EQ(table().ColCount(), 2);
+
+    // Merge the first row, then split it again.
+    QTextTable* t = s_.RichViewEdit1->textCursor().currentTable();
+    QTextCursor row = t->cellAt(0, 0).firstCursorPosition();
+    row.setPosition(t->cellAt(0, 1).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+    s_.RichViewEdit1->setTextCursor(row);
+    s_.MergeCells();
+    EXPECT_EQ(table().Cell(0, 0)->ColSpan, 2);
+    EXPECT_EQ(table().Cell(0, 1), nullptr);
+    cellAt(0, 0);
+    s_.SplitCells();
+    EXPECT_EQ(table().Cell(0, 0)->ColSpan, 1);
+    ASSERT_NE(table().Cell(0, 1), nullptr);
+
+    // An unmerged cell splits into two: a new column, the other rows' cells spanning it.
+    cellAt(1, 0);
+    s_.SplitCells();
+    EXPECT_EQ(table().ColCount(), 3);
+    EXPECT_EQ(table().Cell(1, 0)->ColSpan, 1);
+    EXPECT_EQ(table().Cell(0, 0)->ColSpan, 2);
+
+    cellAt(2, 2);
+    s_.SetCellBorders(TRichEditSurface::Border::None);
+    EXPECT_FALSE(table().Cell(2, 2)->VisibleBorders.Left);
+    EXPECT_FALSE(table().Cell(2, 2)->VisibleBorders.Bottom);
+    cellAt(2, 2);
+    s_.SetCellBorders(TRichEditSurface::Border::Top);
+    EXPECT_TRUE(table().Cell(2, 2)->VisibleBorders.Top);
+    EXPECT_FALSE(table().Cell(2, 2)->VisibleBorders.Left);
+    cellAt(2, 2);
+    s_.AlignCells(TRichEditSurface::CellAlign::Bottom);
+    EXPECT_EQ(table().Cell(2, 2)->VAlign, rvcBottom);
+}
+
+TEST_F(GuiRichEditSurface, PrintingToAPdfKeepsTwentyMillimetreMargins) {
+    Type(s_, "printed text");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString pdf = QString::fromStdString(dir_.file("out.pdf"));
+    printer.setOutputFileName(pdf);
+    s_.PrintTo(printer);
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_NEAR(margins.left(), 20, 0.01);
+    EXPECT_NEAR(margins.top(), 20, 0.01);
+    EXPECT_NEAR(margins.right(), 20, 0.01);
+    EXPECT_NEAR(margins.bottom(), 20, 0.01);
+    EXPECT_TRUE(testsupport::ReadFileBytes(pdf.toStdString()).starts_with("%PDF"));
+    EXPECT_EQ(printer.docName(), "Untitled.rvf");
+}
+
+TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
+    Type(s_, "kept");
+    const QString saved = QString::fromStdString(dir_.file("a.rvf"));
+    QString error;
+    ASSERT_TRUE(s_.SaveFile(saved, &error)) << error.toStdString();
+    s_.NewDocument();
+    // The document format whatever the extension.
+    const QString renamed = QString::fromStdString(dir_.file("a.rtf"));
+    QFile::copy(saved, renamed);
+    ASSERT_TRUE(s_.OpenFile(renamed, &error)) << error.toStdString();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
+    const QString junk = QString::fromStdString(dir_.file("junk.rvf"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(junk.toStdString(), "no document here"));
+    EXPECT_FALSE(s_.OpenFile(junk, &error));
+    EXPECT_EQ(error, "Error loading file.");
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
+    EXPECT_FALSE(s_.OpenFile(QString::fromStdString(dir_.file("x.xml")), &error));
+    const QString html = QString::fromStdString(dir_.file("page.html"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(html.toStdString(), "<p>from <b>html</b></p>"));
+    ASSERT_TRUE(s_.OpenFile(html, &error));
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "from html");
+    const QString exported = QString::fromStdString(dir_.file("out.html"));
+    ASSERT_TRUE(s_.ExportFile(exported, "html", &error));
+    EXPECT_NE(testsupport::ReadFileBytes(exported.toStdString()).find("html"), std::string::npos);
+}
+
+TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
+    Type(s_, "previewed");
+    bool seen = false;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w); preview && preview->isVisible()) {
+                seen = true;
+                preview->reject();
+            }
+        }
+    });
+    closer.start();
+    s_.ActionList1.at("rvActionPrintPreview1")->trigger();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
+    // About 10 MB of words, one in fifty misspelt.
+    TCustomRichView big;
+    big.Style.TextStyles.Add();
+    big.Style.ParaStyles.Add();
+    std::string paragraph;
+    for (int w = 0; w < 20; ++w) {
+        paragraph += w == 7 ? "mispeled " : "ordinary words ";
+    }
+    for (size_t size = 0; size < (10u << 20); size += paragraph.size()) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = paragraph;
+        big.RVData.Items.push_back(std::move(item));
+    }
+    const std::string path = dir_.file("big.rvf");
+    ASSERT_TRUE(big.WriteRvfFile(path));
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer beat;
+    beat.setInterval(10);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    QSignalSpy loaded(s_.RichViewEdit1, &TRichView::Loaded);
+    clock.start();
+    beat.start();
+    QString error;
+    ASSERT_TRUE(s_.OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
+    EXPECT_TRUE(s_.RichViewEdit1->isReadOnly()); // editing starts when it is whole
+    ASSERT_TRUE(loaded.wait(60000));
+    EXPECT_FALSE(s_.RichViewEdit1->isReadOnly());
+    // Live spelling runs on in slices; a while of it is enough to see the window never stop.
+    QElapsedTimer spelling;
+    spelling.start();
+    while (spelling.elapsed() < 1500 && s_.LiveSpelling().Busy()) {
+        QTest::qWait(50);
+    }
+    beat.stop();
+    EXPECT_LT(longest, 200);
+    EXPECT_FALSE(s_.LiveSpelling().MarkedWords().isEmpty());
+}
