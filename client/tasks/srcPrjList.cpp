@@ -12,11 +12,17 @@
 #include "foundation/srcPrjDataPages.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/CellDraw.h"
+#include "platform/ui/ImageIndex.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/OwnerDraw.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -196,7 +202,67 @@ void PurgeDeletedProjects(const TProjectListReply& reply, TSockClient& client) {
     }
 }
 
+// Paints the rows from the records the list keeps.
+class TPrjListDelegate : public QStyledItemDelegate {
+public:
+    TPrjListDelegate(TPrjList& list, const plat::ImageList* images, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , list_(list)
+        , images_(images) { }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override {
+        const TPrjListItem* item = list_.Item(index.row());
+        if (!item) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        DrawProjectItem(*painter, option, index.column(), *item, images_);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (images_) {
+            size.setHeight(std::max(size.height(), images_->Height() + 2));
+        }
+        return size;
+    }
+
+private:
+    TPrjList& list_;
+    const plat::ImageList* images_;
+};
+
 } // namespace
+
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
+    const TPrjListItem& project, const plat::ImageList* images) {
+    const bool selected = option.state & QStyle::State_Selected;
+    QFont font = option.font;
+    font.setStrikeOut(!project.Enabled);
+    painter.setFont(font);
+    const QColor text
+        = project.Enabled ? option.palette.color(QPalette::Text) : QColor(192, 192, 192);
+    plat::SetHighlightColors(
+        painter, selected, selected, text, option.palette.color(QPalette::Base));
+    painter.fillRect(option.rect, painter.brush());
+    const QString name = plat::AnsiCodec::ToUnicode(project.Name);
+    if (column == 0) {
+        QRect cell = option.rect;
+        const int imageWidth = images ? images->Width() : 0;
+        if (project.IsSubProject()) {
+            cell.setLeft(cell.left() + imageWidth);
+        }
+        if (images) {
+            DrawCellImageText(painter, cell, name, *images, PrjDataImageIndex(project), 0, 2);
+        } else {
+            DrawCellText(painter, cell, name, 0, 2);
+        }
+    } else if (column == 1) {
+        DrawCellText(painter, option.rect, QString::fromStdString(project.GetStatusText()), 2, 2);
+    }
+}
 
 TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection)
     : Pages(std::make_unique<TPages>(
@@ -229,6 +295,9 @@ TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConne
         piDropMovePrjUp, &QAction::triggered, popPrj, [this] { MoveUp(dropSource_, dropTarget_); });
     QObject::connect(piDropMovePrjDown, &QAction::triggered, popPrj,
         [this] { MoveDown(dropSource_, dropTarget_); });
+    if (c_.lvPrjList) {
+        c_.lvPrjList->setItemDelegate(new TPrjListDelegate(*this, c_.Images, c_.lvPrjList));
+    }
     Clear();
     if (c_.seRows) {
         c_.seRows->setValue(Pages->RowsPerPage);
