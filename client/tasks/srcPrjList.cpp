@@ -19,11 +19,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -220,6 +222,17 @@ public:
         painter->save();
         DrawProjectItem(*painter, option, index.column(), *item, images_);
         painter->restore();
+    }
+    // The info tip is made when asked for, not for every row of a load.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override {
+        const TPrjListItem* item = list_.Item(index.row());
+        if (event->type() != QEvent::ToolTip || !item) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QToolTip::showText(
+            event->globalPos(), plat::AnsiCodec::ToUnicode(TPrjList::GetItemHint(*item)), view);
+        return true;
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -433,25 +446,31 @@ void TPrjList::TakeReply(TProjectListReply& reply, bool received, uint16_t rows)
             forward->setEnabled(Pages->CanGoForward);
         }
     }
-    if (c_.lvPrjList) {
-        c_.lvPrjList->setUpdatesEnabled(false);
-    }
-    for (auto& item : reply.Items) {
-        if (c_.lvPrjList) {
-            auto* row = new QTreeWidgetItem(c_.lvPrjList);
-            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
-            row->setText(1, QString::fromStdString(item->GetStatusText()));
-            row->setToolTip(0, QString::fromStdString(GetItemHint(*item)));
-        }
-        items_.push_back(std::move(item));
-    }
-    if (c_.lvPrjList) {
-        c_.lvPrjList->setUpdatesEnabled(true);
-    }
+    FillRows(reply);
     Pages->CurrentPage = Pages->RequestedPage;
     Loaded = true;
     if (ClientConfig) {
         ClientConfig->PrjRow = rows;
+    }
+}
+
+void TPrjList::FillRows(TProjectListReply& reply) {
+    Clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(reply.Items.size()));
+    for (auto& item : reply.Items) {
+        if (c_.lvPrjList) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
+            row->setText(1, QString::fromStdString(item->GetStatusText()));
+            rows.push_back(row);
+        }
+        items_.push_back(std::move(item));
+    }
+    reply.Items.clear();
+    if (c_.lvPrjList) {
+        // One insertion: the view lays the rows out once.
+        c_.lvPrjList->addTopLevelItems(rows);
     }
 }
 

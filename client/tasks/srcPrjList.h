@@ -142,6 +142,9 @@ public:
     QAction* piDropMovePrjUp;
     QAction* piDropMovePrjDown;
 
+    // The rows of a reply replace the list's; the records move into it.
+    void FillRows(TProjectListReply& reply);
+
     int RowCount() const;
     const TPrjListItem* Item(int row) const;
     static std::string GetItemHint(const TPrjListItem& item);
