@@ -319,4 +319,18 @@ TEST_F(NetProjectListTest, TheSamplePeerKeepsMovesAndDeletions) {
     EXPECT_EQ(prj_->Item(3)->Name, "Project 5");
 }
 
+TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {
+    peer::InstallSampleProjectList(peer_, 10000);
+    seRows_.setMaximum(20000);
+    seRows_.setValue(10000);
+    nettest::Heartbeat heartbeat;
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    heartbeat.Stop();
+    EXPECT_EQ(prj_->RowCount(), 10000);
+    EXPECT_EQ(list_.topLevelItemCount(), 10000);
+    EXPECT_EQ(prj_->Item(9999)->Name, "Project 10000");
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+}
+
 } // namespace
