@@ -34,13 +34,9 @@ protected:
     }
     std::vector<std::vector<peer::Field>> Asked() const {
         std::vector<std::vector<peer::Field>> asked;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == 11 && r.packet->subCmd == 1) {
-                    asked.push_back(peer::ParseRecord(r.packet->params.value_or(""))
-                                        .value_or(std::vector<peer::Field> {}));
-                }
-            }
+        for (const peer::Packet& p : nettest::RequestsOf(peer_, 11, 1)) {
+            asked.push_back(
+                peer::ParseRecord(p.params.value_or("")).value_or(std::vector<peer::Field> {}));
         }
         return asked;
     }
