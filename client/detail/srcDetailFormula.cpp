@@ -117,6 +117,15 @@ public:
         const TfrmCtrl* ctrl = window_.GetCtrlForm();
         return ctrl ? &ctrl->ClassFile : nullptr;
     }
+    int RowHeight() const override {
+        const TTaskTreeModel* model = treeModel();
+        if (!model || !model->FirstRoot()) {
+            return 0;
+        }
+        const TTaskTreeView& view = *window_.GetCtrlForm()->tvCtrlTasks;
+        const QRect first = view.visualRect(model->IndexOf(model->FirstRoot()));
+        return first.height() > 0 ? first.height() : view.sizeHintForRow(0);
+    }
 
 private:
     const TTaskTreeModel* treeModel() const {

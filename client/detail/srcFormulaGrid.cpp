@@ -185,6 +185,9 @@ void TFormulaProcess::Build() {
     cells_ = std::make_unique<TFieldGroupHeaderCells>(
         cache ? cache->Classes : *emptyClasses_, evaluator_);
     if (tree) {
+        if (tree->RowHeight() > 0) {
+            c_.gdData->SetDefaultRowHeight(tree->RowHeight());
+        }
         const std::vector<void*> nodes = tree->Nodes();
         c_.gdData->SetRowCount(static_cast<int>(nodes.size()));
         void* top = tree->TopNode();
@@ -228,6 +231,8 @@ void TFormulaProcess::FillGrids() {
     summary.SetRowCount(rows);
     summary.SetFixedRows(2);
     summary.ClearCells();
+    // The summaries show whole; the values below take the rest.
+    summary.setFixedHeight(rows * summary.DefaultRowHeight() + 2 * summary.frameWidth());
     data.SetColCount(columns);
     data.ClearCells();
     cells_->AssignGridColumns();

@@ -44,6 +44,8 @@ public:
     // The name "Copy with Container name" writes: team, member or container caption.
     virtual std::string RowName(void* node) const = 0;
     virtual const TTaskClassIDFileBase* ClassCache() const = 0;
+    // The tree's row height, so that value rows stand beside their nodes; 0 unknown.
+    virtual int RowHeight() const { return 0; }
 };
 
 // The window around the tab.
