@@ -1,6 +1,7 @@
 #include "client/detail/srcDetailFormula.h"
 
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcFormulaGrid.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/tasks/srcCtrl.h"
@@ -42,27 +43,7 @@ public:
     void DisablePanels() override { window_.DisablePanels(); }
     void EnablePanels() override { window_.EnablePanels(); }
 
-    std::vector<void*> Nodes() const override {
-        std::vector<void*> nodes;
-        const TTaskTreeModel* model = treeModel();
-        if (!model) {
-            return nodes;
-        }
-        std::vector<TTaskViewNode*> pending;
-        for (TTaskViewNode* n = model->FirstRoot(); n; n = n->NextSibling()) {
-            pending.push_back(n);
-        }
-        std::reverse(pending.begin(), pending.end());
-        while (!pending.empty()) {
-            TTaskViewNode* n = pending.back();
-            pending.pop_back();
-            nodes.push_back(n);
-            for (int i = n->ChildCount() - 1; i >= 0; --i) {
-                pending.push_back(n->Child(i));
-            }
-        }
-        return nodes;
-    }
+    std::vector<void*> Nodes() const override { return TreeRowNodes(window_.GetCtrlForm()); }
     TTaskBase* Task(void* node) const override { return ViewNode(node)->Record(); }
     // The task-tree window keeps no project filter of its own yet: every row takes part.
     bool RowFilterOn() const override { return false; }
@@ -117,15 +98,7 @@ public:
         const TfrmCtrl* ctrl = window_.GetCtrlForm();
         return ctrl ? &ctrl->ClassFile : nullptr;
     }
-    int RowHeight() const override {
-        const TTaskTreeModel* model = treeModel();
-        if (!model || !model->FirstRoot()) {
-            return 0;
-        }
-        const TTaskTreeView& view = *window_.GetCtrlForm()->tvCtrlTasks;
-        const QRect first = view.visualRect(model->IndexOf(model->FirstRoot()));
-        return first.height() > 0 ? first.height() : view.sizeHintForRow(0);
-    }
+    int RowHeight() const override { return TreeRowHeight(window_.GetCtrlForm()); }
 
 private:
     const TTaskTreeModel* treeModel() const {
@@ -135,6 +108,12 @@ private:
 
     TfrmDetail& window_;
 };
+
+// The keys that move the value grid's selection.
+bool isSelectKey(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right
+        || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
 
 QVBoxLayout* pageLayout(QWidget* page) {
     if (!page->layout()) {
@@ -307,17 +286,8 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
     data.OnKeyDown = [this](plat::StringGrid*, int key, Qt::KeyboardModifiers modifiers,
                          const QString& text) { gdDataKeyDown(key, modifiers, text); };
     data.OnKeyUp = [this](plat::StringGrid*, int key, Qt::KeyboardModifiers, const QString&) {
-        switch (key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
+        if (isSelectKey(key)) {
             Selection().EndSelect();
-            break;
-        default:
-            break;
         }
     };
     data.OnDblClick = [this](plat::StringGrid*) { gdDataDblClick(); };
@@ -398,19 +368,12 @@ void TDetailFormula::gdDataDblClick() {
 }
 
 void TDetailFormula::gdDataKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text) {
-    switch (key) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
+    if (isSelectKey(key)) {
         Selection().BeginSelect(true, modifiers.testFlag(Qt::ShiftModifier));
         return;
-    case Qt::Key_Escape:
+    }
+    if (key == Qt::Key_Escape) {
         return;
-    default:
-        break;
     }
     if (!text.isEmpty() && text.at(0).isPrint()) {
         ShowCellEditor(text);
