@@ -3,6 +3,7 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
+#include "platform/ui/ImageList.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -222,6 +223,11 @@ QVariant TRepoFileListModel::data(const QModelIndex& index, int role) const {
     }
     case Qt::BackgroundRole:
         return row->IsPrefix() ? QVariant(QColor(0xFF, 0xEC, 0xC6)) : QVariant();
+    case Qt::DecorationRole:
+        // A prefix row's picture is the container's, from the task images.
+        return index.column() == 0 && !row->IsPrefix() && FileRowImageIndex(*row) >= 0
+            ? QVariant(RepoImages().Icon(FileRowImageIndex(*row)))
+            : QVariant();
     case Qt::UserRole:
         return FileRowImageIndex(*row);
     default:

@@ -9,6 +9,12 @@
 #include <vector>
 
 class QLabel;
+namespace plat {
+class ImageList;
+}
+
+// The repository images: directories 0-7, file states 8-10, sort marks 11-12, roots 13-16.
+const plat::ImageList& RepoImages();
 
 // The counters under one file list: rows and bytes, and of them the selected ones.
 class TFileSelectInfo {

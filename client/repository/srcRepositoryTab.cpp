@@ -85,6 +85,8 @@ QWidget* TRepoProcess::Page() {
 
 void TRepoProcess::connectPage() {
     TRepoTabPage* v = view_;
+    // A double click on a root activates it and opens it; Qt's own toggle would close it again.
+    v->tvFilteredSvrDir->setExpandsOnDoubleClick(false);
     QObject::connect(v->btnReloadRepo, &QToolButton::clicked, v, [this] { LoadRepository(); });
     QObject::connect(v->tsRepository, &QTabBar::currentChanged, v, [this](int page) {
         if (RepositoryTabChange(page)) {
@@ -99,6 +101,8 @@ void TRepoProcess::connectPage() {
         TRepoDirNode* node = FullNodeOf(DirOfIndex(i));
         if (node && !node->Parent() && node->Record()->RootInfo && !node->Record()->RootInfo->Active) {
             ToggleRootActive(node);
+        } else if (node && node->Parent()) {
+            view_->tvFilteredSvrDir->setExpanded(i, !view_->tvFilteredSvrDir->isExpanded(i));
         }
     });
     QObject::connect(v->piSvrRepoActive, &QAction::triggered, v,
