@@ -55,8 +55,8 @@ public:
     int SendChatPacket(TCmdPacket& packet);
     void HandleChatPacket(TCmdPacket& packet);
     bool Listening() const;
-    // Bound on the connect and on the hello's reply each.
-    static constexpr int MsgConnectTimeoutMs = 10000;
+    // Bound on the connect and on the hello's reply each; tests shorten it.
+    static int MsgConnectTimeoutMs;
 
     // The conversations.
     void RegisterConversation(TfrmChat* window);

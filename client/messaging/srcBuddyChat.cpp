@@ -20,6 +20,8 @@
 #include <exception>
 #include <thread>
 
+int TBuddyProc::MsgConnectTimeoutMs = 10000;
+
 TBuddyProc::TBuddyProc(TMyBuddyTree& contacts, TMessengerTree& users)
     : InItem(std::make_unique<TMsgQueueItem>())
     , contacts_(contacts)
@@ -68,8 +70,9 @@ void TBuddyProc::ConnectMessageServer() {
     TSockClientListener* connection = MsgClient.get();
     std::atomic<int> stage { 0 }; // 1 connected, 2 hello sent, 3 done
     std::atomic<bool> ok { false };
-    std::thread worker([connection, &stage, &ok] {
-        if (connection->Connect(MsgConnectTimeoutMs)) {
+    const int bound = MsgConnectTimeoutMs;
+    std::thread worker([connection, bound, &stage, &ok] {
+        if (connection->Connect(bound)) {
             stage.store(1);
             TCmdPacket packet(3, 23);
             if (connection->SendPacket(packet, false) == trOk) {
@@ -79,13 +82,19 @@ void TBuddyProc::ConnectMessageServer() {
         }
         stage.store(3);
     });
-    QElapsedTimer clock;
-    clock.start();
+    QElapsedTimer helloClock;
+    bool aborted = false;
     plat::WaitPumping([&] {
-        if (stage.load() == 3) {
+        const int now = stage.load();
+        if (now == 3) {
             return true;
         }
-        if (abortConnect_ || clock.elapsed() > 2 * MsgConnectTimeoutMs) {
+        if (now == 2 && !helloClock.isValid()) {
+            helloClock.start();
+        }
+        // Shutting the socket down makes the worker's blocked call return.
+        if (!aborted && (abortConnect_ || (helloClock.isValid() && helloClock.elapsed() > bound))) {
+            aborted = true;
             connection->Disconnect();
         }
         return false;

@@ -229,7 +229,9 @@ void TfrmChat::Reset() {
 void TfrmChat::SetParticipants(const std::vector<TMessengerUser*>& users) {
     Reset();
     for (TMessengerUser* user : users) {
-        participants_->Add(user);
+        if (user) {
+            participants_->Add(user);
+        }
     }
     updateCaption();
     if (buddies_) {
