@@ -150,10 +150,18 @@ void MessageServer::DropMidFrame(int32_t user) {
     (void)!::write(wakeFds_[1], &c, 1);
 }
 
+bool MessageServer::online(int32_t user) const {
+    return std::any_of(conns_.begin(), conns_.end(),
+        [user](const Conn& c) { return c.fd >= 0 && c.user == user; });
+}
+
 void MessageServer::closeConn(Conn& conn) {
     if (conn.fd >= 0) {
         ::close(conn.fd);
         conn.fd = -1;
+        if (conn.user != 0 && !online(conn.user) && OnPresence && !stop_.load()) {
+            OnPresence(conn.user, false);
+        }
     }
 }
 
@@ -167,8 +175,12 @@ void MessageServer::handle(Conn& from, const Packet& packet) {
         return;
     }
     if (packet.mainCmd == 3 && packet.subCmd == 23) {
+        const bool first = packet.userNo != 0 && !online(packet.userNo);
         from.user = packet.userNo;
         from.userId = packet.userId;
+        if (first && OnPresence) {
+            OnPresence(from.user, true);
+        }
         queue(from, ReplyTo(packet, 1, std::nullopt));
         return;
     }

@@ -49,6 +49,9 @@ public:
     bool WaitUser(int32_t user, int timeoutMs = 5000) const;
     // Sends half of a frame to every connection of the user, then closes them.
     void DropMidFrame(int32_t user);
+    // Told on the server's thread when a user's first connection says hello and when its
+    // last one goes; set before the first connection.
+    std::function<void(int32_t user, bool online)> OnPresence;
 
 private:
     struct Conn {
@@ -65,6 +68,7 @@ private:
     void handle(Conn& from, const Packet& packet);
     void queue(Conn& to, const Packet& packet);
     void closeConn(Conn& conn);
+    bool online(int32_t user) const;
 
     int port_ = 0;
     int listenFd_ = -1;
