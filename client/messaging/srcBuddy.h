@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,7 @@ public:
     std::unique_ptr<TSockClientListener> MsgClient;
 
 private:
+    int sendBounded(TCmdPacket& packet, bool contentFlag = true);
     TMessengerUser* selectedContactUser() const;
     bool openable(const TMessengerUser* user) const;
 
@@ -90,6 +92,8 @@ private:
     TClientConfig* config_ = nullptr;
     TChatHost* host_ = nullptr;
     std::vector<TfrmChat*> Conversations_;
+    std::mutex sendMutex_;
+    int sending_ = 0;
     // A sign-out inside the connect's event processing: the connect ends, then frees.
     bool abortConnect_ = false;
 };

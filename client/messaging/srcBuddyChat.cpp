@@ -50,7 +50,8 @@ bool TBuddyProc::Listening() const {
 }
 
 void TBuddyProc::ConnectMessageServer() {
-    if (Connecting) {
+    // A send in progress still uses the connection.
+    if (Connecting || sending_ > 0) {
         return;
     }
     Connecting = true;
@@ -109,8 +110,13 @@ void TBuddyProc::ConnectMessageServer() {
 }
 
 void TBuddyProc::DisconnectMessageServer() {
-    if (Connecting) {
+    // Inside a connect or a send the connection is in use: it is shut down now and freed
+    // when that ends.
+    if (Connecting || sending_ > 0) {
         abortConnect_ = true;
+        if (MsgClient && sending_ > 0) {
+            MsgClient->Disconnect();
+        }
         return;
     }
     MsgClient.reset();
@@ -124,7 +130,7 @@ bool TBuddyProc::KeepAliveMessageServer() {
     try {
         if (MsgClient && MsgClient->IsConnected()) {
             TCmdPacket packet(3, 22);
-            if (MsgClient->SendPacket(packet, false) == trOk) {
+            if (sendBounded(packet, false) == trOk) {
                 return true;
             }
         }
@@ -134,12 +140,42 @@ bool TBuddyProc::KeepAliveMessageServer() {
     return false;
 }
 
+int TBuddyProc::sendBounded(TCmdPacket& packet, bool contentFlag) {
+    // The send runs beside the GUI thread: a server that stops reading must not freeze
+    // the window. Sends stay in order through the mutex.
+    TSockClientListener* connection = MsgClient.get();
+    ++sending_;
+    std::atomic<bool> done { false };
+    int result = trSendError;
+    std::thread worker([this, connection, &packet, contentFlag, &done, &result] {
+        std::lock_guard lock(sendMutex_);
+        result = connection->SendPacket(packet, contentFlag);
+        done.store(true);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    bool aborted = false;
+    plat::WaitPumping([&] {
+        if (!aborted && !done.load() && clock.elapsed() > MsgConnectTimeoutMs) {
+            aborted = true;
+            connection->Disconnect();
+        }
+        return done.load();
+    });
+    worker.join();
+    if (--sending_ == 0 && abortConnect_ && !Connecting) {
+        abortConnect_ = false;
+        MsgClient.reset();
+    }
+    return aborted ? trTimeout : result;
+}
+
 int TBuddyProc::SendChatPacket(TCmdPacket& packet) {
     if (!MsgClient || !MsgClient->IsConnected()) {
         ConnectMessageServer();
     }
     if (MsgClient && MsgClient->IsConnected()) {
-        return MsgClient->SendPacket(packet);
+        return sendBounded(packet);
     }
     return trDisconnected;
 }

@@ -9,6 +9,8 @@
 #include "foundation/MessengerTreeBuddy.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/client/NetTransferSupport.h"
@@ -330,6 +332,41 @@ TEST_F(NetChat, SilentServerGivesUpInItsBoundWithoutFreezingTheWindow) {
     EXPECT_LT(worst, 100);
     EXPECT_FALSE(alice->buddies().Listening());
     EXPECT_FALSE(alice->buddies().Connecting);
+}
+
+TEST_F(NetChat, ServerThatStopsReadingBoundsTheSend) {
+    TBuddyProc::MsgConnectTimeoutMs = 300;
+    auto alice = Make(Alice);
+    alice->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Alice.no));
+    server_.SetMode(peer::MessageServer::Mode::StopReading);
+    // Bytes that do not compress fill the socket buffers quickly.
+    std::string noise(1 << 20, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    QElapsedTimer gap;
+    gap.start();
+    qint64 worst = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
+    heartbeat.start(10);
+    int result = trOk;
+    qint64 last = 0;
+    for (int i = 0; i < 64 && result == trOk; ++i) {
+        TCmdPacket packet(5, 1);
+        packet.GetParams().WriteLongString(noise);
+        QElapsedTimer clock;
+        clock.start();
+        result = alice->buddies().SendChatPacket(packet);
+        last = clock.elapsed();
+    }
+    heartbeat.stop();
+    EXPECT_NE(result, trOk);
+    EXPECT_LT(last, 2000);
+    EXPECT_LT(worst, 100);
 }
 
 TEST_F(NetChat, SignOutDuringTheConnectEndsItBeforeTheConnectionGoes) {

@@ -101,8 +101,15 @@ MessageServer::~MessageServer() {
 }
 
 void MessageServer::SetMode(Mode mode) {
-    std::lock_guard lock(mutex_);
-    mode_ = mode;
+    {
+        std::lock_guard lock(mutex_);
+        mode_ = mode;
+        for (Conn& conn : conns_) {
+            conn.mode = mode;
+        }
+    }
+    const char c = 0;
+    (void)!::write(wakeFds_[1], &c, 1);
 }
 
 std::vector<MessageServer::Entry> MessageServer::Journal() const {

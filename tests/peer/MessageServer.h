@@ -18,7 +18,7 @@ namespace peer {
 // sender's identity in the header and answers a text to an offline user with (5,5).
 class MessageServer {
 public:
-    // What the server does to the next connections.
+    // What the server does from now on, on every connection.
     enum class Mode {
         Relay,
         Silent, // accepts and never answers nor relays
