@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -196,14 +197,22 @@ void TfrmAdvSearch::ShowProjectList(TSearchPrjList& projects) {
 }
 
 void TfrmAdvSearch::lvProjectsSelectionChanged() {
+    // Through the selection model: an item's own flag is set only after the change that
+    // called us returns, so undoing it through the item would not stick.
+    QItemSelectionModel* selection = lvProjects->selectionModel();
     const QSignalBlocker blocker(lvProjects);
-    for (QTreeWidgetItem* row : lvProjects->selectedItems()) {
-        const TPrjData* project = ProjectOfItem(row);
-        if (project && !project->Enabled) {
-            row->setSelected(false);
+    for (int i = 0; i < lvProjects->topLevelItemCount(); ++i) {
+        const TPrjData* project = ProjectOfItem(lvProjects->topLevelItem(i));
+        if (project && !project->Enabled && ProjectRowSelected(i)) {
+            selection->select(lvProjects->model()->index(i, 0),
+                QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         }
     }
     lvProjects->viewport()->update();
+}
+
+bool TfrmAdvSearch::ProjectRowSelected(int row) const {
+    return lvProjects->selectionModel()->isRowSelected(row, QModelIndex());
 }
 
 void TfrmAdvSearch::ShowSingleProject(const TTaskInfo& root) {
@@ -227,9 +236,8 @@ void TfrmAdvSearch::StoreProjectSelection() const {
         return;
     }
     for (int i = 0; i < lvProjects->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = lvProjects->topLevelItem(i);
-        if (auto* project = static_cast<TSearchPrjData*>(ProjectOfItem(row))) {
-            project->Selected = row->isSelected();
+        if (auto* project = static_cast<TSearchPrjData*>(ProjectOfItem(lvProjects->topLevelItem(i)))) {
+            project->Selected = ProjectRowSelected(i);
         }
     }
 }
@@ -447,7 +455,7 @@ void TfrmAdvSearch::btnOKClick() {
     const auto refuse = [](const char* text) {
         ShowMessageBox(QString::fromLatin1(text), QStringLiteral("Error"), MB_ICONSTOP);
     };
-    if (mode_ != amCoordinate && lvProjects->selectedItems().isEmpty()) {
+    if (mode_ != amCoordinate && !lvProjects->selectionModel()->hasSelection()) {
         refuse("Please select project(s) to search");
     } else if (!HasTaskInput() && !HasLogInput()) {
         refuse("Please input search keywords");

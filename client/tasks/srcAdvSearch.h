@@ -59,6 +59,8 @@ public:
     void ReadTaskOption(TSearchTaskOption& option) const;
     void ReadLogOption(TSearchLogOption& option) const;
     void StoreProjectSelection() const;
+    // What the list shows; a row's own flag may lag behind it.
+    bool ProjectRowSelected(int row) const;
 
     uint8_t Mode() const { return mode_; }
     TChangedDateOption& TaskDates() const { return *taskDates_; }
