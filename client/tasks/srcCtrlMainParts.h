@@ -45,6 +45,8 @@ public:
     // The organisation's users and the one user and group picker; none before they exist.
     virtual const TMessengerTree* UserList() { return nullptr; }
     virtual TfrmSelectUser* UserPicker() { return nullptr; }
+    // The projects the favourites link to, joined with ",".
+    virtual std::string LinkedProjectNumbers() { return {}; }
     // The server time of the favourites' last change check, 0 before the first.
     virtual double ChangesCheckTime() { return 0; }
     // The favourites move the container's new changes to their history.

@@ -1,5 +1,9 @@
 #include "client/tasks/srcSearchPrjList.h"
 
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/MemoryStream.h"
 #include "platform/ui/CellDraw.h"
 #include "platform/ui/ImageIndex.h"
 #include "platform/ui/ImageList.h"
@@ -105,4 +109,62 @@ void TProjectItemDelegate::paint(
         return;
     }
     DrawProjectItem(*painter, option, listView_, *row, images_);
+}
+
+namespace {
+constexpr uint16_t CmdSearch = 11;
+constexpr uint16_t SubSearchProjectList = 1;
+} // namespace
+
+void LoadSearchProjects(
+    TSockThread* thread, TSearchPrjList& list, bool isAdmin, const std::string& linkedPrjNos) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    thread->SyncMethod([&list] { list.Clear(); });
+    if (linkedPrjNos.empty() || !ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdSearch, SubSearchProjectList);
+    TStreamData& params = request.GetParams();
+    params.WriteBoolByName(isAdmin, "ADMIN");
+    if (!isAdmin) {
+        params.WriteStringByName(linkedPrjNos, "PRJ_NOS");
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, "SUB_SCH_PRJ_LIST", "Get Project Lists Fail");
+        }
+    } else if (client.ReceivePacket(reply); reply.Status != 1) {
+        if (!thread->Terminated()) {
+            ReportReplyFailure(
+                thread, reply.Status, "Get All Projet List", "Get Project Lists Fail");
+        }
+    } else {
+        TStreamData& body = reply.GetParams();
+        body.Rewind();
+        std::vector<std::unique_ptr<TSearchPrjData>> loaded;
+        ReadCountedEntries(
+            body, body.ReadIntegerByName("TOTAL"),
+            [&body] {
+                auto project = std::make_unique<TSearchPrjData>();
+                plat::MemoryStream bytes;
+                if (body.ReadStream(bytes)) {
+                    TStreamData record(bytes);
+                    project->ReadFromStream(record);
+                }
+                return project;
+            },
+            [&loaded](std::unique_ptr<TSearchPrjData> project) {
+                loaded.push_back(std::move(project));
+            });
+        thread->SyncMethod([&] {
+            for (auto& project : loaded) {
+                list.Add(std::move(project));
+            }
+        });
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
 }

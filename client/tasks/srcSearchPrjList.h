@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTreeWidget;
@@ -58,3 +59,10 @@ private:
     const plat::ImageList& images_;
     QTreeWidget& listView_;
 };
+
+class TSockThread;
+
+// Worker routine: the searchable projects from the server (11,1), handed to the list on the
+// GUI thread. Without linked projects nothing is asked and the list stays empty.
+void LoadSearchProjects(
+    TSockThread* thread, TSearchPrjList& list, bool isAdmin, const std::string& linkedPrjNos);
