@@ -1,6 +1,7 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
+#include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
@@ -135,6 +136,7 @@ int main(int argc, char* argv[]) {
         peer::InstallSampleProjectInfo(server);
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
+        peer::InstallSampleSearch(server);
         // alice's "Stand-up" memo rings two minutes after the start.
         const std::string alarm = peer::DigitsOf(std::time(nullptr) + 120);
         peer::InstallSampleMemos(server, peer::SampleMemoStore(alarm));
