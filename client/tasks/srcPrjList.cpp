@@ -250,7 +250,7 @@ private:
 } // namespace
 
 void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
-    const TPrjListItem& project, const plat::ImageList* images) {
+    const TPrjData& project, const plat::ImageList* images) {
     const bool selected = option.state & QStyle::State_Selected;
     QFont font = option.font;
     font.setStrikeOut(!project.Enabled);

@@ -92,7 +92,7 @@ class QStyleOptionViewItem;
 // image's width), column 1 "Enabled" or "Disabled"; a disabled project silver and struck out,
 // a selected row white on dark blue.
 void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
-    const TPrjListItem& project, const plat::ImageList* images);
+    const TPrjData& project, const plat::ImageList* images);
 
 // The paged list of the server's projects. The requests run on workers without waiting,
 // the page disabled meanwhile; the rows, the page box and the buttons change only on the

@@ -1,9 +1,13 @@
 #include "client/tasks/srcSearchPrjList.h"
 
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcPrjList.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
+
+#include <QPainter>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -12,8 +16,14 @@ namespace {
 constexpr uint16_t CmdSearch = 11;
 constexpr uint16_t SubSchPrjList = 1;
 const char* const ListFailed = "Get Project Lists Fail";
+constexpr int ProjectRole = Qt::UserRole + 41;
 
 } // namespace
+
+TSearchPrjData* TSearchPrjList::Add(std::unique_ptr<TSearchPrjData> item) {
+    items_.push_back(std::move(item));
+    return items_.back().get();
+}
 
 TSearchPrjData* TSearchPrjList::GetItem(int index) const {
     return index >= 0 && index < Count() ? items_[static_cast<std::size_t>(index)].get() : nullptr;
@@ -67,13 +77,18 @@ bool ReadSearchProjectsReply(TStreamData& reply, TSearchPrjList& list) {
 void TSearchPrjList::Load(
     TSockThread* thread, bool admin, const std::string& linkedProjectNumbers) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
-    Clear();
+    TSearchPrjList loaded;
+    const auto takeLoaded = [this, thread, &loaded] {
+        thread->SyncMethod([this, &loaded] { *this = std::move(loaded); });
+    };
     // An administrator names no links: he searches every project, favourites or not.
     if (!admin && linkedProjectNumbers.empty()) {
+        takeLoaded();
         TTransThread::SetResult(thread, TTransThread::resDone);
         return;
     }
     if (!ConnectWorker(thread)) {
+        takeLoaded();
         return;
     }
     TSockClient& client = *thread->GetSockClient();
@@ -89,11 +104,37 @@ void TSearchPrjList::Load(
         // Cancelled: the user knows.
     } else if (reply.Status != 1) {
         ReportReplyFailure(thread, reply.Status, "Get All Projet List", ListFailed);
-    } else if (!ReadSearchProjectsReply(reply.GetParams(), *this)) {
-        Clear();
+    } else if (!ReadSearchProjectsReply(reply.GetParams(), loaded)) {
+        loaded.Clear();
         ReportReplyFailure(thread, -1, "Get All Projet List", ListFailed);
     } else {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
+    takeLoaded();
     thread->Disconnect();
+}
+
+TPrjData* ProjectOfItem(const QTreeWidgetItem* row) {
+    return row ? static_cast<TPrjData*>(row->data(0, ProjectRole).value<void*>()) : nullptr;
+}
+
+void SetProjectOfItem(QTreeWidgetItem& row, TPrjData* project) {
+    row.setData(0, ProjectRole, QVariant::fromValue<void*>(project));
+}
+
+TProjectItemDelegate::TProjectItemDelegate(const plat::ImageList& images, QTreeWidget& listView)
+    : QStyledItemDelegate(&listView)
+    , images_(images)
+    , listView_(listView) { }
+
+void TProjectItemDelegate::paint(
+    QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const TPrjData* project = ProjectOfItem(listView_.topLevelItem(index.row()));
+    if (!project) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    DrawProjectItem(*painter, option, index.column(), *project, &images_);
+    painter->restore();
 }

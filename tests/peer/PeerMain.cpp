@@ -1,6 +1,7 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
+#include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
@@ -143,6 +144,9 @@ int main(int argc, char* argv[]) {
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
         peer::InstallSampleProjectInfo(server);
+        // The search's own project list first: the project list's store, which sees created
+        // and moved projects, answers (11,1) in its place.
+        peer::InstallSampleSearch(server);
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.
