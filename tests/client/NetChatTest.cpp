@@ -9,6 +9,7 @@
 #include "foundation/MessengerTreeBuddy.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "foundation/Unit_Logs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "platform/core/DateTime.h"
@@ -460,6 +461,30 @@ TEST_F(NetChat, DayLogsFollowTheClockAndTheSetting) {
     Type(a, "unsaved");
     Enter(a);
     EXPECT_FALSE(testsupport::PathExists(folder));
+}
+
+TEST_F(NetChat, UnwritableLogFolderStillAnnouncesTheText) {
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    // A file where the folder should be: nothing can be created below it.
+    bob->config().MsgLogPath = bob->folder() + "/blocked";
+    ASSERT_TRUE(testsupport::WriteFileBytes(bob->config().MsgLogPath, "x"));
+    testsupport::TempDir logs;
+    OpenLog(logs.path(), "");
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    Type(a, "hello");
+    Enter(a);
+    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
+    OpenLog("", "");
+    TfrmChat* b = bob->buddies().Conversations().front();
+    EXPECT_TRUE(Shown(b).contains("hello"));
+    EXPECT_EQ(bob->host().alerts.size(), 1u);
+    EXPECT_TRUE(b->StatusText().startsWith("Last Message received on 15/Mar/08 14:05:00"));
+    const auto lines = nettest::ErrorLines(logs.path());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Cannot write the message log"), std::string::npos);
 }
 
 TEST_F(NetChat, MessageSoundRules) {
