@@ -13,6 +13,7 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/MessageServer.h"
@@ -44,15 +45,7 @@ constexpr Person Bob { 2, "bob", "Bob" };
 constexpr Person Carol { 3, "carol", "Carol" };
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return plat::WaitPumping(done, timeoutMs);
 }
 
 class FakeHost : public TChatHost {
