@@ -420,6 +420,37 @@ TEST_F(NetChat, InvitesAndThreePartyExit) {
     EXPECT_EQ(c->windowTitle(), "Bob - Conversation");
 }
 
+TEST_F(NetChat, ContactTreeOpensConversationsOnlyWithOnlineContacts) {
+    auto alice = Make(Alice);
+    QTreeWidget& tree = alice->contactView();
+    QTreeWidgetItem* bob = tree.topLevelItem(0);
+    QTreeWidgetItem* carol = tree.topLevelItem(1);
+    alice->SetPresence(Carol.no, psNotSignedIn);
+
+    // A double click on an offline contact opens nothing.
+    tree.setCurrentItem(carol);
+    alice->buddies().StartConversation();
+    EXPECT_TRUE(alice->buddies().Conversations().empty());
+    ASSERT_EQ(alice->host().errors.size(), 1u);
+    EXPECT_EQ(alice->host().errors[0], "Cannot send a message");
+
+    tree.setCurrentItem(bob);
+    alice->buddies().StartConversation();
+    ASSERT_EQ(alice->buddies().Conversations().size(), 1u);
+
+    // "Send a Message" takes the online ones among the selected, and reuses a window.
+    alice->SetPresence(Carol.no, psAway);
+    bob->setSelected(true);
+    carol->setSelected(true);
+    alice->buddies().SendMessageToSelected();
+    ASSERT_EQ(alice->buddies().Conversations().size(), 2u);
+    TfrmChat* three = alice->buddies().Conversations().back();
+    EXPECT_EQ(three->Participants().Count(), 3);
+    alice->buddies().SendMessageToSelected();
+    EXPECT_EQ(alice->buddies().Conversations().size(), 2u);
+    EXPECT_EQ(alice->host().errors.size(), 1u);
+}
+
 TEST_F(NetChat, SignOutLeavesWindowsInertAndTheNextSignInRelinksThem) {
     auto alice = Make(Alice);
     TfrmChat* a = alice->Open({ Alice.no, Bob.no });
