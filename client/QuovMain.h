@@ -12,9 +12,11 @@
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcNewTaskDialog.h"
+#include "foundation/Unit_Logs.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/ui/CategoryIcons.h"
+#include "platform/ui/Sound.h"
 #include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 
@@ -65,6 +67,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     // The permission lists' clipboard, shared by every project window.
     std::string copiedTaskRights;
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
+    // After the window has opened the program log.
+    const CSoundManager sounds([](const std::string& line) { WriteLog(line, 2); });
     auto parts = std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
             frmMain.ShowSignInError(text, caption);

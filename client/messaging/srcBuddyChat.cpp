@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -147,21 +149,35 @@ int TBuddyProc::sendBounded(TCmdPacket& packet, bool contentFlag) {
     ++sending_;
     std::atomic<bool> done { false };
     int result = trSendError;
-    std::thread worker([this, connection, &packet, contentFlag, &done, &result] {
-        std::lock_guard lock(sendMutex_);
-        result = connection->SendPacket(packet, contentFlag);
+    std::mutex doneMutex;
+    std::condition_variable finished;
+    std::thread worker([this, connection, &packet, contentFlag, &done, &result, &doneMutex,
+                           &finished] {
+        {
+            std::lock_guard lock(sendMutex_);
+            result = connection->SendPacket(packet, contentFlag);
+        }
+        std::lock_guard lock(doneMutex);
         done.store(true);
+        finished.notify_all();
     });
     QElapsedTimer clock;
     clock.start();
     bool aborted = false;
-    plat::WaitPumping([&] {
-        if (!aborted && !done.load() && clock.elapsed() > MsgConnectTimeoutMs) {
-            aborted = true;
-            connection->Disconnect();
-        }
-        return done.load();
-    });
+    // A send to a reading server ends in microseconds; only a slow one pumps events.
+    {
+        std::unique_lock lock(doneMutex);
+        finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return done.load(); });
+    }
+    if (!done.load()) {
+        plat::WaitPumping([&] {
+            if (!aborted && !done.load() && clock.elapsed() > MsgConnectTimeoutMs) {
+                aborted = true;
+                connection->Disconnect();
+            }
+            return done.load();
+        });
+    }
     worker.join();
     if (--sending_ == 0 && abortConnect_ && !Connecting) {
         abortConnect_ = false;

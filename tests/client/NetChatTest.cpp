@@ -9,9 +9,11 @@
 #include "foundation/MessengerTreeBuddy.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "foundation/Unit_Logs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/MessageServer.h"
@@ -43,15 +45,7 @@ constexpr Person Bob { 2, "bob", "Bob" };
 constexpr Person Carol { 3, "carol", "Carol" };
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return plat::WaitPumping(done, timeoutMs);
 }
 
 class FakeHost : public TChatHost {
@@ -426,6 +420,37 @@ TEST_F(NetChat, InvitesAndThreePartyExit) {
     EXPECT_EQ(c->windowTitle(), "Bob - Conversation");
 }
 
+TEST_F(NetChat, ContactTreeOpensConversationsOnlyWithOnlineContacts) {
+    auto alice = Make(Alice);
+    QTreeWidget& tree = alice->contactView();
+    QTreeWidgetItem* bob = tree.topLevelItem(0);
+    QTreeWidgetItem* carol = tree.topLevelItem(1);
+    alice->SetPresence(Carol.no, psNotSignedIn);
+
+    // A double click on an offline contact opens nothing.
+    tree.setCurrentItem(carol);
+    alice->buddies().StartConversation();
+    EXPECT_TRUE(alice->buddies().Conversations().empty());
+    ASSERT_EQ(alice->host().errors.size(), 1u);
+    EXPECT_EQ(alice->host().errors[0], "Cannot send a message");
+
+    tree.setCurrentItem(bob);
+    alice->buddies().StartConversation();
+    ASSERT_EQ(alice->buddies().Conversations().size(), 1u);
+
+    // "Send a Message" takes the online ones among the selected, and reuses a window.
+    alice->SetPresence(Carol.no, psAway);
+    bob->setSelected(true);
+    carol->setSelected(true);
+    alice->buddies().SendMessageToSelected();
+    ASSERT_EQ(alice->buddies().Conversations().size(), 2u);
+    TfrmChat* three = alice->buddies().Conversations().back();
+    EXPECT_EQ(three->Participants().Count(), 3);
+    alice->buddies().SendMessageToSelected();
+    EXPECT_EQ(alice->buddies().Conversations().size(), 2u);
+    EXPECT_EQ(alice->host().errors.size(), 1u);
+}
+
 TEST_F(NetChat, SignOutLeavesWindowsInertAndTheNextSignInRelinksThem) {
     auto alice = Make(Alice);
     TfrmChat* a = alice->Open({ Alice.no, Bob.no });
@@ -460,6 +485,30 @@ TEST_F(NetChat, DayLogsFollowTheClockAndTheSetting) {
     Type(a, "unsaved");
     Enter(a);
     EXPECT_FALSE(testsupport::PathExists(folder));
+}
+
+TEST_F(NetChat, UnwritableLogFolderStillAnnouncesTheText) {
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    // A file where the folder should be: nothing can be created below it.
+    bob->config().MsgLogPath = bob->folder() + "/blocked";
+    ASSERT_TRUE(testsupport::WriteFileBytes(bob->config().MsgLogPath, "x"));
+    testsupport::TempDir logs;
+    OpenLog(logs.path(), "");
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    Type(a, "hello");
+    Enter(a);
+    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
+    OpenLog("", "");
+    TfrmChat* b = bob->buddies().Conversations().front();
+    EXPECT_TRUE(Shown(b).contains("hello"));
+    EXPECT_EQ(bob->host().alerts.size(), 1u);
+    EXPECT_TRUE(b->StatusText().startsWith("Last Message received on 15/Mar/08 14:05:00"));
+    const auto lines = nettest::ErrorLines(logs.path());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Cannot write the message log"), std::string::npos);
 }
 
 TEST_F(NetChat, MessageSoundRules) {
