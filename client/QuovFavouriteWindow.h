@@ -3,8 +3,13 @@
 // The main window as the favourites see it.
 #include "client/messaging/srcFavouriteWindow.h"
 #include "client/shell/srcAlert.h"
+#include "client/detail/srcPrjDetail.h"
 #include "client/shell/srcClientMain.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeNodes.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Packet.h"
+#include "platform/ui/TaskPaths.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -16,7 +21,7 @@ public:
 
     static TFavouriteControls ControlsOf(TfrmMain& window) {
         return { window.tvFavourite, window.lvChangesHistory, window.lvMyTasks,
-            &window.TaskImages() };
+            &window.TaskImages(), window.pgFavourite };
     }
 
     const TLoginIdentity& Login() const override { return window_.LoginIdentity(); }
@@ -44,6 +49,32 @@ public:
     }
     bool GoToAddress(const std::string& address, bool newWindow) override {
         return window_.GoToAddress(address, newWindow);
+    }
+
+    TMyModalParentForm* DialogParent() override { return &window_; }
+    // The server directory tree joins once the project window has a Repository tab.
+    TFavouriteDropSource DropSource(const QObject* source) override {
+        TFavouriteDropSource drop;
+        auto* project = dynamic_cast<TfrmPrjDetail*>(window_.ActiveDetailView());
+        TfrmTaskControl* ctrl = project ? project->GetCtrlForm() : nullptr;
+        if (ctrl == nullptr || source == nullptr || source != ctrl->tvCtrlTasks) {
+            return drop;
+        }
+        drop.Kind = TFavouriteDropSource::ContainerTree;
+        drop.MainPrjNo = ctrl->Project.MainPrjNo;
+        drop.PrjNo = ctrl->Project.PrjNo;
+        const TTaskViewNode* node = ctrl->tvCtrlTasks->CurrentNode();
+        if (const TTaskInfo* task = node ? node->Record() : nullptr) {
+            drop.TaskNo = task->No;
+            drop.TaskName = task->Name;
+            drop.NamePath = GetTaskNamePath<TTaskFullNode>(*task);
+            drop.NumberPath = GetTaskNumberPath<TTaskFullNode>(*task);
+        }
+        return drop;
+    }
+    void BringToFront() override {
+        window_.raise();
+        window_.activateWindow();
     }
 
 private:
