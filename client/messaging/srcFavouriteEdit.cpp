@@ -13,6 +13,7 @@
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/ViewDrag.h"
 
 #include <QFontMetrics>
@@ -262,6 +263,8 @@ void TFavouriteProc::installDrops() {
     };
     drag->OnDragDrop
         = [this](QObject*, QObject* source, QPoint pos) { AddFavouriteFromDrop(source, pos); };
+    // Installed after the handlers: it hands them the source view instead of the drag object.
+    dragScroll_ = std::make_unique<TDragScrollTreeViewProc>(tree_);
 }
 
 void TFavouriteProc::AddFavouriteFromDrop(const QObject* source, const QPoint& pos) {

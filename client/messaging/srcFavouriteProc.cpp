@@ -6,6 +6,7 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/CategoryIcons.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/MainIcons.h"
 
 #include <QCursor>

@@ -20,6 +20,7 @@ class QAction;
 class QMenu;
 class QPoint;
 class TAlertMsg;
+class TDragScrollTreeViewProc;
 class TClientConfig;
 class TCmdPacket;
 class TStreamData;
@@ -240,4 +241,5 @@ private:
     int checkCounter_ = 0;
     TDateTime lastNow_ = 0;
     std::vector<QPointer<TAlertMsg>> alerts_;
+    std::unique_ptr<TDragScrollTreeViewProc> dragScroll_;
 };
