@@ -7,6 +7,7 @@
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
+#include "platform/ui/RichViewXml.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
 
@@ -33,6 +34,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentWriter>
@@ -41,6 +43,10 @@
 #include <QToolBar>
 #include <QTranslator>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -284,12 +290,13 @@ void TRichEditSurface::buildActions() {
     action("rvActionExport1", "&Export...", [this] {
         QString filter;
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), {},
-            QStringLiteral("HTML Files (*.html);;Text Files (*.txt);;OpenDocument Text (*.odt)"), &filter);
+            QStringLiteral("HTML Files (*.html);;Text Files (*.txt);;OpenDocument Text (*.odt);;XML Files (*.xml)"), &filter);
         if (path.isEmpty()) {
             return;
         }
         const QByteArray format = filter.startsWith(u"Text") ? "plaintext"
             : filter.startsWith(u"Open")                       ? "odf"
+            : filter.startsWith(u"XML")                        ? "rvxml"
                                                                : "html";
         QString error;
         if (!ExportFile(path, format, &error)) {
@@ -482,9 +489,29 @@ void TRichEditSurface::buildActions() {
     action("rvActionInsertFile1", "&File...", [this, e] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert File"));
         QFile file(path);
-        if (!path.isEmpty() && file.open(QIODevice::ReadOnly)) {
-            e->insertPlainText(QString::fromLocal8Bit(file.readAll()));
+        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+            return;
         }
+        const QByteArray bytes = file.readAll();
+        if (!path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
+            e->insertPlainText(QString::fromLocal8Bit(bytes));
+            return;
+        }
+        // An inserted document merges its styles into the sheet.
+        TCustomRichView piece;
+        piece.Style = e->Model().Style;
+        QString why;
+        if (!ReadRichViewXml(bytes, piece, true, &why)) {
+            QMessageBox::warning(this, QStringLiteral("Error"), why);
+            return;
+        }
+        plat::MemoryStream rvf;
+        piece.WriteRvfStream(rvf);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(plat::kRvfMimeType),
+            QByteArray(rvf.Bytes().data(), static_cast<qsizetype>(rvf.Bytes().size())));
+        e->insertFromMimeDataPublic(data);
+        delete data;
     });
     action("rvActionInsertPicture1", "&Picture...", [this, e] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), {},
@@ -740,15 +767,22 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         }
         return false;
     };
-    if (suffix == u"xml") {
-        return fail(QStringLiteral("XML documents of other programs cannot be read."));
-    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return fail(file.errorString());
     }
     const QByteArray bytes = file.readAll();
-    if (suffix == u"htm" || suffix == u"html") {
+    if (suffix == u"xml") {
+        // Loading replaces the styles; other programs' XML is refused with the reason.
+        auto model = std::make_unique<TCustomRichView>();
+        model->Style = RichViewEdit1->Model().Style;
+        QString why;
+        if (!ReadRichViewXml(bytes, *model, false, &why)) {
+            return fail(why);
+        }
+        RichViewEdit1->ShowModel(std::move(model));
+        RichViewEdit1->FinishLoading();
+    } else if (suffix == u"htm" || suffix == u"html") {
         RichViewEdit1->Clear();
         RichViewEdit1->setHtml(QString::fromUtf8(bytes));
     } else if (suffix == u"txt") {
@@ -756,10 +790,22 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
     } else {
         // Whatever the extension, the document format; a failed read keeps what was shown.
+        // A large document is read on a worker while the window goes on.
         auto model = std::make_unique<TCustomRichView>();
         model->Style = RichViewEdit1->Model().Style;
-        plat::MemoryStream stream(bytes.toStdString());
-        if (!model->ReadRvfStream(stream).Success) {
+        std::atomic<bool> done { false };
+        bool read = false;
+        std::thread worker([&] {
+            plat::MemoryStream stream(bytes.toStdString());
+            read = model->ReadRvfStream(stream).Success;
+            done = true;
+        });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        worker.join();
+        if (!read) {
             return fail(QStringLiteral("Error loading file."));
         }
         // A large document shows in slices; editing starts when it is whole.
@@ -797,6 +843,18 @@ bool TRichEditSurface::SaveFile(const QString& path, QString* error) {
 
 bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format, QString* error) {
     RichViewEdit1->FinishLoading();
+    if (format == "rvxml") {
+        RichViewEdit1->UpdateModel();
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(WriteRichViewXml(RichViewEdit1->Model())) < 0
+            || !file.commit()) {
+            if (error) {
+                *error = file.errorString();
+            }
+            return false;
+        }
+        return true;
+    }
     QTextDocumentWriter writer(path, format);
     if (!writer.write(RichViewEdit1->document())) {
         if (error) {

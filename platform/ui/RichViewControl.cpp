@@ -55,6 +55,11 @@ void CopyImages(const QTextDocument& from, QTextDocument& to) {
 
 } // namespace
 
+namespace {
+// Long enough that layout between slices costs little, short enough never to be felt.
+constexpr qint64 kSliceMs = 30;
+} // namespace
+
 TRichView::TRichView(QWidget* parent)
     : QTextEdit(parent)
     , model_(std::make_unique<TCustomRichView>()) {
@@ -101,7 +106,7 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     model_ = std::move(model);
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
     sliceItems_ = kFirstScreenItems;
-    const bool more = filler_->Fill(kFirstScreenItems);
+    const bool more = filler_->Fill(kFirstScreenItems, static_cast<int>(kSliceMs));
     moveCursor(QTextCursor::Start);
     if (!more) {
         filler_.reset();
@@ -111,11 +116,6 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     QTimer::singleShot(0, this, &TRichView::ShowSlice);
 }
 
-namespace {
-// Long enough that layout between slices costs little, short enough never to be felt.
-constexpr qint64 kSliceMs = 30;
-} // namespace
-
 void TRichView::ShowSlice() {
     if (!filler_) {
         return; // abandoned
@@ -123,7 +123,7 @@ void TRichView::ShowSlice() {
     // One edit, and so one layout, per slice; its size follows how fast the items went.
     QElapsedTimer clock;
     clock.start();
-    const bool more = filler_->Fill(sliceItems_);
+    const bool more = filler_->Fill(sliceItems_, static_cast<int>(kSliceMs));
     const qint64 spent = std::max<qint64>(1, clock.elapsed());
     sliceItems_ = static_cast<int>(std::clamp<qint64>(sliceItems_ * kSliceMs / spent,
         kFirstScreenItems / 4, kFirstScreenItems * 100));

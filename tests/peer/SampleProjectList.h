@@ -30,8 +30,9 @@ std::string ProjectListReply(int32_t total, const std::vector<ProjectListEntry>&
 // The sample's projects in list order: "Apollo" with its child "Apollo Lander", a disabled
 // project, "Saturn", then generated main projects up to count rows.
 std::vector<ProjectListEntry> SampleProjectList(int count);
-// (8,1) answered page by page from the sample list of count rows, with the pairs given as
-// "DELETED".
+// The sample list of count rows, kept in memory: (8,1) answers it page by page with the
+// pairs given as "DELETED", (8,36) and (8,37) move its rows, (8,3) adds to it and the
+// delete chain (8,39), (7,19), (8,40), (8,41) removes from it, all on this peer.
 void InstallSampleProjectList(
     TestPeer& peer, int count, std::vector<std::pair<int32_t, int32_t>> deleted = {});
 

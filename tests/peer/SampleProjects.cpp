@@ -316,7 +316,7 @@ bool Within(ApolloState& state, int32_t node, int32_t top) {
 }
 
 // (8,4) adds a container, (8,16) re-parents containers and (8,31) changes them, all of
-// "Apollo"; a parent it lacks is -41. (8,3) numbers new projects.
+// "Apollo"; a parent it lacks is -41.
 void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
     peer.SetResponder(8, 4, [state](const Packet& request) {
         const auto add = DecodeAddContainer(request);
@@ -427,14 +427,6 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& s
         }
         return Script { Step::Reply(
             ReplyTo(request, 1, RecordWriter().DateTime(NowDigits(), "NOW").Bytes())) };
-    });
-    // New projects get numbers; the sample's project list does not keep them.
-    peer.SetResponder(8, 3, [next = std::make_shared<int32_t>(100)](const Packet& request) {
-        if (!DecodeAddProject(request)) {
-            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
-        }
-        return Script { Step::Reply(ReplyTo(request, 1,
-            RecordWriter().Integer((*next)++, "NO").DateTime(NowDigits(), "LOGDATE").Bytes())) };
     });
 }
 

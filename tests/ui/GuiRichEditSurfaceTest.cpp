@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFontComboBox>
 #include <QLineEdit>
@@ -290,7 +291,13 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     EXPECT_FALSE(s_.OpenFile(junk, &error));
     EXPECT_EQ(error, "Error loading file.");
     EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
-    EXPECT_FALSE(s_.OpenFile(QString::fromStdString(dir_.file("x.xml")), &error));
+    const QString xml = QString::fromStdString(dir_.file("x.xml"));
+    ASSERT_TRUE(s_.ExportFile(xml, "rvxml", &error)) << error.toStdString();
+    s_.NewDocument();
+    ASSERT_TRUE(s_.OpenFile(xml, &error)) << error.toStdString();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
+    ASSERT_TRUE(testsupport::WriteFileBytes(xml.toStdString(), "<html/>"));
+    EXPECT_FALSE(s_.OpenFile(xml, &error));
     const QString html = QString::fromStdString(dir_.file("page.html"));
     ASSERT_TRUE(testsupport::WriteFileBytes(html.toStdString(), "<p>from <b>html</b></p>"));
     ASSERT_TRUE(s_.OpenFile(html, &error));
@@ -362,4 +369,16 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     beat.stop();
     EXPECT_LT(longest, 200);
     EXPECT_FALSE(s_.LiveSpelling().MarkedWords().isEmpty());
+}
+
+TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {
+    const std::string cfg = dir_.file("user-dict/Spell.cfg");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir_.file("user-dict"))));
+    ASSERT_TRUE(testsupport::WriteFileBytes(cfg, "teh\tthe\n"));
+    HostWindow window(dir_);
+    Type(*window.surface, "teh cat, teh.");
+    EXPECT_EQ(window.surface->RichViewEdit1->toPlainText(), "the cat, the.");
+    // A correction learned in the dialog goes to the same file.
+    window.surface->Speller().AddAutoCorrection("recieve", "receive");
+    EXPECT_NE(testsupport::ReadFileBytes(cfg).find("recieve\treceive\n"), std::string::npos);
 }
