@@ -32,14 +32,14 @@ QString ansi(const std::string& text) {
 // The button-face colour marks a box the user cannot type in.
 void SetFaceColour(QWidget* control, bool editable) {
     QPalette palette = control->palette();
-    palette.setColor(
-        QPalette::Base, QApplication::palette().color(editable ? QPalette::Base : QPalette::Button));
+    palette.setColor(QPalette::Base,
+        QApplication::palette().color(editable ? QPalette::Base : QPalette::Button));
     control->setPalette(palette);
 }
 
 // The reply of a (3,8) or (3,10) request: its status, or the transport code when none came.
-int SendLinkRequest(TSockThread* thread, uint16_t subCmd, const TFavouriteLink& link,
-    bool& sent, int32_t& linkNo) {
+int SendLinkRequest(
+    TSockThread* thread, uint16_t subCmd, const TFavouriteLink& link, bool& sent, int32_t& linkNo) {
     TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(3, subCmd);
@@ -80,8 +80,8 @@ void RunLinkRequest(TSockThread* thread, uint16_t subCmd, const TFavouriteLink& 
         return;
     }
     WriteLog(!sent ? texts.send : status == -34 ? texts.notLogin : texts.receive, LogError);
-    SyncMessageBox(status == -34 && sent ? "Login Error" : texts.failure, CaptionError,
-        MB_ICONSTOP, thread);
+    SyncMessageBox(
+        status == -34 && sent ? "Login Error" : texts.failure, CaptionError, MB_ICONSTOP, thread);
 }
 
 } // namespace
@@ -93,9 +93,11 @@ TStringList NormaliseFavouriteFilters(const QStringList& lines) {
         if (filter.isEmpty()) {
             continue;
         }
-        const bool marked = filter.startsWith(QLatin1Char('+')) || filter.startsWith(QLatin1Char('-'));
+        const bool marked
+            = filter.startsWith(QLatin1Char('+')) || filter.startsWith(QLatin1Char('-'));
         // A line the code page cannot hold is dropped rather than sent with '?'.
-        if (const auto bytes = plat::AnsiCodec::FromUnicode(marked ? filter : QLatin1Char('+') + filter)) {
+        if (const auto bytes
+            = plat::AnsiCodec::FromUnicode(marked ? filter : QLatin1Char('+') + filter)) {
             filters.push_back(*bytes);
         }
     }
@@ -108,14 +110,15 @@ TfrmAddFavourite::TfrmAddFavourite(TMyModalParentForm* parentForm)
     , etLinkAddr(new QLineEdit(this))
     , etHierarchy(new QLineEdit(this))
     , chkChanges(new QCheckBox(QStringLiteral("Notice changes within 7 days"), this))
-    , chkSubChanges(new QCheckBox(QStringLiteral("Notice sub container's any changes within 7 days"), this))
+    , chkSubChanges(
+          new QCheckBox(QStringLiteral("Notice sub container's any changes within 7 days"), this))
     , memFilter(new QPlainTextEdit(this))
     , btnMe(new QToolButton(this))
     , btnOK(new QPushButton(QStringLiteral("OK"), this))
     , btnCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setWindowTitle(QStringLiteral("My Favourites"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowCloseButtonHint);
+    setWindowFlags(
+        Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     etName->setObjectName(QStringLiteral("etName"));
     etLinkAddr->setObjectName(QStringLiteral("etLinkAddr"));
     etHierarchy->setObjectName(QStringLiteral("etHierarchy"));
@@ -216,8 +219,8 @@ void TfrmAddFavourite::ControlsToLink() {
 
 void TfrmAddFavourite::btnOKClick() {
     if (etName->text().isEmpty()) {
-        ShowMessageBox(QStringLiteral("Please Insert Name"), QString::fromLatin1(CaptionError),
-            MB_ICONSTOP);
+        ShowMessageBox(
+            QStringLiteral("Please Insert Name"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
         etName->setFocus();
         return;
     }

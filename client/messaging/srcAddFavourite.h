@@ -51,7 +51,6 @@ public:
     static void SendModifiedLink(TSockThread* thread, const TFavouriteLink& link);
 
 private:
-
     TFavouriteLink link_;
     bool addMode_ = true;
 };

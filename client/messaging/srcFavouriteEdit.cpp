@@ -36,6 +36,51 @@ std::optional<std::string> bytesOf(const QString& text) {
     return plat::AnsiCodec::FromUnicode(text);
 }
 
+// Worker: one request of group 3 and its answer on a connection of its own. True on
+// status 1, with the answer's "NO"; otherwise the failure is logged and shown.
+bool SendFavouriteRequest(TSockThread* thread, uint16_t subCmd,
+    const std::function<void(TStreamData&)>& fields, const std::string& operation,
+    const std::string& command, const std::string& failureText, int32_t& replyNo) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return false;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(3, subCmd);
+    fields(request.GetParams());
+    if (client.SendPacket(request) != trOk) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, command, failureText);
+        }
+        return false;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    client.ReceivePacket(reply);
+    thread->Disconnect();
+    if (thread->Terminated()) {
+        return false;
+    }
+    if (reply.Status != 1) {
+        ReportReplyFailure(thread, reply.Status, operation, failureText);
+        return false;
+    }
+    if (reply.HasParams()) {
+        replyNo = reply.GetParams().ReadIntegerByName("NO");
+    }
+    TTransThread::SetResult(thread, TTransThread::resDone);
+    return true;
+}
+
+// The start and finish steps of a job: the panel off while it runs.
+TSockThreadEvent PanelStep(QWidget* panel, bool enabled) {
+    return [panel = QPointer<QWidget>(panel), enabled](TSockThread*) {
+        if (panel) {
+            panel->setEnabled(enabled);
+        }
+    };
+}
+
 } // namespace
 
 void FillDropLink(const TFavouriteDropSource& source, TFavouriteLink& link) {
@@ -90,50 +135,12 @@ bool TFavouriteProc::runFavouriteJob(const std::string& caption, uint16_t subCmd
         return false;
     }
     int32_t no = 0;
-    const QPointer<QWidget> panel(panel_);
     const uint8_t result = RunTransferOnMain(
         nullptr, *main, caption,
         [&](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& request = *thread->GetRequestPacket();
-            request.Init(3, subCmd);
-            fields(request.GetParams());
-            if (client.SendPacket(request) != trOk) {
-                if (!thread->Terminated()) {
-                    ReportSendFailure(thread, command, failureText);
-                }
-                return;
-            }
-            TCmdPacket& reply = *thread->GetReplyPacket();
-            client.ReceivePacket(reply);
-            thread->Disconnect();
-            if (thread->Terminated()) {
-                return;
-            }
-            if (reply.Status != 1) {
-                ReportReplyFailure(thread, reply.Status, operation, failureText);
-                return;
-            }
-            if (reply.HasParams()) {
-                no = reply.GetParams().ReadIntegerByName("NO");
-            }
-            TTransThread::SetResult(thread, TTransThread::resDone);
+            SendFavouriteRequest(thread, subCmd, fields, operation, command, failureText, no);
         },
-        [panel](TSockThread*) {
-            if (panel) {
-                panel->setEnabled(false);
-            }
-        },
-        [panel](TSockThread*) {
-            if (panel) {
-                panel->setEnabled(true);
-            }
-        },
-        nullptr);
+        PanelStep(panel_, false), PanelStep(panel_, true), nullptr);
     if (replyNo != nullptr) {
         *replyNo = no;
     }
@@ -170,8 +177,8 @@ void TFavouriteProc::NewFavouriteGroup() {
     }
     const std::optional<std::string> name = bytesOf(input.GetValue());
     if (!name) {
-        box(QStringLiteral("The name holds characters the server cannot store"),
-            text(CaptionError), MB_ICONSTOP);
+        box(QStringLiteral("The name holds characters the server cannot store"), text(CaptionError),
+            MB_ICONSTOP);
         return;
     }
     int32_t groupNo = 0;
@@ -205,8 +212,8 @@ void TFavouriteProc::RenameFavouriteGroup() {
     }
     const std::optional<std::string> name = bytesOf(input.GetValue());
     if (!name) {
-        box(QStringLiteral("The name holds characters the server cannot store"),
-            text(CaptionError), MB_ICONSTOP);
+        box(QStringLiteral("The name holds characters the server cannot store"), text(CaptionError),
+            MB_ICONSTOP);
         return;
     }
     if (!runFavouriteJob(
@@ -377,51 +384,23 @@ void TFavouriteProc::DeleteFavouriteLinks() {
         list += (list.empty() ? "" : ",") + std::to_string(no);
     }
     const QPointer<TFavouriteProc> self(this);
-    const QPointer<QWidget> panel(panel_);
     StartTransferOnMain(
         *main, "Delete", nullptr,
         [self, list, linkNos](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& request = *thread->GetRequestPacket();
-            request.Init(3, 9);
-            request.GetParams().WriteLongStringByName(list, "NO");
-            if (client.SendPacket(request) != trOk) {
-                if (!thread->Terminated()) {
-                    ReportSendFailure(thread, "SUB_CLI_DEL_FAVOURITE_TASK", "Cannot delete");
-                }
-                return;
-            }
-            TCmdPacket& reply = *thread->GetReplyPacket();
-            client.ReceivePacket(reply);
-            thread->Disconnect();
-            if (thread->Terminated()) {
-                return;
-            }
-            if (reply.Status != 1) {
-                ReportReplyFailure(thread, reply.Status, "Delete Favourite Task - ", "Cannot delete");
-                return;
-            }
-            TTransThread::SetResult(thread, TTransThread::resDone);
-            thread->SyncMethod([&] {
-                if (self) {
-                    self->removeLinks(linkNos);
-                }
-            });
-        },
-        [panel](TSockThread*) {
-            if (panel) {
-                panel->setEnabled(false);
+            int32_t unused = 0;
+            if (SendFavouriteRequest(
+                    thread, 9,
+                    [&list](TStreamData& params) { params.WriteLongStringByName(list, "NO"); },
+                    "Delete Favourite Task - ", "SUB_CLI_DEL_FAVOURITE_TASK", "Cannot delete",
+                    unused)) {
+                thread->SyncMethod([&] {
+                    if (self) {
+                        self->removeLinks(linkNos);
+                    }
+                });
             }
         },
-        [panel](TSockThread*) {
-            if (panel) {
-                panel->setEnabled(true);
-            }
-        });
+        PanelStep(panel_, false), PanelStep(panel_, true));
 }
 
 void TFavouriteProc::removeLinks(const std::vector<int32_t>& linkNos) {
@@ -441,7 +420,8 @@ void TFavouriteProc::FavouriteTreeMouseMove(const QPoint& pos) {
     if (node != nullptr) {
         const QRect row = tree_->visualItemRect(node);
         const int textLeft = row.left() + tree_->iconSize().width() + 4;
-        const int textRight = textLeft + QFontMetrics(tree_->font()).horizontalAdvance(node->text(0)) + 6;
+        const int textRight
+            = textLeft + QFontMetrics(tree_->font()).horizontalAdvance(node->text(0)) + 6;
         if (pos.x() >= textLeft && pos.x() <= textRight) {
             if (const TFavouriteGroup* group = node->Group()) {
                 shown = plat::AnsiCodec::ToUnicode(group->GroupName);
@@ -460,5 +440,6 @@ void TFavouriteProc::FavouriteTreeMouseMove(const QPoint& pos) {
     QToolTip::hideText();
     hint_ = shown;
     // Names and filters of public favourites come from other users: plain text only.
-    tree_->setToolTip(shown.isEmpty() ? QString() : Qt::convertFromPlainText(shown, Qt::WhiteSpacePre));
+    tree_->setToolTip(
+        shown.isEmpty() ? QString() : Qt::convertFromPlainText(shown, Qt::WhiteSpacePre));
 }

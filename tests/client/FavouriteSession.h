@@ -17,9 +17,9 @@
 #include "tests/client/FakeFavouriteWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/SampleContainers.h"
-#include "tests/peer/SampleRepository.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -124,8 +124,8 @@ protected:
         for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree_)); *it; ++it) {
             const auto* node = static_cast<TFavouriteItem*>(*it);
             if (node->Level() != flChange) {
-                lines.push_back(std::string(size_t(node->Level()) * 2, ' ')
-                    + node->text(0).toStdString());
+                lines.push_back(
+                    std::string(size_t(node->Level()) * 2, ' ') + node->text(0).toStdString());
             }
         }
         return lines;

@@ -54,7 +54,8 @@ TEST(AddFavourite, TheChangesBoxRulesTheRest) {
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("My Favourites"));
     dialog.SetLink(ContainerLink(true, true));
     EXPECT_FALSE(dialog.IsAddMode());
-    EXPECT_EQ(dialog.etLinkAddr->text(), QString::fromStdString(ContainerLink(true, true).GetAddress()));
+    EXPECT_EQ(
+        dialog.etLinkAddr->text(), QString::fromStdString(ContainerLink(true, true).GetAddress()));
     EXPECT_EQ(dialog.memFilter->toPlainText(), QStringLiteral("+bob\n-carol"));
     EXPECT_TRUE(dialog.chkChanges->isEnabled());
     EXPECT_TRUE(dialog.chkSubChanges->isEnabled());
@@ -118,11 +119,11 @@ TEST(AddFavourite, ADropMakesTheLinkOfItsSource) {
     TFavouriteDropSource rootEnded = directory;
     rootEnded.DirAddress += "\\";
     for (const Case& c : {
-             Case { "container", container, fkContainer, "Spec", "Apollo\\Design\\Spec\\",
-                 "0|4|5|" },
+             Case {
+                 "container", container, fkContainer, "Spec", "Apollo\\Design\\Spec\\", "0|4|5|" },
              Case { "directory", directory, fkRepository, "Scans", "Docs\\My Scans\\", "" },
-             Case { "directory ending in \\", rootEnded, fkRepository, "Scans",
-                 "Docs\\My Scans\\", "" },
+             Case { "directory ending in \\", rootEnded, fkRepository, "Scans", "Docs\\My Scans\\",
+                 "" },
              Case { "no container", nothing, fkNone, "", "", "" },
              Case { "no directory", noDirectory, fkNone, "", "", "" },
          }) {

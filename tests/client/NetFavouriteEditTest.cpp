@@ -81,8 +81,7 @@ TEST_F(FavouriteEdit, GroupJobsSendTheirFieldsAndTheTreeFollows) {
                 tree_.setCurrentItem(Node("Zulu", flGroup));
                 return std::unique_ptr<WhenShown<TfrmInput>>();
             },
-            7,
-            Int(first, "NO"), { "My picks" } },
+            7, Int(first, "NO"), { "My picks" } },
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -127,7 +126,8 @@ TEST_F(FavouriteEdit, GroupChangesThatCannotBeMadeSendNothing) {
         SCOPED_TRACE(std::string(c.node ? c.node : "none") + (c.rename ? " rename" : " delete"));
         tree_.setCurrentItem(nullptr);
         if (c.node != nullptr) {
-            tree_.setCurrentItem(Node(c.node, flGroup) ? Node(c.node, flGroup) : Node(c.node, flLink));
+            tree_.setCurrentItem(
+                Node(c.node, flGroup) ? Node(c.node, flGroup) : Node(c.node, flLink));
         }
         window_.boxes.clear();
         c.rename ? proc_->RenameFavouriteGroup() : proc_->DeleteFavouriteGroup();
@@ -152,7 +152,8 @@ TEST_F(FavouriteEdit, AFailedGroupJobIsReportedAndLeavesTheTree) {
         { "refused", { peer::Step::Reply(peer::ReplyPacket(3, 6, 0, std::nullopt)) },
             "Error : Rename Favourite Group - Zulu", "Error: Fail Rename Group" },
         { "dropped mid-frame",
-            { peer::Step::Reply(peer::ReplyPacket(3, 6, 1, std::nullopt), peer::Fault::CloseInBody) },
+            { peer::Step::Reply(
+                peer::ReplyPacket(3, 6, 1, std::nullopt), peer::Fault::CloseInBody) },
             "Error : Rename Favourite Group - Zulu", "Error: Fail Rename Group" },
         { "silent", {}, "", "" },
     };
@@ -189,8 +190,8 @@ TEST_F(FavouriteEdit, AFailedGroupJobIsReportedAndLeavesTheTree) {
 TEST_F(FavouriteEdit, DropsNeedAnOwnGroupAndASelection) {
     window_.dragSource = &dragSource_;
     window_.drop = { TFavouriteDropSource::ContainerTree, peer::sample::ApolloMainPrjNo,
-        peer::sample::ApolloPrjNo, 5, "Container 5", "Apollo\\Container 1\\Container 5",
-        "0|1|5", {}, {}, {} };
+        peer::sample::ApolloPrjNo, 5, "Container 5", "Apollo\\Container 1\\Container 5", "0|1|5",
+        {}, {}, {} };
     const std::string groupFirst = "Please drop it to Favourite Group.\r\nIf you do not have a "
                                    "group, please create group first";
     struct Case {
@@ -237,7 +238,8 @@ TEST_F(FavouriteEdit, DropsNeedAnOwnGroupAndASelection) {
     window_.boxes.clear();
     tree_.collapseAll();
     Drop(nullptr);
-    EXPECT_EQ(window_.boxes, QStringList { QString::fromStdString("Error: " + groupFirst + " 16") });
+    EXPECT_EQ(
+        window_.boxes, QStringList { QString::fromStdString("Error: " + groupFirst + " 16") });
     tree_.expandAll();
 
     // Not from the active project window's trees: nothing at all.
@@ -251,8 +253,8 @@ TEST_F(FavouriteEdit, DropsNeedAnOwnGroupAndASelection) {
 TEST_F(FavouriteEdit, ADroppedContainerIsStoredWatchedAndJoinsItsGroup) {
     window_.dragSource = &dragSource_;
     window_.drop = { TFavouriteDropSource::ContainerTree, peer::sample::ApolloMainPrjNo,
-        peer::sample::ApolloPrjNo, 5, "Container 5", "Apollo\\Container 1\\Container 5",
-        "0|1|5", {}, {}, {} };
+        peer::sample::ApolloPrjNo, 5, "Container 5", "Apollo\\Container 1\\Container 5", "0|1|5",
+        {}, {}, {} };
     EXPECT_TRUE(proc_->AcceptsDrag(&dragSource_));
     EXPECT_EQ(window_.calls.back(), "front");
     const int32_t next = store_->nextNo;
@@ -268,8 +270,8 @@ TEST_F(FavouriteEdit, ADroppedContainerIsStoredWatchedAndJoinsItsGroup) {
     EXPECT_EQ(Hex(Requests(8).front()),
         Hex(Int(0) + Int(MyPicks) + Int(peer::sample::ApolloMainPrjNo)
             + Int(peer::sample::ApolloPrjNo) + Int(5) + Byte(1) + Long("Alpha")
-            + Long("Apollo\\Container 1\\Container 5\\") + Long("0|1|5|") + Bool(true)
-            + Bool(true) + Int(1) + Long("+${me}")));
+            + Long("Apollo\\Container 1\\Container 5\\") + Long("0|1|5|") + Bool(true) + Bool(true)
+            + Int(1) + Long("+${me}")));
     TFavouriteItem* added = Node("Alpha", flLink);
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->Link()->LinkNo, next);
@@ -315,8 +317,8 @@ TEST_F(FavouriteEdit, ModifyingALinkSendsItAndAFailureKeepsTheInput) {
     EXPECT_EQ(Hex(Requests(10).back()),
         Hex(Int(20 + peer::sample::AliceNo) + Int(MyPicks) + Int(peer::sample::ApolloMainPrjNo)
             + Int(peer::sample::ApolloPrjNo) + Int(3) + Byte(1) + Long("   ")
-            + Long("Apollo\\Container 1\\Container 3\\") + Long("0|1|3|") + Bool(true)
-            + Bool(false) + Int(0)));
+            + Long("Apollo\\Container 1\\Container 3\\") + Long("0|1|3|") + Bool(true) + Bool(false)
+            + Int(0)));
     EXPECT_NE(Node("   ", flLink), nullptr) << "a name of spaces is a name";
 }
 
@@ -359,8 +361,8 @@ TEST_F(FavouriteEdit, APushDuringPendingJobsFindsTheNodesAgain) {
         });
         poll->start();
     };
-    peer_.SetReply(
-        3, 6, { peer::Step::Reply(peer::ReplyPacket(3, 6, 1, std::nullopt), peer::Fault::SlowBytes) });
+    peer_.SetReply(3, 6,
+        { peer::Step::Reply(peer::ReplyPacket(3, 6, 1, std::nullopt), peer::Fault::SlowBytes) });
     tree_.setCurrentItem(Node("My picks", flGroup));
     const auto answer = AnswerInput(QStringLiteral("Renamed"));
     pushOnRequest(6);
@@ -378,8 +380,8 @@ TEST_F(FavouriteEdit, APushDuringPendingJobsFindsTheNodesAgain) {
     proc_->ModifyFavouriteLink();
     EXPECT_NE(Node("Changed", flLink), nullptr);
 
-    peer_.SetReply(
-        3, 9, { peer::Step::Reply(peer::ReplyPacket(3, 9, 1, std::nullopt), peer::Fault::SlowBytes) });
+    peer_.SetReply(3, 9,
+        { peer::Step::Reply(peer::ReplyPacket(3, 9, 1, std::nullopt), peer::Fault::SlowBytes) });
     window_.answer = IDYES;
     Select({ Node("Container 6", flLink) });
     pushOnRequest(9);

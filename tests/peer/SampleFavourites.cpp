@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace peer {
 
@@ -253,8 +253,8 @@ std::string SampleChangeCheckAnswer(const Packet& request, const FavouriteStore:
         params.Record(PermitRecord(apollo), "PERMIT");
     }
     std::vector<FavouriteLinkSpec> shared;
-    for (const LinkSpec& l : { LinkSpec { 11, 1, 1, true, true }, LinkSpec { 12, 1, 2, false, false },
-             LinkSpec { 13, 1, 0, false, false } }) {
+    for (const LinkSpec& l : { LinkSpec { 11, 1, 1, true, true },
+             LinkSpec { 12, 1, 2, false, false }, LinkSpec { 13, 1, 0, false, false } }) {
         shared.push_back(SampleLink(apollo, l));
     }
     params.Record(SetRecord(apollo, { { 1, "Apollo" } }, shared, start, now, since), "PUB");
@@ -266,10 +266,11 @@ std::string SampleChangeCheckAnswer(const Packet& request, const FavouriteStore:
 namespace {
 
 // The status and parameters of one editing command against the user's favourites.
-using Edit = std::function<int8_t(FavouriteStore& store, FavouriteStore::Own& own,
-    const Packet& request, RecordWriter& reply)>;
+using Edit = std::function<int8_t(
+    FavouriteStore& store, FavouriteStore::Own& own, const Packet& request, RecordWriter& reply)>;
 
-void InstallEdit(TestPeer& peer, const std::shared_ptr<FavouriteStore>& store, uint16_t sub, Edit edit) {
+void InstallEdit(
+    TestPeer& peer, const std::shared_ptr<FavouriteStore>& store, uint16_t sub, Edit edit) {
     peer.SetResponder(3, sub, [store, edit](const Packet& request) {
         RecordWriter reply;
         int8_t status;
@@ -318,66 +319,76 @@ std::shared_ptr<FavouriteStore> InstallSampleFavourites(TestPeer& peer) {
         }
         return Script { Step::Reply(ReplyTo(request, 1, answer)) };
     });
-    InstallEdit(peer, store, 5, [](FavouriteStore& s, FavouriteStore::Own& own, const Packet& r, RecordWriter& reply) -> int8_t {
-        const std::string name = NamedText(ParamsOf(r), "NAME");
-        if (name.empty()) {
-            return 0;
-        }
-        own.groups.push_back({ s.nextNo, name });
-        reply.Integer(s.nextNo++, "NO");
-        return 1;
-    });
-    InstallEdit(peer, store, 6, [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
-        const auto fields = ParamsOf(r);
-        FavouriteGroupSpec* group = FindGroup(own, NamedInt(fields, "NO"));
-        if (group == nullptr) {
-            return 0;
-        }
-        group->name = NamedText(fields, "NAME");
-        return 1;
-    });
-    InstallEdit(peer, store, 7, [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
-        const int32_t no = NamedInt(ParamsOf(r), "NO");
-        const bool holdsLinks = std::any_of(own.links.begin(), own.links.end(),
-            [no](const FavouriteLinkSpec& l) { return l.groupNo == no; });
-        if (FindGroup(own, no) == nullptr || holdsLinks) {
-            return 0;
-        }
-        std::erase_if(own.groups, [no](const FavouriteGroupSpec& g) { return g.no == no; });
-        return 1;
-    });
-    InstallEdit(peer, store, 8, [](FavouriteStore& s, FavouriteStore::Own& own, const Packet& r, RecordWriter& reply) -> int8_t {
-        std::optional<FavouriteLinkSpec> link = ReadLinkRequest(r);
-        if (!link || link->linkNo != 0 || FindGroup(own, link->groupNo) == nullptr) {
-            return 0;
-        }
-        link->linkNo = s.nextNo++;
-        own.links.push_back(*link);
-        reply.Integer(link->linkNo, "NO");
-        return 1;
-    });
-    InstallEdit(peer, store, 9, [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
-        std::string list = NamedText(ParamsOf(r), "NO") + ",";
-        std::vector<int32_t> numbers;
-        for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos; at = comma + 1) {
-            numbers.push_back(std::atoi(list.substr(at, comma - at).c_str()));
-        }
-        std::erase_if(own.links, [&](const FavouriteLinkSpec& l) {
-            return std::find(numbers.begin(), numbers.end(), l.linkNo) != numbers.end();
+    InstallEdit(peer, store, 5,
+        [](FavouriteStore& s, FavouriteStore::Own& own, const Packet& r,
+            RecordWriter& reply) -> int8_t {
+            const std::string name = NamedText(ParamsOf(r), "NAME");
+            if (name.empty()) {
+                return 0;
+            }
+            own.groups.push_back({ s.nextNo, name });
+            reply.Integer(s.nextNo++, "NO");
+            return 1;
         });
-        return 1;
-    });
-    InstallEdit(peer, store, 10, [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
-        const std::optional<FavouriteLinkSpec> link = ReadLinkRequest(r);
-        const auto it = link ? std::find_if(own.links.begin(), own.links.end(),
-                                   [&](const FavouriteLinkSpec& l) { return l.linkNo == link->linkNo; })
-                             : own.links.end();
-        if (it == own.links.end()) {
-            return 0;
-        }
-        *it = *link;
-        return 1;
-    });
+    InstallEdit(peer, store, 6,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            const auto fields = ParamsOf(r);
+            FavouriteGroupSpec* group = FindGroup(own, NamedInt(fields, "NO"));
+            if (group == nullptr) {
+                return 0;
+            }
+            group->name = NamedText(fields, "NAME");
+            return 1;
+        });
+    InstallEdit(peer, store, 7,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            const int32_t no = NamedInt(ParamsOf(r), "NO");
+            const bool holdsLinks = std::any_of(own.links.begin(), own.links.end(),
+                [no](const FavouriteLinkSpec& l) { return l.groupNo == no; });
+            if (FindGroup(own, no) == nullptr || holdsLinks) {
+                return 0;
+            }
+            std::erase_if(own.groups, [no](const FavouriteGroupSpec& g) { return g.no == no; });
+            return 1;
+        });
+    InstallEdit(peer, store, 8,
+        [](FavouriteStore& s, FavouriteStore::Own& own, const Packet& r,
+            RecordWriter& reply) -> int8_t {
+            std::optional<FavouriteLinkSpec> link = ReadLinkRequest(r);
+            if (!link || link->linkNo != 0 || FindGroup(own, link->groupNo) == nullptr) {
+                return 0;
+            }
+            link->linkNo = s.nextNo++;
+            own.links.push_back(*link);
+            reply.Integer(link->linkNo, "NO");
+            return 1;
+        });
+    InstallEdit(peer, store, 9,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            std::string list = NamedText(ParamsOf(r), "NO") + ",";
+            std::vector<int32_t> numbers;
+            for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
+                 at = comma + 1) {
+                numbers.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+            }
+            std::erase_if(own.links, [&](const FavouriteLinkSpec& l) {
+                return std::find(numbers.begin(), numbers.end(), l.linkNo) != numbers.end();
+            });
+            return 1;
+        });
+    InstallEdit(peer, store, 10,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            const std::optional<FavouriteLinkSpec> link = ReadLinkRequest(r);
+            const auto it = link
+                ? std::find_if(own.links.begin(), own.links.end(),
+                    [&](const FavouriteLinkSpec& l) { return l.linkNo == link->linkNo; })
+                : own.links.end();
+            if (it == own.links.end()) {
+                return 0;
+            }
+            *it = *link;
+            return 1;
+        });
     return store;
 }
 
