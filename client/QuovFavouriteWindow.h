@@ -1,9 +1,9 @@
 #pragma once
 
 // The main window as the favourites see it.
+#include "client/detail/srcPrjDetail.h"
 #include "client/messaging/srcFavouriteWindow.h"
 #include "client/shell/srcAlert.h"
-#include "client/detail/srcPrjDetail.h"
 #include "client/shell/srcClientMain.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeNodes.h"

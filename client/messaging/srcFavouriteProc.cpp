@@ -12,10 +12,10 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QHelpEvent>
-#include <QMouseEvent>
-#include <QToolTip>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>

@@ -352,11 +352,13 @@ TEST_F(Favourites, MenusFollowTheNodeAndTheList) {
         bool group;
         bool link;
     };
-    for (const Case& c : { Case { nullptr, false, false, false, false },
-             Case { static_cast<TFavouriteItem*>(tree.topLevelItem(0)), false, false, false, false },
-             Case { static_cast<TFavouriteItem*>(change->parent()->parent()), false, false, true, false },
-             Case { static_cast<TFavouriteItem*>(change->parent()), true, false, false, true },
-             Case { change, true, true, false, false } }) {
+    for (const Case& c :
+        { Case { nullptr, false, false, false, false },
+            Case { static_cast<TFavouriteItem*>(tree.topLevelItem(0)), false, false, false, false },
+            Case { static_cast<TFavouriteItem*>(change->parent()->parent()), false, false, true,
+                false },
+            Case { static_cast<TFavouriteItem*>(change->parent()), true, false, false, true },
+            Case { change, true, true, false, false } }) {
         Proc().UpdateFavouriteMenu(c.node);
         EXPECT_FALSE(Proc().piGotoTask->isVisible());
         EXPECT_EQ(Proc().piOpen->isEnabled(), c.open);
@@ -433,15 +435,16 @@ TEST_F(Favourites, SigningOutForgetsEverything) {
 
 TEST_F(Favourites, HintsFollowTheTextUnderTheMouseAsPlainText) {
     Push push;
-    push.my = SetBytes({ { 4, "<b>Mine</b>" } },
-        { Watched(3, "Spec|1", { At(3, "Spec", "20261214090000") }) });
+    push.my = SetBytes(
+        { { 4, "<b>Mine</b>" } }, { Watched(3, "Spec|1", { At(3, "Spec", "20261214090000") }) });
     Answer(push);
     auto* group = static_cast<TFavouriteItem*>(tree.topLevelItem(0)->child(0));
     auto* link = static_cast<TFavouriteItem*>(group->child(0));
     auto* change = static_cast<TFavouriteItem*>(link->child(0));
     const auto shown = [](std::string text) {
         QString hint = QString::fromStdString(text);
-        return hint.replace(QLatin1Char('|'), QLatin1Char(':')).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        return hint.replace(QLatin1Char('|'), QLatin1Char(':'))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     };
     const auto onText = [&](QTreeWidgetItem* node) {
         const QRect row = tree.visualItemRect(node);
