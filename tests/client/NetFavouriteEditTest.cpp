@@ -1,3 +1,5 @@
+#include "platform/ui/DragScroll.h"
+#include "platform/ui/ViewDrag.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/FavouriteSession.h"
 
@@ -241,6 +243,16 @@ TEST_F(FavouriteEdit, DropsNeedAnOwnGroupAndASelection) {
     EXPECT_EQ(
         window_.boxes, QStringList { QString::fromStdString("Error: " + groupFirst + " 16") });
     tree_.expandAll();
+
+    // A real drag carries a drag object that names its source view.
+    QTreeWidget sourceView;
+    TMyDragObject dragObject;
+    dragObject.SourceView = &sourceView;
+    window_.dragSource = &sourceView;
+    bool accept = false;
+    plat::ViewDrag::Of(&tree_)->OnDragOver(
+        &tree_, &dragObject, At(Node("My picks", flGroup)), plat::dsDragMove, accept);
+    EXPECT_TRUE(accept);
 
     // Not from the active project window's trees: nothing at all.
     window_.dragSource = nullptr;
