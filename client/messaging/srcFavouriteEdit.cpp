@@ -169,16 +169,25 @@ TFavouriteItem* TFavouriteProc::editableGroup() {
 
 // Groups --------------------------------------------------------------------------------
 
-void TFavouriteProc::NewFavouriteGroup() {
+std::optional<std::string> TFavouriteProc::askGroupName(
+    const QString& caption, const QString& initial) {
     TfrmInput input(window_.DialogParent());
-    input.SetTitle(QStringLiteral("Create New Group"), QStringLiteral("Please Insert Name"));
+    input.SetTitle(caption, QStringLiteral("Please Insert Name"));
+    input.SetValue(initial);
     if (input.ShowPseudoModal() != mrOk) {
-        return;
+        return std::nullopt;
     }
-    const std::optional<std::string> name = bytesOf(input.GetValue());
+    std::optional<std::string> name = bytesOf(input.GetValue());
     if (!name) {
         box(QStringLiteral("The name holds characters the server cannot store"), text(CaptionError),
             MB_ICONSTOP);
+    }
+    return name;
+}
+
+void TFavouriteProc::NewFavouriteGroup() {
+    const std::optional<std::string> name = askGroupName(QStringLiteral("Create New Group"), {});
+    if (!name) {
         return;
     }
     int32_t groupNo = 0;
@@ -203,17 +212,9 @@ void TFavouriteProc::RenameFavouriteGroup() {
         return;
     }
     const int32_t groupNo = node->Group()->GroupNo;
-    TfrmInput input(window_.DialogParent());
-    input.SetTitle(QStringLiteral("Rename"), QStringLiteral("Please Insert Name"));
-    input.SetValue(node->text(0));
-    node = nullptr; // the dialog's wait may see the tree rebuilt
-    if (input.ShowPseudoModal() != mrOk) {
-        return;
-    }
-    const std::optional<std::string> name = bytesOf(input.GetValue());
+    // The dialog's wait may see the tree rebuilt: the node is not used after it.
+    const std::optional<std::string> name = askGroupName(QStringLiteral("Rename"), node->text(0));
     if (!name) {
-        box(QStringLiteral("The name holds characters the server cannot store"), text(CaptionError),
-            MB_ICONSTOP);
         return;
     }
     if (!runFavouriteJob(
@@ -228,7 +229,7 @@ void TFavouriteProc::RenameFavouriteGroup() {
     }
     if (TFavouriteItem* renamed = FindGroupNode(nullptr, groupNo, false)) {
         renamed->Group()->GroupName = *name;
-        renamed->setText(0, input.GetValue());
+        renamed->setText(0, plat::AnsiCodec::ToUnicode(*name));
         sortOwnGroups();
     }
 }

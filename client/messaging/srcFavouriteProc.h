@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,8 @@ private:
     bool runFavouriteJob(const std::string& caption, uint16_t subCmd,
         std::function<void(TStreamData&)> fields, const std::string& operation,
         const std::string& command, const std::string& failureText, int32_t* replyNo = nullptr);
+    // The name typed into the input dialog; none when cancelled or not in the code page.
+    std::optional<std::string> askGroupName(const QString& caption, const QString& initial);
     // The selected group that may change, after the box that says why not.
     TFavouriteItem* editableGroup();
     TFavouriteItem* findLinkNode(int32_t linkNo, bool isPublic) const;
