@@ -5,6 +5,13 @@
 // Makes the main window's detail windows: a project window over a new task-control window.
 // The coordination and search views have no task-tree windows of their own yet, so none of
 // those opens.
+class TfrmPrjDetail;
+class TRepositoryTab;
+
+// The Repository tab of a project window, its controller made for the window.
+std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
+    TfrmPrjDetail& window, const TDetailEnvironment& env);
+
 class TDetailFormFactory : public TDetailViewFactory {
 public:
     explicit TDetailFormFactory(TDetailEnvironment environment);
