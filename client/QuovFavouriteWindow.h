@@ -3,11 +3,16 @@
 // The main window as the favourites see it.
 #include "client/detail/srcPrjDetail.h"
 #include "client/messaging/srcFavouriteWindow.h"
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoTree.h"
+#include "client/repository/srcRepoTreeView.h"
+#include "client/repository/srcRepository.h"
 #include "client/shell/srcAlert.h"
 #include "client/shell/srcClientMain.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/AppAddress.h"
 #include "foundation/Packet.h"
 #include "platform/ui/TaskPaths.h"
 
@@ -52,17 +57,30 @@ public:
     }
 
     TMyModalParentForm* DialogParent() override { return &window_; }
-    // The server directory tree joins once the project window has a Repository tab.
     TFavouriteDropSource DropSource(const QObject* source) override {
         TFavouriteDropSource drop;
         auto* project = dynamic_cast<TfrmPrjDetail*>(window_.ActiveDetailView());
         TfrmTaskControl* ctrl = project ? project->GetCtrlForm() : nullptr;
-        if (ctrl == nullptr || source == nullptr || source != ctrl->tvCtrlTasks) {
+        if (ctrl == nullptr || source == nullptr) {
+            return drop;
+        }
+        drop.MainPrjNo = ctrl->Project.MainPrjNo;
+        drop.PrjNo = ctrl->Project.PrjNo;
+        auto* repo = dynamic_cast<TRepoProcess*>(project->RepoProc.get());
+        const TRepoTabPage* page = repo ? repo->View() : nullptr;
+        if (page != nullptr && source == page->tvFilteredSvrDir) {
+            drop.Kind = TFavouriteDropSource::DirectoryTree;
+            if (TRepoDirInfo* dir = DirOfIndex(page->tvFilteredSvrDir->currentIndex())) {
+                drop.DirName = dir->Name;
+                drop.DirAddress = repo->GetDirectoryAddress(FullNodeOf(dir));
+                drop.RepoRootAddress = BuildRepoAddressRoot(drop.MainPrjNo, drop.PrjNo);
+            }
+            return drop;
+        }
+        if (source != ctrl->tvCtrlTasks) {
             return drop;
         }
         drop.Kind = TFavouriteDropSource::ContainerTree;
-        drop.MainPrjNo = ctrl->Project.MainPrjNo;
-        drop.PrjNo = ctrl->Project.PrjNo;
         const TTaskViewNode* node = ctrl->tvCtrlTasks->CurrentNode();
         if (const TTaskInfo* task = node ? node->Record() : nullptr) {
             drop.TaskNo = task->No;
