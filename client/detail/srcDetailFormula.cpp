@@ -209,6 +209,7 @@ TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
 class TDetailFormula : private TDetailFormulaParts, public TFormulaProcess {
 public:
     explicit TDetailFormula(TfrmDetail& window);
+    ~TDetailFormula() override;
 
 private:
     void gdDataDblClick();
@@ -218,34 +219,35 @@ private:
     void bindMenus();
 
     TfrmDetail& window_;
+    // Every connection and event filter of the controller ends with it; the controls
+    // belong to the window and may outlive it.
+    QObject context_;
 };
 
-// Enter and Esc in the two value boxes.
-class TValueKeys : public QObject {
+// The events of the tab's controls that Qt gives no signal for: keys of the value boxes,
+// the in-place editor's exit and the global list's tips.
+class TControlEvents : public QObject {
 public:
-    TValueKeys(QObject* parent, std::function<bool(QLineEdit*, QKeyEvent*)> onKey)
-        : QObject(parent)
-        , onKey_(std::move(onKey)) { }
+    explicit TControlEvents(QObject* parent)
+        : QObject(parent) { }
+
+    std::function<bool(QLineEdit*, QKeyEvent*)> onKey;
+    std::function<bool(QHelpEvent*)> onTip;
+    QWidget* hideOnExit = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            return onKey_(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyPress && onKey) {
+            return onKey(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
         }
-        if (event->type() == QEvent::FocusOut && watched == parent()) {
-            static_cast<QWidget*>(watched)->hide(); // etFormulaCell exit
+        if (event->type() == QEvent::FocusOut && watched == hideOnExit) {
+            hideOnExit->hide();
         }
         if (event->type() == QEvent::ToolTip && onTip) {
             return onTip(static_cast<QHelpEvent*>(event));
         }
         return false;
     }
-
-public:
-    std::function<bool(QHelpEvent*)> onTip;
-
-private:
-    std::function<bool(QLineEdit*, QKeyEvent*)> onKey_;
 };
 
 TDetailFormula::TDetailFormula(TfrmDetail& window)
@@ -298,10 +300,13 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
                                           || event->key() == Qt::Key_Enter
                                           || event->key() == Qt::Key_Escape);
     };
-    Ui.etFormulaCell->installEventFilter(new TValueKeys(Ui.etFormulaCell, valueKeys));
-    Ui.etFormulaValue->installEventFilter(new TValueKeys(Ui.etFormulaCell, valueKeys));
+    auto* keys = new TControlEvents(&context_);
+    keys->onKey = valueKeys;
+    keys->hideOnExit = Ui.etFormulaCell;
+    Ui.etFormulaCell->installEventFilter(keys);
+    Ui.etFormulaValue->installEventFilter(keys);
 
-    auto* tips = new TValueKeys(Ui.lvGlobal, [](QLineEdit*, QKeyEvent*) { return false; });
+    auto* tips = new TControlEvents(&context_);
     tips->onTip = [this](QHelpEvent* help) {
         QTreeWidgetItem* item = Ui.lvGlobal->itemAt(help->pos());
         const QString tip = GetGlobalInfoTip(item);
@@ -310,24 +315,38 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
         return true;
     };
     Ui.lvGlobal->viewport()->installEventFilter(tips);
-    QObject::connect(Ui.lvGlobal, &QTreeWidget::currentItemChanged, Ui.lvGlobal,
+    QObject::connect(Ui.lvGlobal, &QTreeWidget::currentItemChanged, &context_,
         [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
             HighlightGlobalRefs(previous, false);
             HighlightGlobalRefs(current, true);
         });
 
-    QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, btnReloadFormulaGrid,
+    QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, &context_,
         [this] { Rebuild(); });
-    QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked,
-        Ui.btnSaveFormulaGrid, [this] { Save(); });
-    QObject::connect(imgFormulaMsgClose, &QToolButton::clicked, imgFormulaMsgClose,
+    QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked, &context_, [this] { Save(); });
+    QObject::connect(imgFormulaMsgClose, &QToolButton::clicked, &context_,
         [this] { Ui.pnlFormulaMsg->hide(); });
     bindMenus();
 }
 
+TDetailFormula::~TDetailFormula() {
+    for (plat::StringGrid* grid : { Ui.gdData, Ui.gdSummary }) {
+        grid->OnDrawCell = nullptr;
+        grid->OnSelectCell = nullptr;
+        grid->OnTopLeftChanged = nullptr;
+        grid->OnColumnResize = nullptr;
+        grid->OnMouseDown = nullptr;
+        grid->OnMouseUp = nullptr;
+        grid->OnKeyDown = nullptr;
+        grid->OnKeyUp = nullptr;
+        grid->OnDblClick = nullptr;
+    }
+}
+
 void TDetailFormula::bindMenus() {
-    const auto item = [](QMenu* menu, const QString& caption, std::function<void()> onClick) {
-        QObject::connect(menu->addAction(caption), &QAction::triggered, menu, std::move(onClick));
+    const auto item = [this](QMenu* menu, const QString& caption, std::function<void()> onClick) {
+        QObject::connect(
+            menu->addAction(caption), &QAction::triggered, &context_, std::move(onClick));
     };
     item(popFormulaData, QStringLiteral("Edit Cell"), [this] { gdDataDblClick(); });
     popFormulaData->addSeparator();

@@ -281,6 +281,7 @@ void TFormulaProcess::LoadGlobalFormulas() {
         item->setText(0, ansi(global->FormulaText->Name));
         item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(global.get())));
         globals_.push_back(std::move(global));
+        DrawGlobalItem(item);
     }
 }
 
@@ -497,10 +498,17 @@ void TFormulaProcess::activateSelection() {
 
 // --- global list ---
 
-QColor TFormulaProcess::GlobalItemColor(QTreeWidgetItem* item) const {
+void TFormulaProcess::DrawGlobalItem(QTreeWidgetItem* item) const {
     const TGlobalFormulaCell* global = GlobalOf(item);
-    return global && global->ErrorStatus != 0 ? c_.lvGlobal->palette().color(QPalette::Disabled, QPalette::Text)
-                                              : c_.lvGlobal->palette().color(QPalette::Text);
+    if (!global) {
+        return;
+    }
+    const QPalette& palette = c_.lvGlobal->palette();
+    const QColor colour = global->ErrorStatus != 0 ? palette.color(QPalette::Disabled, QPalette::Text)
+                                                   : palette.color(QPalette::Text);
+    for (int col = 0; col < 2; ++col) {
+        item->setForeground(col, colour);
+    }
 }
 
 void TFormulaProcess::HighlightGlobalRefs(QTreeWidgetItem* item, bool selected) {

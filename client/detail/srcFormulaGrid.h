@@ -166,7 +166,8 @@ public:
     // Drawing.
     void DrawSummaryCell(int col, int row, const QRect& rect, bool selected, QPainter& canvas);
     void DrawDataCell(int col, int row, const QRect& rect, bool selected, QPainter& canvas);
-    QColor GlobalItemColor(QTreeWidgetItem* item) const;
+    // Grey for a global formula with a reference error, else the list's text colour.
+    void DrawGlobalItem(QTreeWidgetItem* item) const;
     void HighlightGlobalRefs(QTreeWidgetItem* item, bool selected);
     QString GetGlobalInfoTip(QTreeWidgetItem* item) const;
     // The summary grid's hint for the cell; empty cancels it.
