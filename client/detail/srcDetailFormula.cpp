@@ -258,15 +258,15 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
     plat::StringGrid& summary = *Ui.gdSummary;
     data.OnDrawCell = [this](plat::StringGrid*, int col, int row, const QRect& rect, bool selected,
                           QPainter& canvas) { DrawDataCell(col, row, rect, selected, canvas); };
-    summary.OnDrawCell = [this](plat::StringGrid*, int col, int row, const QRect& rect,
-                             bool selected, QPainter& canvas) {
-        DrawSummaryCell(col, row, rect, selected, canvas);
-    };
+    summary.OnDrawCell
+        = [this](plat::StringGrid*, int col, int row, const QRect& rect, bool selected,
+              QPainter& canvas) { DrawSummaryCell(col, row, rect, selected, canvas); };
     data.OnSelectCell = [this](plat::StringGrid*, int col, int row) {
         HideCellEditor();
         ShowCellValue(col, row);
     };
-    summary.OnSelectCell = [this](plat::StringGrid*, int col, int row) { UpdateSummaryHint(col, row); };
+    summary.OnSelectCell
+        = [this](plat::StringGrid*, int col, int row) { UpdateSummaryHint(col, row); };
     data.OnTopLeftChanged = [this](plat::StringGrid* grid) {
         SyncTreeScroll();
         SetLeftColumn(grid->LeftCol());
@@ -280,11 +280,12 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
             Selection().BeginSelect(!modifiers.testFlag(Qt::ControlModifier), true);
         }
     };
-    data.OnMouseUp = [this](plat::StringGrid*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
-        if (button == Qt::LeftButton) {
-            Selection().EndSelect();
-        }
-    };
+    data.OnMouseUp
+        = [this](plat::StringGrid*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
+              if (button == Qt::LeftButton) {
+                  Selection().EndSelect();
+              }
+          };
     data.OnKeyDown = [this](plat::StringGrid*, int key, Qt::KeyboardModifiers modifiers,
                          const QString& text) { gdDataKeyDown(key, modifiers, text); };
     data.OnKeyUp = [this](plat::StringGrid*, int key, Qt::KeyboardModifiers, const QString&) {
@@ -296,9 +297,9 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
 
     const auto valueKeys = [this](QLineEdit* box, QKeyEvent* event) {
         etFormulaValueKeyDown(box, event);
-        return event->isAccepted() && (event->key() == Qt::Key_Return
-                                          || event->key() == Qt::Key_Enter
-                                          || event->key() == Qt::Key_Escape);
+        return event->isAccepted()
+            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                || event->key() == Qt::Key_Escape);
     };
     auto* keys = new TControlEvents(&context_);
     keys->onKey = valueKeys;
@@ -321,11 +322,10 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
             HighlightGlobalRefs(current, true);
         });
 
-    QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, &context_,
-        [this] { Rebuild(); });
+    QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, &context_, [this] { Rebuild(); });
     QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked, &context_, [this] { Save(); });
-    QObject::connect(imgFormulaMsgClose, &QToolButton::clicked, &context_,
-        [this] { Ui.pnlFormulaMsg->hide(); });
+    QObject::connect(
+        imgFormulaMsgClose, &QToolButton::clicked, &context_, [this] { Ui.pnlFormulaMsg->hide(); });
     bindMenus();
 }
 
@@ -352,12 +352,14 @@ void TDetailFormula::bindMenus() {
     popFormulaData->addSeparator();
     item(popFormulaData, QStringLiteral("Cut"), [this] { CutSelected(); });
     item(popFormulaData, QStringLiteral("Copy"), [this] { CopySelected(false); });
-    item(popFormulaData, QStringLiteral("Copy with Container name"), [this] { CopySelected(true); });
+    item(
+        popFormulaData, QStringLiteral("Copy with Container name"), [this] { CopySelected(true); });
     item(popFormulaData, QStringLiteral("Paste"), [this] { Paste(); });
     item(popFormulaData, QStringLiteral("Delete"), [this] { piFormulaDeleteClick(); });
     popFormulaData->addSeparator();
     item(popFormulaData, QStringLiteral("Select All"), [this] { SelectAll(); });
-    item(popFormulaData, QStringLiteral("Fit Column to Text"), [this] { FitSelectedDataColumns(); });
+    item(
+        popFormulaData, QStringLiteral("Fit Column to Text"), [this] { FitSelectedDataColumns(); });
 
     item(popFormulaSummary, QStringLiteral("Select All"), [this] { Ui.gdSummary->SelectAll(); });
     item(popFormulaSummary, QStringLiteral("Copy"), [this] { CopySummary(0); });

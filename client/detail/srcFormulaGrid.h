@@ -131,8 +131,8 @@ struct TFormulaSaveRow {
     std::string Values;
 };
 // The (8,48) parameters.
-void WriteFormulaSaveParams(int32_t version, const std::vector<TFormulaSaveRow>& rows,
-    TStreamData& params);
+void WriteFormulaSaveParams(
+    int32_t version, const std::vector<TFormulaSaveRow>& rows, TStreamData& params);
 
 // The Formula tab's logic: the container rows of the left form with their field values
 // under the fields' summaries, the global formulas beside them, editing and saving.

@@ -67,7 +67,8 @@ std::vector<std::string> splitTabs(const std::string& line) {
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        parts.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) {
             return parts;
         }
@@ -120,8 +121,9 @@ void TFormulaProcess::ShowCellEditor(const QString& text) {
     activateSelection();
     const QRect rect = grid.CellRect(grid.Col(), grid.Row());
     QLineEdit& editor = *c_.etFormulaCell;
-    editor.setGeometry(QRect(grid.viewport()->mapTo(editor.parentWidget(), rect.topLeft() + QPoint(2, 2)),
-        QSize(grid.ColWidth(grid.Col()), grid.RowHeight(grid.Row()))));
+    editor.setGeometry(
+        QRect(grid.viewport()->mapTo(editor.parentWidget(), rect.topLeft() + QPoint(2, 2)),
+            QSize(grid.ColWidth(grid.Col()), grid.RowHeight(grid.Row()))));
     editor.show();
     editor.raise();
     editor.setFocus();
@@ -310,7 +312,8 @@ void TFormulaProcess::CopyGlobal(int mode) {
     QTreeWidgetItem* item = c_.lvGlobal->currentItem();
     std::string text;
     if (item && item->isSelected()) {
-        auto* global = reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>());
+        auto* global
+            = reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>());
         const std::string selected = bytes(global->Selected.GetDisplayText());
         const std::string total = bytes(global->Total.GetDisplayText());
         text = mode == 0 ? selected + " | " + total : mode == 1 ? selected : total;
@@ -451,9 +454,10 @@ void TFormulaProcess::AfterSave(const std::vector<TFormulaSaveRow>& saved) {
             if (!container) {
                 continue;
             }
-            const auto row = std::find_if(saved.begin(), saved.end(), [&](const TFormulaSaveRow& r) {
-                return r.PrjNo == container->GetPrjNo() && r.TaskNo == container->No;
-            });
+            const auto row
+                = std::find_if(saved.begin(), saved.end(), [&](const TFormulaSaveRow& r) {
+                      return r.PrjNo == container->GetPrjNo() && r.TaskNo == container->No;
+                  });
             if (row == saved.end()) {
                 continue;
             }
@@ -492,8 +496,8 @@ void TFormulaProcess::restoreRefused() {
                         ? csValue
                         : csError;
                     if (cell.FieldColumn->GridColumn >= 0) {
-                        c_.gdData->SetCell(cell.FieldColumn->GridColumn, cell.GridRow,
-                            cell.GetDisplayText());
+                        c_.gdData->SetCell(
+                            cell.FieldColumn->GridColumn, cell.GridRow, cell.GetDisplayText());
                     }
                     restored = true;
                 }
