@@ -206,6 +206,10 @@ public:
     };
     std::vector<TSaveRowRef> CollectChanges(int& refused) const;
     void Save();
+    // Worker thread: sends the rows (nothing when there are none) and reads the reply; the
+    // saved rows are handed back for the GUI thread.
+    static void SaveWorker(TSockThread* thread, const std::vector<TFormulaSaveRow>& rows,
+        int32_t version, std::vector<TFormulaSaveRow>& saved);
     void AfterSave(const std::vector<TFormulaSaveRow>& saved);
 
     TFieldGroupHeaderCells& Cells() { return *cells_; }

@@ -396,53 +396,56 @@ void TFormulaProcess::Save() {
     auto saved = std::make_shared<std::vector<TFormulaSaveRow>>();
     const uint8_t result = RunTransferOnMain(
         nullptr, *main, SaveCaption,
-        [rows, version, saved](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (rows.empty()) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-                return;
-            }
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& request = *thread->GetRequestPacket();
-            request.Init(CmdProject, SubTaskFormula);
-            WriteFormulaSaveParams(version, rows, request.GetParams());
-            if (client.SendPacket(request) != 1) {
-                if (!thread->Terminated()) {
-                    WriteLog("Error - Send Command : SUB_PRJ_TASK_FORMULA", 3);
-                    SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-                }
-            } else {
-                TCmdPacket& reply = *thread->GetReplyPacket();
-                reply.GetParams().Clear();
-                client.ReceivePacket(reply);
-                if (thread->Terminated()) {
-                    // Cancelled: nothing to report.
-                } else if (reply.Status == 1) {
-                    *saved = rows;
-                    TTransThread::SetResult(thread, TTransThread::resDone);
-                } else if (reply.Status == -33) {
-                    WriteLog("Error : Save Formula Grid Values - Not same file version", 3);
-                    SyncMessageBox("Columns or fields have changed\r\nPlease refresh Container "
-                                   "tree before submitting new data.",
-                        CaptionError, MB_ICONSTOP, thread);
-                } else if (reply.Status == -34) {
-                    WriteLog("Not Login Error : Save Formula Grid Values", 3);
-                    SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-                } else {
-                    WriteLog("Error : Save Formula Grid Values", 3);
-                    SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-                }
-            }
-            thread->Disconnect();
-        },
+        [rows, version, saved](TSockThread* thread) { SaveWorker(thread, rows, version, *saved); },
         [this](TSockThread*) { host_.DisablePanels(); },
         [this](TSockThread*) { host_.EnablePanels(); }, nullptr);
     if (result == TTransThread::resDone) {
         AfterSave(*saved);
     }
+}
+
+void TFormulaProcess::SaveWorker(TSockThread* thread, const std::vector<TFormulaSaveRow>& rows,
+    int32_t version, std::vector<TFormulaSaveRow>& saved) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (rows.empty()) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+        return;
+    }
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubTaskFormula);
+    WriteFormulaSaveParams(version, rows, request.GetParams());
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            WriteLog("Error - Send Command : SUB_PRJ_TASK_FORMULA", 3);
+            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
+        }
+    } else {
+        TCmdPacket& reply = *thread->GetReplyPacket();
+        reply.GetParams().Clear();
+        client.ReceivePacket(reply);
+        if (thread->Terminated()) {
+            // Cancelled: nothing to report.
+        } else if (reply.Status == 1) {
+            saved = rows;
+            TTransThread::SetResult(thread, TTransThread::resDone);
+        } else if (reply.Status == -33) {
+            WriteLog("Error : Save Formula Grid Values - Not same file version", 3);
+            SyncMessageBox("Columns or fields have changed\r\nPlease refresh Container "
+                           "tree before submitting new data.",
+                CaptionError, MB_ICONSTOP, thread);
+        } else if (reply.Status == -34) {
+            WriteLog("Not Login Error : Save Formula Grid Values", 3);
+            SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+        } else {
+            WriteLog("Error : Save Formula Grid Values", 3);
+            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
+        }
+    }
+    thread->Disconnect();
 }
 
 void TFormulaProcess::AfterSave(const std::vector<TFormulaSaveRow>& saved) {
