@@ -179,7 +179,6 @@ void TFormulaProcess::Build() {
     BeginGridUpdate();
     TFormulaTree* tree = host_.FormulaTree();
     const bool filter = tree && tree->RowFilterOn();
-    clearGlobals();
     Reset();
     // The cells refer to the class cache that the tree holds now.
     const TTaskClassIDFileBase* cache = tree ? tree->ClassCache() : nullptr;

@@ -3,7 +3,6 @@
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcFormulaProc.h"
 
-#include <QColor>
 
 #include <memory>
 #include <string>
@@ -172,7 +171,6 @@ public:
     QString GetGlobalInfoTip(QTreeWidgetItem* item) const;
     // The summary grid's hint for the cell; empty cancels it.
     QString UpdateSummaryHint(int col, int row);
-    QString SummaryHint() const { return summaryHint_; }
 
     void ShowMessages();
     void FitAllColumns();
@@ -212,9 +210,7 @@ public:
         int32_t version, std::vector<TFormulaSaveRow>& saved);
     void AfterSave(const std::vector<TFormulaSaveRow>& saved);
 
-    TFieldGroupHeaderCells& Cells() { return *cells_; }
     TDataCellSelection& Selection() { return selection_; }
-    const TFormulaControls& Controls() const { return c_; }
     TDataCell* ValueCell(int col, int row) const;
     TFormulaTree* Tree() const { return host_.FormulaTree(); }
 
@@ -236,7 +232,6 @@ private:
     QString formulaText(TFormulaCell& formula) const;
     TFormulaCell* summaryFormula(int col, int row) const;
     TFieldHeaderCell* columnAt(int col) const;
-    void selectRectangle(const QRect& cells);
     void showErrors(const TFormulaErrors& errors);
     bool setValue(TDataCell& cell, const std::string& text);
     void restoreRefused();
