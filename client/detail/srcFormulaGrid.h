@@ -233,7 +233,7 @@ private:
     TFormulaCell* summaryFormula(int col, int row) const;
     TFieldHeaderCell* columnAt(int col) const;
     void showErrors(const TFormulaErrors& errors);
-    bool setValue(TDataCell& cell, const std::string& text);
+    void setValue(TDataCell& cell, const std::string& text);
     void restoreRefused();
 
     TFormulaHost& host_;

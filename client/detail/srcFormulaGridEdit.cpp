@@ -144,11 +144,10 @@ void TFormulaProcess::ShowCellValue(int col, int row) {
     }
 }
 
-bool TFormulaProcess::setValue(TDataCell& cell, const std::string& text) {
+void TFormulaProcess::setValue(TDataCell& cell, const std::string& text) {
     cell.CurrentText = text;
     cell.State = csValue;
     c_.gdData->SetCell(cell.FieldColumn->GridColumn, cell.GridRow, cell.GetDisplayText());
-    return true;
 }
 
 void TFormulaProcess::showErrors(const TFormulaErrors& errors) {
@@ -174,7 +173,8 @@ void TFormulaProcess::SetSelectedValues(const std::string& text) {
         for (int row = selection_.Top; row <= selection_.Bottom; ++row) {
             TDataCell* cell = ValueCell(col, row);
             if (cell && cell->Selected && cell->FieldColumn->Kind() != ffkCalculation) {
-                changed = setValue(*cell, text) || changed;
+                setValue(*cell, text);
+                changed = true;
             }
         }
     }
@@ -201,7 +201,8 @@ void TFormulaProcess::DeleteSelected() {
         for (int col = selection_.Left; col <= selection_.Right; ++col) {
             TDataCell* cell = ValueCell(col, row);
             if (cell && cell->FieldColumn->Kind() != ffkCalculation) {
-                changed = setValue(*cell, {}) || changed;
+                setValue(*cell, {});
+                changed = true;
             }
         }
     }
@@ -276,7 +277,8 @@ void TFormulaProcess::Paste(const std::string& text) {
             }
             std::string message;
             if (ValidateFieldValue(cell->FieldColumn->Kind(), parts[j], message)) {
-                changed = setValue(*cell, parts[j]) || changed;
+                setValue(*cell, parts[j]);
+                changed = true;
             } else {
                 errors.Add(cell->FieldColumn->GetField()->Name, message);
             }
