@@ -209,6 +209,7 @@ TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
 class TDetailFormula : private TDetailFormulaParts, public TFormulaProcess {
 public:
     explicit TDetailFormula(TfrmDetail& window);
+    ~TDetailFormula() override;
 
 private:
     void gdDataDblClick();
@@ -218,34 +219,35 @@ private:
     void bindMenus();
 
     TfrmDetail& window_;
+    // Every connection and event filter of the controller ends with it; the controls
+    // belong to the window and may outlive it.
+    QObject context_;
 };
 
-// Enter and Esc in the two value boxes.
-class TValueKeys : public QObject {
+// The events of the tab's controls that Qt gives no signal for: keys of the value boxes,
+// the in-place editor's exit and the global list's tips.
+class TControlEvents : public QObject {
 public:
-    TValueKeys(QObject* parent, std::function<bool(QLineEdit*, QKeyEvent*)> onKey)
-        : QObject(parent)
-        , onKey_(std::move(onKey)) { }
+    explicit TControlEvents(QObject* parent)
+        : QObject(parent) { }
+
+    std::function<bool(QLineEdit*, QKeyEvent*)> onKey;
+    std::function<bool(QHelpEvent*)> onTip;
+    QWidget* hideOnExit = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            return onKey_(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
+        if (event->type() == QEvent::KeyPress && onKey) {
+            return onKey(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
         }
-        if (event->type() == QEvent::FocusOut && watched == parent()) {
-            static_cast<QWidget*>(watched)->hide(); // etFormulaCell exit
+        if (event->type() == QEvent::FocusOut && watched == hideOnExit) {
+            hideOnExit->hide();
         }
         if (event->type() == QEvent::ToolTip && onTip) {
             return onTip(static_cast<QHelpEvent*>(event));
         }
         return false;
     }
-
-public:
-    std::function<bool(QHelpEvent*)> onTip;
-
-private:
-    std::function<bool(QLineEdit*, QKeyEvent*)> onKey_;
 };
 
 TDetailFormula::TDetailFormula(TfrmDetail& window)
@@ -256,15 +258,15 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
     plat::StringGrid& summary = *Ui.gdSummary;
     data.OnDrawCell = [this](plat::StringGrid*, int col, int row, const QRect& rect, bool selected,
                           QPainter& canvas) { DrawDataCell(col, row, rect, selected, canvas); };
-    summary.OnDrawCell = [this](plat::StringGrid*, int col, int row, const QRect& rect,
-                             bool selected, QPainter& canvas) {
-        DrawSummaryCell(col, row, rect, selected, canvas);
-    };
+    summary.OnDrawCell
+        = [this](plat::StringGrid*, int col, int row, const QRect& rect, bool selected,
+              QPainter& canvas) { DrawSummaryCell(col, row, rect, selected, canvas); };
     data.OnSelectCell = [this](plat::StringGrid*, int col, int row) {
         HideCellEditor();
         ShowCellValue(col, row);
     };
-    summary.OnSelectCell = [this](plat::StringGrid*, int col, int row) { UpdateSummaryHint(col, row); };
+    summary.OnSelectCell
+        = [this](plat::StringGrid*, int col, int row) { UpdateSummaryHint(col, row); };
     data.OnTopLeftChanged = [this](plat::StringGrid* grid) {
         SyncTreeScroll();
         SetLeftColumn(grid->LeftCol());
@@ -278,11 +280,12 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
             Selection().BeginSelect(!modifiers.testFlag(Qt::ControlModifier), true);
         }
     };
-    data.OnMouseUp = [this](plat::StringGrid*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
-        if (button == Qt::LeftButton) {
-            Selection().EndSelect();
-        }
-    };
+    data.OnMouseUp
+        = [this](plat::StringGrid*, Qt::MouseButton button, Qt::KeyboardModifiers, QPoint) {
+              if (button == Qt::LeftButton) {
+                  Selection().EndSelect();
+              }
+          };
     data.OnKeyDown = [this](plat::StringGrid*, int key, Qt::KeyboardModifiers modifiers,
                          const QString& text) { gdDataKeyDown(key, modifiers, text); };
     data.OnKeyUp = [this](plat::StringGrid*, int key, Qt::KeyboardModifiers, const QString&) {
@@ -294,14 +297,17 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
 
     const auto valueKeys = [this](QLineEdit* box, QKeyEvent* event) {
         etFormulaValueKeyDown(box, event);
-        return event->isAccepted() && (event->key() == Qt::Key_Return
-                                          || event->key() == Qt::Key_Enter
-                                          || event->key() == Qt::Key_Escape);
+        return event->isAccepted()
+            && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                || event->key() == Qt::Key_Escape);
     };
-    Ui.etFormulaCell->installEventFilter(new TValueKeys(Ui.etFormulaCell, valueKeys));
-    Ui.etFormulaValue->installEventFilter(new TValueKeys(Ui.etFormulaCell, valueKeys));
+    auto* keys = new TControlEvents(&context_);
+    keys->onKey = valueKeys;
+    keys->hideOnExit = Ui.etFormulaCell;
+    Ui.etFormulaCell->installEventFilter(keys);
+    Ui.etFormulaValue->installEventFilter(keys);
 
-    auto* tips = new TValueKeys(Ui.lvGlobal, [](QLineEdit*, QKeyEvent*) { return false; });
+    auto* tips = new TControlEvents(&context_);
     tips->onTip = [this](QHelpEvent* help) {
         QTreeWidgetItem* item = Ui.lvGlobal->itemAt(help->pos());
         const QString tip = GetGlobalInfoTip(item);
@@ -310,35 +316,50 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
         return true;
     };
     Ui.lvGlobal->viewport()->installEventFilter(tips);
-    QObject::connect(Ui.lvGlobal, &QTreeWidget::currentItemChanged, Ui.lvGlobal,
+    QObject::connect(Ui.lvGlobal, &QTreeWidget::currentItemChanged, &context_,
         [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
             HighlightGlobalRefs(previous, false);
             HighlightGlobalRefs(current, true);
         });
 
-    QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, btnReloadFormulaGrid,
-        [this] { Rebuild(); });
-    QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked,
-        Ui.btnSaveFormulaGrid, [this] { Save(); });
-    QObject::connect(imgFormulaMsgClose, &QToolButton::clicked, imgFormulaMsgClose,
-        [this] { Ui.pnlFormulaMsg->hide(); });
+    QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, &context_, [this] { Rebuild(); });
+    QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked, &context_, [this] { Save(); });
+    QObject::connect(
+        imgFormulaMsgClose, &QToolButton::clicked, &context_, [this] { Ui.pnlFormulaMsg->hide(); });
     bindMenus();
 }
 
+TDetailFormula::~TDetailFormula() {
+    for (plat::StringGrid* grid : { Ui.gdData, Ui.gdSummary }) {
+        grid->OnDrawCell = nullptr;
+        grid->OnSelectCell = nullptr;
+        grid->OnTopLeftChanged = nullptr;
+        grid->OnColumnResize = nullptr;
+        grid->OnMouseDown = nullptr;
+        grid->OnMouseUp = nullptr;
+        grid->OnKeyDown = nullptr;
+        grid->OnKeyUp = nullptr;
+        grid->OnDblClick = nullptr;
+    }
+}
+
 void TDetailFormula::bindMenus() {
-    const auto item = [](QMenu* menu, const QString& caption, std::function<void()> onClick) {
-        QObject::connect(menu->addAction(caption), &QAction::triggered, menu, std::move(onClick));
+    const auto item = [this](QMenu* menu, const QString& caption, std::function<void()> onClick) {
+        QObject::connect(
+            menu->addAction(caption), &QAction::triggered, &context_, std::move(onClick));
     };
     item(popFormulaData, QStringLiteral("Edit Cell"), [this] { gdDataDblClick(); });
     popFormulaData->addSeparator();
     item(popFormulaData, QStringLiteral("Cut"), [this] { CutSelected(); });
     item(popFormulaData, QStringLiteral("Copy"), [this] { CopySelected(false); });
-    item(popFormulaData, QStringLiteral("Copy with Container name"), [this] { CopySelected(true); });
+    item(
+        popFormulaData, QStringLiteral("Copy with Container name"), [this] { CopySelected(true); });
     item(popFormulaData, QStringLiteral("Paste"), [this] { Paste(); });
     item(popFormulaData, QStringLiteral("Delete"), [this] { piFormulaDeleteClick(); });
     popFormulaData->addSeparator();
     item(popFormulaData, QStringLiteral("Select All"), [this] { SelectAll(); });
-    item(popFormulaData, QStringLiteral("Fit Column to Text"), [this] { FitSelectedDataColumns(); });
+    item(
+        popFormulaData, QStringLiteral("Fit Column to Text"), [this] { FitSelectedDataColumns(); });
 
     item(popFormulaSummary, QStringLiteral("Select All"), [this] { Ui.gdSummary->SelectAll(); });
     item(popFormulaSummary, QStringLiteral("Copy"), [this] { CopySummary(0); });

@@ -24,8 +24,9 @@ QString ansi(const std::string& text) {
 }
 
 TGlobalFormulaCell* GlobalOf(QTreeWidgetItem* item) {
-    return item ? reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>())
-                : nullptr;
+    return item
+        ? reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>())
+        : nullptr;
 }
 
 // A container takes part when it carries field values: a status-icon container or a team's.
@@ -178,7 +179,6 @@ void TFormulaProcess::Build() {
     BeginGridUpdate();
     TFormulaTree* tree = host_.FormulaTree();
     const bool filter = tree && tree->RowFilterOn();
-    clearGlobals();
     Reset();
     // The cells refer to the class cache that the tree holds now.
     const TTaskClassIDFileBase* cache = tree ? tree->ClassCache() : nullptr;
@@ -273,14 +273,17 @@ void TFormulaProcess::LoadGlobalFormulas() {
         return;
     }
     for (int i = 0; i < cache->GlobalFormulas.Count(); ++i) {
-        auto global = std::make_unique<TGlobalFormulaCell>(*cells_, *cache->GlobalFormulas.GetItem(i));
+        auto global
+            = std::make_unique<TGlobalFormulaCell>(*cells_, *cache->GlobalFormulas.GetItem(i));
         if (global->ReferenceCount() > 0 && !global->HasResolvedRef()) {
             continue;
         }
         auto* item = new QTreeWidgetItem(c_.lvGlobal);
         item->setText(0, ansi(global->FormulaText->Name));
-        item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(global.get())));
+        item->setData(
+            0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(global.get())));
         globals_.push_back(std::move(global));
+        DrawGlobalItem(item);
     }
 }
 
@@ -497,10 +500,18 @@ void TFormulaProcess::activateSelection() {
 
 // --- global list ---
 
-QColor TFormulaProcess::GlobalItemColor(QTreeWidgetItem* item) const {
+void TFormulaProcess::DrawGlobalItem(QTreeWidgetItem* item) const {
     const TGlobalFormulaCell* global = GlobalOf(item);
-    return global && global->ErrorStatus != 0 ? c_.lvGlobal->palette().color(QPalette::Disabled, QPalette::Text)
-                                              : c_.lvGlobal->palette().color(QPalette::Text);
+    if (!global) {
+        return;
+    }
+    const QPalette& palette = c_.lvGlobal->palette();
+    const QColor colour = global->ErrorStatus != 0
+        ? palette.color(QPalette::Disabled, QPalette::Text)
+        : palette.color(QPalette::Text);
+    for (int col = 0; col < 2; ++col) {
+        item->setForeground(col, colour);
+    }
 }
 
 void TFormulaProcess::HighlightGlobalRefs(QTreeWidgetItem* item, bool selected) {
@@ -525,8 +536,8 @@ QString TFormulaProcess::GetGlobalInfoTip(QTreeWidgetItem* item) const {
     if (!global) {
         return {};
     }
-    QString tip = QStringLiteral("Name : ") + ansi(global->FormulaText->Name) + "\r\n"
-        + "Formula" + " : " + ansi(global->FormulaText->Text) + "\r\n" + "\r\n";
+    QString tip = QStringLiteral("Name : ") + ansi(global->FormulaText->Name) + "\r\n" + "Formula"
+        + " : " + ansi(global->FormulaText->Text) + "\r\n" + "\r\n";
     if (global->ErrorStatus != 0) {
         return tip + ansi(global->ErrorText);
     }
@@ -580,7 +591,8 @@ void TFormulaProcess::ShowMessages() {
                 const TFormulaCell& formula = *column.GetFormulaCell(i);
                 if (formula.Total.Status != 0) {
                     lines << prefix + "." + ansi(formula.GetFormula()->Name)
-                            + (formula.GetFormula()->Hidden ? QStringLiteral("(Hidden)") : QString())
+                            + (formula.GetFormula()->Hidden ? QStringLiteral("(Hidden)")
+                                                            : QString())
                             + " : " + ansi(formula.Total.Message);
                 }
             }

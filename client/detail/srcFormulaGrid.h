@@ -3,7 +3,6 @@
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcFormulaProc.h"
 
-#include <QColor>
 
 #include <memory>
 #include <string>
@@ -131,8 +130,8 @@ struct TFormulaSaveRow {
     std::string Values;
 };
 // The (8,48) parameters.
-void WriteFormulaSaveParams(int32_t version, const std::vector<TFormulaSaveRow>& rows,
-    TStreamData& params);
+void WriteFormulaSaveParams(
+    int32_t version, const std::vector<TFormulaSaveRow>& rows, TStreamData& params);
 
 // The Formula tab's logic: the container rows of the left form with their field values
 // under the fields' summaries, the global formulas beside them, editing and saving.
@@ -166,12 +165,12 @@ public:
     // Drawing.
     void DrawSummaryCell(int col, int row, const QRect& rect, bool selected, QPainter& canvas);
     void DrawDataCell(int col, int row, const QRect& rect, bool selected, QPainter& canvas);
-    QColor GlobalItemColor(QTreeWidgetItem* item) const;
+    // Grey for a global formula with a reference error, else the list's text colour.
+    void DrawGlobalItem(QTreeWidgetItem* item) const;
     void HighlightGlobalRefs(QTreeWidgetItem* item, bool selected);
     QString GetGlobalInfoTip(QTreeWidgetItem* item) const;
     // The summary grid's hint for the cell; empty cancels it.
     QString UpdateSummaryHint(int col, int row);
-    QString SummaryHint() const { return summaryHint_; }
 
     void ShowMessages();
     void FitAllColumns();
@@ -205,11 +204,13 @@ public:
     };
     std::vector<TSaveRowRef> CollectChanges(int& refused) const;
     void Save();
+    // Worker thread: sends the rows (nothing when there are none) and reads the reply; the
+    // saved rows are handed back for the GUI thread.
+    static void SaveWorker(TSockThread* thread, const std::vector<TFormulaSaveRow>& rows,
+        int32_t version, std::vector<TFormulaSaveRow>& saved);
     void AfterSave(const std::vector<TFormulaSaveRow>& saved);
 
-    TFieldGroupHeaderCells& Cells() { return *cells_; }
     TDataCellSelection& Selection() { return selection_; }
-    const TFormulaControls& Controls() const { return c_; }
     TDataCell* ValueCell(int col, int row) const;
     TFormulaTree* Tree() const { return host_.FormulaTree(); }
 
@@ -231,9 +232,8 @@ private:
     QString formulaText(TFormulaCell& formula) const;
     TFormulaCell* summaryFormula(int col, int row) const;
     TFieldHeaderCell* columnAt(int col) const;
-    void selectRectangle(const QRect& cells);
     void showErrors(const TFormulaErrors& errors);
-    bool setValue(TDataCell& cell, const std::string& text);
+    void setValue(TDataCell& cell, const std::string& text);
     void restoreRefused();
 
     TFormulaHost& host_;

@@ -102,8 +102,9 @@ void TFormulaProcess::DrawSummaryCell(
         canvas.fillRect(rect, palette.color(QPalette::Button));
         font.setStrikeOut(column && column->ErrorStatus != 0);
         canvas.setFont(font);
-        canvas.setPen(column && readOnlyFor(*column) ? palette.color(QPalette::Disabled, QPalette::Text)
-                                                     : palette.color(QPalette::WindowText));
+        canvas.setPen(column && readOnlyFor(*column)
+                ? palette.color(QPalette::Disabled, QPalette::Text)
+                : palette.color(QPalette::WindowText));
         DrawCellText(canvas, rect, grid.Cell(col, 1), 2, 2);
         DrawRaisedFrame(canvas, rect);
         if (groupEnd) {
@@ -151,7 +152,8 @@ void TFormulaProcess::DrawDataCell(
         fillText(canvas, rect, palette.color(QPalette::Base),
             palette.color(QPalette::Disabled, QPalette::Text));
     } else if (cell->Container) {
-        fillText(canvas, rect, colour(cell->Container->BgColor), colour(cell->Container->FontColor));
+        fillText(
+            canvas, rect, colour(cell->Container->BgColor), colour(cell->Container->FontColor));
     } else {
         fillText(canvas, rect, palette.color(QPalette::Base), palette.color(QPalette::Text));
     }

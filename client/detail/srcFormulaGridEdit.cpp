@@ -67,7 +67,8 @@ std::vector<std::string> splitTabs(const std::string& line) {
     size_t start = 0;
     for (;;) {
         const size_t tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+        parts.push_back(
+            line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
         if (tab == std::string::npos) {
             return parts;
         }
@@ -120,8 +121,9 @@ void TFormulaProcess::ShowCellEditor(const QString& text) {
     activateSelection();
     const QRect rect = grid.CellRect(grid.Col(), grid.Row());
     QLineEdit& editor = *c_.etFormulaCell;
-    editor.setGeometry(QRect(grid.viewport()->mapTo(editor.parentWidget(), rect.topLeft() + QPoint(2, 2)),
-        QSize(grid.ColWidth(grid.Col()), grid.RowHeight(grid.Row()))));
+    editor.setGeometry(
+        QRect(grid.viewport()->mapTo(editor.parentWidget(), rect.topLeft() + QPoint(2, 2)),
+            QSize(grid.ColWidth(grid.Col()), grid.RowHeight(grid.Row()))));
     editor.show();
     editor.raise();
     editor.setFocus();
@@ -142,11 +144,10 @@ void TFormulaProcess::ShowCellValue(int col, int row) {
     }
 }
 
-bool TFormulaProcess::setValue(TDataCell& cell, const std::string& text) {
+void TFormulaProcess::setValue(TDataCell& cell, const std::string& text) {
     cell.CurrentText = text;
     cell.State = csValue;
     c_.gdData->SetCell(cell.FieldColumn->GridColumn, cell.GridRow, cell.GetDisplayText());
-    return true;
 }
 
 void TFormulaProcess::showErrors(const TFormulaErrors& errors) {
@@ -172,7 +173,8 @@ void TFormulaProcess::SetSelectedValues(const std::string& text) {
         for (int row = selection_.Top; row <= selection_.Bottom; ++row) {
             TDataCell* cell = ValueCell(col, row);
             if (cell && cell->Selected && cell->FieldColumn->Kind() != ffkCalculation) {
-                changed = setValue(*cell, text) || changed;
+                setValue(*cell, text);
+                changed = true;
             }
         }
     }
@@ -199,7 +201,8 @@ void TFormulaProcess::DeleteSelected() {
         for (int col = selection_.Left; col <= selection_.Right; ++col) {
             TDataCell* cell = ValueCell(col, row);
             if (cell && cell->FieldColumn->Kind() != ffkCalculation) {
-                changed = setValue(*cell, {}) || changed;
+                setValue(*cell, {});
+                changed = true;
             }
         }
     }
@@ -274,7 +277,8 @@ void TFormulaProcess::Paste(const std::string& text) {
             }
             std::string message;
             if (ValidateFieldValue(cell->FieldColumn->Kind(), parts[j], message)) {
-                changed = setValue(*cell, parts[j]) || changed;
+                setValue(*cell, parts[j]);
+                changed = true;
             } else {
                 errors.Add(cell->FieldColumn->GetField()->Name, message);
             }
@@ -310,7 +314,8 @@ void TFormulaProcess::CopyGlobal(int mode) {
     QTreeWidgetItem* item = c_.lvGlobal->currentItem();
     std::string text;
     if (item && item->isSelected()) {
-        auto* global = reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>());
+        auto* global
+            = reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>());
         const std::string selected = bytes(global->Selected.GetDisplayText());
         const std::string total = bytes(global->Total.GetDisplayText());
         text = mode == 0 ? selected + " | " + total : mode == 1 ? selected : total;
@@ -393,53 +398,56 @@ void TFormulaProcess::Save() {
     auto saved = std::make_shared<std::vector<TFormulaSaveRow>>();
     const uint8_t result = RunTransferOnMain(
         nullptr, *main, SaveCaption,
-        [rows, version, saved](TSockThread* thread) {
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (rows.empty()) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-                return;
-            }
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& request = *thread->GetRequestPacket();
-            request.Init(CmdProject, SubTaskFormula);
-            WriteFormulaSaveParams(version, rows, request.GetParams());
-            if (client.SendPacket(request) != 1) {
-                if (!thread->Terminated()) {
-                    WriteLog("Error - Send Command : SUB_PRJ_TASK_FORMULA", 3);
-                    SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-                }
-            } else {
-                TCmdPacket& reply = *thread->GetReplyPacket();
-                reply.GetParams().Clear();
-                client.ReceivePacket(reply);
-                if (thread->Terminated()) {
-                    // Cancelled: nothing to report.
-                } else if (reply.Status == 1) {
-                    *saved = rows;
-                    TTransThread::SetResult(thread, TTransThread::resDone);
-                } else if (reply.Status == -33) {
-                    WriteLog("Error : Save Formula Grid Values - Not same file version", 3);
-                    SyncMessageBox("Columns or fields have changed\r\nPlease refresh Container "
-                                   "tree before submitting new data.",
-                        CaptionError, MB_ICONSTOP, thread);
-                } else if (reply.Status == -34) {
-                    WriteLog("Not Login Error : Save Formula Grid Values", 3);
-                    SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-                } else {
-                    WriteLog("Error : Save Formula Grid Values", 3);
-                    SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-                }
-            }
-            thread->Disconnect();
-        },
+        [rows, version, saved](TSockThread* thread) { SaveWorker(thread, rows, version, *saved); },
         [this](TSockThread*) { host_.DisablePanels(); },
         [this](TSockThread*) { host_.EnablePanels(); }, nullptr);
     if (result == TTransThread::resDone) {
         AfterSave(*saved);
     }
+}
+
+void TFormulaProcess::SaveWorker(TSockThread* thread, const std::vector<TFormulaSaveRow>& rows,
+    int32_t version, std::vector<TFormulaSaveRow>& saved) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (rows.empty()) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+        return;
+    }
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdProject, SubTaskFormula);
+    WriteFormulaSaveParams(version, rows, request.GetParams());
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            WriteLog("Error - Send Command : SUB_PRJ_TASK_FORMULA", 3);
+            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
+        }
+    } else {
+        TCmdPacket& reply = *thread->GetReplyPacket();
+        reply.GetParams().Clear();
+        client.ReceivePacket(reply);
+        if (thread->Terminated()) {
+            // Cancelled: nothing to report.
+        } else if (reply.Status == 1) {
+            saved = rows;
+            TTransThread::SetResult(thread, TTransThread::resDone);
+        } else if (reply.Status == -33) {
+            WriteLog("Error : Save Formula Grid Values - Not same file version", 3);
+            SyncMessageBox("Columns or fields have changed\r\nPlease refresh Container "
+                           "tree before submitting new data.",
+                CaptionError, MB_ICONSTOP, thread);
+        } else if (reply.Status == -34) {
+            WriteLog("Not Login Error : Save Formula Grid Values", 3);
+            SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+        } else {
+            WriteLog("Error : Save Formula Grid Values", 3);
+            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
+        }
+    }
+    thread->Disconnect();
 }
 
 void TFormulaProcess::AfterSave(const std::vector<TFormulaSaveRow>& saved) {
@@ -451,9 +459,10 @@ void TFormulaProcess::AfterSave(const std::vector<TFormulaSaveRow>& saved) {
             if (!container) {
                 continue;
             }
-            const auto row = std::find_if(saved.begin(), saved.end(), [&](const TFormulaSaveRow& r) {
-                return r.PrjNo == container->GetPrjNo() && r.TaskNo == container->No;
-            });
+            const auto row
+                = std::find_if(saved.begin(), saved.end(), [&](const TFormulaSaveRow& r) {
+                      return r.PrjNo == container->GetPrjNo() && r.TaskNo == container->No;
+                  });
             if (row == saved.end()) {
                 continue;
             }
@@ -492,8 +501,8 @@ void TFormulaProcess::restoreRefused() {
                         ? csValue
                         : csError;
                     if (cell.FieldColumn->GridColumn >= 0) {
-                        c_.gdData->SetCell(cell.FieldColumn->GridColumn, cell.GridRow,
-                            cell.GetDisplayText());
+                        c_.gdData->SetCell(
+                            cell.FieldColumn->GridColumn, cell.GridRow, cell.GetDisplayText());
                     }
                     restored = true;
                 }

@@ -67,8 +67,8 @@ void StringGrid::SetRowCount(int count) {
     rowHeights_.resize(static_cast<size_t>(count), defaultRowHeight_);
     cells_.resize(static_cast<size_t>(count) * colWidths_.size());
     row_ = std::clamp(row_, 0, std::max(0, count - 1));
-    topRow_ = std::clamp(topRow_, std::min(fixedRows_, std::max(0, count - 1)),
-        std::max(fixedRows_, count - 1));
+    topRow_ = std::clamp(
+        topRow_, std::min(fixedRows_, std::max(0, count - 1)), std::max(fixedRows_, count - 1));
     selection_ = selection_.intersected(QRect(0, 0, ColCount(), count));
     updateScrollBars();
     viewport()->update();
@@ -318,8 +318,8 @@ void StringGrid::paintEvent(QPaintEvent*) {
             if (OnDrawCell) {
                 OnDrawCell(this, c, r, rect, selected, painter);
             } else {
-                painter.drawText(rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                    Cell(c, r));
+                painter.drawText(
+                    rect.adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, Cell(c, r));
             }
             painter.restore();
         }
@@ -498,7 +498,8 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     int row = 0;
     const QPoint inside(std::clamp(pos.x(), 0, viewport()->width() - 1),
         std::clamp(pos.y(), fixedHeight(), std::max(fixedHeight(), viewport()->height() - 1)));
-    if (MouseToCell(inside, col, row) && row >= fixedRows_ && QPoint(col, row) != QPoint(col_, row_)) {
+    if (MouseToCell(inside, col, row) && row >= fixedRows_
+        && QPoint(col, row) != QPoint(col_, row_)) {
         moveCurrent(col, row, true);
     }
 }

@@ -19,9 +19,8 @@ namespace plat {
 class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
-    using DrawCellEvent
-        = std::function<void(StringGrid* grid, int col, int row, const QRect& rect, bool selected,
-            QPainter& painter)>;
+    using DrawCellEvent = std::function<void(
+        StringGrid* grid, int col, int row, const QRect& rect, bool selected, QPainter& painter)>;
     using CellEvent = std::function<void(StringGrid* grid, int col, int row)>;
     using MouseEvent = std::function<void(
         StringGrid* grid, Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos)>;

@@ -23,8 +23,8 @@ constexpr uint16_t C = ffkCalculation;
 // 0, 1 (collapsed) and 3 carry values, row 2 has no class.
 void MakeSample(FormulaSetup& s) {
     s.host.tree.AddClass("Design", "Work",
-        { { "Hours", I, "", { { "Sum", "SUM($COL)" }, { "Max", "MAX($COL)" } } },
-            { "Note", T }, { "Rate", F, "", {}, true }, { "Cost", C, "${Hours}*2", { { "Sum", "SUM($COL)" } } } });
+        { { "Hours", I, "", { { "Sum", "SUM($COL)" }, { "Max", "MAX($COL)" } } }, { "Note", T },
+            { "Rate", F, "", {}, true }, { "Cost", C, "${Hours}*2", { { "Sum", "SUM($COL)" } } } });
     s.host.tree.Add(1, "Design", "2;a;1.5;");
     s.host.tree.Add(2, "Design", "3;b;;", true);
     s.host.tree.Add(3, "", "");
@@ -144,6 +144,8 @@ TEST(GuiFormulaGrid, HintsMessagesAndTipsReadAsWritten) {
             { "Broken", C, "${Nope}+1" } });
     s.host.tree.Add(1, "Design", "2;");
     s.host.tree.AddGlobal("G", "${Work.Hours.Sum}+1");
+    s.host.tree.AddGlobal("Half", "${Work.Hours.Sum}+${Nope.A.B}");
+    s.host.tree.AddGlobal("None", "${Nope.A.B}"); // nothing resolved: not listed
     s.host.changeOwners = false;
     s.process->Activate();
     TFormulaCell& sum = *SummaryAt(s, 0, 2);
@@ -155,7 +157,8 @@ TEST(GuiFormulaGrid, HintsMessagesAndTipsReadAsWritten) {
         "Sum = SUM($COL)\r\nSelected : No Values\r\nTotal : 2.00");
     const QString broken = s.process->UpdateSummaryHint(1, 3);
     EXPECT_TRUE(broken.startsWith("<< Field >>\r\nName : Broken\r\nType : Calculation = "));
-    EXPECT_TRUE(broken.endsWith("\r\n\r\n" + QString::fromStdString(s.process->ValueCell(1, 0)->FieldColumn->ErrorText)));
+    EXPECT_TRUE(broken.endsWith(
+        "\r\n\r\n" + QString::fromStdString(s.process->ValueCell(1, 0)->FieldColumn->ErrorText)));
 
     // The message panel: the column's error alone, then the failing formula.
     EXPECT_FALSE(s.controls.pnlFormulaMsg->isHidden());
@@ -168,6 +171,17 @@ TEST(GuiFormulaGrid, HintsMessagesAndTipsReadAsWritten) {
     EXPECT_EQ(s.process->GetGlobalInfoTip(g).toStdString(),
         "Name : G\r\nFormula : ${Work.Hours.Sum}+1\r\n\r\nSelected : \r\nTotal : 3.00");
     EXPECT_EQ(s.process->GetGlobalInfoTip(nullptr), "");
+    // A reference error greys the item and is the tip's last part.
+    ASSERT_EQ(s.controls.lvGlobal->topLevelItemCount(), 2);
+    QTreeWidgetItem* half = s.controls.lvGlobal->topLevelItem(1);
+    const QPalette& palette = s.controls.lvGlobal->palette();
+    EXPECT_EQ(half->foreground(0).color(), palette.color(QPalette::Disabled, QPalette::Text));
+    EXPECT_EQ(g->foreground(0).color(), palette.color(QPalette::Text));
+    const auto* global
+        = reinterpret_cast<TGlobalFormulaCell*>(half->data(0, Qt::UserRole).value<quintptr>());
+    EXPECT_FALSE(global->ErrorText.empty());
+    EXPECT_TRUE(s.process->GetGlobalInfoTip(half).endsWith(
+        "\r\n\r\n" + QString::fromStdString(global->ErrorText)));
     s.process->HighlightGlobalRefs(g, true);
     EXPECT_TRUE(sum.Highlight);
 }

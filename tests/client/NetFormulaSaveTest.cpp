@@ -1,7 +1,7 @@
 #include "client/shell/srcSyncProcs.h"
 #include "foundation/Unit_Logs.h"
-#include "foundation/srcPrjData.h"
 #include "foundation/srcClientSock.h"
+#include "foundation/srcPrjData.h"
 #include "platform/core/Synchronize.h"
 #include "tests/client/FormulaGridFixtures.h"
 #include "tests/client/NetTransferSupport.h"

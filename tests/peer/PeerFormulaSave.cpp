@@ -28,8 +28,8 @@ std::optional<FormulaSave> DecodeFormulaSave(const Packet& request) {
             || f[1].type != TypeInteger || f[2].tagKind != 0 || f[2].type != TypeLongString) {
             return std::nullopt;
         }
-        save.rows.push_back({ static_cast<int32_t>(f[0].AsInt()), static_cast<int32_t>(f[1].AsInt()),
-            f[2].AsText() });
+        save.rows.push_back({ static_cast<int32_t>(f[0].AsInt()),
+            static_cast<int32_t>(f[1].AsInt()), f[2].AsText() });
     }
     return save;
 }
