@@ -3,6 +3,7 @@
 #include "document/RVFReader.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/ColorDropDown.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -220,6 +222,18 @@ void TRichEditSurface::SetUp(const TRichEditSurfaceHost& host) {
 }
 
 void TRichEditSurface::SetUpActions() {
+    // The colour actions drop their swatches down; the Formatting toolbar's buttons anchor them.
+    const std::pair<const char*, const char*> colorActions[] = { { "rvActionColor1", "back" },
+        { "rvActionParaColor1", "para" }, { "rvActionFontColor1", "text" }, { "rvActionFontBackColor1", "textback" } };
+    for (const auto& [name, what] : colorActions) {
+        auto& drop = colorDropDowns_[QString::fromLatin1(name)];
+        if (!drop) {
+            drop = new plat::TColorDropDown(ColorDialog1, this);
+            drop->setObjectName(QString::fromLatin1(name) + "DropDown");
+            connect(drop, &plat::TColorDropDown::ColorChosen, this,
+                [this, what](const QColor& color) { applyColor(what, color); });
+        }
+    }
     cmbFont->setCompleter(nullptr);
     cmbFontSize->setCompleter(nullptr);
     ApplyLanguage(language_.isEmpty() ? Languages().front() : language_);
@@ -418,8 +432,9 @@ void TRichEditSurface::buildActions() {
     action("rvActionFontGrow1", "&Grow Font", [resize] { resize(1.25, true); });
     action("rvActionFontShrinkOnePoint1", "Shrink Font by &1 Point", [resize] { resize(-1, false); });
     action("rvActionFontGrowOnePoint1", "Grow Font by 1 &Point", [resize] { resize(1, false); });
-    action("rvActionFontColor1", "Text &Color...", [this] { chooseColor("text"); });
-    action("rvActionFontBackColor1", "Text Bac&kground Color...", [this] { chooseColor("textback"); });
+    action("rvActionFontColor1", "Text &Color...", [this] { dropColor("rvActionFontColor1", "text"); });
+    action("rvActionFontBackColor1", "Text Bac&kground Color...",
+        [this] { dropColor("rvActionFontBackColor1", "textback"); });
     // Paragraph.
     action("rvActionParagraph1", "&Paragraph...", [this, block] {
         bool ok = false;
@@ -463,10 +478,11 @@ void TRichEditSurface::buildActions() {
     action("rvActionLineSpacing2001", "&Double Line Spacing", [block] {
         block([](QTextBlockFormat& f) { f.setLineHeight(200, QTextBlockFormat::ProportionalHeight); });
     });
-    action("rvActionParaColor1", "Paragraph Back&ground Color...", [this] { chooseColor("para"); });
+    action("rvActionParaColor1", "Paragraph Back&ground Color...",
+        [this] { dropColor("rvActionParaColor1", "para"); });
     // Format.
     action("rvActionBackground1", "&Background...", [this] { chooseColor("back"); });
-    action("rvActionColor1", "Background &Color...", [this] { chooseColor("back"); });
+    action("rvActionColor1", "Background &Color...", [this] { dropColor("rvActionColor1", "back"); });
     action("rvActionSpell1", "&Spell Check...", [this] { showSpellDialog(); });
     action("rvActionThesaurus1", "&Thesaurus...", [this] { showThesaurus(); });
     action("rvActionFillColor1", "&Fill Color...", [this] { chooseColor("para"); });
@@ -1061,6 +1077,25 @@ void TRichEditSurface::showThesaurus() {
 void TRichEditSurface::chooseColor(const char* what) {
     const QColor color = ColorDialog1->getColor(Qt::white, this, QStringLiteral("Color"),
         QColorDialog::DontUseNativeDialog);
+    applyColor(what, color);
+}
+
+plat::TColorDropDown* TRichEditSurface::ColorDropDown(const QString& actionName) const {
+    const auto found = colorDropDowns_.find(actionName);
+    return found == colorDropDowns_.end() ? nullptr : found->second;
+}
+
+void TRichEditSurface::dropColor(const char* actionName, const char* what) {
+    plat::TColorDropDown* drop = ColorDropDown(QString::fromLatin1(actionName));
+    if (!drop) {
+        chooseColor(what);
+        return;
+    }
+    QAction* a = ActionList1.at(QString::fromLatin1(actionName));
+    drop->Popup(qobject_cast<QAbstractButton*>(tbFormatting->widgetForAction(a)));
+}
+
+void TRichEditSurface::applyColor(const char* what, const QColor& color) {
     if (!color.isValid()) {
         return;
     }

@@ -22,6 +22,7 @@ class TCustomRichView;
 class TRichViewEdit;
 
 namespace plat {
+class TColorDropDown;
 class TLiveSpelling;
 class TSpellChecker;
 class TThesaurus;
@@ -102,6 +103,9 @@ public:
     void RVAddictSpell31ParserIgnoreWord(const QString& word, bool add);
     void rvActionOpen1OpenFile();
 
+    // The colour drop-down of a colour action, after set-up.
+    plat::TColorDropDown* ColorDropDown(const QString& actionName) const;
+
     // Controls.
     TRichViewEdit* RichViewEdit1;
     plat::TRuler* RVRuler1;
@@ -160,6 +164,8 @@ private:
     void showThesaurus();
     void showSpellDialog();
     void chooseColor(const char* what);
+    void dropColor(const char* actionName, const char* what);
+    void applyColor(const char* what, const QColor& color);
 
     std::unique_ptr<plat::TSpellChecker> speller_;
     std::unique_ptr<plat::TThesaurus> thesaurus_;
@@ -168,6 +174,7 @@ private:
     QString fileName_;
     QString language_;
     std::unique_ptr<class QTranslator> translator_;
+    std::map<QString, plat::TColorDropDown*> colorDropDowns_;
     // Stops the font boxes feeding back while the current style is shown.
     bool updatingStyle_ = false;
 };

@@ -2,12 +2,17 @@
 
 #include "document/RVTable.h"
 #include "document/RichView.h"
+#include "platform/ui/ColorDropDown.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/SpellChecker.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QTextFrame>
+#include <QToolBar>
+#include <functional>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -381,4 +386,53 @@ TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {
     // A correction learned in the dialog goes to the same file.
     window.surface->Speller().AddAutoCorrection("recieve", "receive");
     EXPECT_NE(testsupport::ReadFileBytes(cfg).find("recieve\treceive\n"), std::string::npos);
+}
+
+TEST_F(GuiRichEditSurface, ColourDropDownsKeepTheirButtonPressedWhileOpen) {
+    window_.show();
+    const QColor red = plat::TColorDropDown::Palette().at(9);
+    const struct {
+        const char* action;
+        bool anchored;
+        std::function<QColor()> applied;
+    } cases[] = {
+        { "rvActionFontColor1", true, [this] { return s_.RichViewEdit1->textCursor().charFormat().foreground().color(); } },
+        { "rvActionFontBackColor1", true, [this] { return s_.RichViewEdit1->textCursor().charFormat().background().color(); } },
+        { "rvActionParaColor1", true, [this] { return s_.RichViewEdit1->textCursor().blockFormat().background().color(); } },
+        { "rvActionColor1", false,
+            [this] { return s_.RichViewEdit1->document()->rootFrame()->frameFormat().background().color(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        s_.NewDocument();
+        Type(s_, "word");
+        s_.RichViewEdit1->selectAll();
+        QAction* action = s_.ActionList1.at(c.action);
+        auto* button = qobject_cast<QAbstractButton*>(s_.tbFormatting->widgetForAction(action));
+        EXPECT_EQ(button != nullptr, c.anchored);
+        plat::TColorDropDown* drop = s_.ColorDropDown(c.action);
+        ASSERT_NE(drop, nullptr);
+
+        action->trigger();
+        ASSERT_TRUE(drop->isVisible());
+        if (button) {
+            EXPECT_TRUE(button->isDown());
+            // Under its button (the window frame may shift it by a few pixels).
+            EXPECT_LE((drop->pos() - button->mapToGlobal(QPoint(0, button->height()))).manhattanLength(), 8);
+        }
+        QTest::mouseClick(drop->findChild<QAbstractButton*>("swatch9"), Qt::LeftButton);
+        EXPECT_FALSE(drop->isVisible());
+        if (button) {
+            EXPECT_FALSE(button->isDown());
+        }
+        EXPECT_EQ(c.applied(), red);
+    }
+    // Closed without a choice: the button comes up and nothing changes.
+    QAction* action = s_.ActionList1.at("rvActionFontColor1");
+    auto* button = qobject_cast<QAbstractButton*>(s_.tbFormatting->widgetForAction(action));
+    const QTextCharFormat before = s_.RichViewEdit1->textCursor().charFormat();
+    action->trigger();
+    s_.ColorDropDown("rvActionFontColor1")->hide();
+    EXPECT_FALSE(button->isDown());
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().charFormat().foreground(), before.foreground());
 }
