@@ -11,6 +11,7 @@
 #include "platform/ui/RichViewXml.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
+#include "platform/ui/TableSizeGrid.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -43,6 +44,9 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QCursor>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -573,17 +577,7 @@ void TRichEditSurface::buildActions() {
         }
     });
     // Table.
-    action("rvActionInsertTable1", "&Insert Table...", [this] {
-        bool ok = false;
-        const int rows = QInputDialog::getInt(this, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 2, 1, 100, 1, &ok);
-        if (!ok) {
-            return;
-        }
-        const int cols = QInputDialog::getInt(this, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 2, 1, 50, 1, &ok);
-        if (ok) {
-            InsertTable(rows, cols);
-        }
-    });
+    action("rvActionInsertTable1", "&Insert Table...", [this] { pmFakeDropDownPopup(); });
     action("rvActionTableInsertColLeft1", "Insert Column &Left", [this] { InsertColumns(true); });
     action("rvActionTableInsertColRight1", "Insert Column &Right", [this] { InsertColumns(false); });
     action("rvActionTableInsertRowsAbove1", "Insert Row &Above", [this] { InsertRows(true); });
@@ -753,6 +747,23 @@ void TRichEditSurface::buildToolBars() {
     tbCellBorders = bar("Cell Borders", { "rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1",
                                             "rvActionTableCellRightBorder1", "rvActionTableCellBottomBorder1",
                                             "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1" });
+    // The Insert Table button's arrow drops the table-size grid down.
+    pmFakeDropDown = new QMenu(this);
+    pmFakeDropDown->setObjectName(QStringLiteral("pmFakeDropDown"));
+    tableGrid_ = new plat::TTableSizeGrid(pmFakeDropDown);
+    auto* gridAction = new QWidgetAction(pmFakeDropDown);
+    gridAction->setDefaultWidget(tableGrid_);
+    pmFakeDropDown->addAction(gridAction);
+    connect(pmFakeDropDown, &QMenu::aboutToShow, tableGrid_, &plat::TTableSizeGrid::Reset);
+    connect(tableGrid_, &plat::TTableSizeGrid::TableChosen, this, [this](int rows, int cols) {
+        pmFakeDropDown->close();
+        InsertTable(rows, cols);
+    });
+    connect(tableGrid_, &plat::TTableSizeGrid::Cancelled, pmFakeDropDown, &QMenu::close);
+    if (auto* button = qobject_cast<QToolButton*>(tbMain->widgetForAction(ActionList1.at(QStringLiteral("rvActionInsertTable1"))))) {
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setMenu(pmFakeDropDown);
+    }
     tbFont = new QToolBar(QStringLiteral("Font"), this);
     tbFont->setObjectName(QStringLiteral("Font"));
     tbFont->addWidget(cmbFont);
@@ -1122,6 +1133,12 @@ void TRichEditSurface::applyColor(const char* what, const QColor& color) {
 
 // Tables ----------------------------------------------------------------------------------
 
+void TRichEditSurface::pmFakeDropDownPopup() {
+    QWidget* button = tbMain->widgetForAction(ActionList1.at(QStringLiteral("rvActionInsertTable1")));
+    const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    pmFakeDropDown->popup(at);
+}
+
 QTextTable* TRichEditSurface::currentTable() const {
     return RichViewEdit1->textCursor().currentTable();
 }
@@ -1131,7 +1148,10 @@ void TRichEditSurface::InsertTable(int rows, int cols) {
     f.setBorder(1);
     f.setCellPadding(1);
     f.setCellSpacing(2);
-    RichViewEdit1->textCursor().insertTable(rows, cols, f);
+    // Typing goes on in the first cell.
+    QTextCursor c = RichViewEdit1->textCursor();
+    c.insertTable(rows, cols, f);
+    RichViewEdit1->setTextCursor(c);
 }
 
 void TRichEditSurface::InsertRows(bool above) {

@@ -24,6 +24,7 @@ class TRichViewEdit;
 namespace plat {
 class TColorDropDown;
 class TLiveSpelling;
+class TTableSizeGrid;
 class TSpellChecker;
 class TThesaurus;
 class TRuler;
@@ -94,6 +95,8 @@ public:
     void SetCellBorders(Border border);
     enum class CellAlign { Top, Middle, Bottom, Default };
     void AlignCells(CellAlign align);
+    // The table-size grid under the Insert Table button.
+    void pmFakeDropDownPopup();
 
     // Spelling.
     plat::TSpellChecker& Speller() { return *speller_; }
@@ -114,6 +117,7 @@ public:
     QComboBox* cmbFontSize;
     QPushButton* btnLanguage;
     QMenu* RVAPopupMenu1;
+    QMenu* pmFakeDropDown;
     // Action list by action name ("rvActionNew1", ...).
     std::map<QString, QAction*> ActionList1;
     // The seven menus and the sub-menus, by their captions in English.
@@ -175,6 +179,7 @@ private:
     QString language_;
     std::unique_ptr<class QTranslator> translator_;
     std::map<QString, plat::TColorDropDown*> colorDropDowns_;
+    plat::TTableSizeGrid* tableGrid_ = nullptr;
     // Stops the font boxes feeding back while the current style is shown.
     bool updatingStyle_ = false;
 };

@@ -6,12 +6,14 @@
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/SpellChecker.h"
+#include "platform/ui/TableSizeGrid.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QTextFrame>
 #include <QToolBar>
+#include <QToolButton>
 #include <functional>
 #include <QComboBox>
 #include <QDir>
@@ -435,4 +437,65 @@ TEST_F(GuiRichEditSurface, ColourDropDownsKeepTheirButtonPressedWhileOpen) {
     s_.ColorDropDown("rvActionFontColor1")->hide();
     EXPECT_FALSE(button->isDown());
     EXPECT_EQ(s_.RichViewEdit1->textCursor().charFormat().foreground(), before.foreground());
+}
+
+TEST(TableSizeGrid, CellsUnderAPoint) {
+    using plat::TTableSizeGrid;
+    constexpr int k = TTableSizeGrid::kCell;
+    const struct {
+        QPoint at;
+        QSize cells; // columns x rows
+    } cases[] = {
+        { { 0, 0 }, { 1, 1 } },
+        { { k - 1, k - 1 }, { 1, 1 } },
+        { { k, 0 }, { 2, 1 } },
+        { { 3 * k + 2, 2 * k + 2 }, { 4, 3 } },
+        { { 5 * k - 1, 5 * k - 1 }, { 5, 5 } },
+        { { 5 * k, 0 }, {} }, // right of the cells
+        { { 0, 5 * k + 3 }, {} }, // the caption
+        { { -1, 4 }, {} },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TTableSizeGrid::CellsAt(c.at, { 5, 5 }), c.cells) << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST_F(GuiRichEditSurface, TheInsertTableGridPicksRowsAndColumns) {
+    window_.show();
+    auto* button = qobject_cast<QToolButton*>(s_.tbMain->widgetForAction(s_.ActionList1.at("rvActionInsertTable1")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(button->menu(), s_.pmFakeDropDown);
+    auto* grid = s_.pmFakeDropDown->findChild<plat::TTableSizeGrid*>();
+    ASSERT_NE(grid, nullptr);
+    constexpr int k = plat::TTableSizeGrid::kCell;
+
+    // Off the cells: nothing inserted, the grid closes.
+    s_.pmFakeDropDownPopup();
+    ASSERT_TRUE(s_.pmFakeDropDown->isVisible());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2, grid->height() - 3));
+    EXPECT_FALSE(s_.pmFakeDropDown->isVisible());
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().currentTable(), nullptr);
+
+    s_.ActionList1.at("rvActionInsertTable1")->trigger();
+    ASSERT_TRUE(s_.pmFakeDropDown->isVisible());
+    EXPECT_EQ(grid->Shown(), QSize(5, 5));
+    // Reaching the last column shows one more.
+    QTest::mouseMove(grid, QPoint(4 * k + 2, k + 2));
+    EXPECT_EQ(grid->Chosen(), QSize(5, 2));
+    EXPECT_EQ(grid->Shown(), QSize(6, 5));
+    QTest::mouseMove(grid, QPoint(3 * k + 2, 2 * k + 2));
+    EXPECT_EQ(grid->Chosen(), QSize(4, 3));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(3 * k + 2, 2 * k + 2));
+    EXPECT_FALSE(s_.pmFakeDropDown->isVisible());
+    QTextTable* table = s_.RichViewEdit1->textCursor().currentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(table->columns(), 4);
+
+    // Opened again, it starts small and empty.
+    s_.pmFakeDropDownPopup();
+    EXPECT_EQ(grid->Shown(), QSize(5, 5));
+    EXPECT_TRUE(grid->Chosen().isEmpty());
+    s_.pmFakeDropDown->close();
 }
