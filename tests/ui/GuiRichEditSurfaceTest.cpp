@@ -5,6 +5,7 @@
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
 #include "platform/ui/TableSizeGrid.h"
 #include "tests/support/TestSupport.h"
@@ -498,4 +499,62 @@ TEST_F(GuiRichEditSurface, TheInsertTableGridPicksRowsAndColumns) {
     EXPECT_EQ(grid->Shown(), QSize(5, 5));
     EXPECT_TRUE(grid->Chosen().isEmpty());
     s_.pmFakeDropDown->close();
+}
+
+TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
+    window_.resize(800, 600);
+    window_.show();
+    Type(s_, "one\ntwo\nthree");
+    // The first two paragraphs.
+    QTextCursor c(s_.RichViewEdit1->document());
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    s_.RichViewEdit1->setTextCursor(c);
+    plat::TRuler& ruler = *s_.RVRuler1;
+    const int bottom = ruler.height() - 5;
+    const auto drag = [&](QPointF from, QPointF to) {
+        QTest::mousePress(&ruler, Qt::LeftButton, {}, from.toPoint());
+        QTest::mouseMove(&ruler, ((from + to) / 2).toPoint());
+        QTest::mouseMove(&ruler, to.toPoint());
+        QTest::mouseRelease(&ruler, Qt::LeftButton, {}, to.toPoint());
+    };
+    const auto blockAt = [this](int n) { return s_.RichViewEdit1->document()->findBlockByNumber(n).blockFormat(); };
+
+    // The left indent moves the paragraph; its first line stays put.
+    ASSERT_EQ(ruler.MarkerAt(QPointF(ruler.LeftX(), bottom)), plat::TRuler::Marker::Left);
+    drag({ ruler.LeftX(), qreal(bottom) }, { ruler.LeftX() + 40, qreal(bottom) });
+    for (int n : { 0, 1 }) {
+        EXPECT_EQ(blockAt(n).leftMargin(), 40) << n;
+        EXPECT_EQ(blockAt(n).textIndent(), -40) << n;
+    }
+    EXPECT_EQ(blockAt(2).leftMargin(), 0);
+    // The first-line indent on the top edge.
+    drag({ ruler.FirstX(), 3 }, { ruler.FirstX() + 60, 3 });
+    EXPECT_EQ(blockAt(0).textIndent(), 20);
+    EXPECT_EQ(blockAt(0).leftMargin(), 40);
+    // The right indent, from the right end.
+    drag({ ruler.RightX(), qreal(bottom) }, { ruler.RightX() - 50, qreal(bottom) });
+    EXPECT_EQ(blockAt(1).rightMargin(), 50);
+
+    // A click on the bottom edge sets a tab stop; dragging it moves it; off the ruler it goes.
+    const qreal page = ruler.LeftX() - ruler.LeftIndent();
+    QTest::mouseClick(&ruler, Qt::LeftButton, {}, QPoint(int(page + 100), bottom));
+    ASSERT_EQ(blockAt(1).tabPositions().size(), 1);
+    EXPECT_EQ(blockAt(1).tabPositions().front().position, 100);
+    drag({ page + 100, qreal(bottom) }, { page + 150, qreal(bottom) });
+    ASSERT_EQ(blockAt(0).tabPositions().size(), 1);
+    EXPECT_EQ(blockAt(0).tabPositions().front().position, 150);
+    EXPECT_EQ(ruler.TabStops(), QList<qreal>{ 150 });
+    drag({ page + 150, qreal(bottom) }, { page + 150, qreal(ruler.height() + 40) });
+    EXPECT_TRUE(blockAt(0).tabPositions().isEmpty());
+    EXPECT_TRUE(blockAt(2).tabPositions().isEmpty());
+
+    // A drag is one undo step: undoing the tab's removal brings it back where it was.
+    s_.RichViewEdit1->undo();
+    ASSERT_EQ(blockAt(0).tabPositions().size(), 1);
+    EXPECT_EQ(blockAt(0).tabPositions().front().position, 150);
+
+    // Indents reach the document model.
+    s_.RichViewEdit1->UpdateModel();
+    const TCustomRichView& m = s_.RichViewEdit1->Model();
+    EXPECT_GT(m.Style.ParaStyles[m.RVData.Item(0).ParaNo].LeftIndent, 0);
 }
