@@ -126,6 +126,7 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     RichViewEdit1->Model().Style.TextStyles[0].Size = 11;
     RichViewEdit1->Model().Style.ParaStyles.Add().StyleName = "Left";
     RichViewEdit1->Format();
+    RichViewEdit1->SetHoverColor(plat::DocumentColor(0x0000FF)); // red
     RichViewEdit1->installEventFilter(this);
     RichViewEdit1->viewport()->installEventFilter(this);
     RVRuler1 = new plat::TRuler(RichViewEdit1, this);

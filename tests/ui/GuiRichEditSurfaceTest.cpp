@@ -558,3 +558,36 @@ TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
     const TCustomRichView& m = s_.RichViewEdit1->Model();
     EXPECT_GT(m.Style.ParaStyles[m.RVData.Item(0).ParaNo].LeftIndent, 0);
 }
+
+TEST_F(GuiRichEditSurface, ALinkTurnsRedWhileTheMouseIsOverIt) {
+    window_.resize(800, 600);
+    window_.show();
+    Type(s_, "go http://example.com/x now");
+    TRichViewEdit& e = *s_.RichViewEdit1;
+    const QString text = e.document()->toPlainText();
+    const int start = static_cast<int>(text.indexOf("http"));
+    const int end = start + static_cast<int>(QString("http://example.com/x").size());
+    const auto pointAt = [&e](int position) {
+        QTextCursor c(e.document());
+        c.setPosition(position);
+        return e.cursorRect(c).center() + QPoint(3, 0);
+    };
+    QSignalSpy hovers(&e, &TRichView::LinkHover);
+
+    QTest::mouseMove(e.viewport(), pointAt(start + 5));
+    ASSERT_EQ(e.extraSelections().size(), 1);
+    const QTextEdit::ExtraSelection hover = e.extraSelections().front();
+    EXPECT_EQ(hover.cursor.selectionStart(), start);
+    EXPECT_EQ(hover.cursor.selectionEnd(), end);
+    EXPECT_EQ(hover.format.foreground().color(), QColor(Qt::red));
+    ASSERT_FALSE(hovers.isEmpty());
+    EXPECT_EQ(hovers.back().front().toString(), "http://example.com/x");
+    // Only the look: the document keeps its colours and is not modified by hovering.
+    QTextCursor inLink(e.document());
+    inLink.setPosition(start + 5);
+    EXPECT_NE(inLink.charFormat().foreground().color(), QColor(Qt::red));
+
+    QTest::mouseMove(e.viewport(), pointAt(static_cast<int>(text.size()) - 1));
+    EXPECT_TRUE(e.extraSelections().isEmpty());
+    EXPECT_TRUE(hovers.back().front().toString().isEmpty());
+}
