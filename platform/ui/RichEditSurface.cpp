@@ -11,6 +11,7 @@
 #include "platform/ui/RichViewXml.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
+#include "platform/ui/SpellDialog.h"
 #include "platform/ui/TableSizeGrid.h"
 
 #include <QAbstractButton>
@@ -262,6 +263,9 @@ void TRichEditSurface::ApplyLanguage(const QString& language) {
         (this->*m.Menu)->setTitle(Tr(m.Caption));
     }
     miExit->setText(Tr(kExitCaption));
+    if (spellDialog_) {
+        spellDialog_->Retranslate();
+    }
     ActionList1.at(QStringLiteral("rvActionFontEx1"))->setText(Tr(kFontCaption) + " (Advanced)");
     ActionList1.at(QStringLiteral("rvActionFont1"))->setText(Tr(kFontCaption) + " (Standard)");
 }
@@ -1029,38 +1033,16 @@ void TRichEditSurface::RVAddictSpell31ParserIgnoreWord(const QString& word, bool
     live_->Finish();
 }
 
+plat::TSpellDialog* TRichEditSurface::SpellDialog() const {
+    return spellDialog_;
+}
+
 void TRichEditSurface::showSpellDialog() {
-    live_->Finish();
-    const QStringList words = live_->MarkedWords();
-    if (words.isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("Spell Check"), QStringLiteral("The spelling check is complete."));
-        return;
-    }
-    const QString word = words.front();
-    QStringList choices = speller_->Suggestions(word);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Spell Check"),
-        QStringLiteral("Not in dictionary: %1\nSuggestions: %2").arg(word, choices.join(", ")), QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ignore = box.addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
-    QPushButton* ignoreAll = box.addButton(QStringLiteral("Ignore All"), QMessageBox::ActionRole);
-    QPushButton* addWord = box.addButton(QStringLiteral("Add"), QMessageBox::ActionRole);
-    QPushButton* change = choices.isEmpty() ? nullptr : box.addButton(QStringLiteral("Change"), QMessageBox::AcceptRole);
-    QPushButton* correct = choices.isEmpty() ? nullptr : box.addButton(QStringLiteral("Auto-correct"), QMessageBox::ActionRole);
-    box.exec();
-    (void)ignore;
-    if (box.clickedButton() == ignoreAll) {
-        RVAddictSpell31ParserIgnoreWord(word, false);
-    } else if (box.clickedButton() == addWord) {
-        RVAddictSpell31ParserIgnoreWord(word, true);
-    } else if (change && (box.clickedButton() == change || box.clickedButton() == correct)) {
-        if (box.clickedButton() == correct) {
-            speller_->AddAutoCorrection(word, choices.front());
-        }
-        QTextCursor c = RichViewEdit1->document()->find(word, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
-        if (!c.isNull()) {
-            c.insertText(choices.front());
-        }
-    }
+    delete spellDialog_;
+    spellDialog_ = new plat::TSpellDialog(RichViewEdit1, *speller_, this);
+    spellDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(spellDialog_, &plat::TSpellDialog::IgnoreWord, this, &TRichEditSurface::RVAddictSpell31ParserIgnoreWord);
+    spellDialog_->open();
 }
 
 void TRichEditSurface::showThesaurus() {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -24,6 +25,7 @@ class TRichViewEdit;
 namespace plat {
 class TColorDropDown;
 class TLiveSpelling;
+class TSpellDialog;
 class TTableSizeGrid;
 class TSpellChecker;
 class TThesaurus;
@@ -105,6 +107,8 @@ public:
     // After "Ignore All" or "Add", no mark of the word stays.
     void RVAddictSpell31ParserIgnoreWord(const QString& word, bool add);
     void rvActionOpen1OpenFile();
+    // The spelling dialog while it is open.
+    plat::TSpellDialog* SpellDialog() const;
 
     // The colour drop-down of a colour action, after set-up.
     plat::TColorDropDown* ColorDropDown(const QString& actionName) const;
@@ -180,6 +184,7 @@ private:
     std::unique_ptr<class QTranslator> translator_;
     std::map<QString, plat::TColorDropDown*> colorDropDowns_;
     plat::TTableSizeGrid* tableGrid_ = nullptr;
+    QPointer<plat::TSpellDialog> spellDialog_;
     // Stops the font boxes feeding back while the current style is shown.
     bool updatingStyle_ = false;
 };

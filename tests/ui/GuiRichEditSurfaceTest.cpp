@@ -7,6 +7,7 @@
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
+#include "platform/ui/SpellDialog.h"
 #include "platform/ui/TableSizeGrid.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,6 +16,8 @@
 #include <QTextFrame>
 #include <QToolBar>
 #include <QToolButton>
+#include <QListWidget>
+#include <QPushButton>
 #include <functional>
 #include <QComboBox>
 #include <QDir>
@@ -590,4 +593,75 @@ TEST_F(GuiRichEditSurface, ALinkTurnsRedWhileTheMouseIsOverIt) {
     QTest::mouseMove(e.viewport(), pointAt(static_cast<int>(text.size()) - 1));
     EXPECT_TRUE(e.extraSelections().isEmpty());
     EXPECT_TRUE(hovers.back().front().toString().isEmpty());
+}
+
+TEST_F(GuiRichEditSurface, TheSpellDialogGoesThroughTheMisspelledWords) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    window_.show();
+    Type(s_, "Thiss sentense is sentense, Quovish teh end.");
+    s_.ActionList1.at("rvActionSpell1")->trigger();
+    plat::TSpellDialog* dialog = s_.SpellDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    const auto click = [dialog](const char* name) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
+    };
+    const auto selected = [this] { return s_.RichViewEdit1->textCursor().selectedText(); };
+
+    // A suggestion picked from the list is what Change puts in.
+    EXPECT_EQ(dialog->Word(), "Thiss");
+    EXPECT_EQ(selected(), "Thiss");
+    const auto picks = dialog->Suggestions()->findItems("This", Qt::MatchExactly);
+    ASSERT_FALSE(picks.isEmpty());
+    dialog->Suggestions()->setCurrentItem(picks.front());
+    EXPECT_EQ(dialog->ChangeTo()->text(), "This");
+    click("btnChange");
+
+    // Ignore passes this one only; Ignore All the rest, and their marks go.
+    EXPECT_EQ(dialog->Word(), "sentense");
+    const int first = s_.RichViewEdit1->textCursor().selectionStart();
+    click("btnIgnore");
+    EXPECT_EQ(dialog->Word(), "sentense");
+    EXPECT_GT(s_.RichViewEdit1->textCursor().selectionStart(), first);
+    click("btnIgnoreAll");
+    s_.LiveSpelling().Finish();
+    EXPECT_FALSE(s_.LiveSpelling().MarkedWords().contains("sentense"));
+
+    // Add learns the word for good.
+    EXPECT_EQ(dialog->Word(), "Quovish");
+    click("btnAdd");
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("user-dict/alice_sp.adl")), "Quovish\n");
+
+    // The interface language follows the surface's.
+    const QString english = dialog->findChild<QPushButton*>("btnIgnoreAll")->text();
+    s_.ApplyLanguage("Deutsch");
+    EXPECT_NE(dialog->findChild<QPushButton*>("btnIgnoreAll")->text(), english);
+    s_.ApplyLanguage("English (US)");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("btnIgnoreAll")->text(), english);
+
+    // Auto-correct changes the word and remembers the correction for typing.
+    EXPECT_EQ(dialog->Word(), "teh");
+    dialog->ChangeTo()->setText("the");
+    click("btnAutoCorrect");
+    EXPECT_EQ(s_.Speller().AutoCorrection("teh"), "the");
+    EXPECT_TRUE(dialog->Word().isEmpty());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("btnChange")->isEnabled());
+    EXPECT_EQ(s_.RichViewEdit1->document()->toPlainText(), "This sentense is sentense, Quovish the end.");
+    click("btnClose");
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST(SpellDialog, NextMisspellingStartsWhereAsked) {
+    plat::TSpellChecker checker;
+    ASSERT_TRUE(checker.Open(plat::DictionaryFolders({}, {}))) << "hunspell-en-us";
+    QTextDocument doc;
+    doc.setPlainText("good wrod\nfine\nagian done");
+    const struct {
+        int from;
+        QString word; // empty: none left
+    } cases[] = { { 0, "wrod" }, { 5, "wrod" }, { 6, "agian" }, { 15, "agian" }, { 16, "" } };
+    for (const auto& c : cases) {
+        const QTextCursor found = plat::NextMisspelling(&doc, checker, c.from);
+        EXPECT_EQ(found.isNull() ? QString() : found.selectedText(), c.word) << c.from;
+    }
 }
