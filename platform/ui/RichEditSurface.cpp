@@ -4,6 +4,7 @@
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/ui/ColorDropDown.h"
+#include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
@@ -160,14 +161,7 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     connect(cmbFontSize, &QComboBox::activated, this, [this](int) { cmbFontSizeClick(); });
     connect(cmbFontSize->lineEdit(), &QLineEdit::editingFinished, this,
         &TRichEditSurface::cmbFontSizeClick);
-    connect(btnLanguage, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(this, QStringLiteral("Language"),
-            QStringLiteral("Language"), Languages(), static_cast<int>(Languages().indexOf(language_)), false, &ok);
-        if (ok) {
-            ApplyLanguage(chosen);
-        }
-    });
+    connect(btnLanguage, &QPushButton::clicked, this, &TRichEditSurface::btnLanguageClick);
     connect(RichViewEdit1, &TRichView::Jump, this, [this](const QString& target) {
         if (host_.Jump) {
             host_.Jump(target);
@@ -201,6 +195,18 @@ TRichEditSurface::~TRichEditSurface() {
         }
         host_.SaveCustomColors(colors);
     }
+}
+
+void TRichEditSurface::btnLanguageClick() {
+    auto* dialog = new plat::TLanguageDialog(Languages(), language_, this);
+    dialog->setObjectName(QStringLiteral("LanguageDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (!dialog->Chosen().isEmpty()) {
+            ApplyLanguage(dialog->Chosen());
+        }
+    });
+    dialog->open();
 }
 
 QStringList TRichEditSurface::Languages() {

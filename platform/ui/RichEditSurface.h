@@ -62,6 +62,8 @@ public:
     // "English (US)" or a shipped translation ("Deutsch").
     void ApplyLanguage(const QString& language);
     static QStringList Languages();
+    // The language dialog; a language chosen there is applied.
+    void btnLanguageClick();
     QString Language() const { return language_; }
 
     // Documents. Open reads the document format, XML is refused, HTML and text are

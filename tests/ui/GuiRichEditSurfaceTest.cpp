@@ -3,6 +3,7 @@
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "platform/ui/ColorDropDown.h"
+#include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Ruler.h"
@@ -664,4 +665,30 @@ TEST(SpellDialog, NextMisspellingStartsWhereAsked) {
         const QTextCursor found = plat::NextMisspelling(&doc, checker, c.from);
         EXPECT_EQ(found.isNull() ? QString() : found.selectedText(), c.word) << c.from;
     }
+}
+
+TEST_F(GuiRichEditSurface, TheLanguageButtonAppliesTheChosenLanguage) {
+    window_.show();
+    const auto choose = [this](const QString& language, bool ok) {
+        QTest::mouseClick(s_.btnLanguage, Qt::LeftButton);
+        auto* dialog = s_.findChild<plat::TLanguageDialog*>("LanguageDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Chosen(), s_.Language());
+        dialog->List()->setCurrentItem(dialog->List()->findItems(language, Qt::MatchExactly).front());
+        if (ok) {
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const QString file = s_.mnuFile->title();
+    choose("Deutsch", false);
+    EXPECT_EQ(s_.Language(), "English (US)");
+    EXPECT_EQ(s_.mnuFile->title(), file);
+    choose("Deutsch", true);
+    EXPECT_EQ(s_.Language(), "Deutsch");
+    EXPECT_NE(s_.mnuFile->title(), file);
+    choose("English (US)", true);
+    EXPECT_EQ(s_.mnuFile->title(), file);
 }

@@ -111,4 +111,15 @@
         <translation>Die Rechtschreibprüfung ist abgeschlossen.</translation>
     </message>
 </context>
+<context>
+    <name>plat::TLanguageDialog</name>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>&amp;Choose the interface language:</source>
+        <translation>&amp;Sprache der Oberfläche wählen:</translation>
+    </message>
+</context>
 </TS>
