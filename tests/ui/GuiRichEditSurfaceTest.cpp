@@ -38,6 +38,8 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include "document/RVItem.h"
+#include "document/RVGraphic.h"
+#include "tests/document/RVFTestDocs.h"
 
 #include <gtest/gtest.h>
 
@@ -691,4 +693,89 @@ TEST_F(GuiRichEditSurface, TheLanguageButtonAppliesTheChosenLanguage) {
     EXPECT_NE(s_.mnuFile->title(), file);
     choose("English (US)", true);
     EXPECT_EQ(s_.mnuFile->title(), file);
+}
+
+TEST_F(GuiRichEditSurface, CopyAndPasteBetweenTwoSurfacesKeepStylesTagsAndPictures) {
+    // The source: a named heading style, a link with its target and a picture.
+    auto model = std::make_unique<TCustomRichView>();
+    model->Style = s_.RichViewEdit1->Model().Style;
+    TFontInfo& heading = model->Style.TextStyles.Add();
+    heading.StyleName = "Heading";
+    heading.FontName = "Tahoma";
+    heading.Size = 16;
+    heading.Color = 0x0000C0;
+    heading.Style = SetOf({ fsBold });
+    const int headingNo = model->Style.TextStyles.Count() - 1;
+    TFontInfo& jump = model->Style.TextStyles.Add();
+    jump.StyleName = "Link";
+    jump.Jump = true;
+    jump.Style = SetOf({ fsUnderline });
+    const int jumpNo = model->Style.TextStyles.Count() - 1;
+    const auto text = [&](int style, const char* s, bool cont) {
+        auto item = std::make_unique<TRVTextItemInfo>(style);
+        item->ItemText = s;
+        item->Set(ContinuesPara, cont);
+        model->RVData.Items.push_back(std::move(item));
+    };
+    text(headingNo, "Title", false);
+    text(0, "Hello ", false);
+    auto picture = std::make_unique<TRVGraphicItemInfo>();
+    picture->Image = rvftest::EncodedPicture("TPNGObject", "png");
+    picture->Set(ContinuesPara, true);
+    const std::string pictureData = picture->Image->Data();
+    model->RVData.Items.push_back(std::move(picture));
+    text(jumpNo, "site", true);
+    model->RVData.Items.back()->Tag = "http://a.example/";
+    s_.RichViewEdit1->ShowModel(std::move(model));
+    s_.RichViewEdit1->FinishLoading();
+
+    // The target has text of its own and a sheet that differs from the source's.
+    HostWindow second(dir_);
+    TRichEditSurface& t = *second.surface;
+    Type(t, "Before ");
+    t.cmbFontSize->setEditText("20");
+    t.RichViewEdit1->selectAll();
+    t.cmbFontSizeClick();
+    QTextCursor end = t.RichViewEdit1->textCursor();
+    end.movePosition(QTextCursor::End);
+    t.RichViewEdit1->setTextCursor(end);
+
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionCopy1")->trigger();
+    t.ActionList1.at("rvActionPaste1")->trigger();
+
+    t.RichViewEdit1->UpdateModel();
+    const TCustomRichView& m = t.RichViewEdit1->Model();
+    const auto find = [&m](const char* s) -> const TCustomRVItemInfo* {
+        for (const auto& item : m.RVData.Items) {
+            if (item->ItemText == s) {
+                return item.get();
+            }
+        }
+        return nullptr;
+    };
+    const TCustomRVItemInfo* before = find("Before ");
+    const TCustomRVItemInfo* title = find("Title");
+    const TCustomRVItemInfo* site = find("site");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(m.Style.TextStyles[before->StyleNo].Size, 20);
+    const TFontInfo& pastedHeading = m.Style.TextStyles[title->StyleNo];
+    EXPECT_EQ(pastedHeading.StyleName, "Heading");
+    EXPECT_EQ(pastedHeading.Size, 16);
+    EXPECT_EQ(pastedHeading.Color, 0x0000C0);
+    EXPECT_EQ(pastedHeading.Style, SetOf({ fsBold }));
+    EXPECT_EQ(site->Tag, std::optional<std::string>("http://a.example/"));
+    EXPECT_TRUE(m.Style.TextStyles[site->StyleNo].Jump);
+    const TRVGraphicItemInfo* pasted = nullptr;
+    for (const auto& item : m.RVData.Items) {
+        if (auto* g = dynamic_cast<const TRVGraphicItemInfo*>(item.get())) {
+            pasted = g;
+        }
+    }
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->Image, nullptr);
+    EXPECT_EQ(pasted->Image->ClassName(), "TPNGObject");
+    EXPECT_EQ(pasted->Image->Data(), pictureData);
 }
