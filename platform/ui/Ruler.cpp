@@ -95,13 +95,10 @@ void TRuler::mouseMoveEvent(QMouseEvent* event) {
     case Marker::First:
         first_ = x - pageLeft() - left_;
         break;
-    case Marker::Left: {
-        // The first line stays where it is; the rest of the paragraph moves.
-        const qreal firstLine = left_ + first_;
+    case Marker::Left:
+        // The whole paragraph moves; its first line keeps its own indent.
         left_ = std::min(x - pageLeft(), width - right_ - 1);
-        first_ = firstLine - left_;
         break;
-    }
     case Marker::Right:
         right_ = std::max<qreal>(0, std::min(pageRight() - x, width - left_ - 1));
         break;

@@ -525,18 +525,21 @@ TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
     };
     const auto blockAt = [this](int n) { return s_.RichViewEdit1->document()->findBlockByNumber(n).blockFormat(); };
 
-    // The left indent moves the paragraph; its first line stays put.
+    // The left indent moves the whole paragraph.
     ASSERT_EQ(ruler.MarkerAt(QPointF(ruler.LeftX(), bottom)), plat::TRuler::Marker::Left);
     drag({ ruler.LeftX(), qreal(bottom) }, { ruler.LeftX() + 40, qreal(bottom) });
     for (int n : { 0, 1 }) {
         EXPECT_EQ(blockAt(n).leftMargin(), 40) << n;
-        EXPECT_EQ(blockAt(n).textIndent(), -40) << n;
+        EXPECT_EQ(blockAt(n).textIndent(), 0) << n;
     }
     EXPECT_EQ(blockAt(2).leftMargin(), 0);
-    // The first-line indent on the top edge.
+    // The first-line indent on the top edge, relative to the left indent.
     drag({ ruler.FirstX(), 3 }, { ruler.FirstX() + 60, 3 });
-    EXPECT_EQ(blockAt(0).textIndent(), 20);
+    EXPECT_EQ(blockAt(0).textIndent(), 60);
     EXPECT_EQ(blockAt(0).leftMargin(), 40);
+    drag({ ruler.FirstX(), 3 }, { ruler.FirstX() - 150, 3 });
+    EXPECT_EQ(blockAt(1).textIndent(), -40); // a hanging indent, down to the page's edge
+    EXPECT_EQ(blockAt(1).leftMargin(), 40);
     // The right indent, from the right end.
     drag({ ruler.RightX(), qreal(bottom) }, { ruler.RightX() - 50, qreal(bottom) });
     EXPECT_EQ(blockAt(1).rightMargin(), 50);
