@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
 
@@ -22,6 +23,12 @@ TRuler::TRuler(QTextEdit* editor, QWidget* parent)
     : QWidget(parent)
     , editor_(editor) {
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &TRuler::Follow);
+    // Undo and redo change the paragraph under a cursor that stays where it is.
+    connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (dragging_ == Marker::None) {
+            Follow();
+        }
+    });
     Follow();
 }
 
@@ -159,7 +166,6 @@ void TRuler::Apply() {
     }
     edit.endEditBlock();
     update();
-    emit Changed();
 }
 
 void TRuler::paintEvent(QPaintEvent*) {

@@ -31,10 +31,6 @@ public:
     qreal RightX() const { return pageRight() - right_; }
     qreal TabX(int i) const { return pageLeft() + tabs_.at(i); }
 
-signals:
-    // The paragraphs' indents or tabs were changed from the ruler.
-    void Changed();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

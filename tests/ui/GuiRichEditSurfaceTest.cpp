@@ -561,6 +561,13 @@ TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
     s_.RichViewEdit1->undo();
     ASSERT_EQ(blockAt(0).tabPositions().size(), 1);
     EXPECT_EQ(blockAt(0).tabPositions().front().position, 150);
+    // The ruler shows the paragraph of the cursor as undo left it.
+    QList<qreal> shown;
+    for (const QTextOption::Tab& tab : s_.RichViewEdit1->textCursor().blockFormat().tabPositions()) {
+        shown.append(tab.position);
+    }
+    EXPECT_EQ(ruler.TabStops(), shown);
+    EXPECT_EQ(ruler.LeftIndent(), s_.RichViewEdit1->textCursor().blockFormat().leftMargin());
 
     // Indents reach the document model.
     s_.RichViewEdit1->UpdateModel();
