@@ -2,6 +2,7 @@
 
 // The main routine of Quov. The program passes no store, so the saved password goes to the
 // desktop's Secret Service; the tests that end a running client pass one of their own.
+#include "client/QuovChatHost.h"
 #include "client/QuovFavouriteWindow.h"
 #include "client/detail/srcDetailFactory.h"
 #include "client/messaging/srcMessagingParts.h"
@@ -69,6 +70,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
             frmMain.ShowSignInError(text, caption);
         });
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
+    parts->AttachChat(std::make_unique<TMainChatHost>(frmMain));
     parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(frmMain),
         std::make_unique<TMainFavouriteWindow>(frmMain));
     parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,

@@ -90,14 +90,29 @@ void TRichView::StopLoading() {
 
 void TRichView::Format() {
     StopLoading();
+    tail_.reset();
     plat::RichViewToDocument(*model_, *document());
     document()->setModified(false);
     // Content inserted before the cursor pushed it to the end.
     moveCursor(QTextCursor::Start);
 }
 
+void TRichView::FormatTail(bool scrollToEnd) {
+    const int total = model_->RVData.ItemCount();
+    if (filler_ || !tail_ || tail_->ItemsDone() > total) {
+        StopLoading();
+        tail_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
+    }
+    tail_->Fill(total - tail_->ItemsDone());
+    document()->setModified(false);
+    if (scrollToEnd) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+}
+
 void TRichView::Clear() {
     StopLoading();
+    tail_.reset();
     model_->RVData.Clear();
     document()->clear();
     document()->setModified(false);
@@ -106,6 +121,7 @@ void TRichView::Clear() {
 void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     StopLoading();
     model_ = std::move(model);
+    tail_.reset();
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
     sliceItems_ = kFirstScreenItems;
     const bool more = filler_->Fill(kFirstScreenItems, static_cast<int>(kSliceMs));

@@ -32,6 +32,9 @@ public:
     void Format();
     // Empties model and view.
     void Clear();
+    // Shows the items added to the model since the last Format, Clear or FormatTail without
+    // redoing the rest; scrolls to the end when asked.
+    void FormatTail(bool scrollToEnd);
     // Takes a model read elsewhere and shows its first screen at once, the rest in slices
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
@@ -92,6 +95,8 @@ private:
 
     std::unique_ptr<TCustomRichView> model_;
     std::unique_ptr<plat::RichViewFiller> filler_;
+    // Continues the document at its end for FormatTail.
+    std::unique_ptr<plat::RichViewFiller> tail_;
     QObject* objectHandler_ = nullptr;
     QString hovered_;
     QColor hoverColor_;

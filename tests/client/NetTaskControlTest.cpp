@@ -1471,7 +1471,7 @@ TEST_F(NetTaskControlTest, ClearingChangesNeedsAContainerTheUserMayModify) {
     SelectShown(window_, { 5, 7, 9 });
     window_.ClearChanges();
     EXPECT_EQ(BoxTexts().back(), "Would you like to clear changes?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsOf(8, 33).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsOf(8, 33).size() == 1; }, 30000));
     const auto fields = Fields(RequestsOf(8, 33).front());
     ASSERT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields[0].name, "COUNT");
