@@ -1,5 +1,7 @@
 #include "platform/ui/RichViewControl.h"
 
+#include "platform/ui/LinkHover.h"
+
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
 #include "document/RichView.h"
@@ -362,10 +364,32 @@ void TRichView::mouseMoveEvent(QMouseEvent* event) {
     const QString link = LinkAt(event->position().toPoint());
     if (link != hovered_) {
         hovered_ = link;
+        ShowHover(link.isEmpty() ? QTextCursor() : plat::LinkSpan(document(), cursorForPosition(event->position().toPoint()).position()));
         viewport()->setCursor(link.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
         emit LinkHover(link);
     }
     QTextEdit::mouseMoveEvent(event);
+}
+
+void TRichView::leaveEvent(QEvent* event) {
+    if (!hovered_.isEmpty()) {
+        hovered_.clear();
+        ShowHover({});
+        emit LinkHover(QString());
+    }
+    QTextEdit::leaveEvent(event);
+}
+
+void TRichView::SetHoverColor(const QColor& color) {
+    hoverColor_ = color;
+}
+
+void TRichView::ShowHover(const QTextCursor& span) {
+    QList<ExtraSelection> selections;
+    if (!span.isNull() && span.hasSelection() && hoverColor_.isValid()) {
+        selections.append(plat::HoverSelection(span, hoverColor_));
+    }
+    setExtraSelections(selections);
 }
 
 void TRichView::mouseReleaseEvent(QMouseEvent* event) {

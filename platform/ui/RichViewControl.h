@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QTextEdit>
 
 #include <memory>
@@ -56,6 +57,10 @@ public:
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
 
+    // The colour a link takes while the mouse is over it; none (the default) leaves links as they are.
+    void SetHoverColor(const QColor& color);
+    QColor HoverColor() const { return hoverColor_; }
+
     // The check boxes of the document in order: caption and state.
     struct CheckBoxState {
         QString Caption;
@@ -79,9 +84,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void ToggleCheckBox(int position);
+    void ShowHover(const QTextCursor& span);
     void ShowSlice();
     void StopLoading();
     void InstallHandler(QTextDocument* doc);
@@ -92,6 +99,7 @@ private:
     std::unique_ptr<plat::RichViewFiller> tail_;
     QObject* objectHandler_ = nullptr;
     QString hovered_;
+    QColor hoverColor_;
     QString pressedLink_;
     int sliceItems_ = kFirstScreenItems;
 };
