@@ -2,6 +2,7 @@
 
 #include "client/detail/srcDetailGantt.h"
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcPrjTaskLog.h"
 #include "client/detail/srcTaskHistory.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
@@ -384,6 +385,7 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    LogsProc = std::make_unique<TTaskLogProcess>(*this, pgLogTool, pgLogBody);
     GanttProc = MakeDetailGantt(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
