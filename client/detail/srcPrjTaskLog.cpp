@@ -599,7 +599,7 @@ void TTaskLogProcess::cbLogPagesChange() {
 }
 
 uint8_t TTaskLogProcess::ReloadPage(TfrmProgress* progress) {
-    const int rows = ValidLogRows(seLogRows->text().left(4).toStdString());
+    const int rows = ValidLogRows(seLogRows->text().toStdString());
     seLogRows->setValue(rows);
     const int32_t page = pages_.SetRowsPerPage(static_cast<uint16_t>(rows));
     return LoadPage(SelectedTask(), page, progress);
@@ -700,7 +700,8 @@ void TTaskLogProcess::SelectionChanged() {
         if (UserMayRead(*currentLog_, *task)) {
             SetLogButtons(1, currentLog_);
             ShowPreview(task, currentLog_);
-            if (window_.Window()->isVisible() && window_.Window()->isEnabled() && lvLogs->isVisible()
+            QWidget* window = window_.Window();
+            if (window && window->isVisible() && window->isEnabled() && lvLogs->isVisible()
                 && lvLogs->isEnabled() && window_.IsActiveTab(0)) {
                 lvLogs->setFocus();
             }
@@ -826,7 +827,7 @@ void TTaskLogProcess::AutoSelectLog() {
     const std::string rules = ClientConfig ? ClientConfig->LogRule : std::string("0123");
     int found = -1;
     for (int i = 0; i < static_cast<int>(rules.size()) && found < 0; ++i) {
-        found = FindLogByRule(view, ClientConfig->GetLogRule(i), context);
+        found = FindLogByRule(view, ClientConfig ? ClientConfig->GetLogRule(i) : rules[i] - '0', context);
     }
     if (found >= 0) {
         QTreeWidgetItem* item = lvLogs->topLevelItem(found);
@@ -1151,7 +1152,8 @@ void TTaskLogProcess::rvTaskLogJump(const QString& target) {
 }
 
 void TTaskLogProcess::rvTaskLogRVMouseMove(const QString& target) {
-    auto* bar = window_.Window()->findChild<QStatusBar*>();
+    QWidget* window = window_.Window();
+    auto* bar = window ? window->findChild<QStatusBar*>() : nullptr;
     QLabel* panel = bar ? bar->findChild<QLabel*>() : nullptr;
     if (panel == nullptr) {
         return;

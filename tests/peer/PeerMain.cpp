@@ -4,6 +4,7 @@
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjectList.h"
@@ -132,6 +133,7 @@ int main(int argc, char* argv[]) {
         peer::InstallSampleOrganisation(server, {});
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
+        peer::InstallSampleLogs(server, std::make_shared<peer::LogStore>());
         peer::InstallSampleProjectInfo(server);
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
