@@ -3,6 +3,7 @@
 #include "client/detail/srcDetailFormula.h"
 #include "client/detail/srcDetailGantt.h"
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcPrjTaskLog.h"
 #include "client/detail/srcTaskHistory.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
@@ -385,6 +386,7 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    LogsProc = std::make_unique<TTaskLogProcess>(*this, pgLogTool, pgLogBody);
     GanttProc = MakeDetailGantt(*this);
     FormulaProc = MakeDetailFormula(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);

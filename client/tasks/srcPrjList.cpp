@@ -1,5 +1,7 @@
 #include "client/tasks/srcPrjList.h"
 
+#include "client/tasks/srcPageComboSink.h"
+
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
@@ -173,20 +175,6 @@ namespace {
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetList = 1;
 const char* const ListFailed = "Get Project Lists Fail";
-
-class TComboSink : public TPageItemSink {
-public:
-    explicit TComboSink(QComboBox& combo)
-        : combo_(combo) { }
-    void BeginUpdate() override { combo_.blockSignals(true); }
-    void EndUpdate() override { combo_.blockSignals(false); }
-    void Clear() override { combo_.clear(); }
-    void Add(const std::string& text) override { combo_.addItem(QString::fromStdString(text)); }
-    void Select(int index) override { combo_.setCurrentIndex(index); }
-
-private:
-    QComboBox& combo_;
-};
 
 // Where a deleted project's cache lay; removed without following links.
 void PurgeDeletedProjects(const TProjectListReply& reply, TSockClient& client) {
