@@ -137,11 +137,14 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     : window_(window)
     , search_(LoginUserID())
     , pages_(ClientConfig ? ClientConfig->PrjRow : 20, ClientConfig ? ClientConfig->PrjPage : 20) {
-    auto* tools = new QHBoxLayout;
+    // The tool row and the preview's head give way to a narrow window rather than widen it.
+    auto* toolRow = new QWidget(toolPage);
+    toolRow->setMinimumWidth(1);
+    PageLayout(toolPage)->addWidget(toolRow);
+    auto* tools = new QHBoxLayout(toolRow);
     tools->setContentsMargins(2, 2, 2, 2);
-    PageLayout(toolPage)->addLayout(tools);
-    const auto button = [toolPage, tools](const char* text, const char* hint) {
-        auto* b = new QToolButton(toolPage);
+    const auto button = [toolRow, tools](const char* text, const char* hint) {
+        auto* b = new QToolButton(toolRow);
         b->setText(QString::fromLatin1(text));
         b->setToolTip(QString::fromLatin1(hint));
         b->setAutoRaise(true);
@@ -154,28 +157,28 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     btnDeleteLog = button("Delete", "Delete Log");
     btnRefreshLog = button("Refresh", "Refresh container log");
     tools->addSpacing(8);
-    cmbLogSearchKeyType = new QComboBox(toolPage);
+    cmbLogSearchKeyType = new QComboBox(toolRow);
     cmbLogSearchKeyType->addItems({ QStringLiteral("Title"), QStringLiteral("Body"), QStringLiteral("Title+Body") });
     cmbLogSearchKeyType->setCurrentIndex(lksTitleBody);
     tools->addWidget(cmbLogSearchKeyType);
-    edtLogSearchKey = new QLineEdit(toolPage);
+    edtLogSearchKey = new QLineEdit(toolRow);
     edtLogSearchKey->setObjectName(QStringLiteral("edtLogSearchKey"));
     tools->addWidget(edtLogSearchKey, 1);
     btnSearchLog = button("Search", "Advanced Search Option");
     btnSearchLog->setCheckable(true);
     btnClearLogSearch = button("Clear", "Cancel a Searching");
     tools->addSpacing(8);
-    lblLogCnt = new QLabel(toolPage);
+    lblLogCnt = new QLabel(toolRow);
     lblLogCnt->setTextFormat(Qt::PlainText);
     tools->addWidget(lblLogCnt);
     btnPrevLog2 = button("-5", "");
     btnPrevLog = button("-1", "");
-    cbLogPages = new QComboBox(toolPage);
+    cbLogPages = new QComboBox(toolRow);
     cbLogPages->setMinimumContentsLength(8);
     tools->addWidget(cbLogPages);
     btnNextLog = button("+1", "");
     btnNextLog2 = button("+5", "");
-    seLogRows = new QSpinBox(toolPage);
+    seLogRows = new QSpinBox(toolRow);
     seLogRows->setRange(kMinLogRows, kMaxLogRows);
     seLogRows->setSingleStep(5);
     tools->addWidget(seLogRows);
@@ -197,24 +200,27 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     auto* preview = new QWidget(splitList);
     auto* previewLayout = new QVBoxLayout(preview);
     previewLayout->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QHBoxLayout;
-    previewLayout->addLayout(head);
-    imgTaskLogUser = new QLabel(preview);
+    auto* headRow = new QWidget(preview);
+    headRow->setMinimumWidth(1);
+    previewLayout->addWidget(headRow);
+    auto* head = new QHBoxLayout(headRow);
+    head->setContentsMargins(0, 0, 0, 0);
+    imgTaskLogUser = new QLabel(headRow);
     imgTaskLogUser->setFixedSize(16, 16);
     head->addWidget(imgTaskLogUser);
-    lblTaskLogAuthor = new QLabel(preview);
+    lblTaskLogAuthor = new QLabel(headRow);
     head->addWidget(lblTaskLogAuthor);
-    lblCreator = new QLabel(preview);
+    lblCreator = new QLabel(headRow);
     lblCreator->setTextFormat(Qt::PlainText);
     head->addWidget(lblCreator);
-    lblLogDate = new QLabel(preview);
+    lblLogDate = new QLabel(headRow);
     lblLogDate->setTextFormat(Qt::PlainText);
     head->addWidget(lblLogDate, 1);
-    btnTaskLogReload = new QToolButton(preview);
+    btnTaskLogReload = new QToolButton(headRow);
     btnTaskLogReload->setText(QStringLiteral("Reload Preview"));
     btnTaskLogReload->setAutoRaise(true);
     head->addWidget(btnTaskLogReload);
-    btnFindTaskLogText = new QToolButton(preview);
+    btnFindTaskLogText = new QToolButton(headRow);
     btnFindTaskLogText->setText(QStringLiteral("Find"));
     btnFindTaskLogText->setAutoRaise(true);
     head->addWidget(btnFindTaskLogText);
@@ -275,8 +281,11 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
 }
 
 TTaskLogProcess::~TTaskLogProcess() {
+    // The window is going: its containers may be gone already, so only the rows are let go.
     loader_->Abandon();
-    ClearLogs();
+    const QSignalBlocker block(lvLogs);
+    lvLogs->clear();
+    heads_.clear();
 }
 
 TTaskBase* TTaskLogProcess::SelectedTask() const {
