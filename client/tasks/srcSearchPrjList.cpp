@@ -76,7 +76,7 @@ void drawProjectCell(QPainter& painter, const QRect& rect, int column, const TPr
 }
 } // namespace
 
-void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option,
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
     const QTreeWidget& listView, const QTreeWidgetItem& row, const plat::ImageList& images) {
     const TPrjData* project = ProjectOfItem(&row);
     if (!project) {
@@ -91,7 +91,6 @@ void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option,
     const bool selected = option.state.testFlag(QStyle::State_Selected);
     plat::SetHighlightColors(
         painter, selected, false, text, listView.palette().color(QPalette::Base));
-    const int column = option.index.column();
     drawProjectCell(painter, option.rect, column, *project, images);
     painter.restore();
 }
@@ -108,7 +107,7 @@ void TProjectItemDelegate::paint(
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    DrawProjectItem(*painter, option, listView_, *row, images_);
+    DrawProjectItem(*painter, option, index.column(), listView_, *row, images_);
 }
 
 namespace {

@@ -40,8 +40,8 @@ private:
 };
 
 // A project row of a list view: disabled projects silver and struck out, a child project
-// indented by one image, the state text centred in the second column.
-void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option,
+// indented by one image, the state text centred in the second column. One cell a call.
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
     const QTreeWidget& listView, const QTreeWidgetItem& row, const plat::ImageList& images);
 
 // The row's project, none for a row without one.
