@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -108,10 +109,11 @@ TfrmAdvSearch::TfrmAdvSearch(TMyModalParentForm* parentForm, uint8_t mode)
         ownImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());
         images_ = ownImages_.get();
     }
+    // The name column takes what the state column leaves, also when the list is resized.
+    lvProjects->header()->setStretchLastSection(false);
+    lvProjects->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvProjects->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     lvProjects->setColumnWidth(1, ProjectStateWidth);
-    const int scrollBar = ClientConfig ? ClientConfig->ScrollBarWidth : 0;
-    lvProjects->setColumnWidth(
-        0, std::max(20, lvProjects->viewport()->width() - ProjectStateWidth - scrollBar - 6));
     frIconsTask->Initialize(TfrTaskIcons::StatusPage, images_, true);
     frIconsLog->Initialize(TfrTaskIcons::StatusPage, images_, true);
     taskDates_ = new TChangedDateOption(rdoTask1, rdoTask2, cmbTask, dtpTaskStart, dtpTaskEnd, this);

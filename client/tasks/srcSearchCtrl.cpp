@@ -94,7 +94,6 @@ TfrmSearchCtrl::TfrmSearchCtrl(QWidget* parent)
     connect(btnSearch, &QToolButton::clicked, this, [this] { QuickSearch(); });
     piGotoTask = popCtrlTasks->addAction(QStringLiteral("Go to Container"));
     connect(piGotoTask, &QAction::triggered, this, [this] { piGotoTaskClick(); });
-    connect(tvCtrlTasks, &QTreeView::doubleClicked, this, [this] { piGotoTaskClick(); });
     connect(tvCtrlTasks, &QTreeView::expanded, this,
         [this](const QModelIndex& i) { mirrorExpanded(TTaskTreeModel::NodeOf(i), true); });
     connect(tvCtrlTasks, &QTreeView::collapsed, this,
@@ -368,6 +367,11 @@ TTaskInfo* TfrmSearchCtrl::FindTask(int32_t prjNo, int32_t taskNo) {
         return found == nullptr;
     });
     return found;
+}
+
+void TfrmSearchCtrl::tvCtrlTasksDblClick() {
+    TfrmCtrl::tvCtrlTasksDblClick();
+    piGotoTaskClick();
 }
 
 void TfrmSearchCtrl::piGotoTaskClick() {

@@ -64,6 +64,7 @@ public:
     QAction* piGotoTask;
 
     void piGotoTaskClick();
+    void tvCtrlTasksDblClick() override;
 
 private:
     void SearchWorker(TSockThread* thread);

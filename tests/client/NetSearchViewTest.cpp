@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLabel>
 #include <QWidget>
 
@@ -184,4 +185,25 @@ TEST_F(NetSearchViewTest, FailuresLeaveAnEmptyResultWithTheirBox) {
         EXPECT_TRUE(view_.TreeBuilder().FullTree().IsEmpty());
         EXPECT_EQ(view_.pnlFilteredCaption->text().toStdString(), NoResult);
     }
+}
+
+TEST_F(NetSearchViewTest, QuickSearchTakesEveryProjectOrRefusesWithoutAny) {
+    view_.SearchProjects().GetItem(1)->Enabled = false;
+    view_.cmbTaskName->setEditText(QStringLiteral("Container 2"));
+    view_.QuickSearch();
+    const auto sent = SearchRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    const auto asked = peer::DecodeSearchResult(sent[0]);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->task);
+    EXPECT_FALSE(asked->log);
+    EXPECT_EQ(asked->projects, (std::vector<int32_t> { 1, 2, 3 }));
+    EXPECT_EQ(view_.SearchOption().TaskOption.Keywords, (TStringList { "container 2" }));
+    EXPECT_GT(Matches(), 0);
+
+    view_.SearchProjects().Clear();
+    view_.QuickSearch();
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    EXPECT_EQ(boxes_.Boxes().back().text, "Sorry, You don't have a Permission");
+    EXPECT_EQ(SearchRequests().size(), 1u);
 }
