@@ -13,6 +13,7 @@
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/FakeFavouriteWindow.h"
 #include "tests/client/NetTransferSupport.h"
@@ -41,15 +42,7 @@
 namespace favtest {
 
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return plat::WaitPumping(done, timeoutMs);
 }
 
 // Runs act on the first shown top-level window of the type, from inside the wait that
