@@ -236,8 +236,11 @@ void TRichEditSurface::SetUp(const TRichEditSurfaceHost& host) {
 void TRichEditSurface::SetUpActions() {
     // The colour actions drop their swatches down; the Formatting toolbar's buttons anchor them.
     const std::pair<const char*, const char*> colorActions[] = { { "rvActionColor1", "back" },
-        { "rvActionParaColor1", "para" }, { "rvActionFontColor1", "text" }, { "rvActionFontBackColor1", "textback" } };
-    for (const auto& [name, what] : colorActions) {
+        { "rvActionParaColor1", "para" }, { "rvActionFontColor1", "text" },
+        { "rvActionFontBackColor1", "textback" } };
+    for (const auto& action : colorActions) {
+        const char* name = action.first;
+        const char* what = action.second;
         auto& drop = colorDropDowns_[QString::fromLatin1(name)];
         if (!drop) {
             drop = new plat::TColorDropDown(ColorDialog1, this);
