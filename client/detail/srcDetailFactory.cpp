@@ -3,12 +3,20 @@
 #include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcSearchCtrl.h"
 #include "foundation/MessengerTree.h"
 
 TDetailFormFactory::TDetailFormFactory(TDetailEnvironment environment)
     : env_(std::move(environment)) { }
 
 TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
+    if (kind == TDetailWindowParts::dkSearch) {
+        auto search = std::make_unique<TfrmSearchCtrl>();
+        if (env_.Login) {
+            search->SetLoginIdentity(env_.Login());
+        }
+        return new TfrmDetail(env_, TDetailWindowParts::dkSearch, std::move(search));
+    }
     if (kind != TDetailWindowParts::dkProject) {
         return nullptr;
     }

@@ -1,7 +1,9 @@
 #include "client/detail/srcDetailForm.h"
 
+#include "client/detail/srcDetailFormula.h"
 #include "client/detail/srcDetailGantt.h"
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcPrjTaskLog.h"
 #include "client/detail/srcTaskHistory.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
@@ -384,7 +386,9 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
+    LogsProc = std::make_unique<TTaskLogProcess>(*this, pgLogTool, pgLogBody);
     GanttProc = MakeDetailGantt(*this);
+    FormulaProc = MakeDetailFormula(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
     if (TCtrlMainParts* parts = CtrlMainParts()) {

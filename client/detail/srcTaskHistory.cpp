@@ -204,7 +204,8 @@ bool TTaskHistoryProcess::SelectedTarget(Target& target) const {
     target.PrjNo = task->GetPrjNo();
     target.TaskNo = task->No;
     ctrl->GetPrjSvrInfo(target.Server);
-    return true;
+    // A project whose service server is not known yet has nothing to ask.
+    return !target.Server.Host.empty() && target.Server.Port > 0;
 }
 
 void TTaskHistoryProcess::ShowCount() {

@@ -10,6 +10,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TaskIcons.h"
+#include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <exception>
@@ -146,7 +148,8 @@ void TfrmMain::tsConsoleChange(int index) {
 void TfrmMain::createProjectList() {
     prjList_ = std::make_unique<TPrjList>(
         TProjectsPageControls { pgProjects, lvPrjList, seRows, cbPages, btnJumpBackPage,
-            btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList },
+            btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList, this,
+            taskImages_.get() },
         *mainSock_);
     TPrjList* list = prjList_.get();
     connect(btnJumpBackPage, &QToolButton::clicked, this, [list] { list->btnPrev2Click(); });
@@ -161,6 +164,34 @@ void TfrmMain::createProjectList() {
             list->ApplyRows();
         }
     });
+    list->OnOpen
+        = [this](const TPrjListItem& project) { OpenProjectDetail(project.PrjNo, -1, false, -1); };
+    connect(lvPrjList, &QTreeWidget::itemDoubleClicked, this, [list](QTreeWidgetItem* item) {
+        if (const TPrjListItem* project = list->Item(item->treeWidget()->indexOfTopLevelItem(item));
+            project && list->OnOpen) {
+            list->OnOpen(*project);
+        }
+    });
+    lvPrjList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvPrjList, &QWidget::customContextMenuRequested, this, [this, list](QPoint pos) {
+        list->ShowPopup(lvPrjList->indexOfTopLevelItem(lvPrjList->itemAt(pos)),
+            lvPrjList->viewport()->mapToGlobal(pos));
+    });
+    // Rows are dragged onto rows of their own level.
+    plat::ViewDrag* drag = plat::ViewDrag::Of(lvPrjList);
+    drag->AutoDrag = true;
+    const auto rowAt
+        = [this](QPoint pos) { return lvPrjList->indexOfTopLevelItem(lvPrjList->itemAt(pos)); };
+    drag->OnDragOver = [this, list, rowAt](
+                           QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
+        accept = source == lvPrjList
+            && list->CanDropItem(
+                lvPrjList->indexOfTopLevelItem(lvPrjList->currentItem()), rowAt(pos));
+    };
+    drag->OnDragDrop = [this, list, rowAt](QObject*, QObject*, QPoint pos) {
+        list->DropItem(lvPrjList->indexOfTopLevelItem(lvPrjList->currentItem()), rowAt(pos),
+            lvPrjList->viewport()->mapToGlobal(pos));
+    };
 }
 
 void TfrmMain::tsCoordinateChange(int index) {

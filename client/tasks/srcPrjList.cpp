@@ -1,18 +1,33 @@
 #include "client/tasks/srcPrjList.h"
 
+#include "client/tasks/srcPageComboSink.h"
+
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcNewTask.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataPages.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/CellDraw.h"
+#include "platform/ui/ImageIndex.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/OwnerDraw.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -161,20 +176,6 @@ constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetList = 1;
 const char* const ListFailed = "Get Project Lists Fail";
 
-class TComboSink : public TPageItemSink {
-public:
-    explicit TComboSink(QComboBox& combo)
-        : combo_(combo) { }
-    void BeginUpdate() override { combo_.blockSignals(true); }
-    void EndUpdate() override { combo_.blockSignals(false); }
-    void Clear() override { combo_.clear(); }
-    void Add(const std::string& text) override { combo_.addItem(QString::fromStdString(text)); }
-    void Select(int index) override { combo_.setCurrentIndex(index); }
-
-private:
-    QComboBox& combo_;
-};
-
 // Where a deleted project's cache lay; removed without following links.
 void PurgeDeletedProjects(const TProjectListReply& reply, TSockClient& client) {
     if (!ClientConfig) {
@@ -191,13 +192,113 @@ void PurgeDeletedProjects(const TProjectListReply& reply, TSockClient& client) {
     }
 }
 
+// Paints the rows from the records the list keeps.
+class TPrjListDelegate : public QStyledItemDelegate {
+public:
+    TPrjListDelegate(TPrjList& list, const plat::ImageList* images, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , list_(list)
+        , images_(images) { }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override {
+        const TPrjListItem* item = list_.Item(index.row());
+        if (!item) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        DrawProjectItem(*painter, option, index.column(), *item, images_);
+        painter->restore();
+    }
+    // The info tip is made when asked for, not for every row of a load.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override {
+        const TPrjListItem* item = list_.Item(index.row());
+        if (event->type() != QEvent::ToolTip || !item) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QToolTip::showText(
+            event->globalPos(), plat::AnsiCodec::ToUnicode(TPrjList::GetItemHint(*item)), view);
+        return true;
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (images_) {
+            size.setHeight(std::max(size.height(), images_->Height() + 2));
+        }
+        return size;
+    }
+
+private:
+    TPrjList& list_;
+    const plat::ImageList* images_;
+};
+
 } // namespace
+
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
+    const TPrjData& project, const plat::ImageList* images) {
+    const bool selected = option.state & QStyle::State_Selected;
+    QFont font = option.font;
+    font.setStrikeOut(!project.Enabled);
+    painter.setFont(font);
+    const QColor text
+        = project.Enabled ? option.palette.color(QPalette::Text) : QColor(192, 192, 192);
+    plat::SetHighlightColors(
+        painter, selected, selected, text, option.palette.color(QPalette::Base));
+    painter.fillRect(option.rect, painter.brush());
+    const QString name = plat::AnsiCodec::ToUnicode(project.Name);
+    if (column == 0) {
+        QRect cell = option.rect;
+        const int imageWidth = images ? images->Width() : 0;
+        if (project.IsSubProject()) {
+            cell.setLeft(cell.left() + imageWidth);
+        }
+        if (images) {
+            DrawCellImageText(painter, cell, name, *images, PrjDataImageIndex(project), 0, 2);
+        } else {
+            DrawCellText(painter, cell, name, 0, 2);
+        }
+    } else if (column == 1) {
+        DrawCellText(painter, option.rect, QString::fromStdString(project.GetStatusText()), 2, 2);
+    }
+}
 
 TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection)
     : Pages(std::make_unique<TPages>(
         ClientConfig ? ClientConfig->PrjRow : 20, ClientConfig ? ClientConfig->PrjPage : 20))
     , c_(controls)
     , main_(mainConnection) {
+    popPrj = new QMenu(c_.lvPrjList);
+    piOpen = popPrj->addAction(QStringLiteral("Open"));
+    QMenu* newMenu = popPrj->addMenu(QStringLiteral("New"));
+    piNewMain = newMenu->addAction(QStringLiteral("Main Project"));
+    piNewChild = newMenu->addAction(QStringLiteral("Child Project"));
+    piDelete = popPrj->addAction(QStringLiteral("Delete"));
+    piMovePrjUp = popPrj->addAction(QStringLiteral("Move Up"));
+    piMovePrjDown = popPrj->addAction(QStringLiteral("Move Down"));
+    piReload = popPrj->addAction(QStringLiteral("Reload"));
+    piDropMovePrjUp = popPrj->addAction(QStringLiteral("Move Up"));
+    piDropMovePrjDown = popPrj->addAction(QStringLiteral("Move Down"));
+    QObject::connect(piOpen, &QAction::triggered, popPrj, [this] {
+        if (const TPrjListItem* item = Item(SelectedRow()); item && OnOpen) {
+            OnOpen(*item);
+        }
+    });
+    QObject::connect(piNewMain, &QAction::triggered, popPrj, [this] { NewProject(nullptr); });
+    QObject::connect(piNewChild, &QAction::triggered, popPrj, [this] { NewChildProject(); });
+    QObject::connect(piDelete, &QAction::triggered, popPrj, [this] { DeleteSelected(); });
+    QObject::connect(piMovePrjUp, &QAction::triggered, popPrj, [this] { MoveSelectedUp(); });
+    QObject::connect(piMovePrjDown, &QAction::triggered, popPrj, [this] { MoveSelectedDown(); });
+    QObject::connect(piReload, &QAction::triggered, popPrj, [this] { ApplyRows(); });
+    QObject::connect(
+        piDropMovePrjUp, &QAction::triggered, popPrj, [this] { MoveUp(dropSource_, dropTarget_); });
+    QObject::connect(piDropMovePrjDown, &QAction::triggered, popPrj,
+        [this] { MoveDown(dropSource_, dropTarget_); });
+    if (c_.lvPrjList) {
+        c_.lvPrjList->setItemDelegate(new TPrjListDelegate(*this, c_.Images, c_.lvPrjList));
+    }
     Clear();
     if (c_.seRows) {
         c_.seRows->setValue(Pages->RowsPerPage);
@@ -238,28 +339,41 @@ void TPrjList::ApplyRows() {
     LoadPage(Pages->SetRowsPerPage(static_cast<uint16_t>(std::clamp(rows, 1, 65535))), true);
 }
 
+struct TPrjList::TLoad {
+    TProjectListReply reply;
+    bool ran = false;
+    bool received = false;
+};
+
 void TPrjList::LoadPage(int32_t page, bool forced) {
     Pages->RequestedPage = page;
     if (!forced && page == Pages->CurrentPage) {
         return;
     }
-    // The worker's inputs and results; they live until the finish step took them.
-    struct TLoad {
-        TProjectListReply reply;
-        bool received = false;
-    };
+    StartOnMain("Loading Project List...", {});
+}
+
+void TPrjList::StartOnMain(
+    const std::string& caption, std::function<bool(TSockThread* thread)> work) {
     auto load = std::make_shared<TLoad>();
+    const int32_t page = Pages->RequestedPage;
     const uint16_t rows = Pages->RowsPerPage;
     const TDateTime delDate = ClientConfig ? ReadProjectsDeletedDate(*ClientConfig) : 0;
     const bool admin = ClientConfig && ClientConfig->IsAdmin;
     StartTransferOnMain(
-        main_, "Loading Project List...", nullptr,
-        [this, load, page, rows, delDate, admin](TSockThread* thread) {
+        main_, caption, nullptr,
+        [this, load, work, page, rows, delDate, admin](TSockThread* thread) {
+            if (work && !work(thread)) {
+                return;
+            }
+            load->ran = true;
             LoadWork(thread, page, rows, delDate, admin, load->reply, load->received);
         },
         [this](TSockThread*) { DisableProjectsPage(); },
         [this, load, rows](TSockThread*) {
-            TakeReply(load->reply, load->received, rows);
+            if (load->ran) {
+                TakeReply(load->reply, load->received, rows);
+            }
             EnableProjectsPage();
         });
 }
@@ -320,25 +434,31 @@ void TPrjList::TakeReply(TProjectListReply& reply, bool received, uint16_t rows)
             forward->setEnabled(Pages->CanGoForward);
         }
     }
-    if (c_.lvPrjList) {
-        c_.lvPrjList->setUpdatesEnabled(false);
-    }
-    for (auto& item : reply.Items) {
-        if (c_.lvPrjList) {
-            auto* row = new QTreeWidgetItem(c_.lvPrjList);
-            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
-            row->setText(1, QString::fromStdString(item->GetStatusText()));
-            row->setToolTip(0, QString::fromStdString(GetItemHint(*item)));
-        }
-        items_.push_back(std::move(item));
-    }
-    if (c_.lvPrjList) {
-        c_.lvPrjList->setUpdatesEnabled(true);
-    }
+    FillRows(reply);
     Pages->CurrentPage = Pages->RequestedPage;
     Loaded = true;
     if (ClientConfig) {
         ClientConfig->PrjRow = rows;
+    }
+}
+
+void TPrjList::FillRows(TProjectListReply& reply) {
+    Clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(reply.Items.size()));
+    for (auto& item : reply.Items) {
+        if (c_.lvPrjList) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
+            row->setText(1, QString::fromStdString(item->GetStatusText()));
+            rows.push_back(row);
+        }
+        items_.push_back(std::move(item));
+    }
+    reply.Items.clear();
+    if (c_.lvPrjList) {
+        // One insertion: the view lays the rows out once.
+        c_.lvPrjList->addTopLevelItems(rows);
     }
 }
 
@@ -375,4 +495,267 @@ void TPrjList::btnNext2Click() {
 }
 void TPrjList::cbPagesChange(int index) {
     LoadPage(Pages->PageOfComboIndex(index), false);
+}
+
+// Menu, moves, new projects and the delete chain ------------------------------------------
+
+int TPrjList::SelectedRow() const {
+    return c_.lvPrjList && c_.lvPrjList->currentItem()
+        ? c_.lvPrjList->indexOfTopLevelItem(c_.lvPrjList->currentItem())
+        : -1;
+}
+
+void TPrjList::ShowPopup(int row, QPoint globalPos) {
+    const TPrjListItem* item = Item(row);
+    const bool admin = ClientConfig && ClientConfig->IsAdmin;
+    for (QAction* a : popPrj->actions()) {
+        a->setVisible(true);
+    }
+    piDropMovePrjUp->setVisible(false);
+    piDropMovePrjDown->setVisible(false);
+    const int index = std::max(row, 0);
+    piOpen->setEnabled(item != nullptr);
+    piNewMain->setEnabled(admin);
+    piDelete->setEnabled(admin && item);
+    piMovePrjUp->setEnabled(piDelete->isEnabled() && index > 0);
+    piMovePrjDown->setEnabled(piDelete->isEnabled() && index < RowCount() - 1);
+    piNewChild->setEnabled(piDelete->isEnabled() && !item->IsSubProject());
+    if (c_.lvPrjList && item) {
+        c_.lvPrjList->setCurrentItem(c_.lvPrjList->topLevelItem(row));
+    }
+    popPrj->popup(globalPos);
+}
+
+bool TPrjList::CanDropItem(int sourceRow, int targetRow) const {
+    const TPrjListItem* source = Item(sourceRow);
+    const TPrjListItem* target = Item(targetRow);
+    return ClientConfig && ClientConfig->IsAdmin && source && target && sourceRow != targetRow
+        && IsSameProjectLevel(*source, *target);
+}
+
+void TPrjList::DropItem(int sourceRow, int targetRow, QPoint globalPos) {
+    if (!CanDropItem(sourceRow, targetRow)) {
+        return;
+    }
+    dropSource_ = sourceRow;
+    dropTarget_ = targetRow;
+    for (QAction* a : popPrj->actions()) {
+        a->setVisible(a == piDropMovePrjUp || a == piDropMovePrjDown);
+    }
+    popPrj->popup(globalPos);
+}
+
+void TPrjList::MoveSelectedUp() {
+    const int row = SelectedRow();
+    if (row <= 0) {
+        return;
+    }
+    std::vector<const TPrjData*> rows;
+    for (const auto& item : items_) {
+        rows.push_back(item.get());
+    }
+    const int target = FindProjectMoveTarget(rows, row, true);
+    if (target < 0) {
+        ShowMessageBox(
+            QStringLiteral("Cannot Move"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    MoveUp(row, target);
+}
+
+void TPrjList::MoveSelectedDown() {
+    const int row = SelectedRow();
+    if (row < 0 || row >= RowCount() - 1) {
+        return;
+    }
+    std::vector<const TPrjData*> rows;
+    for (const auto& item : items_) {
+        rows.push_back(item.get());
+    }
+    const int target = FindProjectMoveTarget(rows, row, false);
+    if (target < 0) {
+        ShowMessageBox(
+            QStringLiteral("Cannot Move"), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+        return;
+    }
+    MoveDown(row, target);
+}
+
+void TPrjList::MoveUp(int sourceRow, int targetRow) {
+    Move(sourceRow, targetRow, true);
+}
+
+void TPrjList::MoveDown(int sourceRow, int targetRow) {
+    Move(sourceRow, targetRow, false);
+}
+
+void TPrjList::Move(int sourceRow, int targetRow, bool up) {
+    const TPrjListItem* source = Item(sourceRow);
+    const TPrjListItem* target = Item(targetRow);
+    if (!source || !target) {
+        return;
+    }
+    // The worker sends copies: the rows go with the reload.
+    auto params = std::make_shared<TStreamData>();
+    const bool moves = WriteMoveProjectRequest(*params, *source, *target);
+    const std::string operation = std::string(up ? "Move Project Up" : "Move Project Down")
+        + " - Prj #" + std::to_string(source->PrjNo);
+    StartOnMain("Move", [params, moves, up, operation](TSockThread* thread) {
+        TTransThread::SetResult(thread, TTransThread::resFailed);
+        if (!ConnectWorker(thread)) {
+            return false;
+        }
+        // Equal orders would move nothing: nothing is sent, nothing reloads.
+        if (!moves) {
+            thread->Disconnect();
+            return false;
+        }
+        TSockClient& client = *thread->GetSockClient();
+        TCmdPacket& request = *thread->GetRequestPacket();
+        request.Init(CmdProject, up ? 36 : 37);
+        request.GetParams().Assign(params.get());
+        TCmdPacket& reply = *thread->GetReplyPacket();
+        if (client.SendPacket(request) != 1) {
+            if (!thread->Terminated()) {
+                ReportSendFailure(thread, up ? "SUB_PRJ_MOVE_UP" : "SUB_PRJ_MOVE_DOWN",
+                    "Cannot Move", " - " + operation);
+            }
+        } else if (client.ReceivePacket(reply); !thread->Terminated() && reply.Status != 1) {
+            ReportReplyFailure(thread, reply.Status, operation, "Cannot Move");
+        }
+        thread->Disconnect();
+        // Whatever the reply, the page shows the server's order again.
+        return !thread->Terminated();
+    });
+}
+
+void TPrjList::NewProject(const TPrjData* parent) {
+    TfrmNewTask dialog(c_.Owner);
+    dialog.PrepareNewProject({ main_.GetHost(), main_.GetPort() }, parent);
+    if (dialog.ShowPseudoModal() != mrOk) {
+        return;
+    }
+    const int rows = c_.seRows ? c_.seRows->value() : Pages->RowsPerPage;
+    Pages->SetRowsPerPage(static_cast<uint16_t>(std::clamp(rows, 1, 65535)));
+    LoadPage(1, true);
+}
+
+void TPrjList::NewChildProject() {
+    const TPrjListItem* item = Item(SelectedRow());
+    if (item && !item->IsSubProject()) {
+        NewProject(item);
+    }
+}
+
+void TPrjList::DeleteSelected() {
+    const TPrjListItem* item = Item(SelectedRow());
+    if (!item
+        || ShowMessageBox(
+               QStringLiteral("Would you like to delete?\r\nIt might be taken serveral minutes"),
+               QStringLiteral("Delete"), MB_YESNO | MB_ICONQUESTION)
+            != IDYES) {
+        return;
+    }
+    const int32_t prjNo = item->PrjNo;
+    const int32_t mainPrjNo = item->MainPrjNo;
+    StartOnMain("Delete", [this, prjNo, mainPrjNo](TSockThread* thread) {
+        DeleteWork(thread, prjNo, mainPrjNo);
+        // The list is reloaded whatever the chain's outcome.
+        return !thread->Terminated();
+    });
+}
+
+namespace {
+
+struct TDeleteStep {
+    uint16_t mainCmd;
+    uint16_t subCmd;
+    const char* status;
+};
+
+// One step on the worker's client pointed at the server: connect, send, read. True on status
+// 1; a failure has had its log line and box.
+bool RunDeleteStep(TSockThread* thread, const TSvrInfo& server, const TDeleteStep& step,
+    const TStreamData& params, int32_t prjNo, TStreamData* reply) {
+    TSockClient& client = *thread->GetSockClient();
+    thread->Disconnect();
+    client.SetHost(server.Host);
+    client.SetPort(server.Port);
+    if (auto* progress = dynamic_cast<TTransThread*>(thread)) {
+        progress->SetStatusText(step.status);
+    }
+    if (!ConnectWorker(thread)) {
+        return false;
+    }
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(step.mainCmd, step.subCmd);
+    request.GetParams().Assign(&params);
+    TCmdPacket& answer = *thread->GetReplyPacket();
+    const bool begin = step.subCmd == 39 && step.mainCmd == CmdProject;
+    const std::string project = " - Prj #" + std::to_string(prjNo);
+    if (client.SendPacket(request) != 1) {
+        if (!thread->Terminated()) {
+            if (begin) {
+                ReportSendFailure(thread, "SUB_PRJ_BEGIN_DEL_ALL", "Cannot delete", project);
+            } else {
+                WriteLog("Sending Error - Delete All Project Data Error", 3);
+                SyncMessageBox("Cannot delete", CaptionError, MB_ICONSTOP, thread);
+            }
+        }
+        return false;
+    }
+    answer.GetParams().Clear();
+    client.ReceivePacket(answer);
+    if (thread->Terminated()) {
+        return false;
+    }
+    if (answer.Status != 1) {
+        if (begin) {
+            ReportReplyFailure(
+                thread, answer.Status, "SUB_PRJ_BEGIN_DEL_ALL" + project, "Cannot delete");
+        } else if (answer.Status == -34) {
+            WriteLog("Delete All Project Data Error - Not Login", 3);
+            SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+        } else {
+            WriteLog("Receive Error - Delete All Project Data Error", 3);
+            SyncMessageBox("Cannot delete", CaptionError, MB_ICONSTOP, thread);
+        }
+        return false;
+    }
+    if (reply) {
+        reply->Assign(&answer.GetParams());
+        reply->Rewind();
+    }
+    return true;
+}
+
+} // namespace
+
+void TPrjList::DeleteWork(TSockThread* thread, int32_t prjNo, int32_t mainPrjNo) {
+    TSockClient& client = *thread->GetSockClient();
+    const TSvrInfo mainServer { client.GetHost(), client.GetPort() };
+    TStreamData numbers;
+    numbers.WriteIntegerByName(prjNo, "NO");
+    numbers.WriteIntegerByName(mainPrjNo, "PNO");
+    TStreamData servers;
+    TStreamData project;
+    project.WriteIntegerByName(prjNo, "PRJNO");
+    project.WriteIntegerByName(mainPrjNo, "PARENT");
+    if (RunDeleteStep(
+            thread, mainServer, { CmdProject, 39, "Preparing..." }, numbers, prjNo, &servers)) {
+        const TSvrInfo projectServer { servers.ReadStringByName("PRJ_SVR_ADDR"),
+            servers.ReadIntegerByName("PRJ_SVR_PORT") };
+        const TSvrInfo repositoryServer { servers.ReadStringByName("REPO_SVR_ADDR"),
+            servers.ReadIntegerByName("REPO_SVR_PORT") };
+        RunDeleteStep(thread, repositoryServer,
+            { 7, 19, "Clear All Repository Files (Take Several minutes)" }, numbers, prjNo, nullptr)
+            && RunDeleteStep(thread, projectServer,
+                { CmdProject, 40, "Clear All Project Files (Take Several minutes)" }, project,
+                prjNo, nullptr)
+            && RunDeleteStep(
+                thread, mainServer, { CmdProject, 41, "Clear Database" }, numbers, prjNo, nullptr);
+    }
+    thread->Disconnect();
+    client.SetHost(mainServer.Host);
+    client.SetPort(mainServer.Port);
 }

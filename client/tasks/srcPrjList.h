@@ -3,7 +3,10 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
 
+#include <QPoint>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -48,13 +51,19 @@ std::string DeletedDateFile(const TClientConfig& config);
 TDateTime ReadProjectsDeletedDate(const TClientConfig& config);
 bool WriteProjectsDeletedDate(const TClientConfig& config, TDateTime date);
 
+class QAction;
 class QComboBox;
+class QMenu;
 class QSpinBox;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
+class TMyModalParentForm;
 class TPages;
+namespace plat {
+class ImageList;
+}
 class TSockClient;
 class TSockThread;
 
@@ -70,7 +79,20 @@ struct TProjectsPageControls {
     QToolButton* btnNext = nullptr;
     QToolButton* btnNext2 = nullptr;
     QToolButton* btnReloadPrjList = nullptr;
+    // The main window: owner of the new-project dialog.
+    TMyModalParentForm* Owner = nullptr;
+    // The container images the rows show; none: no images.
+    const plat::ImageList* Images = nullptr;
 };
+
+class QPainter;
+class QStyleOptionViewItem;
+
+// One cell of a project row: column 0 the image and the name (a child project indented by an
+// image's width), column 1 "Enabled" or "Disabled"; a disabled project silver and struck out,
+// a selected row white on dark blue.
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
+    const TPrjData& project, const plat::ImageList* images);
 
 // The paged list of the server's projects. The requests run on workers without waiting,
 // the page disabled meanwhile; the rows, the page box and the buttons change only on the
@@ -93,6 +115,36 @@ public:
     void btnNext2Click();
     void cbPagesChange(int index);
 
+    // The row menu at the global point; row -1 for none.
+    void ShowPopup(int row, QPoint globalPos);
+    // A drag of one row dropped on another: the two move items alone, when the rows are of
+    // one level.
+    bool CanDropItem(int sourceRow, int targetRow) const;
+    void DropItem(int sourceRow, int targetRow, QPoint globalPos);
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    void MoveUp(int sourceRow, int targetRow);
+    void MoveDown(int sourceRow, int targetRow);
+    void NewProject(const TPrjData* parent);
+    void NewChildProject();
+    void DeleteSelected();
+    // "Open" and the double click: the main window opens the project.
+    std::function<void(const TPrjListItem& project)> OnOpen;
+
+    QMenu* popPrj;
+    QAction* piOpen;
+    QAction* piNewMain;
+    QAction* piNewChild;
+    QAction* piDelete;
+    QAction* piMovePrjUp;
+    QAction* piMovePrjDown;
+    QAction* piReload;
+    QAction* piDropMovePrjUp;
+    QAction* piDropMovePrjDown;
+
+    // The rows of a reply replace the list's; the records move into it.
+    void FillRows(TProjectListReply& reply);
+
     int RowCount() const;
     const TPrjListItem* Item(int row) const;
     static std::string GetItemHint(const TPrjListItem& item);
@@ -101,6 +153,13 @@ public:
     std::unique_ptr<TPages> Pages;
 
 private:
+    struct TLoad;
+    int SelectedRow() const;
+    // Runs the work and then, when it asks for it, the page load on one worker without
+    // waiting; the rows are taken over when it ends.
+    void StartOnMain(const std::string& caption, std::function<bool(TSockThread* thread)> work);
+    void Move(int sourceRow, int targetRow, bool up);
+    void DeleteWork(TSockThread* thread, int32_t prjNo, int32_t mainPrjNo);
     void LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateTime delDate, bool admin,
         TProjectListReply& reply, bool& received);
     void TakeReply(TProjectListReply& reply, bool received, uint16_t rows);
@@ -108,6 +167,8 @@ private:
     void EnableProjectsPage();
 
     TProjectsPageControls c_;
+    int dropSource_ = -1;
+    int dropTarget_ = -1;
     TSockClient& main_;
     std::vector<std::unique_ptr<TPrjListItem>> items_;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/RichViewFormats.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QDataStream>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -556,7 +557,12 @@ struct RichViewFiller::Impl {
 
     // Items [from, to) of a document at the cursor.
     void Items(const TCustomRVData& data, int from, int to, QTextCursor& cur, bool& fresh) {
-        int32_t paraNo = from > 0 ? data.Item(from - 1).ParaNo : 0;
+        // The style of the paragraph the first item continues, when it continues one.
+        int start = from > 0 ? from - 1 : 0;
+        while (start > 0 && !StartsParagraph(data, start)) {
+            --start;
+        }
+        int32_t paraNo = from > 0 ? data.Item(start).ParaNo : 0;
         for (int i = from; i < to; ++i) {
             const TCustomRVItemInfo& item = data.Item(i);
             if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(&item);
@@ -631,14 +637,24 @@ RichViewFiller::RichViewFiller(const TCustomRichView& view, QTextDocument& doc)
 
 RichViewFiller::~RichViewFiller() = default;
 
-bool RichViewFiller::Fill(int count) {
+bool RichViewFiller::Fill(int count, int budgetMs) {
     Impl& d = *impl_;
     const int total = d.view.RVData.ItemCount();
     const int to = std::min(total, d.next + std::max(count, 1));
+    QElapsedTimer clock;
+    clock.start();
     d.cursor.beginEditBlock();
-    d.Items(d.view.RVData, d.next, to, d.cursor, d.blockFresh);
+    // In small steps, so that a slice ends when its time is up whatever its items cost.
+    constexpr int kStep = 16;
+    while (d.next < to) {
+        const int stop = std::min(to, d.next + kStep);
+        d.Items(d.view.RVData, d.next, stop, d.cursor, d.blockFresh);
+        d.next = stop;
+        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
+            break;
+        }
+    }
     d.cursor.endEditBlock();
-    d.next = to;
     if (Done()) {
         d.doc.clearUndoRedoStacks();
         d.doc.setModified(false);

@@ -26,8 +26,9 @@ public:
     RichViewFiller(const RichViewFiller&) = delete;
     RichViewFiller& operator=(const RichViewFiller&) = delete;
 
-    // Converts up to count more top-level items (a table counts as one); false once done.
-    bool Fill(int count);
+    // Converts up to count more top-level items (a table counts as one), stopping early once
+    // budgetMs have passed (none: no limit); false once done.
+    bool Fill(int count, int budgetMs = -1);
     bool Done() const;
     int ItemsDone() const;
 

@@ -1,5 +1,7 @@
 #include "platform/ui/RichViewControl.h"
 
+#include "platform/ui/LinkHover.h"
+
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
 #include "document/RichView.h"
@@ -55,6 +57,11 @@ void CopyImages(const QTextDocument& from, QTextDocument& to) {
 
 } // namespace
 
+namespace {
+// Long enough that layout between slices costs little, short enough never to be felt.
+constexpr qint64 kSliceMs = 30;
+} // namespace
+
 TRichView::TRichView(QWidget* parent)
     : QTextEdit(parent)
     , model_(std::make_unique<TCustomRichView>()) {
@@ -83,14 +90,29 @@ void TRichView::StopLoading() {
 
 void TRichView::Format() {
     StopLoading();
+    tail_.reset();
     plat::RichViewToDocument(*model_, *document());
     document()->setModified(false);
     // Content inserted before the cursor pushed it to the end.
     moveCursor(QTextCursor::Start);
 }
 
+void TRichView::FormatTail(bool scrollToEnd) {
+    const int total = model_->RVData.ItemCount();
+    if (filler_ || !tail_ || tail_->ItemsDone() > total) {
+        StopLoading();
+        tail_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
+    }
+    tail_->Fill(total - tail_->ItemsDone());
+    document()->setModified(false);
+    if (scrollToEnd) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+}
+
 void TRichView::Clear() {
     StopLoading();
+    tail_.reset();
     model_->RVData.Clear();
     document()->clear();
     document()->setModified(false);
@@ -99,9 +121,10 @@ void TRichView::Clear() {
 void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     StopLoading();
     model_ = std::move(model);
+    tail_.reset();
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
     sliceItems_ = kFirstScreenItems;
-    const bool more = filler_->Fill(kFirstScreenItems);
+    const bool more = filler_->Fill(kFirstScreenItems, static_cast<int>(kSliceMs));
     moveCursor(QTextCursor::Start);
     if (!more) {
         filler_.reset();
@@ -111,11 +134,6 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     QTimer::singleShot(0, this, &TRichView::ShowSlice);
 }
 
-namespace {
-// Long enough that layout between slices costs little, short enough never to be felt.
-constexpr qint64 kSliceMs = 30;
-} // namespace
-
 void TRichView::ShowSlice() {
     if (!filler_) {
         return; // abandoned
@@ -123,7 +141,7 @@ void TRichView::ShowSlice() {
     // One edit, and so one layout, per slice; its size follows how fast the items went.
     QElapsedTimer clock;
     clock.start();
-    const bool more = filler_->Fill(sliceItems_);
+    const bool more = filler_->Fill(sliceItems_, static_cast<int>(kSliceMs));
     const qint64 spent = std::max<qint64>(1, clock.elapsed());
     sliceItems_ = static_cast<int>(std::clamp<qint64>(sliceItems_ * kSliceMs / spent,
         kFirstScreenItems / 4, kFirstScreenItems * 100));
@@ -346,10 +364,32 @@ void TRichView::mouseMoveEvent(QMouseEvent* event) {
     const QString link = LinkAt(event->position().toPoint());
     if (link != hovered_) {
         hovered_ = link;
+        ShowHover(link.isEmpty() ? QTextCursor() : plat::LinkSpan(document(), cursorForPosition(event->position().toPoint()).position()));
         viewport()->setCursor(link.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
         emit LinkHover(link);
     }
     QTextEdit::mouseMoveEvent(event);
+}
+
+void TRichView::leaveEvent(QEvent* event) {
+    if (!hovered_.isEmpty()) {
+        hovered_.clear();
+        ShowHover({});
+        emit LinkHover(QString());
+    }
+    QTextEdit::leaveEvent(event);
+}
+
+void TRichView::SetHoverColor(const QColor& color) {
+    hoverColor_ = color;
+}
+
+void TRichView::ShowHover(const QTextCursor& span) {
+    QList<ExtraSelection> selections;
+    if (!span.isNull() && span.hasSelection() && hoverColor_.isValid()) {
+        selections.append(plat::HoverSelection(span, hoverColor_));
+    }
+    setExtraSelections(selections);
 }
 
 void TRichView::mouseReleaseEvent(QMouseEvent* event) {

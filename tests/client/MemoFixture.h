@@ -12,6 +12,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -57,15 +58,7 @@ private:
 
 // Processes events until the condition holds or the time is up.
 inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return plat::WaitPumping(done, timeoutMs);
 }
 
 class MemoSession : public ::testing::Test {

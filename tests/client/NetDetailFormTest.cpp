@@ -7,6 +7,7 @@
 #include "foundation/srcClientSock.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -35,6 +36,8 @@ protected:
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleProjectLookup(peer_, 10999);
         peer::InstallSampleProjectInfo(peer_);
+        // The Logs tab loads the selected container's logs as the project opens.
+        peer::InstallSampleLogs(peer_, std::make_shared<peer::LogStore>());
         main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
         ASSERT_TRUE(main_->Connect());
         ASSERT_TRUE(peer_.WaitConnections(1));

@@ -51,16 +51,26 @@ protected:
         ClientConfig.reset();
     }
 
+    static std::vector<peer::Packet> RequestsOf(
+        const peer::TestPeer& peer, uint16_t cmd, uint16_t sub) {
+        return nettest::RequestsOf(peer, cmd, sub, 0);
+    }
+    static std::vector<std::pair<std::string, int64_t>> Fields(const peer::Packet& p) {
+        std::vector<std::pair<std::string, int64_t>> fields;
+        for (const peer::Field& f :
+            peer::ParseRecord(p.params.value_or("")).value_or(std::vector<peer::Field> {})) {
+            fields.emplace_back(f.name, f.AsInt());
+        }
+        return fields;
+    }
+    void Select(int row) { list_.setCurrentItem(list_.topLevelItem(row)); }
+
     std::vector<int32_t> PagesAsked() const {
         std::vector<int32_t> pages;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 1) {
-                    const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
-                    const peer::Field* page = fields ? peer::FindNamed(*fields, "PAGE") : nullptr;
-                    pages.push_back(page ? static_cast<int32_t>(page->AsInt()) : -1);
-                }
-            }
+        for (const peer::Packet& p : RequestsOf(peer_, 8, 1)) {
+            const auto fields = peer::ParseRecord(p.params.value_or(""));
+            const peer::Field* page = fields ? peer::FindNamed(*fields, "PAGE") : nullptr;
+            pages.push_back(page ? static_cast<int32_t>(page->AsInt()) : -1);
         }
         return pages;
     }
@@ -185,6 +195,130 @@ TEST_F(NetProjectListTest, FailedLoadsLeaveAnEmptyListAndSayWhy) {
     prj_->ApplyRows();
     ASSERT_TRUE(WaitLoaded());
     EXPECT_EQ(PagesAsked().size(), asked);
+}
+
+TEST_F(NetProjectListTest, MovesSendTheOrdersOfTheLevelAndReloadWhateverTheReply) {
+    peer::InstallSampleProjectList(peer_, 45);
+    peer_.SetReply(8, 36, { peer::Step::Reply(peer::ReplyPacket(8, 36, 1, "")) });
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    // Saturn (row 3) goes above Gemini, the main project above it.
+    Select(3);
+    prj_->MoveSelectedUp();
+    ASSERT_TRUE(WaitLoaded());
+    const auto moves = RequestsOf(peer_, 8, 36);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(Fields(moves[0]),
+        (std::vector<std::pair<std::string, int64_t>> { { "CHILD", 0 }, { "SRC_NO", 4 },
+            { "SRC_PNO", 4 }, { "SRC_ORD", 3 }, { "TAR_ORD", 2 } }));
+    EXPECT_EQ(PagesAsked().size(), 2u);
+
+    // A refused move still reloads.
+    peer_.SetReply(8, 37, { peer::Step::Reply(peer::ReplyPacket(8, 37, -9, "")) });
+    Select(0);
+    prj_->MoveSelectedDown();
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(RequestsOf(peer_, 8, 37).size(), 1u);
+    EXPECT_EQ(
+        Fields(RequestsOf(peer_, 8, 37)[0])[4], (std::pair<std::string, int64_t> { "TAR_ORD", 2 }));
+    EXPECT_EQ(boxes_.Boxes().back().text, "Cannot Move");
+    EXPECT_EQ(PagesAsked().size(), 3u);
+
+    // Apollo Lander is the first child of Apollo: nowhere to go up.
+    Select(1);
+    prj_->MoveSelectedUp();
+    EXPECT_EQ(boxes_.Boxes().back().text, "Cannot Move");
+    EXPECT_EQ(RequestsOf(peer_, 8, 36).size(), 1u);
+    // A child dropped on a main project opens no menu.
+    EXPECT_FALSE(prj_->CanDropItem(1, 0));
+    EXPECT_TRUE(prj_->CanDropItem(3, 2));
+}
+
+TEST_F(NetProjectListTest, DeleteRunsItsChainAcrossTheServersAndStopsAtTheFirstFailure) {
+    peer::TestPeer projectPeer;
+    peer::TestPeer repoPeer;
+    peer::InstallSampleProjectList(peer_, 5);
+    const auto servers = [&](int repoPort) {
+        return peer::RecordWriter()
+            .Short("127.0.0.1", "PRJ_SVR_ADDR")
+            .Integer(projectPeer.Port(), "PRJ_SVR_PORT")
+            .Short("127.0.0.1", "REPO_SVR_ADDR")
+            .Integer(repoPort, "REPO_SVR_PORT")
+            .Bytes();
+    };
+    peer_.SetReply(
+        8, 39, { peer::Step::Reply(peer::ReplyPacket(8, 39, 1, servers(repoPeer.Port()))) });
+    repoPeer.SetReply(7, 19, { peer::Step::Reply(peer::ReplyPacket(7, 19, 1, "")) });
+    projectPeer.SetReply(8, 40, { peer::Step::Reply(peer::ReplyPacket(8, 40, 1, "")) });
+    peer_.SetReply(8, 41, { peer::Step::Reply(peer::ReplyPacket(8, 41, 1, "")) });
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    Select(1);
+    prj_->DeleteSelected();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(boxes_.Boxes().at(0).text,
+        "Would you like to delete?\r\nIt might be taken serveral minutes");
+    const std::vector<std::pair<std::string, int64_t>> numbers { { "NO", 2 }, { "PNO", 1 } };
+    ASSERT_EQ(RequestsOf(peer_, 8, 39).size(), 1u);
+    EXPECT_EQ(Fields(RequestsOf(peer_, 8, 39)[0]), numbers);
+    ASSERT_EQ(RequestsOf(repoPeer, 7, 19).size(), 1u);
+    EXPECT_EQ(Fields(RequestsOf(repoPeer, 7, 19)[0]), numbers);
+    ASSERT_EQ(RequestsOf(projectPeer, 8, 40).size(), 1u);
+    EXPECT_EQ(Fields(RequestsOf(projectPeer, 8, 40)[0]),
+        (std::vector<std::pair<std::string, int64_t>> { { "PRJNO", 2 }, { "PARENT", 1 } }));
+    ASSERT_EQ(RequestsOf(peer_, 8, 41).size(), 1u);
+    EXPECT_EQ(PagesAsked().size(), 2u);
+
+    // A repository server that cannot be reached ends the chain after its first step.
+    peer::RefusingPort nobody;
+    peer_.SetReply(
+        8, 39, { peer::Step::Reply(peer::ReplyPacket(8, 39, 1, servers(nobody.Port()))) });
+    Select(1);
+    prj_->DeleteSelected();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(RequestsOf(peer_, 8, 39).size(), 2u);
+    EXPECT_EQ(RequestsOf(projectPeer, 8, 40).size(), 1u);
+    EXPECT_EQ(RequestsOf(peer_, 8, 41).size(), 1u);
+    EXPECT_EQ(PagesAsked().size(), 3u);
+    EXPECT_EQ(prj_->RowCount(), 5);
+}
+
+TEST_F(NetProjectListTest, TheSamplePeerKeepsMovesAndDeletions) {
+    peer::InstallSampleProjectList(peer_, 6);
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    Select(3);
+    prj_->MoveSelectedUp();
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(prj_->RowCount(), 6);
+    EXPECT_EQ(prj_->Item(2)->Name, "Saturn");
+    EXPECT_EQ(prj_->Item(3)->Name, "Gemini");
+    // Apollo goes below Saturn with its child.
+    Select(0);
+    prj_->MoveSelectedDown();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(prj_->Item(0)->Name, "Saturn");
+    EXPECT_EQ(prj_->Item(1)->Name, "Apollo");
+    EXPECT_EQ(prj_->Item(2)->Name, "Apollo Lander");
+    Select(3);
+    prj_->DeleteSelected();
+    ASSERT_TRUE(WaitLoaded());
+    ASSERT_EQ(prj_->RowCount(), 5);
+    EXPECT_EQ(prj_->Item(3)->Name, "Project 5");
+}
+
+TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {
+    peer::InstallSampleProjectList(peer_, 10000);
+    seRows_.setMaximum(20000);
+    seRows_.setValue(10000);
+    nettest::Heartbeat heartbeat;
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    heartbeat.Stop();
+    EXPECT_EQ(prj_->RowCount(), 10000);
+    EXPECT_EQ(list_.topLevelItemCount(), 10000);
+    EXPECT_EQ(prj_->Item(9999)->Name, "Project 10000");
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/RichViewBridge.h"
+#include "platform/ui/RichViewXml.h"
 
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
@@ -175,5 +176,32 @@ TEST(GuiRichViewBridge, AnEditChangesExactlyWhatItTouches) {
         c.expect(expected);
         EXPECT_EQ(Described(view), Described(expected));
         EXPECT_EQ(Rvf(view), Rvf(expected));
+    }
+}
+
+TEST(GuiRichViewXml, GeneratedDocumentsComeBackTheSameAndBadInputIsRefused) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        TCustomRichView view;
+        rvftest::Generate(view, seed, 1 + static_cast<int>(seed % 12));
+        const QByteArray xml = WriteRichViewXml(view);
+        ASSERT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"windows-1250\"?>\n<rvxml"));
+        TCustomRichView back;
+        QString error;
+        ASSERT_TRUE(ReadRichViewXml(xml, back, false, &error)) << error.toStdString();
+        ASSERT_EQ(Described(back), Described(view));
+        ASSERT_EQ(Rvf(back), Rvf(view));
+    }
+    TCustomRichView kept;
+    Fixture(kept);
+    const std::string before = Described(kept);
+    for (const QByteArray& bad : { QByteArray("not xml"), QByteArray("<other/>"),
+             QByteArray("<rvxml><document encoding=\"base64\">@@@</document></rvxml>"),
+             QByteArray("<rvxml><document encoding=\"base64\">") + QByteArray("-8 1 3\r\nbroken").toBase64()
+                 + "</document></rvxml>" }) {
+        QString error;
+        EXPECT_FALSE(ReadRichViewXml(bad, kept, false, &error)) << bad.toStdString();
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(Described(kept), before);
     }
 }

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "client/detail/srcDetailTabs.h"
+#include "client/detail/srcPrjTaskLogRules.h"
+#include "client/tasks/srcSearchOption.h"
+#include "foundation/srcConfFile.h"
+#include "foundation/srcPrjDataPages.h"
+#include "foundation/Unit_Strm.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QAction;
+class QSpinBox;
+class QSplitter;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TDetailWindowParts;
+class TFindDialog;
+class TLogBodyLoader;
+class TRichView;
+class TSockThread;
+class TTaskBase;
+class TfrmProgress;
+
+// The advanced search dialog over the log criteria: true on OK, the option then holds what
+// the user chose. Set by the program once the dialog exists; none leaves the criteria alone.
+using TLogSearchDialog = std::function<bool(QWidget* owner, TSearchLogOption& option)>;
+void SetLogSearchDialog(TLogSearchDialog dialog);
+
+// The Logs tab: a container's logs a page at a time with (8,6), the page kept in a cache
+// file while nothing changed, the preview of one log whose body (8,7) fetches once into its
+// cache, the automatic choice of the log to show and the jump to a given log with (8,49).
+// Its controls stand on the detail window's Logs pages. GUI thread only, except the two
+// workers, which take plain inputs captured before the run.
+class TTaskLogProcess : public QObject, public TLogsTab {
+    Q_OBJECT
+public:
+    TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, QWidget* bodyPage);
+    ~TTaskLogProcess() override;
+
+    // TLogsTab
+    void ActivateLogsTab(TfrmProgress* progress) override;
+    void ClearLogs() override;
+    uint8_t ReloadPage(TfrmProgress* progress) override;
+    std::vector<TTaskLogHead*> SelectedLogs() const override;
+    TShownLog ShownLog() const override;
+    void SetLogTargetPending(bool pending) override { LogTargetPending = pending; }
+    bool GotoLog(int32_t logNo) override;
+    void FindInPreview(const std::string& text, int options) override;
+    QWidget* LogList() const override;
+    void LoadGeometry(const TLogsTabGeometry& geometry) override;
+    TLogsTabGeometry SaveGeometry() const override;
+
+    // 0 done or nothing to do, 1 failed, 2 cancelled.
+    uint8_t LoadPage(TTaskBase* task, int32_t page, TfrmProgress* progress);
+    void SelectionChanged();
+    void QuickSearch();
+    void ShowAdvancedSearch();
+    void ClearSearch();
+    void ApplySearch(bool enabled);
+    void UpdateLogCount(int32_t total, int32_t manifest);
+    // Whether the user may read anything.
+    bool SetListButtons(bool mr, bool mc, bool ia, bool ir);
+    void SetLogButtons(int selected, const TTaskLogHead* head);
+
+    void ShowPreview(TTaskBase* task, TTaskLogHead* head);
+    void ClearPreview();
+    void ReloadPreview();
+
+    bool LoadListCache(TTaskBase* task);
+    void SaveListCache();
+    void AutoSelectLog();
+    bool SelectLogNo(int32_t logNo);
+    // The page that holds the log, from the server; -1 on any failure (-41 silently).
+    int32_t TaskLogPage(TTaskBase* task, int32_t logNo);
+
+    TLogState ReadLogState(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo) const;
+    bool WriteLogState(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo, const TLogState& state) const;
+    void SetDeletedDate(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo, TDateTime date) const;
+    void SetReadLogNo(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo, int32_t logNo) const;
+
+    void RequestLogList(TSockThread* thread);
+    void RequestLogContent(TSockThread* thread);
+
+    // Form handlers.
+    void btnPrevLog2Click();
+    void btnPrevLogClick();
+    void btnNextLogClick();
+    void btnNextLog2Click();
+    void cbLogPagesChange();
+    void btnRefreshLogClick() { ReloadPage(nullptr); }
+    void rvTaskLogJump(const QString& target);
+    void rvTaskLogRVMouseMove(const QString& target);
+    void piCopyLogPreviewClick();
+    void piSelectAllLogPreviewClick();
+    void btnFindTaskLogTextClick();
+
+    // The rows shown, in list order; the list owns them.
+    std::vector<TTaskLogHead*> Rows() const;
+    int32_t CurrentLogNo() const { return currentLogNo_; }
+    const TPages& Pages() const { return pages_; }
+    TSearchLogOption& SearchOption() { return search_; }
+    // The result of the last list request (0 done, 1 failed, 2 cancelled).
+    uint8_t LastRunResult() const { return lastRun_; }
+    // The bound of the (8,49) exchange, for its connect and its reply.
+    void SetPageLookupTimeouts(int connectMs, int readMs);
+
+    bool LogTargetPending = false;
+
+    QTreeWidget* lvLogs;
+    QLabel* lblLogCnt;
+    QComboBox* cbLogPages;
+    QToolButton* btnPrevLog2;
+    QToolButton* btnPrevLog;
+    QToolButton* btnNextLog;
+    QToolButton* btnNextLog2;
+    QSpinBox* seLogRows;
+    QToolButton* btnRefreshLog;
+    QComboBox* cmbLogSearchKeyType;
+    QLineEdit* edtLogSearchKey;
+    QToolButton* btnSearchLog;
+    QToolButton* btnClearLogSearch;
+    QToolButton* btnNewLog;
+    QToolButton* btnReplyLog;
+    QToolButton* btnModifyLog;
+    QToolButton* btnDeleteLog;
+    QAction* piReorderLogs;
+    QLabel* lblTaskLogAuthor;
+    QLabel* imgTaskLogUser;
+    QLabel* lblCreator;
+    QLabel* lblLogDate;
+    QLineEdit* etTaskLogTitle;
+    QToolButton* btnTaskLogReload;
+    QToolButton* btnFindTaskLogText;
+    TRichView* rvTaskLog;
+    QMenu* popTaskLogPreview;
+    TFindDialog* fdTaskLogPreview;
+    QTreeWidget* lvAttachFiles;
+    QSplitter* splitList;
+    QSplitter* splitPreview;
+
+private:
+    struct Identity {
+        int32_t MainPrjNo = -1;
+        int32_t PrjNo = -1;
+        int32_t TaskNo = -1;
+    };
+    // What a fetch of the preview's body works on, captured on the GUI thread.
+    struct ContentFetch {
+        int32_t PrjNo = 0;
+        int32_t MainPrjNo = 0;
+        int32_t TaskNo = 0;
+        int32_t LogNo = 0;
+        TTaskLogHead Head;
+        std::string Folder;
+        // Set by the worker, taken on the GUI thread.
+        bool Done = false;
+        TDateTime LastUp = 0;
+        bool Rewritten = false;
+    };
+    TTaskBase* SelectedTask() const;
+    std::string CacheFolder(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo) const;
+    std::string LogFolder(int32_t logNo) const;
+    void AddRow(const TTaskLogHead& head);
+    void ReceiveLogList(TLogListReply& reply, bool hasIR);
+    void ApplyFetch();
+    void ShowLogBody(const std::string& path);
+    void StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const;
+    TLogListKey KeyOf(const TTaskBase& task) const;
+    bool UserMayRead(const TTaskLogHead& head, const TTaskBase& task) const;
+
+    TDetailWindowParts& window_;
+    // The rows' headers, in list order; each item names its header by index.
+    std::vector<std::unique_ptr<TTaskLogHead>> heads_;
+    TStreamData listParams_;
+    std::string listFolder_;
+    TSearchLogOption search_;
+    TPages pages_;
+    Identity id_;
+    TDateTime cachedLogDate_ = 0;
+    int32_t currentLogNo_ = -1;
+    TTaskLogHead* currentLog_ = nullptr;
+    QTreeWidgetItem* lastItem_ = nullptr;
+    uint8_t lastRun_ = 0;
+    bool inPageLookup_ = false;
+    int pageConnectMs_ = 10000;
+    int pageReadMs_ = -1;
+    // Captured for the list worker.
+    TLogListRequest listRequest_;
+    TTaskBase* listTask_ = nullptr;
+    TSvrInfo listServer_;
+    ContentFetch fetch_;
+    std::unique_ptr<TLogBodyLoader> loader_;
+};

@@ -1,0 +1,368 @@
+#include "client/detail/srcPrjTaskLog.h"
+
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcCtrl.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcPrjData.h"
+#include "platform/ui/RichViewControl.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/PeerCodec.h"
+#include "tests/peer/SampleLogs.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The task-tree window of the tests: one selected container of Apollo on the peer.
+class LogsCtrl : public TfrmCtrl {
+public:
+    LogsCtrl() {
+        service_.PrjNo = service_.MainPrjNo = peer::sample::ApolloPrjNo;
+        task_.Rights = std::string(AllRights);
+        task_.LastLogDate = 45392.5;
+    }
+    TTaskBase* GetSelectedTask() override { return selected_ ? &task_ : nullptr; }
+    void GetPrjSvrInfo(TSvrInfo& server) override { server = server_; }
+
+    TTaskInfo& Select(int32_t taskNo) {
+        task_.No = taskNo;
+        selected_ = true;
+        return task_;
+    }
+    TSvrInfo server_;
+    TTaskInfo& Task() { return task_; }
+
+private:
+    TPrjSvc service_;
+    TTaskInfo task_ { &service_ };
+    bool selected_ = false;
+};
+
+class NetTaskLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        ClientConfig->LogRule = "2";
+        ClientConfig->PrjRow = 10;
+        ASSERT_EQ(Folder().rfind(dir_.path(), 0), 0u) << Folder();
+        peer::InstallSampleLogs(peer_, store_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        main_->UserNo = peer::sample::AliceNo;
+        main_->UserID = "alice";
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        ctrl_.server_ = { peer_.Host(), peer_.Port() };
+        parts_.ctrlForm = &ctrl_;
+        logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);
+    }
+    void TearDown() override {
+        logs_.reset();
+        SetMainConnection(nullptr);
+        ClientConfig.reset();
+        OpenLog("", "");
+    }
+
+    int Requests(uint16_t sub) const {
+        int n = 0;
+        for (int c = 0; c < peer_.Connections(); ++c) {
+            for (const peer::Received& r : peer_.Journal(c)) {
+                n += r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == sub ? 1 : 0;
+            }
+        }
+        return n;
+    }
+    std::string Folder() const {
+        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'T', -1,
+            peer::sample::LogsTaskNo);
+    }
+    std::string LogFolder(int32_t logNo) const {
+        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'L', logNo,
+            peer::sample::LogsTaskNo);
+    }
+    int RowOf(int32_t logNo) const {
+        const auto rows = logs_->Rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i]->LogNo == logNo) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    testsupport::TempDir dir_;
+    // The caches go under the user-data folder, which must be the test's own.
+    testsupport::ScopedEnv home_ { "HOME", dir_.path() };
+    testsupport::ScopedEnv data_ { "XDG_DATA_HOME", dir_.path() + "/.local/share" };
+    testsupport::ScopedEnv config_ { "XDG_CONFIG_HOME", dir_.path() + "/.config" };
+    nettest::Watchdog watchdog_ { 90 };
+    nettest::BoxAnswerer boxes_;
+    peer::TestPeer peer_;
+    std::shared_ptr<peer::LogStore> store_ = std::make_shared<peer::LogStore>();
+    std::unique_ptr<TSockClient> main_;
+    LogsCtrl ctrl_;
+    RecordingDetailParts parts_;
+    QWidget tools_;
+    QWidget body_;
+    std::unique_ptr<TTaskLogProcess> logs_;
+};
+
+} // namespace
+
+TEST_F(NetTaskLog, PagesThroughTheLogsWithTheManifestLogsLeftOutOfThePageCount) {
+    ctrl_.Select(peer::sample::LogsTaskNo);
+    ClientConfig->LogRule = "9";
+    ASSERT_EQ(logs_->LoadPage(ctrl_.GetSelectedTask(), 1, nullptr), 0);
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Total : 45");
+    EXPECT_EQ(logs_->cbLogPages->count(), 4);
+    EXPECT_EQ(logs_->cbLogPages->currentText(), "1/4");
+    EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 15);
+    EXPECT_FALSE(logs_->btnPrevLog->isEnabled());
+    EXPECT_TRUE(logs_->btnNextLog->isEnabled());
+    logs_->btnNextLog2Click();
+    EXPECT_EQ(logs_->Pages().CurrentPage, 4);
+    EXPECT_EQ(logs_->cbLogPages->currentText(), "4/4");
+    EXPECT_FALSE(logs_->btnNextLog->isEnabled());
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    // The container took the reply's fields.
+    EXPECT_EQ(ctrl_.Task().LogCount, 45);
+    EXPECT_TRUE(ctrl_.Task().Read);
+}
+
+TEST_F(NetTaskLog, WithoutIRTheOwnLogsAndTheManifestLogsAreCounted) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    task.Rights = SetRight(task.Rights, trIM, false);
+    task.Rights = SetRight(task.Rights, trIR, false);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    // alice wrote every third interaction log: 13 of 40, and the 5 manifest logs.
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Total : 18");
+}
+
+TEST_F(NetTaskLog, TheRowsBoxIsCheckedAndAChangeLoadsPageOne) {
+    ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(ctrl_.GetSelectedTask(), 3, nullptr), 0);
+    for (const auto& [text, rows] : { std::pair<QString, int> { "abc", 2 }, { "20000", 9999 } }) {
+        // Straight into the box's editor, past its own checks.
+        logs_->seLogRows->findChild<QLineEdit*>()->setText(text);
+        ASSERT_EQ(logs_->ReloadPage(nullptr), 0);
+        EXPECT_EQ(logs_->seLogRows->value(), rows) << text.toStdString();
+        EXPECT_EQ(logs_->Pages().CurrentPage, 1);
+        EXPECT_EQ(ClientConfig->PrjRow, rows);
+    }
+}
+
+TEST_F(NetTaskLog, AnUnchangedContainerCostsNoRequest) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    logs_->ActivateLogsTab(nullptr);
+    ASSERT_EQ(Requests(6), 1);
+    ASSERT_TRUE(fs::exists(Folder() + "task_logs.lst"));
+    // The same page again: nothing sent, no file read.
+    fs::remove(Folder() + "task_logs.lst");
+    logs_->ActivateLogsTab(nullptr);
+    EXPECT_EQ(Requests(6), 1);
+    logs_->SaveListCache();
+    // Another container and back: the page comes from the file.
+    logs_->ClearLogs();
+    logs_->ActivateLogsTab(nullptr);
+    EXPECT_EQ(Requests(6), 1);
+    EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 15);
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Total : 45");
+    // A container with unread logs asks the server.
+    logs_->ClearLogs();
+    task.Read = false;
+    logs_->ActivateLogsTab(nullptr);
+    EXPECT_EQ(Requests(6), 2);
+}
+
+TEST_F(NetTaskLog, TheListCacheServesOnlyTheSameUserRightsAndLogDate) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    const std::string rights = task.Rights;
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        { "same", [] {} },
+        { "another user", [this] { main_->UserID = "bob"; } },
+        { "MR", [&task] { task.Rights = SetRight(task.Rights, trMR, false); } },
+        { "MC", [&task] { task.Rights = SetRight(task.Rights, trMC, false); } },
+        { "IR", [&task] { task.Rights = SetRight(task.Rights, trIR, false); } },
+        { "IA", [&task] { task.Rights = SetRight(task.Rights, trIA, false); } },
+        { "another log date", [&task] { task.LastLogDate += 1; } },
+        { "an unread container", [&task] { task.Read = false; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TDateTime date = task.LastLogDate;
+        c.change();
+        EXPECT_EQ(logs_->LoadListCache(&task), std::string(c.name) == "same");
+        main_->UserID = "alice";
+        task.Rights = rights;
+        task.LastLogDate = date;
+        task.Read = true;
+    }
+}
+
+TEST_F(NetTaskLog, ASearchIsNeverCachedAndKeepsTheLogCachesWhenNothingIsFound) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    fs::create_directories(LogFolder(12) + "files");
+    const auto listTime = fs::last_write_time(Folder() + "task_logs.lst");
+    logs_->edtLogSearchKey->setText("no such title");
+    logs_->QuickSearch();
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Search : 0");
+    EXPECT_TRUE(fs::exists(LogFolder(12) + "files"));
+    EXPECT_EQ(fs::last_write_time(Folder() + "task_logs.lst"), listTime);
+    logs_->edtLogSearchKey->setText("Manifest 3");
+    logs_->QuickSearch();
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Search : 1");
+    logs_->ClearSearch();
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Total : 45");
+    EXPECT_EQ(Requests(6), 4);
+}
+
+TEST_F(NetTaskLog, DeletedLogsLoseTheirCacheAndAnEmptyContainerLosesAll) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    fs::create_directories(LogFolder(12) + "files");
+    fs::create_directories(LogFolder(13));
+    store_->Delete(peer::sample::LogsTaskNo, 12);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    EXPECT_FALSE(fs::exists(LogFolder(12)));
+    EXPECT_TRUE(fs::exists(LogFolder(13)));
+    EXPECT_GT(ReadLogStateFile(Folder() + "task_logs.dat").DeletedDate, 0);
+
+    for (int32_t no = 1; no <= peer::sample::SampleLogCount; ++no) {
+        store_->Delete(peer::sample::LogsTaskNo, no);
+    }
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    EXPECT_FALSE(fs::exists(LogFolder(13)));
+    EXPECT_TRUE(fs::exists(Folder() + "task_logs.lst"));
+    EXPECT_TRUE(fs::exists(Folder() + "task_logs.dat"));
+}
+
+TEST_F(NetTaskLog, AnUnreadLogIsFetchedAndMarkedReadAReadOneComesFromItsCache) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    // Rule 2 showed the first unread log, which was fetched.
+    ASSERT_EQ(logs_->CurrentLogNo(), 9);
+    EXPECT_EQ(Requests(7), 1);
+    const TTaskLogHead* shown = logs_->Rows()[static_cast<size_t>(RowOf(9))];
+    EXPECT_TRUE(shown->Read);
+    // One more than the server's 1.
+    EXPECT_EQ(shown->ViewCount, 2);
+    EXPECT_TRUE(fs::exists(LogFolder(9) + "files"));
+    const auto cached = ReadLogListCache(Folder() + "task_logs.lst");
+    ASSERT_TRUE(cached);
+    EXPECT_TRUE(std::any_of(cached->Heads.begin(), cached->Heads.end(),
+        [](const TTaskLogHead& h) { return h.LogNo == 9 && h.Read; }));
+
+    // A read log with a current cache sends nothing.
+    logs_->lvLogs->setCurrentItem(logs_->lvLogs->topLevelItem(RowOf(6)));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 2; }, 5000));
+    const auto bodyTime = fs::last_write_time(LogFolder(6) + "logs_body.dat");
+    logs_->lvLogs->setCurrentItem(logs_->lvLogs->topLevelItem(RowOf(7)));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 3; }, 5000));
+    logs_->lvLogs->setCurrentItem(logs_->lvLogs->topLevelItem(RowOf(6)));
+    EXPECT_EQ(Requests(7), 3);
+    EXPECT_EQ(fs::last_write_time(LogFolder(6) + "logs_body.dat"), bodyTime);
+    // The body is read beside the GUI thread.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return logs_->rvTaskLog->toPlainText().contains("Written by carol"); }, 10000))
+        << logs_->rvTaskLog->toPlainText().toStdString();
+}
+
+TEST_F(NetTaskLog, ReadingRulesChooseTheLogToShow) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    struct Case {
+        const char* rule;
+        int32_t expected;
+    };
+    // On page 1, 9 and 14 are unread; 14 is bob's reply two deep in alice's thread of 12.
+    // Each log shown is read from then on.
+    const Case cases[] = { { "456", -1 }, { "x2", 9 }, { "31", 14 }, { "2", -1 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        ClientConfig->LogRule = c.rule;
+        task.ActiveReadingLog() = -1;
+        logs_->WriteLogState(1, 1, peer::sample::LogsTaskNo, { 0, -1 });
+        ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+        EXPECT_EQ(logs_->CurrentLogNo(), c.expected);
+    }
+    ClientConfig->LogRule = "2";
+    logs_->SetLogTargetPending(true);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    EXPECT_EQ(logs_->CurrentLogNo(), -1);
+}
+
+TEST_F(NetTaskLog, GotoLogLoadsTheLogsPage) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ClientConfig->LogRule = "9";
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    EXPECT_TRUE(logs_->GotoLog(40));
+    EXPECT_EQ(logs_->Pages().CurrentPage, 4);
+    EXPECT_EQ(logs_->CurrentLogNo(), 40);
+    store_->Delete(peer::sample::LogsTaskNo, 30);
+    EXPECT_FALSE(logs_->GotoLog(30));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(NetTaskLog, ASilentPageLookupEndsInItsTimeOutWhileTheWindowLives) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    peer_.SetReply(8, 49, peer::Script {});
+    logs_->SetPageLookupTimeouts(2000, 300);
+    int ticks = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
+    heartbeat.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(logs_->TaskLogPage(&task, 40), -1);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_GT(ticks, 10);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Get Project Detail Fail");
+}
+
+TEST_F(NetTaskLog, FailuresShowTheirBoxesAndLeaveTheListEmpty) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    struct Case {
+        int8_t status;
+        const char* box;
+    };
+    for (const Case& c : { Case { -34, "Login Error" }, Case { -5, "Get Project Lists Fail" } }) {
+        SCOPED_TRACE(c.status);
+        peer_.SetResponder(8, 6, [c](const peer::Packet& request) {
+            return peer::Script { peer::Step::Reply(peer::ReplyTo(request, c.status, std::string())) };
+        });
+        const size_t before = boxes_.Boxes().size();
+        EXPECT_EQ(logs_->LoadPage(&task, 1, nullptr), 1);
+        EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 0);
+        ASSERT_EQ(boxes_.Boxes().size(), before + 1);
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
+    }
+    EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "tests/peer/TestPeer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace peer {
+
+namespace sample {
+// The Apollo container with the sample logs, and one without any.
+constexpr int32_t LogsTaskNo = 3;
+constexpr int32_t NoLogsTaskNo = 4;
+constexpr int SampleLogCount = 45;
+constexpr int SampleManifestCount = 5;
+// The log whose body is about 10 MB of text, and the one with a plain-text body.
+constexpr int32_t LargeLogNo = 45;
+constexpr int32_t PlainLogNo = 44;
+// Logs alice has not read.
+inline const std::set<int32_t> UnreadForAlice { 9, 14, 21, 30 };
+// The container's log date (14 digits) and each log's update date.
+inline constexpr const char* LogDate = "20240410120000";
+} // namespace sample
+
+struct SampleLog {
+    int32_t no = 0;
+    int32_t refNo = 0;
+    int32_t replySeq = 0;
+    int32_t replyLevel = 0;
+    bool manifest = false;
+    uint8_t icon = 1;
+    std::string title;
+    std::string author;
+    int32_t authorNo = 0;
+    std::string created; // 14 digits
+    std::string updated;
+    int32_t views = 0;
+    int32_t size = 0;
+    std::vector<std::pair<std::string, int32_t>> files;
+};
+
+// The logs of a container, in display order: the manifest logs first, then the threads.
+std::vector<SampleLog> SampleLogsOf(int32_t taskNo);
+// One header record as (8,6) carries it.
+std::string LogHeadRecord(const SampleLog& log, bool read);
+// A body record of the plain-text kind.
+std::string PlainBodyRecord(const std::string& text);
+
+// The log store of Apollo's containers. Bodies, read marks and deletions are kept as the
+// requests change them; a test may give a log another body.
+class LogStore {
+public:
+    LogStore();
+    void SetBody(int32_t logNo, std::string record);
+    std::string Body(int32_t logNo);
+    bool IsRead(int32_t userNo, int32_t logNo);
+    void MarkRead(int32_t userNo, int32_t logNo);
+    // Deleted since the date: the logs the test removed, reported by (8,6) without a search.
+    void Delete(int32_t taskNo, int32_t logNo);
+    std::vector<int32_t> Deleted(int32_t taskNo);
+    std::vector<SampleLog> Logs(int32_t taskNo);
+
+private:
+    std::mutex mutex_;
+    std::map<int32_t, std::string> bodies_;
+    std::set<std::pair<int32_t, int32_t>> read_;
+    std::map<int32_t, std::vector<int32_t>> deleted_;
+};
+
+// (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log
+// (-41 for a log that is not there). Another project gets status -1.
+void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store);
+
+} // namespace peer
