@@ -126,6 +126,7 @@ public:
 struct TRepoTabGeometry {
     int32_t ServerTreeHeight = 247;
     std::array<int32_t, 5> QueueColumnWidths {};
+    std::array<int32_t, 6> FileColumnWidths {}; // both file lists; 0 keeps the default
 };
 
 // Repository tab of a project window (TRepoProcess and its view side).

@@ -82,6 +82,7 @@ void TfrmPrjDetail::SaveGeometry() {
         const TRepoTabGeometry geometry = RepoProc->SaveGeometry();
         PositionConfig->RepoSvrHeight = geometry.ServerTreeHeight;
         PositionConfig->QueueColumnWidths = geometry.QueueColumnWidths;
+        PositionConfig->RepoFileColumnWidths = geometry.FileColumnWidths;
     }
 }
 
@@ -89,7 +90,8 @@ void TfrmPrjDetail::LoadGeometry() {
     TfrmDetail::LoadGeometry();
     if (RepoProc && PositionConfig) {
         RepoProc->LoadGeometry(
-            { PositionConfig->RepoSvrHeight, PositionConfig->QueueColumnWidths });
+            { PositionConfig->RepoSvrHeight, PositionConfig->QueueColumnWidths,
+                PositionConfig->RepoFileColumnWidths });
     }
 }
 

@@ -165,7 +165,17 @@ int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
 void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    reindex();
     endResetModel();
+}
+
+// Selection mirroring looks a twin's row up on every event.
+void TRepoFileListModel::reindex() {
+    rowOf_.clear();
+    rowOf_.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        rowOf_.emplace(rows_[i].Entry(), static_cast<int>(i));
+    }
 }
 
 const TRepoFileRow* TRepoFileListModel::RowAt(int row) const {
@@ -173,15 +183,8 @@ const TRepoFileRow* TRepoFileListModel::RowAt(int row) const {
 }
 
 int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
-    if (!entry) {
-        return -1;
-    }
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].Entry() == entry) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    const auto found = entry ? rowOf_.find(entry) : rowOf_.end();
+    return found != rowOf_.end() ? found->second : -1;
 }
 
 void TRepoFileListModel::SortRows(int column, bool ascending) {
@@ -192,6 +195,7 @@ void TRepoFileListModel::SortRows(int column, bool ascending) {
         const int c = CompareFiles(a, b, column);
         return ascending ? c < 0 : c > 0;
     });
+    reindex();
     endResetModel();
 }
 

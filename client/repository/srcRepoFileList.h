@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QLabel;
@@ -83,5 +84,8 @@ public:
     bool Ascending = true;
 
 private:
+    void reindex();
+
     std::vector<TRepoFileRow> rows_;
+    std::unordered_map<const TRepoFileBase*, int> rowOf_;
 };

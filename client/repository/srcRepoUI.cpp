@@ -457,11 +457,23 @@ void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
     if (!server->HasFileList()) {
         return;
     }
+    // By name in one pass: a folder may hold a hundred thousand files.
+    std::unordered_map<std::string, TRepoFileInfo*> byName;
+    if (local->HasFileList()) {
+        const TRepoFileList& own = local->GetFileList();
+        byName.reserve(size_t(own.FileCount()));
+        for (int i = 0; i < own.FileCount(); ++i) {
+            byName.emplace(RepoLowerCase(own.GetFile(i)->Name), own.GetFile(i));
+        }
+    }
     const TRepoFileList& files = server->GetFileList();
     for (int i = 0; i < files.FileCount(); ++i) {
         TRepoFileInfo* file = files.GetFile(i);
-        TRepoFileInfo* twin
-            = IsAcceptedRepoName(file->Name) ? FindFileByName(local, file->Name) : nullptr;
+        TRepoFileInfo* twin = nullptr;
+        if (IsAcceptedRepoName(file->Name)) {
+            const auto found = byName.find(RepoLowerCase(file->Name));
+            twin = found != byName.end() ? found->second : nullptr;
+        }
         if (twin && twin->Twin()) {
             twin = nullptr; // already paired with a server file of the same name in other case
         }

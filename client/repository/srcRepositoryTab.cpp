@@ -564,6 +564,11 @@ void TRepoProcess::LoadGeometry(const TRepoTabGeometry& geometry) {
     if (view_) {
         const int height = geometry.ServerTreeHeight > 0 ? geometry.ServerTreeHeight : 247;
         view_->splRepoTrees->setSizes({ height, std::max(100, view_->splRepoTrees->height() - height) });
+        for (int c = 0; c < RepoFileColumnCount; ++c) {
+            if (const int width = geometry.FileColumnWidths[c]; width > 0) {
+                view_->lvSvrRepo->setColumnWidth(c, width); // mirrored into the local list
+            }
+        }
     }
 }
 
@@ -571,6 +576,9 @@ TRepoTabGeometry TRepoProcess::SaveGeometry() const {
     TRepoTabGeometry geometry;
     if (view_ && !view_->splRepoTrees->sizes().isEmpty()) {
         geometry.ServerTreeHeight = view_->splRepoTrees->sizes().front();
+    }
+    for (int c = 0; view_ && c < RepoFileColumnCount; ++c) {
+        geometry.FileColumnWidths[c] = view_->lvSvrRepo->columnWidth(c);
     }
     return geometry;
 }
