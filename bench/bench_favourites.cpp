@@ -119,6 +119,9 @@ public:
     void ShowDetailView(TDetailView*) override { }
     TDetailView* OpenProjectDetail(int32_t, int32_t) override { return nullptr; }
     bool GoToAddress(const std::string&, bool) override { return false; }
+    TMyModalParentForm* DialogParent() override { return nullptr; }
+    TFavouriteDropSource DropSource(const QObject*) override { return {}; }
+    void BringToFront() override { }
 
 private:
     TLoginIdentity login_ { UserNo, false, {} };

@@ -1,10 +1,20 @@
 #pragma once
 
 // The main window as the favourites see it.
+#include "client/detail/srcPrjDetail.h"
 #include "client/messaging/srcFavouriteWindow.h"
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoTree.h"
+#include "client/repository/srcRepoTreeView.h"
+#include "client/repository/srcRepository.h"
 #include "client/shell/srcAlert.h"
 #include "client/shell/srcClientMain.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskTreeNodes.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/AppAddress.h"
 #include "foundation/Packet.h"
+#include "platform/ui/TaskPaths.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -16,7 +26,7 @@ public:
 
     static TFavouriteControls ControlsOf(TfrmMain& window) {
         return { window.tvFavourite, window.lvChangesHistory, window.lvMyTasks,
-            &window.TaskImages() };
+            &window.TaskImages(), window.pgFavourite };
     }
 
     const TLoginIdentity& Login() const override { return window_.LoginIdentity(); }
@@ -44,6 +54,45 @@ public:
     }
     bool GoToAddress(const std::string& address, bool newWindow) override {
         return window_.GoToAddress(address, newWindow);
+    }
+
+    TMyModalParentForm* DialogParent() override { return &window_; }
+    TFavouriteDropSource DropSource(const QObject* source) override {
+        TFavouriteDropSource drop;
+        auto* project = dynamic_cast<TfrmPrjDetail*>(window_.ActiveDetailView());
+        TfrmTaskControl* ctrl = project ? project->GetCtrlForm() : nullptr;
+        if (ctrl == nullptr || source == nullptr) {
+            return drop;
+        }
+        drop.MainPrjNo = ctrl->Project.MainPrjNo;
+        drop.PrjNo = ctrl->Project.PrjNo;
+        auto* repo = dynamic_cast<TRepoProcess*>(project->RepoProc.get());
+        const TRepoTabPage* page = repo ? repo->View() : nullptr;
+        if (page != nullptr && source == page->tvFilteredSvrDir) {
+            drop.Kind = TFavouriteDropSource::DirectoryTree;
+            if (TRepoDirInfo* dir = DirOfIndex(page->tvFilteredSvrDir->currentIndex())) {
+                drop.DirName = dir->Name;
+                drop.DirAddress = repo->GetDirectoryAddress(FullNodeOf(dir));
+                drop.RepoRootAddress = BuildRepoAddressRoot(drop.MainPrjNo, drop.PrjNo);
+            }
+            return drop;
+        }
+        if (source != ctrl->tvCtrlTasks) {
+            return drop;
+        }
+        drop.Kind = TFavouriteDropSource::ContainerTree;
+        const TTaskViewNode* node = ctrl->tvCtrlTasks->CurrentNode();
+        if (const TTaskInfo* task = node ? node->Record() : nullptr) {
+            drop.TaskNo = task->No;
+            drop.TaskName = task->Name;
+            drop.NamePath = GetTaskNamePath<TTaskFullNode>(*task);
+            drop.NumberPath = GetTaskNumberPath<TTaskFullNode>(*task);
+        }
+        return drop;
+    }
+    void BringToFront() override {
+        window_.raise();
+        window_.activateWindow();
     }
 
 private:

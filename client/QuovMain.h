@@ -2,6 +2,7 @@
 
 // The main routine of Quov. The program passes no store, so the saved password goes to the
 // desktop's Secret Service; the tests that end a running client pass one of their own.
+#include "client/QuovChatHost.h"
 #include "client/QuovFavouriteWindow.h"
 #include "client/detail/srcDetailFactory.h"
 #include "client/messaging/srcMessagingParts.h"
@@ -11,9 +12,11 @@
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcNewTaskDialog.h"
+#include "foundation/Unit_Logs.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/ui/CategoryIcons.h"
+#include "platform/ui/Sound.h"
 #include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 
@@ -64,11 +67,14 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     // The permission lists' clipboard, shared by every project window.
     std::string copiedTaskRights;
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
+    // After the window has opened the program log.
+    const CSoundManager sounds([](const std::string& line) { WriteLog(line, 2); });
     auto parts = std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
             frmMain.ShowSignInError(text, caption);
         });
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
+    parts->AttachChat(std::make_unique<TMainChatHost>(frmMain));
     parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(frmMain),
         std::make_unique<TMainFavouriteWindow>(frmMain));
     parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,

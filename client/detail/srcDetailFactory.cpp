@@ -1,11 +1,22 @@
 #include "client/detail/srcDetailFactory.h"
 
 #include "client/detail/srcPrjDetail.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcSearchCtrl.h"
+#include "foundation/MessengerTree.h"
 
 TDetailFormFactory::TDetailFormFactory(TDetailEnvironment environment)
     : env_(std::move(environment)) { }
 
 TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
+    if (kind == TDetailWindowParts::dkSearch) {
+        auto search = std::make_unique<TfrmSearchCtrl>();
+        if (env_.Login) {
+            search->SetLoginIdentity(env_.Login());
+        }
+        return new TfrmDetail(env_, TDetailWindowParts::dkSearch, std::move(search));
+    }
     if (kind != TDetailWindowParts::dkProject) {
         return nullptr;
     }
@@ -13,5 +24,28 @@ TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
     if (env_.Login) {
         control->SetLoginIdentity(env_.Login());
     }
-    return new TfrmPrjDetail(env_, std::move(control));
+    auto* window = new TfrmPrjDetail(env_, std::move(control));
+    window->SetRepositoryTab(CreateRepositoryTab(*window, env_));
+    return window;
+}
+
+std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
+    TfrmPrjDetail& window, const TDetailEnvironment& env) {
+    TRepoLogin login;
+    if (env.Login) {
+        login.Identity = env.Login();
+    }
+    if (ClientConfig && ClientConfig->LoginUser) {
+        login.UserID = ClientConfig->LoginUser->UserID;
+    }
+    const std::string folder = ClientConfig ? ClientConfig->GetRepoInfoFolder() : std::string();
+    TfrmTaskControl* ctrl = window.GetCtrlForm();
+    auto tab = std::make_unique<TRepoProcess>(login, folder, ctrl->RepositoryServer, ctrl->GetPNo());
+    tab->CreatePage({ [ctrl] { return ctrl->GetPNo(); }, [ctrl] { return ctrl->GetPrjNo(); },
+        [ctrl] { return ctrl->RepositoryServer; },
+        [&window](const std::string& address, const std::string& name) {
+            window.ShowRepoAddress(address, name);
+        },
+        [&window] { window.DisablePanels(); }, [&window] { window.EnablePanels(); } });
+    return tab;
 }

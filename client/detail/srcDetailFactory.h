@@ -2,9 +2,16 @@
 
 #include "client/detail/srcDetailForm.h"
 
-// Makes the main window's detail windows: a project window over a new task-control window.
-// The coordination and search views have no task-tree windows of their own yet, so none of
-// those opens.
+// Makes the main window's detail windows: a project window over a new task-control window,
+// a search window over a new search view. The coordination view has no task-tree window of
+// its own yet, so none of those opens.
+class TfrmPrjDetail;
+class TRepositoryTab;
+
+// The Repository tab of a project window, its controller made for the window.
+std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
+    TfrmPrjDetail& window, const TDetailEnvironment& env);
+
 class TDetailFormFactory : public TDetailViewFactory {
 public:
     explicit TDetailFormFactory(TDetailEnvironment environment);

@@ -1,5 +1,6 @@
 #include "client/detail/srcDetailForm.h"
 
+#include "client/detail/srcDetailFormula.h"
 #include "client/detail/srcDetailGantt.h"
 #include "client/detail/srcDetailRules.h"
 #include "client/detail/srcPrjTaskLog.h"
@@ -387,6 +388,7 @@ void TfrmDetail::FormCreate() {
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
     LogsProc = std::make_unique<TTaskLogProcess>(*this, pgLogTool, pgLogBody);
     GanttProc = MakeDetailGantt(*this);
+    FormulaProc = MakeDetailFormula(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
     if (TCtrlMainParts* parts = CtrlMainParts()) {

@@ -1,6 +1,7 @@
 #include "client/detail/srcDetailGantt.h"
 
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcGantt.h"
 #include "client/detail/srcGanttFrame.h"
 #include "client/tasks/srcCtrl.h"
@@ -40,28 +41,7 @@ public:
     }
     QProgressBar* ProgressBar() override { return window_.pgbDetail; }
 
-    std::vector<void*> Nodes() const override {
-        std::vector<void*> nodes;
-        const TTaskTreeModel* model = treeModel();
-        if (!model) {
-            return nodes;
-        }
-        // Pre-order without recursion: deep trees stay off the stack.
-        std::vector<TTaskViewNode*> pending;
-        for (TTaskViewNode* n = model->FirstRoot(); n; n = n->NextSibling()) {
-            pending.push_back(n);
-        }
-        std::reverse(pending.begin(), pending.end());
-        while (!pending.empty()) {
-            TTaskViewNode* n = pending.back();
-            pending.pop_back();
-            nodes.push_back(n);
-            for (int i = n->ChildCount() - 1; i >= 0; --i) {
-                pending.push_back(n->Child(i));
-            }
-        }
-        return nodes;
-    }
+    std::vector<void*> Nodes() const override { return TreeRowNodes(window_.GetCtrlForm()); }
     int Level(void* node) const override { return ViewNode(node)->Level(); }
     // The view's own state: a tree expanded by the program need not mark its nodes.
     bool Expanded(void* node) const override {
@@ -97,15 +77,7 @@ public:
                 model->IndexOf(ViewNode(node)), QAbstractItemView::PositionAtTop);
         }
     }
-    int RowHeight() const override {
-        const TTaskTreeModel* model = treeModel();
-        if (!model || !model->FirstRoot()) {
-            return 0;
-        }
-        const TTaskTreeView& view = *window_.GetCtrlForm()->tvCtrlTasks;
-        const QRect first = view.visualRect(model->IndexOf(model->FirstRoot()));
-        return first.height() > 0 ? first.height() : view.sizeHintForRow(0);
-    }
+    int RowHeight() const override { return TreeRowHeight(window_.GetCtrlForm()); }
     void Repaint() override {
         if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
             ctrl->tvCtrlTasks->viewport()->update();

@@ -164,7 +164,9 @@ void ReadMyContainers(TStreamData& params, TChangeCheckReply& reply) {
             return std::tuple { prjNo, taskNo, record.ReadInteger() };
         },
         [&](std::tuple<int32_t, int32_t, int32_t> triple) {
-            const auto [prjNo, taskNo, value] = triple;
+            const int32_t prjNo = std::get<0>(triple);
+            const int32_t taskNo = std::get<1>(triple);
+            const int32_t value = std::get<2>(triple);
             const auto found = std::find_if(reply.MyTasks.begin(), reply.MyTasks.end(),
                 [&](const auto& task) { return task->PrjNo == prjNo && task->No == taskNo; });
             if (found != reply.MyTasks.end()) {

@@ -6,11 +6,16 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/CategoryIcons.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/MainIcons.h"
 
+#include <QCursor>
 #include <QDateTime>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -135,6 +140,7 @@ TFavouriteProc::TFavouriteProc(const TFavouriteControls& controls, TFavouriteWin
     TClientConfig& config, QObject* parent)
     : QObject(parent)
     , tree_(controls.tvFavourite)
+    , panel_(controls.pnlFavourites ? controls.pnlFavourites : controls.tvFavourite)
     , history_(controls.lvChangesHistory)
     , myTasks_(controls.lvMyTasks)
     , window_(window)
@@ -147,6 +153,11 @@ TFavouriteProc::TFavouriteProc(const TFavouriteControls& controls, TFavouriteWin
     piGotoTask = popFavourite->addAction(QStringLiteral("Go to Container"));
     piOpen = popFavourite->addAction(QStringLiteral("Open"));
     piOpenNewTab = popFavourite->addAction(QStringLiteral("Open in New Tab"));
+    piNewGroup = popFavourite->addAction(QStringLiteral("New Group"));
+    piRenameGroup = popFavourite->addAction(QStringLiteral("Rename Group"));
+    piDeleteGroup = popFavourite->addAction(QStringLiteral("Delete Group"));
+    piModifyLink = popFavourite->addAction(QStringLiteral("Modify Link"));
+    piDeleteLink = popFavourite->addAction(QStringLiteral("Delete Link"));
     piDeleteChanges = popFavourite->addAction(QStringLiteral("Delete Changes"));
     piCheckChanges = popFavourite->addAction(QStringLiteral("Check Changes"));
     connect(piGotoTask, &QAction::triggered, this,
@@ -156,12 +167,18 @@ TFavouriteProc::TFavouriteProc(const TFavouriteControls& controls, TFavouriteWin
     };
     connect(piOpen, &QAction::triggered, this, [openSelected] { openSelected(false); });
     connect(piOpenNewTab, &QAction::triggered, this, [openSelected] { openSelected(true); });
+    connect(piNewGroup, &QAction::triggered, this, &TFavouriteProc::NewFavouriteGroup);
+    connect(piRenameGroup, &QAction::triggered, this, &TFavouriteProc::RenameFavouriteGroup);
+    connect(piDeleteGroup, &QAction::triggered, this, &TFavouriteProc::DeleteFavouriteGroup);
+    connect(piModifyLink, &QAction::triggered, this, &TFavouriteProc::ModifyFavouriteLink);
+    connect(piDeleteLink, &QAction::triggered, this, &TFavouriteProc::DeleteFavouriteLinks);
     connect(piDeleteChanges, &QAction::triggered, this, &TFavouriteProc::DeleteSelectedChanges);
     connect(piCheckChanges, &QAction::triggered, this, [this] { CheckChanges(true); });
     for (int i = 0; i < ilMain_.Count(); ++i) {
         mainIcons_.push_back(ilMain_.Icon(i));
     }
     installTree();
+    installDrops();
     installHistory();
     installMyContainers();
     ResetCheckCounter();
@@ -188,8 +205,8 @@ void TFavouriteProc::installTree() {
     tree_->viewport()->installEventFilter(this);
     connect(tree_, &QTreeWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { PopupFavouriteMenu(pos); });
-    connect(tree_, &QTreeWidget::itemDoubleClicked, this,
-        [this](QTreeWidgetItem* item) { OpenNode(dynamic_cast<TFavouriteItem*>(item), false); });
+    connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenNodeAtCursor(); });
+    tree_->setMouseTracking(true);
     connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (auto* node = dynamic_cast<TFavouriteItem*>(item); node && node->Level() == flGroup) {
             node->setIcon(0, mainIcon(fiGroupOpen));
@@ -245,6 +262,17 @@ void TFavouriteProc::installMyContainers() {
 bool TFavouriteProc::eventFilter(QObject* watched, QEvent* event) {
     if (watched == myTasks_ && event->type() == QEvent::Resize) {
         FitMyContainersColumn();
+    }
+    if (watched == tree_->viewport() && event->type() == QEvent::MouseMove) {
+        FavouriteTreeMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    if (watched == tree_->viewport() && event->type() == QEvent::ToolTip) {
+        // Our own hint, not the items': it is plain text and follows the text rectangle.
+        if (!hint_.isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                Qt::convertFromPlainText(hint_, Qt::WhiteSpacePre), tree_->viewport());
+        }
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }
@@ -331,6 +359,11 @@ void TFavouriteProc::UpdateLinkNode(TFavouriteItem* node, std::unique_ptr<TFavou
     node->SetLink(std::move(link));
 }
 
+void TFavouriteProc::OpenNodeAtCursor() {
+    const QPoint at = tree_->viewport()->mapFromGlobal(QCursor::pos());
+    OpenNode(dynamic_cast<TFavouriteItem*>(tree_->itemAt(at)), false);
+}
+
 void TFavouriteProc::OpenNode(TFavouriteItem* node, bool newWindow) {
     if (node == nullptr) {
         return;
@@ -396,6 +429,11 @@ void TFavouriteProc::UpdateFavouriteMenu(const TFavouriteItem* node) {
     const int level = node ? node->Level() : -1;
     piOpen->setEnabled(level == flLink || level == flChange);
     piOpenNewTab->setEnabled(piOpen->isEnabled());
+    piNewGroup->setEnabled(tree_->topLevelItemCount() > 0);
+    piRenameGroup->setEnabled(level == flGroup);
+    piDeleteGroup->setEnabled(level == flGroup);
+    piModifyLink->setEnabled(level == flLink);
+    piDeleteLink->setEnabled(level == flLink);
     piDeleteChanges->setEnabled(level == flChange);
 }
 

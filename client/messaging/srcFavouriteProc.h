@@ -11,7 +11,9 @@
 #include <QTreeWidgetItem>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@ class QAction;
 class QMenu;
 class QPoint;
 class TAlertMsg;
+class TDragScrollTreeViewProc;
 class TClientConfig;
 class TCmdPacket;
+class TStreamData;
 
 // Levels of the favourites tree.
 enum TFavouriteLevel : int { flRoot = 0, flGroup = 1, flLink = 2, flChange = 3 };
@@ -52,6 +56,14 @@ QString LongChangeTime(TDateTime time);
 QString ShortChangeTime(TDateTime time);
 // "\"name\"\nhas new Changes", the name shortened to 28 characters.
 QString NewChangesText(const std::string& name);
+
+// The link a drop from a project window makes: kind 1 for a selected container, kind 2 for
+// a selected server directory, kind 0 (untouched) when nothing is selected.
+void FillDropLink(const TFavouriteDropSource& source, TFavouriteLink& link);
+// A server directory's place below the project's repository root, decoded, ending with "\".
+std::string DirectoryHierarchy(const std::string& address, const std::string& rootAddress);
+// The hint of a link node; "|" is still in it.
+std::string LinkHintText(const TFavouriteLink& link);
 
 // A node of the favourites tree; it owns what it shows.
 class TFavouriteItem : public QTreeWidgetItem {
@@ -122,10 +134,26 @@ public:
     // Whether the container was found and selected.
     bool OpenContainer(
         int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, TDateTime changeTime);
+    void OpenNodeAtCursor();
     std::string GetLinkedProjectNumbers() const;
     // The favourites menu for the node under the mouse, or none.
     void UpdateFavouriteMenu(const TFavouriteItem* node);
     void PopupFavouriteMenu(const QPoint& pos);
+
+    // Editing, each one over the server
+    void NewFavouriteGroup();
+    void RenameFavouriteGroup();
+    void DeleteFavouriteGroup();
+    // A drag from the active project window's container or directory tree.
+    bool AcceptsDrag(const QObject* source);
+    void AddFavouriteFromDrop(const QObject* source, const QPoint& pos);
+    void ModifyFavouriteLink();
+    void DeleteFavouriteLinks();
+
+    // The hint of the node under the point (viewport coordinates).
+    void FavouriteTreeMouseMove(const QPoint& pos);
+    // The hint shown for the node under the mouse, "|" already ":"; empty for none.
+    const QString& CurrentHint() const { return hint_; }
 
     // The change check
     void CheckChanges(bool asked);
@@ -155,6 +183,11 @@ public:
     QAction* piGotoTask;
     QAction* piOpen;
     QAction* piOpenNewTab;
+    QAction* piNewGroup;
+    QAction* piRenameGroup;
+    QAction* piDeleteGroup;
+    QAction* piModifyLink;
+    QAction* piDeleteLink;
     QAction* piDeleteChanges;
     QAction* piCheckChanges;
     QMenu* popChangeHistory;
@@ -164,6 +197,20 @@ protected:
 
 private:
     void installTree();
+    void installDrops();
+    // A request of group 3 on a connection of its own while the panel is off; waits. True on
+    // status 1, with the reply's "NO" when asked for.
+    bool runFavouriteJob(const std::string& caption, uint16_t subCmd,
+        std::function<void(TStreamData&)> fields, const std::string& operation,
+        const std::string& command, const std::string& failureText, int32_t* replyNo = nullptr);
+    // The name typed into the input dialog; none when cancelled or not in the code page.
+    std::optional<std::string> askGroupName(const QString& caption, const QString& initial);
+    // The selected group that may change, after the box that says why not.
+    TFavouriteItem* editableGroup();
+    TFavouriteItem* findLinkNode(int32_t linkNo, bool isPublic) const;
+    void removeLinks(const std::vector<int32_t>& linkNos);
+    void sortOwnGroups();
+    int box(const QString& text, const QString& caption, unsigned flags);
     void installHistory();
     void installMyContainers();
     // A root not yet in the tree.
@@ -181,6 +228,8 @@ private:
     const QIcon& mainIcon(int index) const { return mainIcons_[size_t(index)]; }
 
     QTreeWidget* tree_;
+    QWidget* panel_;
+    QString hint_;
     QTreeWidget* history_;
     QTreeWidget* myTasks_;
     TFavouriteWindow& window_;
@@ -195,4 +244,5 @@ private:
     int checkCounter_ = 0;
     TDateTime lastNow_ = 0;
     std::vector<QPointer<TAlertMsg>> alerts_;
+    std::unique_ptr<TDragScrollTreeViewProc> dragScroll_;
 };

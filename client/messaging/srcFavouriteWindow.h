@@ -9,7 +9,10 @@
 
 class QTreeWidget;
 class TCmdPacket;
+class QObject;
+class QWidget;
 class TDetailView;
+class TMyModalParentForm;
 struct TLoginIdentity;
 
 namespace plat {
@@ -22,6 +25,27 @@ struct TFavouriteControls {
     QTreeWidget* lvChangesHistory = nullptr;
     QTreeWidget* lvMyTasks = nullptr;
     const plat::ImageList* ilTaskIcon = nullptr;
+    // Disabled while a favourites job runs; the tree when none is given.
+    QWidget* pnlFavourites = nullptr;
+};
+
+// What the active detail window offers to a drag over the favourites.
+struct TFavouriteDropSource {
+    enum TKind { None, ContainerTree, DirectoryTree };
+    // None unless the active detail window is a project window and the drag comes from one
+    // of its two trees.
+    TKind Kind = None;
+    int32_t MainPrjNo = 0;
+    int32_t PrjNo = 0;
+    // The selected container; TaskNo 0 when none is.
+    int32_t TaskNo = 0;
+    std::string TaskName;
+    std::string NamePath; // root to the container, without the closing "\"
+    std::string NumberPath; // root to the container, without the closing "|"
+    // The selected server directory; DirAddress empty when none is.
+    std::string DirName;
+    std::string DirAddress;
+    std::string RepoRootAddress; // the project's repository root address
 };
 
 // What the favourites need of the main window beside its controls. The program's
@@ -51,4 +75,9 @@ public:
     // A new project window on the project, going to the container; none when it failed.
     virtual TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo) = 0;
     virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;
+
+    // The window the favourites' dialogs open over.
+    virtual TMyModalParentForm* DialogParent() = 0;
+    virtual TFavouriteDropSource DropSource(const QObject* source) = 0;
+    virtual void BringToFront() = 0;
 };

@@ -87,6 +87,8 @@ TMemoProc::TMemoProc(TClientConfig* config)
 TMemoProc::~TMemoProc() {
     SetMemoWindowsOnTop(nullptr);
     dragScroll_.reset();
+    // The list may already be gone with the main window.
+    detachRows();
     memos_.clear();
     for (const QPointer<TfrmMemo>& window : newWindows_) {
         delete window.data();
@@ -265,9 +267,7 @@ void TMemoProc::rebuildRows() {
         return;
     }
     list->setUpdatesEnabled(false);
-    for (const auto& memo : memos_) {
-        memo->Row = nullptr;
-    }
+    detachRows();
     list->clear();
     for (const auto& memo : memos_) {
         appendRow(memo.get());
@@ -282,7 +282,16 @@ void TMemoProc::adoptList(TMemoList memos) {
     rebuildRows();
 }
 
+void TMemoProc::detachRows() {
+    for (const auto& memo : memos_) {
+        memo->Row = nullptr;
+    }
+}
+
 void TMemoProc::ClearMemoList() {
+    // A memo closes its window as it goes, and the window tells its row: the rows must be
+    // forgotten before the list deletes them.
+    detachRows();
     if (pane_.lvMemos != nullptr) {
         pane_.lvMemos->clear();
     }

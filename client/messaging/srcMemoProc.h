@@ -149,6 +149,7 @@ private:
     void buildMenu();
     void appendRow(TMemoHead* memo);
     void insertRow(int index, TMemoHead* memo);
+    void detachRows();
     void rebuildRows();
     void saveStatus();
     void adoptList(TMemoList memos);

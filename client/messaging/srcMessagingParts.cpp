@@ -4,6 +4,11 @@
 #include "client/shell/srcClientConfig.h"
 #include "foundation/MessengerTree.h"
 
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QUrl>
+
 #include <utility>
 
 TMessagingParts::TMessagingParts(
@@ -14,7 +19,43 @@ TMessagingParts::TMessagingParts(
     , buddies_(contacts_, users)
     , memos_(&config) {
     buddies_.SetViewMode(config.BuddyCaption);
+    buddies_.SetChat(&config, nullptr);
     memos_.OnError = std::move(errorBox);
+}
+
+void TMessagingParts::AttachChat(std::unique_ptr<TChatHost> host) {
+    buddies_.CloseConversations();
+    chatHost_ = std::move(host);
+    buddies_.SetChat(&config_, chatHost_.get());
+    bindContactChat();
+}
+
+void TMessagingParts::bindContactChat() {
+    QTreeWidget& view = contacts_.Tree().view();
+    // Contacts dragged onto a conversation are invited to it.
+    view.setDragEnabled(true);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QObject::connect(&view, &QTreeWidget::itemDoubleClicked, &view,
+        [this](QTreeWidgetItem*, int) { buddies_.StartConversation(); });
+    auto* menu = new QMenu(&view);
+    menu->addAction(QStringLiteral("Send a Message"), &view, [this] { buddies_.SendMessageToSelected(); });
+    menu->addAction(QStringLiteral("Show Messages"), &view, [this] { buddies_.ShowConversationsOfSelected(); });
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Show Message Log"), &view, [this] {
+        const std::string path = buddies_.FindMessageLog();
+        if (!path.empty()) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+        }
+    });
+    menu->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
+        if (!config_.MsgLogPath.empty()) {
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QString::fromStdString(config_.MsgLogPath)));
+        }
+    });
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&view, &QWidget::customContextMenuRequested, menu,
+        [menu, &view](const QPoint& at) { menu->popup(view.viewport()->mapToGlobal(at)); });
 }
 
 void TMessagingParts::AttachFavourites(
@@ -45,23 +86,23 @@ void TMessagingParts::RefreshContacts() {
 }
 
 void TMessagingParts::ConnectMessageServer() {
-    // The message-server connection fills this.
+    buddies_.ConnectMessageServer();
 }
 
 void TMessagingParts::DisconnectMessageServer() {
-    // The message-server connection fills this.
+    buddies_.DisconnectMessageServer();
 }
 
 void TMessagingParts::CloseConversations() {
-    // The conversation windows fill this.
+    buddies_.CloseConversations();
 }
 
 void TMessagingParts::DisableConversations() {
-    // The conversation windows fill this.
+    buddies_.DisableConversations();
 }
 
 void TMessagingParts::EnableConversations() {
-    // The conversation windows fill this.
+    buddies_.EnableConversations();
 }
 
 void TMessagingParts::ClearSessionViews() {
@@ -95,7 +136,7 @@ void TMessagingParts::CheckChanges() {
 }
 
 void TMessagingParts::KeepAliveMessageServer() {
-    // The message-server connection fills this.
+    buddies_.KeepAliveMessageServer();
 }
 
 void TMessagingParts::SendChangeCheck() {
@@ -127,7 +168,7 @@ void TMessagingParts::ContactSignedOut(int32_t userNo) {
 void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
     users_.SetUserStatus(userNo, state);
     contacts_.RefreshBuddy(userNo);
-    // The open conversations' participants refresh with the conversation windows.
+    buddies_.RefreshConversationImages();
 }
 
 void TMessagingParts::ChangeCheckReply(TCmdPacket& packet) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/messaging/srcBuddy.h"
+#include "client/messaging/srcChatHost.h"
 #include "client/messaging/srcFavouriteProc.h"
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoProc.h"
@@ -18,8 +19,8 @@ class TClientConfig;
 class TMessengerTree;
 
 // The messaging subsystem as the main window drives it: the contact tree in the window's
-// contact view, the contacts controller and the memo list. The parts that come later
-// (conversations, the message-server connection, favourites) do nothing yet.
+// contact view, the contacts controller with its conversations and message-server
+// connection, the memo list and the favourites.
 class TMessagingParts : public TMainWindowParts {
 public:
     using TErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
@@ -32,6 +33,8 @@ public:
     TMyBuddyTree& Contacts() { return contacts_; }
     TBuddyProc& Buddies() { return buddies_; }
     TMemoProc& MemoList() { return memos_; }
+    // The conversations run through the main window; without it none opens.
+    void AttachChat(std::unique_ptr<TChatHost> host);
     // The favourites run the window's controls through the window; without them the
     // change check does nothing.
     void AttachFavourites(
@@ -81,9 +84,14 @@ public:
         int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime) override;
 
 private:
+    // Double click and the chat items of the contact menu.
+    void bindContactChat();
+
     TMessengerTree& users_;
     TClientConfig& config_;
     TMyBuddyTree contacts_;
+    // Outlives the controller, whose windows call it until they are closed.
+    std::unique_ptr<TChatHost> chatHost_;
     TBuddyProc buddies_;
     TMemoProc memos_;
     // The window outlives the favourites, which it serves.

@@ -2,6 +2,10 @@
 
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
+#include "client/repository/srcRepoTabPage.h"
+
+#include <QTabBar>
+#include <QTreeView>
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
@@ -10,6 +14,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -41,6 +46,10 @@ TRepoProcess::TRepoProcess(
 }
 
 TRepoProcess::~TRepoProcess() {
+    Shutdown();
+    if (view_ && !view_->parent()) {
+        delete view_.data();
+    }
     Loaded = false;
     RepoUI->BeginBusy();
     Queue.reset();
@@ -48,13 +57,26 @@ TRepoProcess::~TRepoProcess() {
 }
 
 uint8_t TRepoProcess::LoadRepository() {
-    RepoUI->SetProjectFolder(RepoUI->GetMainPrjNo());
+    if (link_.Server) {
+        Server = link_.Server();
+    }
+    RepoUI->SetProjectFolder(link_.MainPrjNo ? link_.MainPrjNo() : RepoUI->GetMainPrjNo());
     RepoUI->BeginBusy();
-    const uint8_t result = RunTransferOnServer(
-        nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRepositoryWork(t); }, {},
-        {}, nullptr);
+    if (view_) {
+        view_->SvrFiles.Clear();
+        view_->LocFiles.Clear();
+    }
+    const uint8_t result = runJob(LoadServerCaption, [this](TSockThread* t) { LoadRepositoryWork(t); });
+    if (view_) {
+        view_->SvrTree.RebuildRoots();
+        view_->LocTree.RebuildRoots();
+    }
     Loaded = true;
     RepoUI->EndBusy();
+    if (view_) {
+        fillPresetBox();
+        RepositoryTabChange(view_->tsRepository->currentIndex());
+    }
     return result;
 }
 
@@ -107,6 +129,14 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
     if (!EnsureLocalHome(root, nullptr)) {
         return TTransThread::resFailed;
     }
+    if (view_) {
+        if (view_->tsRepository->currentIndex() == 1) {
+            view_->tsRepository->setCurrentIndex(0);
+        }
+        view_->SvrFiles.Clear();
+        view_->LocFiles.Clear();
+        dropRootViews(rootNode);
+    }
     ui.BeginBusy();
     uint8_t result = TTransThread::resDone;
     if (root.Active) {
@@ -118,21 +148,43 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
         root.Active = false;
     } else {
         WorkNode = rootNode;
-        result = RunTransferOnServer(
-            nullptr, Server, LoadServerCaption, [this](TSockThread* t) { LoadRootWork(t); }, {}, {},
-            nullptr);
+        result = runJob(LoadServerCaption, [this](TSockThread* t) { LoadRootWork(t); });
         WorkNode = nullptr;
     }
+    if (view_) {
+        rebuildRootViews(rootNode);
+    }
     ui.EndBusy();
+    if (view_) {
+        ServerDirSelected(selectedDir(false));
+        view_->tvFilteredSvrDir->setFocus();
+    }
     return result;
 }
 
+bool IsUsableFixedRoot(const std::string& path, const std::string& homeFolder) {
+    std::string p = path;
+    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) {
+        p.pop_back();
+    }
+    std::string home = homeFolder;
+    while (home.size() > 1 && home.back() == '/') {
+        home.pop_back();
+    }
+    return p.size() > 1 && p.front() == '/' && p.find('\\') == std::string::npos && p != home;
+}
+
 bool TRepoProcess::EnsureLocalHome(TRepoRootInfo& root, TSockThread* thread) {
-    if (root.LocalHome.empty()) {
-        const bool stored = RepoUI->LoadRootState(root);
-        if (root.Fixed) {
+    if (root.LocalHome.empty() && !RepoUI->LoadRootState(root)) {
+        // The server chose a fixed root's path: it is every download's target, so it is
+        // taken only when it is a plain folder of this system and the user agreed once.
+        const char* home = std::getenv("HOME");
+        const bool fixedTaken = root.Fixed && IsUsableFixedRoot(root.Root, home ? home : "")
+            && ConfirmFixedRoot && ConfirmFixedRoot(root);
+        if (fixedTaken) {
             root.LocalHome = AddTrailingBackslash(root.Root);
-        } else if (!stored && AskLocalRootPath) {
+            RepoUI->SaveRootState(root);
+        } else if (AskLocalRootPath) {
             AskLocalRootPath(root);
         }
     }

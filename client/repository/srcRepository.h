@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/detail/srcDetailTabs.h"
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepoUI.h"
 #include "foundation/srcConfFile.h"
@@ -9,17 +10,33 @@
 #include <memory>
 #include <string>
 
+#include "client/repository/srcRepoTabPage.h"
+
+#include <QPointer>
+
 class TSockThread;
 class TStreamData;
+class QWidget;
+
+// What the Repository tab needs of its project window, read when it is needed: the
+// window opens its project after it made the tab.
+struct TRepoWindowLink {
+    std::function<int32_t()> MainPrjNo;
+    std::function<int32_t()> PrjNo;
+    std::function<TSvrInfo()> Server;
+    std::function<void(const std::string& address, const std::string& name)> ShowAddress;
+    std::function<void()> DisablePanels;
+    std::function<void()> EnablePanels;
+};
 
 // The controller of a project window's Repository tab: it loads the roots and presets and
 // activates roots. Entry points run on the GUI thread; their jobs run on the request
 // runner's worker, which changes only the plain model while the busy counter is raised.
-class TRepoProcess {
+class TRepoProcess : public TRepositoryTab {
 public:
     TRepoProcess(
         TRepoLogin login, const std::string& repoInfoFolder, TSvrInfo server, int32_t mainPrjNo);
-    ~TRepoProcess();
+    ~TRepoProcess() override;
     TRepoProcess(const TRepoProcess&) = delete;
     TRepoProcess& operator=(const TRepoProcess&) = delete;
 
@@ -44,6 +61,38 @@ public:
     bool LoadServerTree(TSockThread* thread, TRepoDirNode* root);
     bool LoadLocalTree(TSockThread* thread, TRepoDirNode* localRoot);
 
+    // The tab's controls for a project window; the window takes the page.
+    void CreatePage(TRepoWindowLink link);
+    TRepoTabPage* View() const { return view_; }
+
+    // TRepositoryTab
+    QWidget* Page() override;
+    void RepositoryTabShown() override;
+    void DirChangeCheckTick() override { }
+    bool IsTransferRunning() const override { return false; }
+    void SetSmartTransferImages(bool) override { }
+    bool GotoAddress(const std::vector<std::string>&) override { return false; }
+    void ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
+    void Shutdown() override;
+    void LoadGeometry(const TRepoTabGeometry& geometry) override;
+    TRepoTabGeometry SaveGeometry() const override;
+
+    // Selection changes of the two visible trees: the twin is selected and both file
+    // lists show the pair. Ignored while busy.
+    void ServerDirSelected(TRepoDirInfo* dir);
+    void LocalDirSelected(TRepoDirInfo* dir);
+    bool RepositoryTabChange(int page);
+    void ReloadSelectedRoot();
+    void ReloadLocalTree();
+    void RefreshServerFiles();
+    void RefreshLocalFiles();
+    static TRepoDirNode* GetRootNode(TRepoDirNode* node) { return TRepoUIProc::GetRootNode(node); }
+    std::string GetDirectoryAddress(TRepoDirNode* node) const;
+    // The file list of a server directory, fetched when it is stale or forced.
+    TRepoDirInfo* LoadServerFilesIfNeeded(TRepoDirNode* node, bool force);
+
+    // A FIXED root's path offered as its local home: true when the user takes it.
+    std::function<bool(const TRepoRootInfo& root)> ConfirmFixedRoot;
     // The folder question for a root without a local home (the tab's dialog); true when
     // it set LocalHome.
     std::function<bool(TRepoRootInfo& root)> AskLocalRootPath;
@@ -53,4 +102,23 @@ public:
     TSvrInfo Server;
     TRepoDirNode* WorkNode = nullptr; // the root a load job works on
     bool Loaded = false;
+
+private:
+    // Runs a job with the views disabled and the panels of the window off.
+    uint8_t runJob(const std::string& caption, std::function<void(TSockThread*)> work);
+    void showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool fromLocal);
+    void rebuildRootViews(TRepoDirNode* serverRoot);
+    void dropRootViews(TRepoDirNode* serverRoot);
+    void selectVisible(bool local, TRepoDirInfo* dir);
+    TRepoDirInfo* selectedDir(bool local) const;
+    void connectPage();
+    void fillPresetBox();
+
+    TRepoWindowLink link_;
+    QPointer<TRepoTabPage> view_;
+    bool shutDown_ = false;
 };
+
+// Whether a FIXED root's path may serve as a local home: absolute, not "/" and not the
+// home folder itself.
+bool IsUsableFixedRoot(const std::string& path, const std::string& homeFolder);

@@ -227,6 +227,11 @@ public:
     // TCtrlMainParts: what the task-tree windows borrow.
     const plat::ImageList& TaskImages() const override { return *taskImages_; }
     TSavedStrings& SearchKeywords() override { return *keywordHistory_; }
+    const TMessengerTree* UserList() override { return userTree_.get(); }
+    TfrmSelectUser* UserPicker() override { return selectUser_.get(); }
+    std::string LinkedProjectNumbers() override {
+        return parts_ ? parts_->GetLinkedProjectNumbers() : std::string();
+    }
     void ActivateDetailView(int index, const QWidget* current) override;
     void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
     QMenu* BackMenu() override;

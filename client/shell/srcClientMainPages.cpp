@@ -148,7 +148,8 @@ void TfrmMain::tsConsoleChange(int index) {
 void TfrmMain::createProjectList() {
     prjList_ = std::make_unique<TPrjList>(
         TProjectsPageControls { pgProjects, lvPrjList, seRows, cbPages, btnJumpBackPage,
-            btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList },
+            btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList, this,
+            taskImages_.get() },
         *mainSock_);
     TPrjList* list = prjList_.get();
     connect(btnJumpBackPage, &QToolButton::clicked, this, [list] { list->btnPrev2Click(); });

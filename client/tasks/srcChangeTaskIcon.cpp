@@ -201,24 +201,12 @@ TfrmChangeTaskIcon::~TfrmChangeTaskIcon() {
 }
 
 void TfrmChangeTaskIcon::LoadClasses() {
-    if (ClientConfig) {
-        classes_->LoadFromFile(ClientConfig->GetClassIDFile());
-    }
-    // The no-class entry stands first even without a file.
-    if (classes_->Classes.Count() == 0) {
-        TStreamData none;
-        classes_->LoadFromStream(none);
-    }
-    classes_->FillComboBox(*cbTaskClass, true, false);
+    LoadClassChoices(*classes_, *cbTaskClass);
 }
 
 void TfrmChangeTaskIcon::SelectClass(const std::string& name) {
-    for (int i = 0; i < cbTaskClass->count(); ++i) {
-        const auto* cls = cbTaskClass->itemData(i).value<TTaskClassID*>();
-        if (cls && cls->Name == name) {
-            cbTaskClass->setCurrentIndex(i);
-            return;
-        }
+    if (const int index = ClassChoiceIndex(*cbTaskClass, name); index >= 0) {
+        cbTaskClass->setCurrentIndex(index);
     }
 }
 

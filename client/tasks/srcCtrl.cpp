@@ -70,6 +70,14 @@ TfrmCtrl::TfrmCtrl(QWidget* parent)
 
 TfrmCtrl::~TfrmCtrl() {
     FormDestroy();
+    // The children go in the base's destructor, when this is no TfrmCtrl any more: what
+    // they signal on the way must not reach it.
+    for (QObject* source : std::initializer_list<QObject*> { tvCtrlTasks->verticalScrollBar(),
+             tvCtrlTasks->horizontalScrollBar(), tvCtrlTasks->viewport(), tvMiniTree->viewport(),
+             lblMiniTree, imgIconSelector, lblIconSelector }) {
+        source->disconnect(this);
+        source->removeEventFilter(this);
+    }
 }
 
 const plat::ImageList& TfrmCtrl::TaskImages() const {

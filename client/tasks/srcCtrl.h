@@ -160,7 +160,8 @@ public:
     virtual void RunTaskCommand(int entry);
 
     // Event handlers that the views call after their own work.
-    void tvCtrlTasksDblClick();
+    // The views add what a double click on a container does beyond selecting it.
+    virtual void tvCtrlTasksDblClick();
     void tvCtrlTasksExpanded(TTaskViewNode* node);
     void tvCtrlTasksCollapsed(TTaskViewNode* node);
     void tvCtrlTasksEndDrag();

@@ -6,7 +6,9 @@
 
 class QMenu;
 class QWidget;
+class TMessengerTree;
 class TRoleGroupTree;
+class TfrmSelectUser;
 class TSavedStrings;
 
 namespace plat {
@@ -40,6 +42,11 @@ public:
     // before sign-in.
     virtual const TRoleGroupTree* RoleGroups() { return nullptr; }
     virtual std::vector<int32_t> OwnGroups() { return {}; }
+    // The organisation's users and the one user and group picker; none before they exist.
+    virtual const TMessengerTree* UserList() { return nullptr; }
+    virtual TfrmSelectUser* UserPicker() { return nullptr; }
+    // The projects the favourites link to, joined with ",".
+    virtual std::string LinkedProjectNumbers() { return {}; }
     // The server time of the favourites' last change check, 0 before the first.
     virtual double ChangesCheckTime() { return 0; }
     // The favourites move the container's new changes to their history.

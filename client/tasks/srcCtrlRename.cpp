@@ -32,6 +32,7 @@ public:
         : QObject(editor)
         , finish_(std::move(finish))
         , cancel_(std::move(cancel)) {
+        setObjectName(QStringLiteral("renameKeys"));
         editor->installEventFilter(this);
     }
 
@@ -74,7 +75,9 @@ void TfrmCtrl::StartRename() {
         ErrorBox(QStringLiteral("You don't have a Manage Permission"));
         return;
     }
-    if (!edtTaskName->findChild<TRenameKeys*>(QString(), Qt::FindDirectChildrenOnly)) {
+    // Found by name: the filter has no meta-object of its own for a typed search.
+    if (!edtTaskName->findChild<QObject*>(
+            QStringLiteral("renameKeys"), Qt::FindDirectChildrenOnly)) {
         new TRenameKeys(
             edtTaskName, [this] { FinishRename(); }, [this] { HideRenameEditor(true); });
     }

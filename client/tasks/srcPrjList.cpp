@@ -14,12 +14,20 @@
 #include "foundation/srcPrjDataPages.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/CellDraw.h"
+#include "platform/ui/ImageIndex.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/OwnerDraw.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -184,7 +192,78 @@ void PurgeDeletedProjects(const TProjectListReply& reply, TSockClient& client) {
     }
 }
 
+// Paints the rows from the records the list keeps.
+class TPrjListDelegate : public QStyledItemDelegate {
+public:
+    TPrjListDelegate(TPrjList& list, const plat::ImageList* images, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , list_(list)
+        , images_(images) { }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override {
+        const TPrjListItem* item = list_.Item(index.row());
+        if (!item) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        DrawProjectItem(*painter, option, index.column(), *item, images_);
+        painter->restore();
+    }
+    // The info tip is made when asked for, not for every row of a load.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+        const QModelIndex& index) override {
+        const TPrjListItem* item = list_.Item(index.row());
+        if (event->type() != QEvent::ToolTip || !item) {
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        }
+        QToolTip::showText(
+            event->globalPos(), plat::AnsiCodec::ToUnicode(TPrjList::GetItemHint(*item)), view);
+        return true;
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (images_) {
+            size.setHeight(std::max(size.height(), images_->Height() + 2));
+        }
+        return size;
+    }
+
+private:
+    TPrjList& list_;
+    const plat::ImageList* images_;
+};
+
 } // namespace
+
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
+    const TPrjData& project, const plat::ImageList* images) {
+    const bool selected = option.state & QStyle::State_Selected;
+    QFont font = option.font;
+    font.setStrikeOut(!project.Enabled);
+    painter.setFont(font);
+    const QColor text
+        = project.Enabled ? option.palette.color(QPalette::Text) : QColor(192, 192, 192);
+    plat::SetHighlightColors(
+        painter, selected, selected, text, option.palette.color(QPalette::Base));
+    painter.fillRect(option.rect, painter.brush());
+    const QString name = plat::AnsiCodec::ToUnicode(project.Name);
+    if (column == 0) {
+        QRect cell = option.rect;
+        const int imageWidth = images ? images->Width() : 0;
+        if (project.IsSubProject()) {
+            cell.setLeft(cell.left() + imageWidth);
+        }
+        if (images) {
+            DrawCellImageText(painter, cell, name, *images, PrjDataImageIndex(project), 0, 2);
+        } else {
+            DrawCellText(painter, cell, name, 0, 2);
+        }
+    } else if (column == 1) {
+        DrawCellText(painter, option.rect, QString::fromStdString(project.GetStatusText()), 2, 2);
+    }
+}
 
 TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection)
     : Pages(std::make_unique<TPages>(
@@ -217,6 +296,9 @@ TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConne
         piDropMovePrjUp, &QAction::triggered, popPrj, [this] { MoveUp(dropSource_, dropTarget_); });
     QObject::connect(piDropMovePrjDown, &QAction::triggered, popPrj,
         [this] { MoveDown(dropSource_, dropTarget_); });
+    if (c_.lvPrjList) {
+        c_.lvPrjList->setItemDelegate(new TPrjListDelegate(*this, c_.Images, c_.lvPrjList));
+    }
     Clear();
     if (c_.seRows) {
         c_.seRows->setValue(Pages->RowsPerPage);
@@ -352,25 +434,31 @@ void TPrjList::TakeReply(TProjectListReply& reply, bool received, uint16_t rows)
             forward->setEnabled(Pages->CanGoForward);
         }
     }
-    if (c_.lvPrjList) {
-        c_.lvPrjList->setUpdatesEnabled(false);
-    }
-    for (auto& item : reply.Items) {
-        if (c_.lvPrjList) {
-            auto* row = new QTreeWidgetItem(c_.lvPrjList);
-            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
-            row->setText(1, QString::fromStdString(item->GetStatusText()));
-            row->setToolTip(0, QString::fromStdString(GetItemHint(*item)));
-        }
-        items_.push_back(std::move(item));
-    }
-    if (c_.lvPrjList) {
-        c_.lvPrjList->setUpdatesEnabled(true);
-    }
+    FillRows(reply);
     Pages->CurrentPage = Pages->RequestedPage;
     Loaded = true;
     if (ClientConfig) {
         ClientConfig->PrjRow = rows;
+    }
+}
+
+void TPrjList::FillRows(TProjectListReply& reply) {
+    Clear();
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(static_cast<qsizetype>(reply.Items.size()));
+    for (auto& item : reply.Items) {
+        if (c_.lvPrjList) {
+            auto* row = new QTreeWidgetItem;
+            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
+            row->setText(1, QString::fromStdString(item->GetStatusText()));
+            rows.push_back(row);
+        }
+        items_.push_back(std::move(item));
+    }
+    reply.Items.clear();
+    if (c_.lvPrjList) {
+        // One insertion: the view lays the rows out once.
+        c_.lvPrjList->addTopLevelItems(rows);
     }
 }
 

@@ -61,6 +61,9 @@ class QTreeWidgetItem;
 class QWidget;
 class TMyModalParentForm;
 class TPages;
+namespace plat {
+class ImageList;
+}
 class TSockClient;
 class TSockThread;
 
@@ -78,7 +81,18 @@ struct TProjectsPageControls {
     QToolButton* btnReloadPrjList = nullptr;
     // The main window: owner of the new-project dialog.
     TMyModalParentForm* Owner = nullptr;
+    // The container images the rows show; none: no images.
+    const plat::ImageList* Images = nullptr;
 };
+
+class QPainter;
+class QStyleOptionViewItem;
+
+// One cell of a project row: column 0 the image and the name (a child project indented by an
+// image's width), column 1 "Enabled" or "Disabled"; a disabled project silver and struck out,
+// a selected row white on dark blue.
+void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int column,
+    const TPrjData& project, const plat::ImageList* images);
 
 // The paged list of the server's projects. The requests run on workers without waiting,
 // the page disabled meanwhile; the rows, the page box and the buttons change only on the
@@ -127,6 +141,9 @@ public:
     QAction* piReload;
     QAction* piDropMovePrjUp;
     QAction* piDropMovePrjDown;
+
+    // The rows of a reply replace the list's; the records move into it.
+    void FillRows(TProjectListReply& reply);
 
     int RowCount() const;
     const TPrjListItem* Item(int row) const;

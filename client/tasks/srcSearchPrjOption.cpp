@@ -13,7 +13,8 @@ constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubSearchTaskLog = 47;
 constexpr char FailureText[] = "Search Fail!";
 
-// The pairs of a reply, as many as the record holds of the count it gives.
+} // namespace
+
 TTaskNoList ReadTaskPairs(TStreamData& params) {
     TTaskNoList pairs;
     params.Rewind();
@@ -29,8 +30,6 @@ TTaskNoList ReadTaskPairs(TStreamData& params) {
     }
     return pairs;
 }
-
-} // namespace
 
 TSearchPrjOption::TSearchPrjOption(std::string_view userId)
     : TaskOption(userId)

@@ -12,6 +12,10 @@ class TSockThread;
 class TStreamData;
 class TTeamTask;
 
+// The "TASK_CNT" pairs of a reply from its start, as many as the record holds of the
+// count; the position ends after the last pair read.
+TTaskNoList ReadTaskPairs(TStreamData& params);
+
 // The criteria of one task-tree window: container criteria, log criteria and the
 // containers that the server's log search returned.
 class TSearchPrjOption {

@@ -414,6 +414,7 @@ void TfrmTaskControl::buildButtons() {
     // The toggle shows the filter's state; a click asks the filter, which sets it again.
     connect(btnApplyFilter, &QToolButton::clicked, this, [this] { FilterProc->ApplyToggle(); });
     connect(btnClearFilter, &QToolButton::clicked, this, [this] { FilterProc->ClearSearch(); });
+    connect(btnAdvFilter, &QToolButton::clicked, this, [this] { FilterProc->ShowAdvancedFilter(); });
     connect(tvCategory, &QTreeWidget::itemSelectionChanged, this, [this] {
         if (!IsBusy()) {
             tvCategoryChange(tvCategory->currentItem());

@@ -1,5 +1,7 @@
 #include "client/tasks/srcTaskFilterProc.h"
 
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
@@ -159,6 +161,35 @@ void TTaskFilterProc::ClearSearch() {
     SearchOption->Reset();
     Reapply();
     window_->ClearQuickSearch();
+    showApplyState();
+}
+
+void TTaskFilterProc::ShowAdvancedFilter() {
+    TTaskInfo* root = window_->GetRootTask();
+    if (!root) {
+        return;
+    }
+    const std::unique_ptr<TfrmAdvSearch> dialog
+        = TfrmAdvSearch::CreateForProject(window_, *root, *SearchOption);
+    if (dialog->ShowPseudoModal() != mrOk) {
+        return;
+    }
+    SearchOption->SetEnabled(false);
+    window_->ClearQuickSearch();
+    dialog->ReadOption(*SearchOption);
+    SearchOption->Evaluate();
+    if (SearchOption->LogOption.Enabled && window_->Detail()) {
+        TStreamData input;
+        input.WriteLongString(std::to_string(window_->Project.PrjNo));
+        TDetailWindowParts* detail = window_->Detail();
+        TSearchPrjOption* option = SearchOption.get();
+        RunTransferOnServer(
+            nullptr, window_->Project.SvrInfo, "Searching...",
+            [option](TSockThread* thread) { option->SearchLogs(thread); },
+            [detail](TSockThread*) { detail->DisablePanels(); },
+            [detail](TSockThread*) { detail->EnablePanels(); }, &input);
+    }
+    Reapply();
     showApplyState();
 }
 

@@ -33,6 +33,9 @@ public:
     void ApplyToggle();
     // "Clear".
     void ClearSearch();
+    // "Advanced...": the criteria edited for this project; with log criteria the server's
+    // log search runs before the tree is rebuilt.
+    void ShowAdvancedFilter();
     bool IsCategoryNode(const QTreeWidgetItem* node) const;
     bool IsOrderSort() const;
 

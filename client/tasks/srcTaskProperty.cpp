@@ -2,11 +2,13 @@
 
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -54,6 +56,28 @@ QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* le
 
 TTaskPropertyForm::TTaskPropertyForm(TMyModalParentForm* parentForm)
     : TMyModalForm(parentForm) { }
+
+void LoadClassChoices(TTaskClassIDFile& classes, QComboBox& combo) {
+    if (ClientConfig) {
+        classes.LoadFromFile(ClientConfig->GetClassIDFile());
+    }
+    // The no-class entry stands first even without a file.
+    if (classes.Classes.Count() == 0) {
+        TStreamData none;
+        classes.LoadFromStream(none);
+    }
+    classes.FillComboBox(combo, true, false);
+}
+
+int ClassChoiceIndex(const QComboBox& combo, const std::string& name) {
+    for (int i = 0; i < combo.count(); ++i) {
+        const auto* cls = combo.itemData(i).value<TTaskClassID*>();
+        if (cls && cls->Name == name) {
+            return i;
+        }
+    }
+    return -1;
+}
 
 void PaintChangedCaption(QWidget* caption, bool changed) {
     QPalette palette = caption->palette();

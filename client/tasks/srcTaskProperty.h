@@ -28,6 +28,14 @@ int CompareTargetsByProject(const TTaskBase* a, const TTaskBase* b);
 // (the default button) and Cancel on the right.
 QHBoxLayout* PropertyButtonRow(QPushButton* ok, QPushButton* cancel, QWidget* left = nullptr);
 
+class QComboBox;
+class TTaskClassIDFile;
+
+// The class box of a property dialog: the current server's classes with the no-class entry
+// first (also without a class file), and the entry of a class by name (-1 when none has it).
+void LoadClassChoices(TTaskClassIDFile& classes, QComboBox& combo);
+int ClassChoiceIndex(const QComboBox& combo, const std::string& name);
+
 // A property's caption turns red once the user changed it, and back to the window text.
 void PaintChangedCaption(QWidget* caption, bool changed);
 

@@ -90,6 +90,9 @@ public:
 
     TTaskInfo* Record() const { return record_.get(); }
 
+    // The search view's mark: 4 a match, 2 inside a matching subtree, -1 neither.
+    int StateIndex = -1;
+
 private:
     std::unique_ptr<TTaskInfo> record_;
 };

@@ -15,26 +15,6 @@ namespace {
 constexpr int kSpellMark = QTextFormat::UserProperty + 0x5300;
 constexpr qint64 kSliceMs = 8;
 
-// Words of a block's text: runs of letters and apostrophes between word boundaries.
-template <class Visit> void ForEachWord(const QString& text, Visit visit) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    int start = 0;
-    while (finder.toNextBoundary() >= 0) {
-        const int end = static_cast<int>(finder.position());
-        if (finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) {
-            const QString word = text.mid(start, end - start);
-            bool letters = false;
-            for (QChar c : word) {
-                letters = letters || c.isLetter();
-            }
-            if (letters) {
-                visit(start, end - start, word);
-            }
-        }
-        start = end;
-    }
-}
-
 } // namespace
 
 TLiveSpelling::TLiveSpelling(QTextDocument* doc, TSpellChecker& checker, QObject* parent)

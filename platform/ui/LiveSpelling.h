@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 
 #include <deque>
 
@@ -11,6 +12,26 @@ class QTextDocument;
 namespace plat {
 
 class TSpellChecker;
+
+// Words of a block's text: runs of letters and apostrophes between word boundaries.
+template <class Visit> void ForEachWord(const QString& text, Visit visit) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    int start = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const int end = static_cast<int>(finder.position());
+        if (finder.boundaryReasons() & QTextBoundaryFinder::EndOfItem) {
+            const QString word = text.mid(start, end - start);
+            bool letters = false;
+            for (QChar c : word) {
+                letters = letters || c.isLetter();
+            }
+            if (letters) {
+                visit(start, end - start, word);
+            }
+        }
+        start = end;
+    }
+}
 
 // Marks the words the checker does not know with a red wavy underline. The marks are
 // layout formats: they never enter the document or its undo history. Blocks are checked in

@@ -3,6 +3,8 @@
 #include "document/RVFReader.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/ColorDropDown.h"
+#include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
@@ -10,7 +12,10 @@
 #include "platform/ui/RichViewXml.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
+#include "platform/ui/SpellDialog.h"
+#include "platform/ui/TableSizeGrid.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -41,6 +46,9 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QCursor>
 #include <QTranslator>
 #include <QVBoxLayout>
 
@@ -120,6 +128,7 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     RichViewEdit1->Model().Style.TextStyles[0].Size = 11;
     RichViewEdit1->Model().Style.ParaStyles.Add().StyleName = "Left";
     RichViewEdit1->Format();
+    RichViewEdit1->SetHoverColor(plat::DocumentColor(0x0000FF)); // red
     RichViewEdit1->installEventFilter(this);
     RichViewEdit1->viewport()->installEventFilter(this);
     RVRuler1 = new plat::TRuler(RichViewEdit1, this);
@@ -152,14 +161,7 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     connect(cmbFontSize, &QComboBox::activated, this, [this](int) { cmbFontSizeClick(); });
     connect(cmbFontSize->lineEdit(), &QLineEdit::editingFinished, this,
         &TRichEditSurface::cmbFontSizeClick);
-    connect(btnLanguage, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(this, QStringLiteral("Language"),
-            QStringLiteral("Language"), Languages(), static_cast<int>(Languages().indexOf(language_)), false, &ok);
-        if (ok) {
-            ApplyLanguage(chosen);
-        }
-    });
+    connect(btnLanguage, &QPushButton::clicked, this, &TRichEditSurface::btnLanguageClick);
     connect(RichViewEdit1, &TRichView::Jump, this, [this](const QString& target) {
         if (host_.Jump) {
             host_.Jump(target);
@@ -195,6 +197,18 @@ TRichEditSurface::~TRichEditSurface() {
     }
 }
 
+void TRichEditSurface::btnLanguageClick() {
+    auto* dialog = new plat::TLanguageDialog(Languages(), language_, this);
+    dialog->setObjectName(QStringLiteral("LanguageDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        if (!dialog->Chosen().isEmpty()) {
+            ApplyLanguage(dialog->Chosen());
+        }
+    });
+    dialog->open();
+}
+
 QStringList TRichEditSurface::Languages() {
     return { QStringLiteral("English (US)"), QStringLiteral("Deutsch") };
 }
@@ -220,6 +234,18 @@ void TRichEditSurface::SetUp(const TRichEditSurfaceHost& host) {
 }
 
 void TRichEditSurface::SetUpActions() {
+    // The colour actions drop their swatches down; the Formatting toolbar's buttons anchor them.
+    const std::pair<const char*, const char*> colorActions[] = { { "rvActionColor1", "back" },
+        { "rvActionParaColor1", "para" }, { "rvActionFontColor1", "text" }, { "rvActionFontBackColor1", "textback" } };
+    for (const auto& [name, what] : colorActions) {
+        auto& drop = colorDropDowns_[QString::fromLatin1(name)];
+        if (!drop) {
+            drop = new plat::TColorDropDown(ColorDialog1, this);
+            drop->setObjectName(QString::fromLatin1(name) + "DropDown");
+            connect(drop, &plat::TColorDropDown::ColorChosen, this,
+                [this, what](const QColor& color) { applyColor(what, color); });
+        }
+    }
     cmbFont->setCompleter(nullptr);
     cmbFontSize->setCompleter(nullptr);
     ApplyLanguage(language_.isEmpty() ? Languages().front() : language_);
@@ -243,6 +269,9 @@ void TRichEditSurface::ApplyLanguage(const QString& language) {
         (this->*m.Menu)->setTitle(Tr(m.Caption));
     }
     miExit->setText(Tr(kExitCaption));
+    if (spellDialog_) {
+        spellDialog_->Retranslate();
+    }
     ActionList1.at(QStringLiteral("rvActionFontEx1"))->setText(Tr(kFontCaption) + " (Advanced)");
     ActionList1.at(QStringLiteral("rvActionFont1"))->setText(Tr(kFontCaption) + " (Standard)");
 }
@@ -418,8 +447,9 @@ void TRichEditSurface::buildActions() {
     action("rvActionFontGrow1", "&Grow Font", [resize] { resize(1.25, true); });
     action("rvActionFontShrinkOnePoint1", "Shrink Font by &1 Point", [resize] { resize(-1, false); });
     action("rvActionFontGrowOnePoint1", "Grow Font by 1 &Point", [resize] { resize(1, false); });
-    action("rvActionFontColor1", "Text &Color...", [this] { chooseColor("text"); });
-    action("rvActionFontBackColor1", "Text Bac&kground Color...", [this] { chooseColor("textback"); });
+    action("rvActionFontColor1", "Text &Color...", [this] { dropColor("rvActionFontColor1", "text"); });
+    action("rvActionFontBackColor1", "Text Bac&kground Color...",
+        [this] { dropColor("rvActionFontBackColor1", "textback"); });
     // Paragraph.
     action("rvActionParagraph1", "&Paragraph...", [this, block] {
         bool ok = false;
@@ -463,10 +493,11 @@ void TRichEditSurface::buildActions() {
     action("rvActionLineSpacing2001", "&Double Line Spacing", [block] {
         block([](QTextBlockFormat& f) { f.setLineHeight(200, QTextBlockFormat::ProportionalHeight); });
     });
-    action("rvActionParaColor1", "Paragraph Back&ground Color...", [this] { chooseColor("para"); });
+    action("rvActionParaColor1", "Paragraph Back&ground Color...",
+        [this] { dropColor("rvActionParaColor1", "para"); });
     // Format.
     action("rvActionBackground1", "&Background...", [this] { chooseColor("back"); });
-    action("rvActionColor1", "Background &Color...", [this] { chooseColor("back"); });
+    action("rvActionColor1", "Background &Color...", [this] { dropColor("rvActionColor1", "back"); });
     action("rvActionSpell1", "&Spell Check...", [this] { showSpellDialog(); });
     action("rvActionThesaurus1", "&Thesaurus...", [this] { showThesaurus(); });
     action("rvActionFillColor1", "&Fill Color...", [this] { chooseColor("para"); });
@@ -557,17 +588,7 @@ void TRichEditSurface::buildActions() {
         }
     });
     // Table.
-    action("rvActionInsertTable1", "&Insert Table...", [this] {
-        bool ok = false;
-        const int rows = QInputDialog::getInt(this, QStringLiteral("Insert Table"), QStringLiteral("Rows:"), 2, 1, 100, 1, &ok);
-        if (!ok) {
-            return;
-        }
-        const int cols = QInputDialog::getInt(this, QStringLiteral("Insert Table"), QStringLiteral("Columns:"), 2, 1, 50, 1, &ok);
-        if (ok) {
-            InsertTable(rows, cols);
-        }
-    });
+    action("rvActionInsertTable1", "&Insert Table...", [this] { pmFakeDropDownPopup(); });
     action("rvActionTableInsertColLeft1", "Insert Column &Left", [this] { InsertColumns(true); });
     action("rvActionTableInsertColRight1", "Insert Column &Right", [this] { InsertColumns(false); });
     action("rvActionTableInsertRowsAbove1", "Insert Row &Above", [this] { InsertRows(true); });
@@ -737,6 +758,23 @@ void TRichEditSurface::buildToolBars() {
     tbCellBorders = bar("Cell Borders", { "rvActionTableCellLeftBorder1", "rvActionTableCellTopBorder1",
                                             "rvActionTableCellRightBorder1", "rvActionTableCellBottomBorder1",
                                             "rvActionTableCellAllBorders1", "rvActionTableCellNoBorders1" });
+    // The Insert Table button's arrow drops the table-size grid down.
+    pmFakeDropDown = new QMenu(this);
+    pmFakeDropDown->setObjectName(QStringLiteral("pmFakeDropDown"));
+    tableGrid_ = new plat::TTableSizeGrid(pmFakeDropDown);
+    auto* gridAction = new QWidgetAction(pmFakeDropDown);
+    gridAction->setDefaultWidget(tableGrid_);
+    pmFakeDropDown->addAction(gridAction);
+    connect(pmFakeDropDown, &QMenu::aboutToShow, tableGrid_, &plat::TTableSizeGrid::Reset);
+    connect(tableGrid_, &plat::TTableSizeGrid::TableChosen, this, [this](int rows, int cols) {
+        pmFakeDropDown->close();
+        InsertTable(rows, cols);
+    });
+    connect(tableGrid_, &plat::TTableSizeGrid::Cancelled, pmFakeDropDown, &QMenu::close);
+    if (auto* button = qobject_cast<QToolButton*>(tbMain->widgetForAction(ActionList1.at(QStringLiteral("rvActionInsertTable1"))))) {
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+        button->setMenu(pmFakeDropDown);
+    }
     tbFont = new QToolBar(QStringLiteral("Font"), this);
     tbFont->setObjectName(QStringLiteral("Font"));
     tbFont->addWidget(cmbFont);
@@ -1001,38 +1039,16 @@ void TRichEditSurface::RVAddictSpell31ParserIgnoreWord(const QString& word, bool
     live_->Finish();
 }
 
+plat::TSpellDialog* TRichEditSurface::SpellDialog() const {
+    return spellDialog_;
+}
+
 void TRichEditSurface::showSpellDialog() {
-    live_->Finish();
-    const QStringList words = live_->MarkedWords();
-    if (words.isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("Spell Check"), QStringLiteral("The spelling check is complete."));
-        return;
-    }
-    const QString word = words.front();
-    QStringList choices = speller_->Suggestions(word);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Spell Check"),
-        QStringLiteral("Not in dictionary: %1\nSuggestions: %2").arg(word, choices.join(", ")), QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* ignore = box.addButton(QStringLiteral("Ignore"), QMessageBox::RejectRole);
-    QPushButton* ignoreAll = box.addButton(QStringLiteral("Ignore All"), QMessageBox::ActionRole);
-    QPushButton* addWord = box.addButton(QStringLiteral("Add"), QMessageBox::ActionRole);
-    QPushButton* change = choices.isEmpty() ? nullptr : box.addButton(QStringLiteral("Change"), QMessageBox::AcceptRole);
-    QPushButton* correct = choices.isEmpty() ? nullptr : box.addButton(QStringLiteral("Auto-correct"), QMessageBox::ActionRole);
-    box.exec();
-    (void)ignore;
-    if (box.clickedButton() == ignoreAll) {
-        RVAddictSpell31ParserIgnoreWord(word, false);
-    } else if (box.clickedButton() == addWord) {
-        RVAddictSpell31ParserIgnoreWord(word, true);
-    } else if (change && (box.clickedButton() == change || box.clickedButton() == correct)) {
-        if (box.clickedButton() == correct) {
-            speller_->AddAutoCorrection(word, choices.front());
-        }
-        QTextCursor c = RichViewEdit1->document()->find(word, 0, QTextDocument::FindWholeWords | QTextDocument::FindCaseSensitively);
-        if (!c.isNull()) {
-            c.insertText(choices.front());
-        }
-    }
+    delete spellDialog_;
+    spellDialog_ = new plat::TSpellDialog(RichViewEdit1, *speller_, this);
+    spellDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(spellDialog_, &plat::TSpellDialog::IgnoreWord, this, &TRichEditSurface::RVAddictSpell31ParserIgnoreWord);
+    spellDialog_->open();
 }
 
 void TRichEditSurface::showThesaurus() {
@@ -1061,6 +1077,25 @@ void TRichEditSurface::showThesaurus() {
 void TRichEditSurface::chooseColor(const char* what) {
     const QColor color = ColorDialog1->getColor(Qt::white, this, QStringLiteral("Color"),
         QColorDialog::DontUseNativeDialog);
+    applyColor(what, color);
+}
+
+plat::TColorDropDown* TRichEditSurface::ColorDropDown(const QString& actionName) const {
+    const auto found = colorDropDowns_.find(actionName);
+    return found == colorDropDowns_.end() ? nullptr : found->second;
+}
+
+void TRichEditSurface::dropColor(const char* actionName, const char* what) {
+    plat::TColorDropDown* drop = ColorDropDown(QString::fromLatin1(actionName));
+    if (!drop) {
+        chooseColor(what);
+        return;
+    }
+    QAction* a = ActionList1.at(QString::fromLatin1(actionName));
+    drop->Popup(qobject_cast<QAbstractButton*>(tbFormatting->widgetForAction(a)));
+}
+
+void TRichEditSurface::applyColor(const char* what, const QColor& color) {
     if (!color.isValid()) {
         return;
     }
@@ -1087,6 +1122,12 @@ void TRichEditSurface::chooseColor(const char* what) {
 
 // Tables ----------------------------------------------------------------------------------
 
+void TRichEditSurface::pmFakeDropDownPopup() {
+    QWidget* button = tbMain->widgetForAction(ActionList1.at(QStringLiteral("rvActionInsertTable1")));
+    const QPoint at = button && button->isVisible() ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
+    pmFakeDropDown->popup(at);
+}
+
 QTextTable* TRichEditSurface::currentTable() const {
     return RichViewEdit1->textCursor().currentTable();
 }
@@ -1096,7 +1137,10 @@ void TRichEditSurface::InsertTable(int rows, int cols) {
     f.setBorder(1);
     f.setCellPadding(1);
     f.setCellSpacing(2);
-    RichViewEdit1->textCursor().insertTable(rows, cols, f);
+    // Typing goes on in the first cell.
+    QTextCursor c = RichViewEdit1->textCursor();
+    c.insertTable(rows, cols, f);
+    RichViewEdit1->setTextCursor(c);
 }
 
 void TRichEditSurface::InsertRows(bool above) {

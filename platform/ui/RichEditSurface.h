@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -22,7 +23,10 @@ class TCustomRichView;
 class TRichViewEdit;
 
 namespace plat {
+class TColorDropDown;
 class TLiveSpelling;
+class TSpellDialog;
+class TTableSizeGrid;
 class TSpellChecker;
 class TThesaurus;
 class TRuler;
@@ -58,6 +62,8 @@ public:
     // "English (US)" or a shipped translation ("Deutsch").
     void ApplyLanguage(const QString& language);
     static QStringList Languages();
+    // The language dialog; a language chosen there is applied.
+    void btnLanguageClick();
     QString Language() const { return language_; }
 
     // Documents. Open reads the document format, XML is refused, HTML and text are
@@ -93,6 +99,8 @@ public:
     void SetCellBorders(Border border);
     enum class CellAlign { Top, Middle, Bottom, Default };
     void AlignCells(CellAlign align);
+    // The table-size grid under the Insert Table button.
+    void pmFakeDropDownPopup();
 
     // Spelling.
     plat::TSpellChecker& Speller() { return *speller_; }
@@ -101,6 +109,11 @@ public:
     // After "Ignore All" or "Add", no mark of the word stays.
     void RVAddictSpell31ParserIgnoreWord(const QString& word, bool add);
     void rvActionOpen1OpenFile();
+    // The spelling dialog while it is open.
+    plat::TSpellDialog* SpellDialog() const;
+
+    // The colour drop-down of a colour action, after set-up.
+    plat::TColorDropDown* ColorDropDown(const QString& actionName) const;
 
     // Controls.
     TRichViewEdit* RichViewEdit1;
@@ -110,6 +123,7 @@ public:
     QComboBox* cmbFontSize;
     QPushButton* btnLanguage;
     QMenu* RVAPopupMenu1;
+    QMenu* pmFakeDropDown;
     // Action list by action name ("rvActionNew1", ...).
     std::map<QString, QAction*> ActionList1;
     // The seven menus and the sub-menus, by their captions in English.
@@ -160,6 +174,8 @@ private:
     void showThesaurus();
     void showSpellDialog();
     void chooseColor(const char* what);
+    void dropColor(const char* actionName, const char* what);
+    void applyColor(const char* what, const QColor& color);
 
     std::unique_ptr<plat::TSpellChecker> speller_;
     std::unique_ptr<plat::TThesaurus> thesaurus_;
@@ -168,6 +184,9 @@ private:
     QString fileName_;
     QString language_;
     std::unique_ptr<class QTranslator> translator_;
+    std::map<QString, plat::TColorDropDown*> colorDropDowns_;
+    plat::TTableSizeGrid* tableGrid_ = nullptr;
+    QPointer<plat::TSpellDialog> spellDialog_;
     // Stops the font boxes feeding back while the current style is shown.
     bool updatingStyle_ = false;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/RVFontInfo.h"
+
 #include <cstdint>
 #include <type_traits>
 
@@ -7,9 +9,6 @@
 // any type whose `TextStyles` is a sequence (size, push_back, operator[]) of styles with
 // the members FontName, Size, Color (0x00BBGGRR), Underline, Standard, Jump, JumpCursor,
 // HoverColor and HoverBackColor. Each helper returns the index of the new style.
-
-// The rich-text view's hand cursor.
-constexpr int crJump = 101;
 
 namespace plat {
 constexpr std::uint32_t JumpTextColor = 0x0058F4;

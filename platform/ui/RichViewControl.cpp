@@ -1,5 +1,7 @@
 #include "platform/ui/RichViewControl.h"
 
+#include "platform/ui/LinkHover.h"
+
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
 #include "document/RichView.h"
@@ -88,14 +90,29 @@ void TRichView::StopLoading() {
 
 void TRichView::Format() {
     StopLoading();
+    tail_.reset();
     plat::RichViewToDocument(*model_, *document());
     document()->setModified(false);
     // Content inserted before the cursor pushed it to the end.
     moveCursor(QTextCursor::Start);
 }
 
+void TRichView::FormatTail(bool scrollToEnd) {
+    const int total = model_->RVData.ItemCount();
+    if (filler_ || !tail_ || tail_->ItemsDone() > total) {
+        StopLoading();
+        tail_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
+    }
+    tail_->Fill(total - tail_->ItemsDone());
+    document()->setModified(false);
+    if (scrollToEnd) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+}
+
 void TRichView::Clear() {
     StopLoading();
+    tail_.reset();
     model_->RVData.Clear();
     document()->clear();
     document()->setModified(false);
@@ -104,6 +121,7 @@ void TRichView::Clear() {
 void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     StopLoading();
     model_ = std::move(model);
+    tail_.reset();
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
     sliceItems_ = kFirstScreenItems;
     const bool more = filler_->Fill(kFirstScreenItems, static_cast<int>(kSliceMs));
@@ -346,10 +364,32 @@ void TRichView::mouseMoveEvent(QMouseEvent* event) {
     const QString link = LinkAt(event->position().toPoint());
     if (link != hovered_) {
         hovered_ = link;
+        ShowHover(link.isEmpty() ? QTextCursor() : plat::LinkSpan(document(), cursorForPosition(event->position().toPoint()).position()));
         viewport()->setCursor(link.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
         emit LinkHover(link);
     }
     QTextEdit::mouseMoveEvent(event);
+}
+
+void TRichView::leaveEvent(QEvent* event) {
+    if (!hovered_.isEmpty()) {
+        hovered_.clear();
+        ShowHover({});
+        emit LinkHover(QString());
+    }
+    QTextEdit::leaveEvent(event);
+}
+
+void TRichView::SetHoverColor(const QColor& color) {
+    hoverColor_ = color;
+}
+
+void TRichView::ShowHover(const QTextCursor& span) {
+    QList<ExtraSelection> selections;
+    if (!span.isNull() && span.hasSelection() && hoverColor_.isValid()) {
+        selections.append(plat::HoverSelection(span, hoverColor_));
+    }
+    setExtraSelections(selections);
 }
 
 void TRichView::mouseReleaseEvent(QMouseEvent* event) {

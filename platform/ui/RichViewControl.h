@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QTextEdit>
 
 #include <memory>
@@ -31,6 +32,9 @@ public:
     void Format();
     // Empties model and view.
     void Clear();
+    // Shows the items added to the model since the last Format, Clear or FormatTail without
+    // redoing the rest; scrolls to the end when asked.
+    void FormatTail(bool scrollToEnd);
     // Takes a model read elsewhere and shows its first screen at once, the rest in slices
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
@@ -52,6 +56,10 @@ public:
 
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
+
+    // The colour a link takes while the mouse is over it; none (the default) leaves links as they are.
+    void SetHoverColor(const QColor& color);
+    QColor HoverColor() const { return hoverColor_; }
 
     // The check boxes of the document in order: caption and state.
     struct CheckBoxState {
@@ -76,17 +84,22 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void ToggleCheckBox(int position);
+    void ShowHover(const QTextCursor& span);
     void ShowSlice();
     void StopLoading();
     void InstallHandler(QTextDocument* doc);
 
     std::unique_ptr<TCustomRichView> model_;
     std::unique_ptr<plat::RichViewFiller> filler_;
+    // Continues the document at its end for FormatTail.
+    std::unique_ptr<plat::RichViewFiller> tail_;
     QObject* objectHandler_ = nullptr;
     QString hovered_;
+    QColor hoverColor_;
     QString pressedLink_;
     int sliceItems_ = kFirstScreenItems;
 };

@@ -1,8 +1,27 @@
 #include "platform/ui/Sound.h"
 
 #include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> soundOutput { true };
+} // namespace
+
+CSoundManager::CSoundManager(const TLogLine& log) {
+    soundOutput.store(!QMediaDevices::audioOutputs().isEmpty());
+    if (!soundOutput.load() && log) {
+        log("No sound output device: sounds are silent");
+    }
+}
+
+bool CSoundManager::HasOutput() {
+    return soundOutput.load();
+}
 
 bool IsWaveFile(const QString& path) {
     const QFileInfo file(path);
@@ -34,6 +53,9 @@ bool CSound::IsPlaying() const {
 }
 
 void CSound::play(int loops) {
+    if (!CSoundManager::HasOutput()) {
+        return;
+    }
     effect_->stop();
     effect_->setLoopCount(loops);
     effect_->play();

@@ -1,12 +1,11 @@
 #include "platform/ui/StringGridEx.h"
 
-#include <QHeaderView>
-
 TStringGridEx::TStringGridEx(QWidget* parent)
-    : QTableWidget(parent) {
-    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
-        if (onColumnResize) {
-            onColumnResize(this);
-        }
-    });
+    : plat::StringGrid(parent) { }
+
+void TStringGridEx::ColumnWidthChanged(int col) {
+    plat::StringGrid::ColumnWidthChanged(col);
+    if (onColumnResize) {
+        onColumnResize(this);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "client/messaging/srcFavouriteWindow.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/CmdPacket.h"
 #include "tests/client/FakeDetailView.h"
@@ -38,7 +39,7 @@ public:
     }
     int MessageBox(const QString& text, const QString& caption, unsigned flags) override {
         boxes.push_back(caption + ": " + text + " " + QString::number(flags));
-        return IDOK;
+        return answer;
     }
     int DetailViewCount() const override { return static_cast<int>(views.size()); }
     TDetailView* GetDetailView(int index) const override { return views[size_t(index)].get(); }
@@ -61,7 +62,18 @@ public:
         return true;
     }
 
+    TMyModalParentForm* DialogParent() override { return &dialogParent; }
+    TFavouriteDropSource DropSource(const QObject* source) override {
+        return source != nullptr && source == dragSource ? drop : TFavouriteDropSource {};
+    }
+    void BringToFront() override { calls.push_back("front"); }
+
     TLoginIdentity login { 7, true, { 21, 30 } };
+    int answer = IDOK;
+    TMyModalParentForm dialogParent;
+    // A drag from this object offers the drop.
+    const QObject* dragSource = nullptr;
+    TFavouriteDropSource drop;
     // Sends the packet on, when set.
     std::function<bool(TCmdPacket&)> send;
     std::vector<std::string> sent;

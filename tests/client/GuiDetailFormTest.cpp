@@ -570,3 +570,24 @@ TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {
 }
 
 } // namespace
+
+TEST_F(GuiDetailFormTest, FormulaTabBuildsAndFollowsTheCtrlKey) {
+    TfrmDetail* window = AddWindow(10);
+    ASSERT_TRUE(window->FormulaProc);
+    auto* global = window->findChild<QTreeWidget*>(QStringLiteral("lvGlobal"));
+    ASSERT_TRUE(global);
+    ASSERT_TRUE(window->findChild<QWidget*>(QStringLiteral("gdData")));
+    EXPECT_FALSE(window->FormulaBuilt());
+    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    EXPECT_TRUE(window->FormulaBuilt());
+    // No container with field values: no panel.
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("pnlFormulaTab"))->isHidden());
+
+    window->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(global->headerItem()->text(1), "Selected");
+    window->FormKeyUp(Qt::NoModifier);
+    EXPECT_EQ(global->headerItem()->text(1), "Total");
+    window->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
+    window->FormDeactivate();
+    EXPECT_EQ(global->headerItem()->text(1), "Total");
+}

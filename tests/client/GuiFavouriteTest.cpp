@@ -349,14 +349,25 @@ TEST_F(Favourites, MenusFollowTheNodeAndTheList) {
         TFavouriteItem* node;
         bool open;
         bool deleteChanges;
+        bool group;
+        bool link;
     };
-    for (const Case& c : { Case { nullptr, false, false },
-             Case { static_cast<TFavouriteItem*>(tree.topLevelItem(0)), false, false },
-             Case { static_cast<TFavouriteItem*>(change->parent()), true, false },
-             Case { change, true, true } }) {
+    for (const Case& c :
+        { Case { nullptr, false, false, false, false },
+            Case { static_cast<TFavouriteItem*>(tree.topLevelItem(0)), false, false, false, false },
+            Case { static_cast<TFavouriteItem*>(change->parent()->parent()), false, false, true,
+                false },
+            Case { static_cast<TFavouriteItem*>(change->parent()), true, false, false, true },
+            Case { change, true, true, false, false } }) {
         Proc().UpdateFavouriteMenu(c.node);
         EXPECT_FALSE(Proc().piGotoTask->isVisible());
         EXPECT_EQ(Proc().piOpen->isEnabled(), c.open);
+        EXPECT_EQ(Proc().piOpenNewTab->isEnabled(), c.open);
+        EXPECT_TRUE(Proc().piNewGroup->isEnabled()) << "the tree has nodes";
+        EXPECT_EQ(Proc().piRenameGroup->isEnabled(), c.group);
+        EXPECT_EQ(Proc().piDeleteGroup->isEnabled(), c.group);
+        EXPECT_EQ(Proc().piModifyLink->isEnabled(), c.link);
+        EXPECT_EQ(Proc().piDeleteLink->isEnabled(), c.link);
         EXPECT_EQ(Proc().piDeleteChanges->isEnabled(), c.deleteChanges);
         EXPECT_TRUE(Proc().piCheckChanges->isVisible());
     }
@@ -420,4 +431,46 @@ TEST_F(Favourites, SigningOutForgetsEverything) {
     // The next answer's changes are all new again.
     Answer(push);
     EXPECT_EQ(ChangeImages(), (std::vector<int> { fiNewChange, fiNewChange }));
+}
+
+TEST_F(Favourites, HintsFollowTheTextUnderTheMouseAsPlainText) {
+    Push push;
+    push.my = SetBytes(
+        { { 4, "<b>Mine</b>" } }, { Watched(3, "Spec|1", { At(3, "Spec", "20261214090000") }) });
+    Answer(push);
+    auto* group = static_cast<TFavouriteItem*>(tree.topLevelItem(0)->child(0));
+    auto* link = static_cast<TFavouriteItem*>(group->child(0));
+    auto* change = static_cast<TFavouriteItem*>(link->child(0));
+    const auto shown = [](std::string text) {
+        QString hint = QString::fromStdString(text);
+        return hint.replace(QLatin1Char('|'), QLatin1Char(':'))
+            .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    };
+    const auto onText = [&](QTreeWidgetItem* node) {
+        const QRect row = tree.visualItemRect(node);
+        return QPoint(row.left() + tree.iconSize().width() + 8, row.center().y());
+    };
+    struct Case {
+        const char* what;
+        QPoint at;
+        QString hint;
+    };
+    for (const Case& c : {
+             Case { "group", onText(group), QStringLiteral("<b>Mine</b>") },
+             Case { "link", onText(link), shown(LinkHintText(*link->Link())) },
+             Case { "change", onText(change),
+                 shown(TFavouriteProc::ChangeHintText(*change->Change()).toStdString()) },
+             Case { "beside the text", QPoint(295, onText(link).y()), QString() },
+             Case { "no node", QPoint(10, 395), QString() },
+         }) {
+        SCOPED_TRACE(c.what);
+        Proc().FavouriteTreeMouseMove(c.at);
+        EXPECT_EQ(Proc().CurrentHint(), c.hint);
+        EXPECT_EQ(tree.toolTip().isEmpty(), c.hint.isEmpty());
+    }
+    Proc().FavouriteTreeMouseMove(onText(link));
+    EXPECT_TRUE(Proc().CurrentHint().contains(QStringLiteral("Spec:1")));
+    Proc().FavouriteTreeMouseMove(onText(group));
+    EXPECT_TRUE(tree.toolTip().contains(QStringLiteral("&lt;b&gt;Mine&lt;/b&gt;")))
+        << "markup from other users shows as text";
 }

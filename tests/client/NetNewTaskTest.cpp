@@ -87,15 +87,7 @@ protected:
         return std::make_unique<TfrmNewTask>(&parent_, std::make_unique<NoScreen>());
     }
     std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
-        std::vector<peer::Packet> found;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == cmd && r.packet->subCmd == sub) {
-                    found.push_back(*r.packet);
-                }
-            }
-        }
-        return found;
+        return nettest::RequestsOf(peer_, cmd, sub);
     }
     std::vector<peer::AddContainerRequest> Adds() const {
         std::vector<peer::AddContainerRequest> adds;

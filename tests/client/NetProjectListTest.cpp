@@ -53,15 +53,7 @@ protected:
 
     static std::vector<peer::Packet> RequestsOf(
         const peer::TestPeer& peer, uint16_t cmd, uint16_t sub) {
-        std::vector<peer::Packet> found;
-        for (int c = 0; c < peer.Connections(); ++c) {
-            for (const peer::Received& r : peer.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == cmd && r.packet->subCmd == sub) {
-                    found.push_back(*r.packet);
-                }
-            }
-        }
-        return found;
+        return nettest::RequestsOf(peer, cmd, sub, 0);
     }
     static std::vector<std::pair<std::string, int64_t>> Fields(const peer::Packet& p) {
         std::vector<std::pair<std::string, int64_t>> fields;
@@ -75,14 +67,10 @@ protected:
 
     std::vector<int32_t> PagesAsked() const {
         std::vector<int32_t> pages;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 1) {
-                    const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
-                    const peer::Field* page = fields ? peer::FindNamed(*fields, "PAGE") : nullptr;
-                    pages.push_back(page ? static_cast<int32_t>(page->AsInt()) : -1);
-                }
-            }
+        for (const peer::Packet& p : RequestsOf(peer_, 8, 1)) {
+            const auto fields = peer::ParseRecord(p.params.value_or(""));
+            const peer::Field* page = fields ? peer::FindNamed(*fields, "PAGE") : nullptr;
+            pages.push_back(page ? static_cast<int32_t>(page->AsInt()) : -1);
         }
         return pages;
     }
@@ -317,6 +305,20 @@ TEST_F(NetProjectListTest, TheSamplePeerKeepsMovesAndDeletions) {
     ASSERT_TRUE(WaitLoaded());
     ASSERT_EQ(prj_->RowCount(), 5);
     EXPECT_EQ(prj_->Item(3)->Name, "Project 5");
+}
+
+TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {
+    peer::InstallSampleProjectList(peer_, 10000);
+    seRows_.setMaximum(20000);
+    seRows_.setValue(10000);
+    nettest::Heartbeat heartbeat;
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    heartbeat.Stop();
+    EXPECT_EQ(prj_->RowCount(), 10000);
+    EXPECT_EQ(list_.topLevelItemCount(), 10000);
+    EXPECT_EQ(prj_->Item(9999)->Name, "Project 10000");
+    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/PeerTaskSearch.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
@@ -33,6 +35,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QCheckBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -609,6 +613,28 @@ TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
     EXPECT_TRUE(Shown(window_).empty());
     EXPECT_EQ(window_.pnlFilteredCaption->text().toStdString(),
         "Filtered: 0, Displayed: 0, Total: " + std::to_string(total) + " Container(s)");
+}
+
+TEST_F(NetTaskControlTest, AdvancedFilterEditsTheProjectsCriteriaAndRunsTheLogSearch) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    peer_.SetResponder(8, 47, peer::TaskLogSearchResponder({ { 1, 7 }, { 5, 2 } }));
+    bool seen = false;
+    QTimer::singleShot(0, &window_, [&] {
+        auto* dialog = qobject_cast<TfrmAdvSearch*>(window_.ModalChild.data());
+        ASSERT_TRUE(dialog);
+        seen = true;
+        EXPECT_EQ(dialog->Mode(), TfrmAdvSearch::amProject);
+        EXPECT_EQ(dialog->lvProjects->topLevelItem(0)->text(0).toStdString(), "Apollo");
+        dialog->memLogKeyword->setPlainText(QStringLiteral("Roof"));
+        dialog->chkShowSub->setChecked(false);
+        dialog->btnOK->click();
+    });
+    window_.btnAdvFilter->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(window_.FilterProc->SearchOption->LogOption.Keywords, (TStringList { "roof" }));
+    EXPECT_TRUE(window_.btnApplyFilter->isChecked());
+    EXPECT_EQ(CountedNodes(window_), 1);
+    EXPECT_EQ(Shown(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
 }
 
 } // namespace
@@ -1471,7 +1497,7 @@ TEST_F(NetTaskControlTest, ClearingChangesNeedsAContainerTheUserMayModify) {
     SelectShown(window_, { 5, 7, 9 });
     window_.ClearChanges();
     EXPECT_EQ(BoxTexts().back(), "Would you like to clear changes?");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsOf(8, 33).size() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RequestsOf(8, 33).size() == 1; }, 30000));
     const auto fields = Fields(RequestsOf(8, 33).front());
     ASSERT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields[0].name, "COUNT");

@@ -152,15 +152,7 @@ protected:
         return true;
     }
     std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
-        std::vector<peer::Packet> found;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == cmd && r.packet->subCmd == sub) {
-                    found.push_back(*r.packet);
-                }
-            }
-        }
-        return found;
+        return nettest::RequestsOf(peer_, cmd, sub);
     }
     std::vector<peer::AddContainerRequest> Adds() const {
         std::vector<peer::AddContainerRequest> adds;
@@ -308,8 +300,8 @@ TEST_F(NetTaskDragTest, FailedMovesShowTheirBoxesAndReloadNothing) {
         { 1, "Fail \"Move Container\"", peer::Fault::CloseInBody },
     };
     for (const Case& c : cases) {
-        peer_.SetReply(8, 16,
-            { peer::Step::Reply(peer::ReplyPacket(8, 16, c.status, "ok"), c.fault) });
+        peer_.SetReply(
+            8, 16, { peer::Step::Reply(peer::ReplyPacket(8, 16, c.status, "ok"), c.fault) });
         const std::size_t loads = RequestsOf(8, 2).size();
         a_.select({ 5 });
         a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(4));

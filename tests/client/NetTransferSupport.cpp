@@ -30,6 +30,19 @@ void WhenModalShows(std::function<void(QWidget*)> act) {
     poll->start();
 }
 
+std::vector<peer::Packet> RequestsOf(
+    const peer::TestPeer& peer, uint16_t cmd, uint16_t sub, int firstConnection) {
+    std::vector<peer::Packet> found;
+    for (int c = firstConnection; c < peer.Connections(); ++c) {
+        for (const peer::Received& r : peer.Journal(c)) {
+            if (r.packet && r.packet->mainCmd == cmd && r.packet->subCmd == sub) {
+                found.push_back(*r.packet);
+            }
+        }
+    }
+    return found;
+}
+
 std::vector<std::string> ErrorLines(const std::string& folder) {
     std::vector<std::string> lines;
     const auto files = QDir(QString::fromStdString(folder)).entryInfoList(QDir::Files);

@@ -3,6 +3,8 @@
 // Helpers of the request-runner tests: boxes answered by a timer, a heartbeat that measures
 // how long the GUI thread went without processing events, a watchdog that ends a hung test.
 
+#include "tests/peer/PeerCodec.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -83,6 +85,11 @@ private:
 
 // Runs act on the next modal window once it shows, from inside its own loop.
 void WhenModalShows(std::function<void(QWidget*)> act);
+
+// The requests (cmd, sub) the peer received, connection by connection from the first given
+// (0 is usually the test's own main connection), in the order they came.
+std::vector<peer::Packet> RequestsOf(
+    const peer::TestPeer& peer, uint16_t cmd, uint16_t sub, int firstConnection = 1);
 
 // The messages of the error lines of the daily logs in a folder.
 std::vector<std::string> ErrorLines(const std::string& folder);

@@ -2,11 +2,17 @@
 #include "client/tasks/srcPrjList.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Strm.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/TaskIcons.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/peer/SampleProjectList.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionViewItem>
 
 #include <filesystem>
 #include <fstream>
@@ -159,6 +165,68 @@ TEST(ProjectList, DeletedProjectsLeaveTheCacheInADataFolder) {
     ASSERT_TRUE(WriteProjectsDeletedDate(config, 45000.25));
     EXPECT_EQ(ReadProjectsDeletedDate(config), 45000.25);
     EXPECT_EQ(std::filesystem::path(DeletedDateFile(config)).filename(), "DeletedDate.dat");
+}
+
+// The columns of a painted row that are not the background.
+std::vector<int> InkedColumns(const QImage& image, const QColor& background) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) != background) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+bool HasColor(const QImage& image, const QColor& color) {
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixelColor(x, y) == color) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(ProjectListRows, DisabledProjectsAreSilverAndChildrenIndented) {
+    const plat::ImageList images = plat::MakeTaskIconList();
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 240, 22);
+    option.palette.setColor(QPalette::Base, Qt::white);
+    option.palette.setColor(QPalette::Text, Qt::black);
+    const auto paint = [&](const TPrjListItem& project, int column) {
+        QImage image(240, 22, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        DrawProjectItem(painter, option, column, project, &images);
+        painter.end();
+        return image;
+    };
+    TPrjListItem main;
+    main.PrjNo = main.MainPrjNo = 1;
+    main.Name = "Apollo";
+    main.Enabled = true;
+    TPrjListItem child;
+    child.PrjNo = 2;
+    child.MainPrjNo = 1;
+    child.Name = "Apollo";
+    child.Enabled = false;
+    const QColor silver(192, 192, 192);
+    EXPECT_FALSE(HasColor(paint(main, 0), silver));
+    EXPECT_TRUE(HasColor(paint(child, 0), silver));
+    EXPECT_TRUE(HasColor(paint(child, 1), silver));
+    const auto mainInk = InkedColumns(paint(main, 0), Qt::white);
+    const auto childInk = InkedColumns(paint(child, 0), Qt::white);
+    ASSERT_FALSE(mainInk.empty());
+    ASSERT_FALSE(childInk.empty());
+    EXPECT_GE(childInk.front(), mainInk.front() + images.Width());
+    // A selected row is white on dark blue.
+    option.state |= QStyle::State_Selected;
+    EXPECT_TRUE(HasColor(paint(main, 1), QColor(10, 36, 106)));
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/PeerPropertyChanges.h"
+#include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
+#include "tests/peer/MessageServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjectList.h"
 #include "tests/peer/SampleProjects.h"
@@ -38,7 +40,7 @@ void usage(std::FILE* to) {
         "                 [--upgrade-desc FILE] [--upgrade-port N]]\n"
         "Serves the sample organisation on 127.0.0.1 (port %d unless given) to every\n"
         "connection: sign in as \"alice\" (an administrator), \"bob\" or \"carol\" with any\n"
-        "password.\n"
+        "password. The users chat through the message server on 127.0.0.1:10102.\n"
         "The repository of the sample project \"Apollo\" is served from FOLDER (default\n"
         "%s, filled with the sample when empty) on port %d unless given.\n"
         "With --upgrade-version, an upgrade server on 127.0.0.1 (port %d unless given)\n"
@@ -131,10 +133,22 @@ int main(int argc, char* argv[]) {
     try {
         peer::TestPeer server(port);
         peer::InstallSampleOrganisation(server, {});
+        // Chat between the sample users, and their presence as it comes and goes.
+        std::unique_ptr<peer::MessageServer> messages;
+        try {
+            messages = std::make_unique<peer::MessageServer>(peer::sample::MsgPort);
+            peer::InstallLivePresence(server, *messages);
+        } catch (const std::exception& e) {
+            std::printf("quov-peer: no message server on port %d: %s\n", peer::sample::MsgPort,
+                e.what());
+        }
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
         peer::InstallSampleLogs(server, std::make_shared<peer::LogStore>());
         peer::InstallSampleProjectInfo(server);
+        // The search's own project list first: the project list's store, which sees created
+        // and moved projects, answers (11,1) in its place.
+        peer::InstallSampleSearch(server);
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.

@@ -1,14 +1,18 @@
 #include "tests/peer/SampleFavourites.h"
 
+#include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace peer {
 
@@ -69,43 +73,81 @@ struct LinkSpec {
     bool noticeSub;
 };
 
-std::string LinkRecord(const Apollo& apollo, const LinkSpec& l) {
+FavouriteLinkSpec SampleLink(const Apollo& apollo, const LinkSpec& l) {
+    FavouriteLinkSpec link;
+    link.linkNo = l.linkNo;
+    link.groupNo = l.groupNo;
+    link.mainPrjNo = sample::ApolloMainPrjNo;
+    link.prjNo = sample::ApolloPrjNo;
+    if (l.taskNo == 0) {
+        link.kind = 2;
+        link.name = "Scans";
+        link.hierarchy = "Scans\\";
+        return link;
+    }
+    const ContainerSpec& c = *apollo.Find(l.taskNo);
+    link.taskNo = c.no;
+    link.kind = 1;
+    link.name = c.name;
+    link.hierarchy = apollo.NamePath(c.no);
+    link.noPath = apollo.NumberPath(c.no);
+    link.notice = l.notice;
+    link.noticeSub = l.noticeSub;
+    return link;
+}
+
+std::string LinkRecord(const FavouriteLinkSpec& l) {
     RecordWriter w;
     w.Integer(l.linkNo)
         .Integer(l.groupNo)
-        .Integer(sample::ApolloMainPrjNo)
-        .Integer(sample::ApolloPrjNo);
-    if (l.taskNo == 0) {
-        return w.Integer(0)
-            .Byte(2)
-            .Long("Scans")
-            .Long("Scans\\")
-            .Long("")
-            .Bool(false)
-            .Bool(false)
-            .Integer(0)
-            .Bytes();
-    }
-    const ContainerSpec& c = *apollo.Find(l.taskNo);
-    return w.Integer(c.no)
-        .Byte(1)
-        .Long(c.name)
-        .Long(apollo.NamePath(c.no))
-        .Long(apollo.NumberPath(c.no))
+        .Integer(l.mainPrjNo)
+        .Integer(l.prjNo)
+        .Integer(l.taskNo)
+        .Byte(l.kind)
+        .Long(l.name)
+        .Long(l.hierarchy)
+        .Long(l.noPath)
         .Bool(l.notice)
         .Bool(l.noticeSub)
-        .Integer(0)
-        .Bytes();
+        .Integer(static_cast<int32_t>(l.filters.size()));
+    for (const std::string& filter : l.filters) {
+        w.Long(filter);
+    }
+    return w.Bytes();
+}
+
+// The link record of a (3,8) or (3,10) request, all of it.
+std::optional<FavouriteLinkSpec> ReadLinkRequest(const Packet& request) {
+    return DecodeRequest<FavouriteLinkSpec>(
+        request, request.mainCmd, request.subCmd, [](FieldReader& r) {
+            FavouriteLinkSpec l;
+            l.linkNo = r.integer();
+            l.groupNo = r.integer();
+            l.mainPrjNo = r.integer();
+            l.prjNo = r.integer();
+            l.taskNo = r.integer();
+            l.kind = r.byte();
+            l.name = r.longText();
+            l.hierarchy = r.longText();
+            l.noPath = r.longText();
+            l.notice = r.boolean();
+            l.noticeSub = r.boolean();
+            const int32_t n = r.count("");
+            for (int32_t i = 0; i < n; ++i) {
+                l.filters.push_back(r.longText());
+            }
+            return l;
+        });
 }
 
 // The watched container and, when asked, up to seven of its sub-containers changed now and
 // then over the last days before the peer started, and one of them between the user's previous
 // check and this one.
-std::string ChangesRecord(const Apollo& apollo, const LinkSpec& l, std::time_t start,
+std::string ChangesRecord(const Apollo& apollo, const FavouriteLinkSpec& l, std::time_t start,
     std::time_t now, std::time_t since) {
     std::vector<const ContainerSpec*> changed;
     for (const ContainerSpec& c : apollo.Info().tasks) {
-        if (changed.size() < 8
+        if (changed.size() < 8 && l.prjNo == sample::ApolloPrjNo
             && (c.no == l.taskNo || (l.noticeSub && apollo.IsBelow(c.no, l.taskNo)))) {
             changed.push_back(&c);
         }
@@ -132,14 +174,18 @@ std::string ChangesRecord(const Apollo& apollo, const LinkSpec& l, std::time_t s
     return RecordWriter().Integer(count, "CHG_CNT").Raw(entries.Bytes()).Bytes();
 }
 
-std::string SetRecord(const Apollo& apollo, int32_t groupNo, const std::string& groupName,
-    const std::vector<LinkSpec>& links, std::time_t start, std::time_t now, std::time_t since) {
+std::string SetRecord(const Apollo& apollo, const std::vector<FavouriteGroupSpec>& groups,
+    const std::vector<FavouriteLinkSpec>& links, std::time_t start, std::time_t now,
+    std::time_t since) {
     RecordWriter w;
-    w.Integer(1, "GRP_CNT").Integer(groupNo).Short(groupName);
+    w.Integer(static_cast<int32_t>(groups.size()), "GRP_CNT");
+    for (const FavouriteGroupSpec& g : groups) {
+        w.Integer(g.no).Short(g.name);
+    }
     w.Integer(static_cast<int32_t>(links.size()), "FAV_CNT");
-    for (const LinkSpec& l : links) {
-        w.Record(LinkRecord(apollo, l));
-        if (l.taskNo != 0 && l.notice) {
+    for (const FavouriteLinkSpec& l : links) {
+        w.Record(LinkRecord(l));
+        if (l.kind == 1 && l.notice) {
             w.Record(ChangesRecord(apollo, l, start, now, since));
         }
     }
@@ -185,8 +231,20 @@ void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, st
 
 } // namespace
 
-std::string SampleChangeCheckAnswer(
-    const Packet& request, std::time_t start, std::time_t now, std::time_t since) {
+FavouriteStore::Own& FavouriteStore::Of(int32_t userNo) {
+    static const Apollo apollo;
+    auto [it, made] = own.try_emplace(userNo);
+    if (made) {
+        const int32_t groupNo = 100 + userNo;
+        it->second.groups.push_back({ groupNo, "My picks" });
+        it->second.links.push_back(SampleLink(apollo, { 20 + userNo, groupNo, 3, true, false }));
+        it->second.links.push_back(SampleLink(apollo, { 40 + userNo, groupNo, 6, true, true }));
+    }
+    return it->second;
+}
+
+std::string SampleChangeCheckAnswer(const Packet& request, const FavouriteStore::Own& own,
+    std::time_t start, std::time_t now, std::time_t since) {
     static const Apollo apollo;
     const int32_t user = request.userNo;
     RecordWriter params;
@@ -194,39 +252,144 @@ std::string SampleChangeCheckAnswer(
     if (!NamedBool(request, "ADMIN")) {
         params.Record(PermitRecord(apollo), "PERMIT");
     }
-    params.Record(
-        SetRecord(apollo, 1, "Apollo",
-            { { 11, 1, 1, true, true }, { 12, 1, 2, false, false }, { 13, 1, 0, false, false } },
-            start, now, since),
-        "PUB");
-    params.Record(
-        SetRecord(apollo, 100 + user, "My picks",
-            { { 20 + user, 100 + user, 3, true, false }, { 40 + user, 100 + user, 6, true, true } },
-            start, now, since),
-        "MY");
+    std::vector<FavouriteLinkSpec> shared;
+    for (const LinkSpec& l : { LinkSpec { 11, 1, 1, true, true },
+             LinkSpec { 12, 1, 2, false, false }, LinkSpec { 13, 1, 0, false, false } }) {
+        shared.push_back(SampleLink(apollo, l));
+    }
+    params.Record(SetRecord(apollo, { { 1, "Apollo" } }, shared, start, now, since), "PUB");
+    params.Record(SetRecord(apollo, own.groups, own.links, start, now, since), "MY");
     MyContainers(apollo, user, params, start);
     return params.Bytes();
 }
 
-void InstallSampleFavourites(TestPeer& peer) {
-    struct Store {
-        std::mutex mutex;
-        std::map<int32_t, std::time_t> lastCheck;
-    };
-    auto store = std::make_shared<Store>();
+namespace {
+
+// The status and parameters of one editing command against the user's favourites.
+using Edit = std::function<int8_t(
+    FavouriteStore& store, FavouriteStore::Own& own, const Packet& request, RecordWriter& reply)>;
+
+void InstallEdit(
+    TestPeer& peer, const std::shared_ptr<FavouriteStore>& store, uint16_t sub, Edit edit) {
+    peer.SetResponder(3, sub, [store, edit](const Packet& request) {
+        RecordWriter reply;
+        int8_t status;
+        {
+            std::lock_guard lock(store->mutex);
+            status = edit(*store, store->Of(request.userNo), request, reply);
+        }
+        return Script { Step::Reply(ReplyTo(request, status, reply.Bytes())) };
+    });
+}
+
+std::vector<Field> ParamsOf(const Packet& request) {
+    return ParseRecord(request.params.value_or(std::string())).value_or(std::vector<Field> {});
+}
+
+FavouriteGroupSpec* FindGroup(FavouriteStore::Own& own, int32_t no) {
+    const auto it = std::find_if(own.groups.begin(), own.groups.end(),
+        [no](const FavouriteGroupSpec& g) { return g.no == no; });
+    return it != own.groups.end() ? &*it : nullptr;
+}
+
+int32_t NamedInt(const std::vector<Field>& fields, std::string_view name) {
+    const Field* f = FindNamed(fields, name);
+    return f != nullptr && f->type == tInteger ? static_cast<int32_t>(f->AsInt()) : 0;
+}
+
+std::string NamedText(const std::vector<Field>& fields, std::string_view name) {
+    const Field* f = FindNamed(fields, name);
+    return f != nullptr ? f->AsText() : std::string();
+}
+
+} // namespace
+
+std::shared_ptr<FavouriteStore> InstallSampleFavourites(TestPeer& peer) {
+    auto store = std::make_shared<FavouriteStore>();
     const std::time_t start = std::time(nullptr);
     peer.SetResponder(3, 11, [store, start](const Packet& request) {
         const std::time_t now = std::time(nullptr);
-        std::time_t since;
+        std::string answer;
         {
             std::lock_guard lock(store->mutex);
             auto [it, first] = store->lastCheck.try_emplace(request.userNo, start - 24 * Hour);
-            since = it->second;
+            const std::time_t since = it->second;
             it->second = now;
+            answer = SampleChangeCheckAnswer(request, store->Of(request.userNo), start, now, since);
         }
-        Packet push = ReplyTo(request, 1, SampleChangeCheckAnswer(request, start, now, since));
-        return Script { Step::Reply(push) };
+        return Script { Step::Reply(ReplyTo(request, 1, answer)) };
     });
+    InstallEdit(peer, store, 5,
+        [](FavouriteStore& s, FavouriteStore::Own& own, const Packet& r,
+            RecordWriter& reply) -> int8_t {
+            const std::string name = NamedText(ParamsOf(r), "NAME");
+            if (name.empty()) {
+                return 0;
+            }
+            own.groups.push_back({ s.nextNo, name });
+            reply.Integer(s.nextNo++, "NO");
+            return 1;
+        });
+    InstallEdit(peer, store, 6,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            const auto fields = ParamsOf(r);
+            FavouriteGroupSpec* group = FindGroup(own, NamedInt(fields, "NO"));
+            if (group == nullptr) {
+                return 0;
+            }
+            group->name = NamedText(fields, "NAME");
+            return 1;
+        });
+    InstallEdit(peer, store, 7,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            const int32_t no = NamedInt(ParamsOf(r), "NO");
+            const bool holdsLinks = std::any_of(own.links.begin(), own.links.end(),
+                [no](const FavouriteLinkSpec& l) { return l.groupNo == no; });
+            if (FindGroup(own, no) == nullptr || holdsLinks) {
+                return 0;
+            }
+            std::erase_if(own.groups, [no](const FavouriteGroupSpec& g) { return g.no == no; });
+            return 1;
+        });
+    InstallEdit(peer, store, 8,
+        [](FavouriteStore& s, FavouriteStore::Own& own, const Packet& r,
+            RecordWriter& reply) -> int8_t {
+            std::optional<FavouriteLinkSpec> link = ReadLinkRequest(r);
+            if (!link || link->linkNo != 0 || FindGroup(own, link->groupNo) == nullptr) {
+                return 0;
+            }
+            link->linkNo = s.nextNo++;
+            own.links.push_back(*link);
+            reply.Integer(link->linkNo, "NO");
+            return 1;
+        });
+    InstallEdit(peer, store, 9,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            std::string list = NamedText(ParamsOf(r), "NO") + ",";
+            std::vector<int32_t> numbers;
+            for (size_t at = 0, comma; (comma = list.find(',', at)) != std::string::npos;
+                 at = comma + 1) {
+                numbers.push_back(std::atoi(list.substr(at, comma - at).c_str()));
+            }
+            std::erase_if(own.links, [&](const FavouriteLinkSpec& l) {
+                return std::find(numbers.begin(), numbers.end(), l.linkNo) != numbers.end();
+            });
+            return 1;
+        });
+    InstallEdit(peer, store, 10,
+        [](FavouriteStore&, FavouriteStore::Own& own, const Packet& r, RecordWriter&) -> int8_t {
+            const std::optional<FavouriteLinkSpec> link = ReadLinkRequest(r);
+            const auto it = link
+                ? std::find_if(own.links.begin(), own.links.end(),
+                    [&](const FavouriteLinkSpec& l) { return l.linkNo == link->linkNo; })
+                : own.links.end();
+            if (it == own.links.end()) {
+                return 0;
+            }
+            *it = *link;
+            return 1;
+        });
+    return store;
 }
 
 } // namespace peer

@@ -1,5 +1,7 @@
 #include "tests/peer/SampleOrganisation.h"
 
+#include "tests/peer/MessageServer.h"
+
 #include <algorithm>
 
 namespace peer {
@@ -251,17 +253,29 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
     peer.SetReply(2, 3, { Step::Reply(reply(2, 3, cached(SampleGroupsFile()))) });
     peer.SetReply(2, 6, { Step::Reply(reply(2, 6, cached(SampleClassesFile()))) });
 
-    peer.SetReply(2, 4,
-        { Step::Reply(reply(2, 4,
+    // Each sample user has the other two as contacts; anybody else has alice's.
+    peer.SetResponder(2, 4, [](const Packet& request) {
+        struct Other {
+            int32_t no;
+            const char* id;
+        };
+        std::vector<Other> others { { sample::BobNo, "bob" }, { sample::CarolNo, "carol" } };
+        if (request.userNo == sample::BobNo) {
+            others = { { sample::AliceNo, "alice" }, { sample::CarolNo, "carol" } };
+        } else if (request.userNo == sample::CarolNo) {
+            others = { { sample::AliceNo, "alice" }, { sample::BobNo, "bob" } };
+        }
+        return Script { Step::Reply(reply(2, 4,
             RecordWriter()
                 .Word(1, "VER")
                 .Integer(2, "GRP_CNT")
                 .Record(contactGroup(100, "Friends"))
                 .Record(contactGroup(101, "Work"))
                 .Integer(2, "USR_CNT")
-                .Record(contactNode(1, sample::BobNo, "bob", 100, 2))
-                .Record(contactNode(2, sample::CarolNo, "carol", 101, 2))
-                .Bytes())) });
+                .Record(contactNode(1, others[0].no, others[0].id, 100, 2))
+                .Record(contactNode(2, others[1].no, others[1].id, 101, 2))
+                .Bytes())) };
+    });
 
     const std::string teams = RecordWriter()
                                   .Integer(2, "TEAM_CNT")
@@ -306,6 +320,34 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
                 .Record(memo(1, "Call bob", 2, 0))
                 .Record(memo(2, "Plan week", 1, 1))
                 .Bytes())) });
+}
+
+void InstallLivePresence(TestPeer& peer, MessageServer& messages) {
+    messages.OnPresence = [&peer](int32_t user, bool online) {
+        Packet push = reply(3, online ? 2 : 1, RecordWriter().Byte(online ? 3 : 1).Bytes());
+        push.userNo = user;
+        peer.Broadcast({ Step::Reply(push) });
+    };
+    peer.SetResponder(2, 7, [&messages](const Packet& request) {
+        RecordWriter w;
+        std::vector<int32_t> online;
+        for (const int32_t user : messages.Users()) {
+            if (user != request.userNo) {
+                online.push_back(user);
+            }
+        }
+        w.Integer(static_cast<int32_t>(online.size()), "CNT");
+        for (const int32_t user : online) {
+            w.Integer(user).Byte(3);
+        }
+        w.Short(sample::MsgAddr, "MSG_ADDR").Integer(messages.Port(), "MSG_PORT");
+        Packet presence = reply(2, 7, w.Bytes());
+        presence.userNo = request.userNo;
+        presence.userId = request.userId;
+        presence.sessionA = sample::ServerSessionA;
+        presence.sessionB = sample::SessionB;
+        return Script { Step::Reply(presence) };
+    });
 }
 
 } // namespace peer

@@ -40,4 +40,9 @@ int32_t SampleUserNo(const std::string& id);
 void InstallSampleOrganisation(
     TestPeer& peer, const std::string& wireUserId, bool upToDate = false);
 
+class MessageServer;
+// Presence as the message server sees it: (2,7) lists the users it has, and a user's
+// hello or last drop is pushed to every main connection as (3,2) or (3,1).
+void InstallLivePresence(TestPeer& peer, MessageServer& messages);
+
 } // namespace peer

@@ -19,7 +19,7 @@ std::string DateField(const std::string& digits) {
 
 } // namespace
 
-std::string ProjectListItemRecord(const ProjectListEntry& e) {
+std::string ProjectDataRecord(const ProjectListEntry& e) {
     return RecordWriter()
         .Integer(e.prjNo)
         .Integer(e.mainPrjNo)
@@ -32,9 +32,11 @@ std::string ProjectListItemRecord(const ProjectListEntry& e) {
         .Byte(e.status)
         .Byte(0)
         .Bool(e.enabled)
-        .Raw(DateField("20240301"))
-        .Raw(DateField("20241231"))
         .Bytes();
+}
+
+std::string ProjectListItemRecord(const ProjectListEntry& e) {
+    return ProjectDataRecord(e) + DateField("20240301") + DateField("20241231");
 }
 
 std::string ProjectListReply(int32_t total, const std::vector<ProjectListEntry>& rows,
@@ -212,6 +214,27 @@ void InstallSampleProjectList(
         state->renumber();
         return Status(request, 1,
             RecordWriter().Integer(e.prjNo, "NO").DateTime(NowDigits(), "LOGDATE").Bytes());
+    });
+    // The search windows' list: every project for an administrator, else the ones named.
+    peer.SetResponder(11, 1, [state](const Packet& request) {
+        const auto fields = ParseRecord(request.params.value_or(std::string()));
+        const Field* admin = fields ? FindNamed(*fields, "ADMIN") : nullptr;
+        const Field* named = fields ? FindNamed(*fields, "PRJ_NOS") : nullptr;
+        const std::string numbers = "," + (named ? named->AsText() : std::string()) + ",";
+        std::lock_guard lock(state->mutex);
+        std::vector<std::string> records;
+        for (const ProjectListEntry& e : state->list) {
+            if ((admin && admin->AsInt() != 0)
+                || numbers.find("," + std::to_string(e.prjNo) + ",") != std::string::npos) {
+                records.push_back(ProjectDataRecord(e));
+            }
+        }
+        RecordWriter body;
+        body.Integer(static_cast<int32_t>(records.size()), "TOTAL");
+        for (const std::string& r : records) {
+            body.Record(r);
+        }
+        return Status(request, 1, body.Bytes());
     });
     // The delete chain runs entirely on this peer: it names itself as every server.
     const int port = peer.Port();

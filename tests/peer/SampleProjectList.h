@@ -20,7 +20,8 @@ struct ProjectListEntry {
     uint8_t status = 0;
 };
 
-// The 13 untagged fields of a project-list record.
+// The 11 untagged fields of a project record, and the 13 of a project-list record.
+std::string ProjectDataRecord(const ProjectListEntry& entry);
 std::string ProjectListItemRecord(const ProjectListEntry& entry);
 // The body of a good (8,1) reply: "TOTAL", "ROWS", the records, then "DELETED" with its date,
 // "CNT" and the pairs. Dates are 14 digits YYYYMMDDhhnnss.
@@ -32,7 +33,8 @@ std::string ProjectListReply(int32_t total, const std::vector<ProjectListEntry>&
 std::vector<ProjectListEntry> SampleProjectList(int count);
 // The sample list of count rows, kept in memory: (8,1) answers it page by page with the
 // pairs given as "DELETED", (8,36) and (8,37) move its rows, (8,3) adds to it and the
-// delete chain (8,39), (7,19), (8,40), (8,41) removes from it, all on this peer.
+// delete chain (8,39), (7,19), (8,40), (8,41) removes from it, all on this peer; (11,1)
+// lists it for the search windows.
 void InstallSampleProjectList(
     TestPeer& peer, int count, std::vector<std::pair<int32_t, int32_t>> deleted = {});
 

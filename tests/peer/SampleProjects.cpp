@@ -1,6 +1,7 @@
 #include "tests/peer/SampleProjects.h"
 
 #include "tests/peer/PeerContainerMoves.h"
+#include "tests/peer/PeerFormulaSave.h"
 #include "tests/peer/PeerGanttSave.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -64,6 +65,25 @@ void AddSampleGanttValues(std::vector<ContainerSpec>& tasks) {
     }
 }
 
+// Field values on the status-icon containers: "Design" (Hours;Rate;Cost, Rate read-only)
+// and "Review" (Findings;Notes) in turn, so the Formula tab has a grid to try.
+void AddSampleFormulaValues(std::vector<ContainerSpec>& tasks) {
+    int n = 0;
+    for (ContainerSpec& c : tasks) {
+        if (!c.statusIconMode) {
+            continue;
+        }
+        ++n;
+        if (n % 2 == 1) {
+            c.classId = "Design";
+            c.classData = std::to_string(n * 3) + ";" + std::to_string(n % 4 + 1) + ".50;";
+        } else {
+            c.classId = "Review";
+            c.classData = std::to_string(n % 5) + ";" + (n % 4 == 0 ? "checked" : "");
+        }
+    }
+}
+
 } // namespace
 
 ProjectInfo SampleApolloInfo() {
@@ -77,6 +97,7 @@ ProjectInfo SampleApolloInfo() {
     shape.iconModes = IconModes::Mixed;
     ProjectInfo info = GenerateProject(shape);
     AddSampleGanttValues(info.tasks);
+    AddSampleFormulaValues(info.tasks);
     info.project.name = "Apollo";
     info.project.startDate = MarchDay(1);
     info.project.endDate = MarchDay(29);
@@ -583,6 +604,24 @@ void InstallSampleProjectInfo(TestPeer& peer) {
             }
         }
         return reply(request, true);
+    });
+    // The formula grid save: -33 unless it was made against the class file handed out.
+    peer.SetResponder(8, 48, [state](const Packet& request) {
+        const auto save = DecodeFormulaSave(request);
+        if (!save) {
+            return Script { Step::Reply(ReplyTo(request, -1, {})) };
+        }
+        if (save->version != sample::UsersAge) {
+            return Script { Step::Reply(ReplyTo(request, -33, {})) };
+        }
+        std::lock_guard lock(state->mutex);
+        for (const FormulaSaveRow& row : save->rows) {
+            ContainerSpec* c = row.prjNo == sample::ApolloPrjNo ? FindTask(*state, row.no) : nullptr;
+            if (c) {
+                c->classData = row.values;
+            }
+        }
+        return Script { Step::Reply(ReplyTo(request, 1, {})) };
     });
     peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
         return reply(request, apollo(request, "PRJNO"));

@@ -151,13 +151,15 @@ TEST(GuiListControls, ColumnResizeReportsTheColumnTheHeaderShows) {
 
 TEST(GuiListControls, StringGridTellsEveryColumnWidthChange) {
     TStringGridEx grid;
-    grid.setColumnCount(2);
+    grid.SetColCount(2);
     int changes = 0;
     grid.onColumnResize = [&](QObject* sender) {
         EXPECT_EQ(&grid, sender);
         ++changes;
     };
-    grid.setColumnWidth(1, 120);
+    grid.SetColWidth(1, 120);
+    EXPECT_EQ(1, changes);
+    grid.SetColWidth(1, 120); // no change
     EXPECT_EQ(1, changes);
 }
 

@@ -2,12 +2,24 @@
 
 #include "document/RVTable.h"
 #include "document/RichView.h"
+#include "platform/ui/ColorDropDown.h"
+#include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
+#include "platform/ui/SpellDialog.h"
+#include "platform/ui/TableSizeGrid.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QTextFrame>
+#include <QToolBar>
+#include <QToolButton>
+#include <QListWidget>
+#include <QPushButton>
+#include <functional>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -26,6 +38,8 @@
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include "document/RVItem.h"
+#include "document/RVGraphic.h"
+#include "tests/document/RVFTestDocs.h"
 
 #include <gtest/gtest.h>
 
@@ -381,4 +395,397 @@ TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {
     // A correction learned in the dialog goes to the same file.
     window.surface->Speller().AddAutoCorrection("recieve", "receive");
     EXPECT_NE(testsupport::ReadFileBytes(cfg).find("recieve\treceive\n"), std::string::npos);
+}
+
+TEST_F(GuiRichEditSurface, ColourDropDownsKeepTheirButtonPressedWhileOpen) {
+    window_.show();
+    const QColor red = plat::TColorDropDown::Palette().at(9);
+    const struct {
+        const char* action;
+        bool anchored;
+        std::function<QColor()> applied;
+    } cases[] = {
+        { "rvActionFontColor1", true, [this] { return s_.RichViewEdit1->textCursor().charFormat().foreground().color(); } },
+        { "rvActionFontBackColor1", true, [this] { return s_.RichViewEdit1->textCursor().charFormat().background().color(); } },
+        { "rvActionParaColor1", true, [this] { return s_.RichViewEdit1->textCursor().blockFormat().background().color(); } },
+        { "rvActionColor1", false,
+            [this] { return s_.RichViewEdit1->document()->rootFrame()->frameFormat().background().color(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        s_.NewDocument();
+        Type(s_, "word");
+        s_.RichViewEdit1->selectAll();
+        QAction* action = s_.ActionList1.at(c.action);
+        auto* button = qobject_cast<QAbstractButton*>(s_.tbFormatting->widgetForAction(action));
+        EXPECT_EQ(button != nullptr, c.anchored);
+        plat::TColorDropDown* drop = s_.ColorDropDown(c.action);
+        ASSERT_NE(drop, nullptr);
+
+        action->trigger();
+        ASSERT_TRUE(drop->isVisible());
+        if (button) {
+            EXPECT_TRUE(button->isDown());
+            // Under its button (the window frame may shift it by a few pixels).
+            EXPECT_LE((drop->pos() - button->mapToGlobal(QPoint(0, button->height()))).manhattanLength(), 8);
+        }
+        QTest::mouseClick(drop->findChild<QAbstractButton*>("swatch9"), Qt::LeftButton);
+        EXPECT_FALSE(drop->isVisible());
+        if (button) {
+            EXPECT_FALSE(button->isDown());
+        }
+        EXPECT_EQ(c.applied(), red);
+    }
+    // Closed without a choice: the button comes up and nothing changes.
+    QAction* action = s_.ActionList1.at("rvActionFontColor1");
+    auto* button = qobject_cast<QAbstractButton*>(s_.tbFormatting->widgetForAction(action));
+    const QTextCharFormat before = s_.RichViewEdit1->textCursor().charFormat();
+    action->trigger();
+    s_.ColorDropDown("rvActionFontColor1")->hide();
+    EXPECT_FALSE(button->isDown());
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().charFormat().foreground(), before.foreground());
+}
+
+TEST(TableSizeGrid, CellsUnderAPoint) {
+    using plat::TTableSizeGrid;
+    constexpr int k = TTableSizeGrid::kCell;
+    const struct {
+        QPoint at;
+        QSize cells; // columns x rows
+    } cases[] = {
+        { { 0, 0 }, { 1, 1 } },
+        { { k - 1, k - 1 }, { 1, 1 } },
+        { { k, 0 }, { 2, 1 } },
+        { { 3 * k + 2, 2 * k + 2 }, { 4, 3 } },
+        { { 5 * k - 1, 5 * k - 1 }, { 5, 5 } },
+        { { 5 * k, 0 }, {} }, // right of the cells
+        { { 0, 5 * k + 3 }, {} }, // the caption
+        { { -1, 4 }, {} },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TTableSizeGrid::CellsAt(c.at, { 5, 5 }), c.cells) << c.at.x() << "," << c.at.y();
+    }
+}
+
+TEST_F(GuiRichEditSurface, TheInsertTableGridPicksRowsAndColumns) {
+    window_.show();
+    auto* button = qobject_cast<QToolButton*>(s_.tbMain->widgetForAction(s_.ActionList1.at("rvActionInsertTable1")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_EQ(button->menu(), s_.pmFakeDropDown);
+    auto* grid = s_.pmFakeDropDown->findChild<plat::TTableSizeGrid*>();
+    ASSERT_NE(grid, nullptr);
+    constexpr int k = plat::TTableSizeGrid::kCell;
+
+    // Off the cells: nothing inserted, the grid closes.
+    s_.pmFakeDropDownPopup();
+    ASSERT_TRUE(s_.pmFakeDropDown->isVisible());
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(2, grid->height() - 3));
+    EXPECT_FALSE(s_.pmFakeDropDown->isVisible());
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().currentTable(), nullptr);
+
+    s_.ActionList1.at("rvActionInsertTable1")->trigger();
+    ASSERT_TRUE(s_.pmFakeDropDown->isVisible());
+    EXPECT_EQ(grid->Shown(), QSize(5, 5));
+    // Reaching the last column shows one more.
+    QTest::mouseMove(grid, QPoint(4 * k + 2, k + 2));
+    EXPECT_EQ(grid->Chosen(), QSize(5, 2));
+    EXPECT_EQ(grid->Shown(), QSize(6, 5));
+    QTest::mouseMove(grid, QPoint(3 * k + 2, 2 * k + 2));
+    EXPECT_EQ(grid->Chosen(), QSize(4, 3));
+    QTest::mouseClick(grid, Qt::LeftButton, {}, QPoint(3 * k + 2, 2 * k + 2));
+    EXPECT_FALSE(s_.pmFakeDropDown->isVisible());
+    QTextTable* table = s_.RichViewEdit1->textCursor().currentTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 3);
+    EXPECT_EQ(table->columns(), 4);
+
+    // Opened again, it starts small and empty.
+    s_.pmFakeDropDownPopup();
+    EXPECT_EQ(grid->Shown(), QSize(5, 5));
+    EXPECT_TRUE(grid->Chosen().isEmpty());
+    s_.pmFakeDropDown->close();
+}
+
+TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
+    window_.resize(800, 600);
+    window_.show();
+    Type(s_, "one\ntwo\nthree");
+    // The first two paragraphs.
+    QTextCursor c(s_.RichViewEdit1->document());
+    c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    s_.RichViewEdit1->setTextCursor(c);
+    plat::TRuler& ruler = *s_.RVRuler1;
+    const int bottom = ruler.height() - 5;
+    const auto drag = [&](QPointF from, QPointF to) {
+        QTest::mousePress(&ruler, Qt::LeftButton, {}, from.toPoint());
+        QTest::mouseMove(&ruler, ((from + to) / 2).toPoint());
+        QTest::mouseMove(&ruler, to.toPoint());
+        QTest::mouseRelease(&ruler, Qt::LeftButton, {}, to.toPoint());
+    };
+    const auto blockAt = [this](int n) { return s_.RichViewEdit1->document()->findBlockByNumber(n).blockFormat(); };
+
+    // The left indent moves the whole paragraph.
+    ASSERT_EQ(ruler.MarkerAt(QPointF(ruler.LeftX(), bottom)), plat::TRuler::Marker::Left);
+    drag({ ruler.LeftX(), qreal(bottom) }, { ruler.LeftX() + 40, qreal(bottom) });
+    for (int n : { 0, 1 }) {
+        EXPECT_EQ(blockAt(n).leftMargin(), 40) << n;
+        EXPECT_EQ(blockAt(n).textIndent(), 0) << n;
+    }
+    EXPECT_EQ(blockAt(2).leftMargin(), 0);
+    // The first-line indent on the top edge, relative to the left indent.
+    drag({ ruler.FirstX(), 3 }, { ruler.FirstX() + 60, 3 });
+    EXPECT_EQ(blockAt(0).textIndent(), 60);
+    EXPECT_EQ(blockAt(0).leftMargin(), 40);
+    drag({ ruler.FirstX(), 3 }, { ruler.FirstX() - 150, 3 });
+    EXPECT_EQ(blockAt(1).textIndent(), -40); // a hanging indent, down to the page's edge
+    EXPECT_EQ(blockAt(1).leftMargin(), 40);
+    // The right indent, from the right end.
+    drag({ ruler.RightX(), qreal(bottom) }, { ruler.RightX() - 50, qreal(bottom) });
+    EXPECT_EQ(blockAt(1).rightMargin(), 50);
+
+    // A click on the bottom edge sets a tab stop; dragging it moves it; off the ruler it goes.
+    const qreal page = ruler.LeftX() - ruler.LeftIndent();
+    QTest::mouseClick(&ruler, Qt::LeftButton, {}, QPoint(int(page + 100), bottom));
+    ASSERT_EQ(blockAt(1).tabPositions().size(), 1);
+    EXPECT_EQ(blockAt(1).tabPositions().front().position, 100);
+    drag({ page + 100, qreal(bottom) }, { page + 150, qreal(bottom) });
+    ASSERT_EQ(blockAt(0).tabPositions().size(), 1);
+    EXPECT_EQ(blockAt(0).tabPositions().front().position, 150);
+    EXPECT_EQ(ruler.TabStops(), QList<qreal>{ 150 });
+    drag({ page + 150, qreal(bottom) }, { page + 150, qreal(ruler.height() + 40) });
+    EXPECT_TRUE(blockAt(0).tabPositions().isEmpty());
+    EXPECT_TRUE(blockAt(2).tabPositions().isEmpty());
+
+    // A drag is one undo step: undoing the tab's removal brings it back where it was.
+    s_.RichViewEdit1->undo();
+    ASSERT_EQ(blockAt(0).tabPositions().size(), 1);
+    EXPECT_EQ(blockAt(0).tabPositions().front().position, 150);
+    // The ruler shows the paragraph of the cursor as undo left it.
+    QList<qreal> shown;
+    for (const QTextOption::Tab& tab : s_.RichViewEdit1->textCursor().blockFormat().tabPositions()) {
+        shown.append(tab.position);
+    }
+    EXPECT_EQ(ruler.TabStops(), shown);
+    EXPECT_EQ(ruler.LeftIndent(), s_.RichViewEdit1->textCursor().blockFormat().leftMargin());
+
+    // Indents reach the document model.
+    s_.RichViewEdit1->UpdateModel();
+    const TCustomRichView& m = s_.RichViewEdit1->Model();
+    EXPECT_GT(m.Style.ParaStyles[m.RVData.Item(0).ParaNo].LeftIndent, 0);
+}
+
+TEST_F(GuiRichEditSurface, ALinkTurnsRedWhileTheMouseIsOverIt) {
+    window_.resize(800, 600);
+    window_.show();
+    Type(s_, "go http://example.com/x now");
+    TRichViewEdit& e = *s_.RichViewEdit1;
+    const QString text = e.document()->toPlainText();
+    const int start = static_cast<int>(text.indexOf("http"));
+    const int end = start + static_cast<int>(QString("http://example.com/x").size());
+    const auto pointAt = [&e](int position) {
+        QTextCursor c(e.document());
+        c.setPosition(position);
+        return e.cursorRect(c).center() + QPoint(3, 0);
+    };
+    QSignalSpy hovers(&e, &TRichView::LinkHover);
+
+    QTest::mouseMove(e.viewport(), pointAt(start + 5));
+    ASSERT_EQ(e.extraSelections().size(), 1);
+    const QTextEdit::ExtraSelection hover = e.extraSelections().front();
+    EXPECT_EQ(hover.cursor.selectionStart(), start);
+    EXPECT_EQ(hover.cursor.selectionEnd(), end);
+    EXPECT_EQ(hover.format.foreground().color(), QColor(Qt::red));
+    ASSERT_FALSE(hovers.isEmpty());
+    EXPECT_EQ(hovers.back().front().toString(), "http://example.com/x");
+    // Only the look: the document keeps its colours and is not modified by hovering.
+    QTextCursor inLink(e.document());
+    inLink.setPosition(start + 5);
+    EXPECT_NE(inLink.charFormat().foreground().color(), QColor(Qt::red));
+
+    QTest::mouseMove(e.viewport(), pointAt(static_cast<int>(text.size()) - 1));
+    EXPECT_TRUE(e.extraSelections().isEmpty());
+    EXPECT_TRUE(hovers.back().front().toString().isEmpty());
+}
+
+TEST_F(GuiRichEditSurface, TheSpellDialogGoesThroughTheMisspelledWords) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    window_.show();
+    Type(s_, "Thiss sentense is sentense, Quovish teh end.");
+    s_.ActionList1.at("rvActionSpell1")->trigger();
+    plat::TSpellDialog* dialog = s_.SpellDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    const auto click = [dialog](const char* name) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(name), Qt::LeftButton);
+    };
+    const auto selected = [this] { return s_.RichViewEdit1->textCursor().selectedText(); };
+
+    // A suggestion picked from the list is what Change puts in.
+    EXPECT_EQ(dialog->Word(), "Thiss");
+    EXPECT_EQ(selected(), "Thiss");
+    const auto picks = dialog->Suggestions()->findItems("This", Qt::MatchExactly);
+    ASSERT_FALSE(picks.isEmpty());
+    dialog->Suggestions()->setCurrentItem(picks.front());
+    EXPECT_EQ(dialog->ChangeTo()->text(), "This");
+    click("btnChange");
+
+    // Ignore passes this one only; Ignore All the rest, and their marks go.
+    EXPECT_EQ(dialog->Word(), "sentense");
+    const int first = s_.RichViewEdit1->textCursor().selectionStart();
+    click("btnIgnore");
+    EXPECT_EQ(dialog->Word(), "sentense");
+    EXPECT_GT(s_.RichViewEdit1->textCursor().selectionStart(), first);
+    click("btnIgnoreAll");
+    s_.LiveSpelling().Finish();
+    EXPECT_FALSE(s_.LiveSpelling().MarkedWords().contains("sentense"));
+
+    // Add learns the word for good.
+    EXPECT_EQ(dialog->Word(), "Quovish");
+    click("btnAdd");
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("user-dict/alice_sp.adl")), "Quovish\n");
+
+    // The interface language follows the surface's.
+    const QString english = dialog->findChild<QPushButton*>("btnIgnoreAll")->text();
+    s_.ApplyLanguage("Deutsch");
+    EXPECT_NE(dialog->findChild<QPushButton*>("btnIgnoreAll")->text(), english);
+    s_.ApplyLanguage("English (US)");
+    EXPECT_EQ(dialog->findChild<QPushButton*>("btnIgnoreAll")->text(), english);
+
+    // Auto-correct changes the word and remembers the correction for typing.
+    EXPECT_EQ(dialog->Word(), "teh");
+    dialog->ChangeTo()->setText("the");
+    click("btnAutoCorrect");
+    EXPECT_EQ(s_.Speller().AutoCorrection("teh"), "the");
+    EXPECT_TRUE(dialog->Word().isEmpty());
+    EXPECT_FALSE(dialog->findChild<QPushButton*>("btnChange")->isEnabled());
+    EXPECT_EQ(s_.RichViewEdit1->document()->toPlainText(), "This sentense is sentense, Quovish the end.");
+    click("btnClose");
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST(SpellDialog, NextMisspellingStartsWhereAsked) {
+    plat::TSpellChecker checker;
+    ASSERT_TRUE(checker.Open(plat::DictionaryFolders({}, {}))) << "hunspell-en-us";
+    QTextDocument doc;
+    doc.setPlainText("good wrod\nfine\nagian done");
+    const struct {
+        int from;
+        QString word; // empty: none left
+    } cases[] = { { 0, "wrod" }, { 5, "wrod" }, { 6, "agian" }, { 15, "agian" }, { 16, "" } };
+    for (const auto& c : cases) {
+        const QTextCursor found = plat::NextMisspelling(&doc, checker, c.from);
+        EXPECT_EQ(found.isNull() ? QString() : found.selectedText(), c.word) << c.from;
+    }
+}
+
+TEST_F(GuiRichEditSurface, TheLanguageButtonAppliesTheChosenLanguage) {
+    window_.show();
+    const auto choose = [this](const QString& language, bool ok) {
+        QTest::mouseClick(s_.btnLanguage, Qt::LeftButton);
+        auto* dialog = s_.findChild<plat::TLanguageDialog*>("LanguageDialog");
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->Chosen(), s_.Language());
+        dialog->List()->setCurrentItem(dialog->List()->findItems(language, Qt::MatchExactly).front());
+        if (ok) {
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const QString file = s_.mnuFile->title();
+    choose("Deutsch", false);
+    EXPECT_EQ(s_.Language(), "English (US)");
+    EXPECT_EQ(s_.mnuFile->title(), file);
+    choose("Deutsch", true);
+    EXPECT_EQ(s_.Language(), "Deutsch");
+    EXPECT_NE(s_.mnuFile->title(), file);
+    choose("English (US)", true);
+    EXPECT_EQ(s_.mnuFile->title(), file);
+}
+
+TEST_F(GuiRichEditSurface, CopyAndPasteBetweenTwoSurfacesKeepStylesTagsAndPictures) {
+    // The source: a named heading style, a link with its target and a picture.
+    auto model = std::make_unique<TCustomRichView>();
+    model->Style = s_.RichViewEdit1->Model().Style;
+    TFontInfo& heading = model->Style.TextStyles.Add();
+    heading.StyleName = "Heading";
+    heading.FontName = "Tahoma";
+    heading.Size = 16;
+    heading.Color = 0x0000C0;
+    heading.Style = SetOf({ fsBold });
+    const int headingNo = model->Style.TextStyles.Count() - 1;
+    TFontInfo& jump = model->Style.TextStyles.Add();
+    jump.StyleName = "Link";
+    jump.Jump = true;
+    jump.Style = SetOf({ fsUnderline });
+    const int jumpNo = model->Style.TextStyles.Count() - 1;
+    const auto text = [&](int style, const char* s, bool cont) {
+        auto item = std::make_unique<TRVTextItemInfo>(style);
+        item->ItemText = s;
+        item->Set(ContinuesPara, cont);
+        model->RVData.Items.push_back(std::move(item));
+    };
+    text(headingNo, "Title", false);
+    text(0, "Hello ", false);
+    auto picture = std::make_unique<TRVGraphicItemInfo>();
+    picture->Image = rvftest::EncodedPicture("TPNGObject", "png");
+    picture->Set(ContinuesPara, true);
+    const std::string pictureData = picture->Image->Data();
+    model->RVData.Items.push_back(std::move(picture));
+    text(jumpNo, "site", true);
+    model->RVData.Items.back()->Tag = "http://a.example/";
+    s_.RichViewEdit1->ShowModel(std::move(model));
+    s_.RichViewEdit1->FinishLoading();
+
+    // The target has text of its own and a sheet that differs from the source's.
+    HostWindow second(dir_);
+    TRichEditSurface& t = *second.surface;
+    Type(t, "Before ");
+    t.cmbFontSize->setEditText("20");
+    t.RichViewEdit1->selectAll();
+    t.cmbFontSizeClick();
+    QTextCursor end = t.RichViewEdit1->textCursor();
+    end.movePosition(QTextCursor::End);
+    t.RichViewEdit1->setTextCursor(end);
+
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionCopy1")->trigger();
+    t.ActionList1.at("rvActionPaste1")->trigger();
+
+    t.RichViewEdit1->UpdateModel();
+    const TCustomRichView& m = t.RichViewEdit1->Model();
+    const auto find = [&m](const char* s) -> const TCustomRVItemInfo* {
+        for (const auto& item : m.RVData.Items) {
+            if (item->ItemText == s) {
+                return item.get();
+            }
+        }
+        return nullptr;
+    };
+    const TCustomRVItemInfo* before = find("Before ");
+    const TCustomRVItemInfo* title = find("Title");
+    const TCustomRVItemInfo* site = find("site");
+    ASSERT_NE(before, nullptr);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(m.Style.TextStyles[before->StyleNo].Size, 20);
+    const TFontInfo& pastedHeading = m.Style.TextStyles[title->StyleNo];
+    EXPECT_EQ(pastedHeading.StyleName, "Heading");
+    EXPECT_EQ(pastedHeading.Size, 16);
+    EXPECT_EQ(pastedHeading.Color, 0x0000C0);
+    EXPECT_EQ(pastedHeading.Style, SetOf({ fsBold }));
+    EXPECT_EQ(site->Tag, std::optional<std::string>("http://a.example/"));
+    EXPECT_TRUE(m.Style.TextStyles[site->StyleNo].Jump);
+    const TRVGraphicItemInfo* pasted = nullptr;
+    for (const auto& item : m.RVData.Items) {
+        if (auto* g = dynamic_cast<const TRVGraphicItemInfo*>(item.get())) {
+            pasted = g;
+        }
+    }
+    ASSERT_NE(pasted, nullptr);
+    ASSERT_NE(pasted->Image, nullptr);
+    EXPECT_EQ(pasted->Image->ClassName(), "TPNGObject");
+    EXPECT_EQ(pasted->Image->Data(), pictureData);
 }

@@ -168,3 +168,38 @@ TEST(GuiRichView, ALargeDocumentShowsInSlicesWithoutFreezing) {
     EXPECT_FALSE(view.Loading());
     EXPECT_TRUE(view.toPlainText().startsWith("see the site"));
 }
+
+TEST(GuiRichView, FormatTailShowsWhatAFullFormatShows) {
+    auto paragraph = [](TRichView& view, const std::string& text, bool newPara) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = text;
+        item->Set(ContinuesPara, !newPara);
+        view.Model().RVData.Items.push_back(std::move(item));
+    };
+    TRichView tail;
+    TRichView whole;
+    for (TRichView* view : { &tail, &whole }) {
+        view->Model().Style.TextStyles.Add();
+        view->Model().Style.ParaStyles.Add();
+    }
+    // Appended in steps, a step also continuing the last paragraph, against one format.
+    const struct {
+        const char* text;
+        bool newPara;
+    } steps[] = { { "one", true }, { " more", false }, { "two", true }, { "", true }, { "three", true } };
+    for (const auto& step : steps) {
+        paragraph(tail, step.text, step.newPara);
+        tail.FormatTail(true);
+        paragraph(whole, step.text, step.newPara);
+    }
+    whole.Format();
+    EXPECT_EQ(tail.toPlainText(), whole.toPlainText());
+    EXPECT_EQ(tail.document()->blockCount(), whole.document()->blockCount());
+    // After a clear the tail starts again from the top.
+    tail.Clear();
+    tail.Model().Style.TextStyles.Add();
+    tail.Model().Style.ParaStyles.Add();
+    paragraph(tail, "fresh", true);
+    tail.FormatTail(false);
+    EXPECT_EQ(tail.toPlainText(), "fresh");
+}

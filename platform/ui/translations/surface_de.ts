@@ -60,4 +60,66 @@
         <translation>&amp;Schriftart...</translation>
     </message>
 </context>
+<context>
+    <name>plat::TSpellDialog</name>
+    <message>
+        <source>Spell Check</source>
+        <translation>Rechtschreibprüfung</translation>
+    </message>
+    <message>
+        <source>&amp;Not in Dictionary:</source>
+        <translation>&amp;Nicht im Wörterbuch:</translation>
+    </message>
+    <message>
+        <source>C&amp;hange To:</source>
+        <translation>Ä&amp;ndern in:</translation>
+    </message>
+    <message>
+        <source>Suggestio&amp;ns:</source>
+        <translation>&amp;Vorschläge:</translation>
+    </message>
+    <message>
+        <source>&amp;Ignore</source>
+        <translation>&amp;Ignorieren</translation>
+    </message>
+    <message>
+        <source>I&amp;gnore All</source>
+        <translation>Alle i&amp;gnorieren</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>&amp;Change</source>
+        <translation>Ä&amp;ndern</translation>
+    </message>
+    <message>
+        <source>A&amp;uto-correct</source>
+        <translation>A&amp;utokorrektur</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The spelling check is complete.</source>
+        <translation>Die Rechtschreibprüfung ist abgeschlossen.</translation>
+    </message>
+</context>
+<context>
+    <name>plat::TLanguageDialog</name>
+    <message>
+        <source>Language</source>
+        <translation>Sprache</translation>
+    </message>
+    <message>
+        <source>&amp;Choose the interface language:</source>
+        <translation>&amp;Sprache der Oberfläche wählen:</translation>
+    </message>
+</context>
 </TS>

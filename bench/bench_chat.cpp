@@ -1,0 +1,189 @@
+// A received text into a conversation window already showing 10,000 messages against the
+// same into an empty window (goal: within 2x), and 1,000 texts a second for 10 s from
+// alice to bob through the test message server over loopback: the longest pause of a 10 ms
+// GUI heartbeat at bob's (bound: 100 ms), and every text shown and logged in order.
+// Offscreen; the day logs are off in the first.
+#include "client/messaging/srcBuddy.h"
+#include "client/messaging/srcChat.h"
+#include "client/messaging/srcChatHost.h"
+#include "client/shell/srcClientConfig.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/MessengerTreeBuddy.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/DateTime.h"
+#include "platform/ui/RichViewControl.h"
+#include "tests/peer/MessageServer.h"
+
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+// Two users and a controller without a message connection.
+struct Fixture {
+    explicit Fixture(int32_t me = 1)
+        : users(userView)
+        , contacts(contactView, users)
+        , config(std::make_unique<TConfFiles>(dir.path().toStdString()), nullptr)
+        , buddies(contacts, users) {
+        auto group = std::make_unique<TMessengerGroup>();
+        QTreeWidgetItem* staff = users.AddGroup(nullptr, std::move(group));
+        for (int32_t no : { 1, 2 }) {
+            auto user = std::make_unique<TMessengerUser>();
+            user->Number = no;
+            user->UserID = no == 1 ? "alice" : "bob";
+            user->Name = no == 1 ? "Alice" : "Bob";
+            user->Presence = 3;
+            users.AddUser(staff, std::move(user));
+        }
+        config.SaveMsgLog = false;
+        config.MsgSnd = false;
+        config.MsgAlert = false;
+        config.LoginUser = users.FindUser(me);
+        buddies.SetChat(&config, nullptr);
+    }
+    QTemporaryDir dir;
+    QTreeWidget userView;
+    QTreeWidget contactView;
+    TMessengerTree users;
+    TMyBuddyTree contacts;
+    TClientConfig config;
+    TBuddyProc buddies;
+};
+
+void BM_TextIntoWindow(benchmark::State& state) {
+    Fixture f;
+    TfrmChat window(f.buddies);
+    window.SetParticipants({ f.users.FindUser(1), f.users.FindUser(2) });
+    const TMessengerUser* bob = f.users.FindUser(2);
+    const std::string text = "see http://example.org, then reply\r\nsecond line\r\n";
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        window.AddMessage(text, bob, window.snOtherHeader, 47000.5);
+    }
+    for (auto _ : state) {
+        window.AddMessage(text, bob, window.snOtherHeader, 47000.5);
+    }
+}
+BENCHMARK(BM_TextIntoWindow)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The main connection the texts are stamped from.
+class Host : public TChatHost {
+public:
+    TSockClient* MainConnection() const override { return main.get(); }
+    TAlertMsg* Alert(const void*, const QString&, const QString&, TAlertClickHandler) override {
+        return nullptr;
+    }
+    void DetachAlerts(const void*) override { }
+    void GoToAddress(const std::string&) override { }
+    bool Confirm(const QString&, const QString&) override { return true; }
+    void ErrorBox(const QString&, const QString&) override { }
+    std::unique_ptr<TSockClient> main;
+};
+
+double worstGapMs = -1;
+bool inOrder = false;
+
+void BM_LoopbackBurst(benchmark::State& state) {
+    peer::MessageServer server;
+    Fixture alice(1);
+    Fixture bob(2);
+    Host aliceHost;
+    Host bobHost;
+    for (auto* side : { &alice, &bob }) {
+        Host& host = side == &alice ? aliceHost : bobHost;
+        host.main = std::make_unique<TSockClient>(server.Host(), server.Port());
+        host.main->UserNo = side == &alice ? 1 : 2;
+        host.main->UserID = side == &alice ? "alice" : "bob";
+        host.main->Connect(2000);
+        side->config.SaveMsgLog = true;
+        side->config.MsgLogPath = side->dir.path().toStdString() + "/logs";
+        side->buddies.SetChat(&side->config, &host);
+        side->buddies.SetMessageServer(server.Host(), server.Port());
+    }
+    bob.buddies.ConnectMessageServer();
+    server.WaitUser(2);
+    const int total = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        TfrmChat* window
+            = alice.buddies.OpenConversation({ alice.users.FindUser(1), alice.users.FindUser(2) });
+        QElapsedTimer gap;
+        gap.start();
+        qint64 worst = 0;
+        QTimer heartbeat;
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
+        heartbeat.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < total; ++i) {
+            // 1,000 a second: wait for the slot of this text.
+            while (clock.elapsed() < i) {
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+            window->memoChat->setPlainText(QStringLiteral("text %1").arg(i));
+            window->SendText();
+        }
+        auto shown = [&] {
+            const auto& windows = bob.buddies.Conversations();
+            return !windows.empty()
+                && windows.front()->rvConv->toPlainText().contains(QStringLiteral("text %1").arg(total - 1));
+        };
+        while (!shown() && clock.elapsed() < total + 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        heartbeat.stop();
+        worstGapMs = static_cast<double>(worst);
+        // Shown and logged in order: each text after the one before.
+        const QString text = shown() ? bob.buddies.Conversations().front()->rvConv->toPlainText() : QString();
+        std::string day;
+        {
+            const plat::DateTimeParts p = plat::DecodeDateTime(plat::Now());
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", p.year, p.month, p.day);
+            day = buffer;
+        }
+        std::ifstream file(bob.config.MsgLogPath + "/" + day + "_[bob,alice].log");
+        std::stringstream logged;
+        logged << file.rdbuf();
+        qsizetype at = 0;
+        size_t logAt = 0;
+        inOrder = true;
+        for (int i = 0; i < total && inOrder; ++i) {
+            const QString needle = QStringLiteral("text %1\n").arg(i);
+            at = text.indexOf(needle, at);
+            logAt = logged.str().find("text " + std::to_string(i) + "\r\n", logAt);
+            inOrder = at >= 0 && logAt != std::string::npos;
+        }
+    }
+    bob.buddies.CloseConversations();
+    alice.buddies.CloseConversations();
+}
+BENCHMARK(BM_LoopbackBurst)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (worstGapMs >= 0) {
+        std::printf("longest heartbeat gap at the receiver: %.0f ms (bound 100 ms)\n", worstGapMs);
+        std::printf("every text shown and logged in order: %s\n", inOrder ? "yes" : "no");
+    }
+    return 0;
+}

@@ -1,0 +1,357 @@
+#include "client/messaging/srcBuddy.h"
+
+#include "client/messaging/srcChat.h"
+#include "client/messaging/srcChatHost.h"
+#include "client/messaging/srcChatText.h"
+#include "client/shell/srcClientConfig.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/MessengerTreeBuddy.h"
+#include "foundation/Packet.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <thread>
+
+int TBuddyProc::MsgConnectTimeoutMs = 10000;
+
+TBuddyProc::TBuddyProc(TMyBuddyTree& contacts, TMessengerTree& users)
+    : InItem(std::make_unique<TMsgQueueItem>())
+    , contacts_(contacts)
+    , users_(users) { }
+
+TBuddyProc::~TBuddyProc() {
+    DisconnectMessageServer();
+    // The windows are not ours, but they must not call back into a controller that is gone.
+    for (TfrmChat* window : Conversations_) {
+        window->DetachController();
+    }
+}
+
+void TBuddyProc::SetChat(TClientConfig* config, TChatHost* host) {
+    config_ = config;
+    host_ = host;
+}
+
+TMessengerUser* TBuddyProc::LoginUser() const {
+    return config_ ? config_->LoginUser : nullptr;
+}
+
+bool TBuddyProc::Listening() const {
+    return MsgClient && MsgClient->IsConnected() && MsgClient->ListenThread() != nullptr
+        && MsgClient->ListenThread()->isRunning();
+}
+
+void TBuddyProc::ConnectMessageServer() {
+    // A send in progress still uses the connection.
+    if (Connecting || sending_ > 0) {
+        return;
+    }
+    Connecting = true;
+    abortConnect_ = false;
+    MsgClient.reset();
+    auto client = std::make_unique<TSockClientListener>(MsgAddr, MsgPort);
+    if (host_ && host_->MainConnection()) {
+        client->CopyConnection(*host_->MainConnection());
+    }
+    client->OnPacket = [this](TCmdPacket& packet) { HandleChatPacket(packet); };
+    client->SetHost(MsgAddr);
+    client->SetPort(MsgPort);
+    MsgClient = std::move(client);
+
+    // Connect and hello run beside the GUI thread, each bounded: a server that accepts and
+    // never answers is a failure retried later, not a frozen window.
+    TSockClientListener* connection = MsgClient.get();
+    std::atomic<int> stage { 0 }; // 1 connected, 2 hello sent, 3 done
+    std::atomic<bool> ok { false };
+    const int bound = MsgConnectTimeoutMs;
+    std::thread worker([connection, bound, &stage, &ok] {
+        if (connection->Connect(bound)) {
+            stage.store(1);
+            TCmdPacket packet(3, 23);
+            if (connection->SendPacket(packet, false) == trOk) {
+                stage.store(2);
+                ok.store(connection->ReceivePacket(packet) == trOk);
+            }
+        }
+        stage.store(3);
+    });
+    QElapsedTimer helloClock;
+    bool aborted = false;
+    plat::WaitPumping([&] {
+        const int now = stage.load();
+        if (now == 3) {
+            return true;
+        }
+        if (now == 2 && !helloClock.isValid()) {
+            helloClock.start();
+        }
+        // Shutting the socket down makes the worker's blocked call return.
+        if (!aborted && (abortConnect_ || (helloClock.isValid() && helloClock.elapsed() > bound))) {
+            aborted = true;
+            connection->Disconnect();
+        }
+        return false;
+    });
+    worker.join();
+    if (abortConnect_) {
+        MsgClient.reset();
+    } else if (ok.load()) {
+        MsgClient->StartListen();
+    }
+    Connecting = false;
+}
+
+void TBuddyProc::DisconnectMessageServer() {
+    // Inside a connect or a send the connection is in use: it is shut down now and freed
+    // when that ends.
+    if (Connecting || sending_ > 0) {
+        abortConnect_ = true;
+        if (MsgClient && sending_ > 0) {
+            MsgClient->Disconnect();
+        }
+        return;
+    }
+    MsgClient.reset();
+}
+
+bool TBuddyProc::KeepAliveMessageServer() {
+    KeepAliveTicks = (KeepAliveTicks + 1) % 20;
+    if (KeepAliveTicks != 0 || Connecting) {
+        return false;
+    }
+    try {
+        if (MsgClient && MsgClient->IsConnected()) {
+            TCmdPacket packet(3, 22);
+            if (sendBounded(packet, false) == trOk) {
+                return true;
+            }
+        }
+        ConnectMessageServer();
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+int TBuddyProc::sendBounded(TCmdPacket& packet, bool contentFlag) {
+    // The send runs beside the GUI thread: a server that stops reading must not freeze
+    // the window. Sends stay in order through the mutex.
+    TSockClientListener* connection = MsgClient.get();
+    ++sending_;
+    std::atomic<bool> done { false };
+    int result = trSendError;
+    std::mutex doneMutex;
+    std::condition_variable finished;
+    std::thread worker([this, connection, &packet, contentFlag, &done, &result, &doneMutex,
+                           &finished] {
+        {
+            std::lock_guard lock(sendMutex_);
+            result = connection->SendPacket(packet, contentFlag);
+        }
+        std::lock_guard lock(doneMutex);
+        done.store(true);
+        finished.notify_all();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    bool aborted = false;
+    // A send to a reading server ends in microseconds; only a slow one pumps events.
+    {
+        std::unique_lock lock(doneMutex);
+        finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return done.load(); });
+    }
+    if (!done.load()) {
+        plat::WaitPumping([&] {
+            if (!aborted && !done.load() && clock.elapsed() > MsgConnectTimeoutMs) {
+                aborted = true;
+                connection->Disconnect();
+            }
+            return done.load();
+        });
+    }
+    worker.join();
+    if (--sending_ == 0 && abortConnect_ && !Connecting) {
+        abortConnect_ = false;
+        MsgClient.reset();
+    }
+    return aborted ? trTimeout : result;
+}
+
+int TBuddyProc::SendChatPacket(TCmdPacket& packet) {
+    if (!MsgClient || !MsgClient->IsConnected()) {
+        ConnectMessageServer();
+    }
+    if (MsgClient && MsgClient->IsConnected()) {
+        return sendBounded(packet);
+    }
+    return trDisconnected;
+}
+
+void TBuddyProc::HandleChatPacket(TCmdPacket& packet) {
+    if (packet.MainCmd != ChatMainCmd) {
+        return;
+    }
+    TMsgQueueItem& item = *InItem;
+    item.MsgType = packet.SubCmd;
+    item.SenderNo = packet.UserNo;
+    item.SenderId = packet.UserID;
+    item.LoadFromStream(packet.GetParams());
+    if (item.ParticipantCount() <= 0) {
+        WriteLog("Recv Wrong Chatting Data (participants Count: "
+                + std::to_string(item.LoadedParticipantCount()) + ")",
+            3);
+        return;
+    }
+    TfrmChat* window = FindConversationByItem(item);
+    if (!window) {
+        if (item.MsgType != cmtText || !host_) {
+            return;
+        }
+        std::vector<TMessengerUser*> users;
+        for (const int32_t userNo : item.Participants()) {
+            if (TMessengerUser* user = users_.FindUser(userNo)) {
+                users.push_back(user);
+            }
+        }
+        window = new TfrmChat(*this);
+        window->SetParticipants(users);
+        window->ShowMinimizedInactive();
+    }
+    window->HandleChatPacket(item);
+}
+
+void TBuddyProc::RegisterConversation(TfrmChat* window) {
+    if (std::find(Conversations_.begin(), Conversations_.end(), window) == Conversations_.end()) {
+        Conversations_.push_back(window);
+    }
+}
+
+void TBuddyProc::UnregisterConversation(TfrmChat* window) {
+    std::erase(Conversations_, window);
+}
+
+TfrmChat* TBuddyProc::FindConversationByUsers(const std::vector<TMessengerUser*>& users) const {
+    for (TfrmChat* window : Conversations_) {
+        if (window->Participants().SameUsers(users)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+TfrmChat* TBuddyProc::FindConversationByItem(const TMsgQueueItem& item) const {
+    for (TfrmChat* window : Conversations_) {
+        if (window->Participants().SameParticipants(item)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+TfrmChat* TBuddyProc::OpenConversation(const std::vector<TMessengerUser*>& users) {
+    TfrmChat* window = FindConversationByUsers(users);
+    if (!window) {
+        window = new TfrmChat(*this);
+        window->SetParticipants(users);
+    }
+    window->ShowNormalFocused();
+    return window;
+}
+
+TMessengerUser* TBuddyProc::selectedContactUser() const {
+    const auto* contact
+        = dynamic_cast<const TMyBuddy*>(MessengerNodeOf(contacts_.Tree().view().currentItem()));
+    return contact ? contact->User : nullptr;
+}
+
+bool TBuddyProc::openable(const TMessengerUser* user) const {
+    return user && user->Contact && user->Contact->State == bsApproved && user->IsOnline();
+}
+
+void TBuddyProc::StartConversation() {
+    const auto* contact
+        = dynamic_cast<const TMyBuddy*>(MessengerNodeOf(contacts_.Tree().view().currentItem()));
+    if (!contact || !host_) {
+        return;
+    }
+    if (contact->State == bsApproved && openable(contact->User) && LoginUser()) {
+        OpenConversation({ LoginUser(), contact->User });
+    } else {
+        host_->ErrorBox(QStringLiteral("Cannot send a message"), QStringLiteral("Error"));
+    }
+}
+
+void TBuddyProc::SendMessageToSelected() {
+    if (!host_ || !LoginUser()) {
+        return;
+    }
+    std::vector<TMessengerUser*> users { LoginUser() };
+    for (QTreeWidgetItem* node : contacts_.Tree().view().selectedItems()) {
+        const auto* contact = dynamic_cast<const TMyBuddy*>(MessengerNodeOf(node));
+        if (contact && openable(contact->User)) {
+            users.push_back(contact->User);
+        }
+    }
+    if (users.size() > 1) {
+        OpenConversation(users);
+    } else {
+        host_->ErrorBox(QStringLiteral("Cannot send a message"), QStringLiteral("Error"));
+    }
+}
+
+void TBuddyProc::ShowConversationsOfSelected() {
+    for (QTreeWidgetItem* node : contacts_.Tree().view().selectedItems()) {
+        const auto* contact = dynamic_cast<const TMyBuddy*>(MessengerNodeOf(node));
+        if (!contact || !contact->User) {
+            continue;
+        }
+        for (TfrmChat* window : Conversations_) {
+            if (window->Participants().IndexOf(contact->User->Number) >= 0) {
+                window->BringToFront();
+            }
+        }
+    }
+}
+
+void TBuddyProc::CloseConversations() {
+    while (!Conversations_.empty()) {
+        delete Conversations_.front();
+    }
+}
+
+void TBuddyProc::EnableConversations() {
+    for (TfrmChat* window : std::vector<TfrmChat*>(Conversations_)) {
+        window->EnableConversation();
+    }
+}
+
+void TBuddyProc::DisableConversations() {
+    for (TfrmChat* window : Conversations_) {
+        window->DisableConversation();
+    }
+}
+
+void TBuddyProc::RefreshConversationImages() {
+    for (TfrmChat* window : Conversations_) {
+        window->Participants().RefreshImages();
+    }
+}
+
+std::string TBuddyProc::FindMessageLog() const {
+    const TMessengerUser* user = selectedContactUser();
+    const TMessengerUser* me = LoginUser();
+    if (!user || !me || !config_ || config_->MsgLogPath.empty()
+        || !QDir(QString::fromStdString(config_->MsgLogPath)).exists()) {
+        return {};
+    }
+    return FindNewestChatLog(config_->MsgLogPath, me->UserID, user->UserID);
+}

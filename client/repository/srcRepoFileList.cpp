@@ -1,0 +1,251 @@
+#include "client/repository/srcRepoFileList.h"
+
+#include "foundation/Unit_Utils.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/core/DateTimeQt.h"
+#include "platform/ui/ImageList.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int sign(int64_t v) {
+    return v < 0 ? -1 : (v > 0 ? 1 : 0);
+}
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+} // namespace
+
+TFileSelectInfo::TFileSelectInfo(QLabel* label)
+    : label_(label) {
+    Show();
+}
+
+void TFileSelectInfo::Reset() {
+    Count = 0;
+    TotalBytes = 0;
+    SelectedCount = 0;
+    SelectedBytes = 0;
+}
+
+std::string TFileSelectInfo::Text() const {
+    char buffer[128];
+    if (SelectedCount > 0) {
+        std::snprintf(buffer, sizeof buffer, "%d item(s) selected (%s) ", SelectedCount,
+            FormatByteSize(SelectedBytes).c_str());
+    } else {
+        std::snprintf(buffer, sizeof buffer, "Total %d item(s) (%s) ", Count,
+            FormatByteSize(TotalBytes).c_str());
+    }
+    return buffer;
+}
+
+void TFileSelectInfo::Show() const {
+    if (label_) {
+        label_->setText(QString::fromStdString(Text()));
+    }
+}
+
+TRepoFileBase* TRepoFileRow::Entry() const {
+    if (auto p = Prefix.lock()) {
+        return p.get();
+    }
+    if (auto f = File.lock()) {
+        return f.get();
+    }
+    return nullptr;
+}
+
+std::string FormatRepoFileDate(TDateTime value) {
+    const double days = std::floor(value);
+    const auto ms = static_cast<qint64>(std::llround((value - days) * 86400000.0));
+    const QDateTime when(plat::ToQDate(value),
+        QTime(0, 0).addMSecs(static_cast<int>(std::clamp<qint64>(ms, 0, 86399999))));
+    return QLocale::c().toString(when, QStringLiteral("dd/MMM/yy hh:mm:ss")).toStdString();
+}
+
+int FileRowImageIndex(const TRepoFileRow& row) {
+    if (auto p = row.Prefix.lock()) {
+        return p->StateFlag ? p->State : p->Icon + 28;
+    }
+    if (auto f = row.File.lock()) {
+        return 8 + std::min<int>(f->SyncStatus, 2);
+    }
+    return -1;
+}
+
+std::string FileCellText(const TRepoFileRow& row, int column) {
+    auto prefix = row.Prefix.lock();
+    auto file = row.File.lock();
+    TRepoFileBase* entry = prefix ? static_cast<TRepoFileBase*>(prefix.get()) : file.get();
+    if (!entry) {
+        return {};
+    }
+    switch (column) {
+    case 1:
+        return entry->Name;
+    case 2:
+        return file && !prefix ? FormatByteSize(file->Size) : std::string();
+    case 3:
+        if (prefix) {
+            return prefix->StateFlag ? prefix->ClassName : std::string();
+        }
+        return upper(file->GetExtension());
+    case 4:
+        return FormatRepoFileDate(entry->GetFileDate());
+    case 5:
+        return entry->OwnerID;
+    default:
+        return {};
+    }
+}
+
+std::string FileDetailLine(const TRepoFileRow& row) {
+    std::string line = FileCellText(row, 1);
+    for (int column = 2; column <= 5; ++column) {
+        line += '\t' + FileCellText(row, column);
+    }
+    return line;
+}
+
+int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
+    auto pa = a.Prefix.lock();
+    auto pb = b.Prefix.lock();
+    auto fa = a.File.lock();
+    auto fb = b.File.lock();
+    TRepoFileBase* ea = pa ? static_cast<TRepoFileBase*>(pa.get()) : fa.get();
+    TRepoFileBase* eb = pb ? static_cast<TRepoFileBase*>(pb.get()) : fb.get();
+    if (!ea || !eb) {
+        return (ea ? 0 : 1) - (eb ? 0 : 1);
+    }
+    switch (column) {
+    case 0:
+        if (pa && pb) {
+            if (pa->StateFlag != pb->StateFlag) {
+                return pa->StateFlag ? 1 : -1;
+            }
+            return pa->StateFlag ? pa->State - pb->State : pa->Icon - pb->Icon;
+        }
+        if (pa || pb) {
+            return pa ? 1 : -1;
+        }
+        return fa->SyncStatus - fb->SyncStatus;
+    case 1:
+        return CompareNatural(ea->Name, eb->Name);
+    case 2:
+        return sign(int64_t(pa ? -1 : fa->Size) - int64_t(pb ? -1 : fb->Size));
+    case 3:
+        if (pa || pb) {
+            return (pa ? 0 : 1) - (pb ? 0 : 1);
+        }
+        return CompareNatural(FileCellText(a, 3), FileCellText(b, 3));
+    case 4: {
+        const TDateTime da = ea->GetFileDate();
+        const TDateTime db = eb->GetFileDate();
+        return da < db ? -1 : (da > db ? 1 : 0);
+    }
+    case 5:
+        return CompareNatural(ea->OwnerID, eb->OwnerID);
+    default:
+        return 0;
+    }
+}
+
+void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+const TRepoFileRow* TRepoFileListModel::RowAt(int row) const {
+    return row >= 0 && row < static_cast<int>(rows_.size()) ? &rows_[row] : nullptr;
+}
+
+int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
+    if (!entry) {
+        return -1;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].Entry() == entry) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void TRepoFileListModel::SortRows(int column, bool ascending) {
+    SortColumn = column;
+    Ascending = ascending;
+    beginResetModel();
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
+        const int c = CompareFiles(a, b, column);
+        return ascending ? c < 0 : c > 0;
+    });
+    endResetModel();
+}
+
+int TRepoFileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int TRepoFileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : RepoFileColumnCount;
+}
+
+QVariant TRepoFileListModel::data(const QModelIndex& index, int role) const {
+    const TRepoFileRow* row = RowAt(index.row());
+    if (!row) {
+        return {};
+    }
+    switch (role) {
+    case Qt::DisplayRole:
+        return plat::AnsiCodec::ToUnicode(FileCellText(*row, index.column()));
+    case Qt::TextAlignmentRole:
+        return index.column() == 1 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
+    case Qt::ForegroundRole: {
+        auto file = row->File.lock();
+        if (!file || row->IsPrefix()) {
+            return {};
+        }
+        static const QColor colours[] = { Qt::blue, Qt::red, Qt::black };
+        return colours[std::min<int>(file->SyncStatus, 2)];
+    }
+    case Qt::BackgroundRole:
+        return row->IsPrefix() ? QVariant(QColor(0xFF, 0xEC, 0xC6)) : QVariant();
+    case Qt::DecorationRole:
+        // A prefix row's picture is the container's, from the task images.
+        return index.column() == 0 && !row->IsPrefix() && FileRowImageIndex(*row) >= 0
+            ? QVariant(RepoImages().Icon(FileRowImageIndex(*row)))
+            : QVariant();
+    case Qt::UserRole:
+        return FileRowImageIndex(*row);
+    default:
+        return {};
+    }
+}
+
+QVariant TRepoFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    static const char* captions[] = { "", "Name", "Size", "Type", "Date", "Owner" };
+    if (orientation != Qt::Horizontal || section < 0 || section >= RepoFileColumnCount) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return QString::fromLatin1(captions[section]);
+    }
+    return {};
+}
+
+Qt::ItemFlags TRepoFileListModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

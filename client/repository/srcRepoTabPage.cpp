@@ -1,0 +1,533 @@
+#include "client/repository/srcRepoTabPage.h"
+
+#include "foundation/Unit_Utils.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/ImageList.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, const char* text, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setAutoRaise(true);
+    return b;
+}
+
+QAction* item(QMenu* menu, const char* caption) {
+    return menu->addAction(QString::fromLatin1(caption));
+}
+
+QTreeView* fileView(QWidget* parent, TRepoFileListModel& model) {
+    auto* v = new QTreeView(parent);
+    v->setRootIsDecorated(false);
+    v->setUniformRowHeights(true);
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->setModel(&model);
+    v->header()->setSectionsClickable(true);
+    v->header()->setSortIndicatorShown(true);
+    for (int c = 0; c < RepoFileColumnCount; ++c) {
+        v->setColumnWidth(c, RepoFileColumnWidths[c]);
+    }
+    return v;
+}
+
+QTreeView* dirView(QWidget* parent, QStandardItemModel& model) {
+    auto* v = new QTreeView(parent);
+    v->setHeaderHidden(true);
+    v->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    v->setModel(&model);
+    return v;
+}
+
+} // namespace
+
+// The pictures of the repository images; only their indexes are fixed.
+const plat::ImageList& RepoImages() {
+    static const plat::ImageList images = [] {
+        plat::ImageList list;
+        const auto folder = [](QColor colour, bool open) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setPen(colour.darker(160));
+            g.setBrush(open ? colour.lighter(130) : colour);
+            g.drawRect(1, 4, 13, 10);
+            g.drawRect(1, 2, 6, 2);
+            return p;
+        };
+        const auto dot = [](QColor colour) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.setPen(colour.darker(150));
+            g.setBrush(colour);
+            g.drawEllipse(3, 3, 10, 10);
+            return p;
+        };
+        const QColor paired(0xE8, 0xC0, 0x40), unpaired(0x60, 0x90, 0xE0);
+        const QColor stale(0xB0, 0xB0, 0xB0);
+        list.Add(folder(paired, false)); // 0 paired
+        list.Add(folder(paired, true));
+        list.Add(folder(paired.darker(130), false)); // 2 paired, to reload
+        list.Add(folder(paired.darker(130), true));
+        list.Add(folder(unpaired, false)); // 4 unpaired
+        list.Add(folder(unpaired, true));
+        list.Add(folder(stale, false)); // 6 unpaired, to reload
+        list.Add(folder(stale, true));
+        list.Add(dot(QColor(0x30, 0x60, 0xF0))); // 8 newer or alone
+        list.Add(dot(QColor(0xE0, 0x30, 0x30))); // 9 older
+        list.Add(dot(QColor(0x40, 0xB0, 0x40))); // 10 same
+        list.Add(dot(Qt::white)); // 11, 12 header images
+        list.Add(dot(Qt::white));
+        list.Add(folder(QColor(0x40, 0xA0, 0x40), true)); // 13 active root
+        list.Add(folder(QColor(0xA0, 0xA0, 0xA0), false)); // 14 inactive root
+        list.Add(folder(QColor(0xC0, 0x40, 0x40), true)); // 15 active, locked
+        list.Add(folder(QColor(0xC0, 0x80, 0x80), false)); // 16 inactive, locked
+        return list;
+    }();
+    return images;
+}
+
+std::string RepoLogLine(const std::string& text, const QDateTime& when) {
+    return QLocale::c().toString(when, QStringLiteral("[dd/MMM/yyyy hh:mm:ss]")).toStdString()
+        + " " + text;
+}
+
+QColor RepoLogColor(TRepoLogColour colour) {
+    switch (colour) {
+    case TRepoLogColour::Red:
+        return QColor(0xFF, 0, 0);
+    case TRepoLogColour::Green:
+        return QColor(0, 0x80, 0);
+    case TRepoLogColour::Olive:
+        return QColor(0x80, 0x80, 0);
+    case TRepoLogColour::Purple:
+        return QColor(0x80, 0, 0x80);
+    case TRepoLogColour::Teal:
+        return QColor(0, 0x80, 0x80);
+    default:
+        return QColor(0, 0, 0);
+    }
+}
+
+TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
+    : QWidget(parent)
+    , SvrTree(ui.FullTree(false), ui.Filter)
+    , LocTree(ui.FullTree(true), ui.Filter)
+    , ui_(ui) {
+    for (bool local : { false, true }) {
+        (local ? LocTree : SvrTree).IconOf = [local](const TRepoDirInfo& dir) {
+            return RepoImages().Icon(RepoNodeImageIndex(dir, local, false));
+        };
+    }
+    setObjectName(QStringLiteral("pgRepository"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+
+    pgRepositoryTool = new QWidget(this);
+    auto* tools = new QHBoxLayout(pgRepositoryTool);
+    tools->setContentsMargins(0, 0, 0, 0);
+    btnReloadRepo = toolButton(pgRepositoryTool, "Reload", "Reload Repository");
+    btnRepoFilterApply = toolButton(pgRepositoryTool, "Filter", "Apply Filter");
+    btnRepoFilterClear = toolButton(pgRepositoryTool, "Clear", "Clear Filter");
+    cbRepoFilterPreset = new QComboBox(pgRepositoryTool);
+    cbRepoFilterPreset->setMinimumWidth(160);
+    btnLinkTask = toolButton(pgRepositoryTool, "Link", "Link to Containers");
+    btnInverseLinkTask = toolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
+    // Their operations come with the filter dialog.
+    for (QWidget* w : { static_cast<QWidget*>(btnRepoFilterApply), static_cast<QWidget*>(btnRepoFilterClear),
+             static_cast<QWidget*>(btnLinkTask), static_cast<QWidget*>(btnInverseLinkTask) }) {
+        w->setEnabled(false);
+    }
+    for (QWidget* w : { static_cast<QWidget*>(btnReloadRepo), static_cast<QWidget*>(btnRepoFilterApply),
+             static_cast<QWidget*>(btnRepoFilterClear), static_cast<QWidget*>(cbRepoFilterPreset),
+             static_cast<QWidget*>(btnLinkTask), static_cast<QWidget*>(btnInverseLinkTask) }) {
+        tools->addWidget(w);
+    }
+    tools->addStretch();
+    layout->addWidget(pgRepositoryTool);
+
+    spRepoStatus = new QSplitter(Qt::Vertical, this);
+    layout->addWidget(spRepoStatus, 1);
+    pnlRepoMain = new QWidget(spRepoStatus);
+    auto* main = new QVBoxLayout(pnlRepoMain);
+    main->setContentsMargins(0, 0, 0, 0);
+    splRepoTrees = new QSplitter(Qt::Vertical, pnlRepoMain);
+    main->addWidget(splRepoTrees);
+
+    auto* trees = new QSplitter(Qt::Horizontal, splRepoTrees);
+    trees->addWidget(makeSide(false));
+    trees->addWidget(makeSide(true));
+
+    auto* body = new QWidget(splRepoTrees);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    tsRepository = new QTabBar(body);
+    tsRepository->addTab(QStringLiteral("Files"));
+    tsRepository->addTab(QStringLiteral("Permissions"));
+    tsRepository->setShape(QTabBar::RoundedSouth);
+    nbcRepoBody = new QStackedWidget(body);
+    splRepoFiles = new QSplitter(Qt::Horizontal, nbcRepoBody);
+    splRepoFiles->addWidget(makeFileSide(false));
+    splRepoFiles->addWidget(makeFileSide(true));
+    nbcRepoBody->addWidget(splRepoFiles);
+    pgRepoPermission = new QWidget(nbcRepoBody);
+    auto* permit = new QVBoxLayout(pgRepoPermission);
+    lvMyRepoPermit = new QTreeWidget(pgRepoPermission);
+    lvMyRepoPermit->setHeaderLabels({ QStringLiteral("Permission"), QStringLiteral("") });
+    pnlRepoPermitList = new QWidget(pgRepoPermission);
+    auto* permitList = new QVBoxLayout(pnlRepoPermitList);
+    permitList->setContentsMargins(0, 0, 0, 0);
+    lvRepoUsers = new QTreeWidget(pnlRepoPermitList);
+    lvRepoUsers->setHeaderLabels({ QStringLiteral("Name") });
+    permitList->addWidget(lvRepoUsers);
+    permit->addWidget(lvMyRepoPermit);
+    permit->addWidget(pnlRepoPermitList);
+    pnlRepoPermitList->hide();
+    nbcRepoBody->addWidget(pgRepoPermission);
+    bodyLayout->addWidget(nbcRepoBody, 1);
+    bodyLayout->addWidget(tsRepository);
+
+    auto* status = new QWidget(spRepoStatus);
+    auto* statusLayout = new QVBoxLayout(status);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    nbcRepoStatus = new QStackedWidget(status);
+    reRepoLog = new QTextEdit(nbcRepoStatus);
+    reRepoLog->setReadOnly(true);
+    reRepoLog->setAcceptRichText(false);
+    reRepoLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    nbcRepoStatus->addWidget(reRepoLog);
+    auto* queuePage = new QWidget(nbcRepoStatus);
+    auto* queueLayout = new QVBoxLayout(queuePage);
+    queueLayout->setContentsMargins(0, 0, 0, 0);
+    auto* queueTools = new QHBoxLayout();
+    btnStartRepoTrans = toolButton(queuePage, "Start", "Start");
+    btnStopRepoTrans = toolButton(queuePage, "Stop", "Stop");
+    btnStartRepoTrans->setEnabled(false);
+    btnStopRepoTrans->setEnabled(false);
+    queueTools->addWidget(btnStartRepoTrans);
+    queueTools->addWidget(btnStopRepoTrans);
+    queueTools->addStretch();
+    queueLayout->addLayout(queueTools);
+    lvRepoQueue = new QTreeWidget(queuePage);
+    lvRepoQueue->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"),
+        QStringLiteral("Direction"), QStringLiteral("Server"), QStringLiteral("Local") });
+    queueLayout->addWidget(lvRepoQueue);
+    nbcRepoStatus->addWidget(queuePage);
+    pgRepoHistory = new QWidget(nbcRepoStatus);
+    auto* historyLayout = new QVBoxLayout(pgRepoHistory);
+    historyLayout->setContentsMargins(0, 0, 0, 0);
+    lvRepoHistory = new QTreeWidget(pgRepoHistory);
+    lvRepoHistory->setHeaderLabels({ QStringLiteral("Date"), QStringLiteral("User"),
+        QStringLiteral("Action"), QStringLiteral("Name") });
+    historyLayout->addWidget(lvRepoHistory);
+    nbcRepoStatus->addWidget(pgRepoHistory);
+    tsRepoStatus = new QTabBar(status);
+    tsRepoStatus->addTab(QStringLiteral("Log"));
+    tsRepoStatus->addTab(QStringLiteral("Queue"));
+    tsRepoStatus->addTab(QStringLiteral("History"));
+    tsRepoStatus->setShape(QTabBar::RoundedSouth);
+    statusLayout->addWidget(nbcRepoStatus, 1);
+    statusLayout->addWidget(tsRepoStatus);
+    spRepoStatus->setStretchFactor(0, 4);
+    spRepoStatus->setStretchFactor(1, 1);
+
+    popSvrDir = new QMenu(this);
+    piSvrRepoActive = item(popSvrDir, "&Active");
+    piSvrRepoActive->setCheckable(true);
+    piReloadDirs = item(popSvrDir, "Reload");
+    popSvrDir->addSeparator();
+    piSelectSubSvrTreeAll = item(popSvrDir, "Select Sub Directories (All)");
+    piSelectSubSvrTreeFiltered = item(popSvrDir, "Select Sub Directories (Filtered)");
+    piUnSelectSubSvrTree = item(popSvrDir, "UnSelect Sub Directories");
+    popSvrDir->addSeparator();
+    piCreateSvrDir = item(popSvrDir, "Create Directory");
+    piRenameSvrDir = item(popSvrDir, "Rename Directory");
+    piDelSvrDir = item(popSvrDir, "Delete Directory");
+    piChangeDirOwner = item(popSvrDir, "Change Owner");
+    piSvrDirExpiration = item(popSvrDir, "Directory Expiration");
+    popSvrDir->addSeparator();
+    piDownRepo = item(popSvrDir, "Download");
+    piSmartDownloadDir = item(popSvrDir, "Download Different (Including Old)");
+    piSyncRepo = item(popSvrDir, "Synchronize");
+    piSvrCleanUp = item(popSvrDir, "Clean Up");
+    popSvrDir->addSeparator();
+    piCreateRepository = item(popSvrDir, "Create Repository");
+    piModifyRepository = item(popSvrDir, "Modify Repository");
+    piDeleteRepository = item(popSvrDir, "Delete Repository");
+    piLockRepository = item(popSvrDir, "Lock Repository");
+    piUnlockRepository = item(popSvrDir, "Unlock Repository");
+
+    popLocDir = new QMenu(this);
+    piOpenLocDir = item(popLocDir, "Open Directory");
+    piReloadAllRepo2 = item(popLocDir, "Reload");
+    popLocDir->addSeparator();
+    piSelectSubLocTreeAll = item(popLocDir, "Select Sub Directories (All)");
+    piSelectSubLocTreeFiltered = item(popLocDir, "Select Sub Directories (Filtered)");
+    piUnSelectSubLocTree = item(popLocDir, "UnSelect Sub Directories");
+    popLocDir->addSeparator();
+    piCreateLocDir = item(popLocDir, "Create Directory");
+    piRenameLocDir = item(popLocDir, "Rename Directory");
+    piDeleteLocDir = item(popLocDir, "Delete Directory");
+    popLocDir->addSeparator();
+    piUpRepo = item(popLocDir, "Upload");
+    piSmartUploadDir = item(popLocDir, "Upload Different (Including Old)");
+    piSyncRepo2 = item(popLocDir, "Synchronize");
+    piLocCleanUp = item(popLocDir, "Clean Up");
+    piChangeRepoRootPath = item(popLocDir, "Change Root Path");
+
+    popSvrFile = new QMenu(this);
+    piSvrGotoTask = item(popSvrFile, "Go to Container");
+    piDownRepoFile = item(popSvrFile, "Download");
+    piSmartDownloadFile = item(popSvrFile, "Download Different (Including Old)");
+    piSyncRepoFile = item(popSvrFile, "Synchronize");
+    popSvrFile->addSeparator();
+    piRenameSvrFile = item(popSvrFile, "Rename");
+    piDeleteRepoFile = item(popSvrFile, "Delete");
+    piChangeFileOwner = item(popSvrFile, "Change Owner");
+    piDiffRepoSvrFile = item(popSvrFile, "Diff");
+    popSvrFile->addSeparator();
+    piCopySvrRepoFileName = item(popSvrFile, "Copy Name");
+    piCopySvrRepoFileDetail = item(popSvrFile, "Copy Detail");
+    piSelectAllServerFiles = item(popSvrFile, "Select All");
+
+    popLocFile = new QMenu(this);
+    piOpenRepoFile = item(popLocFile, "Open File");
+    piLocGotoTask = item(popLocFile, "Go to Container");
+    piUpRepoFile = item(popLocFile, "Upload");
+    piSmartUploadFile = item(popLocFile, "Upload Different (Including Old)");
+    piSyncRepoFile2 = item(popLocFile, "Synchronize");
+    popLocFile->addSeparator();
+    piRenameLocFile = item(popLocFile, "Rename");
+    piDiffRepoLocFile = item(popLocFile, "Diff");
+    popLocFile->addSeparator();
+    piCopyLocRepoFileName = item(popLocFile, "Copy Name");
+    piCopyLocRepoFileDetail = item(popLocFile, "Copy Detail");
+    piSelectAllLocalFiles = item(popLocFile, "Select All");
+
+    popRepoLog = new QMenu(this);
+    connect(item(popRepoLog, "Clear"), &QAction::triggered, reRepoLog, &QTextEdit::clear);
+    connect(item(popRepoLog, "Copy"), &QAction::triggered, reRepoLog, &QTextEdit::copy);
+    connect(item(popRepoLog, "Select All"), &QAction::triggered, reRepoLog, &QTextEdit::selectAll);
+    connect(reRepoLog, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { popRepoLog->popup(reRepoLog->viewport()->mapToGlobal(at)); });
+
+    connect(tsRepoStatus, &QTabBar::currentChanged, this, &TRepoTabPage::SelectStatusTab);
+    for (bool local : { false, true }) {
+        connect(list(local)->header(), &QHeaderView::sectionResized, this,
+            [this, local](int index, int, int width) { SetColumnWidth(!local, index, width); });
+        connect(list(local)->header(), &QHeaderView::sectionClicked, this,
+            &TRepoTabPage::SortFileLists);
+        connect(list(local)->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, local](const QItemSelection& on, const QItemSelection& off) {
+                for (const QModelIndex& i : on.indexes()) {
+                    if (i.column() == 0) {
+                        FileItemSelected(i.row(), true, local);
+                    }
+                }
+                for (const QModelIndex& i : off.indexes()) {
+                    if (i.column() == 0) {
+                        FileItemSelected(i.row(), false, local);
+                    }
+                }
+            });
+    }
+}
+
+QWidget* TRepoTabPage::makeSide(bool local) {
+    auto* side = new QWidget(this);
+    auto* l = new QVBoxLayout(side);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* caption = new QLabel(local ? QStringLiteral("Local") : QStringLiteral("Server"), side);
+    auto* tree = dirView(side, local ? LocTree.Model() : SvrTree.Model());
+    l->addWidget(caption);
+    l->addWidget(tree, 1);
+    (local ? lblLocalCaption : lblServerCaption) = caption;
+    (local ? tvFilteredLocDir : tvFilteredSvrDir) = tree;
+    tree->setObjectName(local ? QStringLiteral("tvFilteredLocDir") : QStringLiteral("tvFilteredSvrDir"));
+    return side;
+}
+
+QWidget* TRepoTabPage::makeFileSide(bool local) {
+    auto* side = new QWidget(this);
+    auto* l = new QVBoxLayout(side);
+    l->setContentsMargins(0, 0, 0, 0);
+    auto* name = new QLabel(QStringLiteral("Unknown (Unknown)"), side);
+    name->setTextFormat(Qt::PlainText);
+    auto* view = fileView(side, files(local));
+    view->setObjectName(local ? QStringLiteral("lvLocRepo") : QStringLiteral("lvSvrRepo"));
+    view->setToolTip(local ? QStringLiteral("Drag & Drop Files to add")
+                           : QStringLiteral("Drag & Drop Files or Containers to add"));
+    auto* size = new QLabel(side);
+    l->addWidget(name);
+    l->addWidget(view, 1);
+    l->addWidget(size);
+    (local ? lblLocDirName : lblSvrDirName) = name;
+    (local ? lvLocRepo : lvSvrRepo) = view;
+    (local ? lblLocFileSize : lblSvrFileSize) = size;
+    (local ? LocSelect : SvrSelect) = std::make_unique<TFileSelectInfo>(size);
+    return side;
+}
+
+void TRepoTabPage::AppendLog(const QString& line, TRepoLogColour colour) {
+    QTextCursor cursor(reRepoLog->document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(RepoLogColor(colour));
+    if (!reRepoLog->document()->isEmpty()) {
+        cursor.insertBlock();
+    }
+    cursor.insertText(line, format);
+    reRepoLog->setTextCursor(cursor);
+    reRepoLog->ensureCursorVisible();
+}
+
+void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
+    const QString line = plat::AnsiCodec::ToUnicode(RepoLogLine(text, QDateTime::currentDateTime()));
+    // Queued even on the GUI thread, so that lines keep the order in which they were written.
+    QMetaObject::invokeMethod(
+        this, [this, line, colour] { AppendLog(line, colour); }, Qt::QueuedConnection);
+}
+
+void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
+    ui_.BeginBusy();
+    TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
+    info.Reset();
+    std::vector<TRepoFileRow> rows;
+    QLabel* name = local ? lblLocDirName : lblSvrDirName;
+    if (dir && dir->HasFileList()) {
+        TRepoFileList& list = dir->GetFileList();
+        for (int i = 0; i < list.PrefixCount(); ++i) {
+            if (ui_.Filter.MatchPrefix(*list.GetPrefix(i))) {
+                rows.push_back({ {}, list.GetPrefixHandle(i) });
+            }
+        }
+        for (int i = 0; i < list.FileCount(); ++i) {
+            if (ui_.Filter.MatchFile(*list.GetFile(i))) {
+                rows.push_back({ list.GetFileHandle(i), {} });
+                info.TotalBytes += list.GetFile(i)->Size;
+            }
+        }
+        info.Count = static_cast<int32_t>(rows.size());
+        name->setText(plat::AnsiCodec::ToUnicode(dir->Name + " (" + dir->OwnerID + ")"));
+    } else {
+        name->setText(QStringLiteral("Unknown (Unknown)"));
+    }
+    TRepoFileListModel& model = files(local);
+    model.SetRows(std::move(rows));
+    model.SortRows(model.SortColumn, model.Ascending);
+    info.Show();
+    ui_.EndBusy();
+}
+
+void TRepoTabPage::SortFileLists(int column) {
+    const bool ascending = column == SvrFiles.SortColumn ? !SvrFiles.Ascending : true;
+    for (bool local : { false, true }) {
+        files(local).SortRows(column, ascending);
+        list(local)->header()->setSortIndicator(
+            column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    }
+}
+
+void TRepoTabPage::FileItemSelected(int row, bool selected, bool local) {
+    const TRepoFileRow* r = files(local).RowAt(row);
+    if (ui_.IsBusy() || !r || !r->Entry()) {
+        return;
+    }
+    TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
+    const int step = selected ? 1 : -1;
+    info.SelectedCount += step;
+    TRepoFileBase* twin = nullptr;
+    if (auto p = r->Prefix.lock()) {
+        twin = p->Twin();
+    } else if (auto f = r->File.lock()) {
+        info.SelectedBytes += step * int64_t(f->Size);
+        twin = f->Twin();
+    }
+    info.Show();
+    const int other = files(!local).RowOf(twin);
+    if (other < 0) {
+        return;
+    }
+    QItemSelectionModel* selection = list(!local)->selectionModel();
+    const QModelIndex index = files(!local).index(other, 0);
+    if (selection->isRowSelected(other, {}) != selected) {
+        selection->select(index,
+            (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                | QItemSelectionModel::Rows);
+        list(!local)->scrollTo(index);
+    }
+}
+
+void TRepoTabPage::SetColumnWidth(bool local, int index, int width) {
+    if (widthGuard_) {
+        return;
+    }
+    widthGuard_ = true;
+    if (list(local)->columnWidth(index) != width) {
+        list(local)->setColumnWidth(index, width);
+    }
+    widthGuard_ = false;
+}
+
+QString TRepoTabPage::CopyFileNames(bool local) const {
+    QStringList lines;
+    for (const QModelIndex& i : list(local)->selectionModel()->selectedRows()) {
+        if (const TRepoFileRow* r = files(local).RowAt(i.row())) {
+            lines << plat::AnsiCodec::ToUnicode(FileCellText(*r, 1));
+        }
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString TRepoTabPage::CopyFileDetails(bool local) const {
+    QStringList lines;
+    for (const QModelIndex& i : list(local)->selectionModel()->selectedRows()) {
+        if (const TRepoFileRow* r = files(local).RowAt(i.row())) {
+            lines << plat::AnsiCodec::ToUnicode(FileDetailLine(*r));
+        }
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+void TRepoTabPage::SelectStatusTab(int page) {
+    if (spRepoStatus->sizes().value(1) == 0) {
+        spRepoStatus->setSizes({ 3 * height() / 4, height() / 4 });
+    }
+    nbcRepoStatus->setCurrentIndex(page);
+    if (tsRepoStatus->currentIndex() != page) {
+        tsRepoStatus->setCurrentIndex(page);
+    }
+}
+
+void TRepoTabPage::SetViewsEnabled(bool on) {
+    for (QWidget* w : { static_cast<QWidget*>(tvFilteredSvrDir), static_cast<QWidget*>(tvFilteredLocDir),
+             static_cast<QWidget*>(lvSvrRepo), static_cast<QWidget*>(lvLocRepo) }) {
+        w->setEnabled(on);
+    }
+    lvRepoUsers->setUpdatesEnabled(on);
+}

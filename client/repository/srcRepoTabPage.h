@@ -1,0 +1,166 @@
+#pragma once
+
+#include "client/repository/srcRepoFileList.h"
+#include "client/repository/srcRepoTreeView.h"
+#include "client/repository/srcRepoUI.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTextEdit;
+class QToolButton;
+class QTreeView;
+class QTreeWidget;
+class QComboBox;
+
+// "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
+std::string RepoLogLine(const std::string& text, const QDateTime& when);
+QColor RepoLogColor(TRepoLogColour colour);
+
+// The controls of a project window's Repository tab: both trees over their full trees,
+// the two file lists under them, the permission page, and the status area with the log,
+// queue and history pages. It only lays them out; the controller drives them.
+class TRepoTabPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TRepoTabPage(TRepoUIProc& ui, QWidget* parent = nullptr);
+
+    // Appends the line in its colour and scrolls to it (GUI thread).
+    void AppendLog(const QString& line, TRepoLogColour colour);
+    // From any thread: the time is taken now, the line joins the pane in order later.
+    void PostLog(const std::string& text, TRepoLogColour colour);
+
+    void FillFileList(TRepoDirInfo* dir, bool local);
+    void SortFileLists(int column);
+    void FileItemSelected(int row, bool selected, bool local);
+    void SetColumnWidth(bool local, int index, int width);
+    QString CopyFileNames(bool local) const;
+    QString CopyFileDetails(bool local) const;
+    void SelectStatusTab(int page);
+    // The views and the lists on or off while a job runs.
+    void SetViewsEnabled(bool on);
+
+    TRepoVisibleTree SvrTree;
+    TRepoVisibleTree LocTree;
+    TRepoFileListModel SvrFiles;
+    TRepoFileListModel LocFiles;
+
+    QWidget* pgRepositoryTool;
+    QToolButton* btnReloadRepo;
+    QToolButton* btnRepoFilterApply;
+    QToolButton* btnRepoFilterClear;
+    QComboBox* cbRepoFilterPreset;
+    QToolButton* btnLinkTask;
+    QToolButton* btnInverseLinkTask;
+    QWidget* pnlRepoMain;
+    QSplitter* splRepoTrees;
+    QSplitter* splRepoFiles;
+    QSplitter* spRepoStatus;
+    QLabel* lblServerCaption;
+    QLabel* lblLocalCaption;
+    QTreeView* tvFilteredSvrDir;
+    QTreeView* tvFilteredLocDir;
+    QTabBar* tsRepository;
+    QStackedWidget* nbcRepoBody;
+    QLabel* lblSvrDirName;
+    QLabel* lblLocDirName;
+    QLabel* lblSvrFileSize;
+    QLabel* lblLocFileSize;
+    QTreeView* lvSvrRepo;
+    QTreeView* lvLocRepo;
+    QWidget* pgRepoPermission;
+    QWidget* pnlRepoPermitList;
+    QTreeWidget* lvMyRepoPermit;
+    QTreeWidget* lvRepoUsers;
+    QTabBar* tsRepoStatus;
+    QStackedWidget* nbcRepoStatus;
+    QTextEdit* reRepoLog;
+    QTreeWidget* lvRepoQueue;
+    QToolButton* btnStartRepoTrans;
+    QToolButton* btnStopRepoTrans;
+    QWidget* pgRepoHistory;
+    QTreeWidget* lvRepoHistory;
+
+    QMenu* popSvrDir;
+    QAction* piSvrRepoActive;
+    QAction* piReloadDirs;
+    QAction* piSelectSubSvrTreeAll;
+    QAction* piSelectSubSvrTreeFiltered;
+    QAction* piUnSelectSubSvrTree;
+    QAction* piCreateSvrDir;
+    QAction* piRenameSvrDir;
+    QAction* piDelSvrDir;
+    QAction* piChangeDirOwner;
+    QAction* piSvrDirExpiration;
+    QAction* piDownRepo;
+    QAction* piSmartDownloadDir;
+    QAction* piSyncRepo;
+    QAction* piSvrCleanUp;
+    QAction* piCreateRepository;
+    QAction* piModifyRepository;
+    QAction* piDeleteRepository;
+    QAction* piLockRepository;
+    QAction* piUnlockRepository;
+
+    QMenu* popLocDir;
+    QAction* piSelectSubLocTreeAll;
+    QAction* piSelectSubLocTreeFiltered;
+    QAction* piUnSelectSubLocTree;
+    QAction* piCreateLocDir;
+    QAction* piLocCleanUp;
+    QAction* piReloadAllRepo2;
+    QAction* piOpenLocDir;
+    QAction* piUpRepo;
+    QAction* piSmartUploadDir;
+    QAction* piSyncRepo2;
+    QAction* piChangeRepoRootPath;
+    QAction* piRenameLocDir;
+    QAction* piDeleteLocDir;
+
+    QMenu* popSvrFile;
+    QAction* piSvrGotoTask;
+    QAction* piDeleteRepoFile;
+    QAction* piRenameSvrFile;
+    QAction* piDiffRepoSvrFile;
+    QAction* piDownRepoFile;
+    QAction* piSmartDownloadFile;
+    QAction* piSyncRepoFile;
+    QAction* piChangeFileOwner;
+    QAction* piCopySvrRepoFileName;
+    QAction* piCopySvrRepoFileDetail;
+    QAction* piSelectAllServerFiles;
+
+    QMenu* popLocFile;
+    QAction* piOpenRepoFile;
+    QAction* piRenameLocFile;
+    QAction* piDiffRepoLocFile;
+    QAction* piLocGotoTask;
+    QAction* piUpRepoFile;
+    QAction* piSmartUploadFile;
+    QAction* piSyncRepoFile2;
+    QAction* piCopyLocRepoFileName;
+    QAction* piCopyLocRepoFileDetail;
+    QAction* piSelectAllLocalFiles;
+
+    QMenu* popRepoLog;
+
+    std::unique_ptr<TFileSelectInfo> SvrSelect;
+    std::unique_ptr<TFileSelectInfo> LocSelect;
+
+private:
+    QWidget* makeSide(bool local);
+    QWidget* makeFileSide(bool local);
+    TRepoFileListModel& files(bool local) { return local ? LocFiles : SvrFiles; }
+    const TRepoFileListModel& files(bool local) const { return local ? LocFiles : SvrFiles; }
+    QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
+
+    TRepoUIProc& ui_;
+    bool widthGuard_ = false;
+};

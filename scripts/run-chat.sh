@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds Quov and the test peer, starts the peer on 127.0.0.1 (main server 10101, message
+# server 10102) and two clients, each with a user-data, settings and runtime folder of its
+# own, so that "alice" in one and "bob" in the other can chat on one machine. Ends the
+# peer when both clients have ended. Needs a display.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+"$root/scripts/deps.sh"
+source "$root/scripts/build-env.sh"
+
+build=$(realpath -m "${QUOV_BUILD_DIR:-build}")
+echo "Building Quov and quov-peer in $build ..."
+(
+    export XDG_RUNTIME_DIR=$suite_runtime_dir
+    trap 'rm -rf "$suite_runtime_dir"' EXIT
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}" >/dev/null
+    cmake --build "$build" -j "$(nproc)" --target Quov quov-peer
+)
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "run-chat.sh needs a display for its two windows." >&2
+    exit 1
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+mkfifo "$work/peer.in"
+exec 3<>"$work/peer.in"
+"$build/tests/peer/quov-peer" --port 10101 --repo "$build/quov-peer-repository" <&3 >"$work/peer.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do
+    grep -q "listening" "$work/peer.out" 2>/dev/null && break
+    sleep 0.1
+done
+
+clients=()
+for user in alice bob; do
+    home="$work/$user"
+    mkdir -p -m 700 "$home/data" "$home/config" "$home/runtime"
+    XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
+        "$build/client/Quov" 3>&- &
+    clients+=($!)
+    pids+=($!)
+done
+echo "Two clients: sign in as \"alice\" in one and \"bob\" in the other (any password), then"
+echo "double-click the other in the contact tree and type. Close both clients to end."
+for pid in "${clients[@]}"; do
+    wait "$pid" || true
+done

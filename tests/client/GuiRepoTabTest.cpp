@@ -1,0 +1,439 @@
+// The Repository tab as a user sees it: roots, both trees, paired selection and file lists,
+// the log pane, and the tab's pure rules (menus, mouse, file order, copy texts).
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using repotest::LoginOf;
+
+namespace {
+
+TRepoLogin Bob() {
+    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
+}
+
+// A file list's names in row order.
+std::vector<std::string> Names(const TRepoFileListModel& model) {
+    std::vector<std::string> names;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        names.push_back(FileCellText(*model.RowAt(r), 1));
+    }
+    return names;
+}
+
+QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
+    for (int r = 0; r < parent->rowCount(); ++r) {
+        if (parent->child(r)->text() == name) {
+            return parent->child(r);
+        }
+    }
+    return nullptr;
+}
+
+class GuiRepoTab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(log_.path(), "");
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        SetMainConnection(main_.get());
+        home_ = outer_.path() + "/home";
+        ASSERT_TRUE(ForceFolders(home_ + "/Scans/Drafts"));
+        std::ofstream(home_ + "/Scans/scan-a.txt") << "local copy";
+        std::ofstream(home_ + "/Scans/only-here.txt") << "x";
+
+        p_ = std::make_unique<TRepoProcess>(Bob(), state_.path(),
+            TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
+        p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
+            [] { return peer::sample::ApolloPrjNo; },
+            [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; },
+            [this](const std::string& address, const std::string&) { address_ = address; }, {},
+            {} });
+        p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
+            ++asked_;
+            root.LocalHome = home_ + "/";
+            return true;
+        };
+        v_ = p_->View();
+        v_->resize(1000, 800);
+        v_->show();
+    }
+    void TearDown() override {
+        p_.reset();
+        SetMainConnection(nullptr);
+        EXPECT_TRUE(nettest::LiveProgressWindows().empty());
+    }
+
+    QStandardItem* ServerRoot(const QString& name) {
+        return ChildNamed(v_->SvrTree.Model().invisibleRootItem(), name);
+    }
+    void Activate() {
+        p_->RepositoryTabShown();
+        QStandardItem* docs = ServerRoot("Docs");
+        ASSERT_NE(docs, nullptr);
+        ASSERT_EQ(p_->ToggleRootActive(FullNodeOf(DirOfItem(docs))), 0);
+    }
+    void SelectServer(QStandardItem* item) {
+        v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+            v_->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+    }
+    QString Current(QTreeView* tree) {
+        return tree->selectionModel()->currentIndex().data().toString();
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir log_;
+    testsupport::TempDir served_;
+    testsupport::TempDir state_;
+    testsupport::TempDir outer_;
+    std::string home_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    std::unique_ptr<TRepoProcess> p_;
+    TRepoTabPage* v_ = nullptr;
+    std::string address_;
+    int asked_ = 0;
+};
+
+TEST_F(GuiRepoTab, RootsArriveInactiveAndDocsBrowsesOnBothSides) {
+    p_->RepositoryTabShown();
+    ASSERT_EQ(v_->SvrTree.Model().rowCount(), 2);
+    ASSERT_EQ(v_->LocTree.Model().rowCount(), 2);
+    for (const char* name : { "Docs", "Archive" }) {
+        QStandardItem* root = ServerRoot(name);
+        ASSERT_NE(root, nullptr) << name;
+        EXPECT_EQ(root->rowCount(), 0) << name;
+        EXPECT_FALSE(DirOfItem(root)->RootInfo->Active) << name;
+    }
+
+    QStandardItem* docs = ServerRoot("Docs");
+    ASSERT_EQ(p_->ToggleRootActive(FullNodeOf(DirOfItem(docs))), 0);
+    EXPECT_EQ(asked_, 1) << "a root without a local home asks for a folder";
+    QStringList shown;
+    for (int r = 0; r < docs->rowCount(); ++r) {
+        shown << docs->child(r)->text();
+    }
+    EXPECT_EQ(shown, (QStringList { "Designs", "Private", "Scans" })) << "pruned like the full tree";
+
+    SelectServer(ChildNamed(docs, "Scans"));
+    EXPECT_EQ(Current(v_->tvFilteredLocDir), "Scans") << "the twin is selected";
+    EXPECT_EQ(Names(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
+    EXPECT_EQ(Names(v_->LocFiles), (std::vector<std::string> { "only-here.txt", "scan-a.txt" }));
+    EXPECT_EQ(v_->lblSvrDirName->text(), "Scans (alice)");
+    EXPECT_EQ(v_->lblLocDirName->text(), "Scans (alice)") << "the local twin takes the server owner";
+    EXPECT_EQ(v_->lblSvrFileSize->text(), "Total 1 item(s) (2 KB) ");
+    EXPECT_NE(address_.find("Docs\\Scans"), std::string::npos) << address_;
+
+    QPixmap shot = v_->grab();
+    shot.save(QStringLiteral("/tmp/repotab-page.png"));
+
+    p_->ReloadSelectedRoot();
+    EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Scans") << "reloading keeps the selection";
+    EXPECT_EQ(Current(v_->tvFilteredLocDir), "Scans");
+    EXPECT_EQ(Names(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
+}
+
+TEST_F(GuiRepoTab, TheLockedRootIsRefusedToAUserWhoIsNotAnAdministrator) {
+    p_->RepositoryTabShown();
+    const size_t before = repo_->Journal(repo_->Connections() - 1).size();
+    const int connections = repo_->Connections();
+    EXPECT_EQ(p_->ToggleRootActive(FullNodeOf(DirOfItem(ServerRoot("Archive")))), 1);
+    EXPECT_EQ(repo_->Connections(), connections) << "nothing is asked of the server";
+    EXPECT_EQ(repo_->Journal(connections - 1).size(), before);
+    EXPECT_EQ(ServerRoot("Archive")->rowCount(), 0);
+    EXPECT_EQ(asked_, 0);
+}
+
+TEST_F(GuiRepoTab, CancellingASilentActivationLeavesTheRootInactiveAndTheViewsEnabled) {
+    p_->RepositoryTabShown();
+    repo_->SetFault(1, { peer::RepoFault::Kind::Silence, 1, {} });
+    const int connection = repo_->Connections();
+    QElapsedTimer sinceCancel;
+    QTimer clicker;
+    clicker.setInterval(5);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (repo_->Journal(connection).size() < 2) {
+            return;
+        }
+        EXPECT_FALSE(v_->tvFilteredSvrDir->isEnabled()) << "the views wait for the job";
+        clicker.stop();
+        QPointer<TfrmProgress> window;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<TfrmProgress*>(widget); progress && progress->isVisible()) {
+                window = progress;
+            }
+        }
+        if (window) {
+            sinceCancel.start();
+            window->btnCancel->click();
+        }
+    });
+    clicker.start();
+    QStandardItem* docs = ServerRoot("Docs");
+    EXPECT_EQ(p_->ToggleRootActive(FullNodeOf(DirOfItem(docs))), 2);
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_FALSE(DirOfItem(docs)->RootInfo->Active);
+    EXPECT_EQ(docs->rowCount(), 0);
+    EXPECT_TRUE(v_->tvFilteredSvrDir->isEnabled());
+    EXPECT_TRUE(v_->lvSvrRepo->isEnabled());
+}
+
+TEST_F(GuiRepoTab, HostileNamesAreRefusedAndTheRestIsKept) {
+    p_->RepositoryTabShown();
+    repo_->SetFault(1, { peer::RepoFault::Kind::Names, 1, { "..", "a/b", "fine" } });
+    QStandardItem* docs = ServerRoot("Docs");
+    p_->ToggleRootActive(FullNodeOf(DirOfItem(docs)));
+    QCoreApplication::processEvents();
+    const QString log = v_->reRepoLog->toPlainText();
+    EXPECT_TRUE(log.contains("..")) << log.toStdString();
+    EXPECT_TRUE(log.contains("a/b")) << log.toStdString();
+    EXPECT_NE(ChildNamed(docs, "Scans"), nullptr) << "the well-named directories stay";
+}
+
+TEST_F(GuiRepoTab, SelectingAFileSelectsItsTwinAndBothLabelsCountIt) {
+    Activate();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    const int serverRow = 0;
+    const int localRow = Names(v_->LocFiles)[1] == "scan-a.txt" ? 1 : 0;
+    auto* selection = v_->lvSvrRepo->selectionModel();
+    selection->select(v_->SvrFiles.index(serverRow, 0),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    EXPECT_TRUE(v_->lvLocRepo->selectionModel()->isRowSelected(localRow, {}));
+    EXPECT_EQ(v_->lblSvrFileSize->text(), "1 item(s) selected (2 KB) ");
+    EXPECT_EQ(v_->lblLocFileSize->text(), "1 item(s) selected (1 KB) ");
+    selection->select(v_->SvrFiles.index(serverRow, 0),
+        QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    EXPECT_FALSE(v_->lvLocRepo->selectionModel()->isRowSelected(localRow, {}));
+    EXPECT_EQ(v_->lblLocFileSize->text(), "Total 2 item(s) (1 KB) ");
+}
+
+TEST_F(GuiRepoTab, AColumnResizeIsMirroredOnce) {
+    int serverResizes = 0;
+    QObject::connect(v_->lvSvrRepo->header(), &QHeaderView::sectionResized,
+        [&](int index, int, int) { serverResizes += index == 2; });
+    v_->lvLocRepo->setColumnWidth(2, 133);
+    EXPECT_EQ(v_->lvSvrRepo->columnWidth(2), 133);
+    EXPECT_EQ(serverResizes, 1);
+    EXPECT_EQ(v_->lvLocRepo->columnWidth(2), 133);
+}
+
+TEST_F(GuiRepoTab, AWorkersLogLineShowsInItsColourAndThePaneScrollsToIt) {
+    for (int i = 0; i < 60; ++i) {
+        v_->AppendLog(QStringLiteral("filler"), TRepoLogColour::Black);
+    }
+    std::thread worker([this] { p_->RepoUI->AddLogLine("Skipped x", TRepoLogColour::Red); });
+    worker.join();
+    QCoreApplication::processEvents();
+    QTextBlock last = v_->reRepoLog->document()->lastBlock();
+    EXPECT_TRUE(last.text().endsWith(" Skipped x")) << last.text().toStdString();
+    EXPECT_TRUE(last.text().startsWith("[")) << "the time of writing comes first";
+    EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), QColor(0xFF, 0, 0));
+    EXPECT_GT(v_->reRepoLog->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(v_->reRepoLog->textCursor().atEnd());
+    EXPECT_TRUE(v_->reRepoLog->viewport()->rect().contains(v_->reRepoLog->cursorRect()))
+        << "the new line is in view";
+}
+
+// Rules without a window.
+
+std::shared_ptr<TRepoFileInfo> File(const char* name, int32_t size) {
+    auto f = std::make_shared<TRepoFileInfo>();
+    f->Name = name;
+    f->Size = size;
+    f->OwnerID = "bob";
+    return f;
+}
+
+std::shared_ptr<TRepoFilePrefix> Prefix(const char* name) {
+    auto p = std::make_shared<TRepoFilePrefix>();
+    p->Name = name;
+    p->OwnerID = "alice";
+    p->ClassName = "Design";
+    p->StateFlag = true;
+    return p;
+}
+
+TEST(RepoFileRules, SortingBySizeTwiceShowsTheLargestFirstAndPrefixesLast) {
+    auto a = File("a.txt", 10), b = File("b.txt", 3000), c = File("c.txt", 200);
+    auto p = Prefix("P-");
+    TRepoFileListModel model;
+    model.SetRows({ { a, {} }, { {}, p }, { b, {} }, { c, {} } });
+    model.SortRows(2, true);
+    EXPECT_EQ(Names(model), (std::vector<std::string> { "P-", "a.txt", "c.txt", "b.txt" }));
+    model.SortRows(2, false);
+    EXPECT_EQ(Names(model), (std::vector<std::string> { "b.txt", "c.txt", "a.txt", "P-" }));
+}
+
+TEST(RepoFileRules, CompareFilesByColumn) {
+    auto small = File("file2.txt", 5), big = File("file10.doc", 50);
+    auto p = Prefix("Q-");
+    big->SyncStatus = 2;
+    const TRepoFileRow s { small, {} }, g { big, {} }, q { {}, p };
+    struct Case {
+        int column;
+        const TRepoFileRow* a;
+        const TRepoFileRow* b;
+        int sign;
+    } cases[] = {
+        { 0, &s, &g, -1 }, // by SyncStatus
+        { 0, &q, &s, 1 }, // prefix rows after file rows
+        { 1, &s, &g, -1 }, // natural: 2 before 10
+        { 2, &q, &s, -1 }, // a prefix counts as -1 bytes
+        { 3, &q, &g, -1 }, // prefix rows before file rows
+        { 3, &g, &s, -1 }, // DOC before TXT
+        { 5, &q, &s, -1 }, // alice before bob
+    };
+    for (const Case& c : cases) {
+        const int r = CompareFiles(*c.a, *c.b, c.column);
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << "column " << c.column;
+    }
+}
+
+TEST(RepoFileRules, CopyDetailOfAPrefixRowLeavesTheSizeEmpty) {
+    const auto fields = [](const std::string& line) {
+        return QString::fromStdString(line).split('\t');
+    };
+    auto p = Prefix("P-");
+    const QStringList prefix = fields(FileDetailLine({ {}, p }));
+    ASSERT_EQ(prefix.size(), 5);
+    EXPECT_EQ(prefix[0], "P-");
+    EXPECT_EQ(prefix[1], "") << "no size for a prefix row";
+    EXPECT_EQ(prefix[2], "Design");
+    EXPECT_EQ(prefix[4], "alice");
+    auto f = File("a.txt", 2048);
+    const QStringList file = fields(FileDetailLine({ f, {} }));
+    ASSERT_EQ(file.size(), 5);
+    EXPECT_EQ(file[1], "2 KB");
+    EXPECT_EQ(file[2], "TXT");
+    EXPECT_EQ(file[4], "bob");
+}
+
+TEST(RepoFileRules, ARowWhoseEntryIsGoneShowsNothing) {
+    TRepoFileRow row;
+    {
+        auto f = File("gone.txt", 1);
+        row.File = f;
+    }
+    EXPECT_EQ(row.Entry(), nullptr);
+    EXPECT_EQ(FileCellText(row, 1), "");
+    EXPECT_EQ(FileRowImageIndex(row), -1);
+}
+
+TEST(RepoTreeRules, ServerMenuEnablingByActiveRootAndAdministrator) {
+    struct Case {
+        bool active, root, admin, locked;
+        bool activeItem, create, renameDelete, createRoot, modifyRoot, lock, unlock;
+    } cases[] = {
+        { false, true, false, false, true, false, false, false, false, false, false },
+        { false, true, false, true, false, false, false, false, false, false, false },
+        { true, true, false, false, true, true, false, false, false, false, false },
+        { true, false, false, false, true, true, true, false, false, false, false },
+        { false, true, true, true, true, false, false, true, true, false, true },
+        { true, true, true, false, true, true, false, true, true, true, false },
+        { true, false, true, false, true, true, true, true, false, false, false },
+    };
+    for (const Case& c : cases) {
+        const auto s = ServerTreeMenuState(true, c.active, c.root, c.admin, c.locked, false, true);
+        const auto where = ::testing::Message() << "active " << c.active << " root " << c.root
+                                                << " admin " << c.admin << " locked " << c.locked;
+        EXPECT_EQ(s.Active, c.activeItem) << where;
+        EXPECT_EQ(s.ActiveChecked, c.active) << where;
+        EXPECT_EQ(s.Create, c.create) << where;
+        EXPECT_EQ(s.RenameDelete, c.renameDelete) << where;
+        EXPECT_EQ(s.CreateRoot, c.createRoot) << where;
+        EXPECT_EQ(s.ModifyRoot, c.modifyRoot) << where;
+        EXPECT_EQ(s.Lock, c.lock) << where;
+        EXPECT_EQ(s.Unlock, c.unlock) << where;
+    }
+    const auto none = ServerTreeMenuState(false, false, false, true, false, true, true);
+    EXPECT_FALSE(none.Active);
+    EXPECT_TRUE(none.CreateRoot);
+    EXPECT_FALSE(none.ModifyRoot);
+}
+
+TEST(RepoTreeRules, LocalMenuEnabling) {
+    const auto none = LocalTreeMenuState(false, false, false, true, true);
+    EXPECT_FALSE(none.Common || none.SelectFiltered || none.NeedsServer || none.ChangeRootPath);
+    const auto fixedRoot = LocalTreeMenuState(true, true, true, false, true);
+    EXPECT_FALSE(fixedRoot.ChangeRootPath);
+    EXPECT_FALSE(fixedRoot.RenameDelete);
+    const auto root = LocalTreeMenuState(true, true, false, false, false);
+    EXPECT_TRUE(root.ChangeRootPath);
+    EXPECT_FALSE(root.NeedsServer);
+    EXPECT_TRUE(LocalTreeMenuState(true, false, false, false, true).RenameDelete);
+}
+
+TEST(RepoTreeRules, MouseRulesKeepAMultiSelectionForDragging) {
+    const int treeA = 0, treeB = 0;
+    struct Step {
+        const void* downTree;
+        bool left, modifiers, onLabel;
+        const void* upTree;
+        int selected;
+        bool reduce, dragRestores;
+    } steps[] = {
+        { &treeA, true, false, true, &treeA, 3, true, true }, // plain click in a selection
+        { &treeA, true, true, true, &treeA, 3, false, false }, // Ctrl keeps it
+        { &treeA, true, false, false, &treeA, 3, false, false }, // beside the label
+        { &treeA, false, false, true, &treeA, 3, false, false }, // right button
+        { &treeA, true, false, true, &treeA, 1, false, false }, // a single node
+        { &treeA, true, false, true, &treeB, 3, false, false }, // released on the other tree
+    };
+    for (const Step& s : steps) {
+        TTreeMouseRules rules;
+        rules.EditRequest = true;
+        rules.MouseDown(s.downTree, s.left, s.modifiers, s.onLabel);
+        EXPECT_FALSE(rules.EditRequest);
+        EXPECT_EQ(rules.MouseUp(s.upTree, s.selected), s.reduce);
+        EXPECT_EQ(rules.StartDrag(s.downTree), s.dragRestores);
+    }
+}
+
+TEST(RepoTreeRules, OnlyAPlainFolderOfThisSystemServesAsAFixedRoot) {
+    struct Case {
+        const char* path;
+        bool usable;
+    } cases[] = {
+        { "/srv/repo/", true }, { "/srv/repo", true }, { "/", false }, { "//", false },
+        { "/home/bob/", false }, { "/home/bob", false }, { "/home/bob/work", true },
+        { "relative/dir", false }, { "C:\\Repo\\", false }, { "", false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsUsableFixedRoot(c.path, "/home/bob"), c.usable) << c.path;
+    }
+}
+
+} // namespace
