@@ -6,6 +6,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -70,11 +71,6 @@ const char* const ListCacheName = "task_logs.lst";
 const char* const LogStateName = "task_logs.dat";
 const char* const BodyName = "logs_body.dat";
 
-TLogSearchDialog& SearchDialog() {
-    static TLogSearchDialog dialog;
-    return dialog;
-}
-
 QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
@@ -130,10 +126,6 @@ bool WriteBodyFile(const std::string& path, plat::MemoryStream& body) {
 }
 
 } // namespace
-
-void SetLogSearchDialog(TLogSearchDialog dialog) {
-    SearchDialog() = std::move(dialog);
-}
 
 TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, QWidget* bodyPage)
     : window_(window)
@@ -351,6 +343,9 @@ void TTaskLogProcess::ActivateLogsTab(TfrmProgress* progress) {
     if (task->Read && task->GetMainPrjNo() == id_.MainPrjNo && task->GetPrjNo() == id_.PrjNo
         && task->No == id_.TaskNo && task->LastLogDate == cachedLogDate_) {
         return;
+    }
+    if (const TSearchLogOption* applied = ctrl->AppliedLogOption()) {
+        search_.Assign(*applied);
     }
     btnSearchLog->setChecked(search_.Enabled);
     if (search_.Enabled || !LoadListCache(task)) {
@@ -629,8 +624,10 @@ void TTaskLogProcess::QuickSearch() {
 }
 
 void TTaskLogProcess::ShowAdvancedSearch() {
-    const TLogSearchDialog& dialog = SearchDialog();
-    if (dialog && dialog(window_.Window(), search_)) {
+    const std::unique_ptr<TfrmAdvSearch> dialog
+        = TfrmAdvSearch::CreateForLog(dynamic_cast<TMyModalParentForm*>(window_.Window()), search_);
+    if (dialog->ShowPseudoModal() == mrOk) {
+        dialog->ReadLogOption(search_);
         ApplySearch(search_.HasCriteria());
         return;
     }

@@ -45,6 +45,7 @@ public:
     }
     TTaskBase* GetSelectedTask() override { return selected_ ? &task_ : nullptr; }
     void GetPrjSvrInfo(TSvrInfo& server) override { server = server_; }
+    const TSearchLogOption* AppliedLogOption() const override { return applied_ ? &logOption_ : nullptr; }
 
     TTaskInfo& Select(int32_t taskNo) {
         task_.No = taskNo;
@@ -53,6 +54,8 @@ public:
     }
     TSvrInfo server_;
     TTaskInfo& Task() { return task_; }
+    bool applied_ = false;
+    TSearchLogOption logOption_ { "alice" };
 
 private:
     TPrjSvc service_;
@@ -414,4 +417,15 @@ TEST_F(NetTaskLog, TheLargeLogOpensWhileTheWindowKeepsBeating) {
     EXPECT_EQ(Requests(7), 1);
     RecordProperty("longest_beat_ms", static_cast<int>(longest));
     EXPECT_LT(longest, 200);
+}
+
+TEST_F(NetTaskLog, TheTaskTreeWindowsLogSearchIsAppliedAndNotCached) {
+    ctrl_.Select(peer::sample::LogsTaskNo);
+    ctrl_.applied_ = true;
+    ctrl_.logOption_.Enabled = true;
+    ctrl_.logOption_.Keywords.push_back("manifest");
+    logs_->ActivateLogsTab(nullptr);
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Search : 5");
+    EXPECT_TRUE(logs_->btnSearchLog->isChecked());
+    EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
 }
