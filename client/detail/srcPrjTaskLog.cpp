@@ -2,6 +2,7 @@
 
 #include "client/detail/srcLogBodyLoader.h"
 #include "client/shell/srcBoundedExchange.h"
+#include "client/detail/srcDetailPageParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
@@ -75,22 +76,6 @@ QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
 
-std::string LogDateText(TDateTime value) {
-    const double days = std::floor(value);
-    const auto ms = static_cast<qint64>(std::llround((value - days) * 86400000.0));
-    const QDateTime when(plat::ToQDate(value), QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399999))));
-    return QLocale::c().toString(when, QStringLiteral("dd/MMM/yy hh:mm:ss")).toStdString();
-}
-
-QBoxLayout* PageLayout(QWidget* page) {
-    if (auto* layout = qobject_cast<QBoxLayout*>(page->layout())) {
-        return layout;
-    }
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
-}
-
 QColor ColorOf(int32_t bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
@@ -125,6 +110,16 @@ bool WriteBodyFile(const std::string& path, plat::MemoryStream& body) {
     return !error;
 }
 
+// Folder operations go through the session's connection, which serialises them.
+void MakeCacheFolder(const std::string& folder) {
+    if (TSockClient* main = MainConnection()) {
+        main->ForceDirs(folder);
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
+}
+
 } // namespace
 
 TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, QWidget* bodyPage)
@@ -134,7 +129,7 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     // The tool row and the preview's head give way to a narrow window rather than widen it.
     auto* toolRow = new QWidget(toolPage);
     toolRow->setMinimumWidth(1);
-    PageLayout(toolPage)->addWidget(toolRow);
+    TabPageLayout(toolPage)->addWidget(toolRow);
     auto* tools = new QHBoxLayout(toolRow);
     tools->setContentsMargins(2, 2, 2, 2);
     const auto button = [toolRow, tools](const char* text, const char* hint) {
@@ -177,7 +172,7 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     seLogRows->setSingleStep(5);
     tools->addWidget(seLogRows);
 
-    QBoxLayout* body = PageLayout(bodyPage);
+    QBoxLayout* body = TabPageLayout(bodyPage);
     splitList = new QSplitter(Qt::Vertical, bodyPage);
     body->addWidget(splitList);
     lvLogs = new QTreeWidget(splitList);
@@ -511,7 +506,7 @@ void TTaskLogProcess::StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) 
     // Replies sit under their thread, two spaces a level.
     const QString indent(head.ReplyLevel() * 2, QLatin1Char(' '));
     item->setText(2, indent + (head.ReplyLevel() > 0 ? QStringLiteral("\u21b3 ") : QString()) + ansi(head.Title));
-    item->setText(3, QString::fromStdString(LogDateText(head.Created)));
+    item->setText(3, QString::fromStdString(DetailDateText(head.Created)));
     item->setText(4, QString::number(head.ViewCount));
     item->setText(5, QString::fromStdString(FormatByteSize(head.TotalSize)));
     item->setText(6, ansi(head.AuthorID));
@@ -736,12 +731,7 @@ bool TTaskLogProcess::WriteLogState(int32_t prjNo, int32_t mainPrjNo, int32_t ta
     if (folder.empty()) {
         return false;
     }
-    if (TSockClient* main = MainConnection()) {
-        main->ForceDirs(folder);
-    } else {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-    }
+    MakeCacheFolder(folder);
     return WriteLogStateFile(folder + LogStateName, state);
 }
 
@@ -808,12 +798,7 @@ void TTaskLogProcess::SaveListCache() {
     for (const TTaskLogHead* head : Rows()) {
         cache.Heads.push_back(*head);
     }
-    if (TSockClient* main = MainConnection()) {
-        main->ForceDirs(folder);
-    } else {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-    }
+    MakeCacheFolder(folder);
     TStreamData record;
     WriteLogListCache(record, cache);
     if (!record.SaveToFile(folder + ListCacheName)) {
@@ -838,16 +823,19 @@ void TTaskLogProcess::AutoSelectLog() {
         found = FindLogByRule(view, ClientConfig ? ClientConfig->GetLogRule(i) : rules[i] - '0', context);
     }
     if (found >= 0) {
-        QTreeWidgetItem* item = lvLogs->topLevelItem(found);
-        {
-            const QSignalBlocker block(lvLogs);
-            lvLogs->clearSelection();
-            item->setSelected(true);
-            lvLogs->setCurrentItem(item);
-        }
-        lvLogs->scrollToItem(item);
-        SelectionChanged();
+        SelectRow(lvLogs->topLevelItem(found));
     }
+}
+
+void TTaskLogProcess::SelectRow(QTreeWidgetItem* item) {
+    {
+        const QSignalBlocker block(lvLogs);
+        lvLogs->clearSelection();
+        item->setSelected(true);
+        lvLogs->setCurrentItem(item);
+    }
+    lvLogs->scrollToItem(item);
+    SelectionChanged();
 }
 
 bool TTaskLogProcess::SelectLogNo(int32_t logNo) {
@@ -857,14 +845,7 @@ bool TTaskLogProcess::SelectLogNo(int32_t logNo) {
     for (int i = 0; i < lvLogs->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvLogs->topLevelItem(i);
         if (heads_[static_cast<size_t>(item->data(0, kHeadRole).toInt())]->LogNo == logNo) {
-            {
-                const QSignalBlocker block(lvLogs);
-                lvLogs->clearSelection();
-                item->setSelected(true);
-                lvLogs->setCurrentItem(item);
-            }
-            lvLogs->scrollToItem(item);
-            SelectionChanged();
+            SelectRow(item);
             return true;
         }
     }
@@ -993,8 +974,8 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     etTaskLogTitle->setText(ansi(head->Title));
     lblCreator->setText(ansi(head->AuthorID));
     lblLogDate->setText(QStringLiteral("Created on the %1 - Updated on the %2")
-                            .arg(QString::fromStdString(LogDateText(head->Created)),
-                                QString::fromStdString(LogDateText(head->Updated))));
+                            .arg(QString::fromStdString(DetailDateText(head->Created)),
+                                QString::fromStdString(DetailDateText(head->Updated))));
     loader_->Abandon();
     rvTaskLog->Clear();
     rvTaskLog->Model().RVData.addText(LoadingText, 0, 0, false, false);

@@ -168,6 +168,8 @@ private:
     std::string CacheFolder(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo) const;
     std::string LogFolder(int32_t logNo) const;
     void AddRow(const TTaskLogHead& head);
+    // Selects the row alone, shows it and reacts as to a click.
+    void SelectRow(QTreeWidgetItem* item);
     void ReceiveLogList(TLogListReply& reply, bool hasIR);
     void ApplyFetch();
     void ShowLogBody(const std::string& path);
