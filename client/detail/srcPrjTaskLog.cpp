@@ -2,10 +2,12 @@
 
 #include "client/detail/srcLogBodyLoader.h"
 #include "client/shell/srcBoundedExchange.h"
+#include "client/detail/srcDetailPageParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -25,6 +27,8 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/SafePathComponent.h"
+#include "platform/core/Trash.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewControl.h"
@@ -68,29 +72,8 @@ const char* const ListCacheName = "task_logs.lst";
 const char* const LogStateName = "task_logs.dat";
 const char* const BodyName = "logs_body.dat";
 
-TLogSearchDialog& SearchDialog() {
-    static TLogSearchDialog dialog;
-    return dialog;
-}
-
 QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
-}
-
-std::string LogDateText(TDateTime value) {
-    const double days = std::floor(value);
-    const auto ms = static_cast<qint64>(std::llround((value - days) * 86400000.0));
-    const QDateTime when(plat::ToQDate(value), QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399999))));
-    return QLocale::c().toString(when, QStringLiteral("dd/MMM/yy hh:mm:ss")).toStdString();
-}
-
-QBoxLayout* PageLayout(QWidget* page) {
-    if (auto* layout = qobject_cast<QBoxLayout*>(page->layout())) {
-        return layout;
-    }
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
 }
 
 QColor ColorOf(int32_t bgr) {
@@ -127,11 +110,17 @@ bool WriteBodyFile(const std::string& path, plat::MemoryStream& body) {
     return !error;
 }
 
-} // namespace
-
-void SetLogSearchDialog(TLogSearchDialog dialog) {
-    SearchDialog() = std::move(dialog);
+// Folder operations go through the session's connection, which serialises them.
+void MakeCacheFolder(const std::string& folder) {
+    if (TSockClient* main = MainConnection()) {
+        main->ForceDirs(folder);
+    } else {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+    }
 }
+
+} // namespace
 
 TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, QWidget* bodyPage)
     : window_(window)
@@ -140,7 +129,7 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     // The tool row and the preview's head give way to a narrow window rather than widen it.
     auto* toolRow = new QWidget(toolPage);
     toolRow->setMinimumWidth(1);
-    PageLayout(toolPage)->addWidget(toolRow);
+    TabPageLayout(toolPage)->addWidget(toolRow);
     auto* tools = new QHBoxLayout(toolRow);
     tools->setContentsMargins(2, 2, 2, 2);
     const auto button = [toolRow, tools](const char* text, const char* hint) {
@@ -183,7 +172,7 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     seLogRows->setSingleStep(5);
     tools->addWidget(seLogRows);
 
-    QBoxLayout* body = PageLayout(bodyPage);
+    QBoxLayout* body = TabPageLayout(bodyPage);
     splitList = new QSplitter(Qt::Vertical, bodyPage);
     body->addWidget(splitList);
     lvLogs = new QTreeWidget(splitList);
@@ -350,6 +339,9 @@ void TTaskLogProcess::ActivateLogsTab(TfrmProgress* progress) {
         && task->No == id_.TaskNo && task->LastLogDate == cachedLogDate_) {
         return;
     }
+    if (const TSearchLogOption* applied = ctrl->AppliedLogOption()) {
+        search_.Assign(*applied);
+    }
     btnSearchLog->setChecked(search_.Enabled);
     if (search_.Enabled || !LoadListCache(task)) {
         LoadPage(task, 1, progress);
@@ -514,7 +506,7 @@ void TTaskLogProcess::StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) 
     // Replies sit under their thread, two spaces a level.
     const QString indent(head.ReplyLevel() * 2, QLatin1Char(' '));
     item->setText(2, indent + (head.ReplyLevel() > 0 ? QStringLiteral("\u21b3 ") : QString()) + ansi(head.Title));
-    item->setText(3, QString::fromStdString(LogDateText(head.Created)));
+    item->setText(3, QString::fromStdString(DetailDateText(head.Created)));
     item->setText(4, QString::number(head.ViewCount));
     item->setText(5, QString::fromStdString(FormatByteSize(head.TotalSize)));
     item->setText(6, ansi(head.AuthorID));
@@ -627,8 +619,10 @@ void TTaskLogProcess::QuickSearch() {
 }
 
 void TTaskLogProcess::ShowAdvancedSearch() {
-    const TLogSearchDialog& dialog = SearchDialog();
-    if (dialog && dialog(window_.Window(), search_)) {
+    const std::unique_ptr<TfrmAdvSearch> dialog
+        = TfrmAdvSearch::CreateForLog(dynamic_cast<TMyModalParentForm*>(window_.Window()), search_);
+    if (dialog->ShowPseudoModal() == mrOk) {
+        dialog->ReadLogOption(search_);
         ApplySearch(search_.HasCriteria());
         return;
     }
@@ -737,12 +731,7 @@ bool TTaskLogProcess::WriteLogState(int32_t prjNo, int32_t mainPrjNo, int32_t ta
     if (folder.empty()) {
         return false;
     }
-    if (TSockClient* main = MainConnection()) {
-        main->ForceDirs(folder);
-    } else {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-    }
+    MakeCacheFolder(folder);
     return WriteLogStateFile(folder + LogStateName, state);
 }
 
@@ -809,12 +798,7 @@ void TTaskLogProcess::SaveListCache() {
     for (const TTaskLogHead* head : Rows()) {
         cache.Heads.push_back(*head);
     }
-    if (TSockClient* main = MainConnection()) {
-        main->ForceDirs(folder);
-    } else {
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-    }
+    MakeCacheFolder(folder);
     TStreamData record;
     WriteLogListCache(record, cache);
     if (!record.SaveToFile(folder + ListCacheName)) {
@@ -839,16 +823,19 @@ void TTaskLogProcess::AutoSelectLog() {
         found = FindLogByRule(view, ClientConfig ? ClientConfig->GetLogRule(i) : rules[i] - '0', context);
     }
     if (found >= 0) {
-        QTreeWidgetItem* item = lvLogs->topLevelItem(found);
-        {
-            const QSignalBlocker block(lvLogs);
-            lvLogs->clearSelection();
-            item->setSelected(true);
-            lvLogs->setCurrentItem(item);
-        }
-        lvLogs->scrollToItem(item);
-        SelectionChanged();
+        SelectRow(lvLogs->topLevelItem(found));
     }
+}
+
+void TTaskLogProcess::SelectRow(QTreeWidgetItem* item) {
+    {
+        const QSignalBlocker block(lvLogs);
+        lvLogs->clearSelection();
+        item->setSelected(true);
+        lvLogs->setCurrentItem(item);
+    }
+    lvLogs->scrollToItem(item);
+    SelectionChanged();
 }
 
 bool TTaskLogProcess::SelectLogNo(int32_t logNo) {
@@ -858,14 +845,7 @@ bool TTaskLogProcess::SelectLogNo(int32_t logNo) {
     for (int i = 0; i < lvLogs->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvLogs->topLevelItem(i);
         if (heads_[static_cast<size_t>(item->data(0, kHeadRole).toInt())]->LogNo == logNo) {
-            {
-                const QSignalBlocker block(lvLogs);
-                lvLogs->clearSelection();
-                item->setSelected(true);
-                lvLogs->setCurrentItem(item);
-            }
-            lvLogs->scrollToItem(item);
-            SelectionChanged();
+            SelectRow(item);
             return true;
         }
     }
@@ -994,8 +974,8 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     etTaskLogTitle->setText(ansi(head->Title));
     lblCreator->setText(ansi(head->AuthorID));
     lblLogDate->setText(QStringLiteral("Created on the %1 - Updated on the %2")
-                            .arg(QString::fromStdString(LogDateText(head->Created)),
-                                QString::fromStdString(LogDateText(head->Updated))));
+                            .arg(QString::fromStdString(DetailDateText(head->Created)),
+                                QString::fromStdString(DetailDateText(head->Updated))));
     loader_->Abandon();
     rvTaskLog->Clear();
     rvTaskLog->Model().RVData.addText(LoadingText, 0, 0, false, false);
@@ -1145,6 +1125,25 @@ void TTaskLogProcess::ReloadPreview() {
     if (!folder.empty()) {
         std::error_code error;
         std::filesystem::remove(folder + BodyName, error);
+        // A copy that differs from its attachment may hold the user's edits: it goes to the
+        // trash, not away for good.
+        const std::string files = folder + "files/";
+        for (int i = 0; i < head->Files.Count(); ++i) {
+            TFileInfo file;
+            head->Files.GetItem(i, file);
+            const std::string copy = files + file.Name;
+            if (file.Name.empty() || !plat::IsPathInside(files, copy) || !std::filesystem::is_regular_file(copy)) {
+                continue;
+            }
+            if (GetFileAge(copy) == file.Date && GetFileSize32(copy) == static_cast<uint32_t>(file.Size)) {
+                continue;
+            }
+            std::string why;
+            if (!plat::MoveToTrash(copy, &why)) {
+                WriteLog("Error : Move to trash " + copy + " " + why, 3);
+                ShowMessageBox(ansi("Cannot move " + copy + " to the trash:\n" + why), QStringLiteral("Error"), MB_ICONSTOP);
+            }
+        }
     }
     ShowPreview(SelectedTask(), head);
 }

@@ -33,11 +33,6 @@ class TSockThread;
 class TTaskBase;
 class TfrmProgress;
 
-// The advanced search dialog over the log criteria: true on OK, the option then holds what
-// the user chose. Set by the program once the dialog exists; none leaves the criteria alone.
-using TLogSearchDialog = std::function<bool(QWidget* owner, TSearchLogOption& option)>;
-void SetLogSearchDialog(TLogSearchDialog dialog);
-
 // The Logs tab: a container's logs a page at a time with (8,6), the page kept in a cache
 // file while nothing changed, the preview of one log whose body (8,7) fetches once into its
 // cache, the automatic choice of the log to show and the jump to a given log with (8,49).
@@ -173,6 +168,8 @@ private:
     std::string CacheFolder(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo) const;
     std::string LogFolder(int32_t logNo) const;
     void AddRow(const TTaskLogHead& head);
+    // Selects the row alone, shows it and reacts as to a click.
+    void SelectRow(QTreeWidgetItem* item);
     void ReceiveLogList(TLogListReply& reply, bool hasIR);
     void ApplyFetch();
     void ShowLogBody(const std::string& path);

@@ -1,5 +1,6 @@
 #include "client/detail/srcTaskHistory.h"
 
+#include "client/detail/srcDetailPageParts.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
@@ -40,23 +41,6 @@ constexpr int32_t kWhite = 0xFFFFFF;
 
 std::string Numbers(int32_t prjNo, int32_t taskNo) {
     return "Prj #" + std::to_string(prjNo) + ", Task #" + std::to_string(taskNo);
-}
-
-std::string HistoryDateText(TDateTime value) {
-    const double days = std::floor(value);
-    const auto ms = static_cast<qint64>(std::llround((value - days) * 86400000.0));
-    const QDateTime when(plat::ToQDate(value), QTime(0, 0).addMSecs(static_cast<int>(std::min<qint64>(ms, 86399999))));
-    return QLocale::c().toString(when, QStringLiteral("dd/MMM/yy hh:mm:ss")).toStdString();
-}
-
-// The window's pages may come with a layout of their own.
-QBoxLayout* PageLayout(QWidget* page) {
-    if (auto* layout = qobject_cast<QBoxLayout*>(page->layout())) {
-        return layout;
-    }
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return layout;
 }
 
 void SetCellText(TRVTableCellData& cell, const std::string& text, int32_t styleNo) {
@@ -123,7 +107,7 @@ std::unique_ptr<TRVTableItemInfo> BuildHistoryTable(
         auto control = std::make_unique<TRVControlItemInfo>();
         control->Control = std::move(box);
         check.Items.push_back(std::move(control));
-        SetCellText(*table->Cell(row, 1), HistoryDateText(e.DateTime), 0);
+        SetCellText(*table->Cell(row, 1), DetailDateText(e.DateTime), 0);
         SetCellText(*table->Cell(row, 2), e.UserID, 0);
         // Each line of the description is a paragraph of its own.
         SetCellText(*table->Cell(row, 3), e.Description, 0);
@@ -154,7 +138,7 @@ TTaskHistoryProcess::TTaskHistoryProcess(
     : detail_(detail) {
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 2);
-    PageLayout(toolPage)->addLayout(tools);
+    TabPageLayout(toolPage)->addLayout(tools);
     const auto button = [toolPage, tools](const char* text, const char* hint) {
         auto* b = new QToolButton(toolPage);
         b->setText(QString::fromLatin1(text));
@@ -172,7 +156,7 @@ TTaskHistoryProcess::TTaskHistoryProcess(
     lblHistoryCount->setTextFormat(Qt::PlainText);
     tools->addWidget(lblHistoryCount);
 
-    QBoxLayout* body = PageLayout(bodyPage);
+    QBoxLayout* body = TabPageLayout(bodyPage);
     rvTaskHistory = new TRichView(bodyPage);
     rvTaskHistory->setObjectName(QStringLiteral("rvTaskHistory"));
     SetUpHistoryStyles(rvTaskHistory->Style());

@@ -27,6 +27,7 @@ class QStatusBar;
 class QToolButton;
 class TDetailWindowParts;
 class TDragScrollTreeViewProc;
+class TSearchLogOption;
 class TSearchPrjOption;
 class TSockThread;
 class TStreamData;
@@ -76,6 +77,8 @@ public:
     virtual TTaskBase* GetSelectedTask();
     virtual bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
     virtual bool IsCounted(const TTaskViewNode*) { return false; }
+    // The log criteria of the search this window applies; none without one.
+    virtual const TSearchLogOption* AppliedLogOption() const { return nullptr; }
 
     // Set by the detail window that created this window; none for a window without one.
     void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }

@@ -74,6 +74,7 @@ public:
     TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     bool IsCounted(const TTaskViewNode* node) override;
+    const TSearchLogOption* AppliedLogOption() const override;
     void UpdateTaskPopup(TTaskViewNode* node) override;
     void SelectionChanged(TfrmProgress* progress) override;
     int32_t LoginUserNo() const override { return login_.UserNo; }

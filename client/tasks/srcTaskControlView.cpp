@@ -143,6 +143,10 @@ bool TfrmTaskControl::IsCounted(const TTaskViewNode* node) {
     return node && node->StateIndex >= FilterProc->MatchThreshold;
 }
 
+const TSearchLogOption* TfrmTaskControl::AppliedLogOption() const {
+    return FilterProc && FilterProc->SearchOption ? &FilterProc->SearchOption->LogOption : nullptr;
+}
+
 std::vector<int32_t> TfrmTaskControl::PickedMiniTreeNumbers() const {
     std::vector<int32_t> picked;
     treeProc_->MiniTree().Tree().ForEach([&](TTaskViewNode* n) {

@@ -45,6 +45,7 @@ public:
     }
     TTaskBase* GetSelectedTask() override { return selected_ ? &task_ : nullptr; }
     void GetPrjSvrInfo(TSvrInfo& server) override { server = server_; }
+    const TSearchLogOption* AppliedLogOption() const override { return applied_ ? &logOption_ : nullptr; }
 
     TTaskInfo& Select(int32_t taskNo) {
         task_.No = taskNo;
@@ -53,6 +54,8 @@ public:
     }
     TSvrInfo server_;
     TTaskInfo& Task() { return task_; }
+    bool applied_ = false;
+    TSearchLogOption logOption_ { "alice" };
 
 private:
     TPrjSvc service_;
@@ -364,5 +367,65 @@ TEST_F(NetTaskLog, FailuresShowTheirBoxesAndLeaveTheListEmpty) {
         EXPECT_EQ(boxes_.Boxes().back().text, c.box);
         EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
     }
+    EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
+}
+
+TEST_F(NetTaskLog, ReloadingAPreviewFetchesTheBodyAgainAndTrashesChangedCopies) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ClientConfig->LogRule = "9";
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    ASSERT_TRUE(logs_->SelectLogNo(8));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 1; }, 5000));
+    // The attachment's copy, edited by the user since it was downloaded.
+    const std::string copy = LogFolder(8) + "files/drawing-8.png";
+    ASSERT_TRUE(testsupport::WriteFileBytes(copy, "edited"));
+    logs_->ReloadPreview();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 2; }, 5000));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(fs::exists(dir_.path() + "/.local/share/Trash/files/drawing-8.png"));
+    // A copy that matches its attachment stays.
+    ASSERT_TRUE(testsupport::WriteFileBytes(copy, std::string(2048, 'x')));
+    ASSERT_EQ(SetFileAge(copy, 0x58842000), 0);
+    logs_->ReloadPreview();
+    EXPECT_TRUE(fs::exists(copy));
+}
+
+TEST_F(NetTaskLog, TheLargeLogOpensWhileTheWindowKeepsBeating) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ClientConfig->LogRule = "9";
+    ASSERT_EQ(logs_->LoadPage(&task, 4, nullptr), 0);
+    QElapsedTimer beat;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longest = std::max(longest, beat.restart());
+    });
+    const auto open = [&] {
+        logs_->lvLogs->clearSelection();
+        beat.start();
+        heartbeat.start(10);
+        EXPECT_TRUE(logs_->SelectLogNo(peer::sample::LargeLogNo));
+        // Open: its first screen is shown, the rest follows in slices.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return logs_->rvTaskLog->toPlainText().contains("measurement row"); }, 60000));
+        heartbeat.stop();
+    };
+    // From the peer, then from its cache.
+    open();
+    EXPECT_EQ(Requests(7), 1);
+    open();
+    EXPECT_EQ(Requests(7), 1);
+    RecordProperty("longest_beat_ms", static_cast<int>(longest));
+    EXPECT_LT(longest, 200);
+}
+
+TEST_F(NetTaskLog, TheTaskTreeWindowsLogSearchIsAppliedAndNotCached) {
+    ctrl_.Select(peer::sample::LogsTaskNo);
+    ctrl_.applied_ = true;
+    ctrl_.logOption_.Enabled = true;
+    ctrl_.logOption_.Keywords.push_back("manifest");
+    logs_->ActivateLogsTab(nullptr);
+    EXPECT_EQ(logs_->lblLogCnt->text(), "Search : 5");
+    EXPECT_TRUE(logs_->btnSearchLog->isChecked());
     EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
 }

@@ -117,7 +117,7 @@ std::string PlainBodyRecord(const std::string& text) {
 LogStore::LogStore() {
     for (const SampleLog& log : SampleLogsOf(sample::LogsTaskNo)) {
         std::string text = log.title + "\r\nWritten by " + log.author + ".\r\nThread of log #"
-            + std::to_string(log.refNo) + ".";
+            + std::to_string(log.refNo) + ".\r\n";
         if (log.no == sample::LargeLogNo) {
             const std::string line = "Sample 0123456789 measurement row with some padding text.\r\n";
             text.reserve(10 * 1024 * 1024 + line.size());
