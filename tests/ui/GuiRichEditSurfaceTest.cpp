@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <QComboBox>
@@ -255,6 +256,22 @@ TEST_F(GuiRichEditSurface, TheThesaurusKnowsHappy) {
         synonyms.append(m.Synonyms);
     }
     EXPECT_TRUE(synonyms.contains("glad")) << synonyms.join(",").toStdString();
+}
+
+TEST_F(GuiRichEditSurface, TheThesaurusBoxReplacesTheWordWithTheChosenSynonym) {
+    window_.show();
+    Type(s_, "happy");
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionThesaurus1")->trigger();
+    QInputDialog* box = s_.ThesaurusBox();
+    ASSERT_TRUE(box) << "mythes-en-us";
+    const QStringList items = box->comboBoxItems();
+    const auto glad = std::find_if(
+        items.begin(), items.end(), [](const QString& i) { return i.startsWith("glad "); });
+    ASSERT_NE(glad, items.end()) << items.join(",").toStdString();
+    box->setTextValue(*glad);
+    box->accept();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "glad");
 }
 
 TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
