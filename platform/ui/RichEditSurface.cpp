@@ -272,15 +272,20 @@ void TRichEditSurface::ApplyLanguage(const QString& language) {
         (this->*m.Menu)->setTitle(Tr(m.Caption));
     }
     miExit->setText(Tr(kExitCaption));
+    for (const auto& [a, caption] : actionCaptions_) {
+        a->setText(Tr(caption));
+    }
     if (spellDialog_) {
         spellDialog_->Retranslate();
     }
+    retranslateThesaurus();
     ActionList1.at(QStringLiteral("rvActionFontEx1"))->setText(Tr(kFontCaption) + " (Advanced)");
     ActionList1.at(QStringLiteral("rvActionFont1"))->setText(Tr(kFontCaption) + " (Standard)");
 }
 
-QAction* TRichEditSurface::action(const char* name, const QString& text, std::function<void()> run) {
-    auto* a = new QAction(text, this);
+QAction* TRichEditSurface::action(const char* name, const char* caption, std::function<void()> run) {
+    auto* a = new QAction(Tr(caption), this);
+    actionCaptions_.emplace_back(a, caption);
     a->setObjectName(QString::fromLatin1(name));
     connect(a, &QAction::triggered, this, [run = std::move(run)] { run(); });
     ActionList1[a->objectName()] = a;
@@ -301,8 +306,8 @@ void TRichEditSurface::buildActions() {
         c.setBlockFormat(f);
     };
     // File.
-    action("rvActionNew1", "&New", [this] { NewDocument(); });
-    action("rvActionOpen1", "&Open...", [this] {
+    action("rvActionNew1", QT_TRANSLATE_NOOP("TRichEditSurface", "&New"), [this] { NewDocument(); });
+    action("rvActionOpen1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Open..."), [this] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), {},
             QStringLiteral("RichView Files (*.rvf);;XML Files (*.xml);;HTML Files (*.htm *.html);;Text Files (*.txt);;All Files (*)"));
         QString error;
@@ -310,7 +315,7 @@ void TRichEditSurface::buildActions() {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
-    action("rvActionSaveAs1", "Save &As...", [this] {
+    action("rvActionSaveAs1", QT_TRANSLATE_NOOP("TRichEditSurface", "Save &As..."), [this] {
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
             fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_,
             QStringLiteral("RichView Files (*.rvf)"));
@@ -319,7 +324,7 @@ void TRichEditSurface::buildActions() {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
-    action("rvActionExport1", "&Export...", [this] {
+    action("rvActionExport1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Export..."), [this] {
         QString filter;
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), {},
             QStringLiteral("HTML Files (*.html);;Text Files (*.txt);;OpenDocument Text (*.odt);;XML Files (*.xml)"), &filter);
@@ -335,51 +340,51 @@ void TRichEditSurface::buildActions() {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
-    action("rvActionPageSetup1", "Page Set&up...", [this] {
+    action("rvActionPageSetup1", QT_TRANSLATE_NOOP("TRichEditSurface", "Page Set&up..."), [this] {
         QPrinter printer;
         QPageSetupDialog(&printer, this).exec();
     });
-    action("rvActionPrintPreview1", "Print Pre&view", [this] {
+    action("rvActionPrintPreview1", QT_TRANSLATE_NOOP("TRichEditSurface", "Print Pre&view"), [this] {
         QPrinter printer;
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
         preview.exec();
     });
-    action("rvActionPrint1", "&Print...", [this] {
+    action("rvActionPrint1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Print..."), [this] {
         QPrinter printer;
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted) {
             PrintTo(printer);
         }
     });
-    action("rvActionQuickPrint1", "Quick Print", [this] {
+    action("rvActionQuickPrint1", QT_TRANSLATE_NOOP("TRichEditSurface", "Quick Print"), [this] {
         QPrinter printer;
         PrintTo(printer);
     });
     miExit = new QAction(Tr(kExitCaption), this);
     // Edit.
-    action("rvActionUndo1", "&Undo", [e] { e->undo(); });
-    action("rvActionRedo1", "&Redo", [e] { e->redo(); });
-    action("rvActionCut1", "Cu&t", [e] { e->cut(); });
-    action("rvActionCopy1", "&Copy", [e] { e->copy(); });
-    action("rvActionPaste1", "&Paste", [e] { e->paste(); });
-    action("rvActionPasteSpecial1", "Paste &Special...", [e] {
+    action("rvActionUndo1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Undo"), [e] { e->undo(); });
+    action("rvActionRedo1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Redo"), [e] { e->redo(); });
+    action("rvActionCut1", QT_TRANSLATE_NOOP("TRichEditSurface", "Cu&t"), [e] { e->cut(); });
+    action("rvActionCopy1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Copy"), [e] { e->copy(); });
+    action("rvActionPaste1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Paste"), [e] { e->paste(); });
+    action("rvActionPasteSpecial1", QT_TRANSLATE_NOOP("TRichEditSurface", "Paste &Special..."), [e] {
         // Plain text only.
         e->insertPlainText(QApplication::clipboard()->text());
     });
-    action("rvActionFind1", "&Find...", [this, e] {
+    action("rvActionFind1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Find..."), [this, e] {
         const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find what:"));
         if (!text.isEmpty() && !e->SearchText(text, 2)) {
             Beep();
         }
     });
-    action("rvActionFindNext1", "Find &Next", [this, e] {
+    action("rvActionFindNext1", QT_TRANSLATE_NOOP("TRichEditSurface", "Find &Next"), [this, e] {
         const QString text = e->textCursor().selectedText();
         if (!text.isEmpty() && !e->SearchText(text, 2)) {
             Beep();
         }
     });
-    action("rvActionReplace1", "R&eplace...", [this, e] {
+    action("rvActionReplace1", QT_TRANSLATE_NOOP("TRichEditSurface", "R&eplace..."), [this, e] {
         const QString from = QInputDialog::getText(this, QStringLiteral("Replace"), QStringLiteral("Find what:"));
         if (from.isEmpty()) {
             return;
@@ -390,54 +395,54 @@ void TRichEditSurface::buildActions() {
             e->textCursor().insertText(to);
         }
     });
-    action("rvActionCharCase1", "Character &Case", [e] {
+    action("rvActionCharCase1", QT_TRANSLATE_NOOP("TRichEditSurface", "Character &Case"), [e] {
         QTextCursor c = e->textCursor();
         const QString s = c.selectedText();
         c.insertText(s == s.toUpper() ? s.toLower() : s.toUpper());
     });
-    action("rvActionInsertPageBreak1", "Insert Page &Break", [block] {
+    action("rvActionInsertPageBreak1", QT_TRANSLATE_NOOP("TRichEditSurface", "Insert Page &Break"), [block] {
         block([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore); });
     });
-    action("rvActionRemovePageBreak1", "&Remove Page Break", [block] {
+    action("rvActionRemovePageBreak1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Remove Page Break"), [block] {
         block([](QTextBlockFormat& f) { f.setPageBreakPolicy(QTextFormat::PageBreak_Auto); });
     });
-    action("rvActionSelectAll1", "Select &All", [e] { e->selectAll(); });
+    action("rvActionSelectAll1", QT_TRANSLATE_NOOP("TRichEditSurface", "Select &All"), [e] { e->selectAll(); });
     // Font.
-    action("rvActionFont1", "&Font...", [this, e] {
+    action("rvActionFont1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Font..."), [this, e] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, e->currentFont(), this);
         if (ok) {
             e->setCurrentFont(font);
         }
     });
-    action("rvActionFontEx1", "&Font...", [this, e] {
+    action("rvActionFontEx1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Font..."), [this, e] {
         bool ok = false;
         const QFont font = QFontDialog::getFont(&ok, e->currentFont(), this);
         if (ok) {
             e->setCurrentFont(font);
         }
     });
-    action("rvActionFontBold1", "&Bold", [e, merge] {
+    action("rvActionFontBold1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Bold"), [e, merge] {
         const bool bold = e->fontWeight() >= QFont::DemiBold;
         merge([bold](QTextCharFormat& f) { f.setFontWeight(bold ? QFont::Normal : QFont::Bold); });
     });
-    action("rvActionFontItalic1", "&Italic", [e, merge] {
+    action("rvActionFontItalic1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Italic"), [e, merge] {
         const bool on = e->fontItalic();
         merge([on](QTextCharFormat& f) { f.setFontItalic(!on); });
     });
-    action("rvActionFontUnderline1", "&Underline", [e, merge] {
+    action("rvActionFontUnderline1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Underline"), [e, merge] {
         const bool on = e->fontUnderline();
         merge([on](QTextCharFormat& f) { f.setFontUnderline(!on); });
     });
-    action("rvActionFontStrikeout1", "&Strike Out", [e, merge] {
+    action("rvActionFontStrikeout1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Strike Out"), [e, merge] {
         const bool on = e->currentCharFormat().fontStrikeOut();
         merge([on](QTextCharFormat& f) { f.setFontStrikeOut(!on); });
     });
-    action("rvActionFontAllCaps1", "&All Capitals", [e, merge] {
+    action("rvActionFontAllCaps1", QT_TRANSLATE_NOOP("TRichEditSurface", "&All Capitals"), [e, merge] {
         const bool on = e->currentCharFormat().fontCapitalization() == QFont::AllUppercase;
         merge([on](QTextCharFormat& f) { f.setFontCapitalization(on ? QFont::MixedCase : QFont::AllUppercase); });
     });
-    action("rvActionFontOverline1", "&Overline", [e, merge] {
+    action("rvActionFontOverline1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Overline"), [e, merge] {
         const bool on = e->currentCharFormat().fontOverline();
         merge([on](QTextCharFormat& f) { f.setFontOverline(!on); });
     });
@@ -446,15 +451,15 @@ void TRichEditSurface::buildActions() {
         const double next = std::max(1.0, relative ? size * step : size + step);
         merge([next](QTextCharFormat& f) { f.setFontPointSize(std::round(next)); });
     };
-    action("rvActionFontShrink1", "&Shrink Font", [resize] { resize(0.8, true); });
-    action("rvActionFontGrow1", "&Grow Font", [resize] { resize(1.25, true); });
-    action("rvActionFontShrinkOnePoint1", "Shrink Font by &1 Point", [resize] { resize(-1, false); });
-    action("rvActionFontGrowOnePoint1", "Grow Font by 1 &Point", [resize] { resize(1, false); });
-    action("rvActionFontColor1", "Text &Color...", [this] { dropColor("rvActionFontColor1", "text"); });
-    action("rvActionFontBackColor1", "Text Bac&kground Color...",
+    action("rvActionFontShrink1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Shrink Font"), [resize] { resize(0.8, true); });
+    action("rvActionFontGrow1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Grow Font"), [resize] { resize(1.25, true); });
+    action("rvActionFontShrinkOnePoint1", QT_TRANSLATE_NOOP("TRichEditSurface", "Shrink Font by &1 Point"), [resize] { resize(-1, false); });
+    action("rvActionFontGrowOnePoint1", QT_TRANSLATE_NOOP("TRichEditSurface", "Grow Font by 1 &Point"), [resize] { resize(1, false); });
+    action("rvActionFontColor1", QT_TRANSLATE_NOOP("TRichEditSurface", "Text &Color..."), [this] { dropColor("rvActionFontColor1", "text"); });
+    action("rvActionFontBackColor1", QT_TRANSLATE_NOOP("TRichEditSurface", "Text Bac&kground Color..."),
         [this] { dropColor("rvActionFontBackColor1", "textback"); });
     // Paragraph.
-    action("rvActionParagraph1", "&Paragraph...", [this, block] {
+    action("rvActionParagraph1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Paragraph..."), [this, block] {
         bool ok = false;
         const int indent = QInputDialog::getInt(this, QStringLiteral("Paragraph"),
             QStringLiteral("Left indent:"), 0, 0, 1000, 1, &ok);
@@ -462,11 +467,11 @@ void TRichEditSurface::buildActions() {
             block([indent](QTextBlockFormat& f) { f.setLeftMargin(indent); });
         }
     });
-    action("rvActionParaBorder1", "&Borders and Background...", [this] { chooseColor("para"); });
-    action("rvActionAlignLeft1", "Align &Left", [e] { e->setAlignment(Qt::AlignLeft); });
-    action("rvActionAlignCenter1", "&Center", [e] { e->setAlignment(Qt::AlignHCenter); });
-    action("rvActionAlignRight1", "Align &Right", [e] { e->setAlignment(Qt::AlignRight); });
-    action("rvActionJustify1", "&Justify", [e] { e->setAlignment(Qt::AlignJustify); });
+    action("rvActionParaBorder1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Borders and Background..."), [this] { chooseColor("para"); });
+    action("rvActionAlignLeft1", QT_TRANSLATE_NOOP("TRichEditSurface", "Align &Left"), [e] { e->setAlignment(Qt::AlignLeft); });
+    action("rvActionAlignCenter1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Center"), [e] { e->setAlignment(Qt::AlignHCenter); });
+    action("rvActionAlignRight1", QT_TRANSLATE_NOOP("TRichEditSurface", "Align &Right"), [e] { e->setAlignment(Qt::AlignRight); });
+    action("rvActionJustify1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Justify"), [e] { e->setAlignment(Qt::AlignJustify); });
     const auto list = [e](QTextListFormat::Style style) {
         QTextCursor c = e->textCursor();
         if (QTextList* l = c.currentList(); l && l->format().style() == style) {
@@ -475,36 +480,36 @@ void TRichEditSurface::buildActions() {
         }
         c.createList(style);
     };
-    action("rvActionParaList1", "Bullets and &Numbering...", [list] { list(QTextListFormat::ListDisc); });
-    action("rvActionParaBullets1", "&Bullets", [list] { list(QTextListFormat::ListDisc); });
-    action("rvActionParaNumbering1", "&Numbering", [list] { list(QTextListFormat::ListDecimal); });
-    action("rvActionWordWrap1", "&Word Wrap", [block] {
+    action("rvActionParaList1", QT_TRANSLATE_NOOP("TRichEditSurface", "Bullets and &Numbering..."), [list] { list(QTextListFormat::ListDisc); });
+    action("rvActionParaBullets1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Bullets"), [list] { list(QTextListFormat::ListDisc); });
+    action("rvActionParaNumbering1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Numbering"), [list] { list(QTextListFormat::ListDecimal); });
+    action("rvActionWordWrap1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Word Wrap"), [block] {
         block([](QTextBlockFormat& f) { f.setNonBreakableLines(!f.nonBreakableLines()); });
     });
-    action("rvActionIndentDec1", "&Decrease Indent", [block] {
+    action("rvActionIndentDec1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Decrease Indent"), [block] {
         block([](QTextBlockFormat& f) { f.setLeftMargin(std::max(0.0, f.leftMargin() - 24)); });
     });
-    action("rvActionIndentInc1", "&Increase Indent", [block] {
+    action("rvActionIndentInc1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Increase Indent"), [block] {
         block([](QTextBlockFormat& f) { f.setLeftMargin(f.leftMargin() + 24); });
     });
-    action("rvActionLineSpacing1001", "&Single Line Spacing", [block] {
+    action("rvActionLineSpacing1001", QT_TRANSLATE_NOOP("TRichEditSurface", "&Single Line Spacing"), [block] {
         block([](QTextBlockFormat& f) { f.setLineHeight(100, QTextBlockFormat::ProportionalHeight); });
     });
-    action("rvActionLineSpacing1501", "1.5 Lines", [block] {
+    action("rvActionLineSpacing1501", QT_TRANSLATE_NOOP("TRichEditSurface", "1.5 Lines"), [block] {
         block([](QTextBlockFormat& f) { f.setLineHeight(150, QTextBlockFormat::ProportionalHeight); });
     });
-    action("rvActionLineSpacing2001", "&Double Line Spacing", [block] {
+    action("rvActionLineSpacing2001", QT_TRANSLATE_NOOP("TRichEditSurface", "&Double Line Spacing"), [block] {
         block([](QTextBlockFormat& f) { f.setLineHeight(200, QTextBlockFormat::ProportionalHeight); });
     });
-    action("rvActionParaColor1", "Paragraph Back&ground Color...",
+    action("rvActionParaColor1", QT_TRANSLATE_NOOP("TRichEditSurface", "Paragraph Back&ground Color..."),
         [this] { dropColor("rvActionParaColor1", "para"); });
     // Format.
-    action("rvActionBackground1", "&Background...", [this] { chooseColor("back"); });
-    action("rvActionColor1", "Background &Color...", [this] { dropColor("rvActionColor1", "back"); });
-    action("rvActionSpell1", "&Spell Check...", [this] { showSpellDialog(); });
-    action("rvActionThesaurus1", "&Thesaurus...", [this] { showThesaurus(); });
-    action("rvActionFillColor1", "&Fill Color...", [this] { chooseColor("para"); });
-    action("rvActionItemProperties1", "Object &Properties...", [this, e] {
+    action("rvActionBackground1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Background..."), [this] { chooseColor("back"); });
+    action("rvActionColor1", QT_TRANSLATE_NOOP("TRichEditSurface", "Background &Color..."), [this] { dropColor("rvActionColor1", "back"); });
+    action("rvActionSpell1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Spell Check..."), [this] { showSpellDialog(); });
+    action("rvActionThesaurus1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Thesaurus..."), [this] { showThesaurus(); });
+    action("rvActionFillColor1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Fill Color..."), [this] { chooseColor("para"); });
+    action("rvActionItemProperties1", QT_TRANSLATE_NOOP("TRichEditSurface", "Object &Properties..."), [this, e] {
         QTextCursor c = e->textCursor();
         QTextCharFormat f = c.charFormat();
         if (!f.isImageFormat()) {
@@ -520,7 +525,7 @@ void TRichEditSurface::buildActions() {
         }
     });
     // Insert.
-    action("rvActionInsertFile1", "&File...", [this, e] {
+    action("rvActionInsertFile1", QT_TRANSLATE_NOOP("TRichEditSurface", "&File..."), [this, e] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert File"));
         QFile file(path);
         if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
@@ -547,7 +552,7 @@ void TRichEditSurface::buildActions() {
         e->insertFromMimeDataPublic(data);
         delete data;
     });
-    action("rvActionInsertPicture1", "&Picture...", [this, e] {
+    action("rvActionInsertPicture1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Picture..."), [this, e] {
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert Picture"), {},
             QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.ico)"));
         const QImage image(path);
@@ -559,11 +564,11 @@ void TRichEditSurface::buildActions() {
         e->insertFromMimeDataPublic(data);
         delete data;
     });
-    action("rvActionInsertHLine1", "&Horizontal Line", [e] {
+    action("rvActionInsertHLine1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Horizontal Line"), [e] {
         QTextCursor c = e->textCursor();
         c.insertHtml(QStringLiteral("<hr/>"));
     });
-    action("rvActionInsertHyperlink1", "Hypertext &Link...", [this, e] {
+    action("rvActionInsertHyperlink1", QT_TRANSLATE_NOOP("TRichEditSurface", "Hypertext &Link..."), [this, e] {
         bool ok = false;
         const QString target = QInputDialog::getText(this, QStringLiteral("Hyperlink"),
             QStringLiteral("Target:"), QLineEdit::Normal, e->textCursor().charFormat().anchorHref(), &ok);
@@ -581,7 +586,7 @@ void TRichEditSurface::buildActions() {
             c.mergeCharFormat(f);
         }
     });
-    action("rvActionInsertSymbol1", "&Symbol...", [this, e] {
+    action("rvActionInsertSymbol1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Symbol..."), [this, e] {
         bool ok = false;
         const QString code = QInputDialog::getText(this, QStringLiteral("Symbol"),
             QStringLiteral("Character code (hexadecimal):"), QLineEdit::Normal, {}, &ok);
@@ -591,22 +596,22 @@ void TRichEditSurface::buildActions() {
         }
     });
     // Table.
-    action("rvActionInsertTable1", "&Insert Table...", [this] { pmFakeDropDownPopup(); });
-    action("rvActionTableInsertColLeft1", "Insert Column &Left", [this] { InsertColumns(true); });
-    action("rvActionTableInsertColRight1", "Insert Column &Right", [this] { InsertColumns(false); });
-    action("rvActionTableInsertRowsAbove1", "Insert Row &Above", [this] { InsertRows(true); });
-    action("rvActionTableInsertRowsBelow1", "Insert Row &Below", [this] { InsertRows(false); });
-    action("rvActionTableDeleteRows1", "Delete R&ows", [this] { DeleteRows(); });
-    action("rvActionTableDeleteCols1", "Delete Col&umns", [this] { DeleteColumns(); });
-    action("rvActionTableDeleteTable1", "Delete &Table", [this] { DeleteTable(); });
-    action("rvActionTableSelectTable1", "&Table", [this, e] {
+    action("rvActionInsertTable1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Insert Table..."), [this] { pmFakeDropDownPopup(); });
+    action("rvActionTableInsertColLeft1", QT_TRANSLATE_NOOP("TRichEditSurface", "Insert Column &Left"), [this] { InsertColumns(true); });
+    action("rvActionTableInsertColRight1", QT_TRANSLATE_NOOP("TRichEditSurface", "Insert Column &Right"), [this] { InsertColumns(false); });
+    action("rvActionTableInsertRowsAbove1", QT_TRANSLATE_NOOP("TRichEditSurface", "Insert Row &Above"), [this] { InsertRows(true); });
+    action("rvActionTableInsertRowsBelow1", QT_TRANSLATE_NOOP("TRichEditSurface", "Insert Row &Below"), [this] { InsertRows(false); });
+    action("rvActionTableDeleteRows1", QT_TRANSLATE_NOOP("TRichEditSurface", "Delete R&ows"), [this] { DeleteRows(); });
+    action("rvActionTableDeleteCols1", QT_TRANSLATE_NOOP("TRichEditSurface", "Delete Col&umns"), [this] { DeleteColumns(); });
+    action("rvActionTableDeleteTable1", QT_TRANSLATE_NOOP("TRichEditSurface", "Delete &Table"), [this] { DeleteTable(); });
+    action("rvActionTableSelectTable1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Table"), [this, e] {
         if (QTextTable* t = currentTable()) {
             QTextCursor c = t->firstCursorPosition();
             c.setPosition(t->lastCursorPosition().position(), QTextCursor::KeepAnchor);
             e->setTextCursor(c);
         }
     });
-    action("rvActionTableSelectCols1", "&Columns", [this, e] {
+    action("rvActionTableSelectCols1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Columns"), [this, e] {
         if (QTextTable* t = currentTable()) {
             const int col = t->cellAt(e->textCursor()).column();
             QTextCursor c = t->cellAt(0, col).firstCursorPosition();
@@ -614,7 +619,7 @@ void TRichEditSurface::buildActions() {
             e->setTextCursor(c);
         }
     });
-    action("rvActionTableSelectRows1", "&Rows", [this, e] {
+    action("rvActionTableSelectRows1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Rows"), [this, e] {
         if (QTextTable* t = currentTable()) {
             const int row = t->cellAt(e->textCursor()).row();
             QTextCursor c = t->cellAt(row, 0).firstCursorPosition();
@@ -622,7 +627,7 @@ void TRichEditSurface::buildActions() {
             e->setTextCursor(c);
         }
     });
-    action("rvActionTableSelectCell1", "C&ell", [this, e] {
+    action("rvActionTableSelectCell1", QT_TRANSLATE_NOOP("TRichEditSurface", "C&ell"), [this, e] {
         if (QTextTable* t = currentTable()) {
             const QTextTableCell cell = t->cellAt(e->textCursor());
             QTextCursor c = cell.firstCursorPosition();
@@ -630,26 +635,26 @@ void TRichEditSurface::buildActions() {
             e->setTextCursor(c);
         }
     });
-    action("rvActionTableCellVAlignTop1", "&Top", [this] { AlignCells(CellAlign::Top); });
-    action("rvActionTableCellVAlignMiddle1", "&Middle", [this] { AlignCells(CellAlign::Middle); });
-    action("rvActionTableCellVAlignBottom1", "&Bottom", [this] { AlignCells(CellAlign::Bottom); });
-    action("rvActionTableCellVAlignDefault1", "&Default", [this] { AlignCells(CellAlign::Default); });
-    action("rvActionTableCellLeftBorder1", "&Left Border", [this] { SetCellBorders(Border::Left); });
-    action("rvActionTableCellTopBorder1", "&Top Border", [this] { SetCellBorders(Border::Top); });
-    action("rvActionTableCellRightBorder1", "&Right Border", [this] { SetCellBorders(Border::Right); });
-    action("rvActionTableCellBottomBorder1", "&Bottom Border", [this] { SetCellBorders(Border::Bottom); });
-    action("rvActionTableCellAllBorders1", "&All Borders", [this] { SetCellBorders(Border::All); });
-    action("rvActionTableCellNoBorders1", "&No Borders", [this] { SetCellBorders(Border::None); });
-    action("rvActionTableSplitCells1", "&Split Cells...", [this] { SplitCells(); });
-    action("rvActionTableMergeCells1", "&Merge Cells", [this] { MergeCells(); });
-    action("rvActionTableGrid1", "Show &Grid Lines", [this] {
+    action("rvActionTableCellVAlignTop1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Top"), [this] { AlignCells(CellAlign::Top); });
+    action("rvActionTableCellVAlignMiddle1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Middle"), [this] { AlignCells(CellAlign::Middle); });
+    action("rvActionTableCellVAlignBottom1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Bottom"), [this] { AlignCells(CellAlign::Bottom); });
+    action("rvActionTableCellVAlignDefault1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Default"), [this] { AlignCells(CellAlign::Default); });
+    action("rvActionTableCellLeftBorder1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Left Border"), [this] { SetCellBorders(Border::Left); });
+    action("rvActionTableCellTopBorder1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Top Border"), [this] { SetCellBorders(Border::Top); });
+    action("rvActionTableCellRightBorder1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Right Border"), [this] { SetCellBorders(Border::Right); });
+    action("rvActionTableCellBottomBorder1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Bottom Border"), [this] { SetCellBorders(Border::Bottom); });
+    action("rvActionTableCellAllBorders1", QT_TRANSLATE_NOOP("TRichEditSurface", "&All Borders"), [this] { SetCellBorders(Border::All); });
+    action("rvActionTableCellNoBorders1", QT_TRANSLATE_NOOP("TRichEditSurface", "&No Borders"), [this] { SetCellBorders(Border::None); });
+    action("rvActionTableSplitCells1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Split Cells..."), [this] { SplitCells(); });
+    action("rvActionTableMergeCells1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Merge Cells"), [this] { MergeCells(); });
+    action("rvActionTableGrid1", QT_TRANSLATE_NOOP("TRichEditSurface", "Show &Grid Lines"), [this] {
         if (QTextTable* t = currentTable()) {
             QTextTableFormat f = t->format();
             f.setBorder(f.border() > 0 ? 0 : 1);
             t->setFormat(f);
         }
     });
-    action("rvActionTableProperties1", "Table &Properties...", [this] {
+    action("rvActionTableProperties1", QT_TRANSLATE_NOOP("TRichEditSurface", "Table &Properties..."), [this] {
         if (QTextTable* t = currentTable()) {
             bool ok = false;
             const int padding = QInputDialog::getInt(this, QStringLiteral("Table Properties"),
@@ -661,7 +666,7 @@ void TRichEditSurface::buildActions() {
             }
         }
     });
-    action("rvActionShowSpecialCharacters1", "Nonprinting Characters", [e] {
+    action("rvActionShowSpecialCharacters1", QT_TRANSLATE_NOOP("TRichEditSurface", "Nonprinting Characters"), [e] {
         QTextOption o = e->document()->defaultTextOption();
         o.setFlags(o.flags() ^ (QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
         e->document()->setDefaultTextOption(o);
@@ -1070,11 +1075,31 @@ void TRichEditSurface::showThesaurus() {
         Beep();
         return;
     }
-    bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, QStringLiteral("Thesaurus"), word, items, 0, false, &ok);
-    if (ok) {
+    auto* box = new QInputDialog(this);
+    box->setObjectName(QStringLiteral("ThesaurusBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setLabelText(word);
+    box->setComboBoxItems(items);
+    box->setComboBoxEditable(false);
+    thesaurusBox_ = box;
+    retranslateThesaurus();
+    connect(box, &QInputDialog::textValueSelected, this, [c](const QString& chosen) mutable {
         c.insertText(chosen.section(QStringLiteral(" — "), 0, 0).section(u'(', 0, 0).trimmed());
+    });
+    box->open();
+}
+
+QInputDialog* TRichEditSurface::ThesaurusBox() const {
+    return thesaurusBox_;
+}
+
+void TRichEditSurface::retranslateThesaurus() {
+    if (!thesaurusBox_) {
+        return;
     }
+    thesaurusBox_->setWindowTitle(Tr(QT_TRANSLATE_NOOP("TRichEditSurface", "Thesaurus")));
+    thesaurusBox_->setOkButtonText(Tr(QT_TRANSLATE_NOOP("TRichEditSurface", "OK")));
+    thesaurusBox_->setCancelButtonText(Tr(QT_TRANSLATE_NOOP("TRichEditSurface", "Cancel")));
 }
 
 void TRichEditSurface::chooseColor(const char* what) {

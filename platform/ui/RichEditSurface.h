@@ -9,11 +9,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QColorDialog;
 class QComboBox;
 class QFontComboBox;
+class QInputDialog;
 class QMenu;
 class QPrinter;
 class QPushButton;
@@ -111,6 +114,8 @@ public:
     void rvActionOpen1OpenFile();
     // The spelling dialog while it is open.
     plat::TSpellDialog* SpellDialog() const;
+    // The thesaurus box while it is open.
+    QInputDialog* ThesaurusBox() const;
 
     // The colour drop-down of a colour action, after set-up.
     plat::TColorDropDown* ColorDropDown(const QString& actionName) const;
@@ -166,12 +171,14 @@ protected:
 
 private:
     void Beep();
-    QAction* action(const char* name, const QString& text, std::function<void()> run);
+    // The caption is the untranslated text the language switch looks up again.
+    QAction* action(const char* name, const char* caption, std::function<void()> run);
     void buildActions();
     void buildMenus();
     void buildToolBars();
     QTextTable* currentTable() const;
     void showThesaurus();
+    void retranslateThesaurus();
     void showSpellDialog();
     void chooseColor(const char* what);
     void dropColor(const char* actionName, const char* what);
@@ -185,8 +192,10 @@ private:
     QString language_;
     std::unique_ptr<class QTranslator> translator_;
     std::map<QString, plat::TColorDropDown*> colorDropDowns_;
+    std::vector<std::pair<QAction*, const char*>> actionCaptions_;
     plat::TTableSizeGrid* tableGrid_ = nullptr;
     QPointer<plat::TSpellDialog> spellDialog_;
+    QPointer<QInputDialog> thesaurusBox_;
     // Stops the font boxes feeding back while the current style is shown.
     bool updatingStyle_ = false;
 };

@@ -1,6 +1,8 @@
 #include "platform/ui/Ruler.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -71,6 +73,33 @@ TRuler::Marker TRuler::MarkerAt(const QPointF& pos, int* tab) const {
         }
     }
     return Marker::None;
+}
+
+QString TRuler::HintAt(const QPointF& pos) const {
+    switch (MarkerAt(pos)) {
+    case Marker::First: return tr("First Line Indent");
+    case Marker::Left: return tr("Left Indent");
+    case Marker::Right: return tr("Right Indent");
+    case Marker::Tab: return tr("Tab Stop");
+    case Marker::None: break;
+    }
+    return {};
+}
+
+bool TRuler::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // Looked up at the moment of asking, so the hint follows a language switch.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString hint = HintAt(help->pos());
+        if (hint.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), hint, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TRuler::mousePressEvent(QMouseEvent* event) {

@@ -30,8 +30,11 @@ public:
     qreal LeftX() const { return pageLeft() + left_; }
     qreal RightX() const { return pageRight() - right_; }
     qreal TabX(int i) const { return pageLeft() + tabs_.at(i); }
+    // The hint of the marker under a point, in the interface language; empty off the markers.
+    QString HintAt(const QPointF& pos) const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

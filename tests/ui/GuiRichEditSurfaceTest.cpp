@@ -19,11 +19,14 @@
 #include <QToolButton>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFontComboBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -166,6 +169,58 @@ TEST_F(GuiRichEditSurface, TheLanguageSwitchRenamesTheMenusAndFontActions) {
     EXPECT_EQ(titles(), english);
 }
 
+TEST_F(GuiRichEditSurface, TheLanguageSwitchRenamesTheActionsRulerAndThesaurus) {
+    const struct {
+        const char* Action;
+        const char* English;
+        const char* German;
+    } cases[] = {
+        { "rvActionNew1", "&New", "&Neu" },
+        { "rvActionPasteSpecial1", "Paste &Special...", "Inhalte ein&fügen..." },
+        { "rvActionLineSpacing1501", "1.5 Lines", "1,5 Zeilen" },
+        { "rvActionTableSelectTable1", "&Table", "&Tabelle" },
+        { "rvActionTableMergeCells1", "&Merge Cells", "Zellen &verbinden" },
+        { "rvActionShowSpecialCharacters1", "Nonprinting Characters", "Steuerzeichen" },
+    };
+    std::map<QString, QString> english;
+    for (const auto& [name, a] : s_.ActionList1) {
+        english[name] = a->text();
+    }
+    window_.show();
+    Type(s_, "happy");
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionThesaurus1")->trigger();
+    QInputDialog* box = s_.ThesaurusBox();
+    ASSERT_TRUE(box) << "mythes-en-us";
+    plat::TRuler& ruler = *s_.RVRuler1;
+    const QPointF left(ruler.LeftX(), ruler.height() - 2);
+    const QPointF first(ruler.FirstX(), 1);
+    const auto shown = [&] {
+        return QStringList { box->windowTitle(), ruler.HintAt(first), ruler.HintAt(left) };
+    };
+    EXPECT_EQ(shown(), QStringList({ "Thesaurus", "First Line Indent", "Left Indent" }));
+
+    s_.ApplyLanguage("Deutsch");
+    for (const auto& c : cases) {
+        EXPECT_EQ(s_.ActionList1.at(c.Action)->text(), c.German) << c.Action;
+    }
+    // An action whose caption the translation lacks would stay English.
+    for (const auto& [name, a] : s_.ActionList1) {
+        EXPECT_NE(a->text(), english[name]) << name.toStdString();
+    }
+    EXPECT_EQ(shown(), QStringList({ "Synonymwörterbuch", "Einzug erste Zeile", "Linker Einzug" }));
+
+    s_.ApplyLanguage("English (US)");
+    for (const auto& c : cases) {
+        EXPECT_EQ(s_.ActionList1.at(c.Action)->text(), c.English) << c.Action;
+    }
+    for (const auto& [name, a] : s_.ActionList1) {
+        EXPECT_EQ(a->text(), english[name]) << name.toStdString();
+    }
+    EXPECT_EQ(shown(), QStringList({ "Thesaurus", "First Line Indent", "Left Indent" }));
+    box->reject();
+}
+
 TEST_F(GuiRichEditSurface, SpellingMarksIgnoresAndLearnsWords) {
     ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
     Type(s_, "This sentense has a mistake, sentense again.");
@@ -201,6 +256,22 @@ TEST_F(GuiRichEditSurface, TheThesaurusKnowsHappy) {
         synonyms.append(m.Synonyms);
     }
     EXPECT_TRUE(synonyms.contains("glad")) << synonyms.join(",").toStdString();
+}
+
+TEST_F(GuiRichEditSurface, TheThesaurusBoxReplacesTheWordWithTheChosenSynonym) {
+    window_.show();
+    Type(s_, "happy");
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionThesaurus1")->trigger();
+    QInputDialog* box = s_.ThesaurusBox();
+    ASSERT_TRUE(box) << "mythes-en-us";
+    const QStringList items = box->comboBoxItems();
+    const auto glad = std::find_if(
+        items.begin(), items.end(), [](const QString& i) { return i.startsWith("glad "); });
+    ASSERT_NE(glad, items.end()) << items.join(",").toStdString();
+    box->setTextValue(*glad);
+    box->accept();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "glad");
 }
 
 TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
