@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 class TCmdPacket;
 class TChatHost;
+class TChatSender;
 class TClientConfig;
 class TfrmChat;
 class TMessengerTree;
@@ -92,7 +92,8 @@ private:
     TClientConfig* config_ = nullptr;
     TChatHost* host_ = nullptr;
     std::vector<TfrmChat*> Conversations_;
-    std::mutex sendMutex_;
+    // Carries the chat sends; declared after MsgClient so it stops before the connection goes.
+    std::unique_ptr<TChatSender> sender_;
     int sending_ = 0;
     // A sign-out inside the connect's event processing: the connect ends, then frees.
     bool abortConnect_ = false;

@@ -2,6 +2,7 @@
 
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcChatHost.h"
+#include "client/messaging/srcChatSender.h"
 #include "client/messaging/srcChatText.h"
 #include "client/shell/srcClientConfig.h"
 #include "foundation/CmdPacket.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <thread>
 
@@ -27,7 +27,8 @@ int TBuddyProc::MsgConnectTimeoutMs = 10000;
 TBuddyProc::TBuddyProc(TMyBuddyTree& contacts, TMessengerTree& users)
     : InItem(std::make_unique<TMsgQueueItem>())
     , contacts_(contacts)
-    , users_(users) { }
+    , users_(users)
+    , sender_(std::make_unique<TChatSender>()) { }
 
 TBuddyProc::~TBuddyProc() {
     DisconnectMessageServer();
@@ -143,47 +144,33 @@ bool TBuddyProc::KeepAliveMessageServer() {
 }
 
 int TBuddyProc::sendBounded(TCmdPacket& packet, bool contentFlag) {
-    // The send runs beside the GUI thread: a server that stops reading must not freeze
-    // the window. Sends stay in order through the mutex.
-    TSockClientListener* connection = MsgClient.get();
+    // The sender thread carries it: a server that stops reading must not freeze the window.
+    TChatSender::Job job;
+    job.connection = MsgClient.get();
+    job.packet = &packet;
+    job.contentFlag = contentFlag;
+    job.result = trSendError;
     ++sending_;
-    std::atomic<bool> done { false };
-    int result = trSendError;
-    std::mutex doneMutex;
-    std::condition_variable finished;
-    std::thread worker([this, connection, &packet, contentFlag, &done, &result, &doneMutex,
-                           &finished] {
-        {
-            std::lock_guard lock(sendMutex_);
-            result = connection->SendPacket(packet, contentFlag);
-        }
-        std::lock_guard lock(doneMutex);
-        done.store(true);
-        finished.notify_all();
-    });
+    sender_->Post(job);
     QElapsedTimer clock;
     clock.start();
     bool aborted = false;
     // A send to a reading server ends in microseconds; only a slow one pumps events.
-    {
-        std::unique_lock lock(doneMutex);
-        finished.wait_for(lock, std::chrono::milliseconds(5), [&] { return done.load(); });
-    }
-    if (!done.load()) {
+    if (!sender_->WaitDone(job, 5)) {
         plat::WaitPumping([&] {
-            if (!aborted && !done.load() && clock.elapsed() > MsgConnectTimeoutMs) {
+            const bool done = sender_->Done(job);
+            if (!aborted && !done && clock.elapsed() > MsgConnectTimeoutMs) {
                 aborted = true;
-                connection->Disconnect();
+                job.connection->Disconnect();
             }
-            return done.load();
+            return done;
         });
     }
-    worker.join();
     if (--sending_ == 0 && abortConnect_ && !Connecting) {
         abortConnect_ = false;
         MsgClient.reset();
     }
-    return aborted ? trTimeout : result;
+    return aborted ? trTimeout : job.result;
 }
 
 int TBuddyProc::SendChatPacket(TCmdPacket& packet) {

@@ -157,6 +157,17 @@ void Enter(TfrmChat* window, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QTest::keyClick(window->memoChat, Qt::Key_Return, modifiers);
 }
 
+// Bytes that do not compress fill the socket buffers quickly.
+std::string Incompressible(size_t size) {
+    std::string noise(size, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    return noise;
+}
+
 class NetChat : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -334,13 +345,7 @@ TEST_F(NetChat, ServerThatStopsReadingBoundsTheSend) {
     alice->buddies().ConnectMessageServer();
     ASSERT_TRUE(server_.WaitUser(Alice.no));
     server_.SetMode(peer::MessageServer::Mode::StopReading);
-    // Bytes that do not compress fill the socket buffers quickly.
-    std::string noise(1 << 20, '\0');
-    uint32_t x = 12345;
-    for (char& c : noise) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
+    const std::string noise = Incompressible(1 << 20);
     QElapsedTimer gap;
     gap.start();
     qint64 worst = 0;
@@ -361,6 +366,44 @@ TEST_F(NetChat, ServerThatStopsReadingBoundsTheSend) {
     EXPECT_NE(result, trOk);
     EXPECT_LT(last, 2000);
     EXPECT_LT(worst, 100);
+}
+
+TEST_F(NetChat, SignOutDuringABlockedSendEndsItAndTheNextConnectionSends) {
+    TBuddyProc::MsgConnectTimeoutMs = 5000;
+    auto alice = Make(Alice);
+    alice->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Alice.no));
+    server_.SetMode(peer::MessageServer::Mode::StopReading);
+    const std::string noise = Incompressible(1 << 20);
+    // Signs out once a send has been stuck for a while, so it lands inside a blocked one.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sendStarted = 0;
+    qint64 signedOutAt = -1;
+    QTimer signOut;
+    QObject::connect(&signOut, &QTimer::timeout, [&] {
+        if (signedOutAt < 0 && clock.elapsed() - sendStarted > 200) {
+            signedOutAt = clock.elapsed();
+            alice->buddies().DisconnectMessageServer();
+        }
+    });
+    signOut.start(10);
+    int result = trOk;
+    for (int i = 0; i < 64 && result == trOk && signedOutAt < 0; ++i) {
+        TCmdPacket packet(5, 1);
+        packet.GetParams().WriteLongString(noise);
+        sendStarted = clock.elapsed();
+        result = alice->buddies().SendChatPacket(packet);
+    }
+    signOut.stop();
+    ASSERT_GE(signedOutAt, 0);
+    EXPECT_LT(clock.elapsed() - signedOutAt, 1000);
+    EXPECT_EQ(alice->buddies().MsgClient, nullptr);
+
+    // The sends of the next connection still go out.
+    server_.SetMode(peer::MessageServer::Mode::Relay);
+    TCmdPacket packet(3, 22);
+    EXPECT_EQ(alice->buddies().SendChatPacket(packet), trOk);
 }
 
 TEST_F(NetChat, SignOutDuringTheConnectEndsItBeforeTheConnectionGoes) {
