@@ -22,3 +22,16 @@ fi
 # folder of our own keeps them quiet and out of the desktop session's folder. The caller
 # removes it when done.
 suite_runtime_dir=$(mktemp -d "${TMPDIR:-/tmp}/suite-runtime.XXXXXX")
+
+# Configures a RelWithDebInfo build in folder $1 and builds the targets after it, with the
+# runtime folder above for what the build runs; the runtime folder goes when it is done.
+suite_build_targets() {
+    local build=$1
+    shift
+    (
+        export XDG_RUNTIME_DIR=$suite_runtime_dir
+        trap 'rm -rf "$suite_runtime_dir"' EXIT
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}" >/dev/null
+        cmake --build "$build" -j "$(nproc)" --target "$@"
+    )
+}

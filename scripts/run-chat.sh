@@ -11,12 +11,7 @@ source "$root/scripts/build-env.sh"
 
 build=$(realpath -m "${QUOV_BUILD_DIR:-build}")
 echo "Building Quov and quov-peer in $build ..."
-(
-    export XDG_RUNTIME_DIR=$suite_runtime_dir
-    trap 'rm -rf "$suite_runtime_dir"' EXIT
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}" >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target Quov quov-peer
-)
+suite_build_targets "$build" Quov quov-peer
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
     echo "run-chat.sh needs a display for its two windows." >&2
     exit 1

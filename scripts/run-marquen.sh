@@ -9,12 +9,7 @@ source "$root/scripts/build-env.sh"
 
 build=$(realpath -m "${QUOV_BUILD_DIR:-build}")
 echo "Building Marquen in $build ..."
-(
-    export XDG_RUNTIME_DIR=$suite_runtime_dir
-    trap 'rm -rf "$suite_runtime_dir"' EXIT
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}" >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target Marquen
-)
+suite_build_targets "$build" Marquen
 
 if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
     runtime=/tmp/quov-runtime-$(id -u)
