@@ -1,7 +1,13 @@
 #include "client/detail/srcBoardImages.h"
 #include "client/detail/srcLogRowDraw.h"
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -86,6 +92,49 @@ TEST(LogRowDrawTest, BoardImagesKeepTheirNumbers) {
         }
         EXPECT_TRUE(painted) << index;
     }
+}
+
+// Rows painted on screen: the clip only where there are attachments, a selected row in the
+// highlight colours whatever the log's own.
+TEST(LogRowDrawTest, RowsArePaintedFromTheirHeaders) {
+    std::vector<TTaskLogHead> heads(2);
+    heads[0].Files.Add("a.txt", 1, 0);
+    heads[1].BgColor = 0x00FFFF;
+    QTreeWidget tree;
+    tree.setColumnCount(7);
+    tree.setRootIsDecorated(false);
+    tree.setItemDelegate(new TLogRowDelegate(
+        [&heads](const QModelIndex& index) { return &heads[static_cast<size_t>(index.row())]; }, &tree));
+    for (int i = 0; i < 2; ++i) {
+        tree.addTopLevelItem(new QTreeWidgetItem(QStringList { QString(), QString::number(i + 1), "t" }));
+    }
+    tree.resize(500, 120);
+    auto cell = [&tree](int row) {
+        QRect r = tree.visualItemRect(tree.topLevelItem(row));
+        r.setLeft(tree.header()->sectionViewportPosition(0));
+        r.setWidth(tree.header()->sectionSize(0));
+        // The inside of the cell: the style may draw a frame round the row.
+        return r.adjusted(1, 1, -1, -1);
+    };
+    auto colours = [](const QImage& image, const QRect& r) {
+        std::vector<QRgb> seen;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                if (std::find(seen.begin(), seen.end(), c) == seen.end()) {
+                    seen.push_back(c);
+                }
+            }
+        }
+        return seen;
+    };
+    QImage image = tree.viewport()->grab().toImage();
+    EXPECT_GT(colours(image, cell(0)).size(), 1u);
+    EXPECT_EQ(colours(image, cell(1)), std::vector<QRgb> { qRgb(255, 255, 0) });
+
+    tree.topLevelItem(1)->setSelected(true);
+    image = tree.viewport()->grab().toImage();
+    EXPECT_EQ(colours(image, cell(1)), std::vector<QRgb> { qRgb(10, 36, 106) });
 }
 
 } // namespace
