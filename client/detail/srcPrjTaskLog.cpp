@@ -191,6 +191,11 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
         lvLogs);
     lvLogs->setItemDelegate(rowDelegate);
     lvLogs->headerItem()->setIcon(0, rowDelegate->BoardImages().Icon(kBoardAttachment));
+    // Wide enough for a full date and a title; the cells clip what does not fit.
+    const int widths[] = { 24, 48, 320, 130, 48, 72, 90 };
+    for (int c = 0; c < 7; ++c) {
+        lvLogs->setColumnWidth(c, widths[c]);
+    }
     piReorderLogs = new QAction(QStringLiteral("Reorder Interaction Logs"), lvLogs);
 
     auto* preview = new QWidget(splitList);
