@@ -1,6 +1,8 @@
 #include "client/detail/srcPrjTaskLog.h"
 
+#include "client/detail/srcBoardImages.h"
 #include "client/detail/srcLogBodyLoader.h"
+#include "client/detail/srcLogRowDraw.h"
 #include "client/shell/srcBoundedExchange.h"
 #include "client/detail/srcDetailPageParts.h"
 #include "client/shell/srcClientConfig.h"
@@ -74,10 +76,6 @@ const char* const BodyName = "logs_body.dat";
 
 QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
-}
-
-QColor ColorOf(int32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
 bool Right(const TTaskBase& task, int right) {
@@ -182,8 +180,22 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     lvLogs->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvLogs->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvLogs->setUniformRowHeights(true);
-    lvLogs->setHeaderLabels({ QStringLiteral("@"), QStringLiteral("No"), QStringLiteral("Title"),
+    lvLogs->setHeaderLabels({ QString(), QStringLiteral("No"), QStringLiteral("Title"),
         QStringLiteral("Date"), QStringLiteral("View"), QStringLiteral("Size"), QStringLiteral("Author") });
+    auto* rowDelegate = new TLogRowDelegate(
+        [this](const QModelIndex& index) -> const TTaskLogHead* {
+            const QVariant slot = index.siblingAtColumn(0).data(kHeadRole);
+            const auto at = slot.isValid() ? static_cast<size_t>(slot.toInt()) : heads_.size();
+            return at < heads_.size() ? heads_[at].get() : nullptr;
+        },
+        lvLogs);
+    lvLogs->setItemDelegate(rowDelegate);
+    lvLogs->headerItem()->setIcon(0, rowDelegate->BoardImages().Icon(kBoardAttachment));
+    // Wide enough for a full date and a title; the cells clip what does not fit.
+    const int widths[] = { 24, 48, 320, 130, 48, 72, 90 };
+    for (int c = 0; c < 7; ++c) {
+        lvLogs->setColumnWidth(c, widths[c]);
+    }
     piReorderLogs = new QAction(QStringLiteral("Reorder Interaction Logs"), lvLogs);
 
     auto* preview = new QWidget(splitList);
@@ -501,35 +513,14 @@ void TTaskLogProcess::AddRow(const TTaskLogHead& head) {
 }
 
 void TTaskLogProcess::StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const {
-    item->setText(0, head.Files.Count() > 0 ? QStringLiteral("@") : QString());
+    // The cells' words; the row delegate draws marks, fonts and colours from the header.
     item->setText(1, QString::number(head.LogNo));
-    // Replies sit under their thread, two spaces a level.
-    const QString indent(head.ReplyLevel() * 2, QLatin1Char(' '));
-    item->setText(2, indent + (head.ReplyLevel() > 0 ? QStringLiteral("\u21b3 ") : QString()) + ansi(head.Title));
+    item->setText(2, ansi(head.Title));
     item->setText(3, QString::fromStdString(DetailDateText(head.Created)));
     item->setText(4, QString::number(head.ViewCount));
     item->setText(5, QString::fromStdString(FormatByteSize(head.TotalSize)));
     item->setText(6, ansi(head.AuthorID));
-    QFont font = lvLogs->font();
-    font.setBold(!head.Read);
-    font.setItalic(head.Manifest);
-    font.setUnderline(head.Manifest);
-    const QColor fore = ColorOf(head.FontColor);
-    QColor back = ColorOf(head.BgColor);
-    for (int c = 0; c < 7; ++c) {
-        item->setFont(c, font);
-        item->setForeground(c, fore);
-        item->setBackground(c, back);
-        if (c != 2) {
-            item->setTextAlignment(c, Qt::AlignCenter);
-        }
-    }
-    if (head.ReplyLevel() > 0) {
-        // Replies' marks are dimmed.
-        QColor dim = fore;
-        dim.setAlpha(170);
-        item->setForeground(0, dim);
-    }
+    lvLogs->viewport()->update();
 }
 
 std::vector<TTaskLogHead*> TTaskLogProcess::Rows() const {

@@ -429,3 +429,87 @@ TEST_F(NetTaskLog, TheTaskTreeWindowsLogSearchIsAppliedAndNotCached) {
     EXPECT_TRUE(logs_->btnSearchLog->isChecked());
     EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
 }
+
+TEST_F(NetTaskLog, ASilentListCanBeCancelledAndGivesThePanelsBack) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    peer_.SetReply(8, 6, peer::Script {});
+    const int worker = peer_.Connections();
+    nettest::CancelWhenAsked cancel(peer_, worker);
+    parts_.ClearJournal();
+    EXPECT_EQ(logs_->LoadPage(&task, 1, nullptr), 2);
+    EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 0);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Would you like to cancel?");
+    EXPECT_EQ(parts_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
+    EXPECT_FALSE(parts_.busy);
+    EXPECT_TRUE(peer_.WaitClosed(worker));
+    EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
+}
+
+TEST_F(NetTaskLog, AListCutOffMidFrameFailsWithItsBox) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    for (peer::Fault fault : { peer::Fault::CloseInHeader, peer::Fault::CloseInBody, peer::Fault::CorruptZlib }) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        peer_.SetResponder(8, 6, [fault](const peer::Packet& request) {
+            return peer::Script { peer::Step::Reply(
+                peer::ReplyTo(request, 1, peer::LogHeadRecord(peer::SampleLogsOf(peer::sample::LogsTaskNo)[0], true)),
+                fault) };
+        });
+        const size_t before = boxes_.Boxes().size();
+        EXPECT_EQ(logs_->LoadPage(&task, 1, nullptr), 1);
+        EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 0);
+        ASSERT_EQ(boxes_.Boxes().size(), before + 1);
+        EXPECT_EQ(boxes_.Boxes().back().text, "Get Project Lists Fail");
+        EXPECT_FALSE(parts_.busy);
+    }
+    EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
+}
+
+TEST_F(NetTaskLog, AFailedBodyFetchLeavesTheLogUnreadAndSaysSo) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    struct Case {
+        int8_t status;
+        const char* box;
+    };
+    for (const Case& c : { Case { -34, "Login Error" }, Case { -5, "Fail loading Container logs" } }) {
+        SCOPED_TRACE(c.status);
+        peer_.SetResponder(8, 7, [c](const peer::Packet& request) {
+            return peer::Script { peer::Step::Reply(peer::ReplyTo(request, c.status, std::string())) };
+        });
+        const size_t before = boxes_.Boxes().size();
+        // Rule 2 shows the first unread log, whose body has never been fetched.
+        ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+        ASSERT_EQ(logs_->CurrentLogNo(), 9);
+        ASSERT_EQ(boxes_.Boxes().size(), before + 1);
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        const TTaskLogHead* shown = logs_->Rows()[static_cast<size_t>(RowOf(9))];
+        EXPECT_FALSE(shown->Read);
+        EXPECT_EQ(shown->ViewCount, 1);
+        EXPECT_FALSE(fs::exists(LogFolder(9) + "logs_body.dat"));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return logs_->rvTaskLog->toPlainText().startsWith("Not found("); }, 5000))
+            << logs_->rvTaskLog->toPlainText().toStdString();
+        EXPECT_FALSE(parts_.busy);
+    }
+}
+
+TEST_F(NetTaskLog, APageLookupThatFailsFindsNoPage) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    struct Case {
+        int8_t status;
+        const char* box; // none for a log that is not there
+    };
+    for (const Case& c : { Case { -41, nullptr }, Case { -34, "Login Error" }, Case { -5, "Get Project Detail Fail" } }) {
+        SCOPED_TRACE(c.status);
+        peer_.SetResponder(8, 49, [c](const peer::Packet& request) {
+            return peer::Script { peer::Step::Reply(peer::ReplyTo(request, c.status, std::string())) };
+        });
+        const size_t before = boxes_.Boxes().size();
+        EXPECT_EQ(logs_->TaskLogPage(&task, 40), -1);
+        if (c.box == nullptr) {
+            EXPECT_EQ(boxes_.Boxes().size(), before);
+        } else {
+            ASSERT_EQ(boxes_.Boxes().size(), before + 1);
+            EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        }
+    }
+}

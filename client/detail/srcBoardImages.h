@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/ui/ImageList.h"
+
+// The detail window's board images (`ilBoard`) at their indices: 0 reply mark, 1 paper
+// clip, 18 manifest log. Other indices are kept empty so the numbering holds.
+constexpr int kBoardReply = 0;
+constexpr int kBoardAttachment = 1;
+constexpr int kBoardManifest = 18;
+plat::ImageList MakeBoardImageList();
