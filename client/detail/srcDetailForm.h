@@ -75,6 +75,7 @@ public:
     bool GotoTask(int32_t taskNo) override;
     void ReloadTasks() override;
     double TasksLoadedTime() const override;
+    TMessengerTree* UserTree() const override { return env_.Users; }
     void ActivateLogsTab() override;
     void SetLogJump(bool pending) override;
     bool GotoLog(int32_t logNo) override;

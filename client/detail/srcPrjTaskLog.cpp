@@ -963,7 +963,9 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     }
     lblTaskLogAuthor->setText(QStringLiteral("Author"));
     etTaskLogTitle->setText(ansi(head->Title));
-    lblCreator->setText(ansi(head->AuthorID));
+    const TLogAuthor author = LogAuthor(*head, window_.UserTree());
+    lblCreator->setText(ansi(author.Caption));
+    imgTaskLogUser->setPixmap(userImages_.Pixmap(author.Image));
     lblLogDate->setText(QStringLiteral("Created on the %1 - Updated on the %2")
                             .arg(QString::fromStdString(DetailDateText(head->Created)),
                                 QString::fromStdString(DetailDateText(head->Updated))));

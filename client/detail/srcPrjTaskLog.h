@@ -3,6 +3,7 @@
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcPrjTaskLogRules.h"
 #include "client/tasks/srcSearchOption.h"
+#include "client/tasks/srcUserIcons.h"
 #include "foundation/srcConfFile.h"
 #include "foundation/srcPrjDataPages.h"
 #include "foundation/Unit_Strm.h"
@@ -178,6 +179,8 @@ private:
     bool UserMayRead(const TTaskLogHead& head, const TTaskBase& task) const;
 
     TDetailWindowParts& window_;
+    // The people tree's pictures, for the author of the shown log.
+    const plat::ImageList userImages_ = MakeUserIconList();
     // The rows' headers, in list order; each item names its header by index.
     std::vector<std::unique_ptr<TTaskLogHead>> heads_;
     TStreamData listParams_;

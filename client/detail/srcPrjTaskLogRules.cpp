@@ -1,9 +1,11 @@
 #include "client/detail/srcPrjTaskLogRules.h"
 
 #include "client/tasks/srcSearchOption.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/TreeAdapter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -237,4 +239,22 @@ bool BodyFileCurrent(const std::string& path, TDateTime updated) {
     const int32_t age = GetFileAge(path);
     const auto dos = plat::DateTimeToDosDateTime(updated);
     return age != -1 && dos && static_cast<uint32_t>(age) == *dos;
+}
+
+TLogAuthor LogAuthor(TTaskLogHead& head, const TMessengerTree* users) {
+    if (users == nullptr) {
+        return { head.AuthorID, 6 };
+    }
+    const TMessengerUser* user
+        = head.AuthorIndex >= 0 ? users->GetUser(head.AuthorIndex) : nullptr;
+    const bool stale = head.AuthorIndex >= 0 && (!user || user->Number != head.AuthorNo);
+    if (head.AuthorIndex == -2 || stale) {
+        head.AuthorIndex = users->IndexOfUser(head.AuthorNo);
+        user = head.AuthorIndex >= 0 ? users->GetUser(head.AuthorIndex) : nullptr;
+    }
+    if (user == nullptr) {
+        return { head.AuthorID, 6 };
+    }
+    const int image = user->Node ? plat::TreeAdapter::image(*user->Node) : 6;
+    return { user->UserID + " (" + user->Name + ")", image };
 }

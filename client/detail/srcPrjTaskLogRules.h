@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class TMessengerTree;
 class TSearchLogOption;
 
 // The rows-per-page box: not a number gives the minimum, the rest is clamped.
@@ -90,3 +91,13 @@ int FindLogByRule(const std::vector<const TTaskLogHead*>& rows, int rule, const 
 // The cached body matches the log when its file time and the log's update time fall on the
 // same DOS date-time.
 bool BodyFileCurrent(const std::string& path, TDateTime updated);
+
+// The preview's author line and picture: the ID with the name from the people tree, or the ID
+// alone with picture 6 when the author is not in it. The head remembers where the author
+// stood; a remembered place that now holds someone else (the tree was reloaded) is looked up
+// again. Without a tree nothing is remembered.
+struct TLogAuthor {
+    std::string Caption;
+    int Image = 6;
+};
+TLogAuthor LogAuthor(TTaskLogHead& head, const TMessengerTree* users);

@@ -4,6 +4,7 @@
 #include <vector>
 
 class QWidget;
+class TMessengerTree;
 class TfrmCtrl;
 class TfrmProgress;
 class TPrjUsersList;
@@ -91,6 +92,8 @@ public:
     // The result byte of the page load.
     virtual uint8_t ReloadPage(TfrmProgress* progress) = 0;
     virtual void LoadHistory() = 0;
+    // The organisation's people, as the main window shows them; none without a session.
+    virtual TMessengerTree* UserTree() const { return nullptr; }
 
     // Worker step on the caller's connected worker: (8,11) with the container's entries;
     // true on status 1. Reports its own failures; neither connects nor disconnects.

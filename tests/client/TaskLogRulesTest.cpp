@@ -1,9 +1,13 @@
 #include "client/detail/srcPrjTaskLogRules.h"
 
 #include "client/tasks/srcSearchOption.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/Unit_FileDir.h"
+#include "platform/ui/TreeAdapter.h"
 #include "tests/peer/PeerCodec.h"
 #include "tests/support/TestSupport.h"
+
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -201,4 +205,42 @@ TEST(TaskLogRules, ABodyIsCurrentOnlyWhenItsDosTimeMatches) {
     ASSERT_TRUE(testsupport::WriteFileBytes(body, ""));
     ASSERT_TRUE(SetFileDateTime(body, updated));
     EXPECT_FALSE(BodyFileCurrent(body, updated));
+}
+
+// The preview's author line comes from the people tree, which may be reloaded under a log.
+TEST(GuiLogAuthor, TakesTheNameFromThePeopleTreeAndLooksAgainWhenItChanged) {
+    QTreeWidget view;
+    TMessengerTree users(view);
+    const auto addUser = [&users](int32_t no, const char* id, const char* name) {
+        auto group = std::make_unique<TMessengerGroup>();
+        group->Name = "Staff";
+        auto user = std::make_unique<TMessengerUser>();
+        user->Number = no;
+        user->UserID = id;
+        user->Name = name;
+        return users.AddUser(users.AddGroup(nullptr, std::move(group)), std::move(user));
+    };
+    QTreeWidgetItem* bobNode = addUser(2, "bob", "Bob Baker");
+    plat::TreeAdapter::setImages(*bobNode, 3, 3);
+
+    TTaskLogHead head;
+    head.AuthorNo = 2;
+    head.AuthorID = "bob";
+    const TLogAuthor noTree = LogAuthor(head, nullptr);
+    EXPECT_EQ(noTree.Caption, "bob");
+    EXPECT_EQ(noTree.Image, 6);
+    EXPECT_EQ(head.AuthorIndex, -2) << "nothing is remembered without a tree";
+
+    const TLogAuthor found = LogAuthor(head, &users);
+    EXPECT_EQ(found.Caption, "bob (Bob Baker)");
+    EXPECT_EQ(found.Image, 3);
+    EXPECT_EQ(head.AuthorIndex, 0);
+
+    // Reloaded: another user stands where bob stood, and bob has gone.
+    users.Clear();
+    addUser(3, "carol", "Carol Clark");
+    const TLogAuthor gone = LogAuthor(head, &users);
+    EXPECT_EQ(gone.Caption, "bob");
+    EXPECT_EQ(gone.Image, 6);
+    EXPECT_EQ(head.AuthorIndex, -1);
 }
