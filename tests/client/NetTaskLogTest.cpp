@@ -513,3 +513,13 @@ TEST_F(NetTaskLog, APageLookupThatFailsFindsNoPage) {
         }
     }
 }
+
+// The sample document the peer serves as one log's body: the rich-text body is read whole.
+TEST_F(NetTaskLog, ARichTextBodyShowsItsDocument) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    ASSERT_TRUE(logs_->SelectLogNo(peer::sample::RichLogNo));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] { return logs_->rvTaskLog->toPlainText().contains("A sample document"); }, 10000))
+        << logs_->rvTaskLog->toPlainText().toStdString();
+}

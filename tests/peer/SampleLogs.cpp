@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace peer {
 
@@ -114,6 +117,21 @@ std::string PlainBodyRecord(const std::string& text) {
     return w.Bytes();
 }
 
+// A rich-text body: the document's bytes deflated, as version 1.
+std::optional<std::string> SampleDocumentBodyRecord() {
+    std::ifstream file(QUOV_SAMPLE_DOCUMENT, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        return std::nullopt;
+    }
+    RecordWriter w;
+    w.Integer(1, "VER").Record(Deflate(bytes), "DATA");
+    return w.Bytes();
+}
+
 LogStore::LogStore() {
     for (const SampleLog& log : SampleLogsOf(sample::LogsTaskNo)) {
         std::string text = log.title + "\r\nWritten by " + log.author + ".\r\nThread of log #"
@@ -126,6 +144,9 @@ LogStore::LogStore() {
             }
         }
         bodies_[log.no] = PlainBodyRecord(text);
+    }
+    if (auto rich = SampleDocumentBodyRecord()) {
+        bodies_[sample::RichLogNo] = std::move(*rich);
     }
 }
 

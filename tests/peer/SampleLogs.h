@@ -21,6 +21,9 @@ constexpr int SampleManifestCount = 5;
 // The log whose body is about 10 MB of text, and the one with a plain-text body.
 constexpr int32_t LargeLogNo = 45;
 constexpr int32_t PlainLogNo = 44;
+// The log whose body is the sample document (styles, a table, a picture, a web link), when the
+// source tree's fixture is there.
+constexpr int32_t RichLogNo = 15;
 // Logs alice has not read.
 inline const std::set<int32_t> UnreadForAlice { 9, 14, 21, 30 };
 // The container's log date (14 digits) and each log's update date.
