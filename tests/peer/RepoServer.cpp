@@ -90,8 +90,19 @@ std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
             out.push_back(e.path());
         }
     }
-    std::sort(out.begin(), out.end());
-    return out;
+    // Siblings: their names decide, and comparing whole paths is slow for big folders.
+    std::vector<std::pair<std::string, size_t>> byName;
+    byName.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        byName.emplace_back(out[i].filename().native(), i);
+    }
+    std::sort(byName.begin(), byName.end());
+    std::vector<fs::path> sorted;
+    sorted.reserve(out.size());
+    for (const auto& entry : byName) {
+        sorted.push_back(std::move(out[entry.second]));
+    }
+    return sorted;
 }
 
 // The repository server's answers also carry the request's session back.
