@@ -106,6 +106,42 @@ bool StatOpenedFile(const std::string& path, struct stat& st) {
 
 } // namespace
 
+std::vector<TFolderFile> ListFolderFiles(const std::string& folder) {
+    std::vector<TFolderFile> files;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+    if (!dir) {
+        return files;
+    }
+    const int fd = dirfd(dir.get());
+    while (const dirent* e = readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat st { };
+        TFolderFile file;
+        if (fstatat(fd, e->d_name, &st, 0) == 0) {
+            if (S_ISDIR(st.st_mode)) {
+                continue;
+            }
+            if (const auto ft = plat::FileTimeFromTimespec(st.st_mtim)) {
+                file.HasTime = true;
+                file.WriteTime = *ft;
+            }
+            if (S_ISREG(st.st_mode) && faccessat(fd, e->d_name, R_OK, 0) == 0) {
+                file.Size = static_cast<int64_t>(st.st_size);
+            }
+        } else if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        file.Name = std::string(name);
+        files.push_back(std::move(file));
+    }
+    std::sort(files.begin(), files.end(),
+        [](const TFolderFile& a, const TFolderFile& b) { return a.Name < b.Name; });
+    return files;
+}
+
 uint32_t GetFileSize32(const std::string& path) {
     return static_cast<uint32_t>(std::max<int64_t>(GetFileSize64(path), 0));
 }

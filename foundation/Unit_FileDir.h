@@ -35,6 +35,19 @@ bool GetLastWriteFileTime(const std::string& path, TFileTime& fileTime);
 // Sets the UTC last-write time of a file that can be opened for reading and writing.
 bool SetLastWriteFileTime(const std::string& path, TFileTime fileTime);
 
+// One entry of a folder that is not a folder, as ListFolderFiles gives it.
+struct TFolderFile {
+    std::string Name;
+    // GetFileSize64's value: -1 unless a regular file that can be read.
+    int64_t Size = -1;
+    // GetLastWriteFileTime's: unset for a dangling link.
+    bool HasTime = false;
+    TFileTime WriteTime {};
+};
+// Every entry of the folder but its subfolders (links to folders included), hidden and
+// special files too, by name: one status read each, for folders of many thousand files.
+std::vector<TFolderFile> ListFolderFiles(const std::string& folder);
+
 // For each mask of the ";"-separated list in order ("*" and "?", letter case ignored,
 // "*.*" every file), appends the full paths of the matching files of the folder, by name.
 // Folders and hidden files are not listed. On the GUI thread the hourglass shows from the

@@ -3,6 +3,7 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
+#include "platform/core/NaturalCompare.h"
 #include "platform/ui/ImageList.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -119,13 +121,48 @@ std::string FileDetailLine(const TRepoFileRow& row) {
     return line;
 }
 
-int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
-    auto pa = a.Prefix.lock();
-    auto pb = b.Prefix.lock();
-    auto fa = a.File.lock();
-    auto fb = b.File.lock();
-    TRepoFileBase* ea = pa ? static_cast<TRepoFileBase*>(pa.get()) : fa.get();
-    TRepoFileBase* eb = pb ? static_cast<TRepoFileBase*>(pb.get()) : fb.get();
+namespace {
+
+// A row's entries locked once and its text key converted once: a sort of a hundred
+// thousand rows would otherwise do both in every comparison.
+struct TSortKey {
+    std::shared_ptr<TRepoFilePrefix> Prefix;
+    std::shared_ptr<TRepoFileInfo> File;
+    QString Text;
+};
+
+TSortKey MakeSortKey(const TRepoFileRow& row, int column) {
+    TSortKey key { row.Prefix.lock(), row.File.lock(), {} };
+    const TRepoFileBase* entry
+        = key.Prefix ? static_cast<TRepoFileBase*>(key.Prefix.get()) : key.File.get();
+    if (!entry) {
+        return key;
+    }
+    switch (column) {
+    case 1:
+        key.Text = plat::AnsiCodec::ToUnicode(entry->Name);
+        break;
+    case 3:
+        if (!key.Prefix) {
+            key.Text = plat::AnsiCodec::ToUnicode(upper(key.File->GetExtension()));
+        }
+        break;
+    case 5:
+        key.Text = plat::AnsiCodec::ToUnicode(entry->OwnerID);
+        break;
+    default:
+        break;
+    }
+    return key;
+}
+
+int CompareKeys(const TSortKey& a, const TSortKey& b, int column) {
+    TRepoFilePrefix* pa = a.Prefix.get();
+    TRepoFilePrefix* pb = b.Prefix.get();
+    TRepoFileInfo* fa = a.File.get();
+    TRepoFileInfo* fb = b.File.get();
+    TRepoFileBase* ea = pa ? static_cast<TRepoFileBase*>(pa) : fa;
+    TRepoFileBase* eb = pb ? static_cast<TRepoFileBase*>(pb) : fb;
     if (!ea || !eb) {
         return (ea ? 0 : 1) - (eb ? 0 : 1);
     }
@@ -142,24 +179,29 @@ int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
         }
         return fa->SyncStatus - fb->SyncStatus;
     case 1:
-        return CompareNatural(ea->Name, eb->Name);
+    case 5:
+        return plat::NaturalCompare(a.Text, b.Text);
     case 2:
         return sign(int64_t(pa ? -1 : fa->Size) - int64_t(pb ? -1 : fb->Size));
     case 3:
         if (pa || pb) {
             return (pa ? 0 : 1) - (pb ? 0 : 1);
         }
-        return CompareNatural(FileCellText(a, 3), FileCellText(b, 3));
+        return plat::NaturalCompare(a.Text, b.Text);
     case 4: {
         const TDateTime da = ea->GetFileDate();
         const TDateTime db = eb->GetFileDate();
         return da < db ? -1 : (da > db ? 1 : 0);
     }
-    case 5:
-        return CompareNatural(ea->OwnerID, eb->OwnerID);
     default:
         return 0;
     }
+}
+
+} // namespace
+
+int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
+    return CompareKeys(MakeSortKey(a, column), MakeSortKey(b, column), column);
 }
 
 void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
@@ -191,10 +233,23 @@ void TRepoFileListModel::SortRows(int column, bool ascending) {
     SortColumn = column;
     Ascending = ascending;
     beginResetModel();
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const auto& a, const auto& b) {
-        const int c = CompareFiles(a, b, column);
+    std::vector<TSortKey> keys;
+    keys.reserve(rows_.size());
+    for (const TRepoFileRow& row : rows_) {
+        keys.push_back(MakeSortKey(row, column));
+    }
+    std::vector<size_t> order(rows_.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = CompareKeys(keys[a], keys[b], column);
         return ascending ? c < 0 : c > 0;
     });
+    std::vector<TRepoFileRow> sorted;
+    sorted.reserve(rows_.size());
+    for (size_t i : order) {
+        sorted.push_back(std::move(rows_[i]));
+    }
+    rows_ = std::move(sorted);
     reindex();
     endResetModel();
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,17 +41,24 @@ std::optional<std::string> ResolveExisting(const std::string& path) {
 } // namespace
 
 std::string RepoLowerCase(std::string_view name) {
+    const auto asciiLower = [](std::string_view text) {
+        std::string lower(text);
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return lower;
+    };
+    // ASCII names, nearly all of them, need no codec: only A-Z change.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return asciiLower(name);
+    }
     const QString folded = plat::AnsiCodec::ToUnicode(name).toLower();
     if (auto bytes = plat::AnsiCodec::FromUnicode(folded); bytes && bytes->size() == name.size()) {
         return *bytes;
     }
-    std::string ascii(name);
-    for (char& c : ascii) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return ascii;
+    return asciiLower(name);
 }
 
 bool SameRepoName(std::string_view a, std::string_view b) {

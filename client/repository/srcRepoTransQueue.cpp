@@ -9,8 +9,9 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -78,23 +79,19 @@ bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& names
         return false;
     }
     dir.CopyPrefixesFromTwin();
-    const auto entries = QDir(QString::fromStdString(*folder))
-                             .entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QFileInfo& info : entries) {
-        const auto name = LocalNameToRepo(info.fileName().toStdString());
+    for (const TFolderFile& entry : ListFolderFiles(*folder)) {
+        const auto name = LocalNameToRepo(QFile::decodeName(entry.Name.c_str()).toStdString());
         // Leftovers of an interrupted download stay out: an upload would send them.
         if (!name || IsRepoStateFileName(*name) || IsRepoTempFileName(*name)) {
             continue;
         }
-        const std::string path = info.filePath().toStdString();
         auto file = std::make_unique<TRepoFileInfo>();
         file->Name = *name;
-        TFileTime time;
-        if (GetLastWriteFileTime(path, time)) {
-            file->FileTimeLow = time.low;
-            file->FileTimeHigh = time.high;
+        if (entry.HasTime) {
+            file->FileTimeLow = entry.WriteTime.low;
+            file->FileTimeHigh = entry.WriteTime.high;
         }
-        file->Size = static_cast<int32_t>(GetFileSize32(path));
+        file->Size = static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(entry.Size, 0)));
         list.AddFile(std::move(file));
     }
     return true;

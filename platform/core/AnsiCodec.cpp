@@ -110,6 +110,9 @@ std::optional<std::string> AnsiCodec::FromUnicode(const QString& text) {
     if (text.isEmpty()) {
         return std::string();
     }
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return text.toStdString(); // ASCII is the same in every ANSI code page
+    }
     if (!QStringView(text).isValidUtf16()) {
         return std::nullopt; // toUtf8 would turn a lone surrogate into '?'
     }

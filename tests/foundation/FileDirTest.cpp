@@ -169,6 +169,29 @@ TEST_F(FileDirTest, FileSizes) {
     EXPECT_EQ(GetFileSize64(tmp.path()), -1);
 }
 
+// One status read per entry must still give what the per-path helpers give.
+TEST_F(FileDirTest, ListFolderFilesAgreesWithThePathHelpers) {
+    Make({ "f/b.txt", "f/.hidden", "f/sub/inner.txt" });
+    ASSERT_EQ(symlink(P("f/sub").c_str(), P("f/dirlink").c_str()), 0);
+    ASSERT_EQ(symlink(P("f/b.txt").c_str(), P("f/a-link").c_str()), 0);
+    ASSERT_EQ(symlink(P("f/gone").c_str(), P("f/dangling").c_str()), 0);
+    const auto files = ListFolderFiles(P("f"));
+    std::vector<std::string> names;
+    for (const TFolderFile& file : files) {
+        names.push_back(file.Name);
+        const std::string path = P("f") + "/" + file.Name;
+        EXPECT_EQ(file.Size, GetFileSize64(path)) << file.Name;
+        TFileTime time {};
+        EXPECT_EQ(file.HasTime, GetLastWriteFileTime(path, time)) << file.Name;
+        if (file.HasTime) {
+            EXPECT_EQ(file.WriteTime.low, time.low) << file.Name;
+            EXPECT_EQ(file.WriteTime.high, time.high) << file.Name;
+        }
+    }
+    EXPECT_EQ(names, (std::vector<std::string> { ".hidden", "a-link", "b.txt", "dangling" }));
+    EXPECT_TRUE(ListFolderFiles(P("missing")).empty());
+}
+
 TEST_F(FileDirTest, FileTimesUnderDaylightSaving) {
     ScopedEnv tz("TZ", "Europe/Berlin");
     Make({ "f" });

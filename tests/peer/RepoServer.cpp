@@ -72,13 +72,20 @@ bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
 }
 
 // The last-write time of a file as a FILETIME (100 ns steps since 1601, UTC).
-uint64_t fileTimeOf(const fs::path& path) {
+struct FileStat {
+    uint64_t time = 0;
+    int64_t size = -1;
+};
+
+// Both from one status read: listings of big folders do this per file.
+FileStat fileStatOf(const fs::path& path) {
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0) {
-        return 0;
+        return {};
     }
-    return (uint64_t(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL
-        + uint64_t(st.st_mtim.tv_nsec) / 100;
+    return { (uint64_t(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL
+            + uint64_t(st.st_mtim.tv_nsec) / 100,
+        S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1 };
 }
 
 std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
@@ -90,8 +97,19 @@ std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
             out.push_back(e.path());
         }
     }
-    std::sort(out.begin(), out.end());
-    return out;
+    // Siblings: their names decide, and comparing whole paths is slow for big folders.
+    std::vector<std::pair<std::string, size_t>> byName;
+    byName.reserve(out.size());
+    for (size_t i = 0; i < out.size(); ++i) {
+        byName.emplace_back(out[i].filename().native(), i);
+    }
+    std::sort(byName.begin(), byName.end());
+    std::vector<fs::path> sorted;
+    sorted.reserve(out.size());
+    for (const auto& entry : byName) {
+        sorted.push_back(std::move(out[entry.second]));
+    }
+    return sorted;
 }
 
 // The repository server's answers also carry the request's session back.
@@ -455,8 +473,8 @@ std::optional<std::string> RepoServer::files(
     for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
         const std::string name = file.filename().string();
         const auto owner = meta_.fileOwners.find(path + "/" + name);
-        std::error_code ec;
-        add(name, fileTimeOf(file), static_cast<int64_t>(fs::file_size(file, ec)),
+        const FileStat st = fileStatOf(file);
+        add(name, st.time, st.size,
             owner == meta_.fileOwners.end() ? 7 : owner->second.first,
             owner == meta_.fileOwners.end() ? "alice" : owner->second.second);
     }
