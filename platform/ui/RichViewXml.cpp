@@ -15,10 +15,15 @@ constexpr char kRoot[] = "rvxml";
 // Bodies are refused past this: a file from outside must not exhaust memory.
 constexpr qsizetype kMaxBody = qsizetype(512) << 20;
 
-// Only ASCII goes into the file, so its declared code page holds whatever it says.
+// Only ASCII goes into the file, so its declared code page holds whatever it says. Control
+// characters XML cannot hold, not even as references, are left out of the listed names: the
+// document record keeps them whole.
 QByteArray Escaped(const std::string& text) {
     QByteArray out;
     for (unsigned char c : text) {
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            continue;
+        }
         if (c == '&') {
             out += "&amp;";
         } else if (c == '<') {
