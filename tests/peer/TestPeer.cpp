@@ -212,6 +212,7 @@ void TestPeer::closeConn(Conn& conn) {
 
 void TestPeer::readFrom(Conn& conn) {
     char buf[65536];
+    bool ended = false;
     for (;;) {
         const ssize_t n = ::recv(conn.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
@@ -224,8 +225,9 @@ void TestPeer::readFrom(Conn& conn) {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
             break;
         }
-        closeConn(conn);
-        return;
+        // The end of the stream: what came before it is still read, as a server would.
+        ended = true;
+        break;
     }
     while (conn.in.size() >= HeaderSize) {
         const FrameHeader h = *DecodeHeader(conn.in);
@@ -235,7 +237,7 @@ void TestPeer::readFrom(Conn& conn) {
             return;
         }
         if (conn.in.size() - HeaderSize < static_cast<size_t>(h.length)) {
-            return;
+            break;
         }
         Received r;
         r.content = h.content;
@@ -261,6 +263,9 @@ void TestPeer::readFrom(Conn& conn) {
         }
         conn.journal.push_back(std::move(r));
         changed_.notify_all();
+    }
+    if (ended) {
+        closeConn(conn);
     }
 }
 
