@@ -41,8 +41,8 @@ std::string BobsPermits() {
 Link WatchedLink() {
     Link link { 31, 4, 1, 2, 1, "Design", true, true };
     link.changes = {
-        { 1, 3, "Spec", "0|2|3|", "20261214090000" },
-        { 1, 4, "Spec draft", "0|2|3|4|", "20261214091000" },
+        { 1, 3, "Sketch", "0|2|3|", "20261214090000" },
+        { 1, 4, "Sketch draft", "0|2|3|4|", "20261214091000" },
         { 1, 5, "Budget", "0|2|5|", "20261214092000" },
         { 1, 6, "Team", "0|2|6|", "20261214093000" },
     };
@@ -83,9 +83,9 @@ TEST(ChangeCheckReply, KeepsTheChangesTheUserMayRead) {
         std::vector<std::string> seen;
     };
     const Case cases[] = {
-        { "administrator", { 7, true, {} }, { "Spec", "Spec draft", "Budget", "Team" } },
-        { "bob in his group", { BobNo, false, { DevGroup } }, { "Spec", "Spec draft", "Team" } },
-        { "bob outside it", { BobNo, false, {} }, { "Spec", "Spec draft" } },
+        { "administrator", { 7, true, {} }, { "Sketch", "Sketch draft", "Budget", "Team" } },
+        { "bob in his group", { BobNo, false, { DevGroup } }, { "Sketch", "Sketch draft", "Team" } },
+        { "bob outside it", { BobNo, false, {} }, { "Sketch", "Sketch draft" } },
         { "somebody else", { 42, false, {} }, {} },
     };
     Push push;
@@ -113,7 +113,7 @@ TEST(ChangeCheckReply, ForgedCountsStopAtTheEndOfTheirRecord) {
         { "PRJ_CNT", Sub(Int(forged, "PRJ_CNT"), "PERMIT") },
         { "USER_CNT",
             Sub(Int(1, "PRJ_CNT") + Sub(Int(1, "PRJNO") + Int(forged, "USER_CNT")), "PERMIT") },
-        { "MY_TASKS", Sub(Int(forged, "CNT") + ContainerBytes({ 1, 3, "Spec" }), "MY_TASKS") },
+        { "MY_TASKS", Sub(Int(forged, "CNT") + ContainerBytes({ 1, 3, "Sketch" }), "MY_TASKS") },
         { "MY_ORDER", Sub(Int(forged, "CNT") + Int(1) + Int(3) + Int(1), "MY_ORDER") },
     };
     for (const Case& c : cases) {

@@ -21,8 +21,8 @@ TStreamData& Over(TStreamData& data, const std::string& bytes) {
 // Link 31 of group 4, container 340 of project 15 under main project 12, watched with its
 // sub-containers.
 std::string LinkBytes(const std::string& filterPart) {
-    return I32(31) + I32(4) + I32(12) + I32(15) + I32(340) + U8(1) + LStr("Spec")
-        + LStr("Apollo\\Spec\\") + LStr("300|340|") + Bool(true) + Bool(true) + filterPart;
+    return I32(31) + I32(4) + I32(12) + I32(15) + I32(340) + U8(1) + LStr("Sketch")
+        + LStr("Apollo\\Sketch\\") + LStr("300|340|") + Bool(true) + Bool(true) + filterPart;
 }
 
 TFavouriteLink SampleLink() {
@@ -33,8 +33,8 @@ TFavouriteLink SampleLink() {
     link.PrjNo = 15;
     link.TaskNo = 340;
     link.Kind = fkContainer;
-    link.Name = "Spec";
-    link.Hierarchy = "Apollo\\Spec\\";
+    link.Name = "Sketch";
+    link.Hierarchy = "Apollo\\Sketch\\";
     link.NoPath = "300|340|";
     link.NoticeChanges = true;
     link.NoticeSubChanges = true;
@@ -107,7 +107,7 @@ TEST(FavouriteLinkRecord, AddressFollowsTheKind) {
     };
     const Case cases[] = {
         { fkNone, 340, "Apollo\\", "" },
-        { fkContainer, 340, "Apollo\\Spec\\", "wqn:\\12.340" },
+        { fkContainer, 340, "Apollo\\Sketch\\", "wqn:\\12.340" },
         { fkRepository, 0, "Scans\\Old 1%\\", "wqr:\\12.P15\\Scans\\Old%201%25\\" },
     };
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST(FavouriteLinkRecord, AddressFollowsTheKind) {
 TEST(FavouriteRecords, GroupAndChangeReadTheirFieldsInOrder) {
     TStreamData data;
     Over(data,
-        I32(4) + Str("Team links") + I32(15) + I32(340) + Str("Spec") + LStr("Apollo\\Spec\\")
+        I32(4) + Str("Team links") + I32(15) + I32(340) + Str("Sketch") + LStr("Apollo\\Sketch\\")
             + LStr("300|340") + DateTime("20261214093000") + I32(7) + Bool(true) + I32(99));
     TFavouriteGroup group;
     ReadFavouriteGroup(group, data);
@@ -134,8 +134,8 @@ TEST(FavouriteRecords, GroupAndChangeReadTheirFieldsInOrder) {
     ReadChangeEntry(change, data);
     EXPECT_EQ(change.PrjNo, 15);
     EXPECT_EQ(change.TaskNo, 340);
-    EXPECT_EQ(change.TaskName, "Spec");
-    EXPECT_EQ(change.Hierarchy, "Apollo\\Spec\\");
+    EXPECT_EQ(change.TaskName, "Sketch");
+    EXPECT_EQ(change.Hierarchy, "Apollo\\Sketch\\");
     EXPECT_EQ(change.NoPath, "300|340");
     EXPECT_EQ(change.ChangeTime, *plat::ParseDateText("20261214093000"));
     EXPECT_EQ(change.OwnerNo, 7);
@@ -144,11 +144,11 @@ TEST(FavouriteRecords, GroupAndChangeReadTheirFieldsInOrder) {
 }
 
 TEST(TaskAddrInfoRecord, WritesAndReadsItsFourFields) {
-    const std::string bytes = I32(340) + Str("Spec") + LStr("Apollo\\Spec\\") + LStr("300|340|");
+    const std::string bytes = I32(340) + Str("Sketch") + LStr("Apollo\\Sketch\\") + LStr("300|340|");
     TTaskAddrInfo info;
     info.TaskNo = 340;
-    info.TaskName = "Spec";
-    info.NamePath = "Apollo\\Spec\\";
+    info.TaskName = "Sketch";
+    info.NamePath = "Apollo\\Sketch\\";
     info.NoPath = "300|340|";
     TStreamData data;
     info.WriteToStream(data);
@@ -157,7 +157,7 @@ TEST(TaskAddrInfoRecord, WritesAndReadsItsFourFields) {
     TTaskAddrInfo back;
     back.ReadFromStream(Over(data, bytes));
     EXPECT_EQ(back.TaskNo, 340);
-    EXPECT_EQ(back.TaskName, "Spec");
-    EXPECT_EQ(back.NamePath, "Apollo\\Spec\\");
+    EXPECT_EQ(back.TaskName, "Sketch");
+    EXPECT_EQ(back.NamePath, "Apollo\\Sketch\\");
     EXPECT_EQ(back.NoPath, "300|340|");
 }

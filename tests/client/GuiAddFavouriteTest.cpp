@@ -20,8 +20,8 @@ TFavouriteLink ContainerLink(bool notice, bool noticeSub) {
     link.PrjNo = 1;
     link.TaskNo = 3;
     link.Kind = fkContainer;
-    link.Name = "Spec";
-    link.Hierarchy = "Apollo\\Spec\\";
+    link.Name = "Sketch";
+    link.Hierarchy = "Apollo\\Sketch\\";
     link.NoPath = "0|3|";
     link.NoticeChanges = notice;
     link.NoticeSubChanges = noticeSub;
@@ -100,8 +100,8 @@ TEST(AddFavourite, AnEmptyNameIsRefusedAndTheDialogStays) {
 }
 
 TEST(AddFavourite, ADropMakesTheLinkOfItsSource) {
-    TFavouriteDropSource container { TFavouriteDropSource::ContainerTree, 1, 2, 5, "Spec",
-        "Apollo\\Design\\Spec", "0|4|5", {}, {}, {} };
+    TFavouriteDropSource container { TFavouriteDropSource::ContainerTree, 1, 2, 5, "Sketch",
+        "Apollo\\Design\\Sketch", "0|4|5", {}, {}, {} };
     TFavouriteDropSource directory { TFavouriteDropSource::DirectoryTree, 1, 2, 0, {}, {}, {},
         "Scans", "wqr:\\1.P2\\Apollo\\Docs\\My%20Scans", "wqr:\\1.P2\\Apollo\\" };
     struct Case {
@@ -120,7 +120,7 @@ TEST(AddFavourite, ADropMakesTheLinkOfItsSource) {
     rootEnded.DirAddress += "\\";
     for (const Case& c : {
              Case {
-                 "container", container, fkContainer, "Spec", "Apollo\\Design\\Spec\\", "0|4|5|" },
+                 "container", container, fkContainer, "Sketch", "Apollo\\Design\\Sketch\\", "0|4|5|" },
              Case { "directory", directory, fkRepository, "Scans", "Docs\\My Scans\\", "" },
              Case { "directory ending in \\", rootEnded, fkRepository, "Scans", "Docs\\My Scans\\",
                  "" },
@@ -144,11 +144,11 @@ TEST(AddFavourite, ADropMakesTheLinkOfItsSource) {
 TEST(AddFavourite, TheLinkHintListsItsFilters) {
     TFavouriteLink link = ContainerLink(true, true);
     EXPECT_EQ(LinkHintText(link),
-        "Name : Spec\r\nAddress : " + link.GetAddress()
-            + "\r\nHierarchy : Apollo\\Spec\\\r\nFilter : +bob\r\n         -carol\r\n\r\n(Double "
+        "Name : Sketch\r\nAddress : " + link.GetAddress()
+            + "\r\nHierarchy : Apollo\\Sketch\\\r\nFilter : +bob\r\n         -carol\r\n\r\n(Double "
               "Click to Open)");
     link.Filters.clear();
     EXPECT_EQ(LinkHintText(link),
-        "Name : Spec\r\nAddress : " + link.GetAddress()
-            + "\r\nHierarchy : Apollo\\Spec\\\r\n\r\n(Double Click to Open)");
+        "Name : Sketch\r\nAddress : " + link.GetAddress()
+            + "\r\nHierarchy : Apollo\\Sketch\\\r\n\r\n(Double Click to Open)");
 }

@@ -100,14 +100,14 @@ TEST_F(Favourites, TheAnswerBuildsTheTreeInItsOrder) {
     Push push;
     push.pub = SetBytes({ { 1, "Shared" } }, { { 11, 1, 1, 0, 2, "Scans" } });
     push.my = SetBytes({ { 5, "Zeta" }, { 4, "Group 10" }, { 6, "Group 9" } },
-        { Watched(3, "Spec", { At(3, "Spec", "20261214100000"), At(3, "Spec", "20261214090000") }),
+        { Watched(3, "Sketch", { At(3, "Sketch", "20261214100000"), At(3, "Sketch", "20261214090000") }),
             { 40, 4, 1, 8, 1, "Link 10" }, { 41, 4, 1, 9, 1, "Link 9" },
             { 42, 99, 1, 10, 1, "Orphan" } });
     Answer(push);
     EXPECT_EQ(Outline(),
         (std::vector<std::string> { "Public Project Favourites", "  Shared", "    Scans",
             "My Project Favourites", "  Group 9", "  Group 10", "    Link 9", "    Link 10",
-            "    Spec", "      [Mon 09:00] Spec", "      [Mon 10:00] Spec", "  Zeta", "Orphan" }));
+            "    Sketch", "      [Mon 09:00] Sketch", "      [Mon 10:00] Sketch", "  Zeta", "Orphan" }));
     EXPECT_TRUE(tree.topLevelItem(1)->child(1)->isExpanded());
     EXPECT_EQ(Proc().GetLinkedProjectNumbers(), "1");
 }
@@ -123,7 +123,7 @@ TEST_F(Favourites, ChangesAfterTheLastAnswerAreNew) {
     Answer(first);
     Push second;
     second.my = SetBytes({ { 4, "Mine" } },
-        { Watched(3, "Spec",
+        { Watched(3, "Sketch",
             { At(3, "Before", "20261214090000"), At(3, "Equal", "20261214100000"),
                 At(4, "Later", "20261214100001") }) });
     Answer(second);
@@ -166,7 +166,7 @@ TEST_F(Favourites, AlertsTellOfNewChanges) {
         config.FavouriteAlert = c.alertOption;
         Push push;
         push.res = c.asked;
-        push.my = SetBytes({ { 4, "Mine" } }, { Watched(3, "Spec", c.changes) });
+        push.my = SetBytes({ { 4, "Mine" } }, { Watched(3, "Sketch", c.changes) });
         push.myTasks = c.containers;
         Answer(push);
         std::vector<std::string> shown;
@@ -184,15 +184,15 @@ TEST_F(Favourites, ClickingAnAlertOpensWhatChanged) {
     window.views[0]->tasksLoaded = *plat::ParseDateText("20261214093000");
     Push push;
     push.my
-        = SetBytes({ { 4, "Mine" } }, { Watched(3, "Spec", { At(3, "Spec", "20261214090000") }) });
+        = SetBytes({ { 4, "Mine" } }, { Watched(3, "Sketch", { At(3, "Sketch", "20261214090000") }) });
     push.myTasks = { { 1, 4, "Fresh", 1, false, "20261214100000" } };
     Answer(push);
     ASSERT_EQ(window.alerts.size(), 2u);
-    EXPECT_EQ(tree.currentItem()->text(0), "[Mon 09:00] Spec");
+    EXPECT_EQ(tree.currentItem()->text(0), "[Mon 09:00] Sketch");
     // A later answer rebuilt the tree: the click finds the change again.
     Answer(push);
     window.alerts[0].click(nullptr);
-    EXPECT_EQ(tree.currentItem()->text(0), "[Mon 09:00] Spec");
+    EXPECT_EQ(tree.currentItem()->text(0), "[Mon 09:00] Sketch");
     EXPECT_EQ(window.views[0]->calls, (std::vector<std::string> { "goto 3", "logs tab" }))
         << "loaded after the change: no reload";
 
@@ -224,7 +224,7 @@ TEST_F(Favourites, OpeningANodeFollowsItsKind) {
     Push push;
     push.my = SetBytes({ { 4, "Mine" } },
         { { 40, 4, 1, 0, 2, "Scans" }, { 41, 4, 1, 0, 0, "Nothing" },
-            Watched(3, "Spec", { At(3, "Spec", "20261214090000") }) });
+            Watched(3, "Sketch", { At(3, "Sketch", "20261214090000") }) });
     Answer(push);
     QTreeWidgetItem* group = tree.topLevelItem(0)->child(0);
     ASSERT_EQ(group->childCount(), 3);
@@ -233,7 +233,7 @@ TEST_F(Favourites, OpeningANodeFollowsItsKind) {
         Proc().OpenNode(static_cast<TFavouriteItem*>(group->child(link)), newWindow);
         return window.calls;
     };
-    // In name order: "Nothing" (kind 0), "Scans" (a directory), "Spec" (a container).
+    // In name order: "Nothing" (kind 0), "Scans" (a directory), "Sketch" (a container).
     EXPECT_EQ(open(0, false), std::vector<std::string> { "address " })
         << "kind 0: the empty address";
     EXPECT_EQ(
@@ -264,15 +264,15 @@ TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {
     history.addTopLevelItem(new QTreeWidgetItem(QStringList { "older" }));
     Push push;
     push.my = SetBytes({ { 4, "Mine" } },
-        { Watched(3, "Spec",
-            { At(3, "Spec", "20261214090000"), At(4, "Sub", "20261214091000"),
-                At(3, "Spec", "20261214092000") }) });
-    push.myTasks = { { 1, 3, "Spec", 1 } };
+        { Watched(3, "Sketch",
+            { At(3, "Sketch", "20261214090000"), At(4, "Sub", "20261214091000"),
+                At(3, "Sketch", "20261214092000") }) });
+    push.myTasks = { { 1, 3, "Sketch", 1 } };
     Answer(push);
     Proc().MarkContainerChangesRead(1, 3);
     EXPECT_EQ(Outline(),
         (std::vector<std::string> {
-            "My Project Favourites", "  Mine", "    Spec", "      [Mon 09:10] Sub" }));
+            "My Project Favourites", "  Mine", "    Sketch", "      [Mon 09:10] Sub" }));
     ASSERT_EQ(history.topLevelItemCount(), 3);
     EXPECT_EQ(history.topLevelItem(0)->text(1), "Mon 09:20");
     EXPECT_EQ(history.topLevelItem(1)->text(1), "Mon 09:00");
@@ -281,7 +281,7 @@ TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {
     EXPECT_EQ(static_cast<TMyContainerItem*>(myTasks.topLevelItem(0))->State(), 1);
     // The info tip is the hint, as plain text.
     EXPECT_EQ(history.topLevelItem(0)->toolTip(0),
-        Qt::convertFromPlainText("Name : Spec\r\nHierarchy : Apollo\\Spec\\\r\nChanged : "
+        Qt::convertFromPlainText("Name : Sketch\r\nHierarchy : Apollo\\Sketch\\\r\nChanged : "
                                  "14/Dec/26 09:20:00\r\n\r\n(Double Click to Open)",
             Qt::WhiteSpacePre));
 
@@ -341,7 +341,7 @@ TEST_F(Favourites, ADamagedAnswerIsReplacedWholeByTheNext) {
 TEST_F(Favourites, MenusFollowTheNodeAndTheList) {
     Push push;
     push.my
-        = SetBytes({ { 4, "Mine" } }, { Watched(3, "Spec", { At(3, "Spec", "20261214090000") }) });
+        = SetBytes({ { 4, "Mine" } }, { Watched(3, "Sketch", { At(3, "Sketch", "20261214090000") }) });
     Answer(push);
     TFavouriteItem* change
         = static_cast<TFavouriteItem*>(tree.topLevelItem(0)->child(0)->child(0)->child(0));
@@ -418,8 +418,8 @@ TEST_F(Favourites, SigningOutForgetsEverything) {
     Push push;
     push.my = SetBytes({ { 4, "Mine" } },
         { Watched(
-            3, "Spec", { At(3, "Spec", "20261214090000"), At(4, "Sub", "20261214091000") }) });
-    push.myTasks = { { 1, 3, "Spec", 1 } };
+            3, "Sketch", { At(3, "Sketch", "20261214090000"), At(4, "Sub", "20261214091000") }) });
+    push.myTasks = { { 1, 3, "Sketch", 1 } };
     Answer(push);
     Proc().MarkContainerChangesRead(1, 3);
     Proc().ClearAll();
@@ -436,7 +436,7 @@ TEST_F(Favourites, SigningOutForgetsEverything) {
 TEST_F(Favourites, HintsFollowTheTextUnderTheMouseAsPlainText) {
     Push push;
     push.my = SetBytes(
-        { { 4, "<b>Mine</b>" } }, { Watched(3, "Spec|1", { At(3, "Spec", "20261214090000") }) });
+        { { 4, "<b>Mine</b>" } }, { Watched(3, "Sketch|1", { At(3, "Sketch", "20261214090000") }) });
     Answer(push);
     auto* group = static_cast<TFavouriteItem*>(tree.topLevelItem(0)->child(0));
     auto* link = static_cast<TFavouriteItem*>(group->child(0));
@@ -469,7 +469,7 @@ TEST_F(Favourites, HintsFollowTheTextUnderTheMouseAsPlainText) {
         EXPECT_EQ(tree.toolTip().isEmpty(), c.hint.isEmpty());
     }
     Proc().FavouriteTreeMouseMove(onText(link));
-    EXPECT_TRUE(Proc().CurrentHint().contains(QStringLiteral("Spec:1")));
+    EXPECT_TRUE(Proc().CurrentHint().contains(QStringLiteral("Sketch:1")));
     Proc().FavouriteTreeMouseMove(onText(group));
     EXPECT_TRUE(tree.toolTip().contains(QStringLiteral("&lt;b&gt;Mine&lt;/b&gt;")))
         << "markup from other users shows as text";

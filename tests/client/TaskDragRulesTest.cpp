@@ -134,7 +134,7 @@ TEST_F(MoveFixture, PathsBeyondAShortStringAreRefused) {
 
 TEST(AddContainerRequest, BodyCarriesThePlaceAndTheRecordInOrder) {
     TTaskInfoData record;
-    record.Name = "Spec";
+    record.Name = "Sketch";
     record.OwnerNo = 7;
     record.OwnerID = "alice";
     record.Order = 41;
@@ -163,7 +163,7 @@ TEST(AddContainerRequest, BodyCarriesThePlaceAndTheRecordInOrder) {
         packet.params = params.Stream().Bytes();
         const auto decoded = peer::DecodeAddContainer(packet);
         ASSERT_TRUE(decoded);
-        EXPECT_EQ(decoded->container.name, "Spec");
+        EXPECT_EQ(decoded->container.name, "Sketch");
         EXPECT_EQ(decoded->container.ownerId, "alice");
         EXPECT_EQ(decoded->container.order, 41);
         EXPECT_EQ(decoded->container.parentNo, 3);

@@ -6,7 +6,7 @@ namespace peer {
 
 namespace {
 
-// The fields of ContainerRecord, read back; copyOwner gets the flag the spec lacks.
+// The fields of ContainerRecord, read back; copyOwner gets the flag ContainerSpec has no field for.
 ContainerSpec readContainer(FieldReader& r, bool& copyOwner) {
     ContainerSpec c;
     c.no = r.integer();
