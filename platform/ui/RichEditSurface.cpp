@@ -1185,19 +1185,37 @@ void TRichEditSurface::InsertColumns(bool left) {
     }
 }
 
+namespace {
+
+// The selected cells of a table, or the one the cursor stands in.
+struct TCellRange {
+    int Row = 0;
+    int Rows = 1;
+    int Col = 0;
+    int Cols = 1;
+};
+
+TCellRange SelectedCells(QTextTable& table, const QTextCursor& cursor) {
+    TCellRange range;
+    if (cursor.hasComplexSelection()) {
+        cursor.selectedTableCells(&range.Row, &range.Rows, &range.Col, &range.Cols);
+    } else {
+        const QTextTableCell cell = table.cellAt(cursor);
+        range.Row = cell.row();
+        range.Col = cell.column();
+    }
+    return range;
+}
+
+} // namespace
+
 void TRichEditSurface::DeleteRows() {
     QTextTable* t = currentTable();
     if (!t) {
         return;
     }
-    int row = 0, rows = 1, col = 0, cols = 1;
-    QTextCursor c = RichViewEdit1->textCursor();
-    if (c.hasComplexSelection()) {
-        c.selectedTableCells(&row, &rows, &col, &cols);
-    } else {
-        row = t->cellAt(c).row();
-    }
-    t->removeRows(row, rows);
+    const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
+    t->removeRows(cells.Row, cells.Rows);
 }
 
 void TRichEditSurface::DeleteColumns() {
@@ -1205,14 +1223,8 @@ void TRichEditSurface::DeleteColumns() {
     if (!t) {
         return;
     }
-    int row = 0, rows = 1, col = 0, cols = 1;
-    QTextCursor c = RichViewEdit1->textCursor();
-    if (c.hasComplexSelection()) {
-        c.selectedTableCells(&row, &rows, &col, &cols);
-    } else {
-        col = t->cellAt(c).column();
-    }
-    t->removeColumns(col, cols);
+    const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
+    t->removeColumns(cells.Col, cells.Cols);
 }
 
 void TRichEditSurface::DeleteTable() {
@@ -1256,18 +1268,10 @@ void TRichEditSurface::SetCellBorders(Border border) {
     if (!t) {
         return;
     }
-    int row = 0, rows = 1, col = 0, cols = 1;
-    QTextCursor c = RichViewEdit1->textCursor();
-    if (c.hasComplexSelection()) {
-        c.selectedTableCells(&row, &rows, &col, &cols);
-    } else {
-        const QTextTableCell cell = t->cellAt(c);
-        row = cell.row();
-        col = cell.column();
-    }
+    const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
     const qreal width = std::max<qreal>(1, t->format().border());
-    for (int r = row; r < row + rows; ++r) {
-        for (int k = col; k < col + cols; ++k) {
+    for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
+        for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);
             QTextTableCellFormat f = cell.format().toTableCellFormat();
             int bits = f.hasProperty(plat::rvpCellBorders) ? f.intProperty(plat::rvpCellBorders) : 15;
@@ -1294,19 +1298,11 @@ void TRichEditSurface::AlignCells(CellAlign align) {
     if (!t) {
         return;
     }
-    int row = 0, rows = 1, col = 0, cols = 1;
-    QTextCursor c = RichViewEdit1->textCursor();
-    if (c.hasComplexSelection()) {
-        c.selectedTableCells(&row, &rows, &col, &cols);
-    } else {
-        const QTextTableCell cell = t->cellAt(c);
-        row = cell.row();
-        col = cell.column();
-    }
+    const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
     // The document's own values: top, middle, bottom, default.
     const int stored = align == CellAlign::Top ? 0 : align == CellAlign::Middle ? 1 : align == CellAlign::Bottom ? 2 : 3;
-    for (int r = row; r < row + rows; ++r) {
-        for (int k = col; k < col + cols; ++k) {
+    for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
+        for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);
             QTextTableCellFormat f = cell.format().toTableCellFormat();
             f.setProperty(plat::rvpCellVAlign, stored);
