@@ -60,17 +60,7 @@ protected:
         EXPECT_TRUE(nettest::LiveProgressWindows().empty());
     }
 
-    std::vector<peer::Packet> Saves() const {
-        std::vector<peer::Packet> saves;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 48) {
-                    saves.push_back(*r.packet);
-                }
-            }
-        }
-        return saves;
-    }
+    std::vector<peer::Packet> Saves() const { return nettest::RequestsOf(peer_, 8, 48); }
 
     // Hours, a read-only Rate and the calculated Cost; containers 21 (the user's own),
     // 22 (someone else's, without TM) and 23 (with TM).

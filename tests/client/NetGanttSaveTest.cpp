@@ -47,17 +47,7 @@ protected:
     }
 
     // The requests (8,18) the peer got on every connection so far.
-    std::vector<peer::Packet> Saves() const {
-        std::vector<peer::Packet> saves;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == 18) {
-                    saves.push_back(*r.packet);
-                }
-            }
-        }
-        return saves;
-    }
+    std::vector<peer::Packet> Saves() const { return nettest::RequestsOf(peer_, 8, 18); }
 
     // One bar edited in the panel: its start moved from Monday 8th to Wednesday 10th.
     TTaskBase& EditOneBar(GanttSetup& s) {

@@ -90,13 +90,7 @@ protected:
     }
 
     int Requests(uint16_t sub) const {
-        int n = 0;
-        for (int c = 0; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                n += r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == sub ? 1 : 0;
-            }
-        }
-        return n;
+        return static_cast<int>(nettest::RequestsOf(peer_, 8, sub, 0).size());
     }
     std::string Folder() const {
         return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'T', -1,
