@@ -23,7 +23,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
 
@@ -727,4 +729,16 @@ TEST_F(NetTaskDragTest, ContainerMenuOffersWhatTheClipboardHolds) {
     f.PrepareTaskPopup(a_.shown(5));
     EXPECT_FALSE(f.piMoveUp->isVisible());
     EXPECT_FALSE(f.piMoveDown->isVisible());
+}
+
+TEST_F(NetTaskDragTest, CopyNameGivesALineEachWithALinkOnlyWhenAsked) {
+    a_.select({ 1, 3 });
+    for (const bool link : { false, true }) {
+        SCOPED_TRACE(link);
+        (link ? a_.form.piCopyNameWithLink : a_.form.piCopyName)->trigger();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->text(), "Container 1\n  Container 3");
+        EXPECT_EQ(data->html().contains("href=\"wqn:\\1.3\""), link);
+    }
 }
