@@ -193,7 +193,6 @@ private:
     // The category tree's selection becomes "Show All" alone.
     void selectShowAll();
     bool categoryGuard_ = false;
-    std::vector<QAction*> addedSeparators_;
 
     std::unique_ptr<TTaskTreeProc> treeProc_;
     // The categories the nodes show; freed with the tree.

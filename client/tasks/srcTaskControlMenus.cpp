@@ -23,10 +23,8 @@ void TfrmTaskControl::buildMenus() {
     piClearMiniTree = popMiniTree->addAction(
         QStringLiteral("Clear All"), this, [this] { CtrlProc->ClearMiniTree(); });
 
-    const auto separator = [this] {
-        QAction* a = popCtrlTasks->addSeparator();
-        addedSeparators_.push_back(a);
-    };
+    // Shown or hidden with the inherited items' separators.
+    const auto separator = [this] { popCtrlTasks->addSeparator(); };
     separator();
     piMoveUp = popCtrlTasks->addAction(
         QStringLiteral("Move Up"), this, [this] { CtrlProc->DragProc->MoveUp(); });
@@ -137,9 +135,6 @@ bool TfrmTaskControl::tvCtrlTasksKeyDown(int key, Qt::KeyboardModifiers modifier
 
 void TfrmTaskControl::UpdateTaskPopup(TTaskViewNode* node) {
     const TTaskPopupState state = TaskPopupState(PopupInput(node));
-    for (QAction* a : addedSeparators_) {
-        a->setVisible(true);
-    }
     piReorderByName->setVisible(true);
     piReorderSubTasks->menuAction()->setVisible(true);
     piReorderSubTasks->menuAction()->setEnabled(state.ReorderSubTasks);

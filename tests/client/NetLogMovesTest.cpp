@@ -501,3 +501,23 @@ TEST_F(NetLogMovesTest, ContainersAreNotPastedAsLogsIntoThemselvesOrWithoutTheWr
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetLogMovesTest, LogsOnTheClipboardGoWithTheContainerTheyCameFrom) {
+    b_.detail.Select({ 30 });
+    for (const auto [kind, other] : { std::pair { TTaskClipBoard::ckLogsCut, EmptyTask },
+             std::pair { TTaskClipBoard::ckLogsCopied, 7 } }) {
+        SCOPED_TRACE(int(kind));
+        b_.logs().CopyLogs(kind);
+        ASSERT_FALSE(TaskClipBoard->IsEmpty());
+        b_.form.RemoveTaskNodes(b_.shown(other));
+        EXPECT_FALSE(TaskClipBoard->IsEmpty()) << "another container went";
+    }
+    b_.form.RemoveTaskNodes(b_.shown(LogsTask));
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    a_.logs().PasteLogs(nullptr, 'U');
+    EXPECT_TRUE(RequestsOf(8, 55).empty());
+}
+
+} // namespace
