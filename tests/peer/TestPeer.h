@@ -31,12 +31,19 @@ enum class Fault {
 
 // One thing the peer sends: a packet (content 1, compressed), a file frame (content 0,
 // plain), bytes exactly as given, or the close of the connection.
+struct Step;
+using Script = std::vector<Step>;
+// What the peer answers once the file frames it waits for have come (their bodies in order).
+using AfterFilesEvent = std::function<Script(const std::vector<std::string>& files)>;
+
 struct Step {
-    enum class Kind { Packet, File, Raw, Close };
+    enum class Kind { Packet, File, Raw, Close, AwaitFiles };
     Kind kind = Kind::Packet;
     Packet packet;
     std::string bytes;
     Fault fault = Fault::None;
+    size_t files = 0;
+    AfterFilesEvent then;
 
     static Step Reply(Packet p, Fault f = Fault::None) {
         return { Kind::Packet, std::move(p), {}, f };
@@ -46,8 +53,11 @@ struct Step {
     }
     static Step Raw(std::string bytes) { return { Kind::Raw, {}, std::move(bytes), Fault::None }; }
     static Step Close() { return { Kind::Close, {}, {}, Fault::None }; }
+    // The last step of a script: the rest of the exchange waits for count file frames.
+    static Step AfterFiles(size_t count, AfterFilesEvent then) {
+        return { Kind::AwaitFiles, {}, {}, Fault::None, count, std::move(then) };
+    }
 };
-using Script = std::vector<Step>;
 
 // A frame the peer received; packet is set when a content-1 body decodes as one.
 struct Received {
@@ -104,6 +114,10 @@ private:
         size_t sent = 0; // of out.front()
         int64_t nextSlowMs = 0;
         std::vector<Received> journal;
+        // The file frames a script waits for, and what follows them.
+        size_t awaitedFiles = 0;
+        std::vector<std::string> files;
+        AfterFilesEvent afterFiles;
     };
 
     static std::vector<Chunk> render(const Step& step);
