@@ -1,5 +1,7 @@
 #include "tests/peer/TestPeer.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -126,6 +128,28 @@ void TestPeer::enqueue(Conn& conn, const Script& script) {
             conn.out.push_back(std::move(c));
         }
     }
+}
+
+void TestPeer::route(Conn& conn, const Script& script) {
+    Script here;
+    for (const Step& step : script) {
+        if (step.toUser <= 0) {
+            here.push_back(step);
+            continue;
+        }
+        for (auto& c : conns_) {
+            const bool session = c->fd >= 0
+                && std::any_of(c->journal.begin(), c->journal.end(), [&](const Received& r) {
+                       return r.packet && r.packet->userNo == step.toUser
+                           && ((r.packet->mainCmd == 2 && r.packet->subCmd == 7)
+                               || (r.packet->mainCmd == 3 && r.packet->subCmd == 18));
+                   });
+            if (session) {
+                enqueue(*c, { step });
+            }
+        }
+    }
+    enqueue(conn, here);
 }
 
 void TestPeer::SetReply(uint16_t mainCmd, uint16_t subCmd, Script script) {
@@ -258,7 +282,7 @@ void TestPeer::readFrom(Conn& conn) {
         if (r.packet) {
             if (auto it = replies_.find({ r.packet->mainCmd, r.packet->subCmd });
                 it != replies_.end()) {
-                enqueue(conn, it->second(*r.packet));
+                route(conn, it->second(*r.packet));
             }
         }
         conn.journal.push_back(std::move(r));

@@ -37,6 +37,10 @@ struct Step {
     Packet packet;
     std::string bytes;
     Fault fault = Fault::None;
+    // Above 0: a packet that goes, instead, on the signed-in sessions of that user (the
+    // connections that asked for the presence list (2,7) or the pending contact requests
+    // (3,18) as that user), as the server tells one user of another's doing.
+    int32_t toUser = 0;
 
     static Step Reply(Packet p, Fault f = Fault::None) {
         return { Kind::Packet, std::move(p), {}, f };
@@ -46,6 +50,9 @@ struct Step {
     }
     static Step Raw(std::string bytes) { return { Kind::Raw, {}, std::move(bytes), Fault::None }; }
     static Step Close() { return { Kind::Close, {}, {}, Fault::None }; }
+    static Step ToUser(int32_t userNo, Packet p) {
+        return { Kind::Packet, std::move(p), {}, Fault::None, userNo };
+    }
 };
 using Script = std::vector<Step>;
 
@@ -109,6 +116,9 @@ private:
     static std::vector<Chunk> render(const Step& step);
     void run();
     void enqueue(Conn& conn, const Script& script);
+    // The answer to a request on conn: its steps there, those for a user on that user's
+    // sessions.
+    void route(Conn& conn, const Script& script);
     void readFrom(Conn& conn);
     void writeTo(Conn& conn, int64_t now);
     void closeConn(Conn& conn);
