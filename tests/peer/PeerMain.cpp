@@ -5,6 +5,7 @@
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/MessageServer.h"
@@ -144,7 +145,9 @@ int main(int argc, char* argv[]) {
         }
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
-        peer::InstallSampleLogs(server, std::make_shared<peer::LogStore>());
+        const auto logs = std::make_shared<peer::LogStore>();
+        peer::InstallSampleLogs(server, logs);
+        peer::InstallLogChanges(server, logs);
         peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.

@@ -48,6 +48,16 @@ std::vector<std::string> SearchKeywords(const std::vector<Field>& fields) {
     return words;
 }
 
+// A 1x1 PNG picture.
+std::string SamplePicture() {
+    static const unsigned char png[] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00,
+        0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF,
+        0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49,
+        0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82 };
+    return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
 std::string Digits(int day, int hour, int minute) {
     char text[15];
     std::snprintf(text, sizeof text, "202404%02d%02d%02d00", day, hour, minute);
@@ -86,7 +96,12 @@ std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
             log.title = inThread == 0 ? "Design note " + std::to_string(no) : "Re: Design note " + std::to_string(log.refNo);
         }
         if (no % 8 == 0) {
-            log.files.emplace_back("drawing-" + std::to_string(no) + ".png", 2048);
+            log.files.push_back({ "drawing-" + std::to_string(no) + ".png", SamplePicture() });
+        }
+        if (no == sample::AttachLogNo) {
+            log.files.push_back({ "notes.txt", "Meeting notes\r\nThe rules stay as they are.\r\n" });
+            log.files.push_back({ "sketch.png", SamplePicture() });
+            log.files.push_back({ "summary.rtf", "{\\rtf1\\ansi Summary of the design notes.\\par}" });
         }
         if (no == sample::LargeLogNo) {
             log.title = "Large measurement log";
@@ -100,8 +115,8 @@ std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
 std::string LogHeadRecord(const SampleLog& log, bool read) {
     RecordWriter files;
     files.Integer(static_cast<int32_t>(log.files.size()), "CNT");
-    for (const auto& [name, size] : log.files) {
-        files.Short(name).Integer(size).Integer(0x58842000);
+    for (const SampleFile& f : log.files) {
+        files.Short(f.name).Integer(f.size()).Integer(f.date);
     }
     RecordWriter w;
     w.Integer(log.no).Short(log.title).Byte(log.icon).Short(log.author).Integer(log.authorNo);
@@ -184,8 +199,22 @@ std::vector<int32_t> LogStore::Deleted(int32_t taskNo) {
     return deleted_[taskNo];
 }
 
+void LogStore::Change(int32_t taskNo, const std::function<void(std::vector<SampleLog>&)>& change) {
+    std::lock_guard lock(mutex_);
+    auto it = logs_.find(taskNo);
+    if (it == logs_.end()) {
+        it = logs_.emplace(taskNo, SampleLogsOf(taskNo)).first;
+    }
+    change(it->second);
+}
+
 std::vector<SampleLog> LogStore::Logs(int32_t taskNo) {
-    std::vector<SampleLog> logs = SampleLogsOf(taskNo);
+    std::vector<SampleLog> logs;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = logs_.find(taskNo);
+        logs = it == logs_.end() ? SampleLogsOf(taskNo) : it->second;
+    }
     const std::vector<int32_t> gone = Deleted(taskNo);
     std::erase_if(logs, [&gone](const SampleLog& l) { return std::find(gone.begin(), gone.end(), l.no) != gone.end(); });
     return logs;
@@ -280,7 +309,7 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         }
         store->MarkRead(request.userNo, logNo);
         std::string updated = sample::LogDate;
-        for (const SampleLog& l : SampleLogsOf(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
+        for (const SampleLog& l : store->Logs(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
             if (l.no == logNo) {
                 updated = l.updated;
             }

@@ -3,6 +3,7 @@
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,8 @@
 namespace peer {
 
 namespace sample {
+// The log with a text file, a picture and a document attached.
+constexpr int32_t AttachLogNo = 6;
 // The Apollo container with the sample logs, and one without any.
 constexpr int32_t LogsTaskNo = 3;
 constexpr int32_t NoLogsTaskNo = 4;
@@ -30,6 +33,16 @@ inline const std::set<int32_t> UnreadForAlice { 9, 14, 21, 30 };
 inline constexpr const char* LogDate = "20240410120000";
 } // namespace sample
 
+// The DOS date-time of the sample attachments.
+constexpr int32_t SampleFileDate = 0x58842000;
+
+struct SampleFile {
+    std::string name;
+    std::string content;
+    int32_t date = SampleFileDate;
+    int32_t size() const { return static_cast<int32_t>(content.size()); }
+};
+
 struct SampleLog {
     int32_t no = 0;
     int32_t refNo = 0;
@@ -44,7 +57,7 @@ struct SampleLog {
     std::string updated;
     int32_t views = 0;
     int32_t size = 0;
-    std::vector<std::pair<std::string, int32_t>> files;
+    std::vector<SampleFile> files;
 };
 
 // The logs of a container, in display order: the manifest logs first, then the threads.
@@ -67,12 +80,15 @@ public:
     void Delete(int32_t taskNo, int32_t logNo);
     std::vector<int32_t> Deleted(int32_t taskNo);
     std::vector<SampleLog> Logs(int32_t taskNo);
+    // Changes a container's logs in place (deleted ones included); later lists show it.
+    void Change(int32_t taskNo, const std::function<void(std::vector<SampleLog>&)>& change);
 
 private:
     std::mutex mutex_;
     std::map<int32_t, std::string> bodies_;
     std::set<std::pair<int32_t, int32_t>> read_;
     std::map<int32_t, std::vector<int32_t>> deleted_;
+    std::map<int32_t, std::vector<SampleLog>> logs_;
 };
 
 // (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log

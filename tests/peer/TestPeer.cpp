@@ -122,6 +122,16 @@ std::vector<TestPeer::Chunk> TestPeer::render(const Step& step) {
 
 void TestPeer::enqueue(Conn& conn, const Script& script) {
     for (const Step& step : script) {
+        if (step.kind == Step::Kind::AwaitFiles) {
+            if (step.fileCount == 0) {
+                enqueue(conn, step.then({}));
+                return;
+            }
+            conn.awaiting = step.fileCount;
+            conn.files.clear();
+            conn.then = step.then;
+            return;
+        }
         for (Chunk& c : render(step)) {
             conn.out.push_back(std::move(c));
         }
@@ -261,7 +271,15 @@ void TestPeer::readFrom(Conn& conn) {
                 enqueue(conn, it->second(*r.packet));
             }
         }
+        const bool awaited = r.content == 0 && conn.awaiting > 0;
+        if (awaited) {
+            conn.files.push_back(r.body);
+        }
         conn.journal.push_back(std::move(r));
+        if (awaited && --conn.awaiting == 0) {
+            const FilesThen then = std::move(conn.then);
+            enqueue(conn, then(conn.files));
+        }
         changed_.notify_all();
     }
     if (ended) {

@@ -29,23 +29,33 @@ enum class Fault {
     SlowBytes, // the frame goes out one byte every 2 ms
 };
 
+struct Step;
+// What the peer sends once the files it waits for have come: their bodies, in order.
+using FilesThen = std::function<std::vector<Step>(const std::vector<std::string>& files)>;
+
 // One thing the peer sends: a packet (content 1, compressed), a file frame (content 0,
-// plain), bytes exactly as given, or the close of the connection.
+// plain), bytes exactly as given, or the close of the connection. A wait for files ends the
+// script: the rest comes from its function once that many file frames have been received.
 struct Step {
-    enum class Kind { Packet, File, Raw, Close };
+    enum class Kind { Packet, File, Raw, Close, AwaitFiles };
     Kind kind = Kind::Packet;
     Packet packet;
     std::string bytes;
     Fault fault = Fault::None;
+    size_t fileCount = 0;
+    FilesThen then;
 
     static Step Reply(Packet p, Fault f = Fault::None) {
-        return { Kind::Packet, std::move(p), {}, f };
+        return { Kind::Packet, std::move(p), {}, f, 0, {} };
     }
     static Step File(std::string content, Fault f = Fault::None) {
-        return { Kind::File, {}, std::move(content), f };
+        return { Kind::File, {}, std::move(content), f, 0, {} };
     }
-    static Step Raw(std::string bytes) { return { Kind::Raw, {}, std::move(bytes), Fault::None }; }
-    static Step Close() { return { Kind::Close, {}, {}, Fault::None }; }
+    static Step Raw(std::string bytes) { return { Kind::Raw, {}, std::move(bytes), Fault::None, 0, {} }; }
+    static Step Close() { return { Kind::Close, {}, {}, Fault::None, 0, {} }; }
+    static Step AwaitFiles(size_t count, FilesThen then) {
+        return { Kind::AwaitFiles, {}, {}, Fault::None, count, std::move(then) };
+    }
 };
 using Script = std::vector<Step>;
 
@@ -104,6 +114,10 @@ private:
         size_t sent = 0; // of out.front()
         int64_t nextSlowMs = 0;
         std::vector<Received> journal;
+        // A script waiting for file frames.
+        size_t awaiting = 0;
+        std::vector<std::string> files;
+        FilesThen then;
     };
 
     static std::vector<Chunk> render(const Step& step);
