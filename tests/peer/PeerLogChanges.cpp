@@ -172,9 +172,9 @@ void InstallLogChanges(TestPeer& peer, std::shared_ptr<LogStore> store) {
         const auto log = FindLog(*store, t->taskNo, static_cast<int32_t>(NamedValue(t->fields, "LOGNO")));
         const Field* name = FindNamed(t->fields, "FILE");
         const SampleFile* file = nullptr;
-        for (const SampleFile& f : log ? log->files : std::vector<SampleFile> {}) {
-            if (name && f.name == name->AsText()) {
-                file = &f;
+        for (size_t i = 0; log && name && i < log->files.size(); ++i) {
+            if (log->files[i].name == name->AsText()) {
+                file = &log->files[i];
             }
         }
         if (file == nullptr) {
