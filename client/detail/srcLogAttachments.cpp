@@ -190,6 +190,8 @@ void TTaskLogProcess::BuildAttachments() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     a.tbAttachFile = new QWidget(pane);
+    // The tools give way to a narrow window rather than widen it.
+    a.tbAttachFile->setMinimumWidth(1);
     auto* tools = new QHBoxLayout(a.tbAttachFile);
     tools->setContentsMargins(0, 0, 0, 0);
     const auto button = [&a, tools](const char* text, const char* hint) {

@@ -60,14 +60,31 @@ protected:
         return found.isEmpty() ? nullptr : found.front();
     }
     std::string Files() const { return LogFolder(peer::sample::AttachLogNo) + "files/"; }
-    const peer::SampleFile& Sample(const std::string& name) const {
-        static const auto logs = peer::SampleLogsOf(peer::sample::LogsTaskNo);
-        for (const peer::SampleFile& f : logs[peer::sample::AttachLogNo - 1].files) {
-            if (f.name == name) {
-                return f;
+    struct SampleFile {
+        std::string content;
+        int32_t date = peer::sample::SampleFileDate;
+        int64_t size() const { return static_cast<int64_t>(content.size()); }
+    };
+    SampleFile Sample(const std::string& name) const {
+        return { store_->File(peer::sample::AttachLogNo, name) };
+    }
+    // Gives the log other attachments; each file's content is its name's first letter.
+    void SetFiles(const std::vector<std::string>& names, size_t keep = 0) {
+        for (peer::SampleLog log : store_->Logs(peer::sample::LogsTaskNo)) {
+            if (log.no != peer::sample::AttachLogNo) {
+                continue;
             }
+            if (keep > 0) {
+                log.files.resize(keep);
+            } else {
+                log.files.clear();
+                for (const std::string& name : names) {
+                    log.files.emplace_back(name, 2);
+                    store_->SetFile(log.no, name, name.empty() ? "--" : name.substr(0, 1) + "!");
+                }
+            }
+            store_->Write(peer::sample::LogsTaskNo, log, store_->Body(log.no));
         }
-        throw std::runtime_error("no sample file " + name);
     }
     void PutCurrentCopy(const std::string& name) {
         fs::create_directories(Files());
@@ -176,9 +193,7 @@ TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace)
 }
 
 TEST_F(NetLogAttachments, NamesThatLeaveTheFolderAreListedButNeverFetched) {
-    store_->Change(peer::sample::LogsTaskNo, [](std::vector<peer::SampleLog>& logs) {
-        logs[peer::sample::AttachLogNo - 1].files = { { "../x", "a" }, { "a/b", "b" }, { "", "c" }, { "ok.txt", "ok" } };
-    });
+    SetFiles({ "../x", "a/b", "", "ok.txt" });
     ASSERT_EQ(logs_->LoadPage(task_, 1, nullptr), 0);
     Show(peer::sample::AttachLogNo);
     EXPECT_EQ(List().topLevelItemCount(), 4);
@@ -189,7 +204,7 @@ TEST_F(NetLogAttachments, NamesThatLeaveTheFolderAreListedButNeverFetched) {
     EXPECT_NE(boxes_.Boxes()[0].text.find("../x"), std::string::npos);
     EXPECT_FALSE(fs::exists(LogFolder(peer::sample::AttachLogNo) + "x"));
     EXPECT_FALSE(fs::exists(Files() + "a"));
-    EXPECT_EQ(testsupport::ReadFileBytes(Files() + "ok.txt"), "ok");
+    EXPECT_EQ(testsupport::ReadFileBytes(Files() + "ok.txt"), "o!");
     // Nor opened: a double click on one asks for nothing and opens nothing.
     List().setCurrentItem(Item("a/b"));
     logs_->lvAttachFilesDblClick();
@@ -325,9 +340,7 @@ TEST_F(NetLogAttachments, RefusedSubmissionsAndReloadsShowTheirBoxes) {
         Show(peer::sample::AttachLogNo);
     }
     // A reload takes the server's list.
-    store_->Change(peer::sample::LogsTaskNo, [](std::vector<peer::SampleLog>& logs) {
-        logs[peer::sample::AttachLogNo - 1].files.resize(1);
-    });
+    SetFiles({}, 1);
     logs_->piReloadAttachFilesClick();
     EXPECT_EQ(Names(), std::vector<std::string> { "notes.txt" });
     peer_.SetReply(8, 35, { peer::Step::Reply(peer::ReplyPacket(8, 35, -34, std::string())) });

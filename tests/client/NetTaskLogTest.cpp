@@ -289,8 +289,8 @@ TEST_F(NetTaskLog, ReloadingAPreviewFetchesTheBodyAgainAndTrashesChangedCopies) 
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(dir_.path() + "/.local/share/Trash/files/drawing-8.png"));
     // A copy that matches its attachment stays.
-    ASSERT_TRUE(testsupport::WriteFileBytes(copy, peer::SampleLogsOf(peer::sample::LogsTaskNo)[7].files[0].content));
-    ASSERT_EQ(SetFileAge(copy, peer::SampleFileDate), 0);
+    ASSERT_TRUE(testsupport::WriteFileBytes(copy, std::string(2048, 'x')));
+    ASSERT_EQ(SetFileAge(copy, 0x58842000), 0);
     logs_->ReloadPreview();
     EXPECT_TRUE(fs::exists(copy));
 }

@@ -32,8 +32,8 @@ Script Status(const Packet& request, int8_t status, std::optional<std::string> p
 std::string FilesRecord(const SampleLog& log) {
     RecordWriter w;
     w.Integer(static_cast<int32_t>(log.files.size()), "CNT");
-    for (const SampleFile& f : log.files) {
-        w.Short(f.name).Integer(f.size()).Integer(f.date);
+    for (const auto& [name, size] : log.files) {
+        w.Short(name).Integer(size).Integer(sample::SampleFileDate);
     }
     return w.Bytes();
 }
@@ -54,18 +54,14 @@ std::optional<Target> TargetOf(const Packet& request, std::string_view taskKey =
 
 // Runs the change on the log; false when the container has no such log.
 bool ChangeLog(LogStore& store, int32_t taskNo, int32_t logNo, const std::function<void(SampleLog&)>& change) {
-    const std::vector<SampleLog> shown = store.Logs(taskNo);
-    if (std::none_of(shown.begin(), shown.end(), [logNo](const SampleLog& l) { return l.no == logNo; })) {
-        return false;
-    }
-    store.Change(taskNo, [&](std::vector<SampleLog>& logs) {
-        for (SampleLog& l : logs) {
-            if (l.no == logNo) {
-                change(l);
-            }
+    for (SampleLog& l : store.Logs(taskNo)) {
+        if (l.no == logNo) {
+            change(l);
+            store.Write(taskNo, std::move(l), store.Body(logNo));
+            return true;
         }
-    });
-    return true;
+    }
+    return false;
 }
 
 std::optional<SampleLog> FindLog(LogStore& store, int32_t taskNo, int32_t logNo) {
@@ -138,22 +134,28 @@ void InstallLogChanges(TestPeer& peer, std::shared_ptr<LogStore> store) {
             return Status(request, -1);
         }
         // Whole threads move: each first log with its replies behind it.
-        store->Change(t->taskNo, [order](std::vector<SampleLog>& logs) {
-            std::stable_sort(logs.begin(), logs.end(), [order, &logs](const SampleLog& a, const SampleLog& b) {
-                if (a.manifest != b.manifest) {
-                    return a.manifest;
-                }
-                if (a.manifest || a.refNo == b.refNo) {
-                    return false;
-                }
-                const auto head = [&logs](int32_t refNo) {
-                    return *std::find_if(logs.begin(), logs.end(), [refNo](const SampleLog& l) { return l.no == refNo; });
-                };
-                const SampleLog& ha = head(a.refNo);
-                const SampleLog& hb = head(b.refNo);
-                return order == 3 ? ha.created > hb.created : ha.icon < hb.icon;
-            });
+        std::vector<SampleLog> logs = store->Logs(t->taskNo);
+        const auto head = [&logs](int32_t refNo) -> const SampleLog& {
+            const auto it = std::find_if(logs.begin(), logs.end(), [refNo](const SampleLog& l) { return l.no == refNo; });
+            return it == logs.end() ? logs.front() : *it;
+        };
+        std::vector<SampleLog> sorted = logs;
+        std::stable_sort(sorted.begin(), sorted.end(), [&](const SampleLog& a, const SampleLog& b) {
+            if (a.manifest != b.manifest) {
+                return a.manifest;
+            }
+            if (a.manifest || a.refNo == b.refNo) {
+                return false;
+            }
+            const SampleLog& ha = head(a.refNo);
+            const SampleLog& hb = head(b.refNo);
+            return order == 3 ? ha.created > hb.created : ha.icon < hb.icon;
         });
+        std::vector<int32_t> numbers;
+        for (const SampleLog& l : sorted) {
+            numbers.push_back(l.no);
+        }
+        store->SetOrder(t->taskNo, std::move(numbers));
         return Status(request, 1);
     });
     peer.SetResponder(8, 35, [store](const Packet& request) {
@@ -171,18 +173,14 @@ void InstallLogChanges(TestPeer& peer, std::shared_ptr<LogStore> store) {
         }
         const auto log = FindLog(*store, t->taskNo, static_cast<int32_t>(NamedValue(t->fields, "LOGNO")));
         const Field* name = FindNamed(t->fields, "FILE");
-        const SampleFile* file = nullptr;
-        for (size_t i = 0; log && name && i < log->files.size(); ++i) {
-            if (log->files[i].name == name->AsText()) {
-                file = &log->files[i];
-            }
-        }
-        if (file == nullptr) {
+        const bool listed = log && name && std::any_of(log->files.begin(), log->files.end(),
+            [name](const auto& f) { return f.first == name->AsText(); });
+        if (!listed) {
             return Status(request, -41);
         }
         RecordWriter w;
-        w.Integer(file->date, "AGE");
-        return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())), Step::File(file->content) };
+        w.Integer(sample::SampleFileDate, "AGE");
+        return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())), Step::File(store->File(log->no, name->AsText())) };
     });
     peer.SetResponder(8, 34, [store](const Packet& request) {
         const auto t = TargetOf(request, "TASK_NO");
@@ -193,14 +191,12 @@ void InstallLogChanges(TestPeer& peer, std::shared_ptr<LogStore> store) {
         if (!FindLog(*store, t->taskNo, logNo)) {
             return Status(request, -41);
         }
-        // The new files' names, sizes and dates, then the names to delete.
-        std::vector<SampleFile> added;
+        // The new files' names, then the names to delete.
+        std::vector<std::string> added;
         const Field* newFiles = FindNamed(t->fields, "NEW_FILES");
         const auto listed = newFiles ? ParseRecord(newFiles->AsRecord()) : std::nullopt;
-        if (listed) {
-            for (size_t i = 1; i + 2 < listed->size(); i += 3) {
-                added.push_back({ (*listed)[i].AsText(), {}, static_cast<int32_t>((*listed)[i + 2].AsInt()) });
-            }
+        for (size_t i = 1; listed && i + 2 < listed->size(); i += 3) {
+            added.push_back((*listed)[i].AsText());
         }
         std::vector<std::string> deleted;
         const Field* delFiles = FindNamed(t->fields, "DEL_FILES");
@@ -211,25 +207,27 @@ void InstallLogChanges(TestPeer& peer, std::shared_ptr<LogStore> store) {
         const int32_t taskNo = t->taskNo;
         Packet done = ReplyTo(request, 1, std::string());
         return Script { Step::Reply(ReplyTo(request, 1, std::string())),
-            Step::AwaitFiles(added.size(), [store, taskNo, logNo, added, deleted, done](const std::vector<std::string>& bodies) mutable {
-                std::optional<SampleLog> changed;
-                ChangeLog(*store, taskNo, logNo, [&](SampleLog& l) {
-                    std::erase_if(l.files, [&](const SampleFile& f) {
-                        return std::find(deleted.begin(), deleted.end(), f.name) != deleted.end()
-                            || std::any_of(added.begin(), added.end(), [&f](const SampleFile& a) { return a.name == f.name; });
+            Step::AfterFiles(added.size(),
+                [store, taskNo, logNo, added, deleted, done](const std::vector<std::string>& bodies) mutable {
+                    SampleLog changed;
+                    ChangeLog(*store, taskNo, logNo, [&](SampleLog& l) {
+                        std::erase_if(l.files, [&](const auto& f) {
+                            return std::find(deleted.begin(), deleted.end(), f.first) != deleted.end()
+                                || std::find(added.begin(), added.end(), f.first) != added.end();
+                        });
+                        for (size_t i = 0; i < added.size() && i < bodies.size(); ++i) {
+                            l.files.emplace_back(added[i], static_cast<int32_t>(bodies[i].size()));
+                            store->SetFile(logNo, added[i], bodies[i]);
+                        }
+                        l.updated = NowDigits();
+                        changed = l;
                     });
-                    for (size_t i = 0; i < added.size() && i < bodies.size(); ++i) {
-                        added[i].content = bodies[i];
-                        l.files.push_back(added[i]);
-                    }
-                    l.updated = NowDigits();
-                    changed = l;
-                });
-                RecordWriter w;
-                w.DateTime(changed->updated, "LASTUP").Integer(changed->size, "SIZE").Record(FilesRecord(*changed), "FILES");
-                done.params = w.Bytes();
-                return Script { Step::Reply(done) };
-            }) };
+                    RecordWriter w;
+                    w.DateTime(changed.updated, "LASTUP").Integer(changed.size, "SIZE");
+                    w.Record(FilesRecord(changed), "FILES");
+                    done.params = w.Bytes();
+                    return Script { Step::Reply(done) };
+                }) };
     });
 }
 

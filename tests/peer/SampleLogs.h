@@ -3,7 +3,6 @@
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,8 +13,10 @@
 namespace peer {
 
 namespace sample {
-// The log with a text file, a picture and a document attached.
+// The log with a text file, a picture and a document attached, and the DOS date-time of
+// every sample attachment.
 constexpr int32_t AttachLogNo = 6;
+constexpr int32_t SampleFileDate = 0x58842000;
 // The Apollo container with the sample logs, and one without any.
 constexpr int32_t LogsTaskNo = 3;
 constexpr int32_t NoLogsTaskNo = 4;
@@ -33,16 +34,6 @@ inline const std::set<int32_t> UnreadForAlice { 9, 14, 21, 30 };
 inline constexpr const char* LogDate = "20240410120000";
 } // namespace sample
 
-// The DOS date-time of the sample attachments.
-constexpr int32_t SampleFileDate = 0x58842000;
-
-struct SampleFile {
-    std::string name;
-    std::string content;
-    int32_t date = SampleFileDate;
-    int32_t size() const { return static_cast<int32_t>(content.size()); }
-};
-
 struct SampleLog {
     int32_t no = 0;
     int32_t refNo = 0;
@@ -57,7 +48,9 @@ struct SampleLog {
     std::string updated;
     int32_t views = 0;
     int32_t size = 0;
-    std::vector<SampleFile> files;
+    std::vector<std::pair<std::string, int32_t>> files;
+    int32_t fontColor = 0;
+    int32_t bgColor = 0xFFFFFF;
 };
 
 // The logs of a container, in display order: the manifest logs first, then the threads.
@@ -80,15 +73,22 @@ public:
     void Delete(int32_t taskNo, int32_t logNo);
     std::vector<int32_t> Deleted(int32_t taskNo);
     std::vector<SampleLog> Logs(int32_t taskNo);
-    // Changes a container's logs in place (deleted ones included); later lists show it.
-    void Change(int32_t taskNo, const std::function<void(std::vector<SampleLog>&)>& change);
+    // Logs the clients wrote: a new one takes the next number (returned), a changed one
+    // replaces the log of its number; the attachments' contents by log and name.
+    int32_t Write(int32_t taskNo, SampleLog log, std::string body);
+    void SetFile(int32_t logNo, const std::string& name, std::string content);
+    std::string File(int32_t logNo, const std::string& name);
+    // The container's logs in this order from now on; logs it leaves out follow in theirs.
+    void SetOrder(int32_t taskNo, std::vector<int32_t> logNos);
 
 private:
     std::mutex mutex_;
     std::map<int32_t, std::string> bodies_;
     std::set<std::pair<int32_t, int32_t>> read_;
     std::map<int32_t, std::vector<int32_t>> deleted_;
-    std::map<int32_t, std::vector<SampleLog>> logs_;
+    std::map<int32_t, std::pair<int32_t, SampleLog>> written_; // by number: container, log
+    std::map<std::pair<int32_t, std::string>, std::string> files_;
+    std::map<int32_t, std::vector<int32_t>> order_;
 };
 
 // (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log
