@@ -439,7 +439,7 @@ struct TAttachSubmit {
 
 void TTaskLogProcess::btnSubmitAttachFilesClick() {
     TTaskLogHead* head = SelectedHead();
-    TTaskBase* task = SelectedTask();
+    TTaskBase* task = head ? EditedTask("Modify Task Log Attachment File : Broken Relation between two windows") : nullptr;
     if (head == nullptr || task == nullptr || head->LogNo != currentLogNo_) {
         return;
     }

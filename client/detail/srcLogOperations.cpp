@@ -12,6 +12,7 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskIcons.h"
+#include "client/tasks/srcTaskLogDragProc.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/TaskRights.h"
@@ -19,6 +20,7 @@
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/ViewDrag.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -232,6 +234,71 @@ void TTaskLogProcess::BuildLogOperations() {
     connect(o.piReorderLogsDate, &QAction::triggered, this, [this] { ReorderLogs(3); });
     connect(o.piReorderLogsPriority, &QAction::triggered, this, [this] { ReorderLogs(4); });
     connect(o.piRefreshLog, &QAction::triggered, this, [this] { btnRefreshLogClick(); });
+
+    // Cut, copy, paste and reorder go through the task-tree window's log drag state.
+    const auto withDrag = [this](auto act) {
+        return [this, act] {
+            TfrmCtrl* ctrl = window_.GetCtrlForm();
+            if (ctrl && ctrl->LogDragProc) {
+                act(*ctrl->LogDragProc);
+            }
+        };
+    };
+    connect(o.piCutLogs, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.CopyLogs(2); }));
+    connect(o.piCopyLogs, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.CopyLogs(3); }));
+    connect(o.piPasteLogsOnTop, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.PasteLogs(nullptr, 'U'); }));
+    for (const auto& [item, direction] : { std::pair { o.piPasteLogsDirectionUp, 'U' },
+             std::pair { o.piPasteLogsDirectionDown, 'D' }, std::pair { o.piPasteLogsDirectionReply, 'R' } }) {
+        connect(item, &QAction::triggered, this,
+            withDrag([this, direction](TTaskLogDragProc& d) { d.PasteLogs(SelectedHead(), direction); }));
+    }
+    for (const auto& [item, direction] : { std::pair { o.piMoveUpLog, 'U' }, std::pair { o.piMoveDownLog, 'D' },
+             std::pair { o.piMakeReplyLog, 'R' } }) {
+        connect(item, &QAction::triggered, this, withDrag([direction](TTaskLogDragProc& d) { d.ReorderLogs(direction); }));
+    }
+    plat::ViewDrag* drag = plat::ViewDrag::Of(lvLogs);
+    drag->AutoDrag = true;
+    drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
+        accept = source == lvLogs && lvLogs->itemAt(pos) != nullptr;
+    };
+    drag->OnDragDrop = [this](QObject*, QObject*, QPoint pos) { lvLogsDragDrop(pos); };
+}
+
+void TTaskLogProcess::lvLogsDragDrop(const QPoint& pos) {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    auto* task = dynamic_cast<TTaskInfo*>(SelectedTask());
+    TTaskLogHead* target = HeadOf(lvLogs->itemAt(pos));
+    if (SelectedHead() == nullptr || ctrl == nullptr || !ctrl->LogDragProc || task == nullptr || target == nullptr) {
+        return;
+    }
+    TTaskLogDragProc& d = *ctrl->LogDragProc;
+    d.Reset();
+    d.SourceWindow = ctrl;
+    d.SourceTask = d.TargetTask = task;
+    d.DropTargetLog = target;
+    std::vector<const TTaskLogHead*> rows;
+    std::vector<bool> selected;
+    for (int i = 0; i < lvLogs->topLevelItemCount(); ++i) {
+        rows.push_back(HeadOf(lvLogs->topLevelItem(i)));
+        selected.push_back(lvLogs->topLevelItem(i)->isSelected());
+    }
+    const std::string rights = task->GetRights();
+    const std::vector<const TTaskLogHead*> moving = LogsToReorder(
+        rows, selected, target, [&d, &rights, target](const TTaskLogHead& row) { return d.CanReorderLogs(rights, row, target); });
+    if (moving.empty()) {
+        d.Reset();
+        return;
+    }
+    for (const TTaskLogHead* head : moving) {
+        // The list's own headers; the walk only looked at them.
+        d.List.push_back(const_cast<TTaskLogHead*>(head));
+    }
+    TLogOpControls& o = *ops_;
+    o.piDivisionMoveLog->setVisible(!target->Manifest);
+    o.piMakeReplyLog->setVisible(!target->Manifest);
+    o.piMoveUpLog->setEnabled(target->ReplySeq == 0);
+    o.piMoveDownLog->setEnabled(target->ReplySeq == 0);
+    o.popReorderLog->popup(lvLogs->viewport()->mapToGlobal(pos));
 }
 
 void TTaskLogProcess::piSelectAllLogsClick() {
@@ -311,7 +378,7 @@ void TTaskLogProcess::BeginRename() {
         ErrorBox(SelectLogs);
         return;
     }
-    if (SelectedTask() == nullptr) {
+    if (EditedTask("Modify Task Log : Broken Relationship between two windows") == nullptr) {
         return;
     }
     if (!btnModifyLog->isEnabled()) {

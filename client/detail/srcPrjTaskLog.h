@@ -19,6 +19,7 @@
 #include <vector>
 
 class QComboBox;
+class QPoint;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -128,6 +129,8 @@ public:
     void SetLogsRead();
     void ReorderLogs(uint16_t orderType);
     void piSelectAllLogsClick();
+    // A drop of the selected rows on a row of the list: the reorder's menu at the point.
+    void lvLogsDragDrop(const QPoint& pos);
     void RequestRename(TSockThread* thread);
     void RequestDelete(TSockThread* thread);
     void RequestPriority(TSockThread* thread);

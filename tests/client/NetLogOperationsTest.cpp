@@ -3,6 +3,7 @@
 #include "client/detail/srcPrjTaskLogRules.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcTaskIcons.h"
+#include "client/tasks/srcTaskLogDragProc.h"
 #include "foundation/TaskRights.h"
 #include "platform/core/DateTime.h"
 #include "tests/client/LogsTabFixture.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -224,4 +226,23 @@ TEST_F(NetLogOperations, ReorderNeedsIMAndAYes) {
     EXPECT_EQ(Requests(50), 1);
     ASSERT_GE(asked, 2u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Would you like to reorder all interaction logs?");
+}
+
+TEST_F(NetLogOperations, DroppingAThreadOnALogMovesItsFirstLogOnly) {
+    // Log 6 with its two replies, dropped on log 12.
+    Select({ 6, 7, 8 });
+    const QRect target = logs_->lvLogs->visualItemRect(logs_->lvLogs->topLevelItem(RowOf(12)));
+    logs_->lvLogsDragDrop(target.center());
+    TTaskLogDragProc& drag = *ctrl_.LogDragProc;
+    ASSERT_EQ(drag.List.size(), 1u);
+    EXPECT_EQ(static_cast<TTaskLogHead*>(drag.List[0])->LogNo, 6);
+    EXPECT_EQ(drag.DropTargetLog->LogNo, 12);
+    EXPECT_TRUE(logs_->LogOps().piMakeReplyLog->isVisible());
+    EXPECT_TRUE(logs_->LogOps().piMoveUpLog->isEnabled());
+    logs_->LogOps().popReorderLog->close();
+    // A manifest log among interaction logs is refused, with the refusal's box, and nothing moves.
+    Select({ 1, 6 });
+    logs_->lvLogsDragDrop(target.center());
+    EXPECT_TRUE(drag.List.empty());
+    EXPECT_FALSE(boxes_.Boxes().empty());
 }
