@@ -6,6 +6,7 @@
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
@@ -151,6 +152,7 @@ int main(int argc, char* argv[]) {
         // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
         peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
         peer::InstallSampleLogEdits(server, logs);
+        peer::InstallLogChanges(server, logs);
         peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.
