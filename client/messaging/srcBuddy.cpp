@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QUrl>
@@ -36,6 +35,27 @@ protected:
 private:
     const TBuddyProc& buddies_;
     QTreeWidget& view_;
+};
+
+// The Del key of the tree removes the selected contact.
+class TDeleteKey : public QObject {
+public:
+    TDeleteKey(QObject* view, std::function<void()> action)
+        : QObject(view)
+        , action_(std::move(action)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            action_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
 };
 
 } // namespace
@@ -81,9 +101,7 @@ void TBuddyProc::BindContactTree() {
 
     QObject::connect(&view, &QTreeWidget::itemDoubleClicked, &view,
         [this](QTreeWidgetItem*, int) { StartConversation(); });
-    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), &view);
-    del->setContext(Qt::WidgetShortcut);
-    QObject::connect(del, &QShortcut::activated, &view, [this] { DeleteContact(); });
+    view.installEventFilter(new TDeleteKey(&view, [this] { DeleteContact(); }));
 
     popBuddy = new QMenu(&view);
     miSendMessage = popBuddy->addAction(QStringLiteral("Send a Message"), &view, [this] { SendMessageToSelected(); });
