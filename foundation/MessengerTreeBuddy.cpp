@@ -51,6 +51,7 @@ void TMyBuddyTree::Clear() {
         }
     }
     contacts_.clear();
+    byUser_.clear();
     groups_.clear();
 }
 
@@ -97,6 +98,7 @@ QTreeWidgetItem* TMyBuddyTree::AddBuddy(
     TMyBuddy& added = *contact;
     QTreeWidgetItem* item = tree_.addItem(groupNode, static_cast<TMessengerNode*>(&added));
     added.Node = item;
+    byUser_.try_emplace(added.UserNo, &added);
     contacts_.push_back(std::move(contact));
     if (!added.User) {
         TMessengerUser* user = userTree_.FindUser(added.UserNo);
@@ -231,14 +233,27 @@ void TMyBuddyTree::RemoveItem(TMessengerNode* item, bool renewCaption) {
         contact->User->Contact = nullptr;
     }
     tree_.deleteItem(contact->Node);
+    const int32_t userNo = contact->UserNo;
+    const bool first = FindBuddyOfUser(userNo) == contact;
     EraseOwned(contacts_, contact);
+    if (first) {
+        byUser_.erase(userNo);
+        if (TMyBuddy* next = GetBuddy(IndexOfBuddy(userNo))) {
+            byUser_.emplace(userNo, next);
+        }
+    }
     if (group) {
         recount(*group, renewCaption);
     }
 }
 
+TMyBuddy* TMyBuddyTree::FindBuddyOfUser(int32_t userNo) const {
+    const auto it = byUser_.find(userNo);
+    return it != byUser_.end() ? it->second : nullptr;
+}
+
 TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {
-    TMyBuddy* contact = GetBuddy(IndexOfBuddy(userNo));
+    TMyBuddy* contact = FindBuddyOfUser(userNo);
     if (!contact || !contact->User || contact->State == state) {
         return nullptr;
     }
@@ -249,12 +264,27 @@ TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {
 }
 
 TMyBuddy* TMyBuddyTree::RefreshBuddy(int32_t userNo) {
-    TMyBuddy* contact = GetBuddy(IndexOfBuddy(userNo));
+    TMyBuddy* contact = FindBuddyOfUser(userNo);
     if (!contact || !contact->User) {
         return nullptr;
     }
     contact->Refresh();
     recountGroupOf(*contact);
+    return contact;
+}
+
+TMyBuddy* TMyBuddyTree::RefreshPresence(int32_t userNo, bool wasOnline) {
+    TMyBuddy* contact = FindBuddyOfUser(userNo);
+    if (!contact || !contact->User) {
+        return nullptr;
+    }
+    contact->Refresh();
+    const bool online = IsOnlineContact(*contact);
+    TMessengerGroup* group = GroupOf(*contact);
+    if (group && online != wasOnline) {
+        group->OnlineCount += online ? 1 : -1;
+        plat::TreeAdapter::setText(*group->Node, GroupCaption(*group));
+    }
     return contact;
 }
 

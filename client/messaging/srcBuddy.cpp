@@ -89,6 +89,9 @@ void TBuddyProc::BindContactTree() {
     }
     QTreeWidget& view = contacts_.Tree().view();
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // One line a node: a change far down the tree is placed without measuring every row
+    // above it.
+    view.setUniformRowHeights(true);
     // Contacts are dragged with the view's own drag events: onto a conversation to invite
     // them, onto a group of this tree to move them.
     view.setDragEnabled(false);

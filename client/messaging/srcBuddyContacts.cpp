@@ -275,7 +275,7 @@ void TBuddyProc::AddContact() {
         box("Can not Add - Current Login User", CaptionError, MB_ICONSTOP);
         return;
     }
-    if (const TMyBuddy* known = contacts_.GetBuddy(contacts_.IndexOfBuddy(userNo))) {
+    if (const TMyBuddy* known = contacts_.FindBuddyOfUser(userNo)) {
         box("Can not Add - Already added user", CaptionError, MB_ICONSTOP);
         if (known->Node) {
             contacts_.Tree().view().setCurrentItem(known->Node);
@@ -300,7 +300,7 @@ void TBuddyProc::AddContact() {
     job.Command = "SUB_CLI_NEW_BUDDY_USER";
     job.Apply = [this, groupNo, userNo, userId](int32_t contactNo) {
         TMessengerGroup* target = contacts_.FindGroup(groupNo);
-        if (!target || !target->Node || contacts_.IndexOfBuddy(userNo) >= 0) {
+        if (!target || !target->Node || contacts_.FindBuddyOfUser(userNo)) {
             return;
         }
         auto contact = std::make_unique<TMyBuddy>();

@@ -76,7 +76,7 @@ void TBuddyProc::AlertContactRequest(int32_t senderNo, int32_t receiverNo) {
 
 void TBuddyProc::ApplyApprovedContacts(std::vector<std::unique_ptr<TMyBuddy>> contacts) {
     for (auto& contact : contacts) {
-        if (TMyBuddy* known = contacts_.GetBuddy(contacts_.IndexOfBuddy(contact->UserNo))) {
+        if (TMyBuddy* known = contacts_.FindBuddyOfUser(contact->UserNo)) {
             if (!contacts_.SetBuddyState(known->UserNo, contact->State)) {
                 contacts_.RefreshBuddy(known->UserNo);
             }
