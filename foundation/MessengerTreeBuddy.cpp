@@ -157,14 +157,18 @@ void TMyBuddyTree::ExpandAll() {
 }
 
 TMessengerGroup* TMyBuddyTree::FindGroup(int32_t groupNo) const {
-    const auto it = std::find_if(groups_.begin(), groups_.end(),
-        [groupNo](const std::unique_ptr<TMessengerGroup>& group) { return group->Number == groupNo; });
+    const auto it = std::find_if(
+        groups_.begin(), groups_.end(), [groupNo](const std::unique_ptr<TMessengerGroup>& group) {
+            return group->Number == groupNo;
+        });
     return it != groups_.end() ? it->get() : nullptr;
 }
 
 TMyBuddy* TMyBuddyTree::FindBuddy(int32_t contactNo) const {
-    const auto it = std::find_if(contacts_.begin(), contacts_.end(),
-        [contactNo](const std::unique_ptr<TMyBuddy>& contact) { return contact->Number == contactNo; });
+    const auto it = std::find_if(
+        contacts_.begin(), contacts_.end(), [contactNo](const std::unique_ptr<TMyBuddy>& contact) {
+            return contact->Number == contactNo;
+        });
     return it != contacts_.end() ? it->get() : nullptr;
 }
 

@@ -70,7 +70,9 @@ void TBuddyProc::checkViewItem(uint8_t mode) {
     if (!popBuddy) {
         return;
     }
-    QAction* item = mode == cmUserID ? miViewID : mode == cmNameAndUserID ? miViewNameID : miViewName;
+    QAction* item = mode == cmUserID ? miViewID
+        : mode == cmNameAndUserID    ? miViewNameID
+                                     : miViewName;
     item->setChecked(true);
 }
 
@@ -107,19 +109,27 @@ void TBuddyProc::BindContactTree() {
     view.installEventFilter(new TDeleteKey(&view, [this] { DeleteContact(); }));
 
     popBuddy = new QMenu(&view);
-    miSendMessage = popBuddy->addAction(QStringLiteral("Send a Message"), &view, [this] { SendMessageToSelected(); });
-    miShowMessages = popBuddy->addAction(QStringLiteral("Show Messages"), &view, [this] { ShowConversationsOfSelected(); });
+    miSendMessage = popBuddy->addAction(
+        QStringLiteral("Send a Message"), &view, [this] { SendMessageToSelected(); });
+    miShowMessages = popBuddy->addAction(
+        QStringLiteral("Show Messages"), &view, [this] { ShowConversationsOfSelected(); });
     popBuddy->addSeparator();
-    miAddContact = popBuddy->addAction(QStringLiteral("Add New Contact"), &view, [this] { AddContact(); });
-    miRemoveContact = popBuddy->addAction(QStringLiteral("Remove Contact"), &view, [this] { DeleteContact(); });
+    miAddContact
+        = popBuddy->addAction(QStringLiteral("Add New Contact"), &view, [this] { AddContact(); });
+    miRemoveContact
+        = popBuddy->addAction(QStringLiteral("Remove Contact"), &view, [this] { DeleteContact(); });
     popBuddy->addSeparator();
-    miNewGroup = popBuddy->addAction(QStringLiteral("Create New Group"), &view, [this] { NewContactGroup(); });
-    miRenameGroup = popBuddy->addAction(QStringLiteral("Rename Group"), &view, [this] { RenameContactGroup(); });
-    miDeleteGroup = popBuddy->addAction(QStringLiteral("Delete Group"), &view, [this] { DeleteContactGroup(); });
+    miNewGroup = popBuddy->addAction(
+        QStringLiteral("Create New Group"), &view, [this] { NewContactGroup(); });
+    miRenameGroup = popBuddy->addAction(
+        QStringLiteral("Rename Group"), &view, [this] { RenameContactGroup(); });
+    miDeleteGroup = popBuddy->addAction(
+        QStringLiteral("Delete Group"), &view, [this] { DeleteContactGroup(); });
     popBuddy->addSeparator();
     QMenu* viewMenu = popBuddy->addMenu(QStringLiteral("View"));
     auto* modes = new QActionGroup(viewMenu);
-    const QString captions[] = { QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Name+ID") };
+    const QString captions[]
+        = { QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Name+ID") };
     QAction* items[3] = {};
     for (int tag = 0; tag < 3; ++tag) {
         items[tag] = viewMenu->addAction(captions[tag], &view, [this, tag] { ViewModeClick(tag); });
@@ -130,7 +140,8 @@ void TBuddyProc::BindContactTree() {
     miViewID = items[0];
     miViewName = items[1];
     miViewNameID = items[2];
-    miReload = popBuddy->addAction(QStringLiteral("Reload"), &view, [this] { StartReloadContacts(); });
+    miReload
+        = popBuddy->addAction(QStringLiteral("Reload"), &view, [this] { StartReloadContacts(); });
     popBuddy->addSeparator();
     miShowMessageLog = popBuddy->addAction(QStringLiteral("Show Message Log"), &view, [this] {
         const std::string path = FindMessageLog();
@@ -138,11 +149,13 @@ void TBuddyProc::BindContactTree() {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
         }
     });
-    miOpenMessageLogDir = popBuddy->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
-        if (config_ && !config_->MsgLogPath.empty()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(config_->MsgLogPath)));
-        }
-    });
+    miOpenMessageLogDir
+        = popBuddy->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
+              if (config_ && !config_->MsgLogPath.empty()) {
+                  QDesktopServices::openUrl(
+                      QUrl::fromLocalFile(QString::fromStdString(config_->MsgLogPath)));
+              }
+          });
     checkViewItem(contacts_.CaptionMode());
 
     view.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -151,6 +164,9 @@ void TBuddyProc::BindContactTree() {
 }
 
 void TBuddyProc::BuddyTreeMouseUp(const QPoint& pos) {
+    if (!popBuddy) {
+        return;
+    }
     QTreeWidget& view = contacts_.Tree().view();
     QTreeWidgetItem* node = view.itemAt(pos);
     if (node) {

@@ -164,9 +164,8 @@ void TBuddyProc::NewContactGroup() {
     TContactJob job;
     job.Caption = "Create New Group";
     job.SubCmd = 12;
-    job.Fields = [name = *name](TStreamData& params, TStreamData&) {
-        params.WriteStringByName(name, "NAME");
-    };
+    job.Fields = [name = *name](
+                     TStreamData& params, TStreamData&) { params.WriteStringByName(name, "NAME"); };
     job.Operation = "Add New Buddy Group - " + *name;
     job.FailureText = "Fail Create New Group";
     job.Command = "SUB_CLI_NEW_BUDDY_GROUP";
@@ -233,8 +232,9 @@ void TBuddyProc::DeleteContactGroup() {
     TContactJob job;
     job.Caption = "Delete";
     job.SubCmd = 14;
-    job.Fields
-        = [groupNo](TStreamData& params, TStreamData&) { params.WriteIntegerByName(groupNo, "NO"); };
+    job.Fields = [groupNo](TStreamData& params, TStreamData&) {
+        params.WriteIntegerByName(groupNo, "NO");
+    };
     job.Operation = "Delete Buddy Group - " + group->Name;
     job.FailureText = "Fail Delete Group";
     job.Command = "SUB_CLI_DEL_BUDDY_GROUP";
@@ -347,7 +347,8 @@ void TBuddyProc::DeleteContact() {
     job.Operation = "Delete a Contact - " + contact->UserID;
     job.FailureText = "Cannot delete";
     job.Command = "SUB_CLI_DEL_BUDDY_USER";
-    job.Apply = [this, contactNo](int32_t) { contacts_.RemoveItem(contacts_.FindBuddy(contactNo), true); };
+    job.Apply = [this, contactNo](
+                    int32_t) { contacts_.RemoveItem(contacts_.FindBuddy(contactNo), true); };
     runContactJob(std::move(job));
 }
 
@@ -360,7 +361,8 @@ void TBuddyProc::BuddyTreeDragDrop(const QPoint& pos) {
     if (targetNode && targetNode->Kind() != mkGroup) {
         targetNode = MessengerNodeOf(target->parent());
     }
-    const TMessengerNode* current = contact && contact->Node ? MessengerNodeOf(contact->Node->parent()) : nullptr;
+    const TMessengerNode* current
+        = contact && contact->Node ? MessengerNodeOf(contact->Node->parent()) : nullptr;
     if (!contact || !targetNode || targetNode->Kind() != mkGroup || targetNode == current) {
         box("Cannot Move", CaptionError, MB_ICONSTOP);
         return;

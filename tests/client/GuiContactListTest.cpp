@@ -38,16 +38,22 @@ TEST_F(GuiContactList, AdministratorsAreAlertedAboutRequestsOfKnownUsersOnly) {
         { "a total", true, [](TBuddyProc& b) { b.AlertContactRequestTotal(3); },
             { "Message: Contact Request\r\n\r\nTotal : 3" } },
         { "a total of none", true, [](TBuddyProc& b) { b.AlertContactRequestTotal(0); }, {} },
-        { "a total to an ordinary user", false, [](TBuddyProc& b) { b.AlertContactRequestTotal(3); }, {} },
+        { "a total to an ordinary user", false,
+            [](TBuddyProc& b) { b.AlertContactRequestTotal(3); }, {} },
         { "a request", true,
-            [](TBuddyProc& b) { b.AlertContactRequest(peer::sample::CarolNo, peer::sample::BobNo); },
+            [](TBuddyProc& b) {
+                b.AlertContactRequest(peer::sample::CarolNo, peer::sample::BobNo);
+            },
             { "Message: Contact Request\r\n\r\n\"Carol Cole\" wants\r\nto add \"Bob Baker\"" } },
         { "a request from nobody known", true,
             [](TBuddyProc& b) { b.AlertContactRequest(StrangerNo, peer::sample::BobNo); }, {} },
         { "a request to nobody known", true,
             [](TBuddyProc& b) { b.AlertContactRequest(peer::sample::CarolNo, StrangerNo); }, {} },
         { "a request to an ordinary user", false,
-            [](TBuddyProc& b) { b.AlertContactRequest(peer::sample::CarolNo, peer::sample::BobNo); }, {} },
+            [](TBuddyProc& b) {
+                b.AlertContactRequest(peer::sample::CarolNo, peer::sample::BobNo);
+            },
+            {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,10 +103,12 @@ TEST_F(GuiContactList, TheMenuOffersWhatTheNodeUnderTheMouseAllows) {
                  buddies_.miRemoveContact, buddies_.miShowMessageLog }) {
             EXPECT_EQ(item->isEnabled(), c.contactItems) << item->text().toStdString();
         }
-        for (QAction* item : { buddies_.miAddContact, buddies_.miRenameGroup, buddies_.miDeleteGroup }) {
+        for (QAction* item :
+            { buddies_.miAddContact, buddies_.miRenameGroup, buddies_.miDeleteGroup }) {
             EXPECT_EQ(item->isEnabled(), c.groupItems) << item->text().toStdString();
         }
-        for (QAction* item : { buddies_.miNewGroup, buddies_.miReload, buddies_.miOpenMessageLogDir }) {
+        for (QAction* item :
+            { buddies_.miNewGroup, buddies_.miReload, buddies_.miOpenMessageLogDir }) {
             EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
         }
         if (*c.node) {

@@ -30,7 +30,8 @@ TEST_F(NetContactJobs, EachJobSendsItsFieldsAndTheTreeFollowsItsReply) {
                 input = Answer(QStringLiteral("Zeta"));
                 buddies_.NewContactGroup();
             },
-            Str("Zeta", "NAME"), { "Friends (0/1)", "  bob", "Work (0/1)", "  carol", "Zeta (0/0)" } },
+            Str("Zeta", "NAME"),
+            { "Friends (0/1)", "  bob", "Work (0/1)", "  carol", "Zeta (0/0)" } },
         { "rename it", 13,
             [&] {
                 Select("Zeta");
@@ -106,10 +107,11 @@ TEST_F(NetContactJobs, WhatCannotBeDoneIsRefusedBeforeAnythingIsSent) {
                 return nullptr;
             },
             "Error: Please select Group", "bob" },
-        { "delete without a group", "", [](NetContactJobs& t) {
-             t.buddies_.DeleteContactGroup();
-             return nullptr;
-         },
+        { "delete without a group", "",
+            [](NetContactJobs& t) {
+                t.buddies_.DeleteContactGroup();
+                return nullptr;
+            },
             "Error: Please select Group", "" },
         { "add without a group", "carol",
             [](NetContactJobs& t) {
@@ -227,7 +229,8 @@ TEST_F(NetContactJobs, ARefusedJobLogsAndShowsItsOwnTextsAndChangesNothing) {
             "Error : Rename Buddy Group - Jobs", "Fail Rename Group" },
         { 14,
             [&] {
-                contacts_.RemoveItem(contacts_.GetBuddy(contacts_.IndexOfBuddy(peer::sample::CarolNo)), true);
+                contacts_.RemoveItem(
+                    contacts_.GetBuddy(contacts_.IndexOfBuddy(peer::sample::CarolNo)), true);
                 Select("Work");
                 buddies_.DeleteContactGroup();
             },
@@ -285,10 +288,18 @@ TEST_F(NetContactJobs, NotSignedInADropMidFrameAndACancelledSilenceChangeNothing
         Lines lines;
         Lines boxes;
     } cases[] = {
-        { "-34", { peer::Step::Reply([&] { auto p = answer; p.status = -34; return p; }()) }, false,
-            { "Not Login Error : Add New Buddy Group - Zeta" }, { "Error: Login Error" } },
-        { "-42", { peer::Step::Reply([&] { auto p = answer; p.status = -42; return p; }()) }, false,
-            { "Error : Add New Buddy Group - Zeta" }, { "Error: Fail Create New Group" } },
+        { "-34", { peer::Step::Reply([&] {
+             auto p = answer;
+             p.status = -34;
+             return p;
+         }()) },
+            false, { "Not Login Error : Add New Buddy Group - Zeta" }, { "Error: Login Error" } },
+        { "-42", { peer::Step::Reply([&] {
+             auto p = answer;
+             p.status = -42;
+             return p;
+         }()) },
+            false, { "Error : Add New Buddy Group - Zeta" }, { "Error: Fail Create New Group" } },
         { "dropped mid-frame", { peer::Step::Reply(answer, peer::Fault::CloseInBody) }, false,
             { "Error : Add New Buddy Group - Zeta" }, { "Error: Fail Create New Group" } },
         { "silent, cancelled", {}, true, {}, { "Confirmation: Would you like to cancel?" } },
@@ -338,7 +349,8 @@ TEST_F(NetContactJobs, ASignOutUnderPendingRenameAndMoveLeavesNoNodeBehind) {
     contacts_.Clear();
     peer::Packet done;
     done.mainCmd = 3;
-    for (const auto& [connection, sub] : { std::pair { renameConnection, 13 }, std::pair { moveConnection, 17 } }) {
+    for (const auto& [connection, sub] :
+        { std::pair { renameConnection, 13 }, std::pair { moveConnection, 17 } }) {
         done.subCmd = static_cast<uint16_t>(sub);
         peer_.Send(connection, { peer::Step::Reply(done) });
     }
@@ -362,7 +374,8 @@ TEST_F(NetContactJobs, ReloadRebuildsTheTreeFromTheServer) {
     buddies_.StartReloadContacts();
     ASSERT_TRUE(Settle());
     EXPECT_EQ(nettest::RequestsOf(peer_, 2, 4).size(), 1u);
-    EXPECT_EQ(Outline(), (Lines { "Friends (0/1)", "  bob", "Later (0/0)", "Work (0/1)", "  carol" }));
+    EXPECT_EQ(
+        Outline(), (Lines { "Friends (0/1)", "  bob", "Later (0/0)", "Work (0/1)", "  carol" }));
     EXPECT_TRUE(view_.isEnabled());
 }
 

@@ -33,7 +33,8 @@ std::string ContactBytes(int32_t no, int32_t userNo, const std::string& id, uint
 class NetContactRequest : public ContactSession {
 protected:
     TfrmBuddyRequest* Dialog(size_t index) const {
-        return index < host_.open.size() ? static_cast<TfrmBuddyRequest*>(host_.open[index]) : nullptr;
+        return index < host_.open.size() ? static_cast<TfrmBuddyRequest*>(host_.open[index])
+                                         : nullptr;
     }
     Lines Rows(const TfrmBuddyRequest& dialog) const {
         Lines rows;
@@ -55,8 +56,8 @@ protected:
 };
 
 TEST_F(NetContactRequest, APushShowsTheKnownRequestersTicked) {
-    auto push = RequestPush({ { peer::sample::BobNo, 901 }, { Stranger, 902 },
-        { peer::sample::CarolNo, 903 } });
+    auto push = RequestPush(
+        { { peer::sample::BobNo, 901 }, { Stranger, 902 }, { peer::sample::CarolNo, 903 } });
     buddies_.HandleContactRequest(*push);
     ASSERT_EQ(host_.open.size(), 1u);
     TfrmBuddyRequest& dialog = *Dialog(0);
@@ -66,7 +67,8 @@ TEST_F(NetContactRequest, APushShowsTheKnownRequestersTicked) {
 
     // A count past the pairs ends with the record.
     auto forged = RequestPush({ { peer::sample::BobNo, 1 } });
-    forged->GetParams().Stream().SetBytes(Int(0x7FFFFFFF, "CNT") + Int(peer::sample::BobNo) + Int(5) + Int(9));
+    forged->GetParams().Stream().SetBytes(
+        Int(0x7FFFFFFF, "CNT") + Int(peer::sample::BobNo) + Int(5) + Int(9));
     buddies_.HandleContactRequest(*forged);
     ASSERT_EQ(host_.open.size(), 2u);
     EXPECT_EQ(Rows(*Dialog(1)), Lines { "bob Bob Baker [x]" });

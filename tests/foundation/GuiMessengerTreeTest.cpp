@@ -264,7 +264,8 @@ TEST_F(GuiPeople, LookupsMovesAndPresenceKeepTheCountsOfAFullRecount) {
             + Sub(IdU8(1, mkGroup) + IdI32(2, 50) + IdStr(3, "Near") + IdI32(4, 0))
             + Sub(IdU8(1, mkGroup) + IdI32(2, 51) + IdStr(3, "Far") + IdI32(4, 0))
             + NamedI32("USR_CNT", 3) + ContactRec(1, 101, "jdoe", 50, bsApproved)
-            + ContactRec(2, 101, "jdoe", 51, bsApproved) + ContactRec(3, 102, "zsmith", 50, bsApproved));
+            + ContactRec(2, 101, "jdoe", 51, bsApproved)
+            + ContactRec(3, 102, "zsmith", 50, bsApproved));
     TMyBuddyTree contacts(contactView, users);
     contacts.LoadFromStream(record);
     TMessengerGroup* near = contacts.FindGroup(50);
