@@ -1,6 +1,7 @@
 #include "tests/peer/TestPeer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -124,6 +125,15 @@ std::vector<TestPeer::Chunk> TestPeer::render(const Step& step) {
 
 void TestPeer::enqueue(Conn& conn, const Script& script) {
     for (const Step& step : script) {
+        if (step.kind == Step::Kind::AwaitFiles) {
+            conn.files.clear();
+            conn.awaitedFiles = step.files;
+            conn.afterFiles = step.then;
+            if (step.files == 0 && conn.afterFiles) {
+                enqueue(conn, std::exchange(conn.afterFiles, nullptr)({}));
+            }
+            return;
+        }
         for (Chunk& c : render(step)) {
             conn.out.push_back(std::move(c));
         }
@@ -285,7 +295,17 @@ void TestPeer::readFrom(Conn& conn) {
                 route(conn, it->second(*r.packet));
             }
         }
+        const bool awaited = r.content == 0 && conn.awaitedFiles > 0;
+        if (awaited) {
+            conn.files.push_back(r.body);
+        }
         conn.journal.push_back(std::move(r));
+        if (awaited && conn.files.size() == conn.awaitedFiles) {
+            conn.awaitedFiles = 0;
+            if (AfterFilesEvent then = std::exchange(conn.afterFiles, nullptr)) {
+                enqueue(conn, then(std::exchange(conn.files, {})));
+            }
+        }
         changed_.notify_all();
     }
     if (ended) {
