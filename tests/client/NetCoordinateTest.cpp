@@ -310,6 +310,28 @@ TEST_F(NetCoordinateTest, MoveUpIsStoredAndKeptAcrossReload) {
     EXPECT_EQ(Shape(), "Backend: 8[2,3,7,4] Frontend: 8[2] 9[2,5,6,11,1]");
 }
 
+TEST_F(NetCoordinateTest, VeryBottomAnchorsAtTheLastContainerShownOrNot) {
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    // bob's list ends with 8 (on hold), 9 (virtual) and 10 (finished), none of them shown.
+    TTaskViewNode* three = TaskNode(peer::sample::BobNo, 3);
+    view_->SelectTaskNode(three);
+    view_->Process().MoveToVeryBottom(three);
+    const auto sent = Requests(2);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto asked = peer::DecodeReorder(sent[0]);
+    ASSERT_TRUE(asked);
+    const auto last = std::find_if(asked->entries.begin(), asked->entries.end(),
+        [](const peer::ReorderEntry& e) { return e.taskNo == 3; });
+    ASSERT_NE(last, asked->entries.end());
+    EXPECT_EQ(last->order, 1);
+    view_->chkStateOnHold->setChecked(true);
+    view_->chkState26->setChecked(true);
+    view_->chkVirtual->click();
+    view_->speTeamTask->setValue(10);
+    view_->btnChangeTeamTaskRowClick();
+    EXPECT_EQ(Shape(), "Backend: 8[2,4,7,8,9,10,3] Frontend: 8[2] 9[2,5,6,11,1]");
+}
+
 TEST_F(NetCoordinateTest, LongProjectListGoesInSeveralPermissionRequests) {
     std::vector<peer::TeamTaskSpec> tasks;
     for (int i = 0; i < 60; ++i) {
