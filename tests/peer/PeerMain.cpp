@@ -3,6 +3,7 @@
 #include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerSearchResult.h"
+#include "tests/peer/SampleCoordination.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
@@ -157,6 +158,7 @@ int main(int argc, char* argv[]) {
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.
         peer::InstallSampleSearch(server);
+        peer::InstallSampleCoordination(server, std::make_shared<peer::CoordinationStore>());
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.
