@@ -1,5 +1,6 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleContainers.h"
@@ -145,9 +146,11 @@ int main(int argc, char* argv[]) {
         }
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
-        auto logStore = std::make_shared<peer::LogStore>();
-        peer::InstallSampleLogs(server, logStore);
-        peer::InstallSampleLogEdits(server, logStore);
+        auto logs = std::make_shared<peer::LogStore>();
+        peer::InstallSampleLogs(server, logs);
+        // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
+        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
+        peer::InstallSampleLogEdits(server, logs);
         peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.

@@ -1,5 +1,6 @@
 #include "tests/peer/TestPeer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <arpa/inet.h>
@@ -139,6 +140,28 @@ void TestPeer::enqueue(Conn& conn, const Script& script) {
     }
 }
 
+void TestPeer::route(Conn& conn, const Script& script) {
+    Script here;
+    for (const Step& step : script) {
+        if (step.toUser <= 0) {
+            here.push_back(step);
+            continue;
+        }
+        for (auto& c : conns_) {
+            const bool session = c->fd >= 0
+                && std::any_of(c->journal.begin(), c->journal.end(), [&](const Received& r) {
+                       return r.packet && r.packet->userNo == step.toUser
+                           && ((r.packet->mainCmd == 2 && r.packet->subCmd == 7)
+                               || (r.packet->mainCmd == 3 && r.packet->subCmd == 18));
+                   });
+            if (session) {
+                enqueue(*c, { step });
+            }
+        }
+    }
+    enqueue(conn, here);
+}
+
 void TestPeer::SetReply(uint16_t mainCmd, uint16_t subCmd, Script script) {
     SetResponder(mainCmd, subCmd, [script = std::move(script)](const Packet&) { return script; });
 }
@@ -269,7 +292,7 @@ void TestPeer::readFrom(Conn& conn) {
         if (r.packet) {
             if (auto it = replies_.find({ r.packet->mainCmd, r.packet->subCmd });
                 it != replies_.end()) {
-                enqueue(conn, it->second(*r.packet));
+                route(conn, it->second(*r.packet));
             }
         }
         const bool awaited = r.content == 0 && conn.awaitedFiles > 0;

@@ -44,6 +44,10 @@ struct Step {
     Fault fault = Fault::None;
     size_t files = 0;
     AfterFilesEvent then;
+    // Above 0: a packet that goes, instead, on the signed-in sessions of that user (the
+    // connections that asked for the presence list (2,7) or the pending contact requests
+    // (3,18) as that user), as the server tells one user of another's doing.
+    int32_t toUser = 0;
 
     static Step Reply(Packet p, Fault f = Fault::None) {
         return { Kind::Packet, std::move(p), {}, f };
@@ -56,6 +60,9 @@ struct Step {
     // The last step of a script: the rest of the exchange waits for count file frames.
     static Step AfterFiles(size_t count, AfterFilesEvent then) {
         return { Kind::AwaitFiles, {}, {}, Fault::None, count, std::move(then) };
+    }
+    static Step ToUser(int32_t userNo, Packet p) {
+        return { Kind::Packet, std::move(p), {}, Fault::None, 0, nullptr, userNo };
     }
 };
 
@@ -123,6 +130,9 @@ private:
     static std::vector<Chunk> render(const Step& step);
     void run();
     void enqueue(Conn& conn, const Script& script);
+    // The answer to a request on conn: its steps there, those for a user on that user's
+    // sessions.
+    void route(Conn& conn, const Script& script);
     void readFrom(Conn& conn);
     void writeTo(Conn& conn, int64_t now);
     void closeConn(Conn& conn);
