@@ -167,6 +167,7 @@ TRepoDirInfo* TRepoTransQueue::AddServerTwinDirectories(TSockThread* thread, TRe
         numbers += std::to_string(made->No) + "\\";
         parentNode = node;
         deepest = made;
+        treesChanged_ = true;
     }
     return deepest;
 }
@@ -190,6 +191,7 @@ TRepoDirInfo* TRepoTransQueue::AddLocalTwinDirectories(TRepoDirInfo* server) {
         ui_.PairDirectory(node, true);
         parentNode = node;
         deepest = node->Record();
+        treesChanged_ = true;
     }
     return deepest;
 }

@@ -376,7 +376,7 @@ void TRepoTransQueue::Start(const TSvrInfo& server, int parallel) {
             SetControlsEnabled(true);
         }
         if (RepaintTrees) {
-            RepaintTrees();
+            RepaintTrees(treesChanged_.exchange(false));
         }
         if (result != 0) {
             setState(qsIdle);
@@ -518,13 +518,14 @@ void TRepoTransQueue::WorkerFinished(int slot, uint64_t run) {
 
 void TRepoTransQueue::endRun() {
     sweepFinished();
+    // The labels keep the run's figures; the totals count what is left for the next.
+    ShowProgress();
     RecountTotals();
     setState(qsIdle);
     if (SetControlsEnabled) {
         SetControlsEnabled(true);
     }
     progressTimer_.stop();
-    ShowProgress();
     const std::weak_ptr<bool> alive = alive_;
     QTimer::singleShot(ReloadPauseMs, [this, alive] {
         if (const auto a = alive.lock(); a && *a && !IsRunning() && ReloadFileLists) {

@@ -195,7 +195,8 @@ public:
         RunJob;
     std::function<void(int page)> ShowStatusPage; // 0 log, 1 queue
     std::function<void()> ReloadFileLists; // after a run
-    std::function<void()> RepaintTrees; // after the prepare step
+    // After the prepare step; rebuilt when it made directories.
+    std::function<void(bool rebuilt)> RepaintTrees;
     // "Would you like to cancel?"; true for Yes.
     std::function<bool()> AskCancel;
     std::function<void(const std::string& files, const std::string& size, int percent)>
@@ -249,6 +250,7 @@ private:
     int32_t doneCount_ = 0;
     size_t nextWaiting_ = 0; // no waiting row before it
     bool sweepPending_ = false;
+    std::atomic<bool> treesChanged_ { false }; // the prepare step made directories
     int dragRow_ = -1;
     int dropRow_ = -1;
     QTimer progressTimer_;

@@ -58,11 +58,23 @@ void TRepoProcess::connectQueue() {
             page->SelectStatusTab(index);
         }
     };
-    queue.RepaintTrees = [page] {
-        if (page) {
-            page->SvrTree.RebuildVisibleTree();
-            page->LocTree.RebuildVisibleTree();
+    queue.RepaintTrees = [this](bool rebuilt) {
+        if (!view_) {
+            return;
         }
+        if (rebuilt) {
+            // New directories join the views; the selection stays where the user left it.
+            TRepoDirInfo* server = selectedDir(false);
+            TRepoDirInfo* local = selectedDir(true);
+            RepoUI->BeginBusy();
+            view_->SvrTree.RebuildVisibleTree();
+            view_->LocTree.RebuildVisibleTree();
+            selectVisible(false, server);
+            selectVisible(true, local);
+            RepoUI->EndBusy();
+        }
+        view_->SvrTree.RefreshIcons();
+        view_->LocTree.RefreshIcons();
     };
     queue.OnProgress = [q](const std::string& files, const std::string& size, int percent) {
         q->ShowProgress(plat::AnsiCodec::ToUnicode(files), plat::AnsiCodec::ToUnicode(size), percent);
