@@ -19,6 +19,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QComboBox;
+class TRepoQueuePage;
 
 // "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
 std::string RepoLogLine(const std::string& text, const QDateTime& when);
@@ -82,7 +83,8 @@ public:
     QTabBar* tsRepoStatus;
     QStackedWidget* nbcRepoStatus;
     QTextEdit* reRepoLog;
-    QTreeWidget* lvRepoQueue;
+    TRepoQueuePage* pgRepoQueue;
+    QTreeView* lvRepoQueue;
     QToolButton* btnStartRepoTrans;
     QToolButton* btnStopRepoTrans;
     QWidget* pgRepoHistory;

@@ -77,6 +77,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
             == QMessageBox::Yes;
     };
     connectPage();
+    connectQueue();
 }
 
 QWidget* TRepoProcess::Page() {
@@ -536,6 +537,9 @@ void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locke
             root->Locked = locked;
         }
     }
+    if (locked && !RepoUI->Login().Identity.IsAdmin) {
+        Queue->ApplyRootLock(rootNo);
+    }
     if (view_) {
         view_->SvrTree.RefreshIcons();
         view_->LocTree.RefreshIcons();
@@ -547,6 +551,9 @@ void TRepoProcess::Shutdown() {
         return;
     }
     shutDown_ = true;
+    // Workers write to the log and the rows: they end before either goes.
+    Queue->AbortWorkers();
+    Queue->WaitWorkersEnded();
     RepoUI->SetOnLogLine({});
     RepoUI->OnSideCleared = {};
     if (view_) {

@@ -163,6 +163,7 @@ RepoServer::~RepoServer() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        changed_.notify_all();
         for (auto& c : conns_) {
             if (c->fd >= 0) {
                 ::shutdown(c->fd, SHUT_RDWR);
@@ -204,6 +205,7 @@ void RepoServer::scan() {
         }
         roots_.push_back(std::move(root));
     }
+    nextDirNo_ = dirNo;
 }
 
 void RepoServer::acceptLoop() {
@@ -273,6 +275,13 @@ void RepoServer::serve(Conn& conn) {
         if (!received.packet || fault.kind == RepoFault::Kind::Silence) {
             continue;
         }
+        if (const uint16_t sub = received.packet->subCmd; received.packet->mainCmd == 7
+            && (sub == 2 || sub == 5 || sub == 6)) {
+            if (!transfer(conn, *received.packet, fault)) {
+                break;
+            }
+            continue;
+        }
         const auto reply = answer(*received.packet, fault);
         if (!reply) {
             continue;
@@ -305,6 +314,7 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
     if (!fields) {
         return repoReply(request, -41, std::nullopt);
     }
+    std::lock_guard treeLock(treeMutex_);
     const Root* root = findRoot(intParam(*fields, "ROOTNO"));
     switch (request.subCmd) {
     case 15: {
@@ -342,6 +352,7 @@ const RepoDirMeta& RepoServer::dirMeta(const std::string& path) const {
 }
 
 int32_t RepoServer::DirNumber(const std::string& path) const {
+    std::lock_guard treeLock(treeMutex_);
     for (const Root& r : roots_) {
         if (r.name == path) {
             return 0;
@@ -472,6 +483,9 @@ std::optional<std::string> RepoServer::files(
     };
     for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
         const std::string name = file.filename().string();
+        if (name.starts_with(".peer-upload-")) {
+            continue; // an upload still on its way
+        }
         const auto owner = meta_.fileOwners.find(path + "/" + name);
         const FileStat st = fileStatOf(file);
         add(name, st.time, st.size,

@@ -66,6 +66,8 @@ struct RepoFault {
         CountBeyond, // the count says 1000 more entries than follow
         UnknownParent, // (7,1): one more directory whose parent does not exist
         Names, // (7,1) directories, (7,4) files under these names, as they stand
+        DropMidFile, // (7,5), (7,6): halfway through the file frame (of the named files
+                     // only, when names are given) the connection closes
     };
     Kind kind = Kind::None;
     int8_t status = 1;
@@ -73,7 +75,7 @@ struct RepoFault {
 };
 
 // One frame a client sent: a packet, or a file body, of which only the length and the
-// CRC-32 are kept (it went to disk in pieces).
+// CRC-32 are kept (it went to disk in pieces). An upload's length is what arrived of it.
 struct RepoReceived {
     std::optional<Packet> packet;
     int64_t fileLength = -1;
@@ -82,7 +84,9 @@ struct RepoReceived {
 
 // The repository service of the peer: serves a real folder (each top-level folder a root,
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
-// thread of its own. Answers (7,15), (7,11), (7,1) and (7,4); other requests get nothing.
+// thread of its own. Answers (7,15), (7,11), (7,1), (7,4), and makes directories (7,2), takes
+// uploads (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
+// temporary file of its folder and takes the file's place only when its frame came whole.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
 class RepoServer {
 public:
@@ -99,6 +103,15 @@ public:
     void SetFault(uint16_t sub, RepoFault fault);
     // The number the service gave a directory ("Root/a/b"), -1 when none.
     int32_t DirNumber(const std::string& path) const;
+
+    // Transfers of (7, sub) stop once this many bytes of their file have moved, until
+    // ReleaseGate; a negative count takes the gate away.
+    void SetGate(uint16_t sub, int64_t afterBytes);
+    void ReleaseGate();
+    // Until this many transfers wait at the gate.
+    bool WaitGateHeld(int count = 1, int timeoutMs = 5000) const;
+    // The most uploads and downloads that were moving at the same time.
+    int MaxTransfers() const;
 
     int Connections() const;
     std::vector<RepoReceived> Journal(int connection) const;
@@ -125,6 +138,19 @@ private:
     };
 
     void scan();
+    // (7,2), (7,5) and (7,6): false when the connection is to close.
+    bool transfer(Conn& conn, const Packet& request, const RepoFault& fault);
+    std::optional<Packet> makeDirectory(const Packet& request, const std::vector<Field>& fields);
+    bool upload(Conn& conn, const Packet& request, const std::vector<Field>& fields,
+        const RepoFault& fault);
+    bool download(Conn& conn, const Packet& request, const std::vector<Field>& fields,
+        const RepoFault& fault);
+    // The folder of a directory ("Root/a"), none for an unknown one.
+    std::optional<std::string> dirPath(int32_t rootNo, int32_t dirNo) const;
+    // Waits while the gate holds transfers of sub at this position; false once stopping.
+    bool passGate(uint16_t sub, int64_t position);
+    void transferBegins();
+    void transferEnds();
     void acceptLoop();
     void serve(Conn& conn);
     // The reply to a request; nothing for silence or a command it does not answer.
@@ -147,6 +173,16 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint16_t, RepoFault> faults_;
+    mutable std::mutex treeMutex_; // roots_ and their directories
+    int32_t nextDirNo_ = 101;
+    struct Gate {
+        uint16_t sub = 0;
+        int64_t after = -1;
+        bool released = false;
+        int held = 0;
+    } gate_;
+    int transfers_ = 0;
+    int maxTransfers_ = 0;
 };
 
 } // namespace peer
