@@ -3,6 +3,7 @@
 #include "tests/peer/PeerCodec.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -82,7 +83,8 @@ struct RepoReceived {
 
 // The repository service of the peer: serves a real folder (each top-level folder a root,
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
-// thread of its own. Answers (7,15), (7,11), (7,1) and (7,4); other requests get nothing.
+// thread of its own. Answers (7,15), (7,11), (7,1) and (7,4), and the administration
+// requests (7,10), (7,16)-(7,18), (7,22), (7,24) and (7,26); other requests get nothing.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
 class RepoServer {
 public:
@@ -100,6 +102,19 @@ public:
     // The number the service gave a directory ("Root/a/b"), -1 when none.
     int32_t DirNumber(const std::string& path) const;
 
+    // Every lock change, by a request or by SetLocked, is told here (without a lock held):
+    // the main service pushes it as (4,11).
+    void SetOnLock(std::function<void(int32_t mainPrjNo, int32_t rootNo, bool locked)> onLock);
+    // The peer's input "lock <root>" / "unlock <root>"; false for a root it does not serve.
+    bool SetLocked(const std::string& rootName, bool locked, int32_t mainPrjNo);
+    // A directory's entries ("Root/a") as the last save left them.
+    std::vector<RepoPermit> Permits(const std::string& path) const;
+    // The roots' names in order.
+    std::vector<std::string> RootNames() const;
+    // The last-write time of a directory's folder becomes this (seconds since 1970): the
+    // change check reports it.
+    bool TouchDirectory(const std::string& path, long long unixSeconds) const;
+
     int Connections() const;
     std::vector<RepoReceived> Journal(int connection) const;
     bool WaitJournal(int connection, size_t count, int timeoutMs = 2000) const;
@@ -114,8 +129,17 @@ private:
     };
     struct Root {
         int32_t no;
-        std::string name;
+        std::string name; // the folder, also the key of the metadata
         std::vector<Dir> dirs; // parents first
+        std::string display; // the name a modify gave it
+        std::string home; // "ROOT"; empty: the served folder
+        bool fixed = false;
+        bool locked = false;
+    };
+    struct LockChange {
+        int32_t mainPrjNo;
+        int32_t rootNo;
+        bool locked;
     };
     struct Conn {
         int fd = -1;
@@ -128,7 +152,16 @@ private:
     void acceptLoop();
     void serve(Conn& conn);
     // The reply to a request; nothing for silence or a command it does not answer.
-    std::optional<Packet> answer(const Packet& request, const RepoFault& fault) const;
+    std::optional<Packet> answer(
+        const Packet& request, const RepoFault& fault, std::optional<LockChange>& lock);
+    // The administration requests; nothing for any other.
+    std::optional<Packet> administer(const Packet& request, const std::vector<Field>& fields,
+        std::optional<LockChange>& lock);
+    std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
+    std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
+    std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);
+    Root* findRoot(int32_t no);
+    std::string dirPath(const Root& root, int32_t dirNo) const;
     std::string rootList(int32_t extra) const;
     std::string rootEntries(const Root& root, const RepoFault& fault) const;
     std::string tree(const Root& root, const RepoFault& fault) const;
@@ -147,6 +180,9 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint16_t, RepoFault> faults_;
+    // Roots and metadata change under requests: one answer at a time.
+    mutable std::mutex stateMutex_;
+    std::function<void(int32_t, int32_t, bool)> onLock_;
 };
 
 } // namespace peer
