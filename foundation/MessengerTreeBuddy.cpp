@@ -154,6 +154,37 @@ void TMyBuddyTree::ExpandAll() {
     }
 }
 
+TMessengerGroup* TMyBuddyTree::FindGroup(int32_t groupNo) const {
+    const auto it = std::find_if(groups_.begin(), groups_.end(),
+        [groupNo](const std::unique_ptr<TMessengerGroup>& group) { return group->Number == groupNo; });
+    return it != groups_.end() ? it->get() : nullptr;
+}
+
+TMyBuddy* TMyBuddyTree::FindBuddy(int32_t contactNo) const {
+    const auto it = std::find_if(contacts_.begin(), contacts_.end(),
+        [contactNo](const std::unique_ptr<TMyBuddy>& contact) { return contact->Number == contactNo; });
+    return it != contacts_.end() ? it->get() : nullptr;
+}
+
+void TMyBuddyTree::MoveBuddy(TMyBuddy& contact, TMessengerGroup& group) {
+    if (!contact.Node || !group.Node) {
+        return;
+    }
+    TMessengerGroup* former = GroupOf(contact);
+    QTreeWidgetItem* item = contact.Node;
+    if (QTreeWidgetItem* parent = item->parent()) {
+        parent->removeChild(item);
+    } else {
+        tree_.view().takeTopLevelItem(tree_.view().indexOfTopLevelItem(item));
+    }
+    group.Node->addChild(item);
+    contact.GroupNo = group.Number;
+    if (former) {
+        recount(*former, true);
+    }
+    recount(group, true);
+}
+
 void TMyBuddyTree::SetCaptionMode(uint8_t mode) {
     if (mode == captionMode_) {
         return;

@@ -32,6 +32,12 @@ public:
     // The hint when it is that group's node, else that group's node, else none.
     QTreeWidgetItem* FindGroupNode(QTreeWidgetItem* hint, int32_t groupNo) const;
     void ExpandAll();
+    // By their own numbers; none when there is none.
+    TMessengerGroup* FindGroup(int32_t groupNo) const;
+    TMyBuddy* FindBuddy(int32_t contactNo) const;
+    // The contact's node becomes the last child of the group's node; the group it left and
+    // the one it joined are recounted.
+    void MoveBuddy(TMyBuddy& contact, TMessengerGroup& group);
 
     uint8_t CaptionMode() const { return captionMode_; }
     void SetCaptionMode(uint8_t mode);

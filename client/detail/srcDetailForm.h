@@ -101,6 +101,7 @@ public:
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }
     int ProjectTabCount() const override;
     std::vector<TTaskLogHead*> SelectedLogs() const override;
+    QWidget* LogList() const override;
     void* GanttSavePending(void* sender) override;
     void GanttActivate() override;
     void GanttClear() override;

@@ -272,6 +272,14 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     connect(rvTaskLog, &TRichView::Jump, this, [this](const QString& target) { rvTaskLogJump(target); });
     connect(rvTaskLog, &TRichView::LinkHover, this, [this](const QString& target) { rvTaskLogRVMouseMove(target); });
     connect(btnFindTaskLogText, &QToolButton::clicked, this, [this] { btnFindTaskLogTextClick(); });
+    connect(btnNewLog, &QToolButton::clicked, this, [this] { NewLog(false); });
+    connect(btnReplyLog, &QToolButton::clicked, this, [this] { NewLog(true); });
+    connect(btnModifyLog, &QToolButton::clicked, this, [this] { ModifyLog(); });
+    connect(lvLogs, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (btnModifyLog->isEnabled()) {
+            ModifyLog();
+        }
+    });
     connect(fdTaskLogPreview, &TFindDialog::Find, this, [this] {
         const std::optional<std::string> text = plat::AnsiCodec::FromUnicode(fdTaskLogPreview->FindText());
         FindInPreview(text.value_or(std::string()), static_cast<int>(fdTaskLogPreview->Options()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/detail/srcDetailTabs.h"
+#include "client/detail/srcNewLogEditorRules.h"
 #include "client/detail/srcPrjTaskLogRules.h"
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcUserIcons.h"
@@ -88,6 +89,15 @@ public:
 
     void RequestLogList(TSockThread* thread);
     void RequestLogContent(TSockThread* thread);
+
+    // Writing logs in the log editor: a new log or a reply, a change after (8,43) checked
+    // the log is current; the editor reports a submission back.
+    void NewLog(bool reply);
+    void ModifyLog();
+    void CheckLogChange(TSockThread* thread);
+    void LogSubmitted(TLogEditMode mode, int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
+    // The replies of the log the last check was about.
+    int32_t ReplyCount() const { return replyCount_; }
 
     // Form handlers.
     void btnPrevLog2Click();
@@ -201,5 +211,15 @@ private:
     TTaskBase* listTask_ = nullptr;
     TSvrInfo listServer_;
     ContentFetch fetch_;
+    // The log (8,43) checks, captured for its worker; its reply count.
+    struct ChangeCheck {
+        int32_t PrjNo = 0;
+        int32_t MainPrjNo = 0;
+        int32_t TaskNo = 0;
+        TTaskLogHead Head;
+    };
+    ChangeCheck check_;
+    int32_t replyCount_ = 0;
+    TTaskBase* EditedTask(const char* brokenLine) const;
     std::unique_ptr<TLogBodyLoader> loader_;
 };

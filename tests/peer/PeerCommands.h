@@ -14,6 +14,14 @@ inline constexpr char PeerCommandHelp[]
       "                           has the presence state (1 signed out, 3 available, 4 away,\n"
       "                           5 idle)\n"
       "  message <text>           push (4,4): a server message with the current time\n"
+      "  request <user>...        push (3,15): contact requests from the users, numbered\n"
+      "                           from 900\n"
+      "  approved <user>...       push (3,19): the users approved the signed-in user\n"
+      "  requests <count>         push (3,20): that many requests wait (administrators)\n"
+      "  wants <sender> <user>    push (4,14): the sender asked to add the user\n"
+      "                           (administrators)\n"
+      "  requests-changed         push (4,15): ask for the pending requests again\n"
+      "  blocked <user>           push (4,16): the contact is blocked\n"
       "  lock <root>              locks the repository root; push (4,11)\n"
       "  unlock <root>            unlocks it; push (4,11)\n";
 

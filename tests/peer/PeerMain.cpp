@@ -1,10 +1,12 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/MessageServer.h"
@@ -144,7 +146,11 @@ int main(int argc, char* argv[]) {
         }
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
-        peer::InstallSampleLogs(server, std::make_shared<peer::LogStore>());
+        auto logs = std::make_shared<peer::LogStore>();
+        peer::InstallSampleLogs(server, logs);
+        // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
+        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
+        peer::InstallSampleLogEdits(server, logs);
         peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.

@@ -107,7 +107,7 @@ std::string LogHeadRecord(const SampleLog& log, bool read) {
     w.Integer(log.no).Short(log.title).Byte(log.icon).Short(log.author).Integer(log.authorNo);
     w.Integer(log.size).DateTime(log.created).DateTime(log.updated).Integer(log.views);
     w.Integer(log.refNo).Integer(log.replySeq).Integer(log.replyLevel).Bool(read).Bool(log.manifest);
-    w.Integer(0).Integer(0xFFFFFF).Record(files.Bytes());
+    w.Integer(log.fontColor).Integer(log.bgColor).Record(files.Bytes());
     return w.Bytes();
 }
 
@@ -186,9 +186,56 @@ std::vector<int32_t> LogStore::Deleted(int32_t taskNo) {
 
 std::vector<SampleLog> LogStore::Logs(int32_t taskNo) {
     std::vector<SampleLog> logs = SampleLogsOf(taskNo);
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [no, written] : written_) {
+            if (written.first != taskNo) {
+                continue;
+            }
+            const SampleLog& log = written.second;
+            auto same = std::find_if(logs.begin(), logs.end(), [no = no](const SampleLog& l) { return l.no == no; });
+            if (same != logs.end()) {
+                *same = log;
+                continue;
+            }
+            // A reply follows the last log of its thread; a new thread goes after its kind.
+            auto at = logs.end();
+            for (auto it = logs.begin(); it != logs.end(); ++it) {
+                if (log.replyLevel > 0 ? it->refNo == log.refNo : it->manifest == log.manifest) {
+                    at = std::next(it);
+                }
+            }
+            logs.insert(at, log);
+        }
+    }
     const std::vector<int32_t> gone = Deleted(taskNo);
     std::erase_if(logs, [&gone](const SampleLog& l) { return std::find(gone.begin(), gone.end(), l.no) != gone.end(); });
     return logs;
+}
+
+int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body) {
+    std::lock_guard lock(mutex_);
+    if (log.no == 0) {
+        log.no = std::max(sample::SampleLogCount, written_.empty() ? 0 : written_.rbegin()->first) + 1;
+        if (log.refNo == 0) {
+            log.refNo = log.no;
+        }
+    }
+    bodies_[log.no] = std::move(body);
+    const int32_t no = log.no;
+    written_[no] = { taskNo, std::move(log) };
+    return no;
+}
+
+void LogStore::SetFile(int32_t logNo, const std::string& name, std::string content) {
+    std::lock_guard lock(mutex_);
+    files_[{ logNo, name }] = std::move(content);
+}
+
+std::string LogStore::File(int32_t logNo, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find({ logNo, name });
+    return it == files_.end() ? std::string() : it->second;
 }
 
 void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
@@ -280,7 +327,7 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         }
         store->MarkRead(request.userNo, logNo);
         std::string updated = sample::LogDate;
-        for (const SampleLog& l : SampleLogsOf(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
+        for (const SampleLog& l : store->Logs(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
             if (l.no == logNo) {
                 updated = l.updated;
             }

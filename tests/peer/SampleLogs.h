@@ -45,6 +45,8 @@ struct SampleLog {
     int32_t views = 0;
     int32_t size = 0;
     std::vector<std::pair<std::string, int32_t>> files;
+    int32_t fontColor = 0;
+    int32_t bgColor = 0xFFFFFF;
 };
 
 // The logs of a container, in display order: the manifest logs first, then the threads.
@@ -67,12 +69,19 @@ public:
     void Delete(int32_t taskNo, int32_t logNo);
     std::vector<int32_t> Deleted(int32_t taskNo);
     std::vector<SampleLog> Logs(int32_t taskNo);
+    // Logs the clients wrote: a new one takes the next number (returned), a changed one
+    // replaces the log of its number; the attachments' contents by log and name.
+    int32_t Write(int32_t taskNo, SampleLog log, std::string body);
+    void SetFile(int32_t logNo, const std::string& name, std::string content);
+    std::string File(int32_t logNo, const std::string& name);
 
 private:
     std::mutex mutex_;
     std::map<int32_t, std::string> bodies_;
     std::set<std::pair<int32_t, int32_t>> read_;
     std::map<int32_t, std::vector<int32_t>> deleted_;
+    std::map<int32_t, std::pair<int32_t, SampleLog>> written_; // by number: container, log
+    std::map<std::pair<int32_t, std::string>, std::string> files_;
 };
 
 // (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log
