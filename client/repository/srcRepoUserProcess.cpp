@@ -166,12 +166,14 @@ std::string TRepoUserProcess::RefreshOwnPermissions() {
 
 void TRepoUserProcess::ShowPage(int pageHeight) {
     if (!HasRepoPermission(RefreshOwnPermissions(), rpGR)) {
+        panel_.lvMyRepoPermit->setMaximumHeight(QWIDGETSIZE_MAX);
         panel_.pnlRepoPermitList->hide();
         Clear();
         return;
     }
-    panel_.pnlRepoPermitList->setMinimumHeight(
-        std::max(0, pageHeight - TRepoPermissionPanel::PageHeightLeft));
+    // The entries take what the own rights leave of the page.
+    panel_.lvMyRepoPermit->setMaximumHeight(
+        std::min(TRepoPermissionPanel::PageHeightLeft, std::max(pageHeight / 2, 0)));
     panel_.pnlRepoPermitList->show();
     LoadUsers();
 }
@@ -180,6 +182,7 @@ void TRepoUserProcess::Clear() {
     FreeListViewItems(panel_.lvRepoUsers);
     shownRootNo_ = -1;
     shownDirNo_ = -1;
+    unshownOwn_.Clear();
 }
 
 void TRepoUserProcess::LoadUsers() {
@@ -206,7 +209,9 @@ void TRepoUserProcess::LoadUsers() {
     }
     TPrjUsersList& own = dir->GetUsers();
     for (int i = 0; i < own.Count(); ++i) {
-        addRow(*own.GetUser(i), true);
+        if (!addRow(*own.GetUser(i), true)) {
+            unshownOwn_.Add(std::make_unique<TPrjUser>(*own.GetUser(i)));
+        }
     }
     shownRootNo_ = dir->RootInfo->No;
     shownDirNo_ = dir->No;
@@ -428,6 +433,9 @@ uint8_t TRepoUserProcess::SubmitUsers() {
             copy->Link = std::monostate {};
             job->Entries.Add(std::move(copy));
         }
+    }
+    for (int i = 0; i < unshownOwn_.Count(); ++i) {
+        job->Entries.Add(std::make_unique<TPrjUser>(*unshownOwn_.GetUser(i)));
     }
     saving_ = std::move(job);
     const uint8_t result = services_.RunJob("Save Users", [this](TSockThread* t) { SaveUsersJob(t); });

@@ -69,8 +69,8 @@ public:
     void DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row);
     void CopyPermission(QTreeWidgetItem* row);
     void PastePermission(QTreeWidget* list);
-    // "Submit": the own rows of the shown directory; 0 done, 1 failed, 2 cancelled. A failed
-    // save keeps the edited rows.
+    // "Submit": the own rows of the shown directory, with its entries no row could show;
+    // 0 done, 1 failed, 2 cancelled. A failed save keeps the edited rows.
     uint8_t SubmitUsers();
     void SaveUsersJob(TSockThread* thread);
     void Clear();
@@ -91,5 +91,8 @@ private:
     // The directory whose entries the rows show: a submit must not give them to another.
     int32_t shownRootNo_ = -1;
     int32_t shownDirNo_ = -1;
+    // The shown directory's own entries that have no row (an unknown user or group): a
+    // submit must not delete what nobody saw.
+    TPrjUsersList unshownOwn_;
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -41,6 +41,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 using repotest::LoginOf;
@@ -70,6 +71,9 @@ public:
     explicit PlainUserItems(TLoginIdentity login)
         : login_(std::move(login)) { }
     QTreeWidgetItem* AddUserItem(QTreeWidget* list, const TPrjUser& entry, bool checked) override {
+        if (unknown.count(entry.MemberNo)) {
+            return nullptr;
+        }
         auto* item = new TPrjUserItem(std::make_unique<TPrjUser>(entry));
         item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
         list->addTopLevelItem(item);
@@ -86,6 +90,7 @@ public:
         }
     }
     int refused = 0;
+    std::set<int32_t> unknown; // members the user tree does not hold
 
 private:
     TLoginIdentity login_;
@@ -548,6 +553,20 @@ TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
     EXPECT_EQ(only.integer("CNT"), 0);
 
     EXPECT_TRUE(only.ok() && only.atEnd());
+}
+
+TEST_F(NetRepoAdmin, EntriesNoRowCouldShowAreSubmittedUnchanged) {
+    Window& w = Open(Alice());
+    w.items->unknown = { peer::sample::BobNo };
+    Activate(w);
+    Select(w, ChildNamed(Root(w, "Docs"), "Designs"));
+    w.view()->tsRepository->setCurrentIndex(1);
+    ASSERT_EQ(w.view()->PermissionPanel->lvRepoUsers->topLevelItemCount(), 0);
+    ASSERT_EQ(w.repo->UserProcess->SubmitUsers(), 0);
+    const auto kept = repo_->Permits("Docs/Designs");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].memberNo, peer::sample::BobNo);
+    EXPECT_EQ(kept[0].rights, "0000000101111010");
 }
 
 TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {
