@@ -1,6 +1,9 @@
 #include "client/repository/srcRepoTabPage.h"
 
 #include "client/repository/srcRepoQueuePage.h"
+#include "client/detail/srcUserListView.h"
+#include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoUserPanel.h"
 
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
@@ -216,19 +219,11 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     splRepoFiles->addWidget(makeFileSide(false));
     splRepoFiles->addWidget(makeFileSide(true));
     nbcRepoBody->addWidget(splRepoFiles);
-    pgRepoPermission = new QWidget(nbcRepoBody);
-    auto* permit = new QVBoxLayout(pgRepoPermission);
-    lvMyRepoPermit = new QTreeWidget(pgRepoPermission);
-    lvMyRepoPermit->setHeaderLabels({ QStringLiteral("Permission"), QStringLiteral("") });
-    pnlRepoPermitList = new QWidget(pgRepoPermission);
-    auto* permitList = new QVBoxLayout(pnlRepoPermitList);
-    permitList->setContentsMargins(0, 0, 0, 0);
-    lvRepoUsers = new QTreeWidget(pnlRepoPermitList);
-    lvRepoUsers->setHeaderLabels({ QStringLiteral("Name") });
-    permitList->addWidget(lvRepoUsers);
-    permit->addWidget(lvMyRepoPermit);
-    permit->addWidget(pnlRepoPermitList);
-    pnlRepoPermitList->hide();
+    PermissionPanel = new TRepoPermissionPanel(nbcRepoBody);
+    pgRepoPermission = PermissionPanel;
+    lvMyRepoPermit = PermissionPanel->lvMyRepoPermit;
+    pnlRepoPermitList = PermissionPanel->pnlRepoPermitList;
+    lvRepoUsers = PermissionPanel->lvRepoUsers;
     nbcRepoBody->addWidget(pgRepoPermission);
     bodyLayout->addWidget(nbcRepoBody, 1);
     bodyLayout->addWidget(tsRepository);
@@ -248,13 +243,9 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     lvRepoQueue = pgRepoQueue->lvRepoQueue;
     auto* queuePage = pgRepoQueue;
     nbcRepoStatus->addWidget(queuePage);
-    pgRepoHistory = new QWidget(nbcRepoStatus);
-    auto* historyLayout = new QVBoxLayout(pgRepoHistory);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
-    lvRepoHistory = new QTreeWidget(pgRepoHistory);
-    lvRepoHistory->setHeaderLabels({ QStringLiteral("Date"), QStringLiteral("User"),
-        QStringLiteral("Action"), QStringLiteral("Name") });
-    historyLayout->addWidget(lvRepoHistory);
+    HistoryPanel = new TRepoHistoryPanel(nbcRepoStatus);
+    pgRepoHistory = HistoryPanel;
+    lvRepoHistory = HistoryPanel->lvRepoHistory;
     nbcRepoStatus->addWidget(pgRepoHistory);
     tsRepoStatus = new QTabBar(status);
     tsRepoStatus->addTab(QStringLiteral("Log"));

@@ -183,6 +183,10 @@ void RepoServer::scan() {
     int32_t dirNo = 101;
     for (const fs::path& rootPath : sortedChildren(folder_, true)) {
         Root root { rootNo++, rootPath.filename().string(), {} };
+        if (const auto m = meta_.roots.find(root.name); m != meta_.roots.end()) {
+            root.fixed = m->second.fixed;
+            root.locked = m->second.locked;
+        }
         struct Open {
             fs::path path;
             int32_t parent;
@@ -282,7 +286,22 @@ void RepoServer::serve(Conn& conn) {
             }
             continue;
         }
-        const auto reply = answer(*received.packet, fault);
+        std::optional<LockChange> lock;
+        std::optional<Packet> reply;
+        {
+            std::lock_guard state(stateMutex_);
+            reply = answer(*received.packet, fault, lock);
+        }
+        if (lock) {
+            std::function<void(int32_t, int32_t, bool)> onLock;
+            {
+                std::lock_guard state(stateMutex_);
+                onLock = onLock_;
+            }
+            if (onLock) {
+                onLock(lock->mainPrjNo, lock->rootNo, lock->locked);
+            }
+        }
         if (!reply) {
             continue;
         }
@@ -303,7 +322,8 @@ void RepoServer::serve(Conn& conn) {
     changed_.notify_all();
 }
 
-std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault& fault) const {
+std::optional<Packet> RepoServer::answer(
+    const Packet& request, const RepoFault& fault, std::optional<LockChange>& lock) {
     if (request.mainCmd != 7) {
         return std::nullopt;
     }
@@ -314,7 +334,6 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
     if (!fields) {
         return repoReply(request, -41, std::nullopt);
     }
-    std::lock_guard treeLock(treeMutex_);
     const Root* root = findRoot(intParam(*fields, "ROOTNO"));
     switch (request.subCmd) {
     case 15: {
@@ -332,7 +351,7 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
         return list ? repoReply(request, 1, *list) : repoReply(request, -41, std::nullopt);
     }
     default:
-        return std::nullopt;
+        return administer(request, *fields, lock);
     }
 }
 
@@ -352,7 +371,7 @@ const RepoDirMeta& RepoServer::dirMeta(const std::string& path) const {
 }
 
 int32_t RepoServer::DirNumber(const std::string& path) const {
-    std::lock_guard treeLock(treeMutex_);
+    std::lock_guard state(stateMutex_);
     for (const Root& r : roots_) {
         if (r.name == path) {
             return 0;
@@ -370,15 +389,13 @@ std::string RepoServer::rootList(int32_t extra) const {
     RecordWriter w;
     w.Integer(static_cast<int32_t>(roots_.size()) + extra, "CNT");
     for (const Root& r : roots_) {
-        const auto it = meta_.roots.find(r.name);
-        const RepoRootMeta rm = it == meta_.roots.end() ? RepoRootMeta {} : it->second;
         const RepoDirMeta& dm = dirMeta(r.name);
         w.Record(RecordWriter()
                      .Integer(r.no, "NO")
-                     .Short(r.name, "NAME")
-                     .Short(folder_ + "/" + r.name + "/", "ROOT")
-                     .Bool(rm.fixed, "FIXED")
-                     .Bool(rm.locked, "LOCKED")
+                     .Short(r.display.empty() ? r.name : r.display, "NAME")
+                     .Short(r.home.empty() ? folder_ + "/" + r.name + "/" : r.home, "ROOT")
+                     .Bool(r.fixed, "FIXED")
+                     .Bool(r.locked, "LOCKED")
                      .Integer(dm.ownerNo, "UNO")
                      .Short(dm.ownerId, "UID")
                      .Bytes());
