@@ -229,20 +229,34 @@ int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
     return found != rowOf_.end() ? found->second : -1;
 }
 
+void TRepoFileListModel::SetSortedRows(std::vector<TRepoFileRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    sortRows();
+    reindex();
+    endResetModel();
+}
+
 void TRepoFileListModel::SortRows(int column, bool ascending) {
     SortColumn = column;
     Ascending = ascending;
     beginResetModel();
+    sortRows();
+    reindex();
+    endResetModel();
+}
+
+void TRepoFileListModel::sortRows() {
     std::vector<TSortKey> keys;
     keys.reserve(rows_.size());
     for (const TRepoFileRow& row : rows_) {
-        keys.push_back(MakeSortKey(row, column));
+        keys.push_back(MakeSortKey(row, SortColumn));
     }
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = CompareKeys(keys[a], keys[b], column);
-        return ascending ? c < 0 : c > 0;
+        const int c = CompareKeys(keys[a], keys[b], SortColumn);
+        return Ascending ? c < 0 : c > 0;
     });
     std::vector<TRepoFileRow> sorted;
     sorted.reserve(rows_.size());
@@ -250,8 +264,6 @@ void TRepoFileListModel::SortRows(int column, bool ascending) {
         sorted.push_back(std::move(rows_[i]));
     }
     rows_ = std::move(sorted);
-    reindex();
-    endResetModel();
 }
 
 int TRepoFileListModel::rowCount(const QModelIndex& parent) const {

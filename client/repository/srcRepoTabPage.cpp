@@ -438,8 +438,7 @@ void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
         name->setText(QStringLiteral("Unknown (Unknown)"));
     }
     TRepoFileListModel& model = files(local);
-    model.SetRows(std::move(rows));
-    model.SortRows(model.SortColumn, model.Ascending);
+    model.SetSortedRows(std::move(rows));
     info.Show();
     ui_.EndBusy();
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "client/repository/srcRepoUI.h"
+#include "foundation/Unit_FileDir.h"
 
+#include <future>
 #include <string>
+#include <vector>
 
 class TSockThread;
 class TStreamData;
@@ -20,8 +23,13 @@ public:
     // Prefixes (own and longer first) and files of a (7,4) reply; no longer stale.
     void ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply);
     // The plain files of the directory's local folder, after linked copies of its server
-    // twin's prefixes. State files and our temporary files are left out.
-    bool ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath);
+    // twin's prefixes. State files and our temporary files are left out. A listing started
+    // beforehand is taken instead of reading the folder again.
+    bool ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath,
+        std::future<std::vector<TFolderFile>> listing = {});
+    // Reads the folder's entries on a thread of its own, for a ReadLocalFiles to come.
+    static std::future<std::vector<TFolderFile>> StartLocalListing(
+        const TRepoDirInfo& dir, const std::string& namesPath);
 
 private:
     TRepoUIProc& ui_;

@@ -84,6 +84,9 @@ struct RepoReceived {
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
 // thread of its own. Answers (7,15), (7,11), (7,1) and (7,4); other requests get nothing.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
+// Each folder's files are indexed then, as a server keeps them in its database: a listing
+// reads the index, made again for a folder whose own time changed since (a file added,
+// removed or renamed). A file rewritten in place keeps its old size and time until then.
 class RepoServer {
 public:
     RepoServer(std::string folder, RepoMeta meta, int port = 0);
@@ -117,6 +120,15 @@ private:
         std::string name;
         std::vector<Dir> dirs; // parents first
     };
+    // The encoded file records of one folder, in name order.
+    struct FolderIndex {
+        int64_t folderTime = -1;
+        // The folder's time lay far enough back: a change within the same clock tick would
+        // leave it as it was.
+        bool settled = false;
+        int32_t count = 0;
+        std::string records;
+    };
     struct Conn {
         int fd = -1;
         bool closed = false;
@@ -133,6 +145,8 @@ private:
     std::string rootEntries(const Root& root, const RepoFault& fault) const;
     std::string tree(const Root& root, const RepoFault& fault) const;
     std::optional<std::string> files(const Root& root, int32_t dirNo, const RepoFault& fault) const;
+    std::shared_ptr<const FolderIndex> folderIndex(const std::string& path) const;
+    std::shared_ptr<const FolderIndex> indexFolder(const std::string& path, int64_t folderTime) const;
     const Root* findRoot(int32_t no) const;
     const RepoDirMeta& dirMeta(const std::string& path) const;
 
@@ -147,6 +161,8 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint16_t, RepoFault> faults_;
+    mutable std::mutex indexMutex_;
+    mutable std::map<std::string, std::shared_ptr<const FolderIndex>> index_; // by "Root/a/b"
 };
 
 } // namespace peer
