@@ -6,7 +6,6 @@
 #include "platform/core/NaturalCompare.h"
 #include "platform/ui/ImageList.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -284,21 +283,6 @@ QVariant TRepoFileListModel::data(const QModelIndex& index, int role) const {
         return plat::AnsiCodec::ToUnicode(FileCellText(*row, index.column()));
     case Qt::TextAlignmentRole:
         return index.column() == 1 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
-    case Qt::ForegroundRole: {
-        auto file = row->File.lock();
-        if (!file || row->IsPrefix()) {
-            return {};
-        }
-        static const QColor colours[] = { Qt::blue, Qt::red, Qt::black };
-        return colours[std::min<int>(file->SyncStatus, 2)];
-    }
-    case Qt::BackgroundRole:
-        return row->IsPrefix() ? QVariant(QColor(0xFF, 0xEC, 0xC6)) : QVariant();
-    case Qt::DecorationRole:
-        // A prefix row's picture is the container's, from the task images.
-        return index.column() == 0 && !row->IsPrefix() && FileRowImageIndex(*row) >= 0
-            ? QVariant(RepoImages().Icon(FileRowImageIndex(*row)))
-            : QVariant();
     case Qt::UserRole:
         return FileRowImageIndex(*row);
     default:

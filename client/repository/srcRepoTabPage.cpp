@@ -1,5 +1,6 @@
 #include "client/repository/srcRepoTabPage.h"
 
+#include "client/repository/srcRepoDraw.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ImageList.h"
@@ -368,6 +369,7 @@ QWidget* TRepoTabPage::makeSide(bool local) {
     l->addWidget(tree, 1);
     (local ? lblLocalCaption : lblServerCaption) = caption;
     (local ? tvFilteredLocDir : tvFilteredSvrDir) = tree;
+    tree->setItemDelegate(new TRepoTreeDelegate(tree, local));
     tree->setObjectName(local ? QStringLiteral("tvFilteredLocDir") : QStringLiteral("tvFilteredSvrDir"));
     return side;
 }
@@ -380,6 +382,7 @@ QWidget* TRepoTabPage::makeFileSide(bool local) {
     name->setTextFormat(Qt::PlainText);
     auto* view = fileView(side, files(local));
     view->setObjectName(local ? QStringLiteral("lvLocRepo") : QStringLiteral("lvSvrRepo"));
+    view->setItemDelegate(new TRepoFileRowDelegate(view, files(local)));
     view->setToolTip(local ? QStringLiteral("Drag & Drop Files to add")
                            : QStringLiteral("Drag & Drop Files or Containers to add"));
     auto* size = new QLabel(side);
