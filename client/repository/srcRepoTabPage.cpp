@@ -1,8 +1,9 @@
 #include "client/repository/srcRepoTabPage.h"
 
-#include "client/repository/srcRepoQueuePage.h"
 #include "client/detail/srcUserListView.h"
+#include "client/repository/srcRepoDraw.h"
 #include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoQueuePage.h"
 #include "client/repository/srcRepoUserPanel.h"
 
 #include "foundation/Unit_Utils.h"
@@ -369,6 +370,7 @@ QWidget* TRepoTabPage::makeSide(bool local) {
     l->addWidget(tree, 1);
     (local ? lblLocalCaption : lblServerCaption) = caption;
     (local ? tvFilteredLocDir : tvFilteredSvrDir) = tree;
+    tree->setItemDelegate(new TRepoTreeDelegate(tree, local));
     tree->setObjectName(local ? QStringLiteral("tvFilteredLocDir") : QStringLiteral("tvFilteredSvrDir"));
     return side;
 }
@@ -381,6 +383,7 @@ QWidget* TRepoTabPage::makeFileSide(bool local) {
     name->setTextFormat(Qt::PlainText);
     auto* view = fileView(side, files(local));
     view->setObjectName(local ? QStringLiteral("lvLocRepo") : QStringLiteral("lvSvrRepo"));
+    view->setItemDelegate(new TRepoFileRowDelegate(view, files(local)));
     view->setToolTip(local ? QStringLiteral("Drag & Drop Files to add")
                            : QStringLiteral("Drag & Drop Files or Containers to add"));
     auto* size = new QLabel(side);
@@ -439,8 +442,7 @@ void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
         name->setText(QStringLiteral("Unknown (Unknown)"));
     }
     TRepoFileListModel& model = files(local);
-    model.SetRows(std::move(rows));
-    model.SortRows(model.SortColumn, model.Ascending);
+    model.SetSortedRows(std::move(rows));
     info.Show();
     ui_.EndBusy();
 }

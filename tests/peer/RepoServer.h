@@ -90,6 +90,9 @@ struct RepoReceived {
 // (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
+// Each folder's files are indexed then, as a server keeps them in its database: a listing
+// reads the index, made again for a folder whose own time changed since (a file added,
+// removed or renamed). A file rewritten in place keeps its old size and time until then.
 class RepoServer {
 public:
     RepoServer(std::string folder, RepoMeta meta, int port = 0);
@@ -153,6 +156,15 @@ private:
         int32_t rootNo;
         bool locked;
     };
+    // The encoded file records of one folder, in name order.
+    struct FolderIndex {
+        int64_t folderTime = -1;
+        // The folder's time lay far enough back: a change within the same clock tick would
+        // leave it as it was.
+        bool settled = false;
+        int32_t count = 0;
+        std::string records;
+    };
     struct Conn {
         int fd = -1;
         bool closed = false;
@@ -191,6 +203,8 @@ private:
     std::string rootEntries(const Root& root, const RepoFault& fault) const;
     std::string tree(const Root& root, const RepoFault& fault) const;
     std::optional<std::string> files(const Root& root, int32_t dirNo, const RepoFault& fault) const;
+    std::shared_ptr<const FolderIndex> folderIndex(const std::string& path) const;
+    std::shared_ptr<const FolderIndex> indexFolder(const std::string& path, int64_t folderTime) const;
     const Root* findRoot(int32_t no) const;
     const RepoDirMeta& dirMeta(const std::string& path) const;
 
@@ -218,6 +232,8 @@ private:
     int transfers_ = 0;
     int maxTransfers_ = 0;
     std::function<void(int32_t, int32_t, bool)> onLock_;
+    mutable std::mutex indexMutex_;
+    mutable std::map<std::string, std::shared_ptr<const FolderIndex>> index_; // by "Root/a/b"
 };
 
 } // namespace peer
