@@ -247,14 +247,20 @@ void TTaskLogProcess::BuildLogOperations() {
     connect(o.piCutLogs, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.CopyLogs(2); }));
     connect(o.piCopyLogs, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.CopyLogs(3); }));
     connect(o.piPasteLogsOnTop, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.PasteLogs(nullptr, 'U'); }));
-    for (const auto& [item, direction] : { std::pair { o.piPasteLogsDirectionUp, 'U' },
-             std::pair { o.piPasteLogsDirectionDown, 'D' }, std::pair { o.piPasteLogsDirectionReply, 'R' } }) {
-        connect(item, &QAction::triggered, this,
-            withDrag([this, direction](TTaskLogDragProc& d) { d.PasteLogs(SelectedHead(), direction); }));
+    for (const auto& entry : { std::pair { o.piPasteLogsDirectionUp, 'U' },
+             std::pair { o.piPasteLogsDirectionDown, 'D' },
+             std::pair { o.piPasteLogsDirectionReply, 'R' } }) {
+        const char direction = entry.second;
+        connect(entry.first, &QAction::triggered, this,
+            withDrag([this, direction](TTaskLogDragProc& d) {
+                d.PasteLogs(SelectedHead(), direction);
+            }));
     }
-    for (const auto& [item, direction] : { std::pair { o.piMoveUpLog, 'U' }, std::pair { o.piMoveDownLog, 'D' },
-             std::pair { o.piMakeReplyLog, 'R' } }) {
-        connect(item, &QAction::triggered, this, withDrag([direction](TTaskLogDragProc& d) { d.ReorderLogs(direction); }));
+    for (const auto& entry : { std::pair { o.piMoveUpLog, 'U' },
+             std::pair { o.piMoveDownLog, 'D' }, std::pair { o.piMakeReplyLog, 'R' } }) {
+        const char direction = entry.second;
+        connect(entry.first, &QAction::triggered, this,
+            withDrag([direction](TTaskLogDragProc& d) { d.ReorderLogs(direction); }));
     }
     plat::ViewDrag* drag = plat::ViewDrag::Of(lvLogs);
     drag->AutoDrag = true;
