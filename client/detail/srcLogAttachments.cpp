@@ -496,7 +496,11 @@ void TTaskLogProcess::btnSubmitAttachFilesClick() {
             lblLogDate->setText(QStringLiteral("Created on the %1 - Updated on the %2")
                                     .arg(QString::fromStdString(DetailDateText(row->Created)),
                                         QString::fromStdString(DetailDateText(row->Updated))));
-            StyleRow(lvLogs->currentItem() ? lvLogs->currentItem() : lvLogs->topLevelItem(0), *row);
+            for (int i = 0; i < lvLogs->topLevelItemCount(); ++i) {
+                if (HeadOf(lvLogs->topLevelItem(i)) == row) {
+                    StyleRow(lvLogs->topLevelItem(i), *row);
+                }
+            }
         }
     }
     SaveListCache();
@@ -754,40 +758,38 @@ void TTaskLogProcess::DownloadAttachments(bool ask, const std::string& targetFol
     WriteAttachRun(input, run);
     const QPointer<TTaskLogProcess> self(this);
     StartTransferOnServer(server, "Please wait for preparing Download...", &input,
-        [self](TSockThread* thread) {
-            // Only the run's own values here: the window may close while it works.
-            TStreamData* record = TTransThread::GetInputData(thread);
-            if (record == nullptr) {
-                return;
+        [self](TSockThread* thread) { DownloadWorker(thread, self); }, {}, {});
+}
+
+void TTaskLogProcess::DownloadWorker(TSockThread* thread, const QPointer<TTaskLogProcess>& self) {
+    // Only the run's own values here: the window may close while it works.
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    TStreamData* record = TTransThread::GetInputData(thread);
+    if (record == nullptr || !ConnectWorker(thread)) {
+        return;
+    }
+    const TAttachRun run = ReadAttachRun(*record);
+    thread->GetSockClient()->ForceDirs(run.Path);
+    std::string last;
+    bool all = true;
+    for (const std::string& name : run.Names) {
+        SetStatus(thread, ansi(name).toStdString(), false);
+        std::string target;
+        if (!DownloadFile(thread, run, name, target)) {
+            all = false;
+            break;
+        }
+        last = target;
+    }
+    if (all && !thread->Terminated()) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+        thread->SyncMethod([self, run, last] {
+            if (self) {
+                self->AfterDownload(run, last);
             }
-            const TAttachRun run = ReadAttachRun(*record);
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            thread->GetSockClient()->ForceDirs(run.Path);
-            std::string last;
-            bool all = true;
-            for (const std::string& name : run.Names) {
-                SetStatus(thread, ansi(name).toStdString(), false);
-                std::string target;
-                if (!DownloadFile(thread, run, name, target)) {
-                    all = false;
-                    break;
-                }
-                last = target;
-            }
-            if (all && !thread->Terminated()) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-                thread->SyncMethod([self, run, last] {
-                    if (self) {
-                        self->AfterDownload(run, last);
-                    }
-                });
-            }
-            thread->Disconnect();
-        },
-        {}, {});
+        });
+    }
+    thread->Disconnect();
 }
 
 void TTaskLogProcess::AfterDownload(const TAttachRun& run, const std::string& lastPath) {
