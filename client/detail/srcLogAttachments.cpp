@@ -36,6 +36,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -189,17 +190,15 @@ void TTaskLogProcess::BuildAttachments() {
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    a.tbAttachFile = new QWidget(pane);
-    // The tools give way to a narrow window rather than widen it.
-    a.tbAttachFile->setMinimumWidth(1);
-    auto* tools = new QHBoxLayout(a.tbAttachFile);
-    tools->setContentsMargins(0, 0, 0, 0);
-    const auto button = [&a, tools](const char* text, const char* hint) {
+    // A tool bar: in a narrow pane the buttons that do not fit go behind its extension arrow.
+    a.tbAttachFile = new QToolBar(pane);
+    a.tbAttachFile->setIconSize(QSize(16, 16));
+    const auto button = [&a](const char* text, const char* hint) {
         auto* b = new QToolButton(a.tbAttachFile);
         b->setText(QString::fromLatin1(text));
         b->setToolTip(QString::fromLatin1(hint));
         b->setAutoRaise(true);
-        tools->addWidget(b);
+        a.tbAttachFile->addWidget(b);
         return b;
     };
     a.btnOpenLogDir = button("Folder", "Open Download Folder");
@@ -209,7 +208,6 @@ void TTaskLogProcess::BuildAttachments() {
     a.btnAddAttachFile = button("Add", "Queue Files for upload");
     a.btnRemoveAttachFile = button("Remove", "Queue Files for Delete");
     a.btnSubmitAttachFiles = button("Execute", "Execute Changes");
-    tools->addStretch(1);
     layout->addWidget(a.tbAttachFile);
     splitPreview->insertWidget(1, pane);
     layout->addWidget(lvAttachFiles, 1);
