@@ -169,6 +169,23 @@ TEST_F(NetLogAttachments, DownloadsLandWithTheirDatesAndAnIdenticalCopyAsks) {
     }
     EXPECT_TRUE(TempFiles(Files()).empty());
     EXPECT_TRUE(boxes_.Boxes().empty());
+    peer::RecordWriter fetch;
+    fetch.Integer(peer::sample::ApolloPrjNo, "PRJNO").Integer(peer::sample::ApolloPrjNo, "PARENT");
+    fetch.Integer(peer::sample::LogsTaskNo, "TASKNO").Integer(peer::sample::AttachLogNo, "LOGNO").Short("summary.rtf", "FILE");
+    EXPECT_EQ(nettest::RequestsOf(peer_, 8, 8, 0).back().params, fetch.Bytes());
+}
+
+TEST_F(NetLogAttachments, ADifferentFileInAChosenFolderGoesToTheTrash) {
+    const std::string folder = dir_.file("chosen") + "/";
+    fs::create_directories(folder);
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + "notes.txt", "the user's own notes"));
+    Item("notes.txt")->setSelected(true);
+    logs_->DownloadAttachments(true, folder);
+    ASSERT_TRUE(RunsEnded());
+    EXPECT_EQ(testsupport::ReadFileBytes(folder + "notes.txt"), Sample("notes.txt").content);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.path() + "/.local/share/Trash/files/notes.txt"), "the user's own notes");
+    // The log's own folder was not touched.
+    EXPECT_FALSE(fs::exists(Files() + "notes.txt"));
 }
 
 TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace) {
@@ -343,6 +360,10 @@ TEST_F(NetLogAttachments, RefusedSubmissionsAndReloadsShowTheirBoxes) {
     SetFiles({}, 1);
     logs_->piReloadAttachFilesClick();
     EXPECT_EQ(Names(), std::vector<std::string> { "notes.txt" });
+    peer::RecordWriter list;
+    list.Integer(peer::sample::ApolloPrjNo, "PRJNO").Integer(peer::sample::ApolloPrjNo, "PARENT");
+    list.Integer(peer::sample::LogsTaskNo, "TASKNO").Integer(peer::sample::AttachLogNo, "LOGNO");
+    EXPECT_EQ(nettest::RequestsOf(peer_, 8, 35, 0).back().params, list.Bytes());
     peer_.SetReply(8, 35, { peer::Step::Reply(peer::ReplyPacket(8, 35, -34, std::string())) });
     logs_->piReloadAttachFilesClick();
     EXPECT_EQ(boxes_.Boxes().back().text, "Login Error");

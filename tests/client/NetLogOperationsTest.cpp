@@ -246,3 +246,18 @@ TEST_F(NetLogOperations, DroppingAThreadOnALogMovesItsFirstLogOnly) {
     EXPECT_TRUE(drag.List.empty());
     EXPECT_FALSE(boxes_.Boxes().empty());
 }
+
+TEST_F(NetLogOperations, ASilentDeleteCanBeCancelledAndTheListStays) {
+    peer_.SetReply(8, 9, peer::Script {});
+    Select({ 8 });
+    const int lists = Requests(6);
+    const int worker = peer_.Connections();
+    nettest::CancelWhenAsked cancel(peer_, worker);
+    parts_.ClearJournal();
+    logs_->DeleteLogs();
+    EXPECT_EQ(parts_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
+    EXPECT_FALSE(parts_.busy);
+    EXPECT_EQ(Requests(6), lists);
+    EXPECT_GE(RowOf(8), 0);
+    EXPECT_TRUE(peer_.WaitClosed(worker));
+}
