@@ -4,6 +4,7 @@
 #include "client/detail/srcDetailPageParts.h"
 #include "client/detail/srcLogRowDraw.h"
 #include "client/detail/srcLogAttachRules.h"
+#include "client/detail/srcLogOperations.h"
 #include "client/detail/srcOverwrite.h"
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/shell/srcAlert.h"
@@ -573,13 +574,13 @@ void TTaskLogProcess::SubmitAttachmentChanges(TSockThread* thread) {
     thread->Disconnect();
 }
 
-void TTaskLogProcess::ApplyAttachReload(const TTaskLogHead& head, int32_t logNo) {
+void TTaskLogProcess::ApplyAttachReload(TTaskLogHead& head, int32_t logNo) {
     if (logNo != currentLogNo_) {
         return;
     }
     TTaskBase* task = SelectedTask();
     const std::string folder = LogFolder(logNo);
-    ShowAttachments(folder, const_cast<TTaskLogHead*>(&head), true, attach_->btnDownAllFiles->isEnabled() && task);
+    ShowAttachments(folder, &head, true, attach_->btnDownAllFiles->isEnabled() && task);
     lvLogs->viewport()->update();
 }
 
@@ -614,40 +615,21 @@ void TTaskLogProcess::piReloadAttachFilesClick() {
 }
 
 void TTaskLogProcess::RequestAttachmentList(TSockThread* thread) {
-    TTransThread::SetResult(thread, TTransThread::resFailed);
     const TAttachTarget target = submit_->Target;
-    if (!ConnectWorker(thread)) {
+    TStreamData params;
+    WriteAttachListParams(params, target);
+    const std::string operation = "Reload Log Attachment Files List #" + std::to_string(target.LogNo);
+    if (!ExchangeLogRequest(thread, SubPrjLogAttachList, params, { "SUB_PRJ_LOG_ATTACH_LIST", "", operation, "Loading Fail" })) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& packet = *thread->GetRequestPacket();
-    packet.Init(CmdProject, SubPrjLogAttachList);
-    WriteAttachListParams(packet.GetParams(), target);
-    const std::string logText = "#" + std::to_string(target.LogNo);
-    if (client.SendPacket(packet) != trOk) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send SUB_PRJ_LOG_ATTACH_LIST CMD", 3);
-            SyncMessageBox("Loading Fail", "Error", MB_ICONSTOP, thread);
-        }
-        thread->Disconnect();
-        return;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    if (received == trOk && reply.Status == 1 && !thread->Terminated()) {
-        TFiles files;
-        reply.GetParams().Rewind();
-        files.ReadFromStream(reply.GetParams());
-        thread->SyncMethod([this, &files] {
-            submit_->Done = true;
-            submit_->Attached.Assign(files);
-        });
-        TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        ReportReplyFailure(thread, received == trOk ? reply.Status : 0, "Reload Log Attachment Files List " + logText,
-            "Loading Fail");
-    }
-    thread->Disconnect();
+    TStreamData& record = thread->GetReplyPacket()->GetParams();
+    TFiles files;
+    record.Rewind();
+    files.ReadFromStream(record);
+    thread->SyncMethod([this, &files] {
+        submit_->Done = true;
+        submit_->Attached.Assign(files);
+    });
 }
 
 // ---- downloads ----

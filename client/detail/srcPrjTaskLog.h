@@ -245,7 +245,7 @@ private:
     uint8_t RunLogOperation(TfrmProgress* progress, const char* caption, void (TTaskLogProcess::*work)(TSockThread*));
     bool CaptureLogOp(TTaskBase* task);
     std::string DownloadFolder() const;
-    void ApplyAttachReload(const TTaskLogHead& head, int32_t logNo);
+    void ApplyAttachReload(TTaskLogHead& head, int32_t logNo);
     void ShowOpenAlert(const std::string& message, const std::string& path);
     void AfterDownload(const TAttachRun& run, const std::string& lastPath);
 
