@@ -4,7 +4,6 @@
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
 #include "tests/client/LogsTabFixture.h"
-#include "tests/peer/PeerLogChanges.h"
 
 #include <QDesktopServices>
 #include <QLabel>
@@ -32,14 +31,10 @@ public slots:
     void open(const QUrl& url) { paths.push_back(url.toLocalFile().toStdString()); }
 };
 
-class NetLogAttachments : public LogsTabFixture {
+class NetLogAttachments : public LogChangesFixture {
 protected:
     void SetUp() override {
-        LogsTabFixture::SetUp();
-        peer::InstallLogChanges(peer_, store_);
-        ClientConfig->LogRule = "9";
-        task_ = &ctrl_.Select(peer::sample::LogsTaskNo);
-        ASSERT_EQ(logs_->LoadPage(task_, 1, nullptr), 0);
+        LogChangesFixture::SetUp();
         Show(peer::sample::AttachLogNo);
     }
     void Show(int32_t logNo) {
@@ -121,7 +116,6 @@ protected:
     }
 
     OpenedFiles opened_;
-    TTaskInfo* task_ = nullptr;
 };
 
 } // namespace
