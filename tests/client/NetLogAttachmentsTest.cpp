@@ -1,10 +1,15 @@
 #include "client/detail/srcLogAttachments.h"
 
 #include "client/detail/srcOverwrite.h"
+#include "client/shell/srcAlert.h"
+#include "client/tasks/srcCtrlMainParts.h"
+#include "client/shell/srcSavedStrings.h"
+#include "platform/ui/TaskIcons.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
 #include "tests/client/LogsTabFixture.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -29,6 +34,25 @@ public:
 
 public slots:
     void open(const QUrl& url) { paths.push_back(url.toLocalFile().toStdString()); }
+};
+
+// The main window's parts the Logs tab asks for here: its desktop alerts.
+class AlertingParts : public TCtrlMainParts {
+public:
+    void RestoreFromTray() override { }
+    const plat::ImageList& TaskImages() const override { return images; }
+    TSavedStrings& SearchKeywords() override { return keywords; }
+    void ActivateDetailView(int, const QWidget*) override { }
+    void GoToAddress(const std::string&) override { }
+    void GoBack() override { }
+    void GoForward() override { }
+    QMenu* BackMenu() override { return nullptr; }
+    QMenu* ForwardMenu() override { return nullptr; }
+    TAlerts* DesktopAlerts() override { return &alerts; }
+
+    plat::ImageList images = plat::MakeTaskIconList();
+    TSavedStrings keywords;
+    TAlerts alerts { QRect(0, 0, 1280, 900), QRect(0, 0, 1280, 860) };
 };
 
 class NetLogAttachments : public LogChangesFixture {
@@ -364,3 +388,25 @@ TEST_F(NetLogAttachments, RefusedSubmissionsAndReloadsShowTheirBoxes) {
 }
 
 #include "NetLogAttachmentsTest.moc"
+
+TEST_F(NetLogAttachments, AnAskedDownloadEndsInAnAlertThatOpensWhatCame) {
+    AlertingParts parts;
+    SetCtrlMainParts(&parts);
+    Item("summary.rtf")->setSelected(true);
+    logs_->btnDownSelFilesClick();
+    ASSERT_TRUE(RunsEnded());
+    TAlertMsg* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&alert] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            alert = alert ? alert : qobject_cast<TAlertMsg*>(w);
+        }
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->TitleLabel()->text(), "Attachment");
+    EXPECT_EQ(alert->TextLabel()->text(), "Download Completed.\r\n\r\nWould you like to open file?");
+    EXPECT_TRUE(opened_.paths.empty());
+    alert->TextClicked();
+    EXPECT_EQ(opened_.paths, std::vector<std::string> { Files() + "summary.rtf" });
+    logs_.reset();
+    SetCtrlMainParts(nullptr);
+}
