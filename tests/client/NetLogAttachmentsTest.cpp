@@ -2,11 +2,9 @@
 
 #include "client/detail/srcOverwrite.h"
 #include "client/shell/srcAlert.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/shell/srcSavedStrings.h"
-#include "platform/ui/TaskIcons.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
+#include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/LogsTabFixture.h"
 
 #include <QApplication>
@@ -37,21 +35,10 @@ public slots:
 };
 
 // The main window's parts the Logs tab asks for here: its desktop alerts.
-class AlertingParts : public TCtrlMainParts {
+class AlertingParts : public CtrlMainPartsDouble {
 public:
-    void RestoreFromTray() override { }
-    const plat::ImageList& TaskImages() const override { return images; }
-    TSavedStrings& SearchKeywords() override { return keywords; }
-    void ActivateDetailView(int, const QWidget*) override { }
-    void GoToAddress(const std::string&) override { }
-    void GoBack() override { }
-    void GoForward() override { }
-    QMenu* BackMenu() override { return nullptr; }
-    QMenu* ForwardMenu() override { return nullptr; }
     TAlerts* DesktopAlerts() override { return &alerts; }
 
-    plat::ImageList images = plat::MakeTaskIconList();
-    TSavedStrings keywords;
     TAlerts alerts { QRect(0, 0, 1280, 900), QRect(0, 0, 1280, 860) };
 };
 
