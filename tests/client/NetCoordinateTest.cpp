@@ -9,6 +9,7 @@
 #include "foundation/srcConfFile.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/SampleContainers.h"
@@ -32,21 +33,9 @@ using Lines = std::vector<std::string>;
 namespace {
 
 // The signed-in user's own groups, as the main window keeps them.
-class OwnGroupsParts : public TCtrlMainParts {
+class OwnGroupsParts : public CtrlMainPartsDouble {
 public:
-    void RestoreFromTray() override { }
-    const plat::ImageList& TaskImages() const override { return images; }
-    TSavedStrings& SearchKeywords() override { return keywords; }
-    void ActivateDetailView(int, const QWidget*) override { }
-    void GoToAddress(const std::string&) override { }
-    void GoBack() override { }
-    void GoForward() override { }
-    QMenu* BackMenu() override { return nullptr; }
-    QMenu* ForwardMenu() override { return nullptr; }
     std::vector<int32_t> OwnGroups() override { return { 1 }; }
-
-    plat::ImageList images = plat::MakeTaskIconList();
-    TSavedStrings keywords;
 };
 
 struct MemberSpec {
