@@ -2,6 +2,7 @@
 #include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcTaskDragProc.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -518,6 +519,59 @@ TEST_F(NetLogMovesTest, LogsOnTheClipboardGoWithTheContainerTheyCameFrom) {
     EXPECT_TRUE(TaskClipBoard->IsEmpty());
     a_.logs().PasteLogs(nullptr, 'U');
     EXPECT_TRUE(RequestsOf(8, 55).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The new-container dialog of the tests: one container, 900 and up, with the proposed name.
+class OneNewTask : public TNewTaskDialog {
+public:
+    explicit OneNewTask(std::vector<std::string>& proposals)
+        : proposals_(proposals) { }
+    void PrepareAdd(TTaskInfo& parent, const TTaskBase&, const std::string& name,
+        const TDefaultOwner&) override {
+        proposals_.push_back(name);
+        made_.No = 900 + static_cast<int32_t>(proposals_.size());
+        made_.Name = name;
+        made_.ParentNo = parent.No;
+    }
+    int ShowPseudoModal() override { return mrOk; }
+    std::vector<const TTaskInfoData*> CreatedTasks() const override { return { &made_ }; }
+
+private:
+    std::vector<std::string>& proposals_;
+    TTaskInfoData made_;
+};
+
+TEST_F(NetLogMovesTest, ANewContainerFromLogsTakesThemMovedOrCopied) {
+    std::vector<std::string> proposals;
+    SetNewTaskForms({ [&proposals](TfrmCtrl&) { return std::make_unique<OneNewTask>(proposals); },
+        {} });
+    // From the drop's menu: moved, named after the topmost log.
+    b_.detail.Select({ 12, 15 });
+    DropOn(a_, EmptyTask);
+    a_.logs().popTaskLogDrop->hide();
+    a_.logs().piDropLogCreateTask->trigger();
+    ASSERT_EQ(proposals, (Lines { b_.detail.Head(12)->Title }));
+    const auto move = LastMove();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->target.taskNo, 901);
+
+    // From the clipboard: copied logs are copied and stay, cut ones are moved and go.
+    b_.detail.Select({ 18 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+    a_.logs().PasteCreateContainer();
+    ASSERT_EQ(RequestsOf(8, 55).size(), 1u);
+    EXPECT_EQ(peer::DecodeCopyLogs(RequestsOf(8, 55)[0])->target.taskNo, 902);
+    EXPECT_FALSE(TaskClipBoard->IsEmpty());
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
+    a_.logs().PasteCreateContainer();
+    EXPECT_EQ(LastMove()->target.taskNo, 903);
+    EXPECT_EQ(RequestsOf(8, 17).size(), 2u);
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    SetNewTaskForms({});
 }
 
 } // namespace
