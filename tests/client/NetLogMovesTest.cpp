@@ -12,6 +12,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataLog.h"
+#include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerLogMoves.h"
@@ -88,66 +89,19 @@ private:
     std::vector<std::unique_ptr<TTaskLogHead>> heads_;
 };
 
-// One project window of "Apollo" with its own detail window.
-struct Window {
-    LogListDetail detail;
-    TfrmTaskControl form;
-
-    Window() {
-        detail.ctrlForm = &form;
-        form.SetDetailWindow(&detail);
-        form.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
-    }
-    TTaskInfo& task(int32_t no) { return *form.FindFullNode(no)->Record(); }
-    TTaskViewNode* shown(int32_t no) {
-        TTaskViewNode* found = nullptr;
-        form.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
-            if (n->Record() && n->Record()->No == no) {
-                found = n;
-            }
-            return !found;
-        });
-        return found;
-    }
-    void select(const std::vector<int32_t>& numbers) {
-        QItemSelectionModel* selection = form.tvCtrlTasks->selectionModel();
-        selection->clearSelection();
-        for (int32_t no : numbers) {
-            selection->select(form.TreeProc->DisplayedTree().IndexOf(shown(no)),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        selection->setCurrentIndex(form.TreeProc->DisplayedTree().IndexOf(shown(numbers[0])),
-            QItemSelectionModel::NoUpdate);
-    }
-    QPoint pos(int32_t no) {
-        const QModelIndex index = form.TreeProc->DisplayedTree().IndexOf(shown(no));
-        form.tvCtrlTasks->scrollTo(index);
-        return form.tvCtrlTasks->visualRect(index).center();
-    }
+// One project window of "Apollo" whose detail window has a log list.
+struct Window : ApolloWindow<LogListDetail> {
     TTaskLogDragProc& logs() { return *form.LogDragProc; }
 };
 
 class NetLogMovesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClientConfig
-            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
-        ClientConfig->Server = { peer_.Host(), peer_.Port() };
-        ClientConfig->CanChangeOwners = true;
-        TaskClipBoard = std::make_unique<TTaskClipBoard>();
-        peer::InstallSampleOrganisation(peer_, {}, true);
-        peer::InstallSampleProjectLookup(peer_, kRepoPort);
-        peer::InstallSampleProjectInfo(peer_);
+        ASSERT_TRUE(session_.Connected());
         peer::InstallLogMoves(peer_, book_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
         OpenLog(logs_.path(), "");
-        ASSERT_TRUE(open(a_));
-        ASSERT_TRUE(open(b_));
+        ASSERT_TRUE(a_.open(1500));
+        ASSERT_TRUE(b_.open(1500));
         for (Window* w : { &a_, &b_ }) {
             for (int32_t no : { 1, 3, 4, 7, 8 }) {
                 w->task(no).SetRights(AllRights);
@@ -157,22 +111,8 @@ protected:
         b_.select({ LogsTask });
         a_.select({ EmptyTask });
     }
-    void TearDown() override {
-        OpenLog("", "");
-        TaskClipBoard.reset();
-        SetMainConnection(nullptr);
-        ClientConfig.reset();
-    }
+    void TearDown() override { OpenLog("", ""); }
 
-    bool open(Window& w) {
-        w.form.resize(400, 1500);
-        w.form.show();
-        if (!w.form.OpenProject(peer::sample::ApolloPrjNo, -1, 0)) {
-            return false;
-        }
-        QApplication::processEvents();
-        return true;
-    }
     std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
         return nettest::RequestsOf(peer_, cmd, sub);
     }
@@ -199,8 +139,8 @@ protected:
     testsupport::TempDir logs_;
     testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
     peer::TestPeer peer_;
+    ApolloSession session_ { peer_, dir_.path(), kRepoPort };
     std::shared_ptr<peer::LogCountBook> book_ = std::make_shared<peer::LogCountBook>();
-    std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     Window a_;
     Window b_;
