@@ -515,3 +515,71 @@ TEST_F(NetLogMovesTest, ANewContainerFromLogsTakesThemMovedOrCopied) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetLogMovesTest, RefusedCopiesAndPastesChangeNoRecordAndStillReload) {
+    const std::string copyOp = "Copy Task Log #1,#1";
+    const std::string pasteOp = "Paste task as log #1,#1";
+    struct Case {
+        const char* name;
+        uint16_t sub;
+        int8_t status;
+        peer::Fault fault;
+        std::string box;
+        std::string line;
+    } cases[] = {
+        { "copy, not signed in", 55, -34, peer::Fault::None, "Login Error",
+            "Not Login Error : " + copyOp },
+        { "copy refused", 55, -5, peer::Fault::None, "Fail \"Copy Container Logs\"",
+            "Error : " + copyOp },
+        { "copy dropped mid-frame", 55, 1, peer::Fault::CloseInBody,
+            "Fail \"Copy Container Logs\"", "Error : " + copyOp },
+        { "paste, not signed in", 56, -34, peer::Fault::None, "Login Error",
+            "Not Login Error : " + pasteOp },
+        { "paste refused", 56, -5, peer::Fault::None, "Cannot paste", "Error : " + pasteOp },
+        { "paste dropped mid-frame", 56, 1, peer::Fault::CloseInBody, "Cannot paste",
+            "Error : " + pasteOp },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir lines;
+        OpenLog(lines.path(), "");
+        peer_.SetReply(8, c.sub,
+            { peer::Step::Reply(peer::ReplyPacket(8, c.sub, c.status, std::string()), c.fault) });
+        if (c.sub == 55) {
+            b_.detail.Select({ 6 });
+            b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+        } else {
+            b_.select({ 7 });
+            b_.form.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+            b_.select({ LogsTask });
+        }
+        a_.task(EmptyTask).LogCount = 2;
+        a_.task(EmptyTask).Read = true;
+        const std::size_t boxesBefore = BoxTexts().size();
+        const int reloads = a_.detail.Reloads();
+        a_.logs().PasteLogs(nullptr, 'U');
+        ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(nettest::ErrorLines(lines.path()), Lines { c.line });
+        EXPECT_EQ(a_.task(EmptyTask).LogCount, 2);
+        EXPECT_TRUE(a_.task(EmptyTask).Read);
+        EXPECT_EQ(a_.detail.Reloads(), reloads + 1);
+    }
+}
+
+TEST_F(NetLogMovesTest, ASilentServerCanBeCancelledAndNothingChanges) {
+    peer_.SetReply(8, 17, {});
+    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.task(EmptyTask).LogCount = 2;
+    const nettest::CancelWhenAsked cancel(peer_, peer_.Connections());
+    b_.detail.Select({ 21 });
+    DropOn(a_, EmptyTask);
+    EXPECT_EQ(RequestsOf(8, 17).size(), 1u);
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 2);
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+    EXPECT_EQ(a_.detail.Reloads(), 1);
+}
+
+} // namespace
