@@ -465,22 +465,23 @@ bool TTaskLogDragProc::ReorderLogsWithin(TTaskLogHead* item, char direction) {
     return true;
 }
 
-void TTaskLogDragProc::ReorderLogs(char direction) {
+bool TTaskLogDragProc::ReorderLogs(char direction) {
     Direction = direction;
     TDetailWindowParts* detail = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
     TfrmCtrl* ctrl = detail ? detail->GetCtrlForm() : nullptr;
     if (!ctrl || !TargetTask || !DropTargetLog) {
-        return;
+        return false;
     }
     TSvrInfo server;
     ctrl->GetPrjSvrInfo(server);
     snapshotLogs();
-    run(server, "Move", &TTaskLogDragProc::SendReorderLogs);
+    const uint8_t result = run(server, "Move", &TTaskLogDragProc::SendReorderLogs);
     releaseLogs();
     if (TDetailWindowParts* now = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
         now == detail) {
         detail->ReloadPage(nullptr);
     }
+    return result == TTransThread::resDone;
 }
 
 void TTaskLogDragProc::SendReorderLogs(TSockThread* thread) {

@@ -65,8 +65,9 @@ public:
     bool CanReorderLogs(const std::string& rights, const TTaskLogHead& log,
         const TTaskLogHead* dropTarget);
     bool ReorderLogsWithin(TTaskLogHead* item, char direction);
-    // The listed logs next to the drop-target log of the target container.
-    void ReorderLogs(char direction);
+    // The listed logs next to the drop-target log of the target container; whether every
+    // reorder went through (the log page reloads either way).
+    bool ReorderLogs(char direction);
     // Success only when every reorder went through.
     void SendReorderLogs(TSockThread* thread);
     bool SendReorderLog(const TTaskLogHead& log, TSockThread* thread);

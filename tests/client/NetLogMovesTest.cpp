@@ -310,22 +310,29 @@ TEST_F(NetLogMovesTest, CutLogsPastedIntoTheirOwnContainerAreReordered) {
     EXPECT_FALSE(TaskClipBoard->IsEmpty());
 }
 
-TEST_F(NetLogMovesTest, TheFirstFailingReorderStopsTheRest) {
-    peer_.SetReply(8, 13, { peer::Step::Reply(peer::ReplyPacket(8, 13, -1, std::string())) });
+TEST_F(NetLogMovesTest, ReordersReportSuccessOnlyWhenAllWentAndTheFirstFailureStopsTheRest) {
     TTaskLogDragProc& drag = b_.logs();
     // The log list sets the drag state itself, then asks for the reorder.
-    drag.Reset();
-    drag.SetSourceDetail(&b_.detail);
-    drag.TargetTask = &b_.task(LogsTask);
-    drag.DropTargetLog = b_.detail.Head(40);
-    drag.List = { b_.detail.Head(12), b_.detail.Head(15), b_.detail.Head(18) };
-    drag.ReorderLogs('U');
+    const auto prepare = [&] {
+        drag.Reset();
+        drag.SetSourceDetail(&b_.detail);
+        drag.TargetTask = &b_.task(LogsTask);
+        drag.DropTargetLog = b_.detail.Head(40);
+        drag.List = { b_.detail.Head(12), b_.detail.Head(15), b_.detail.Head(18) };
+    };
+    prepare();
+    EXPECT_TRUE(drag.ReorderLogs('U'));
+    EXPECT_EQ(RequestsOf(8, 13).size(), 3u);
+
+    peer_.SetReply(8, 13, { peer::Step::Reply(peer::ReplyPacket(8, 13, -1, std::string())) });
+    prepare();
+    EXPECT_FALSE(drag.ReorderLogs('U'));
     const auto sent = RequestsOf(8, 13);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(peer::DecodeReorderLog(sent[0])->logNo, 12) << "'U' starts from the first";
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(peer::DecodeReorderLog(sent[3])->logNo, 12) << "'U' starts from the first";
     EXPECT_EQ(BoxTexts(), Lines { "Fail \"Move Container Logs\"" });
     EXPECT_EQ(ErrorLines(), Lines { "Error - Receive SUB_PRJ_REORDER_LOG CMD" });
-    EXPECT_EQ(b_.detail.Reloads(), 1);
+    EXPECT_EQ(b_.detail.Reloads(), 2);
 }
 
 TEST_F(NetLogMovesTest, CopiedLogsArePastedAsNewThreadsAndStayOnTheClipboard) {
