@@ -590,3 +590,32 @@ TEST_F(NetLogMovesTest, ASilentServerCanBeCancelledAndNothingChanges) {
 }
 
 } // namespace
+
+namespace {
+
+// The stand-alone peer keeps what the requests did, so that the pages a person reloads show it.
+TEST(PeerLogCountBook, MovedThreadsChangeContainerAndNewLogsAreAdded) {
+    const auto store = std::make_shared<peer::LogStore>();
+    peer::LogCountBook book(store);
+    const auto numbers = [&store](int32_t taskNo) {
+        std::vector<int32_t> n;
+        for (const peer::SampleLog& l : store->Logs(taskNo)) {
+            n.push_back(l.no);
+        }
+        return n;
+    };
+    EXPECT_EQ(book.Move(LogsTask, EmptyTask, { 6 }), 3);
+    EXPECT_EQ(numbers(EmptyTask), (std::vector<int32_t> { 6, 7, 8 }));
+    EXPECT_EQ(book.Count(EmptyTask), 3);
+    EXPECT_EQ(book.Count(LogsTask), peer::sample::SampleLogCount - 3);
+    EXPECT_EQ(static_cast<int>(numbers(LogsTask).size()), book.Count(LogsTask));
+
+    peer::SampleLog copy;
+    copy.title = "Copy";
+    book.Add(EmptyTask, { copy });
+    EXPECT_EQ(book.Count(EmptyTask), 4);
+    ASSERT_EQ(numbers(EmptyTask).size(), 4u);
+    EXPECT_GT(numbers(EmptyTask).back(), peer::sample::SampleLogCount);
+}
+
+} // namespace
