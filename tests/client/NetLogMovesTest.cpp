@@ -12,6 +12,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataLog.h"
+#include "platform/ui/ViewDrag.h"
 #include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
@@ -616,6 +617,29 @@ TEST(PeerLogCountBook, MovedThreadsChangeContainerAndNewLogsAreAdded) {
     EXPECT_EQ(book.Count(EmptyTask), 4);
     ASSERT_EQ(numbers(EmptyTask).size(), 4u);
     EXPECT_GT(numbers(EmptyTask).back(), peer::sample::SampleLogCount);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetLogMovesTest, TheTreeTakesALogListsDropAsLogsThoughTheListIsATreeView) {
+    b_.detail.Select({ 12 });
+    plat::ViewDrag* drop = plat::ViewDrag::Of(a_.form.tvCtrlTasks);
+    bool accept = false;
+    drop->OnDragOver(a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask), plat::dsDragMove,
+        accept);
+    EXPECT_TRUE(accept);
+    drop->OnDragDrop(a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask));
+    EXPECT_TRUE(a_.logs().popTaskLogDrop->isVisible());
+    EXPECT_FALSE(a_.form.CtrlProc->DragProc->popTaskMove->isVisible());
+    a_.logs().popTaskLogDrop->hide();
+
+    // Another tree view's drop is a drop of containers.
+    QTreeWidget other;
+    accept = false;
+    drop->OnDragOver(a_.form.tvCtrlTasks, &other, a_.pos(EmptyTask), plat::dsDragMove, accept);
+    EXPECT_TRUE(accept);
 }
 
 } // namespace
