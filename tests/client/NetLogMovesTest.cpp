@@ -1,8 +1,8 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
-#include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcTaskDragProc.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -179,7 +179,8 @@ TEST_F(NetLogMovesTest, DropInAProjectWindowMovesEachThreadOnceAndReloadsBothPag
 }
 
 TEST_F(NetLogMovesTest, CoordinationAndSearchViewsMoveAtOnceAndTheOwnContainerIsRefused) {
-    for (const uint8_t kind : { TDetailWindowParts::dkCoordination, TDetailWindowParts::dkSearch }) {
+    for (const uint8_t kind :
+        { TDetailWindowParts::dkCoordination, TDetailWindowParts::dkSearch }) {
         SCOPED_TRACE(int(kind));
         a_.detail.kind = kind;
         const std::size_t before = RequestsOf(8, 17).size();
@@ -416,7 +417,8 @@ TEST_F(NetLogMovesTest, CutContainersBecomeLogsAndAPartialCutNamesTheContainerLe
         EXPECT_EQ(c.name, "Container " + std::to_string(c.no));
         EXPECT_EQ(c.priority, a_.task(c.no).StatusIconMode ? a_.task(c.no).Status : 24);
     }
-    EXPECT_EQ(BoxTexts(), Lines { "Cannot finish cutting Container\r\n\"Container 7\" Container has children." });
+    EXPECT_EQ(BoxTexts(),
+        Lines { "Cannot finish cutting Container\r\n\"Container 7\" Container has children." });
     EXPECT_EQ(b_.task(EmptyTask).LogCount, 12);
     EXPECT_FALSE(b_.task(EmptyTask).Read);
     EXPECT_TRUE(TaskClipBoard->IsEmpty());
@@ -495,8 +497,8 @@ private:
 
 TEST_F(NetLogMovesTest, ANewContainerFromLogsTakesThemMovedOrCopied) {
     std::vector<std::string> proposals;
-    SetNewTaskForms({ [&proposals](TfrmCtrl&) { return std::make_unique<OneNewTask>(proposals); },
-        {} });
+    SetNewTaskForms(
+        { [&proposals](TfrmCtrl&) { return std::make_unique<OneNewTask>(proposals); }, {} });
     // From the drop's menu: moved, named after the topmost log.
     b_.detail.Select({ 12, 15 });
     DropOn(a_, EmptyTask);
@@ -541,8 +543,8 @@ TEST_F(NetLogMovesTest, RefusedCopiesAndPastesChangeNoRecordAndStillReload) {
             "Not Login Error : " + copyOp },
         { "copy refused", 55, -5, peer::Fault::None, "Fail \"Copy Container Logs\"",
             "Error : " + copyOp },
-        { "copy dropped mid-frame", 55, 1, peer::Fault::CloseInBody,
-            "Fail \"Copy Container Logs\"", "Error : " + copyOp },
+        { "copy dropped mid-frame", 55, 1, peer::Fault::CloseInBody, "Fail \"Copy Container Logs\"",
+            "Error : " + copyOp },
         { "paste, not signed in", 56, -34, peer::Fault::None, "Login Error",
             "Not Login Error : " + pasteOp },
         { "paste refused", 56, -5, peer::Fault::None, "Cannot paste", "Error : " + pasteOp },
@@ -627,8 +629,8 @@ TEST_F(NetLogMovesTest, TheTreeTakesALogListsDropAsLogsThoughTheListIsATreeView)
     b_.detail.Select({ 12 });
     plat::ViewDrag* drop = plat::ViewDrag::Of(a_.form.tvCtrlTasks);
     bool accept = false;
-    drop->OnDragOver(a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask), plat::dsDragMove,
-        accept);
+    drop->OnDragOver(
+        a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask), plat::dsDragMove, accept);
     EXPECT_TRUE(accept);
     drop->OnDragDrop(a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask));
     EXPECT_TRUE(a_.logs().popTaskLogDrop->isVisible());

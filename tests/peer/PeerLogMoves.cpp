@@ -67,7 +67,8 @@ CopiedHead readHead(FieldReader& r) {
     const auto fileFields = in.ok() ? ParseRecord(files) : std::nullopt;
     // A copy carries no attachments of its own.
     if (!in.ok() || !in.atEnd() || !fileFields
-        || (!fileFields->empty() && (fileFields->size() != 1 || fileFields->front().AsInt() != 0))) {
+        || (!fileFields->empty()
+            && (fileFields->size() != 1 || fileFields->front().AsInt() != 0))) {
         r.fail();
     }
     return h;
