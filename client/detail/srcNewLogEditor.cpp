@@ -18,6 +18,7 @@
 #include "platform/ui/FileIcons.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/PortalColorPick.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Ruler.h"
@@ -306,9 +307,10 @@ void TfrmNewLogEditor::FormCreate() {
     sampler_ = plat::MakeScreenSampler();
     picker_.setInterval(100);
     connect(&picker_, &QTimer::timeout, this, [this] { PickerTick(); });
-    const bool canPick = sampler_ && sampler_->Available();
-    imgPickFontColor->setVisible(canPick);
-    imgPickBGColor->setVisible(canPick);
+    const bool canSample = sampler_ && sampler_->Available();
+    portalPick_ = !canSample && plat::PortalColorPick::Available();
+    imgPickFontColor->setVisible(canSample || portalPick_);
+    imgPickBGColor->setVisible(canSample || portalPick_);
     // 7: the icon frame picks one state.
     QPixmap blank(taskIcons_.Width(), taskIcons_.Height());
     blank.fill(Qt::transparent);
@@ -606,7 +608,19 @@ void TfrmNewLogEditor::pnlFontColorClick(QFrame* panel) {
 void TfrmNewLogEditor::imgPickFontColorMouseDown(QLabel* image) {
     pickTarget_ = image->property("tag").toInt() == 1 ? pnlFontColor : pnlBgColor;
     image->setPixmap(PickerPicture(true));
-    picker_.start();
+    if (!portalPick_) {
+        picker_.start();
+        return;
+    }
+    // The portal asks the user for a point itself and answers once.
+    QFrame* panel = pickTarget_;
+    plat::PortalColorPick::Pick(this, [this, panel, image](std::optional<QColor> color) {
+        if (color) {
+            SetPanelColor(panel, *color);
+            UpdateTitleColors();
+        }
+        image->setPixmap(PickerPicture(false));
+    });
 }
 
 void TfrmNewLogEditor::PickerTick() {
@@ -621,6 +635,9 @@ void TfrmNewLogEditor::PickerTick() {
 
 void TfrmNewLogEditor::imgPickFontColorMouseUp() {
     pickTarget_ = nullptr;
+    if (portalPick_) {
+        return;
+    }
     imgPickFontColor->setPixmap(PickerPicture(false));
     imgPickBGColor->setPixmap(PickerPicture(false));
     picker_.stop();

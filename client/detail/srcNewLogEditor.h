@@ -185,6 +185,8 @@ private:
     std::unique_ptr<plat::ScreenSampler> sampler_;
     QTimer picker_;
     QFrame* pickTarget_ = nullptr;
+    // No screen to read: the desktop portal picks instead.
+    bool portalPick_ = false;
     plat::ImageList taskIcons_;
     bool busy_ = false;
     uint8_t lastRun_ = 0;
