@@ -234,6 +234,24 @@ TEST_F(GuiLogEditor, DeletedStoredFilesGoToTheRemovedListAndReplacedOnesDoNot) {
     EXPECT_EQ(e.RemovedFiles().size(), 1u);
 }
 
+TEST_F(GuiLogEditor, TheAttachDialogOpensInTheLogsFilesWhenModifying) {
+    QString offered = QStringLiteral("not asked");
+    const QString chosen = QString::fromStdString(LocalFile("plan.txt"));
+    TfrmNewLogEditor& e = Editor();
+    e.ChooseFiles = [&offered, chosen](const QString& folder) {
+        offered = folder;
+        return QStringList { chosen };
+    };
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.btnAttachFiles->click();
+    EXPECT_EQ(offered, "");
+    ASSERT_TRUE(e.PrepareModify(nullptr, task_, {}, 0, true, true, true, CachedLog(9)));
+    e.mitAttachFiles->trigger();
+    EXPECT_EQ(offered, QString::fromStdString(ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "files/"));
+    ASSERT_EQ(e.AttachRows().size(), 1u);
+    EXPECT_EQ(e.AttachRows()[0].Path, chosen);
+}
+
 TEST_F(GuiLogEditor, AModifyWithoutAWholeBodyDoesNotOpen) {
     TTaskLogHead head = CachedLog(9);
     const std::string body = ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "logs_body.dat";
