@@ -98,8 +98,16 @@ TfrmNewLogEditor::TfrmNewLogEditor(QWidget* parent)
         box.setTextFormat(Qt::PlainText);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
+    // Any file goes: "*" is what "*.*" means where names need no dot.
+    od = new QFileDialog(this, QStringLiteral("Attach Files"), QString(), QStringLiteral("All (*)"));
+    od->setObjectName(QStringLiteral("od"));
+    od->setFileMode(QFileDialog::ExistingFiles);
+    od->setAcceptMode(QFileDialog::AcceptOpen);
     ChooseFiles = [this](const QString& folder) {
-        return QFileDialog::getOpenFileNames(this, QStringLiteral("Attach Files"), folder, QStringLiteral("All (*)"));
+        if (!folder.isEmpty()) {
+            od->setDirectory(folder);
+        }
+        return od->exec() == QDialog::Accepted ? od->selectedFiles() : QStringList();
     };
     ChooseColor = [this](const QColor& initial) -> std::optional<QColor> {
         const QColor c = QColorDialog::getColor(initial, this);
@@ -153,6 +161,8 @@ void TfrmNewLogEditor::buildTitlePanel() {
     pnlPrioritySelector = new QFrame(pnlTitle);
     pnlPrioritySelector->setObjectName(QStringLiteral("pnlPrioritySelector"));
     pnlPrioritySelector->setFrameShape(QFrame::StyledPanel);
+    // Wide enough for the longest icon name, so the panel keeps its place.
+    pnlPrioritySelector->setMinimumWidth(pnlPrioritySelector->fontMetrics().horizontalAdvance(QStringLiteral("IV - Signed II")) + 60);
     auto* selector = new QHBoxLayout(pnlPrioritySelector);
     selector->setContentsMargins(2, 1, 2, 1);
     imgPriority = new QLabel(pnlPrioritySelector);

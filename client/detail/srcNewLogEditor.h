@@ -120,6 +120,7 @@ public:
     QListWidget* lvAttach;
     QToolButton* btnAttachFiles;
     QToolButton* btnSubmit;
+    QFileDialog* od;
     QAction* mitSubmit;
     QAction* mitAttachFiles;
     QAction* mitExit;
