@@ -70,19 +70,6 @@ int32_t DefaultBgColor() {
     return ClientConfig ? ClientConfig->BackColor : 0xFFFFFF;
 }
 
-QPixmap PickerPicture(bool on) {
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(on ? Qt::red : Qt::darkGray, 2));
-    p.drawEllipse(QPointF(8, 8), 5, 5);
-    p.drawLine(8, 0, 8, 4);
-    p.drawLine(8, 12, 8, 16);
-    p.drawLine(0, 8, 4, 8);
-    p.drawLine(12, 8, 16, 8);
-    return picture;
-}
 
 } // namespace
 
@@ -195,7 +182,7 @@ void TfrmNewLogEditor::buildTitlePanel() {
         auto* image = new QLabel(gbColors);
         image->setObjectName(QString::fromLatin1(name));
         image->setProperty("tag", tag);
-        image->setPixmap(PickerPicture(false));
+        image->setPixmap(plat::ScreenPickPicture(false));
         image->setToolTip(QStringLiteral("Press and hold to pick a colour from the screen"));
         image->installEventFilter(this);
         return image;
@@ -617,7 +604,7 @@ void TfrmNewLogEditor::pnlFontColorClick(QFrame* panel) {
 
 void TfrmNewLogEditor::imgPickFontColorMouseDown(QLabel* image) {
     pickTarget_ = image->property("tag").toInt() == 1 ? pnlFontColor : pnlBgColor;
-    image->setPixmap(PickerPicture(true));
+    image->setPixmap(plat::ScreenPickPicture(true));
     if (!portalPick_) {
         picker_.start();
         return;
@@ -629,7 +616,7 @@ void TfrmNewLogEditor::imgPickFontColorMouseDown(QLabel* image) {
             SetPanelColor(panel, *color);
             UpdateTitleColors();
         }
-        image->setPixmap(PickerPicture(false));
+        image->setPixmap(plat::ScreenPickPicture(false));
     });
 }
 
@@ -648,8 +635,8 @@ void TfrmNewLogEditor::imgPickFontColorMouseUp() {
     if (portalPick_) {
         return;
     }
-    imgPickFontColor->setPixmap(PickerPicture(false));
-    imgPickBGColor->setPixmap(PickerPicture(false));
+    imgPickFontColor->setPixmap(plat::ScreenPickPicture(false));
+    imgPickBGColor->setPixmap(plat::ScreenPickPicture(false));
     picker_.stop();
 }
 
@@ -704,25 +691,7 @@ bool TfrmNewLogEditor::SaveDocument() {
 }
 
 bool TfrmNewLogEditor::FormCloseQuery() {
-    if (busy_) {
-        return false;
-    }
-    if (!Surface->RichViewEdit1->document()->isModified()) {
-        return true;
-    }
-    const QString name = QFileInfo(Surface->FileName().isEmpty()
-            ? QString::fromLatin1(TRichEditSurface::kDefaultFileName)
-            : Surface->FileName())
-                             .fileName();
-    switch (Ask(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Save changes to %1?").arg(name),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        return SaveDocument();
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
+    return !busy_ && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); });
 }
 
 void TfrmNewLogEditor::closeEvent(QCloseEvent* event) {
