@@ -512,6 +512,14 @@ void TfrmNewLogEditor::AddAttachments(const QStringList& paths) {
                 QMessageBox::Ok);
             continue;
         }
+        // The server keeps names in its code page; one it cannot hold would arrive as another.
+        if (!plat::AnsiCodec::FromUnicode(info.fileName())) {
+            Ask(QMessageBox::Critical, QStringLiteral("Error"),
+                QStringLiteral("The name of this file holds a character that cannot be sent (code page %1):\n%2")
+                    .arg(QString::fromStdString(plat::AnsiCodec::CodePage()), path),
+                QMessageBox::Ok);
+            continue;
+        }
         TAttachRow row;
         row.Kind = TAttachRow::Added;
         row.Name = info.fileName();
