@@ -4,6 +4,7 @@
 #include "tests/client/ContactSession.h"
 
 #include <QAction>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -132,15 +133,21 @@ TEST_F(GuiContactList, AContactWithAnOpenConversationIsDrawnBold) {
     option.initFrom(&view_);
     const auto width = [&] { return view_.itemDelegate()->sizeHint(option, index).width(); };
     const int plain = width();
+    const QRect row = view_.visualItemRect(bob);
+    const auto shown = [&] {
+        view_.viewport()->update();
+        return view_.viewport()->grab(row).toImage();
+    };
+    const QImage before = shown();
     // The count alone, without the caption it also changes.
     contacts_.GetBuddy(contacts_.IndexOfBuddy(peer::sample::BobNo))->UnreadCount = 1;
     EXPECT_GT(width(), plain);
+    EXPECT_NE(shown(), before) << "the row is painted in another font";
     QFont font;
     buddies_.BuddyTreeCustomDrawItem(bob, font);
     EXPECT_TRUE(font.bold());
     buddies_.BuddyTreeCustomDrawItem(Node("Friends"), font);
     EXPECT_FALSE(font.bold()) << "groups keep the tree's font";
-    EXPECT_FALSE(view_.grab().isNull());
 }
 
 TEST_F(GuiContactList, TheDelKeyRemovesTheSelectedContact) {
