@@ -33,6 +33,14 @@ class TMyBuddyTree;
 class TSockClient;
 class TSockClientListener;
 
+// Worker: connects, sends the request built in the worker's request packet on that
+// connection, reads the reply into its reply packet and disconnects. The reply's status (0
+// when it did not arrive whole); nothing when the connection could not be made, the send
+// failed (logged with the command and shown with the failure text) or the run was
+// cancelled.
+std::optional<int> ContactExchange(
+    TSockThread* thread, const std::string& command, const std::string& failureText);
+
 // The contacts and chat controller: the contact load, the caption mode of the people trees,
 // the listening connection to the message server and the open conversations.
 class TBuddyProc {
@@ -149,6 +157,8 @@ private:
     void runContactJob(TContactJob job);
     int box(const std::string& text, const std::string& caption, unsigned flags) const;
     TMessengerGroup* selectedGroup() const;
+    // The selected group; none, after saying so, when no group is selected.
+    TMessengerGroup* groupToChange() const;
     TMyBuddy* selectedContact() const;
     std::optional<std::string> askName(const std::string& caption, const std::string& value) const;
     void checkViewItem(uint8_t mode);
