@@ -163,7 +163,9 @@ private:
     std::optional<std::string> askName(const std::string& caption, const std::string& value) const;
     void checkViewItem(uint8_t mode);
     void rebuildContacts(TStreamData& record);
-    void reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& alive);
+    // The worker reaches self only on the GUI thread, and only while alive holds.
+    static void reloadContacts(
+        TBuddyProc* self, TSockThread* thread, const std::weak_ptr<bool>& alive);
 
     int sendBounded(TCmdPacket& packet, bool contentFlag = true);
     TMessengerUser* selectedContactUser() const;

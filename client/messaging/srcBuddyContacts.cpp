@@ -431,7 +431,7 @@ void TBuddyProc::StartReloadContacts() {
     const std::weak_ptr<bool> alive = alive_;
     StartTransferOnMain(
         *main, "Loading...", nullptr,
-        [this, alive](TSockThread* thread) { reloadContacts(thread, alive); },
+        [this, alive](TSockThread* thread) { reloadContacts(this, thread, alive); },
         [this, alive](TSockThread*) {
             if (!alive.expired()) {
                 BeginContactJob();
@@ -445,11 +445,11 @@ void TBuddyProc::StartReloadContacts() {
 }
 
 void TBuddyProc::ReloadContacts(TSockThread* thread) {
-    reloadContacts(thread, alive_);
+    reloadContacts(this, thread, alive_);
 }
 
-// The worker reaches the controller only on the GUI thread, and only while it lives.
-void TBuddyProc::reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& alive) {
+void TBuddyProc::reloadContacts(
+    TBuddyProc* self, TSockThread* thread, const std::weak_ptr<bool>& alive) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (!ConnectWorker(thread)) {
         return;
@@ -460,9 +460,9 @@ void TBuddyProc::reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& 
     // The exchange is the worker's; the tree is rebuilt on the GUI thread.
     if (client.SendPacket(packet) == trOk && client.ReceivePacket(packet) == trOk
         && packet.Status == 1 && !thread->Terminated()) {
-        thread->SyncMethod([this, &alive, &packet] {
+        thread->SyncMethod([self, &alive, &packet] {
             if (!alive.expired()) {
-                rebuildContacts(packet.GetParams());
+                self->rebuildContacts(packet.GetParams());
             }
         });
         TTransThread::SetResult(thread, TTransThread::resDone);
