@@ -2,6 +2,10 @@
 
 #include "client/messaging/srcMsgQueueItem.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QTreeWidget>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,7 +17,6 @@
 class QAction;
 class QFont;
 class QMenu;
-class QObject;
 class QPoint;
 class QTreeWidgetItem;
 class TCmdPacket;
@@ -162,6 +165,8 @@ private:
     TMyBuddy* selectedContact() const;
     std::optional<std::string> askName(const std::string& caption, const std::string& value) const;
     void checkViewItem(uint8_t mode);
+    // The tree outlives the controller: nothing of it may call back once it has gone.
+    void unbindContactTree();
     void rebuildContacts(TStreamData& record);
     // The worker reaches self only on the GUI thread, and only while alive holds.
     static void reloadContacts(
@@ -176,6 +181,8 @@ private:
     TClientConfig* config_ = nullptr;
     TChatHost* host_ = nullptr;
     TContactHost* contactHost_ = nullptr;
+    QPointer<QTreeWidget> boundView_;
+    std::unique_ptr<QObject> treeBinding_;
     // Jobs still running when the controller goes find it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<TfrmChat*> Conversations_;
