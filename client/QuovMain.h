@@ -88,6 +88,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     detailEnvironment.Picker = frmMain.SelectUser();
     detailEnvironment.Login = [&frmMain] { return frmMain.LoginIdentity(); };
     detailEnvironment.CopiedTaskRights = &copiedTaskRights;
+    detailEnvironment.CopiedRepoRights = &frmMain.CopiedRepoRights;
     frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(detailEnvironment));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();

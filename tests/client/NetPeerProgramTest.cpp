@@ -70,6 +70,28 @@ TEST(PeerCommands, LinesBecomePushesOrNothing) {
     EXPECT_FALSE(peer::PushOfCommand("message " + std::string(256, 'x'), "20261215100000"));
 }
 
+TEST(PeerCommands, LockLinesNameARoot) {
+    const struct {
+        const char* line;
+        bool parsed;
+        const char* root;
+        bool locked;
+    } cases[] = {
+        { "lock Docs", true, "Docs", true },
+        { "unlock  Team Notes", true, "Team Notes", false },
+        { "lock", false, "", false },
+        { "locks Docs", false, "", false },
+    };
+    for (const auto& c : cases) {
+        const auto command = peer::RootLockOfCommand(c.line);
+        ASSERT_EQ(command.has_value(), c.parsed) << c.line;
+        if (command) {
+            EXPECT_EQ(command->root, c.root) << c.line;
+            EXPECT_EQ(command->locked, c.locked) << c.line;
+        }
+    }
+}
+
 class NetPeerProgram : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -186,6 +208,28 @@ TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
             EXPECT_TRUE(program.readAllStandardError().startsWith("Usage: quov-peer"))
                 << name << port;
         }
+    }
+}
+
+TEST_F(NetPeerProgram, LockAndUnlockFromItsInputReachTheSignedInClients) {
+    TSockClient client("127.0.0.1", port_);
+    ASSERT_TRUE(client.Connect(2000));
+    client.UserID = "alice";
+    TCmdPacket signIn(2, 1);
+    ASSERT_EQ(client.SendPacket(signIn), 1);
+    ASSERT_EQ(client.ReceivePacket(signIn), 1);
+
+    program_.write("lock Nowhere\nlock Docs\nunlock docs\n");
+    ASSERT_TRUE(waitForOutput("no root Nowhere")) << output_;
+    ASSERT_TRUE(waitForOutput("docs unlocked")) << output_;
+    for (const bool locked : { true, false }) {
+        TCmdPacket push;
+        ASSERT_EQ(client.ReceivePacket(push), 1);
+        EXPECT_EQ(push.MainCmd * 100 + push.SubCmd, 411);
+        TStreamData& params = push.GetParams();
+        EXPECT_EQ(params.ReadIntegerByName("MAINPRJNO"), peer::sample::ApolloPrjNo);
+        EXPECT_EQ(params.ReadIntegerByName("ROOTNO"), 2) << "Archive comes first";
+        EXPECT_EQ(params.ReadBoolByName("LOCKED"), locked);
     }
 }
 

@@ -133,4 +133,24 @@ std::optional<Packet> PushOfCommand(const std::string& line, const std::string& 
     return std::nullopt;
 }
 
+std::optional<RootLockCommand> RootLockOfCommand(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb != "lock" && verb != "unlock") {
+        return std::nullopt;
+    }
+    std::string root;
+    std::getline(in >> std::ws, root);
+    if (root.empty()) {
+        return std::nullopt;
+    }
+    return RootLockCommand { root, verb == "lock" };
+}
+
+Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked) {
+    return push(4, 11,
+        RecordWriter().Integer(mainPrjNo, "MAINPRJNO").Integer(rootNo, "ROOTNO").Bool(locked, "LOCKED").Bytes());
+}
+
 } // namespace peer

@@ -2,6 +2,7 @@
 
 #include "tests/peer/PeerCodec.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,10 +21,21 @@ inline constexpr char PeerCommandHelp[]
       "  wants <sender> <user>    push (4,14): the sender asked to add the user\n"
       "                           (administrators)\n"
       "  requests-changed         push (4,15): ask for the pending requests again\n"
-      "  blocked <user>           push (4,16): the contact is blocked\n";
+      "  blocked <user>           push (4,16): the contact is blocked\n"
+      "  lock <root>              locks the repository root; push (4,11)\n"
+      "  unlock <root>            unlocks it; push (4,11)\n";
 
 // The push a command line asks for; nothing for an empty, unknown or malformed line.
 // now is the date-time of the message as YYYYMMDDhhnnss.
 std::optional<Packet> PushOfCommand(const std::string& line, const std::string& now);
+
+// "lock <root>" or "unlock <root>": the root's name and the new state.
+struct RootLockCommand {
+    std::string root;
+    bool locked = false;
+};
+std::optional<RootLockCommand> RootLockOfCommand(const std::string& line);
+// (4,11): a root's lock changed.
+Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked);
 
 } // namespace peer
