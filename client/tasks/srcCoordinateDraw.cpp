@@ -47,21 +47,21 @@ void TCoordinateRowDelegate::paint(
     if (dynamic_cast<const TTeamTask*>(node->Item)) {
         paintTask(*painter, option, index, *node, current);
     } else {
-        paintMini(*painter, option, *node, current);
+        paintMini(*painter, option, index.column(), *node, current);
     }
     painter->restore();
 }
 
 // Team and member rows, in both trees.
-void TCoordinateRowDelegate::paintMini(
-    QPainter& p, const QStyleOptionViewItem& option, const TTaskViewNode& node, bool current) const {
+void TCoordinateRowDelegate::paintMini(QPainter& p, const QStyleOptionViewItem& option, int column,
+    const TTaskViewNode& node, bool current) const {
     const auto* team = dynamic_cast<const TTeam*>(node.Item);
     const auto* member = dynamic_cast<const TTeamMember*>(node.Item);
     const QColor brush = plat::ColorFromValue(team ? TeamRowColor : MemberRowColor);
     const QRect cell = option.rect;
     p.fillRect(cell, brush);
     const bool displayed = view_ && view_->model() && view_->model()->columnCount() > 1;
-    if (displayed && option.index.column() == 1) {
+    if (displayed && column == 1) {
         return;
     }
     QRect text = cell;

@@ -20,8 +20,8 @@ public:
         const QModelIndex& index) const override;
 
 private:
-    void paintMini(QPainter& p, const QStyleOptionViewItem& option, const TTaskViewNode& node,
-        bool current) const;
+    void paintMini(QPainter& p, const QStyleOptionViewItem& option, int column,
+        const TTaskViewNode& node, bool current) const;
     void paintTask(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
         const TTaskViewNode& node, bool current) const;
 
