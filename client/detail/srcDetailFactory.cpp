@@ -51,6 +51,19 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
         [&window](const std::string& address, const std::string& name) {
             window.ShowRepoAddress(address, name);
         },
-        [&window] { window.DisablePanels(); }, [&window] { window.EnablePanels(); } });
+        [&window] { window.DisablePanels(); }, [&window] { window.EnablePanels(); },
+        [host = env.Host, &window](int32_t mainPrjNo, int32_t rootNo, bool locked) {
+            if (host) {
+                host->BroadcastRootLock(mainPrjNo, rootNo, locked);
+            } else {
+                window.ApplyRootLock(mainPrjNo, rootNo, locked);
+            }
+        },
+        [&window] {
+            window.ShowProgressBar();
+            return window.pgbDetail;
+        },
+        [&window] { window.HideProgressBar(); }, [&window] { return window.isVisible(); },
+        &window, env.Picker, env.CopiedRepoRights });
     return tab;
 }

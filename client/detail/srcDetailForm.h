@@ -42,6 +42,8 @@ struct TDetailEnvironment {
     std::function<TLoginIdentity()> Login;
     // The rights string that the permission lists' Copy writes and Paste reads.
     std::string* CopiedTaskRights = nullptr;
+    // The same for the repository permission lists.
+    std::string* CopiedRepoRights = nullptr;
     // The options dialog on a page.
     std::function<void(QWidget* owner, int page)> ShowOptions;
 };
@@ -99,6 +101,7 @@ public:
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }
     int ProjectTabCount() const override;
     std::vector<TTaskLogHead*> SelectedLogs() const override;
+    QWidget* LogList() const override;
     void* GanttSavePending(void* sender) override;
     void GanttActivate() override;
     void GanttClear() override;

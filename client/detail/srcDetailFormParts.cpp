@@ -18,6 +18,10 @@ void TfrmDetail::ClearLogs() {
     }
 }
 
+QWidget* TfrmDetail::LogList() const {
+    return LogsProc ? LogsProc->LogList() : nullptr;
+}
+
 uint8_t TfrmDetail::ReloadPage(TfrmProgress* progress) {
     return LogsProc ? LogsProc->ReloadPage(progress) : 1;
 }

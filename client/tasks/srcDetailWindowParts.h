@@ -53,6 +53,8 @@ public:
     virtual int ProjectTabCount() const = 0;
     // The log list's selected logs, in list order; the list keeps them.
     virtual std::vector<TTaskLogHead*> SelectedLogs() const = 0;
+    // The log list's view, where logs are dragged from; none without one.
+    virtual QWidget* LogList() const { return nullptr; }
 
     // Gantt tab.
     // Returns the sender unchanged; saves the chart's pending changes when the Gantt tab is
