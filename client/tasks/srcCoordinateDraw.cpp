@@ -52,6 +52,23 @@ void TCoordinateRowDelegate::paint(
     painter->restore();
 }
 
+void TCoordinateRowDelegate::PaintBand(
+    QPainter& painter, const QRect& band, const QModelIndex& index, int indent) const {
+    TTaskViewNode* node = TTaskTreeModel::NodeOf(index);
+    if (!node || !node->Item || band.width() <= 0) {
+        return;
+    }
+    const auto* task = dynamic_cast<const TTeamTask*>(node->Item);
+    const int32_t color = task ? task->BgColor
+        : dynamic_cast<const TTeam*>(node->Item) ? TeamRowColor
+                                                 : MemberRowColor;
+    painter.fillRect(band, plat::ColorFromValue(color));
+    if (node->Level() > 0) {
+        DrawTreeLines(painter, QRect(band.right() + 1 - indent, band.top(), indent, band.height()),
+            node, indent);
+    }
+}
+
 // Team and member rows, in both trees.
 void TCoordinateRowDelegate::paintMini(QPainter& p, const QStyleOptionViewItem& option, int column,
     const TTaskViewNode& node, bool current) const {

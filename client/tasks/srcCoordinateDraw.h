@@ -18,6 +18,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
+    void PaintBand(QPainter& painter, const QRect& band, const QModelIndex& index,
+        int indent) const override;
 
 private:
     void paintMini(QPainter& p, const QStyleOptionViewItem& option, int column,
