@@ -46,6 +46,11 @@ TfrmCoordinateCtrl::TfrmCoordinateCtrl(QWidget* parent)
 
 TfrmCoordinateCtrl::~TfrmCoordinateCtrl() {
     FormDestroy();
+    // The controls go in the base's destructors, when their events must not reach this view.
+    for (QObject* source : std::initializer_list<QObject*> { imgStateOnHold, ImgState24,
+             imgState25, imgState26, imgState27, speTeamTask }) {
+        source->removeEventFilter(this);
+    }
 }
 
 void TfrmCoordinateCtrl::FormCreate() {
@@ -341,7 +346,6 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
         TaskClipBoard->ForgetSource(this);
     }
     ClearDisplayedTree();
-    taskModel_.Clear();
     process_->PrepareLoad();
     const uint8_t result = RunTransferOnServer(
         progress, ProjectServer, "Loading Coordinate Teams...",
@@ -459,18 +463,6 @@ bool TfrmCoordinateCtrl::UpdateTaskLogInfo(
 
 TTaskBase* TfrmCoordinateCtrl::GetSelectedTask() {
     return TCoordinateProcess::TaskOf(tvCtrlTasks->CurrentNode());
-}
-
-void TfrmCoordinateCtrl::SelectionChanged(TfrmProgress* progress) {
-    if (IsBusy() || !DetailWindow) {
-        return;
-    }
-    ShowOwnerStatus();
-    SelectionProc->Remember(*tvCtrlTasks);
-    DetailWindow->SelectTask(GetSelectedTask(), progress);
-    if (isVisible() && isEnabled()) {
-        tvCtrlTasks->setFocus();
-    }
 }
 
 const TSearchLogOption* TfrmCoordinateCtrl::AppliedLogOption() const {
