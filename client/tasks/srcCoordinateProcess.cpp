@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -360,7 +361,18 @@ bool TCoordinateProcess::TakeLoad() {
     }
     ForgetMove();
     Teams->ClearAllTasks();
+    // The teams may have been loaded anew meanwhile (a sign-out and in): only members that
+    // are still there take their lists.
+    std::unordered_set<const TTeamMember*> current;
+    for (int t = 0; t < Teams->GetTeamCount(); ++t) {
+        for (int m = 0; m < Teams->GetTeam(t)->GetMemberCount(); ++m) {
+            current.insert(Teams->GetTeam(t)->GetMember(m));
+        }
+    }
     for (size_t i = 0; i < loadMembers_.size() && i < loaded_->Tasks.size(); ++i) {
+        if (!current.count(loadMembers_[i])) {
+            continue;
+        }
         for (auto& task : loaded_->Tasks[i]) {
             loadMembers_[i]->AddTask(std::move(task));
         }
