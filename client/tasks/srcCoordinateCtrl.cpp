@@ -310,21 +310,10 @@ void TfrmCoordinateCtrl::OpenView() {
         return;
     }
     TfrmProgress progress;
-    TDetailWindowParts* detail = DetailWindow;
     const uint8_t result = RunTransferOnMain(
         &progress, *main, "Preparing...",
         [this](TSockThread* thread) { LookupProjectServer(thread); },
-        [detail](TSockThread*) {
-            if (detail) {
-                detail->DisablePanels();
-            }
-        },
-        [detail](TSockThread*) {
-            if (detail) {
-                detail->EnablePanels();
-            }
-        },
-        nullptr);
+        PanelsOffStep(DetailWindow), PanelsOnStep(DetailWindow), nullptr);
     if (result == TTransThread::resDone) {
         LoadTeamTasks(&progress, true);
     }
@@ -349,9 +338,8 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
     process_->PrepareLoad();
     const uint8_t result = RunTransferOnServer(
         progress, ProjectServer, "Loading Coordinate Teams...",
-        [this](TSockThread* thread) { process_->LoadWorker(thread); },
-        [detail](TSockThread*) { detail->DisablePanels(); },
-        [detail](TSockThread*) { detail->EnablePanels(); }, nullptr);
+        [this](TSockThread* thread) { process_->LoadWorker(thread); }, PanelsOffStep(detail),
+        PanelsOnStep(detail), nullptr);
     const bool taken = result == TTransThread::resDone && process_->TakeLoad();
     EndBusy();
     if (!taken) {

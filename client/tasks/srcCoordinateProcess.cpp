@@ -66,17 +66,6 @@ int AddMember(TTaskViewTree& out, TTaskViewNode* parent, TTeamMember& member, bo
     return added;
 }
 
-void DisablePanels(TDetailWindowParts* detail) {
-    if (detail) {
-        detail->DisablePanels();
-    }
-}
-void EnablePanels(TDetailWindowParts* detail) {
-    if (detail) {
-        detail->EnablePanels();
-    }
-}
-
 } // namespace
 
 bool PassesCoordinateFilter(const TTeamTask& task, const TCoordinateFilter& filter) {
@@ -414,12 +403,10 @@ void TCoordinateProcess::Reorder(bool below) {
     lastEntries_ = plan.Entries;
     TStreamData record;
     WriteReorderRequest(record, member->UserNo, plan.Entries);
-    TDetailWindowParts* detail = view_.DetailWindow;
     const uint8_t result = RunTransferOnServer(
         nullptr, view_.ProjectServer, "Moving Container...",
         [this](TSockThread* thread) { ReorderWorker(thread); },
-        [detail](TSockThread*) { DisablePanels(detail); },
-        [detail](TSockThread*) { EnablePanels(detail); }, &record);
+        PanelsOffStep(view_.DetailWindow), PanelsOnStep(view_.DetailWindow), &record);
     if (result == TTransThread::resDone) {
         view_.LoadTeamTasks(nullptr, false);
     }
