@@ -31,20 +31,20 @@ std::string RootName(const TRepoDirInfo& dir) {
 
 void TRepoPauseGate::Hold() {
     std::lock_guard lock(mutex_);
-    held_ = true;
+    ++holds_;
 }
 
 void TRepoPauseGate::Release() {
     {
         std::lock_guard lock(mutex_);
-        held_ = false;
+        holds_ = std::max(0, holds_ - 1);
     }
     changed_.notify_all();
 }
 
 void TRepoPauseGate::Pass(const std::atomic<bool>& aborted) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !held_ || aborted.load(); });
+    changed_.wait(lock, [&] { return holds_ == 0 || aborted.load(); });
 }
 
 void TRepoPauseGate::Wake() {
@@ -61,6 +61,11 @@ TRepoTransQueue::TRepoTransQueue(TRepoUIProc& ui)
     : ui_(ui)
     , model_(std::make_unique<TRepoQueueModel>(rows_))
     , MoveToTrash(DeleteToRecycleBin) {
+    // Finished rows leave the list in batches: one removal per row would make a run of many
+    // small files quadratic in the list's length.
+    sweepTimer_.setInterval(100);
+    sweepTimer_.setSingleShot(true);
+    QObject::connect(&sweepTimer_, &QTimer::timeout, [this] { sweepFinished(); });
     progressTimer_.setInterval(500);
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] {
         if (!IsRunning()) {
@@ -455,20 +460,13 @@ void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueI
 }
 
 void TRepoTransQueue::scheduleSweep() {
-    if (sweepPending_) {
-        return;
+    if (!sweepTimer_.isActive()) {
+        sweepTimer_.start();
     }
-    sweepPending_ = true;
-    const std::weak_ptr<bool> alive = alive_;
-    plat::Queue([this, alive] {
-        if (const auto a = alive.lock(); a && *a) {
-            sweepFinished();
-        }
-    });
 }
 
 void TRepoTransQueue::sweepFinished() {
-    sweepPending_ = false;
+    sweepTimer_.stop();
     // From the end, a run of finished rows at a time.
     int row = Count() - 1;
     while (row >= 0) {

@@ -30,6 +30,7 @@ class TRepoTabPage;
 // take a row, before they send its request and at each piece of a file.
 class TRepoPauseGate {
 public:
+    // Holds nest: the workers go on after the last release.
     void Hold();
     void Release();
     // Returns at once unless held; while held, until released or the flag is set.
@@ -40,7 +41,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool held_ = false;
+    int holds_ = 0; // a root lock may come while Stop's question holds the workers
 };
 
 // The prepare step's last prepared directory.
@@ -249,11 +250,11 @@ private:
     int32_t itemCount_ = 0;
     int32_t doneCount_ = 0;
     size_t nextWaiting_ = 0; // no waiting row before it
-    bool sweepPending_ = false;
     std::atomic<bool> treesChanged_ { false }; // the prepare step made directories
     int dragRow_ = -1;
     int dropRow_ = -1;
     QTimer progressTimer_;
+    QTimer sweepTimer_;
     TRepoPauseGate gate_;
     TSvrInfo server_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
