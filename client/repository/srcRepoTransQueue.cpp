@@ -71,10 +71,21 @@ TRepoTransQueue::TRepoTransQueue(TRepoUIProc& ui)
         if (!IsRunning()) {
             return;
         }
-        for (TRepoTransQueueThread* w : slots_) {
-            if (w != nullptr && w->CurrentItem() != nullptr) {
-                model_->RowChanged(RowOf(w->CurrentItem()));
+        if (QueueShown && !QueueShown()) {
+            return;
+        }
+        std::vector<int> moving;
+        {
+            std::lock_guard lock(takeMutex_);
+            for (TRepoTransQueueThread* w : slots_) {
+                if (w != nullptr && w->CurrentItem() != nullptr
+                    && w->CurrentItem()->Status() == rtsTransferring) {
+                    moving.push_back(RowOf(w->CurrentItem()));
+                }
             }
+        }
+        for (int row : moving) {
+            model_->RowChanged(row);
         }
         ShowProgress();
     });
@@ -137,6 +148,8 @@ TRepoTransQueueItem* TRepoTransQueue::AddItem(TRepoRootInfo& root, int32_t dirNo
     }
     totalBytes_ += item->Size.load();
     ++itemCount_;
+    // Rows may join while a run goes on; its workers look for rows under the lock.
+    std::lock_guard lock(takeMutex_);
     const int row = Count();
     model_->BeginInsert(row, row);
     rows_.push_back(std::move(item));
@@ -305,6 +318,7 @@ void TRepoTransQueue::SortByColumn(int column) {
 }
 
 int TRepoTransQueue::DropRootItems(int32_t rootNo) {
+    std::unique_lock lock(takeMutex_);
     int affected = 0;
     for (int row = Count() - 1; row >= 0; --row) {
         TRepoTransQueueItem* item = Item(row);
@@ -312,6 +326,9 @@ int TRepoTransQueue::DropRootItems(int32_t rootNo) {
             continue;
         }
         ++affected;
+        if (item->Done) {
+            continue; // leaving anyway
+        }
         if (item->Status() == rtsWaiting) {
             ui_.AddLogLine("Locked Repository (remove from the Queue) : [" + item->RootName + "] "
                     + item->DisplayPath(),
@@ -322,6 +339,7 @@ int TRepoTransQueue::DropRootItems(int32_t rootNo) {
             model_->RowChanged(row);
         }
     }
+    lock.unlock();
     if (affected > 0) {
         RecountTotals();
         ShowProgress();
@@ -338,9 +356,13 @@ int TRepoTransQueue::ApplyRootLock(int32_t rootNo) {
     if (IsRunning()) {
         progressTimer_.stop();
         gate_.Hold();
-        for (TRepoTransQueueThread* w : slots_) {
-            if (w != nullptr && w->CurrentItem() != nullptr && w->CurrentItem()->RootNo == rootNo) {
-                w->LockCurrentItem();
+        {
+            std::lock_guard lock(takeMutex_);
+            for (TRepoTransQueueThread* w : slots_) {
+                if (w != nullptr && w->CurrentItem() != nullptr
+                    && w->CurrentItem()->RootNo == rootNo) {
+                    w->LockCurrentItem();
+                }
             }
         }
         affected = DropRootItems(rootNo);
@@ -431,7 +453,7 @@ TRepoTransQueueItem* TRepoTransQueue::findNextWaiting() {
 
 void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result) {
     worker->SetCurrentItem(nullptr);
-    if (worker->Run() == run_) {
+    if (worker->Run() == run_.load()) {
         ++doneCount_;
     }
     const uint8_t status = row->Status();
@@ -448,15 +470,24 @@ void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueI
     // queued again it would move twice.
     const uint8_t now = row->Status();
     if (now == rtsLocked || (result == 1 && now != rtsError)) {
-        if (result == 1 && row->Kind == rtkUpload && row->ServerDir != nullptr) {
-            row->ServerDir->Stale = true;
-        }
-        // Gone from the list with the others of this moment, not one by one.
+        row->Succeeded = result == 1;
         row->Done = true;
-        scheduleSweep();
-    } else {
-        model_->RowChanged(RowOf(row));
     }
+    postRefresh();
+}
+
+void TRepoTransQueue::postRefresh() {
+    if (refreshPosted_.exchange(true)) {
+        return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    plat::Queue([this, alive] {
+        if (const auto a = alive.lock(); a && *a) {
+            refreshPosted_ = false;
+            model_->RowsChanged();
+            scheduleSweep();
+        }
+    });
 }
 
 void TRepoTransQueue::scheduleSweep() {
@@ -467,6 +498,7 @@ void TRepoTransQueue::scheduleSweep() {
 
 void TRepoTransQueue::sweepFinished() {
     sweepTimer_.stop();
+    std::lock_guard lock(takeMutex_);
     // From the end, a run of finished rows at a time.
     int row = Count() - 1;
     while (row >= 0) {
@@ -478,6 +510,13 @@ void TRepoTransQueue::sweepFinished() {
         while (first > 0 && rows_[static_cast<size_t>(first - 1)]->Done) {
             --first;
         }
+        for (int r = first; r <= row; ++r) {
+            const TRepoTransQueueItem& done = *rows_[static_cast<size_t>(r)];
+            if (done.Succeeded && done.Kind == rtkUpload && done.ServerDir != nullptr) {
+                // Its list is fetched again before it shows.
+                done.ServerDir->Stale = true;
+            }
+        }
         model_->BeginRemove(first, row);
         rows_.erase(rows_.begin() + first, rows_.begin() + row + 1);
         model_->EndRemove();
@@ -488,17 +527,18 @@ void TRepoTransQueue::sweepFinished() {
 
 TRepoTransQueueItem* TRepoTransQueue::FinishAndTakeNext(
     TRepoTransQueueThread* worker, TRepoTransQueueItem* finished, int result) {
+    std::lock_guard lock(takeMutex_);
     if (finished != nullptr) {
         finishItem(worker, finished, result);
     }
-    if (worker->Aborted() || worker->Run() != run_ || state_ != qsTransferring) {
+    if (worker->Aborted() || worker->Run() != run_.load() || state_.load() != qsTransferring) {
         return nullptr;
     }
     TRepoTransQueueItem* next = findNextWaiting();
     if (next != nullptr) {
         next->SetStatus(rtsPreparing);
         worker->SetCurrentItem(next);
-        model_->RowChanged(RowOf(next));
+        postRefresh();
     }
     return next;
 }
@@ -561,13 +601,16 @@ void TRepoTransQueue::Stop() {
 
 void TRepoTransQueue::AbortWorkers() {
     bool any = false;
-    for (TRepoTransQueueThread*& w : slots_) {
-        if (w != nullptr && !w->Aborted()) {
-            w->Abort();
-            model_->RowChanged(RowOf(w->CurrentItem()));
-            any = true;
+    {
+        std::lock_guard lock(takeMutex_);
+        for (TRepoTransQueueThread* w : slots_) {
+            if (w != nullptr && !w->Aborted()) {
+                w->Abort();
+                any = true;
+            }
         }
     }
+    model_->RowsChanged();
     if (any) {
         ui_.AddLogLine("Transfer aborted by user", TRepoLogColour::Red);
     }
@@ -597,7 +640,7 @@ void TRepoTransQueue::ShowProgress() {
     }
     const int64_t done = doneBytes_.load();
     const int64_t total = totalBytes_.load();
-    OnProgress("File : " + std::to_string(doneCount_) + "/" + std::to_string(itemCount_),
+    OnProgress("File : " + std::to_string(doneCount_.load()) + "/" + std::to_string(itemCount_),
         "Size : " + FormatByteSize(done) + "/" + FormatByteSize(total),
         done > 0 ? TransferPercent(done, total) : 0);
 }
