@@ -229,6 +229,9 @@ TEST_F(NetRepoQueue, OneWorkerDownloadsInListOrderWithTheServersTimes) {
         ASSERT_EQ(::stat((scans_ + name).c_str(), &server), 0);
         EXPECT_EQ(local.st_mtim.tv_sec, server.st_mtim.tv_sec) << name;
         EXPECT_EQ(local.st_mtim.tv_nsec / 100, server.st_mtim.tv_nsec / 100) << name;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(local.st_mode & 0777, 0666 & ~mask) << "not the temporary file's own mode";
     }
     EXPECT_NE(LogText().find("Download : [Docs] "), std::string::npos);
     EXPECT_TRUE(TempLeftovers(home_).empty());
@@ -479,7 +482,8 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
         EXPECT_TRUE(TempLeftovers(home_).empty()) << c.what;
         EXPECT_NE(LogText().find(c.line), std::string::npos) << c.what << "\n" << LogText();
     }
-    // Without the trash one rename replaces it.
+    // Without the trash one rename replaces it, keeping its mode.
+    ::chmod((home_ + "/Scans/keep.txt").c_str(), 0640);
     q_->Clear();
     SelectFiles(false, { "keep.txt" });
     q_->EnqueueDownloadFiles(Server(), false);
@@ -487,6 +491,9 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     StartAndWait();
     EXPECT_EQ(q_->Count(), 0);
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "new server bytes");
+    struct stat st { };
+    ASSERT_EQ(::stat((home_ + "/Scans/keep.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {
