@@ -1,6 +1,10 @@
 #include "client/repository/srcRepoTabPage.h"
 
+#include "client/detail/srcUserListView.h"
+#include "client/repository/srcRepoDraw.h"
+#include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoQueuePage.h"
+#include "client/repository/srcRepoUserPanel.h"
 
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
@@ -216,19 +220,11 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     splRepoFiles->addWidget(makeFileSide(false));
     splRepoFiles->addWidget(makeFileSide(true));
     nbcRepoBody->addWidget(splRepoFiles);
-    pgRepoPermission = new QWidget(nbcRepoBody);
-    auto* permit = new QVBoxLayout(pgRepoPermission);
-    lvMyRepoPermit = new QTreeWidget(pgRepoPermission);
-    lvMyRepoPermit->setHeaderLabels({ QStringLiteral("Permission"), QStringLiteral("") });
-    pnlRepoPermitList = new QWidget(pgRepoPermission);
-    auto* permitList = new QVBoxLayout(pnlRepoPermitList);
-    permitList->setContentsMargins(0, 0, 0, 0);
-    lvRepoUsers = new QTreeWidget(pnlRepoPermitList);
-    lvRepoUsers->setHeaderLabels({ QStringLiteral("Name") });
-    permitList->addWidget(lvRepoUsers);
-    permit->addWidget(lvMyRepoPermit);
-    permit->addWidget(pnlRepoPermitList);
-    pnlRepoPermitList->hide();
+    PermissionPanel = new TRepoPermissionPanel(nbcRepoBody);
+    pgRepoPermission = PermissionPanel;
+    lvMyRepoPermit = PermissionPanel->lvMyRepoPermit;
+    pnlRepoPermitList = PermissionPanel->pnlRepoPermitList;
+    lvRepoUsers = PermissionPanel->lvRepoUsers;
     nbcRepoBody->addWidget(pgRepoPermission);
     bodyLayout->addWidget(nbcRepoBody, 1);
     bodyLayout->addWidget(tsRepository);
@@ -248,13 +244,9 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     lvRepoQueue = pgRepoQueue->lvRepoQueue;
     auto* queuePage = pgRepoQueue;
     nbcRepoStatus->addWidget(queuePage);
-    pgRepoHistory = new QWidget(nbcRepoStatus);
-    auto* historyLayout = new QVBoxLayout(pgRepoHistory);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
-    lvRepoHistory = new QTreeWidget(pgRepoHistory);
-    lvRepoHistory->setHeaderLabels({ QStringLiteral("Date"), QStringLiteral("User"),
-        QStringLiteral("Action"), QStringLiteral("Name") });
-    historyLayout->addWidget(lvRepoHistory);
+    HistoryPanel = new TRepoHistoryPanel(nbcRepoStatus);
+    pgRepoHistory = HistoryPanel;
+    lvRepoHistory = HistoryPanel->lvRepoHistory;
     nbcRepoStatus->addWidget(pgRepoHistory);
     tsRepoStatus = new QTabBar(status);
     tsRepoStatus->addTab(QStringLiteral("Log"));
@@ -378,6 +370,7 @@ QWidget* TRepoTabPage::makeSide(bool local) {
     l->addWidget(tree, 1);
     (local ? lblLocalCaption : lblServerCaption) = caption;
     (local ? tvFilteredLocDir : tvFilteredSvrDir) = tree;
+    tree->setItemDelegate(new TRepoTreeDelegate(tree, local));
     tree->setObjectName(local ? QStringLiteral("tvFilteredLocDir") : QStringLiteral("tvFilteredSvrDir"));
     return side;
 }
@@ -390,6 +383,7 @@ QWidget* TRepoTabPage::makeFileSide(bool local) {
     name->setTextFormat(Qt::PlainText);
     auto* view = fileView(side, files(local));
     view->setObjectName(local ? QStringLiteral("lvLocRepo") : QStringLiteral("lvSvrRepo"));
+    view->setItemDelegate(new TRepoFileRowDelegate(view, files(local)));
     view->setToolTip(local ? QStringLiteral("Drag & Drop Files to add")
                            : QStringLiteral("Drag & Drop Files or Containers to add"));
     auto* size = new QLabel(side);
@@ -474,8 +468,7 @@ void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
         name->setText(QStringLiteral("Unknown (Unknown)"));
     }
     TRepoFileListModel& model = files(local);
-    model.SetRows(std::move(rows));
-    model.SortRows(model.SortColumn, model.Ascending);
+    model.SetSortedRows(std::move(rows));
     info.Show();
     ui_.EndBusy();
 }

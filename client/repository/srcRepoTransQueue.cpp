@@ -693,7 +693,17 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
     dir.Stale = false;
 }
 
-bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath) {
+std::future<std::vector<TFolderFile>> TRepoTransQueue::StartLocalListing(
+    const TRepoDirInfo& dir, const std::string& namesPath) {
+    const auto folder = RepoLocalFolder(dir.RootInfo ? dir.RootInfo->LocalHome : std::string(), namesPath);
+    if (!folder) {
+        return {};
+    }
+    return std::async(std::launch::async, [folder = *folder] { return ListFolderFiles(folder); });
+}
+
+bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath,
+    std::future<std::vector<TFolderFile>> listing) {
     TRepoFileList& list = dir.GetFileList();
     list.ClearFiles();
     list.ClearPrefixes();
@@ -703,8 +713,11 @@ bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& names
         return false;
     }
     dir.CopyPrefixesFromTwin();
-    for (const TFolderFile& entry : ListFolderFiles(*folder)) {
-        const auto name = LocalNameToRepo(QFile::decodeName(entry.Name.c_str()).toStdString());
+    // The listing thread never waits on this one, so taking its result cannot hang.
+    const std::vector<TFolderFile> entries
+        = listing.valid() ? listing.get() : ListFolderFiles(*folder);
+    for (const TFolderFile& entry : entries) {
+        const auto name = FileSystemNameToRepo(entry.Name);
         // Leftovers of an interrupted download stay out: an upload would send them.
         if (!name || IsRepoStateFileName(*name) || IsRepoTempFileName(*name)) {
             continue;

@@ -2,6 +2,7 @@
 
 #include "client/repository/srcRepoTransQueueItem.h"
 #include "client/repository/srcRepoUI.h"
+#include "foundation/Unit_FileDir.h"
 #include "foundation/srcConfFile.h"
 
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -74,8 +76,13 @@ public:
     // Prefixes (own and longer first) and files of a (7,4) reply; no longer stale.
     void ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply);
     // The plain files of the directory's local folder, after linked copies of its server
-    // twin's prefixes. State files and our temporary files are left out.
-    bool ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath);
+    // twin's prefixes. State files and our temporary files are left out. A listing started
+    // beforehand is taken instead of reading the folder again.
+    bool ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath,
+        std::future<std::vector<TFolderFile>> listing = {});
+    // Reads the folder's entries on a thread of its own, for a ReadLocalFiles to come.
+    static std::future<std::vector<TFolderFile>> StartLocalListing(
+        const TRepoDirInfo& dir, const std::string& namesPath);
 
     bool IsRunning() const {
         const uint8_t state = state_.load();

@@ -1,7 +1,9 @@
 // The Repository tab's view side of the controller: the page, selection pairing, reloads.
 #include "client/repository/srcRepository.h"
 
+#include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoUserProcess.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcTransProgress.h"
 #include "foundation/AppAddress.h"
@@ -78,6 +80,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     };
     connectPage();
     connectQueue();
+    connectAdministration();
 }
 
 QWidget* TRepoProcess::Page() {
@@ -133,10 +136,14 @@ void TRepoProcess::connectPage() {
             // Directory, transfer and administration commands come with their operations.
             for (QAction* a : { p.piCreateSvrDir, p.piRenameSvrDir, p.piDelSvrDir, p.piChangeDirOwner,
                      p.piSvrDirExpiration, p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
-                     p.piSvrCleanUp, p.piCreateRepository, p.piModifyRepository,
-                     p.piDeleteRepository, p.piLockRepository, p.piUnlockRepository }) {
+                     p.piSvrCleanUp }) {
                 a->setEnabled(false);
             }
+            p.piCreateRepository->setEnabled(s.CreateRoot);
+            p.piModifyRepository->setEnabled(s.ModifyRoot);
+            p.piDeleteRepository->setEnabled(s.ModifyRoot);
+            p.piLockRepository->setEnabled(s.Lock);
+            p.piUnlockRepository->setEnabled(s.Unlock);
             p.popSvrDir->popup(p.tvFilteredSvrDir->viewport()->mapToGlobal(at));
         });
     QObject::connect(v->tvFilteredLocDir, &QWidget::customContextMenuRequested, v,
@@ -165,20 +172,8 @@ void TRepoProcess::connectPage() {
             QDesktopServices::openUrl(QUrl::fromLocalFile(plat::AnsiCodec::ToUnicode(*folder)));
         }
     });
-    QObject::connect(v->piChangeRepoRootPath, &QAction::triggered, v, [this] {
-        TRepoDirNode* node = FullNodeOf(selectedDir(true));
-        if (!node || node->Parent() || !node->Record()->RootInfo) {
-            ShowMessageBox(QStringLiteral("Please Select Other Directory"), CaptionError, MB_ICONSTOP);
-            return;
-        }
-        TRepoRootInfo& root = *node->Record()->RootInfo;
-        if (root.Fixed) {
-            ShowMessageBox(QStringLiteral("Can not change local root path, it is fixed by admin"),
-                CaptionError, MB_ICONSTOP);
-        } else if (AskLocalRootPath(root)) {
-            ReloadLocalTree();
-        }
-    });
+    QObject::connect(
+        v->piChangeRepoRootPath, &QAction::triggered, v, [this] { ChangeLocalRootPath(); });
     for (bool local : { false, true }) {
         QTreeView* list = local ? v->lvLocRepo : v->lvSvrRepo;
         QObject::connect(list, &QWidget::customContextMenuRequested, v, [this, local, list](const QPoint& at) {
@@ -339,6 +334,11 @@ void TRepoProcess::LocalDirSelected(TRepoDirInfo* dir) {
 }
 
 void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
+    const bool readLocal = local && local->RootInfo && local->RootInfo->Active;
+    const std::string localPath = readLocal ? TRepoUIProc::GetNamesPath(FullNodeOf(local)) : "";
+    // A big folder takes as long to read as the server takes to list its twin: both at once.
+    auto listing = readLocal ? TRepoTransQueue::StartLocalListing(*local, localPath)
+                             : std::future<std::vector<TFolderFile>>();
     if (server) {
         LoadServerFilesIfNeeded(FullNodeOf(server), false);
         if (link_.ShowAddress) {
@@ -346,8 +346,8 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
         }
     }
     if (local) {
-        if (local->RootInfo && local->RootInfo->Active) {
-            Queue->ReadLocalFiles(*local, TRepoUIProc::GetNamesPath(FullNodeOf(local)));
+        if (readLocal) {
+            Queue->ReadLocalFiles(*local, localPath, std::move(listing));
         }
         if (server) {
             TRepoUIProc::PairFileLists(server, local);
@@ -360,6 +360,9 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
     view_->FillFileList(local, true);
     view_->SvrTree.RefreshIcons();
     RepositoryTabChange(view_->tsRepository->currentIndex());
+    if (HistoryProcess) {
+        HistoryProcess->LoadHistory(view_->tsRepoStatus->currentIndex());
+    }
 }
 
 TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool force) {
@@ -385,10 +388,8 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
 }
 
 bool TRepoProcess::RepositoryTabChange(int page) {
-    if (view_ && page == 1) {
-        // The permission editor fills this page; without it the list stays empty.
-        view_->pnlRepoPermitList->hide();
-        view_->lvRepoUsers->clear();
+    if (view_ && page == 1 && UserProcess) {
+        UserProcess->ShowPage(view_->pgRepoPermission->height());
     }
     return true;
 }
@@ -534,24 +535,6 @@ void TRepoProcess::RepositoryTabShown() {
     }
 }
 
-void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) {
-    if (mainPrjNo != RepoUI->GetMainPrjNo()) {
-        return;
-    }
-    for (int i = 0; i < RepoUI->RootCount(); ++i) {
-        if (TRepoRootInfo* root = RepoUI->GetRoot(i); root && root->No == rootNo) {
-            root->Locked = locked;
-        }
-    }
-    if (locked && !RepoUI->Login().Identity.IsAdmin) {
-        Queue->ApplyRootLock(rootNo);
-    }
-    if (view_) {
-        view_->SvrTree.RefreshIcons();
-        view_->LocTree.RefreshIcons();
-    }
-}
-
 void TRepoProcess::Shutdown() {
     if (shutDown_) {
         return;
@@ -562,6 +545,8 @@ void TRepoProcess::Shutdown() {
     Queue->WaitWorkersEnded();
     RepoUI->SetOnLogLine({});
     RepoUI->OnSideCleared = {};
+    UserProcess.reset();
+    HistoryProcess.reset();
     if (view_) {
         QObject::disconnect(view_->lvSvrRepo->selectionModel(), nullptr, view_, nullptr);
         QObject::disconnect(view_->lvLocRepo->selectionModel(), nullptr, view_, nullptr);

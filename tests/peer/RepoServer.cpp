@@ -89,6 +89,15 @@ FileStat fileStatOf(const fs::path& path) {
         S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1 };
 }
 
+// The folder's own last change in nanoseconds, -1 when it cannot be read.
+int64_t folderTimeOf(const fs::path& path) {
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0) {
+        return -1;
+    }
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -124,6 +133,18 @@ Packet repoReply(const Packet& request, int8_t status, std::optional<std::string
 // A name too long for a short string goes as a long one, as a broken server might send it.
 RecordWriter& nameField(RecordWriter& w, const std::string& name) {
     return name.size() > 255 ? w.Long(name, "NAME") : w.Short(name, "NAME");
+}
+
+void fileRecord(RecordWriter& list, const std::string& name, uint64_t time, int64_t size,
+    int32_t ownerNo, const std::string& ownerId) {
+    RecordWriter file;
+    list.Record(nameField(file, name)
+                    .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
+                    .Integer(static_cast<int32_t>(time >> 32), "UTCH")
+                    .Integer(static_cast<int32_t>(size), "SIZE")
+                    .Integer(ownerNo, "UNO")
+                    .Short(ownerId, "UID")
+                    .Bytes());
 }
 
 int32_t intParam(const std::vector<Field>& fields, const char* name) {
@@ -184,6 +205,10 @@ void RepoServer::scan() {
     int32_t dirNo = 101;
     for (const fs::path& rootPath : sortedChildren(folder_, true)) {
         Root root { rootNo++, rootPath.filename().string(), {} };
+        if (const auto m = meta_.roots.find(root.name); m != meta_.roots.end()) {
+            root.fixed = m->second.fixed;
+            root.locked = m->second.locked;
+        }
         struct Open {
             fs::path path;
             int32_t parent;
@@ -198,6 +223,7 @@ void RepoServer::scan() {
             if (o.self != 0) {
                 root.dirs.push_back({ o.self, o.parent, o.path.filename().string(), o.rel });
             }
+            indexFolder(o.rel, folderTimeOf(o.path));
             std::vector<Open> subs;
             for (const fs::path& sub : sortedChildren(o.path, true)) {
                 subs.push_back({ sub, o.self, o.rel + "/" + sub.filename().string(), dirNo++ });
@@ -287,7 +313,22 @@ void RepoServer::serve(Conn& conn) {
             }
             continue;
         }
-        const auto reply = answer(*received.packet, fault);
+        std::optional<LockChange> lock;
+        std::optional<Packet> reply;
+        {
+            std::lock_guard state(stateMutex_);
+            reply = answer(*received.packet, fault, lock);
+        }
+        if (lock) {
+            std::function<void(int32_t, int32_t, bool)> onLock;
+            {
+                std::lock_guard state(stateMutex_);
+                onLock = onLock_;
+            }
+            if (onLock) {
+                onLock(lock->mainPrjNo, lock->rootNo, lock->locked);
+            }
+        }
         if (!reply) {
             continue;
         }
@@ -308,7 +349,8 @@ void RepoServer::serve(Conn& conn) {
     changed_.notify_all();
 }
 
-std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault& fault) const {
+std::optional<Packet> RepoServer::answer(
+    const Packet& request, const RepoFault& fault, std::optional<LockChange>& lock) {
     if (request.mainCmd != 7) {
         return std::nullopt;
     }
@@ -319,7 +361,6 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
     if (!fields) {
         return repoReply(request, -41, std::nullopt);
     }
-    std::lock_guard treeLock(treeMutex_);
     const Root* root = findRoot(intParam(*fields, "ROOTNO"));
     switch (request.subCmd) {
     case 15: {
@@ -337,7 +378,7 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
         return list ? repoReply(request, 1, *list) : repoReply(request, -41, std::nullopt);
     }
     default:
-        return std::nullopt;
+        return administer(request, *fields, lock);
     }
 }
 
@@ -357,7 +398,7 @@ const RepoDirMeta& RepoServer::dirMeta(const std::string& path) const {
 }
 
 int32_t RepoServer::DirNumber(const std::string& path) const {
-    std::lock_guard treeLock(treeMutex_);
+    std::lock_guard state(stateMutex_);
     for (const Root& r : roots_) {
         if (r.name == path) {
             return 0;
@@ -375,15 +416,13 @@ std::string RepoServer::rootList(int32_t extra) const {
     RecordWriter w;
     w.Integer(static_cast<int32_t>(roots_.size()) + extra, "CNT");
     for (const Root& r : roots_) {
-        const auto it = meta_.roots.find(r.name);
-        const RepoRootMeta rm = it == meta_.roots.end() ? RepoRootMeta {} : it->second;
         const RepoDirMeta& dm = dirMeta(r.name);
         w.Record(RecordWriter()
                      .Integer(r.no, "NO")
-                     .Short(r.name, "NAME")
-                     .Short(folder_ + "/" + r.name + "/", "ROOT")
-                     .Bool(rm.fixed, "FIXED")
-                     .Bool(rm.locked, "LOCKED")
+                     .Short(r.display.empty() ? r.name : r.display, "NAME")
+                     .Short(r.home.empty() ? folder_ + "/" + r.name + "/" : r.home, "ROOT")
+                     .Bool(r.fixed, "FIXED")
+                     .Bool(r.locked, "LOCKED")
                      .Integer(dm.ownerNo, "UNO")
                      .Short(dm.ownerId, "UID")
                      .Bytes());
@@ -472,20 +511,40 @@ std::optional<std::string> RepoServer::files(
                      .Bool(false)
                      .Bytes());
     }
-    RecordWriter list;
-    int32_t count = 0;
-    const auto add = [&](const std::string& name, uint64_t time, int64_t size, int32_t ownerNo,
-                         const std::string& ownerId) {
-        RecordWriter file;
-        list.Record(nameField(file, name)
-                        .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
-                        .Integer(static_cast<int32_t>(time >> 32), "UTCH")
-                        .Integer(static_cast<int32_t>(size), "SIZE")
-                        .Integer(ownerNo, "UNO")
-                        .Short(ownerId, "UID")
-                        .Bytes());
-        ++count;
-    };
+    const std::shared_ptr<const FolderIndex> index = folderIndex(path);
+    RecordWriter extra;
+    int32_t count = index->count;
+    if (fault.kind == RepoFault::Kind::Names) {
+        for (const std::string& name : fault.names) {
+            fileRecord(extra, name, 0x01D00000ULL << 32, 5, 8, "bob");
+            ++count;
+        }
+    }
+    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
+    return w.Integer(said, "FILE_CNT").Bytes() + index->records + extra.Bytes();
+}
+
+std::shared_ptr<const RepoServer::FolderIndex> RepoServer::folderIndex(const std::string& path) const {
+    const int64_t time = folderTimeOf(fs::path(folder_) / path);
+    {
+        std::lock_guard lock(indexMutex_);
+        const auto it = index_.find(path);
+        if (it != index_.end() && it->second->settled && it->second->folderTime == time) {
+            return it->second;
+        }
+    }
+    return indexFolder(path, time);
+}
+
+std::shared_ptr<const RepoServer::FolderIndex> RepoServer::indexFolder(
+    const std::string& path, int64_t folderTime) const {
+    auto index = std::make_shared<FolderIndex>();
+    index->folderTime = folderTime;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    index->settled = folderTime >= 0 && now - folderTime > int64_t(100) * 1000000;
+    RecordWriter records;
     for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
         const std::string name = file.filename().string();
         if (name.starts_with(".peer-upload-")) {
@@ -493,17 +552,15 @@ std::optional<std::string> RepoServer::files(
         }
         const auto owner = meta_.fileOwners.find(path + "/" + name);
         const FileStat st = fileStatOf(file);
-        add(name, st.time, st.size,
+        fileRecord(records, name, st.time, st.size,
             owner == meta_.fileOwners.end() ? 7 : owner->second.first,
             owner == meta_.fileOwners.end() ? "alice" : owner->second.second);
+        ++index->count;
     }
-    if (fault.kind == RepoFault::Kind::Names) {
-        for (const std::string& name : fault.names) {
-            add(name, 0x01D00000ULL << 32, 5, 8, "bob");
-        }
-    }
-    const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
-    return w.Integer(said, "FILE_CNT").Bytes() + list.Bytes();
+    index->records = records.Bytes();
+    std::lock_guard lock(indexMutex_);
+    index_[path] = index;
+    return index;
 }
 
 void RepoServer::SetFault(uint16_t sub, RepoFault fault) {

@@ -3,6 +3,7 @@
 #include "tests/peer/PeerCodec.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -84,10 +85,14 @@ struct RepoReceived {
 
 // The repository service of the peer: serves a real folder (each top-level folder a root,
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
-// thread of its own. Answers (7,15), (7,11), (7,1), (7,4), and makes directories (7,2), takes
-// uploads (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
+// thread of its own. Answers (7,15), (7,11), (7,1), (7,4), and the administration requests
+// (7,10), (7,16)-(7,18), (7,22), (7,24) and (7,26); makes directories (7,2), takes uploads
+// (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
+// Each folder's files are indexed then, as a server keeps them in its database: a listing
+// reads the index, made again for a folder whose own time changed since (a file added,
+// removed or renamed). A file rewritten in place keeps its old size and time until then.
 class RepoServer {
 public:
     RepoServer(std::string folder, RepoMeta meta, int port = 0);
@@ -112,6 +117,18 @@ public:
     bool WaitGateHeld(int count = 1, int timeoutMs = 5000) const;
     // The most uploads and downloads that were moving at the same time.
     int MaxTransfers() const;
+    // Every lock change, by a request or by SetLocked, is told here (without a lock held):
+    // the main service pushes it as (4,11).
+    void SetOnLock(std::function<void(int32_t mainPrjNo, int32_t rootNo, bool locked)> onLock);
+    // The peer's input "lock <root>" / "unlock <root>"; false for a root it does not serve.
+    bool SetLocked(const std::string& rootName, bool locked, int32_t mainPrjNo);
+    // A directory's entries ("Root/a") as the last save left them.
+    std::vector<RepoPermit> Permits(const std::string& path) const;
+    // The roots' names in order.
+    std::vector<std::string> RootNames() const;
+    // The last-write time of a directory's folder becomes this (seconds since 1970): the
+    // change check reports it.
+    bool TouchDirectory(const std::string& path, long long unixSeconds) const;
 
     int Connections() const;
     std::vector<RepoReceived> Journal(int connection) const;
@@ -127,8 +144,26 @@ private:
     };
     struct Root {
         int32_t no;
-        std::string name;
+        std::string name; // the folder, also the key of the metadata
         std::vector<Dir> dirs; // parents first
+        std::string display; // the name a modify gave it
+        std::string home; // "ROOT"; empty: the served folder
+        bool fixed = false;
+        bool locked = false;
+    };
+    struct LockChange {
+        int32_t mainPrjNo;
+        int32_t rootNo;
+        bool locked;
+    };
+    // The encoded file records of one folder, in name order.
+    struct FolderIndex {
+        int64_t folderTime = -1;
+        // The folder's time lay far enough back: a change within the same clock tick would
+        // leave it as it was.
+        bool settled = false;
+        int32_t count = 0;
+        std::string records;
     };
     struct Conn {
         int fd = -1;
@@ -154,11 +189,22 @@ private:
     void acceptLoop();
     void serve(Conn& conn);
     // The reply to a request; nothing for silence or a command it does not answer.
-    std::optional<Packet> answer(const Packet& request, const RepoFault& fault) const;
+    std::optional<Packet> answer(
+        const Packet& request, const RepoFault& fault, std::optional<LockChange>& lock);
+    // The administration requests; nothing for any other.
+    std::optional<Packet> administer(const Packet& request, const std::vector<Field>& fields,
+        std::optional<LockChange>& lock);
+    std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
+    std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
+    std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);
+    Root* findRoot(int32_t no);
+    std::string dirPath(const Root& root, int32_t dirNo) const;
     std::string rootList(int32_t extra) const;
     std::string rootEntries(const Root& root, const RepoFault& fault) const;
     std::string tree(const Root& root, const RepoFault& fault) const;
     std::optional<std::string> files(const Root& root, int32_t dirNo, const RepoFault& fault) const;
+    std::shared_ptr<const FolderIndex> folderIndex(const std::string& path) const;
+    std::shared_ptr<const FolderIndex> indexFolder(const std::string& path, int64_t folderTime) const;
     const Root* findRoot(int32_t no) const;
     const RepoDirMeta& dirMeta(const std::string& path) const;
 
@@ -173,7 +219,9 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint16_t, RepoFault> faults_;
-    mutable std::mutex treeMutex_; // roots_ and their directories
+    // Roots, their directories and metadata change under requests and transfers: one
+    // answer at a time.
+    mutable std::mutex stateMutex_;
     int32_t nextDirNo_ = 101;
     struct Gate {
         uint16_t sub = 0;
@@ -183,6 +231,9 @@ private:
     } gate_;
     int transfers_ = 0;
     int maxTransfers_ = 0;
+    std::function<void(int32_t, int32_t, bool)> onLock_;
+    mutable std::mutex indexMutex_;
+    mutable std::map<std::string, std::shared_ptr<const FolderIndex>> index_; // by "Root/a/b"
 };
 
 } // namespace peer

@@ -129,7 +129,7 @@ bool RepoServer::transfer(Conn& conn, const Packet& request, const RepoFault& fa
 
 std::optional<Packet> RepoServer::makeDirectory(
     const Packet& request, const std::vector<Field>& fields) {
-    std::lock_guard treeLock(treeMutex_);
+    std::lock_guard state(stateMutex_);
     const int32_t rootNo = intField(fields, "ROOTNO");
     Root* root = const_cast<Root*>(findRoot(rootNo));
     // The parent is the last number of the numbers path.
@@ -165,7 +165,7 @@ bool RepoServer::upload(
     Conn& conn, const Packet& request, const std::vector<Field>& fields, const RepoFault& fault) {
     std::optional<std::string> path;
     {
-        std::lock_guard treeLock(treeMutex_);
+        std::lock_guard state(stateMutex_);
         path = dirPath(intField(fields, "ROOTNO"), intField(fields, "DIRNO"));
     }
     const std::string name = textField(fields, "NAME");
@@ -230,7 +230,7 @@ bool RepoServer::download(
     Conn& conn, const Packet& request, const std::vector<Field>& fields, const RepoFault& fault) {
     std::optional<std::string> path;
     {
-        std::lock_guard treeLock(treeMutex_);
+        std::lock_guard state(stateMutex_);
         path = dirPath(intField(fields, "ROOTNO"), intField(fields, "DIRNO"));
     }
     const std::string name = textField(fields, "File");
