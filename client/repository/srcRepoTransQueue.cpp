@@ -336,6 +336,9 @@ int TRepoTransQueue::DropRootItems(int32_t rootNo) {
             removeRow(row);
         } else {
             item->SetStatus(rtsLocked);
+            // The root's directories are about to go with its tree.
+            item->ServerDir = nullptr;
+            item->LocalDir = nullptr;
             model_->RowChanged(row);
         }
     }
@@ -498,7 +501,10 @@ void TRepoTransQueue::scheduleSweep() {
 
 void TRepoTransQueue::sweepFinished() {
     sweepTimer_.stop();
-    std::lock_guard lock(takeMutex_);
+    // Directories that took an upload, found again by number: a locked root's tree may be
+    // gone by now.
+    std::set<std::pair<int32_t, int32_t>> uploadedTo;
+    std::unique_lock lock(takeMutex_);
     // From the end, a run of finished rows at a time.
     int row = Count() - 1;
     while (row >= 0) {
@@ -512,9 +518,8 @@ void TRepoTransQueue::sweepFinished() {
         }
         for (int r = first; r <= row; ++r) {
             const TRepoTransQueueItem& done = *rows_[static_cast<size_t>(r)];
-            if (done.Succeeded && done.Kind == rtkUpload && done.ServerDir != nullptr) {
-                // Its list is fetched again before it shows.
-                done.ServerDir->Stale = true;
+            if (done.Succeeded && done.Kind == rtkUpload && done.Status() != rtsLocked) {
+                uploadedTo.emplace(done.RootNo, done.DirNo);
             }
         }
         model_->BeginRemove(first, row);
@@ -522,6 +527,14 @@ void TRepoTransQueue::sweepFinished() {
         model_->EndRemove();
         nextWaiting_ = std::min(nextWaiting_, static_cast<size_t>(first));
         row = first - 1;
+    }
+    lock.unlock();
+    for (const auto& [rootNo, dirNo] : uploadedTo) {
+        TRepoDirNode* root = ui_.FindRootNode(rootNo);
+        if (TRepoDirNode* dir = root ? ui_.FindServerDirNode(root, rootNo, dirNo) : nullptr) {
+            // Its list is fetched again before it shows.
+            dir->Record()->Stale = true;
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -322,12 +323,18 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     q_->Start(Server(), 1);
     ASSERT_TRUE(GateHeld());
     int asked = 0;
+    bool cancel = false;
     q_->AskCancel = [&] {
         ++asked;
-        return true;
+        return cancel;
     };
+    q_->Stop(); // No: the run goes on
+    EXPECT_TRUE(q_->IsRunning());
+    EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=", "later.bin=" }))
+        << "the held row still moves";
+    cancel = true;
     q_->Stop();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(q_->IsRunning()) << "aborted";
     ASSERT_TRUE(WaitIdle(2000)) << "the shut socket ends the held worker";
     EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
@@ -401,6 +408,16 @@ TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
         EXPECT_EQ(whole[name], 1) << name;
         EXPECT_TRUE(plat::WaitPumping([&] { return fs::exists(scans_ + name); }, 5000)) << name;
     }
+}
+
+TEST_F(NetRepoQueue, AnEmptyQueueRunsAndEndsAtOnce) {
+    Open(3);
+    StartAndWait();
+    EXPECT_FALSE(q_->IsRunning());
+    EXPECT_TRUE(v_->pgRepoQueue->btnStartRepoTrans->isEnabled());
+    EXPECT_FALSE(v_->pgRepoQueue->btnStopRepoTrans->isEnabled());
+    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueFiles->text(), QStringLiteral("File : 0/0"));
+    EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 0) << "nothing done of nothing is 0";
 }
 
 TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
