@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -356,7 +357,10 @@ int TRepoTransQueue::ApplyRootLock(int32_t rootNo) {
         main->Lock();
     }
     int affected = 0;
-    if (IsRunning()) {
+    if (state_.load() == qsPreparing) {
+        // The prepare job walks the rows: they go once it is done.
+        pendingLocks_.push_back(rootNo);
+    } else if (IsRunning()) {
         progressTimer_.stop();
         gate_.Hold();
         {
@@ -408,6 +412,9 @@ void TRepoTransQueue::Start(const TSvrInfo& server, int parallel) {
         if (RepaintTrees) {
             RepaintTrees(treesChanged_.exchange(false));
         }
+        for (const int32_t rootNo : std::exchange(pendingLocks_, {})) {
+            DropRootItems(rootNo);
+        }
         if (result != 0) {
             setState(qsIdle);
             if (result == 1 && ShowStatusPage) {
@@ -445,7 +452,7 @@ void TRepoTransQueue::StartWorkers(const TSvrInfo& server, int parallel) {
 
 TRepoTransQueueItem* TRepoTransQueue::findNextWaiting() {
     for (size_t i = nextWaiting_; i < rows_.size(); ++i) {
-        if (rows_[i]->Status() == rtsWaiting && !rows_[i]->Done) {
+        if (rows_[i]->Status() == rtsWaiting && !rows_[i]->Done && rows_[i]->Prepared) {
             nextWaiting_ = i + 1;
             return rows_[i].get();
         }

@@ -276,6 +276,7 @@ private:
     QTimer sweepTimer_;
     TRepoPauseGate gate_;
     TSvrInfo server_;
+    std::vector<int32_t> pendingLocks_; // roots locked while the prepare step ran
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

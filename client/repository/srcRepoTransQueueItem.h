@@ -62,6 +62,9 @@ public:
     // worker under the queue's lock, read by the GUI thread under it.
     bool Done = false;
     bool Succeeded = false; // Done by a whole transfer
+    // Its directories were found by this run's prepare step: a row queued meanwhile waits
+    // for the next run rather than go to a directory it has not got yet.
+    bool Prepared = false;
 
 private:
     std::atomic<uint8_t> status_ { rtsWaiting };
