@@ -412,9 +412,35 @@ void TRepoTabPage::AppendLog(const QString& line, TRepoLogColour colour) {
 
 void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
     const QString line = plat::AnsiCodec::ToUnicode(RepoLogLine(text, QDateTime::currentDateTime()));
-    // Queued even on the GUI thread, so that lines keep the order in which they were written.
-    QMetaObject::invokeMethod(
-        this, [this, line, colour] { AppendLog(line, colour); }, Qt::QueuedConnection);
+    // Queued even on the GUI thread, so that lines keep the order in which they were written;
+    // lines that come faster than the pane is drawn join it together.
+    std::lock_guard lock(pendingMutex_);
+    pendingLog_.emplace_back(line, colour);
+    if (pendingLog_.size() == 1) {
+        QMetaObject::invokeMethod(this, [this] { appendPending(); }, Qt::QueuedConnection);
+    }
+}
+
+void TRepoTabPage::appendPending() {
+    std::vector<std::pair<QString, TRepoLogColour>> lines;
+    {
+        std::lock_guard lock(pendingMutex_);
+        lines.swap(pendingLog_);
+    }
+    QTextCursor cursor(reRepoLog->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const auto& [line, colour] : lines) {
+        QTextCharFormat format;
+        format.setForeground(RepoLogColor(colour));
+        if (!reRepoLog->document()->isEmpty()) {
+            cursor.insertBlock();
+        }
+        cursor.insertText(line, format);
+    }
+    cursor.endEditBlock();
+    reRepoLog->setTextCursor(cursor);
+    reRepoLog->ensureCursorVisible();
 }
 
 void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {

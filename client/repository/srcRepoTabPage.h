@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -168,6 +171,10 @@ private:
     const TRepoFileListModel& files(bool local) const { return local ? LocFiles : SvrFiles; }
     QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
 
+    void appendPending();
+
     TRepoUIProc& ui_;
     bool widthGuard_ = false;
+    std::mutex pendingMutex_;
+    std::vector<std::pair<QString, TRepoLogColour>> pendingLog_;
 };

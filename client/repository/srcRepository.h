@@ -86,7 +86,8 @@ public:
     void RepositoryTabShown() override;
     void DirChangeCheckTick() override;
     bool IsTransferRunning() const override { return Queue && Queue->IsRunning(); }
-    void SetSmartTransferImages(bool) override { }
+    // The queue's commands start the run at once while Ctrl is held.
+    void SetSmartTransferImages(bool ctrlHeld) override { Queue->StartAtOnce = ctrlHeld; }
     bool GotoAddress(const std::vector<std::string>& names) override;
     void ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
     void Shutdown() override;

@@ -191,6 +191,9 @@ void TRepoProcess::connectPage() {
                          p.piSmartUploadFile, p.piSyncRepoFile2 }) {
                     a->setEnabled(false);
                 }
+                for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
+                    a->setEnabled(isFile); // the queue's file commands
+                }
                 p.popLocFile->popup(list->viewport()->mapToGlobal(at));
             } else {
                 p.piSvrGotoTask->setEnabled(false && isPrefix);
@@ -198,6 +201,9 @@ void TRepoProcess::connectPage() {
                          p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile,
                          p.piChangeFileOwner }) {
                     a->setEnabled(false);
+                }
+                for (QAction* a : { p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile }) {
+                    a->setEnabled(isFile);
                 }
                 p.popSvrFile->popup(list->viewport()->mapToGlobal(at));
             }
