@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItem>
 
 namespace {
@@ -100,6 +101,9 @@ TfrmRepoProperty::TfrmRepoProperty(TMyModalParentForm* parentForm)
 }
 
 void TfrmRepoProperty::prepare(const TSvrInfo& server, int32_t mainPrjNo, TRepoUIProc* ui) {
+    if (const QScreen* shown = screen()) {
+        move(shown->availableGeometry().center() - rect().center());
+    }
     server_ = server;
     mainPrjNo_ = mainPrjNo;
     ui_ = ui;

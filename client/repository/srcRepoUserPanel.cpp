@@ -53,7 +53,8 @@ TRepoPermissionPanel::TRepoPermissionPanel(QWidget* parent)
             row->setData(0, Qt::UserRole, -1);
         }
     }
-    layout->addWidget(lvMyRepoPermit);
+    // The page's height is shared: the own rights above, the entries below.
+    layout->addWidget(lvMyRepoPermit, 2);
 
     pnlRepoPermitList = new QWidget(this);
     auto* permit = new QVBoxLayout(pnlRepoPermitList);
@@ -89,7 +90,7 @@ TRepoPermissionPanel::TRepoPermissionPanel(QWidget* parent)
     lvRepoUsers->headerItem()->setTextAlignment(rucType, Qt::AlignCenter);
     lvRepoUsers->header()->setStretchLastSection(false);
     permit->addWidget(lvRepoUsers);
-    layout->addWidget(pnlRepoPermitList, 1);
+    layout->addWidget(pnlRepoPermitList, 3);
     pnlRepoPermitList->hide();
 
     popRepoUser = new QMenu(this);

@@ -164,16 +164,12 @@ std::string TRepoUserProcess::RefreshOwnPermissions() {
     return permissions;
 }
 
-void TRepoUserProcess::ShowPage(int pageHeight) {
+void TRepoUserProcess::ShowPage() {
     if (!HasRepoPermission(RefreshOwnPermissions(), rpGR)) {
-        panel_.lvMyRepoPermit->setMaximumHeight(QWIDGETSIZE_MAX);
         panel_.pnlRepoPermitList->hide();
         Clear();
         return;
     }
-    // The entries take what the own rights leave of the page.
-    panel_.lvMyRepoPermit->setMaximumHeight(
-        std::min(TRepoPermissionPanel::PageHeightLeft, std::max(pageHeight / 2, 0)));
     panel_.pnlRepoPermitList->show();
     LoadUsers();
 }

@@ -377,7 +377,7 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
 
 bool TRepoProcess::RepositoryTabChange(int page) {
     if (view_ && page == 1 && UserProcess) {
-        UserProcess->ShowPage(view_->pgRepoPermission->height());
+        UserProcess->ShowPage();
     }
     return true;
 }

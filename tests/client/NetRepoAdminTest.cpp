@@ -450,6 +450,48 @@ TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
     EXPECT_EQ(CountRequests(*repo_, 16), sentBefore);
 }
 
+TEST_F(NetRepoAdmin, ChangingOnlyTheFixedBoxKeepsNameAndPath) {
+    Window& w = Open(Alice());
+    w.repo->RepositoryTabShown();
+    TRepoDirNode* docs = FullNodeOf(DirOfItem(Root(w, "Docs")));
+    const TRepoRootInfo before = *docs->Record()->RootInfo;
+    ASSERT_FALSE(before.Fixed);
+    TfrmRepoProperty dialog(w.form.get());
+    dialog.PrepareModify({ repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo,
+        w.repo->RepoUI.get(), docs);
+    EXPECT_EQ(dialog.edtName->text(), "Docs");
+    dialog.cbFixed->setChecked(true);
+
+    repo_->SetFault(17, { peer::RepoFault::Kind::Status, -41, {} });
+    dialog.btnOKClick();
+    EXPECT_TRUE(BoxSaid("Directory does not exist (Docs)"));
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_FALSE(docs->Record()->RootInfo->Fixed) << "a refused change changes nothing";
+
+    repo_->SetFault(17, {});
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    const auto sent = LastRequest(*repo_, 17);
+    ASSERT_TRUE(sent);
+    peer::FieldReader r(*sent);
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(r.integer("ROOTNO"), before.No);
+    const auto record = peer::ParseRecord(r.record("DAT"));
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    ASSERT_TRUE(record);
+    peer::FieldReader dat(*record);
+    EXPECT_EQ(dat.integer("NO"), before.No);
+    EXPECT_EQ(dat.shortText("NAME"), "Docs");
+    EXPECT_EQ(dat.shortText("ROOT"), before.Root);
+    EXPECT_TRUE(dat.boolean("FIXED"));
+    EXPECT_FALSE(dat.boolean("LOCKED"));
+    EXPECT_EQ(dat.integer("UNO"), peer::sample::AliceNo);
+    EXPECT_EQ(dat.shortText("UID"), "alice");
+    EXPECT_TRUE(dat.ok() && dat.atEnd());
+    EXPECT_TRUE(docs->Record()->RootInfo->Fixed);
+    EXPECT_EQ(docs->Record()->RootInfo->Name, "Docs");
+}
+
 TEST_F(NetRepoAdmin, DeletingARootWithYesTrashesItsLocalFolder) {
     Window& w = Open(Alice());
     Activate(w);
@@ -567,6 +609,48 @@ TEST_F(NetRepoAdmin, EntriesNoRowCouldShowAreSubmittedUnchanged) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].memberNo, peer::sample::BobNo);
     EXPECT_EQ(kept[0].rights, "0000000101111010");
+}
+
+TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
+    Window& w = Open(Alice());
+    Activate(w);
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    w.view()->tsRepository->setCurrentIndex(1);
+    TRepoPermissionPanel& panel = *w.view()->PermissionPanel;
+    TRepoUserProcess& users = *w.repo->UserProcess;
+    QTreeWidgetItem* group = panel.lvRepoUsers->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    panel.lvRepoUsers->setCurrentItem(group);
+    users.UserMenuPopup();
+    EXPECT_TRUE(panel.piRepoOverruleGroup->isEnabled());
+    EXPECT_FALSE(panel.piRepoOverruleGroup->isChecked());
+    EXPECT_FALSE(panel.piPasteRepoPermit->isEnabled()) << "nothing copied yet";
+    users.SetOverrule(true);
+    EXPECT_EQ(EntryOfItem(group)->EntryType, etOverrule);
+    users.UserMenuPopup();
+    EXPECT_TRUE(panel.piRepoOverruleGroup->isChecked());
+
+    users.CopyPermission(group);
+    EXPECT_EQ(copied_, "0000000001110010");
+    users.UserMenuPopup();
+    EXPECT_TRUE(panel.piPasteRepoPermit->isEnabled());
+    users.CopyPermission(nullptr);
+    EXPECT_TRUE(BoxSaid("Please Select User or Group"));
+
+    // An inherited row: no overrule, no paste, no delete.
+    copied_ = "0000000111111111";
+    Select(w, ChildNamed(scans, "Drafts"));
+    QTreeWidgetItem* inherited = panel.lvRepoUsers->topLevelItem(0);
+    ASSERT_NE(inherited, nullptr);
+    panel.lvRepoUsers->setCurrentItem(inherited);
+    inherited->setSelected(true);
+    users.UserMenuPopup();
+    EXPECT_FALSE(panel.piRepoOverruleGroup->isEnabled());
+    users.PastePermission(panel.lvRepoUsers);
+    users.DeleteUsers();
+    ASSERT_EQ(panel.lvRepoUsers->topLevelItemCount(), 1);
+    EXPECT_EQ(EntryOfItem(panel.lvRepoUsers->topLevelItem(0))->Rights, "0000000001110010");
 }
 
 TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {
