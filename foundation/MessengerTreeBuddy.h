@@ -3,6 +3,7 @@
 #include "foundation/MessengerTree.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The signed-in user's contacts in contact groups (the (2,4) reply), each contact linked to
@@ -29,6 +30,8 @@ public:
     TMyBuddy* GetBuddy(int index) const;
     int BuddyCount() const { return static_cast<int>(contacts_.size()); }
     int IndexOfBuddy(int32_t userNo) const;
+    // The first contact of the user, found at once; none when there is none.
+    TMyBuddy* FindBuddyOfUser(int32_t userNo) const;
     // The hint when it is that group's node, else that group's node, else none.
     QTreeWidgetItem* FindGroupNode(QTreeWidgetItem* hint, int32_t groupNo) const;
     void ExpandAll();
@@ -48,6 +51,10 @@ public:
     // The contact, or none when there is none, it has no user or the state is unchanged.
     TMyBuddy* SetBuddyState(int32_t userNo, uint8_t state);
     TMyBuddy* RefreshBuddy(int32_t userNo);
+    // After a presence change of the user: the contact's caption and picture, and its
+    // group's online count moved by this contact alone, so that a push costs the same in a
+    // group of any size.
+    TMyBuddy* RefreshPresence(int32_t userNo, bool wasOnline);
     void RecountGroup(TMessengerGroup& group);
 
     plat::TreeAdapter& Tree() { return tree_; }
@@ -61,5 +68,7 @@ private:
     TMessengerTree& userTree_;
     std::vector<std::unique_ptr<TMessengerGroup>> groups_;
     std::vector<std::unique_ptr<TMyBuddy>> contacts_;
+    // The first contact of each user number, kept with the list.
+    std::unordered_map<int32_t, TMyBuddy*> byUser_;
     uint8_t captionMode_;
 };

@@ -3,6 +3,7 @@
 #include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcSearchCtrl.h"
 #include "foundation/MessengerTree.h"
 
@@ -16,6 +17,10 @@ TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
             search->SetLoginIdentity(env_.Login());
         }
         return new TfrmDetail(env_, TDetailWindowParts::dkSearch, std::move(search));
+    }
+    if (kind == TDetailWindowParts::dkCoordination) {
+        return new TfrmDetail(
+            env_, TDetailWindowParts::dkCoordination, std::make_unique<TfrmCoordinateCtrl>());
     }
     if (kind != TDetailWindowParts::dkProject) {
         return nullptr;

@@ -95,7 +95,7 @@ public:
     // TDetailWindowParts
     void DisablePanels() override;
     void EnablePanels() override;
-    void SelectTask(TTaskInfo* task, TfrmProgress* progress) override;
+    void SelectTask(TTaskBase* task, TfrmProgress* progress) override;
     bool IsActiveTab(int tab) const override;
     void HideDropTargetCtrl() override;
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }

@@ -148,8 +148,10 @@ private:
         TSubmitHead Values;
         std::vector<TAttachRow> Rows;
         std::vector<std::string> Removed;
-        // The bridged document; the surface stays disabled, so nothing changes it meanwhile.
-        const TCustomRichView* Document = nullptr;
+        // The bridged document as the document format writes it, and the empty model with
+        // the editor's sheet the worker reads it into: the worker's own copy.
+        std::string Document;
+        std::shared_ptr<TCustomRichView> Model;
         std::string Text;
         std::string TaskFolder;
         bool Done = false;

@@ -6,6 +6,8 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "document/RVFReader.h"
+#include "document/RVUnusedStyles.h"
 #include "document/RichView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
@@ -76,9 +78,12 @@ bool TfrmNewLogEditor::CaptureSubmission(Submission& s) {
     }
     s.Rows = AttachRows();
     s.Removed = removed_;
-    // 3: the model is rebuilt from the document, with only the styles it uses.
+    // 3: the model as the document stands; the worker drops the styles it does not use.
     Surface->RichViewEdit1->UpdateModel();
-    s.Document = &Surface->RichViewEdit1->Model();
+    plat::MemoryStream document;
+    Surface->RichViewEdit1->Model().WriteRvfStream(document);
+    s.Document = document.Bytes();
+    s.Model = EmptyModelLike(Surface->RichViewEdit1->Model());
     s.Text = LogSearchText(Surface->RichViewEdit1->document()->toPlainText());
     s.TaskFolder = ClientConfig ? ClientConfig->GetCacheFolder(prjNo_, mainPrjNo_, 'T', -1, taskNo_) : std::string();
     return true;
@@ -147,10 +152,19 @@ void TfrmNewLogEditor::SubmitWorker(TSockThread* thread, bool modify) {
         SyncMessageBox("Can not read file (" + files.Unreadable.toStdString() + ")", "Error", MB_ICONSTOP, thread);
         return;
     }
+    plat::MemoryStream document(s.Document);
+    if (!s.Model->ReadRvfStream(document).Success) {
+        // Our own writing read back: a failure here is a fault, and nothing half is sent.
+        WriteLog("Error : Prepare Container Log body", 3);
+        SyncMessageBox(modify ? "Fail Modifing Container Log" : "Fail adding new Container Log", "Error",
+            MB_ICONSTOP, thread);
+        return;
+    }
+    DeleteUnusedStyles(*s.Model);
     plat::MemoryStream body;
     {
         TStreamData record(body);
-        EncodeLogBody(*s.Document, record);
+        EncodeLogBody(*s.Model, record);
     }
     TTaskLogHead head = s.Head;
     FillSubmitHead(head, s.Mode, s.Values, files, body.Size());

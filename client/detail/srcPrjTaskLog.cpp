@@ -1,8 +1,12 @@
 #include "client/detail/srcPrjTaskLog.h"
 
 #include "client/detail/srcBoardImages.h"
+#include "client/detail/srcLogAttachRules.h"
+#include "client/detail/srcLogAttachments.h"
 #include "client/detail/srcLogBodyLoader.h"
+#include "client/detail/srcLogOperations.h"
 #include "client/detail/srcLogRowDraw.h"
+#include "client/shell/srcAlert.h"
 #include "client/shell/srcBoundedExchange.h"
 #include "client/detail/srcDetailPageParts.h"
 #include "client/shell/srcClientConfig.h"
@@ -285,6 +289,8 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
         FindInPreview(text.value_or(std::string()), static_cast<int>(fdTaskLogPreview->Options()));
     });
 
+    BuildLogOperations();
+    BuildAttachments();
     seLogRows->setValue(pages_.RowsPerPage);
     ClearLogs();
 }
@@ -292,9 +298,18 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
 TTaskLogProcess::~TTaskLogProcess() {
     // The window is going: its containers may be gone already, so only the rows are let go.
     loader_->Abandon();
+    if (TCtrlMainParts* parts = CtrlMainParts(); parts && parts->DesktopAlerts()) {
+        parts->DesktopAlerts()->DetachOwner(this);
+    }
     const QSignalBlocker block(lvLogs);
     lvLogs->clear();
     heads_.clear();
+}
+
+TTaskLogHead* TTaskLogProcess::HeadOf(const QTreeWidgetItem* item) const {
+    const QVariant slot = item ? item->data(0, kHeadRole) : QVariant();
+    const auto at = slot.isValid() ? static_cast<size_t>(slot.toInt()) : heads_.size();
+    return at < heads_.size() ? heads_[at].get() : nullptr;
 }
 
 TTaskBase* TTaskLogProcess::SelectedTask() const {
@@ -955,7 +970,10 @@ void TTaskLogProcess::ClearPreview() {
     btnFindTaskLogText->setEnabled(false);
     rvTaskLog->Clear();
     rvTaskLog->Format();
-    lvAttachFiles->clear();
+    if (attach_) {
+        ShowAttachments({}, nullptr, false, false);
+        attach_->btnOpenLogDir->setEnabled(false);
+    }
     lvAttachFiles->setEnabled(false);
     SetLogButtons(0, nullptr);
 }
@@ -1007,15 +1025,7 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
             ApplyFetch();
         }
     }
-    lvAttachFiles->clear();
-    for (int i = 0; i < head->Files.Count(); ++i) {
-        TFileInfo file;
-        head->Files.GetItem(i, file);
-        auto* item = new QTreeWidgetItem(lvAttachFiles);
-        item->setText(0, ansi(file.Name));
-        item->setText(1, QString::fromStdString(FormatByteSize(file.Size)));
-    }
-    lvAttachFiles->setEnabled(head->Files.Count() > 0);
+    ShowAttachments(folder, head, Right(*task, trAU), Right(*task, trAD));
     ShowLogBody(path);
     btnTaskLogReload->setEnabled(true);
     btnFindTaskLogText->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "foundation/Unit_Strm.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class QComboBox;
+class QPoint;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -34,6 +36,11 @@ class TRichView;
 class TSockThread;
 class TTaskBase;
 class TfrmProgress;
+struct TAttachControls;
+struct TAttachRun;
+struct TAttachSubmit;
+struct TLogOpControls;
+struct TLogOpRequest;
 
 // The Logs tab: a container's logs a page at a time with (8,6), the page kept in a cache
 // file while nothing changed, the preview of one log whose body (8,7) fetches once into its
@@ -112,6 +119,46 @@ public:
     void piSelectAllLogPreviewClick();
     void btnFindTaskLogTextClick();
 
+    // Log operations.
+    void UpdateLogPopup();
+    void BeginRename();
+    void CancelRename();
+    void CommitRename();
+    void DeleteLogs();
+    void ChangePriority();
+    void SetLogsRead();
+    void ReorderLogs(uint16_t orderType);
+    void piSelectAllLogsClick();
+    // A drop of the selected rows on a row of the list: the reorder's menu at the point.
+    void lvLogsDragDrop(const QPoint& pos);
+    void RequestRename(TSockThread* thread);
+    void RequestDelete(TSockThread* thread);
+    void RequestPriority(TSockThread* thread);
+    void RequestSetRead(TSockThread* thread);
+    void RequestReorder(TSockThread* thread);
+    TLogOpControls& LogOps() const { return *ops_; }
+
+    // Attachments of the shown log.
+    void ShowAttachments(const std::string& logFolder, TTaskLogHead* head, bool uploadAllowed, bool downloadAllowed);
+    void AddFilesToQueue(const QStringList& paths);
+    void QueueSelectedForDelete();
+    void btnSubmitAttachFilesClick();
+    void piReloadAttachFilesClick();
+    void lvAttachFilesDblClick();
+    void btnDownAllFilesClick();
+    void btnDownSelFilesClick();
+    void btnDownSelFilesToDirClick();
+    void btnOpenLogDirClick() { OpenDownloadFolder(); }
+    void DownloadAttachments(bool ask, const std::string& targetFolder);
+    void RefreshAttachmentIcons(int32_t taskNo, int32_t logNo);
+    void OpenDownloadFolder();
+    void SubmitAttachmentChanges(TSockThread* thread);
+    void RequestAttachmentList(TSockThread* thread);
+    void DownloadWorker(TSockThread* thread);
+    TAttachControls& Attach() const { return *attach_; }
+    // The deletion queue, names as the server knows them.
+    const std::vector<std::string>& DeleteQueue() const { return deleteQueue_; }
+
     // The rows shown, in list order; the list owns them.
     std::vector<TTaskLogHead*> Rows() const;
     int32_t CurrentLogNo() const { return currentLogNo_; }
@@ -187,6 +234,18 @@ private:
     void StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const;
     TLogListKey KeyOf(const TTaskBase& task) const;
     bool UserMayRead(const TTaskLogHead& head, const TTaskBase& task) const;
+    TTaskLogHead* HeadOf(const QTreeWidgetItem* item) const;
+    TTaskLogHead* SelectedHead() const;
+    std::vector<const TTaskLogHead*> SelectedHeads() const;
+    void BuildLogOperations();
+    void BuildAttachments();
+    // Runs one log operation's worker on the project server under the window's panels.
+    uint8_t RunLogOperation(TfrmProgress* progress, const char* caption, void (TTaskLogProcess::*work)(TSockThread*));
+    bool CaptureLogOp(TTaskBase* task);
+    std::string DownloadFolder() const;
+    void ApplyAttachReload(const TTaskLogHead& head, int32_t logNo);
+    void ShowOpenAlert(const std::string& message, const std::string& path);
+    void AfterDownload(const TAttachRun& run, const std::string& lastPath);
 
     TDetailWindowParts& window_;
     // The people tree's pictures, for the author of the shown log.
@@ -222,4 +281,10 @@ private:
     int32_t replyCount_ = 0;
     TTaskBase* EditedTask(const char* brokenLine) const;
     std::unique_ptr<TLogBodyLoader> loader_;
+    std::unique_ptr<TLogOpControls> ops_;
+    std::unique_ptr<TLogOpRequest> opRequest_;
+    std::unique_ptr<TAttachControls> attach_;
+    // The submission or reload under way, on the GUI thread's stack while it runs.
+    TAttachSubmit* submit_ = nullptr;
+    std::vector<std::string> deleteQueue_;
 };

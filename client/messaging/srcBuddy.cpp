@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QUrl>
@@ -38,6 +37,27 @@ private:
     QTreeWidget& view_;
 };
 
+// The Del key of the tree removes the selected contact.
+class TDeleteKey : public QObject {
+public:
+    TDeleteKey(QObject* view, std::function<void()> action)
+        : QObject(view)
+        , action_(std::move(action)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+            action_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
 } // namespace
 
 void TBuddyProc::SetViewMode(uint8_t mode) {
@@ -50,7 +70,9 @@ void TBuddyProc::checkViewItem(uint8_t mode) {
     if (!popBuddy) {
         return;
     }
-    QAction* item = mode == cmUserID ? miViewID : mode == cmNameAndUserID ? miViewNameID : miViewName;
+    QAction* item = mode == cmUserID ? miViewID
+        : mode == cmNameAndUserID    ? miViewNameID
+                                     : miViewName;
     item->setChecked(true);
 }
 
@@ -69,6 +91,9 @@ void TBuddyProc::BindContactTree() {
     }
     QTreeWidget& view = contacts_.Tree().view();
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // One line a node: a change far down the tree is placed without measuring every row
+    // above it.
+    view.setUniformRowHeights(true);
     // Contacts are dragged with the view's own drag events: onto a conversation to invite
     // them, onto a group of this tree to move them.
     view.setDragEnabled(false);
@@ -81,24 +106,30 @@ void TBuddyProc::BindContactTree() {
 
     QObject::connect(&view, &QTreeWidget::itemDoubleClicked, &view,
         [this](QTreeWidgetItem*, int) { StartConversation(); });
-    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), &view);
-    del->setContext(Qt::WidgetShortcut);
-    QObject::connect(del, &QShortcut::activated, &view, [this] { DeleteContact(); });
+    view.installEventFilter(new TDeleteKey(&view, [this] { DeleteContact(); }));
 
     popBuddy = new QMenu(&view);
-    miSendMessage = popBuddy->addAction(QStringLiteral("Send a Message"), &view, [this] { SendMessageToSelected(); });
-    miShowMessages = popBuddy->addAction(QStringLiteral("Show Messages"), &view, [this] { ShowConversationsOfSelected(); });
+    miSendMessage = popBuddy->addAction(
+        QStringLiteral("Send a Message"), &view, [this] { SendMessageToSelected(); });
+    miShowMessages = popBuddy->addAction(
+        QStringLiteral("Show Messages"), &view, [this] { ShowConversationsOfSelected(); });
     popBuddy->addSeparator();
-    miAddContact = popBuddy->addAction(QStringLiteral("Add New Contact"), &view, [this] { AddContact(); });
-    miRemoveContact = popBuddy->addAction(QStringLiteral("Remove Contact"), &view, [this] { DeleteContact(); });
+    miAddContact
+        = popBuddy->addAction(QStringLiteral("Add New Contact"), &view, [this] { AddContact(); });
+    miRemoveContact
+        = popBuddy->addAction(QStringLiteral("Remove Contact"), &view, [this] { DeleteContact(); });
     popBuddy->addSeparator();
-    miNewGroup = popBuddy->addAction(QStringLiteral("Create New Group"), &view, [this] { NewContactGroup(); });
-    miRenameGroup = popBuddy->addAction(QStringLiteral("Rename Group"), &view, [this] { RenameContactGroup(); });
-    miDeleteGroup = popBuddy->addAction(QStringLiteral("Delete Group"), &view, [this] { DeleteContactGroup(); });
+    miNewGroup = popBuddy->addAction(
+        QStringLiteral("Create New Group"), &view, [this] { NewContactGroup(); });
+    miRenameGroup = popBuddy->addAction(
+        QStringLiteral("Rename Group"), &view, [this] { RenameContactGroup(); });
+    miDeleteGroup = popBuddy->addAction(
+        QStringLiteral("Delete Group"), &view, [this] { DeleteContactGroup(); });
     popBuddy->addSeparator();
     QMenu* viewMenu = popBuddy->addMenu(QStringLiteral("View"));
     auto* modes = new QActionGroup(viewMenu);
-    const QString captions[] = { QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Name+ID") };
+    const QString captions[]
+        = { QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Name+ID") };
     QAction* items[3] = {};
     for (int tag = 0; tag < 3; ++tag) {
         items[tag] = viewMenu->addAction(captions[tag], &view, [this, tag] { ViewModeClick(tag); });
@@ -109,7 +140,8 @@ void TBuddyProc::BindContactTree() {
     miViewID = items[0];
     miViewName = items[1];
     miViewNameID = items[2];
-    miReload = popBuddy->addAction(QStringLiteral("Reload"), &view, [this] { StartReloadContacts(); });
+    miReload
+        = popBuddy->addAction(QStringLiteral("Reload"), &view, [this] { StartReloadContacts(); });
     popBuddy->addSeparator();
     miShowMessageLog = popBuddy->addAction(QStringLiteral("Show Message Log"), &view, [this] {
         const std::string path = FindMessageLog();
@@ -117,11 +149,13 @@ void TBuddyProc::BindContactTree() {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
         }
     });
-    miOpenMessageLogDir = popBuddy->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
-        if (config_ && !config_->MsgLogPath.empty()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(config_->MsgLogPath)));
-        }
-    });
+    miOpenMessageLogDir
+        = popBuddy->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
+              if (config_ && !config_->MsgLogPath.empty()) {
+                  QDesktopServices::openUrl(
+                      QUrl::fromLocalFile(QString::fromStdString(config_->MsgLogPath)));
+              }
+          });
     checkViewItem(contacts_.CaptionMode());
 
     view.setContextMenuPolicy(Qt::CustomContextMenu);
@@ -130,6 +164,9 @@ void TBuddyProc::BindContactTree() {
 }
 
 void TBuddyProc::BuddyTreeMouseUp(const QPoint& pos) {
+    if (!popBuddy) {
+        return;
+    }
     QTreeWidget& view = contacts_.Tree().view();
     QTreeWidgetItem* node = view.itemAt(pos);
     if (node) {

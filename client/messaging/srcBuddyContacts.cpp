@@ -164,9 +164,8 @@ void TBuddyProc::NewContactGroup() {
     TContactJob job;
     job.Caption = "Create New Group";
     job.SubCmd = 12;
-    job.Fields = [name = *name](TStreamData& params, TStreamData&) {
-        params.WriteStringByName(name, "NAME");
-    };
+    job.Fields = [name = *name](
+                     TStreamData& params, TStreamData&) { params.WriteStringByName(name, "NAME"); };
     job.Operation = "Add New Buddy Group - " + *name;
     job.FailureText = "Fail Create New Group";
     job.Command = "SUB_CLI_NEW_BUDDY_GROUP";
@@ -233,8 +232,9 @@ void TBuddyProc::DeleteContactGroup() {
     TContactJob job;
     job.Caption = "Delete";
     job.SubCmd = 14;
-    job.Fields
-        = [groupNo](TStreamData& params, TStreamData&) { params.WriteIntegerByName(groupNo, "NO"); };
+    job.Fields = [groupNo](TStreamData& params, TStreamData&) {
+        params.WriteIntegerByName(groupNo, "NO");
+    };
     job.Operation = "Delete Buddy Group - " + group->Name;
     job.FailureText = "Fail Delete Group";
     job.Command = "SUB_CLI_DEL_BUDDY_GROUP";
@@ -275,7 +275,7 @@ void TBuddyProc::AddContact() {
         box("Can not Add - Current Login User", CaptionError, MB_ICONSTOP);
         return;
     }
-    if (const TMyBuddy* known = contacts_.GetBuddy(contacts_.IndexOfBuddy(userNo))) {
+    if (const TMyBuddy* known = contacts_.FindBuddyOfUser(userNo)) {
         box("Can not Add - Already added user", CaptionError, MB_ICONSTOP);
         if (known->Node) {
             contacts_.Tree().view().setCurrentItem(known->Node);
@@ -300,7 +300,7 @@ void TBuddyProc::AddContact() {
     job.Command = "SUB_CLI_NEW_BUDDY_USER";
     job.Apply = [this, groupNo, userNo, userId](int32_t contactNo) {
         TMessengerGroup* target = contacts_.FindGroup(groupNo);
-        if (!target || !target->Node || contacts_.IndexOfBuddy(userNo) >= 0) {
+        if (!target || !target->Node || contacts_.FindBuddyOfUser(userNo)) {
             return;
         }
         auto contact = std::make_unique<TMyBuddy>();
@@ -347,7 +347,8 @@ void TBuddyProc::DeleteContact() {
     job.Operation = "Delete a Contact - " + contact->UserID;
     job.FailureText = "Cannot delete";
     job.Command = "SUB_CLI_DEL_BUDDY_USER";
-    job.Apply = [this, contactNo](int32_t) { contacts_.RemoveItem(contacts_.FindBuddy(contactNo), true); };
+    job.Apply = [this, contactNo](
+                    int32_t) { contacts_.RemoveItem(contacts_.FindBuddy(contactNo), true); };
     runContactJob(std::move(job));
 }
 
@@ -360,7 +361,8 @@ void TBuddyProc::BuddyTreeDragDrop(const QPoint& pos) {
     if (targetNode && targetNode->Kind() != mkGroup) {
         targetNode = MessengerNodeOf(target->parent());
     }
-    const TMessengerNode* current = contact && contact->Node ? MessengerNodeOf(contact->Node->parent()) : nullptr;
+    const TMessengerNode* current
+        = contact && contact->Node ? MessengerNodeOf(contact->Node->parent()) : nullptr;
     if (!contact || !targetNode || targetNode->Kind() != mkGroup || targetNode == current) {
         box("Cannot Move", CaptionError, MB_ICONSTOP);
         return;

@@ -56,8 +56,8 @@ void TBuddyProc::AlertContactRequestTotal(int32_t count) {
     if (!contactHost_ || !config_ || !config_->IsAdmin || count <= 0) {
         return;
     }
-    contactHost_->Alert(QStringLiteral("Message"),
-        QStringLiteral("Contact Request\r\n\r\nTotal : %1").arg(count));
+    contactHost_->Alert(
+        QStringLiteral("Message"), QStringLiteral("Contact Request\r\n\r\nTotal : %1").arg(count));
 }
 
 void TBuddyProc::AlertContactRequest(int32_t senderNo, int32_t receiverNo) {
@@ -71,12 +71,13 @@ void TBuddyProc::AlertContactRequest(int32_t senderNo, int32_t receiverNo) {
     }
     contactHost_->Alert(QStringLiteral("Message"),
         QStringLiteral("Contact Request\r\n\r\n\"%1\" wants\r\nto add \"%2\"")
-            .arg(plat::AnsiCodec::ToUnicode(sender->Name), plat::AnsiCodec::ToUnicode(receiver->Name)));
+            .arg(plat::AnsiCodec::ToUnicode(sender->Name),
+                plat::AnsiCodec::ToUnicode(receiver->Name)));
 }
 
 void TBuddyProc::ApplyApprovedContacts(std::vector<std::unique_ptr<TMyBuddy>> contacts) {
     for (auto& contact : contacts) {
-        if (TMyBuddy* known = contacts_.GetBuddy(contacts_.IndexOfBuddy(contact->UserNo))) {
+        if (TMyBuddy* known = contacts_.FindBuddyOfUser(contact->UserNo)) {
             if (!contacts_.SetBuddyState(known->UserNo, contact->State)) {
                 contacts_.RefreshBuddy(known->UserNo);
             }

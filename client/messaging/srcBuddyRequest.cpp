@@ -118,7 +118,8 @@ void TfrmBuddyRequest::btnAddClick() {
     for (int i = 0; i < RowCount(); ++i) {
         const QTreeWidgetItem* row = lvRequests->topLevelItem(i);
         rows->push_back({ row->checkState(0) == Qt::Checked, row->text(RefColumn).toInt(),
-            row->data(0, UserNoRole).toInt(), row->data(0, UserIdRole).toByteArray().toStdString() });
+            row->data(0, UserNoRole).toInt(),
+            row->data(0, UserIdRole).toByteArray().toStdString() });
     }
     const QPointer<TfrmBuddyRequest> self(this);
     TBuddyProc* buddies = &buddies_;
@@ -126,7 +127,8 @@ void TfrmBuddyRequest::btnAddClick() {
     const int32_t userNo = me ? me->Number : 0;
     RunTransferOnMain(
         nullptr, *main, "Add User",
-        [rows, buddies, userNo](TSockThread* thread) { ApproveJob(thread, *rows, buddies, userNo); },
+        [rows, buddies, userNo](
+            TSockThread* thread) { ApproveJob(thread, *rows, buddies, userNo); },
         [self](TSockThread*) {
             if (self) {
                 self->DisableForm();

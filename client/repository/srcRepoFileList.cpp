@@ -6,7 +6,6 @@
 #include "platform/core/NaturalCompare.h"
 #include "platform/ui/ImageList.h"
 
-#include <QColor>
 #include <QDateTime>
 #include <QLabel>
 #include <QLocale>
@@ -229,20 +228,34 @@ int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
     return found != rowOf_.end() ? found->second : -1;
 }
 
+void TRepoFileListModel::SetSortedRows(std::vector<TRepoFileRow> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    sortRows();
+    reindex();
+    endResetModel();
+}
+
 void TRepoFileListModel::SortRows(int column, bool ascending) {
     SortColumn = column;
     Ascending = ascending;
     beginResetModel();
+    sortRows();
+    reindex();
+    endResetModel();
+}
+
+void TRepoFileListModel::sortRows() {
     std::vector<TSortKey> keys;
     keys.reserve(rows_.size());
     for (const TRepoFileRow& row : rows_) {
-        keys.push_back(MakeSortKey(row, column));
+        keys.push_back(MakeSortKey(row, SortColumn));
     }
     std::vector<size_t> order(rows_.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = CompareKeys(keys[a], keys[b], column);
-        return ascending ? c < 0 : c > 0;
+        const int c = CompareKeys(keys[a], keys[b], SortColumn);
+        return Ascending ? c < 0 : c > 0;
     });
     std::vector<TRepoFileRow> sorted;
     sorted.reserve(rows_.size());
@@ -250,8 +263,6 @@ void TRepoFileListModel::SortRows(int column, bool ascending) {
         sorted.push_back(std::move(rows_[i]));
     }
     rows_ = std::move(sorted);
-    reindex();
-    endResetModel();
 }
 
 int TRepoFileListModel::rowCount(const QModelIndex& parent) const {
@@ -272,21 +283,6 @@ QVariant TRepoFileListModel::data(const QModelIndex& index, int role) const {
         return plat::AnsiCodec::ToUnicode(FileCellText(*row, index.column()));
     case Qt::TextAlignmentRole:
         return index.column() == 1 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);
-    case Qt::ForegroundRole: {
-        auto file = row->File.lock();
-        if (!file || row->IsPrefix()) {
-            return {};
-        }
-        static const QColor colours[] = { Qt::blue, Qt::red, Qt::black };
-        return colours[std::min<int>(file->SyncStatus, 2)];
-    }
-    case Qt::BackgroundRole:
-        return row->IsPrefix() ? QVariant(QColor(0xFF, 0xEC, 0xC6)) : QVariant();
-    case Qt::DecorationRole:
-        // A prefix row's picture is the container's, from the task images.
-        return index.column() == 0 && !row->IsPrefix() && FileRowImageIndex(*row) >= 0
-            ? QVariant(RepoImages().Icon(FileRowImageIndex(*row)))
-            : QVariant();
     case Qt::UserRole:
         return FileRowImageIndex(*row);
     default:

@@ -68,6 +68,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetRows(std::vector<TRepoFileRow> rows);
+    // The rows in the list's sort order, indexed once.
+    void SetSortedRows(std::vector<TRepoFileRow> rows);
     void Clear() { SetRows({}); }
     const TRepoFileRow* RowAt(int row) const;
     int RowOf(const TRepoFileBase* entry) const;
@@ -84,6 +86,7 @@ public:
     bool Ascending = true;
 
 private:
+    void sortRows();
     void reindex();
 
     std::vector<TRepoFileRow> rows_;

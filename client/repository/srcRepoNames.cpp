@@ -4,6 +4,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/SafePathComponent.h"
 
+#include <QFile>
 #include <QString>
 
 #include <algorithm>
@@ -112,6 +113,16 @@ std::optional<std::string> LocalNameToRepo(std::string_view localName) {
         return std::nullopt; // not UTF-8: no name of ours
     }
     return plat::AnsiCodec::FromUnicode(text);
+}
+
+std::optional<std::string> FileSystemNameToRepo(const std::string& fileSystemName) {
+    // ASCII, nearly every name, is the same bytes on both sides: a folder of a hundred
+    // thousand files would otherwise pass through three codecs per name.
+    if (std::all_of(fileSystemName.begin(), fileSystemName.end(),
+            [](char c) { return (c & 0x80) == 0 && c != 0; })) {
+        return fileSystemName;
+    }
+    return LocalNameToRepo(QFile::decodeName(fileSystemName.c_str()).toStdString());
 }
 
 std::optional<std::string> RepoLocalFolder(

@@ -25,6 +25,8 @@ bool IsRepoStateFileName(std::string_view name);
 // Local (UTF-8) names and wire names; nothing when the other side cannot hold the name.
 std::optional<std::string> RepoNameToLocal(std::string_view wireName);
 std::optional<std::string> LocalNameToRepo(std::string_view localName);
+// A name as the file system gives it (the locale's encoding) as wire bytes.
+std::optional<std::string> FileSystemNameToRepo(const std::string& fileSystemName);
 
 // The local folder of a names path ("a\b\", empty parts ignored) under a local home: every
 // part accepted, and the folder, with links resolved as far as it exists, inside the home.

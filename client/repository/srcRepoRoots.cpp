@@ -295,6 +295,8 @@ void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locke
     }
     root->Locked = locked;
     if (kind == TLockChange::CloseRoot) {
+        // Its waiting rows leave the queue and a moving one ends "Locked" before the root goes.
+        Queue->ApplyRootLock(rootNo);
         closeLockedRoot(rootNo);
     } else if (view_) {
         view_->SvrTree.RefreshIcons();

@@ -1,7 +1,9 @@
 #include "client/repository/srcRepoTabPage.h"
 
 #include "client/detail/srcUserListView.h"
+#include "client/repository/srcRepoDraw.h"
 #include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoQueuePage.h"
 #include "client/repository/srcRepoUserPanel.h"
 
 #include "foundation/Unit_Utils.h"
@@ -111,6 +113,25 @@ const plat::ImageList& RepoImages() {
         list.Add(folder(QColor(0xA0, 0xA0, 0xA0), false)); // 14 inactive root
         list.Add(folder(QColor(0xC0, 0x40, 0x40), true)); // 15 active, locked
         list.Add(folder(QColor(0xC0, 0x80, 0x80), false)); // 16 inactive, locked
+        const auto arrow = [](QColor colour, bool up) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.setPen(colour.darker(150));
+            g.setBrush(colour);
+            const QPolygon head = up ? QPolygon({ QPoint(8, 1), QPoint(14, 8), QPoint(2, 8) })
+                                     : QPolygon({ QPoint(8, 15), QPoint(14, 8), QPoint(2, 8) });
+            g.drawPolygon(head);
+            g.drawRect(up ? QRect(6, 8, 4, 6) : QRect(6, 2, 4, 6));
+            return p;
+        };
+        list.Add(folder(QColor(0x60, 0xB0, 0x60), true)); // 17 make server directory
+        list.Add(arrow(QColor(0x90, 0x40, 0xC0), true)); // 18 upload
+        list.Add(folder(QColor(0xA0, 0xA0, 0x40), true)); // 19 make local directory
+        list.Add(arrow(QColor(0x20, 0x90, 0x90), false)); // 20 download
+        list.Add(dot(QColor(0x40, 0xB0, 0x40))); // 21 add new
+        list.Add(dot(QColor(0xE0, 0x90, 0x30))); // 22 overwrite
         return list;
     }();
     return images;
@@ -217,22 +238,11 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     reRepoLog->setAcceptRichText(false);
     reRepoLog->setContextMenuPolicy(Qt::CustomContextMenu);
     nbcRepoStatus->addWidget(reRepoLog);
-    auto* queuePage = new QWidget(nbcRepoStatus);
-    auto* queueLayout = new QVBoxLayout(queuePage);
-    queueLayout->setContentsMargins(0, 0, 0, 0);
-    auto* queueTools = new QHBoxLayout();
-    btnStartRepoTrans = toolButton(queuePage, "Start", "Start");
-    btnStopRepoTrans = toolButton(queuePage, "Stop", "Stop");
-    btnStartRepoTrans->setEnabled(false);
-    btnStopRepoTrans->setEnabled(false);
-    queueTools->addWidget(btnStartRepoTrans);
-    queueTools->addWidget(btnStopRepoTrans);
-    queueTools->addStretch();
-    queueLayout->addLayout(queueTools);
-    lvRepoQueue = new QTreeWidget(queuePage);
-    lvRepoQueue->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"),
-        QStringLiteral("Direction"), QStringLiteral("Server"), QStringLiteral("Local") });
-    queueLayout->addWidget(lvRepoQueue);
+    pgRepoQueue = new TRepoQueuePage(nbcRepoStatus);
+    btnStartRepoTrans = pgRepoQueue->btnStartRepoTrans;
+    btnStopRepoTrans = pgRepoQueue->btnStopRepoTrans;
+    lvRepoQueue = pgRepoQueue->lvRepoQueue;
+    auto* queuePage = pgRepoQueue;
     nbcRepoStatus->addWidget(queuePage);
     HistoryPanel = new TRepoHistoryPanel(nbcRepoStatus);
     pgRepoHistory = HistoryPanel;
@@ -360,6 +370,7 @@ QWidget* TRepoTabPage::makeSide(bool local) {
     l->addWidget(tree, 1);
     (local ? lblLocalCaption : lblServerCaption) = caption;
     (local ? tvFilteredLocDir : tvFilteredSvrDir) = tree;
+    tree->setItemDelegate(new TRepoTreeDelegate(tree, local));
     tree->setObjectName(local ? QStringLiteral("tvFilteredLocDir") : QStringLiteral("tvFilteredSvrDir"));
     return side;
 }
@@ -372,6 +383,7 @@ QWidget* TRepoTabPage::makeFileSide(bool local) {
     name->setTextFormat(Qt::PlainText);
     auto* view = fileView(side, files(local));
     view->setObjectName(local ? QStringLiteral("lvLocRepo") : QStringLiteral("lvSvrRepo"));
+    view->setItemDelegate(new TRepoFileRowDelegate(view, files(local)));
     view->setToolTip(local ? QStringLiteral("Drag & Drop Files to add")
                            : QStringLiteral("Drag & Drop Files or Containers to add"));
     auto* size = new QLabel(side);
@@ -430,8 +442,7 @@ void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
         name->setText(QStringLiteral("Unknown (Unknown)"));
     }
     TRepoFileListModel& model = files(local);
-    model.SetRows(std::move(rows));
-    model.SortRows(model.SortColumn, model.Ascending);
+    model.SetSortedRows(std::move(rows));
     info.Show();
     ui_.EndBusy();
 }

@@ -19,6 +19,7 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QComboBox;
+class TRepoQueuePage;
 class TRepoHistoryPanel;
 class TRepoPermissionPanel;
 class TUserListView;
@@ -86,7 +87,8 @@ public:
     QTabBar* tsRepoStatus;
     QStackedWidget* nbcRepoStatus;
     QTextEdit* reRepoLog;
-    QTreeWidget* lvRepoQueue;
+    TRepoQueuePage* pgRepoQueue;
+    QTreeView* lvRepoQueue;
     QToolButton* btnStartRepoTrans;
     QToolButton* btnStopRepoTrans;
     TRepoHistoryPanel* HistoryPanel;

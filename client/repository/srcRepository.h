@@ -85,7 +85,7 @@ public:
     QWidget* Page() override;
     void RepositoryTabShown() override;
     void DirChangeCheckTick() override;
-    bool IsTransferRunning() const override { return false; }
+    bool IsTransferRunning() const override { return Queue && Queue->IsRunning(); }
     void SetSmartTransferImages(bool) override { }
     bool GotoAddress(const std::vector<std::string>& names) override;
     void ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
@@ -149,6 +149,8 @@ private:
     void selectVisible(bool local, TRepoDirInfo* dir);
     TRepoDirInfo* selectedDir(bool local) const;
     void connectPage();
+    // The queue page, the queue's links to the tab and the file commands.
+    void connectQueue();
     void fillPresetBox();
     void deactivateRoot(TRepoDirNode* rootNode);
     void closeLockedRoot(int32_t rootNo);

@@ -79,6 +79,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
             == QMessageBox::Yes;
     };
     connectPage();
+    connectQueue();
     connectAdministration();
 }
 
@@ -327,6 +328,11 @@ void TRepoProcess::LocalDirSelected(TRepoDirInfo* dir) {
 }
 
 void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
+    const bool readLocal = local && local->RootInfo && local->RootInfo->Active;
+    const std::string localPath = readLocal ? TRepoUIProc::GetNamesPath(FullNodeOf(local)) : "";
+    // A big folder takes as long to read as the server takes to list its twin: both at once.
+    auto listing = readLocal ? TRepoTransQueue::StartLocalListing(*local, localPath)
+                             : std::future<std::vector<TFolderFile>>();
     if (server) {
         LoadServerFilesIfNeeded(FullNodeOf(server), false);
         if (link_.ShowAddress) {
@@ -334,8 +340,8 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
         }
     }
     if (local) {
-        if (local->RootInfo && local->RootInfo->Active) {
-            Queue->ReadLocalFiles(*local, TRepoUIProc::GetNamesPath(FullNodeOf(local)));
+        if (readLocal) {
+            Queue->ReadLocalFiles(*local, localPath, std::move(listing));
         }
         if (server) {
             TRepoUIProc::PairFileLists(server, local);
@@ -528,6 +534,9 @@ void TRepoProcess::Shutdown() {
         return;
     }
     shutDown_ = true;
+    // Workers write to the log and the rows: they end before either goes.
+    Queue->AbortWorkers();
+    Queue->WaitWorkersEnded();
     RepoUI->SetOnLogLine({});
     RepoUI->OnSideCleared = {};
     UserProcess.reset();

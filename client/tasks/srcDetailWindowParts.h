@@ -42,7 +42,7 @@ public:
     virtual void EnablePanels() = 0;
     // The container became current (none: no container); the caption and the active tab
     // follow it.
-    virtual void SelectTask(TTaskInfo* task, TfrmProgress* progress) = 0;
+    virtual void SelectTask(TTaskBase* task, TfrmProgress* progress) = 0;
     virtual bool IsActiveTab(int tab) const = 0;
     // At the end of every drag of the displayed tree.
     virtual void HideDropTargetCtrl() = 0;

@@ -217,7 +217,7 @@ bool TTaskLogDragProc::MoveLogsTo(TTaskLogHead* item, char direction) {
         return false;
     }
     if (TargetTask->GetPrjNo() == Project->PrjNo && TargetTask->No == SourceTask->No) {
-        errorBox(std::string(CannotMoveLogs) + "\r\nTarget is Same Container");
+        errorBox("Cannot move Container Logs.\r\nTarget is Same Container");
         return false;
     }
     DropTargetLog = item;

@@ -8,6 +8,15 @@ bool IsDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
+// ASCII folds without the Unicode tables: file lists sort a hundred thousand names.
+char16_t Folded(QChar c) {
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+    }
+    return c.toCaseFolded().unicode();
+}
+
 // Compares the digit runs starting at a[i] and b[j] by value and moves both indexes past them.
 int CompareDigitRuns(QStringView a, qsizetype& i, QStringView b, qsizetype& j) {
     while (i < a.size() && a[i] == u'0') {
@@ -49,8 +58,8 @@ int NaturalCompare(QStringView a, QStringView b) {
             }
             continue;
         }
-        const char16_t ca = a[i].toCaseFolded().unicode();
-        const char16_t cb = b[j].toCaseFolded().unicode();
+        const char16_t ca = Folded(a[i]);
+        const char16_t cb = Folded(b[j]);
         if (ca != cb) {
             return ca < cb ? -1 : 1;
         }

@@ -1,5 +1,6 @@
 // The Repository tab as a user sees it: roots, both trees, paired selection and file lists,
 // the log pane, and the tab's pure rules (menus, mouse, file order, copy texts).
+#include "client/repository/srcRepoDraw.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcTransProgress.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -350,6 +353,86 @@ TEST(RepoFileRules, ARowWhoseEntryIsGoneShowsNothing) {
     EXPECT_EQ(row.Entry(), nullptr);
     EXPECT_EQ(FileCellText(row, 1), "");
     EXPECT_EQ(FileRowImageIndex(row), -1);
+}
+
+TEST(RepoDrawRules, NodeColoursByRootStatePairingAndSelection) {
+    testsupport::TempDir state;
+    TRepoUIProc ui(Bob(), state.path() + "/");
+    auto info = std::make_unique<TRepoRootInfo>();
+    info->No = 1;
+    info->Name = "Docs";
+    TRepoRootInfo* root = ui.AddRoot(std::move(info));
+    TRepoDirNode* server = ui.FindRootNode(1);
+    const auto add = [&](const char* name, bool local) {
+        auto dir = std::make_unique<TRepoDirInfo>();
+        dir->Name = name;
+        dir->RootInfo = root;
+        return ui.AddFullNode(local, local ? TwinNodeOf(server->Record()) : server, std::move(dir));
+    };
+    TRepoDirNode* paired = add("Scans", false);
+    add("scans", true);
+    ui.PairDirectory(paired, false);
+    TRepoDirNode* alone = add("Designs", false);
+    const QColor silver(0xC0, 0xC0, 0xC0), aqua(0, 0xFF, 0xFF);
+    const struct {
+        const char* what;
+        TRepoDirNode* node;
+        bool active, selected;
+        QColor colour;
+    } cases[] = {
+        { "inactive root", server, false, false, silver },
+        { "inactive root, selected", server, false, true, silver },
+        { "active root", server, true, true, Qt::black },
+        { "paired", paired, true, false, Qt::black },
+        { "paired, selected", paired, true, true, Qt::white },
+        { "unpaired", alone, true, false, Qt::blue },
+        { "unpaired, selected", alone, true, true, aqua },
+    };
+    for (const auto& c : cases) {
+        root->Active = c.active;
+        EXPECT_EQ(RepoNodeTextColor(*c.node->Record(), c.selected), c.colour) << c.what;
+    }
+
+    // The overlay goes over the image only for a directory that expires.
+    const auto image = [&](int32_t expDays) {
+        alone->Record()->ExpDays = expDays;
+        QImage canvas(120, 18, QImage::Format_ARGB32);
+        QPainter painter(&canvas);
+        DrawRepoTreeNode(
+            painter, canvas.rect(), QFont(), *alone->Record(), false, -1, false, false, Qt::white);
+        painter.end();
+        return canvas.copy(0, 0, 16, 18);
+    };
+    EXPECT_EQ(image(0), image(-1));
+    EXPECT_NE(image(0), image(30));
+}
+
+TEST(RepoDrawRules, FileRowColoursByStateAndSelection) {
+    const QColor navy(10, 36, 106);
+    const struct {
+        int status; // -1 a prefix row
+        bool selected;
+        QColor text, background;
+    } cases[] = {
+        { 0, false, Qt::blue, Qt::white },
+        { 0, true, QColor(0, 0xFF, 0xFF), navy },
+        { 1, false, Qt::red, Qt::white },
+        { 1, true, QColor(0xFF, 0, 0xFF), navy },
+        { 2, false, Qt::black, Qt::white },
+        { 2, true, Qt::white, navy },
+        { -1, false, Qt::black, QColor(0xFF, 0xEC, 0xC6) },
+        { -1, true, Qt::white, navy },
+    };
+    for (const auto& c : cases) {
+        auto file = File("a.txt", 1);
+        auto prefix = Prefix("P-");
+        file->SyncStatus = static_cast<uint8_t>(std::max(c.status, 0));
+        const TRepoFileRow row
+            = c.status < 0 ? TRepoFileRow { {}, prefix } : TRepoFileRow { file, {} };
+        const TRepoRowColors colours = RepoFileRowColors(row, c.selected);
+        EXPECT_EQ(colours.Text, c.text) << c.status << " " << c.selected;
+        EXPECT_EQ(colours.Background, c.background) << c.status << " " << c.selected;
+    }
 }
 
 TEST(RepoTreeRules, ServerMenuEnablingByActiveRootAndAdministrator) {

@@ -51,8 +51,6 @@ TRepoLogin Carol() {
     return LoginOf(peer::sample::CarolNo, "carol", false, { 3 });
 }
 
-// Every path below the folder with its kind, size and change time: what a walk would see
-// change.
 // The "Load Files..." job for one server directory: its result.
 uint8_t ListServerFiles(TRepoProcess& p, TRepoDirInfo& dir, const std::string& namesPath) {
     return RunTransferOnServer(
@@ -67,6 +65,8 @@ uint8_t ListServerFiles(TRepoProcess& p, TRepoDirInfo& dir, const std::string& n
         {}, {}, nullptr);
 }
 
+// Every path below the folder with its kind, size and change time: what a walk would see
+// change.
 std::vector<std::string> Walk(const std::string& folder) {
     std::vector<std::string> seen;
     for (const auto& e : fs::recursive_directory_iterator(folder)) {
@@ -482,6 +482,30 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
         }
         EXPECT_EQ(boxes, c.boxes);
     }
+}
+
+// The service answers from its index of the folder; a file added or removed since shows.
+TEST_F(NetRepoLoad, AListingFollowsTheServedFolder) {
+    auto p = Make(Alice());
+    ASSERT_EQ(Activate(*p), 0);
+    TRepoDirInfo& dir = *TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Scans")->Record();
+    dir.Permissions = "0000000001000000";
+    const fs::path scans = fs::path(served_.path()) / "Docs" / "Scans";
+    const auto names = [&dir] {
+        std::vector<std::string> out;
+        for (int i = 0; i < dir.GetFileList().FileCount(); ++i) {
+            out.push_back(dir.GetFileList().GetFile(i)->Name);
+        }
+        return out;
+    };
+    // A folder time long past: the index made at the first listing is trusted afterwards.
+    fs::last_write_time(scans, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ASSERT_EQ(ListServerFiles(*p, dir, "Scans\\"), 0);
+    EXPECT_EQ(names(), std::vector<std::string> { "scan-a.txt" });
+    ASSERT_TRUE(testsupport::WriteFileBytes((scans / "scan-b.txt").string(), "b"));
+    fs::remove(scans / "scan-a.txt");
+    ASSERT_EQ(ListServerFiles(*p, dir, "Scans\\"), 0);
+    EXPECT_EQ(names(), std::vector<std::string> { "scan-b.txt" });
 }
 
 TEST_F(NetRepoLoad, AFileFrameIsJournalledByLengthAndChecksumOnly) {

@@ -3,9 +3,11 @@
 #include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerSearchResult.h"
+#include "tests/peer/SampleCoordination.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
@@ -151,10 +153,12 @@ int main(int argc, char* argv[]) {
         // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
         peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
         peer::InstallSampleLogEdits(server, logs);
+        peer::InstallLogChanges(server, logs);
         peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.
         peer::InstallSampleSearch(server);
+        peer::InstallSampleCoordination(server, std::make_shared<peer::CoordinationStore>());
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.

@@ -88,6 +88,15 @@ FileStat fileStatOf(const fs::path& path) {
         S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1 };
 }
 
+// The folder's own last change in nanoseconds, -1 when it cannot be read.
+int64_t folderTimeOf(const fs::path& path) {
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0) {
+        return -1;
+    }
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
     std::vector<fs::path> out;
     std::error_code ec;
@@ -123,6 +132,18 @@ Packet repoReply(const Packet& request, int8_t status, std::optional<std::string
 // A name too long for a short string goes as a long one, as a broken server might send it.
 RecordWriter& nameField(RecordWriter& w, const std::string& name) {
     return name.size() > 255 ? w.Long(name, "NAME") : w.Short(name, "NAME");
+}
+
+void fileRecord(RecordWriter& list, const std::string& name, uint64_t time, int64_t size,
+    int32_t ownerNo, const std::string& ownerId) {
+    RecordWriter file;
+    list.Record(nameField(file, name)
+                    .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
+                    .Integer(static_cast<int32_t>(time >> 32), "UTCH")
+                    .Integer(static_cast<int32_t>(size), "SIZE")
+                    .Integer(ownerNo, "UNO")
+                    .Short(ownerId, "UID")
+                    .Bytes());
 }
 
 int32_t intParam(const std::vector<Field>& fields, const char* name) {
@@ -163,6 +184,7 @@ RepoServer::~RepoServer() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        changed_.notify_all();
         for (auto& c : conns_) {
             if (c->fd >= 0) {
                 ::shutdown(c->fd, SHUT_RDWR);
@@ -200,6 +222,7 @@ void RepoServer::scan() {
             if (o.self != 0) {
                 root.dirs.push_back({ o.self, o.parent, o.path.filename().string(), o.rel });
             }
+            indexFolder(o.rel, folderTimeOf(o.path));
             std::vector<Open> subs;
             for (const fs::path& sub : sortedChildren(o.path, true)) {
                 subs.push_back({ sub, o.self, o.rel + "/" + sub.filename().string(), dirNo++ });
@@ -208,6 +231,7 @@ void RepoServer::scan() {
         }
         roots_.push_back(std::move(root));
     }
+    nextDirNo_ = dirNo;
 }
 
 void RepoServer::acceptLoop() {
@@ -275,6 +299,13 @@ void RepoServer::serve(Conn& conn) {
             changed_.notify_all();
         }
         if (!received.packet || fault.kind == RepoFault::Kind::Silence) {
+            continue;
+        }
+        if (const uint16_t sub = received.packet->subCmd; received.packet->mainCmd == 7
+            && (sub == 2 || sub == 5 || sub == 6)) {
+            if (!transfer(conn, *received.packet, fault)) {
+                break;
+            }
             continue;
         }
         std::optional<LockChange> lock;
@@ -475,35 +506,56 @@ std::optional<std::string> RepoServer::files(
                      .Bool(false)
                      .Bytes());
     }
-    RecordWriter list;
-    int32_t count = 0;
-    const auto add = [&](const std::string& name, uint64_t time, int64_t size, int32_t ownerNo,
-                         const std::string& ownerId) {
-        RecordWriter file;
-        list.Record(nameField(file, name)
-                        .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
-                        .Integer(static_cast<int32_t>(time >> 32), "UTCH")
-                        .Integer(static_cast<int32_t>(size), "SIZE")
-                        .Integer(ownerNo, "UNO")
-                        .Short(ownerId, "UID")
-                        .Bytes());
-        ++count;
-    };
-    for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
-        const std::string name = file.filename().string();
-        const auto owner = meta_.fileOwners.find(path + "/" + name);
-        const FileStat st = fileStatOf(file);
-        add(name, st.time, st.size,
-            owner == meta_.fileOwners.end() ? 7 : owner->second.first,
-            owner == meta_.fileOwners.end() ? "alice" : owner->second.second);
-    }
+    const std::shared_ptr<const FolderIndex> index = folderIndex(path);
+    RecordWriter extra;
+    int32_t count = index->count;
     if (fault.kind == RepoFault::Kind::Names) {
         for (const std::string& name : fault.names) {
-            add(name, 0x01D00000ULL << 32, 5, 8, "bob");
+            fileRecord(extra, name, 0x01D00000ULL << 32, 5, 8, "bob");
+            ++count;
         }
     }
     const int32_t said = count + (fault.kind == RepoFault::Kind::CountBeyond ? 1000 : 0);
-    return w.Integer(said, "FILE_CNT").Bytes() + list.Bytes();
+    return w.Integer(said, "FILE_CNT").Bytes() + index->records + extra.Bytes();
+}
+
+std::shared_ptr<const RepoServer::FolderIndex> RepoServer::folderIndex(const std::string& path) const {
+    const int64_t time = folderTimeOf(fs::path(folder_) / path);
+    {
+        std::lock_guard lock(indexMutex_);
+        const auto it = index_.find(path);
+        if (it != index_.end() && it->second->settled && it->second->folderTime == time) {
+            return it->second;
+        }
+    }
+    return indexFolder(path, time);
+}
+
+std::shared_ptr<const RepoServer::FolderIndex> RepoServer::indexFolder(
+    const std::string& path, int64_t folderTime) const {
+    auto index = std::make_shared<FolderIndex>();
+    index->folderTime = folderTime;
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    index->settled = folderTime >= 0 && now - folderTime > int64_t(100) * 1000000;
+    RecordWriter records;
+    for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
+        const std::string name = file.filename().string();
+        if (name.starts_with(".peer-upload-")) {
+            continue; // an upload still on its way
+        }
+        const auto owner = meta_.fileOwners.find(path + "/" + name);
+        const FileStat st = fileStatOf(file);
+        fileRecord(records, name, st.time, st.size,
+            owner == meta_.fileOwners.end() ? 7 : owner->second.first,
+            owner == meta_.fileOwners.end() ? "alice" : owner->second.second);
+        ++index->count;
+    }
+    index->records = records.Bytes();
+    std::lock_guard lock(indexMutex_);
+    index_[path] = index;
+    return index;
 }
 
 void RepoServer::SetFault(uint16_t sub, RepoFault fault) {

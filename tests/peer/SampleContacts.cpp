@@ -86,15 +86,15 @@ ContactStore::Own& ContactStore::Of(int32_t userNo) {
     if (made && userNo != sample::CarolNo) {
         const int32_t first = userNo == sample::BobNo ? sample::AliceNo : sample::BobNo;
         it->second.groups = { { 100, "Friends" }, { 101, "Work" } };
-        it->second.contacts = { { 1, first, sampleId(first), 100, 2 },
-            { 2, sample::CarolNo, "carol", 101, 2 } };
+        it->second.contacts
+            = { { 1, first, sampleId(first), 100, 2 }, { 2, sample::CarolNo, "carol", 101, 2 } };
     }
     return it->second;
 }
 
 std::string ContactRecord(const ContactStore::Contact& contact) {
-    return idByte(1, 3) + idInt(2, contact.no) + idInt(9, contact.userNo)
-        + idStr(5, contact.userId) + idInt(4, contact.groupNo) + idByte(10, contact.state);
+    return idByte(1, 3) + idInt(2, contact.no) + idInt(9, contact.userNo) + idStr(5, contact.userId)
+        + idInt(4, contact.groupNo) + idByte(10, contact.state);
 }
 
 std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {
@@ -185,7 +185,8 @@ std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {
         }
         std::lock_guard lock(store->mutex);
         ContactStore::Own& own = store->Of(request.userNo);
-        if (!findIn(own.groups, [&](const ContactStore::Group& g) { return g.no == add->groupNo; })) {
+        if (!findIn(
+                own.groups, [&](const ContactStore::Group& g) { return g.no == add->groupNo; })) {
             return status(15, NoSuchItem);
         }
         if (add->userNo == request.userNo
@@ -233,9 +234,11 @@ std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {
         }
         std::lock_guard lock(store->mutex);
         ContactStore::Own& own = store->Of(request.userNo);
-        auto* contact = findIn(own.contacts, [&](const ContactStore::Contact& c) { return c.no == move->no; });
-        if (!contact
-            || !findIn(own.groups, [&](const ContactStore::Group& g) { return g.no == move->groupNo; })) {
+        auto* contact = findIn(
+            own.contacts, [&](const ContactStore::Contact& c) { return c.no == move->no; });
+        if (!contact || !findIn(own.groups, [&](const ContactStore::Group& g) {
+                return g.no == move->groupNo;
+            })) {
             return status(17, NoSuchItem);
         }
         contact->groupNo = move->groupNo;
@@ -246,8 +249,9 @@ std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {
         std::lock_guard lock(store->mutex);
         const bool any = std::any_of(store->pending.begin(), store->pending.end(),
             [&](const ContactStore::Request& r) { return r.to == request.userNo; });
-        return any ? Script { Step::Reply(packet(3, 15, requestList(store->pending, request.userNo))) }
-                   : Script {};
+        return any
+            ? Script { Step::Reply(packet(3, 15, requestList(store->pending, request.userNo))) }
+            : Script {};
     });
 
     peer.SetResponder(3, 19, [store](const Packet& request) {
@@ -289,8 +293,8 @@ std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {
         RecordWriter contacts;
         int32_t count = 0;
         for (const Answer& a : *answers) {
-            const auto asked = std::find_if(store->pending.begin(), store->pending.end(),
-                [&](const ContactStore::Request& r) {
+            const auto asked = std::find_if(
+                store->pending.begin(), store->pending.end(), [&](const ContactStore::Request& r) {
                     return r.refNo == a.refNo && r.from == a.userNo && r.to == request.userNo;
                 });
             if (asked == store->pending.end()) {
@@ -300,8 +304,8 @@ std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {
             if (!a.accepted) {
                 continue;
             }
-            auto* mine = findIn(own.contacts,
-                [&](const ContactStore::Contact& c) { return c.userNo == a.userNo; });
+            auto* mine = findIn(
+                own.contacts, [&](const ContactStore::Contact& c) { return c.userNo == a.userNo; });
             if (!mine) {
                 own.contacts.push_back({ store->nextNo++, a.userNo, a.userId, 0, 2 });
                 mine = &own.contacts.back();

@@ -48,6 +48,21 @@ std::vector<std::string> SearchKeywords(const std::vector<Field>& fields) {
     return words;
 }
 
+// A 1x1 PNG picture, padded to the size the sample lists.
+std::string SamplePicture(size_t size = 0) {
+    static const unsigned char png[] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00,
+        0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF,
+        0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49,
+        0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82 };
+    std::string bytes(reinterpret_cast<const char*>(png), sizeof png);
+    bytes.resize(std::max(size, bytes.size()), '\0');
+    return bytes;
+}
+
+const char* const SampleNotes = "Meeting notes\r\nThe rules stay as they are.\r\n";
+const char* const SampleSummary = "{\\rtf1\\ansi Summary of the design notes.\\par}";
+
 std::string Digits(int day, int hour, int minute) {
     char text[15];
     std::snprintf(text, sizeof text, "202404%02d%02d%02d00", day, hour, minute);
@@ -87,6 +102,11 @@ std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
         }
         if (no % 8 == 0) {
             log.files.emplace_back("drawing-" + std::to_string(no) + ".png", 2048);
+        }
+        if (no == sample::AttachLogNo) {
+            log.files.emplace_back("notes.txt", static_cast<int32_t>(std::string(SampleNotes).size()));
+            log.files.emplace_back("sketch.png", static_cast<int32_t>(SamplePicture().size()));
+            log.files.emplace_back("summary.rtf", static_cast<int32_t>(std::string(SampleSummary).size()));
         }
         if (no == sample::LargeLogNo) {
             log.title = "Large measurement log";
@@ -144,6 +164,11 @@ LogStore::LogStore() {
             }
         }
         bodies_[log.no] = PlainBodyRecord(text);
+        for (const auto& [name, size] : log.files) {
+            files_[{ log.no, name }] = name == "notes.txt" ? std::string(SampleNotes)
+                : name == "summary.rtf"                    ? std::string(SampleSummary)
+                                                           : SamplePicture(static_cast<size_t>(size));
+        }
     }
     if (auto rich = SampleDocumentBodyRecord()) {
         bodies_[sample::RichLogNo] = std::move(*rich);
@@ -210,7 +235,21 @@ std::vector<SampleLog> LogStore::Logs(int32_t taskNo) {
     }
     const std::vector<int32_t> gone = Deleted(taskNo);
     std::erase_if(logs, [&gone](const SampleLog& l) { return std::find(gone.begin(), gone.end(), l.no) != gone.end(); });
+    std::vector<int32_t> order;
+    {
+        std::lock_guard lock(mutex_);
+        order = order_[taskNo];
+    }
+    const auto place = [&order](const SampleLog& l) {
+        return std::find(order.begin(), order.end(), l.no) - order.begin();
+    };
+    std::stable_sort(logs.begin(), logs.end(), [&place](const SampleLog& a, const SampleLog& b) { return place(a) < place(b); });
     return logs;
+}
+
+void LogStore::SetOrder(int32_t taskNo, std::vector<int32_t> logNos) {
+    std::lock_guard lock(mutex_);
+    order_[taskNo] = std::move(logNos);
 }
 
 int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body) {

@@ -13,6 +13,10 @@
 namespace peer {
 
 namespace sample {
+// The log with a text file, a picture and a document attached, and the DOS date-time of
+// every sample attachment.
+constexpr int32_t AttachLogNo = 6;
+constexpr int32_t SampleFileDate = 0x58842000;
 // The Apollo container with the sample logs, and one without any.
 constexpr int32_t LogsTaskNo = 3;
 constexpr int32_t NoLogsTaskNo = 4;
@@ -74,6 +78,8 @@ public:
     int32_t Write(int32_t taskNo, SampleLog log, std::string body);
     void SetFile(int32_t logNo, const std::string& name, std::string content);
     std::string File(int32_t logNo, const std::string& name);
+    // The container's logs in this order from now on; logs it leaves out follow in theirs.
+    void SetOrder(int32_t taskNo, std::vector<int32_t> logNos);
 
 private:
     std::mutex mutex_;
@@ -82,6 +88,7 @@ private:
     std::map<int32_t, std::vector<int32_t>> deleted_;
     std::map<int32_t, std::pair<int32_t, SampleLog>> written_; // by number: container, log
     std::map<std::pair<int32_t, std::string>, std::string> files_;
+    std::map<int32_t, std::vector<int32_t>> order_;
 };
 
 // (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log
