@@ -294,15 +294,17 @@ void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locke
         return;
     }
     root->Locked = locked;
+    int queueRows = 0;
     if (kind == TLockChange::CloseRoot) {
-        // Its waiting rows leave the queue and a moving one ends "Locked" before the root goes.
-        Queue->ApplyRootLock(rootNo);
+        // Its waiting rows leave the queue and a moving one ends "Locked" before the root
+        // goes; they write their own red lines.
+        queueRows = Queue->ApplyRootLock(rootNo);
         closeLockedRoot(rootNo);
     } else if (view_) {
         view_->SvrTree.RefreshIcons();
         view_->LocTree.RefreshIcons();
     }
-    LogLockChange(*root, locked, true);
+    LogLockChange(*root, locked, queueRows == 0);
 }
 
 void TRepoProcess::closeLockedRoot(int32_t rootNo) {

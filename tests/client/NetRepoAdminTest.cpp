@@ -6,6 +6,8 @@
 #include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoProperty.h"
 #include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoTransQueueItem.h"
 #include "client/repository/srcRepoUserPanel.h"
 #include "client/repository/srcRepoUserProcess.h"
 #include "client/repository/srcRepository.h"
@@ -251,8 +253,14 @@ TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
     Window& user = Open(Bob());
     Activate(admin);
     Activate(user);
-    Select(user, ChildNamed(Root(user, "Docs"), "Scans"));
+    QStandardItem* scans = ChildNamed(Root(user, "Docs"), "Scans");
+    Select(user, scans);
     ASSERT_GT(user.view()->SvrFiles.rowCount(), 0);
+    TRepoDirInfo* scansDir = DirOfItem(scans);
+    ASSERT_NE(user.repo->Queue->AddItem(*scansDir->RootInfo, scansDir->No,
+                  scansDir->GetFileList().GetFile(0), rtkDownload, homeOf_ + "/Scans/scan-a.txt",
+                  "Scans\\"),
+        nullptr);
 
     Select(admin, Root(admin, "Docs"));
     admin.repo->SetRootLocked(true);
@@ -281,9 +289,14 @@ TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
     EXPECT_TRUE(adminDocs->RootInfo->Locked);
     EXPECT_TRUE(adminDocs->RootInfo->Active) << "an administrator keeps it open";
     EXPECT_GT(Root(admin, "Docs")->rowCount(), 0);
-    for (Window* w : { &admin, &user }) {
-        EXPECT_TRUE(HasLine(*w, "Locked Repository : [Docs]", TRepoLogColour::Green));
-    }
+    EXPECT_TRUE(HasLine(admin, "Locked Repository : [Docs]", TRepoLogColour::Green));
+    EXPECT_EQ(user.repo->Queue->Count(), 0) << "the waiting row left the queue";
+    ASSERT_FALSE(user.lines.empty());
+    EXPECT_EQ(user.lines.back().second, TRepoLogColour::Red);
+    EXPECT_NE(user.lines.back().first.find("Locked Repository (remove from the Queue) : [Docs]"),
+        std::string::npos);
+    EXPECT_FALSE(HasLine(user, "Locked Repository : [Docs]", TRepoLogColour::Green))
+        << "the queue's own lines stand for it";
 
     // The push repeating the state changes nothing and writes no line.
     const size_t lines = user.lines.size();
