@@ -414,6 +414,23 @@ TEST_F(NetRepoAdmin, AnAddressOpensItsRootOnTheWay) {
     EXPECT_FALSE(w.repo->GotoAddress({ "1", "Docs", "Nowhere" }));
 }
 
+TEST_F(NetRepoAdmin, AnAddressThatTheFilterHidesClearsIt) {
+    Window& w = Open(Alice());
+    Activate(w);
+    TRepoFilterProc& filter = w.repo->RepoUI->Filter;
+    filter.DirFilter.IncludeNames.push_back("designs");
+    filter.Applied = true;
+    w.view()->SvrTree.RebuildVisibleTree();
+    ASSERT_EQ(ChildNamed(Root(w, "Docs"), "Scans"), nullptr);
+    ASSERT_NE(ChildNamed(Root(w, "Docs"), "Designs"), nullptr);
+
+    ASSERT_TRUE(w.repo->GotoAddress({ "1", "Docs", "Designs" }));
+    EXPECT_TRUE(filter.Applied) << "a shown directory keeps the filter";
+    ASSERT_TRUE(w.repo->GotoAddress({ "1", "Docs", "Scans", "Drafts" }));
+    EXPECT_FALSE(filter.Applied);
+    EXPECT_EQ(w.view()->tvFilteredSvrDir->selectionModel()->currentIndex().data().toString(), "Drafts");
+}
+
 // --- root commands --------------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
