@@ -319,8 +319,11 @@ void TRepoUserProcess::UsersListClick(QPoint pos) {
     QTreeWidget* list = panel_.lvRepoUsers;
     QTreeWidgetItem* row = list->itemAt(pos);
     TPrjUser* entry = EntryOfItem(row);
-    // columnAt counts the horizontal scroll position in.
-    const int code = RepoCodeOfColumn(list->columnAt(pos.x()));
+    // columnAt counts the horizontal scroll position in; a column's borders belong to none.
+    const int column = list->columnAt(pos.x());
+    const int left = list->header()->sectionViewportPosition(column);
+    const bool onBorder = pos.x() == left || pos.x() == left + list->header()->sectionSize(column) - 1;
+    const int code = onBorder ? -1 : RepoCodeOfColumn(column);
     if (!entry || code < 0 || !services_.Items || !services_.Items->CanChangeUserPermission(*entry)) {
         return;
     }

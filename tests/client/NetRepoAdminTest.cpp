@@ -587,6 +587,10 @@ TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
         const int x = list->header()->sectionViewportPosition(code + 2) + 10;
         w.repo->UserProcess->UsersListClick({ x, rect.center().y() });
     };
+    // A click on a column's border changes nothing.
+    const QRect rect = list->visualItemRect(row);
+    w.repo->UserProcess->UsersListClick({ list->header()->sectionViewportPosition(rpRF + 2), rect.center().y() });
+    EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001110010");
     // Granting CR takes AF, WF and MF away.
     clickCode(rpCR);
     EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001000110");
