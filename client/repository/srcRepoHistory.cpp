@@ -216,6 +216,11 @@ void TRepoHistoryProc::LoadHistory(int statusPage) {
         || !services_.RunJob) {
         return;
     }
+    if (dir->RootInfo->No != pagedRootNo_ || dir->No != pagedDirNo_) {
+        Pages.RequestedPage = 1;
+        pagedRootNo_ = dir->RootInfo->No;
+        pagedDirNo_ = dir->No;
+    }
     query_ = {};
     query_.Page = Pages.RequestedPage;
     query_.MainPrjNo = services_.MainPrjNo ? services_.MainPrjNo() : 0;

@@ -29,12 +29,6 @@ namespace {
 constexpr char TreeFail[] = "Get Repository Tree Fail";
 constexpr char PickerPrompt[] = "Please specify local repository home directory.";
 
-// The folder the folder pickers of the repository opened last.
-QString& LastBrowsedFolder() {
-    static QString folder;
-    return folder;
-}
-
 void writeRootRecord(TStreamData& params, const TRepoRootInfo& root) {
     TStreamData record;
     root.WriteToStream(record);
@@ -52,6 +46,11 @@ void renameItem(TRepoDirInfo* dir, const std::string& name) {
 }
 
 } // namespace
+
+QString& RepoLastBrowsedFolder() {
+    static QString folder;
+    return folder;
+}
 
 TRepoRootInfo RootRecordFromForm(const TRepoRootInfo* current, const std::string& nameText,
     const std::string& path, bool fixed, int32_t userNo, const std::string& userId) {
@@ -176,11 +175,11 @@ void TfrmRepoProperty::btnOKClick() {
 
 void TfrmRepoProperty::btnChangeClick() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QString::fromLatin1(PickerPrompt), LastBrowsedFolder());
+        this, QString::fromLatin1(PickerPrompt), RepoLastBrowsedFolder());
     if (folder.isEmpty()) {
         return;
     }
-    LastBrowsedFolder() = folder;
+    RepoLastBrowsedFolder() = folder;
     edtRootPath->setText(folder);
 }
 

@@ -779,6 +779,14 @@ TEST_F(NetRepoAdmin, HistoryPagesOfAHundred) {
     ASSERT_TRUE(sent);
     peer::FieldReader r(*sent);
     EXPECT_EQ(r.integer("PAGE"), 3);
+
+    // Another directory starts at its first page.
+    Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
+    const auto other = LastRequest(*repo_, 26);
+    ASSERT_TRUE(other);
+    peer::FieldReader o(*other);
+    EXPECT_EQ(o.integer("PAGE"), 1);
+    EXPECT_EQ(panel.lblRepoHistoryRows->text(), "Total : 0 log(s)");
 }
 
 } // namespace
