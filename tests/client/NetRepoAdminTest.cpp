@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -478,6 +479,42 @@ TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
     dialog.btnOKClick();
     EXPECT_TRUE(BoxSaid("Please Insert Name"));
     EXPECT_EQ(CountRequests(*repo_, 16), sentBefore);
+}
+
+TEST_F(NetRepoAdmin, ANewRootJoinsBothTreesInNameOrder) {
+    Window& w = Open(Alice());
+    Activate(w);
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    const std::string path = user_.path() + "/b-root";
+    ASSERT_TRUE(ForceFolders(path));
+    // The dialog runs its own loop: it is filled in and confirmed once it shows.
+    QTimer filler;
+    QObject::connect(&filler, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<TfrmRepoProperty*>(top); d && d->isVisible()) {
+                filler.stop();
+                d->edtName->setText(QStringLiteral("Blueprints"));
+                d->edtRootPath->setText(QString::fromStdString(path));
+                d->btnOKClick();
+            }
+        }
+    });
+    filler.start(10);
+    w.repo->CreateRoot();
+    QStringList roots;
+    for (QStandardItemModel* model : { &w.view()->SvrTree.Model(), &w.view()->LocTree.Model() }) {
+        roots.clear();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            roots << model->item(r)->text();
+        }
+        EXPECT_EQ(roots, (QStringList { "Archive", "Blueprints", "Docs" }));
+    }
+    EXPECT_TRUE(HasLine(w, "Create New Repository Root (Blueprints)", TRepoLogColour::Green));
+    EXPECT_EQ(w.view()->tvFilteredSvrDir->selectionModel()->currentIndex().data().toString(), "Scans")
+        << "the selection stays";
+    EXPECT_TRUE(w.view()->tvFilteredSvrDir->isExpanded(
+        w.view()->SvrTree.Model().indexFromItem(Root(w, "Docs"))));
 }
 
 TEST_F(NetRepoAdmin, ChangingOnlyTheFixedBoxKeepsNameAndPath) {
