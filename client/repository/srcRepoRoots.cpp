@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
