@@ -314,8 +314,9 @@ void TRepoUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeW
         return;
     }
     const bool own = !IsInheritedRow(row);
+    // The type column is centred.
     DrawUserRow(painter, rect, row, !own, ui_.Login().Identity, UserIcons(), RepoUserColumnCount,
-        1, [&](int column) {
+        2, [&](int column) {
             const int code = RepoCodeOfColumn(column);
             return TUserCellState { CanEditRepoCell(own, dir->Permissions, code),
                 HasRepoPermission(entry->Rights, code) };
