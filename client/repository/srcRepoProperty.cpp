@@ -21,18 +21,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItem>
 
 namespace {
 
 constexpr char TreeFail[] = "Get Repository Tree Fail";
 constexpr char PickerPrompt[] = "Please specify local repository home directory.";
-
-// The folder the folder pickers of the repository opened last.
-QString& LastBrowsedFolder() {
-    static QString folder;
-    return folder;
-}
 
 void writeRootRecord(TStreamData& params, const TRepoRootInfo& root) {
     TStreamData record;
@@ -51,6 +46,11 @@ void renameItem(TRepoDirInfo* dir, const std::string& name) {
 }
 
 } // namespace
+
+QString& RepoLastBrowsedFolder() {
+    static QString folder;
+    return folder;
+}
 
 TRepoRootInfo RootRecordFromForm(const TRepoRootInfo* current, const std::string& nameText,
     const std::string& path, bool fixed, int32_t userNo, const std::string& userId) {
@@ -100,6 +100,9 @@ TfrmRepoProperty::TfrmRepoProperty(TMyModalParentForm* parentForm)
 }
 
 void TfrmRepoProperty::prepare(const TSvrInfo& server, int32_t mainPrjNo, TRepoUIProc* ui) {
+    if (const QScreen* shown = screen()) {
+        move(shown->availableGeometry().center() - rect().center());
+    }
     server_ = server;
     mainPrjNo_ = mainPrjNo;
     ui_ = ui;
@@ -172,11 +175,11 @@ void TfrmRepoProperty::btnOKClick() {
 
 void TfrmRepoProperty::btnChangeClick() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QString::fromLatin1(PickerPrompt), LastBrowsedFolder());
+        this, QString::fromLatin1(PickerPrompt), RepoLastBrowsedFolder());
     if (folder.isEmpty()) {
         return;
     }
-    LastBrowsedFolder() = folder;
+    RepoLastBrowsedFolder() = folder;
     edtRootPath->setText(folder);
 }
 

@@ -31,14 +31,6 @@
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* text, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setText(QString::fromLatin1(text));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setAutoRaise(true);
-    return b;
-}
-
 QAction* item(QMenu* menu, const char* caption) {
     return menu->addAction(QString::fromLatin1(caption));
 }
@@ -69,6 +61,14 @@ QTreeView* dirView(QWidget* parent, QStandardItemModel& model) {
 }
 
 } // namespace
+
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setAutoRaise(true);
+    return b;
+}
 
 // The pictures of the repository images; only their indexes are fixed.
 const plat::ImageList& RepoImages() {
@@ -176,13 +176,13 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     pgRepositoryTool = new QWidget(this);
     auto* tools = new QHBoxLayout(pgRepositoryTool);
     tools->setContentsMargins(0, 0, 0, 0);
-    btnReloadRepo = toolButton(pgRepositoryTool, "Reload", "Reload Repository");
-    btnRepoFilterApply = toolButton(pgRepositoryTool, "Filter", "Apply Filter");
-    btnRepoFilterClear = toolButton(pgRepositoryTool, "Clear", "Clear Filter");
+    btnReloadRepo = RepoToolButton(pgRepositoryTool, "Reload", "Reload Repository");
+    btnRepoFilterApply = RepoToolButton(pgRepositoryTool, "Filter", "Apply Filter");
+    btnRepoFilterClear = RepoToolButton(pgRepositoryTool, "Clear", "Clear Filter");
     cbRepoFilterPreset = new QComboBox(pgRepositoryTool);
     cbRepoFilterPreset->setMinimumWidth(160);
-    btnLinkTask = toolButton(pgRepositoryTool, "Link", "Link to Containers");
-    btnInverseLinkTask = toolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
+    btnLinkTask = RepoToolButton(pgRepositoryTool, "Link", "Link to Containers");
+    btnInverseLinkTask = RepoToolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
     // Their operations come with the filter dialog.
     for (QWidget* w : { static_cast<QWidget*>(btnRepoFilterApply), static_cast<QWidget*>(btnRepoFilterClear),
              static_cast<QWidget*>(btnLinkTask), static_cast<QWidget*>(btnInverseLinkTask) }) {

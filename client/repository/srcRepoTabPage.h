@@ -27,6 +27,9 @@ class TRepoHistoryPanel;
 class TRepoPermissionPanel;
 class TUserListView;
 
+// The tab's flat tool buttons: a caption and a hint.
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint);
+
 // "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
 std::string RepoLogLine(const std::string& text, const QDateTime& when);
 QColor RepoLogColor(TRepoLogColour colour);

@@ -158,6 +158,7 @@ private:
     void launchChangeCheck();
     void addRootViews(TRepoRootInfo* root);
     void removeRootViews(TRepoDirInfo* serverRoot);
+    void sortRootViews();
     void clearFilter();
     void connectAdministration();
 

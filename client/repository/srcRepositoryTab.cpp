@@ -2,6 +2,7 @@
 #include "client/repository/srcRepository.h"
 
 #include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoProperty.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoUserProcess.h"
 #include "client/shell/srcErrMsgBox.h"
@@ -54,10 +55,12 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     };
     AskLocalRootPath = [this](TRepoRootInfo& root) {
         const QString folder = QFileDialog::getExistingDirectory(view_,
-            QStringLiteral("Please specify local repository home directory."));
+            QStringLiteral("Please specify local repository home directory."),
+            RepoLastBrowsedFolder());
         if (folder.isEmpty()) {
             return false;
         }
+        RepoLastBrowsedFolder() = folder;
         const auto bytes = plat::AnsiCodec::FromUnicode(folder);
         if (!bytes) {
             return false;
@@ -389,7 +392,7 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
 
 bool TRepoProcess::RepositoryTabChange(int page) {
     if (view_ && page == 1 && UserProcess) {
-        UserProcess->ShowPage(view_->pgRepoPermission->height());
+        UserProcess->ShowPage();
     }
     return true;
 }
