@@ -46,6 +46,11 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
         [&window](const std::string& address, const std::string& name) {
             window.ShowRepoAddress(address, name);
         },
-        [&window] { window.DisablePanels(); }, [&window] { window.EnablePanels(); } });
+        [&window] { window.DisablePanels(); }, [&window] { window.EnablePanels(); },
+        [host = env.Host](const std::string& address) {
+            if (host) {
+                host->GoToAddress(address, false);
+            }
+        } });
     return tab;
 }
