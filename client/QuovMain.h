@@ -3,6 +3,7 @@
 // The main routine of Quov. The program passes no store, so the saved password goes to the
 // desktop's Secret Service; the tests that end a running client pass one of their own.
 #include "client/QuovChatHost.h"
+#include "client/QuovContactHost.h"
 #include "client/QuovFavouriteWindow.h"
 #include "client/detail/srcDetailFactory.h"
 #include "client/messaging/srcMessagingParts.h"
@@ -75,6 +76,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
         });
     parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
     parts->AttachChat(std::make_unique<TMainChatHost>(frmMain));
+    parts->AttachContacts(std::make_unique<TMainContactHost>(frmMain));
     parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(frmMain),
         std::make_unique<TMainFavouriteWindow>(frmMain));
     parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
@@ -86,6 +88,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     detailEnvironment.Picker = frmMain.SelectUser();
     detailEnvironment.Login = [&frmMain] { return frmMain.LoginIdentity(); };
     detailEnvironment.CopiedTaskRights = &copiedTaskRights;
+    detailEnvironment.CopiedRepoRights = &frmMain.CopiedRepoRights;
     frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(detailEnvironment));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();

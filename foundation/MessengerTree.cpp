@@ -277,6 +277,7 @@ void TMessengerTree::Clear() {
     tree_.clear();
     groups_.clear();
     users_.clear();
+    firstIndex_.clear();
 }
 
 QTreeWidgetItem* TMessengerTree::AddNode(
@@ -313,6 +314,7 @@ QTreeWidgetItem* TMessengerTree::AddUser(
         ++group->OnlineCount;
     }
     plat::TreeAdapter::setText(*parent, GroupCaption(*group));
+    firstIndex_.try_emplace(user->Number, UserCount());
     users_.push_back(std::move(user));
     return item;
 }
@@ -328,6 +330,13 @@ TMessengerGroup* TMessengerTree::GetGroup(int index) const {
 int TMessengerTree::IndexOfUser(int32_t userNo, int start) const {
     if (start < 0) {
         return -1;
+    }
+    const auto first = firstIndex_.find(userNo);
+    if (first == firstIndex_.end()) {
+        return -1;
+    }
+    if (first->second >= start) {
+        return first->second;
     }
     for (int i = start; i < UserCount(); ++i) {
         if (users_[static_cast<size_t>(i)]->Number == userNo) {

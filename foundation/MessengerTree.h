@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QTreeWidget;
@@ -223,6 +224,9 @@ private:
     plat::TreeAdapter tree_;
     std::vector<std::unique_ptr<TMessengerGroup>> groups_;
     std::vector<std::unique_ptr<TMessengerUser>> users_;
+    // Each user number's first index: a presence push finds its user at once in a large
+    // organisation.
+    std::unordered_map<int32_t, int> firstIndex_;
     uint8_t captionMode_ = cmName;
 };
 

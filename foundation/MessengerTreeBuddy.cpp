@@ -51,6 +51,7 @@ void TMyBuddyTree::Clear() {
         }
     }
     contacts_.clear();
+    byUser_.clear();
     groups_.clear();
 }
 
@@ -97,6 +98,7 @@ QTreeWidgetItem* TMyBuddyTree::AddBuddy(
     TMyBuddy& added = *contact;
     QTreeWidgetItem* item = tree_.addItem(groupNode, static_cast<TMessengerNode*>(&added));
     added.Node = item;
+    byUser_.try_emplace(added.UserNo, &added);
     contacts_.push_back(std::move(contact));
     if (!added.User) {
         TMessengerUser* user = userTree_.FindUser(added.UserNo);
@@ -154,6 +156,41 @@ void TMyBuddyTree::ExpandAll() {
     }
 }
 
+TMessengerGroup* TMyBuddyTree::FindGroup(int32_t groupNo) const {
+    const auto it = std::find_if(
+        groups_.begin(), groups_.end(), [groupNo](const std::unique_ptr<TMessengerGroup>& group) {
+            return group->Number == groupNo;
+        });
+    return it != groups_.end() ? it->get() : nullptr;
+}
+
+TMyBuddy* TMyBuddyTree::FindBuddy(int32_t contactNo) const {
+    const auto it = std::find_if(
+        contacts_.begin(), contacts_.end(), [contactNo](const std::unique_ptr<TMyBuddy>& contact) {
+            return contact->Number == contactNo;
+        });
+    return it != contacts_.end() ? it->get() : nullptr;
+}
+
+void TMyBuddyTree::MoveBuddy(TMyBuddy& contact, TMessengerGroup& group) {
+    if (!contact.Node || !group.Node) {
+        return;
+    }
+    TMessengerGroup* former = GroupOf(contact);
+    QTreeWidgetItem* item = contact.Node;
+    if (QTreeWidgetItem* parent = item->parent()) {
+        parent->removeChild(item);
+    } else {
+        tree_.view().takeTopLevelItem(tree_.view().indexOfTopLevelItem(item));
+    }
+    group.Node->addChild(item);
+    contact.GroupNo = group.Number;
+    if (former) {
+        recount(*former, true);
+    }
+    recount(group, true);
+}
+
 void TMyBuddyTree::SetCaptionMode(uint8_t mode) {
     if (mode == captionMode_) {
         return;
@@ -200,14 +237,27 @@ void TMyBuddyTree::RemoveItem(TMessengerNode* item, bool renewCaption) {
         contact->User->Contact = nullptr;
     }
     tree_.deleteItem(contact->Node);
+    const int32_t userNo = contact->UserNo;
+    const bool first = FindBuddyOfUser(userNo) == contact;
     EraseOwned(contacts_, contact);
+    if (first) {
+        byUser_.erase(userNo);
+        if (TMyBuddy* next = GetBuddy(IndexOfBuddy(userNo))) {
+            byUser_.emplace(userNo, next);
+        }
+    }
     if (group) {
         recount(*group, renewCaption);
     }
 }
 
+TMyBuddy* TMyBuddyTree::FindBuddyOfUser(int32_t userNo) const {
+    const auto it = byUser_.find(userNo);
+    return it != byUser_.end() ? it->second : nullptr;
+}
+
 TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {
-    TMyBuddy* contact = GetBuddy(IndexOfBuddy(userNo));
+    TMyBuddy* contact = FindBuddyOfUser(userNo);
     if (!contact || !contact->User || contact->State == state) {
         return nullptr;
     }
@@ -218,12 +268,27 @@ TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {
 }
 
 TMyBuddy* TMyBuddyTree::RefreshBuddy(int32_t userNo) {
-    TMyBuddy* contact = GetBuddy(IndexOfBuddy(userNo));
+    TMyBuddy* contact = FindBuddyOfUser(userNo);
     if (!contact || !contact->User) {
         return nullptr;
     }
     contact->Refresh();
     recountGroupOf(*contact);
+    return contact;
+}
+
+TMyBuddy* TMyBuddyTree::RefreshPresence(int32_t userNo, bool wasOnline) {
+    TMyBuddy* contact = FindBuddyOfUser(userNo);
+    if (!contact || !contact->User) {
+        return nullptr;
+    }
+    contact->Refresh();
+    const bool online = IsOnlineContact(*contact);
+    TMessengerGroup* group = GroupOf(*contact);
+    if (group && online != wasOnline) {
+        group->OnlineCount += online ? 1 : -1;
+        plat::TreeAdapter::setText(*group->Node, GroupCaption(*group));
+    }
     return contact;
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/MessengerTree.h"
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The signed-in user's contacts in contact groups (the (2,4) reply), each contact linked to
@@ -29,9 +30,17 @@ public:
     TMyBuddy* GetBuddy(int index) const;
     int BuddyCount() const { return static_cast<int>(contacts_.size()); }
     int IndexOfBuddy(int32_t userNo) const;
+    // The first contact of the user, found at once; none when there is none.
+    TMyBuddy* FindBuddyOfUser(int32_t userNo) const;
     // The hint when it is that group's node, else that group's node, else none.
     QTreeWidgetItem* FindGroupNode(QTreeWidgetItem* hint, int32_t groupNo) const;
     void ExpandAll();
+    // By their own numbers; none when there is none.
+    TMessengerGroup* FindGroup(int32_t groupNo) const;
+    TMyBuddy* FindBuddy(int32_t contactNo) const;
+    // The contact's node becomes the last child of the group's node; the group it left and
+    // the one it joined are recounted.
+    void MoveBuddy(TMyBuddy& contact, TMessengerGroup& group);
 
     uint8_t CaptionMode() const { return captionMode_; }
     void SetCaptionMode(uint8_t mode);
@@ -42,6 +51,10 @@ public:
     // The contact, or none when there is none, it has no user or the state is unchanged.
     TMyBuddy* SetBuddyState(int32_t userNo, uint8_t state);
     TMyBuddy* RefreshBuddy(int32_t userNo);
+    // After a presence change of the user: the contact's caption and picture, and its
+    // group's online count moved by this contact alone, so that a push costs the same in a
+    // group of any size.
+    TMyBuddy* RefreshPresence(int32_t userNo, bool wasOnline);
     void RecountGroup(TMessengerGroup& group);
 
     plat::TreeAdapter& Tree() { return tree_; }
@@ -55,5 +68,7 @@ private:
     TMessengerTree& userTree_;
     std::vector<std::unique_ptr<TMessengerGroup>> groups_;
     std::vector<std::unique_ptr<TMyBuddy>> contacts_;
+    // The first contact of each user number, kept with the list.
+    std::unordered_map<int32_t, TMyBuddy*> byUser_;
     uint8_t captionMode_;
 };

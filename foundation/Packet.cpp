@@ -266,7 +266,7 @@ int ReceiveCmdPacket(
 }
 
 int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool compress,
-    const TProgressEvent& progress, bool contentFlag) {
+    const TProgressEvent& progress, bool contentFlag, const std::function<bool()>& beforeLastPiece) {
     auto link = connection.Pin();
     if (!link) {
         return trDisconnected;
@@ -287,9 +287,15 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
     const int64_t size = info.st_size;
     const auto header = EncodeFrameHeader(size, contentFlag, false);
     bool fileShort = false;
+    int64_t given = 0;
     const TcpFailure f
         = link.WriteBody({ header.data(), header.size() }, size, [&](char* data, size_t want) {
+              if (beforeLastPiece && given + int64_t(want) >= size && !beforeLastPiece()) {
+                  fileShort = true;
+                  return size_t(0);
+              }
               const size_t got = readUpTo(file.fd(), data, want);
+              given += int64_t(got);
               fileShort = got != want;
               return got;
           });

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Results of the transport, returned by every send and receive and left in a packet's Status
@@ -74,8 +75,11 @@ int ReceiveCmdPacket(
 
 // trDisconnected without opening the file when not connected; trFileError, with nothing
 // sent, when it cannot be opened.
+// beforeLastPiece, when given, runs before the last piece of an uncompressed body goes; false
+// cuts the frame there (trFileError, connection closed), so the peer never gets it whole.
 int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool compress,
-    const TProgressEvent& progress = {}, bool contentFlag = false);
+    const TProgressEvent& progress = {}, bool contentFlag = false,
+    const std::function<bool()>& beforeLastPiece = {});
 // Checks the connection and the header before it creates (replaces) the file, so a failure
 // there leaves an existing file alone. A file that cannot be created or written gives
 // trFileError after the body has been read to its end, so the connection stays in step.

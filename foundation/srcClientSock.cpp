@@ -103,9 +103,9 @@ int TSockClient::ReceivePacket(
 }
 
 int TSockClient::SendFile(const std::string& path, bool compress, const TProgressEvent& progress,
-    bool contentFlag, void* progressData) {
-    return afterTransfer(
-        SendFileFrame(path, tcp_, compress, withData(progress, progressData), contentFlag));
+    bool contentFlag, void* progressData, const std::function<bool()>& beforeLastPiece) {
+    return afterTransfer(SendFileFrame(
+        path, tcp_, compress, withData(progress, progressData), contentFlag, beforeLastPiece));
 }
 
 int TSockClient::ReceiveFile(

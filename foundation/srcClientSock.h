@@ -47,7 +47,7 @@ public:
         TCmdPacket& packet, const TProgressEvent& progress = {}, void* progressData = nullptr);
     int SendFile(const std::string& path, bool compress = false,
         const TProgressEvent& progress = {}, bool contentFlag = false,
-        void* progressData = nullptr);
+        void* progressData = nullptr, const std::function<bool()>& beforeLastPiece = {});
     // trFileError when the file cannot be created or written; an existing file is left
     // alone when the connection is down or the frame header is bad.
     int ReceiveFile(

@@ -1,6 +1,9 @@
 // Repository replies and the presets file from outside: the root list with its presets
 // (7,15), the directory tree (7,1) read below a root with its pairing, and a directory
-// listing (7,4); the first byte picks which, the rest is the record.
+// listing (7,4), the directory-change check (7,22) applied to a tree, and a history page
+// (7,26); the first byte picks which, the rest is the record.
+#include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoRootLock.h"
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepository.h"
 
@@ -25,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     TRepoProcess process(login, state, TSvrInfo { "127.0.0.1", 1 }, 1);
     TRepoUIProc& ui = *process.RepoUI;
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0: {
         TRepoFilters presets;
         presets.LoadFromStream(record);
@@ -48,6 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (TRepoDirNode* n = server; n; n = NextNodeInTreeOrder(n)) {
             TRepoUIProc::GetNamesPath(n);
             TRepoUIProc::GetLocalFolder(n);
+        }
+        break;
+    }
+    case 4: {
+        auto root = std::make_unique<TRepoRootInfo>();
+        root->No = 1;
+        root->Name = "Docs";
+        ui.AddRoot(std::move(root));
+        TRepoDirNode* server = ui.FullTree(false).FirstRoot();
+        auto dir = std::make_unique<TRepoDirInfo>();
+        dir->No = 101;
+        dir->RootInfo = server->Record()->RootInfo;
+        TRepoDirNode* child = ui.AddFullNode(false, server, std::move(dir));
+        for (TRepoDirNode* n : { server, child }) {
+            n->Record()->GetFileList();
+            n->Record()->Stale = false;
+        }
+        FlagChangedDirectories(ui, ReadDirChanges(record));
+        break;
+    }
+    case 5: {
+        std::vector<TRepoHistoryRow> rows;
+        ReadHistoryReply(record, rows);
+        for (const TRepoHistoryRow& row : rows) {
+            RepoHistoryCaption(row.Action);
+            RepoHistoryTime(row.Time);
         }
         break;
     }

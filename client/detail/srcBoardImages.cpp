@@ -47,6 +47,26 @@ QPixmap ManifestLog() {
     });
 }
 
+QPixmap UploadArrow() {
+    return plat::PaintIcon16([](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 40, 40));
+        p.drawPolygon(QPolygonF({ QPointF(8, 1.5), QPointF(14, 8), QPointF(10, 8), QPointF(10, 14.5),
+            QPointF(6, 14.5), QPointF(6, 8), QPointF(2, 8) }));
+    });
+}
+
+QPixmap RemoteFile() {
+    return plat::PaintIcon16([](QPainter& p) {
+        p.setPen(QPen(QColor(150, 150, 150), 1));
+        p.setBrush(QColor(235, 235, 235));
+        p.drawPolygon(QPolygonF({ QPointF(3.5, 1.5), QPointF(10, 1.5), QPointF(12.5, 4), QPointF(12.5, 14.5),
+            QPointF(3.5, 14.5) }));
+        p.drawLine(QPointF(8, 6.5), QPointF(8, 12));
+        p.drawPolyline(QPolygonF({ QPointF(5.5, 9.5), QPointF(8, 12), QPointF(10.5, 9.5) }));
+    });
+}
+
 } // namespace
 
 plat::ImageList MakeBoardImageList() {
@@ -59,6 +79,12 @@ plat::ImageList MakeBoardImageList() {
             break;
         case kBoardAttachment:
             list.Add(PaperClip());
+            break;
+        case kBoardUpload:
+            list.Add(UploadArrow());
+            break;
+        case kBoardRemote:
+            list.Add(RemoteFile());
             break;
         case kBoardManifest:
             list.Add(ManifestLog());

@@ -3,6 +3,7 @@
 #include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcSearchCtrl.h"
 #include "foundation/MessengerTree.h"
 
@@ -16,6 +17,10 @@ TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
             search->SetLoginIdentity(env_.Login());
         }
         return new TfrmDetail(env_, TDetailWindowParts::dkSearch, std::move(search));
+    }
+    if (kind == TDetailWindowParts::dkCoordination) {
+        return new TfrmDetail(
+            env_, TDetailWindowParts::dkCoordination, std::make_unique<TfrmCoordinateCtrl>());
     }
     if (kind != TDetailWindowParts::dkProject) {
         return nullptr;
@@ -47,6 +52,19 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
             window.ShowRepoAddress(address, name);
         },
         [&window] { window.DisablePanels(); }, [&window] { window.EnablePanels(); },
+        [host = env.Host, &window](int32_t mainPrjNo, int32_t rootNo, bool locked) {
+            if (host) {
+                host->BroadcastRootLock(mainPrjNo, rootNo, locked);
+            } else {
+                window.ApplyRootLock(mainPrjNo, rootNo, locked);
+            }
+        },
+        [&window] {
+            window.ShowProgressBar();
+            return window.pgbDetail;
+        },
+        [&window] { window.HideProgressBar(); }, [&window] { return window.isVisible(); },
+        &window, env.Picker, env.CopiedRepoRights,
         [host = env.Host](const std::string& address) {
             if (host) {
                 host->GoToAddress(address, false);

@@ -3,8 +3,7 @@
 #include "client/detail/srcDetailForm.h"
 
 // Makes the main window's detail windows: a project window over a new task-control window,
-// a search window over a new search view. The coordination view has no task-tree window of
-// its own yet, so none of those opens.
+// a search window over a new search view, a coordination window over a coordination view.
 class TfrmPrjDetail;
 class TRepositoryTab;
 

@@ -564,7 +564,7 @@ void TfrmDetail::ActivateTab(int tab, TfrmProgress* progress) {
     }
 }
 
-void TfrmDetail::SelectTask(TTaskInfo* task, TfrmProgress* progress) {
+void TfrmDetail::SelectTask(TTaskBase* task, TfrmProgress* progress) {
     if (task != nullptr) {
         cbAddress->setCurrentIndex(-1);
         UpdateAddress();

@@ -42,6 +42,8 @@ struct TDetailEnvironment {
     std::function<TLoginIdentity()> Login;
     // The rights string that the permission lists' Copy writes and Paste reads.
     std::string* CopiedTaskRights = nullptr;
+    // The same for the repository permission lists.
+    std::string* CopiedRepoRights = nullptr;
     // The options dialog on a page.
     std::function<void(QWidget* owner, int page)> ShowOptions;
 };
@@ -93,12 +95,13 @@ public:
     // TDetailWindowParts
     void DisablePanels() override;
     void EnablePanels() override;
-    void SelectTask(TTaskInfo* task, TfrmProgress* progress) override;
+    void SelectTask(TTaskBase* task, TfrmProgress* progress) override;
     bool IsActiveTab(int tab) const override;
     void HideDropTargetCtrl() override;
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }
     int ProjectTabCount() const override;
     std::vector<TTaskLogHead*> SelectedLogs() const override;
+    QWidget* LogList() const override;
     void* GanttSavePending(void* sender) override;
     void GanttActivate() override;
     void GanttClear() override;

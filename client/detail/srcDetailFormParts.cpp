@@ -1,6 +1,7 @@
 // What the task tree and the main window reach through the window: each tab's part goes to
 // its controller, and does nothing while that controller does not exist.
 #include "client/detail/srcDetailForm.h"
+#include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcSearchCtrl.h"
 #include "client/detail/srcTaskUser.h"
 
@@ -15,6 +16,10 @@ void TfrmDetail::ClearLogs() {
     if (LogsProc) {
         LogsProc->ClearLogs();
     }
+}
+
+QWidget* TfrmDetail::LogList() const {
+    return LogsProc ? LogsProc->LogList() : nullptr;
 }
 
 uint8_t TfrmDetail::ReloadPage(TfrmProgress* progress) {
@@ -205,6 +210,11 @@ bool TfrmDetail::OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32
 
 bool TfrmDetail::OpenView() {
     // The coordination and search views load through their own task-tree windows.
+    if (auto* coordinate = qobject_cast<TfrmCoordinateCtrl*>(ctrl_.get());
+        kind_ == dkCoordination && coordinate) {
+        coordinate->OpenView();
+        return true;
+    }
     auto* search = qobject_cast<TfrmSearchCtrl*>(ctrl_.get());
     if (kind_ != dkSearch || search == nullptr) {
         return false;

@@ -8,6 +8,18 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/ui/RichViewControl.h"
 
+std::unique_ptr<TCustomRichView> EmptyModelLike(const TCustomRichView& view) {
+    auto model = std::make_unique<TCustomRichView>();
+    model->Style = view.Style;
+    model->RVFOptions = view.RVFOptions;
+    model->RVFTextStylesReadMode = view.RVFTextStylesReadMode;
+    model->RVFParaStylesReadMode = view.RVFParaStylesReadMode;
+    model->Color = view.Color;
+    model->Background = view.Background;
+    model->ApplyLayoutInfo(view.MakeLayoutInfo());
+    return model;
+}
+
 void EncodeLogBody(const TCustomRichView& view, TStreamData& target) {
     plat::MemoryStream document;
     view.WriteRvfStream(document);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 class TCustomRichView;
@@ -21,6 +22,10 @@ enum class TLogBodyStatus {
 
 inline constexpr int kLogBodyRichText = 1;
 inline constexpr int kLogBodyPlainText = 101;
+
+// A model with the view's sheet, options and layout and no items: where a read or a copy
+// made away from the GUI thread starts.
+std::unique_ptr<TCustomRichView> EmptyModelLike(const TCustomRichView& view);
 
 // Appends "VER" = 1 and "DATA" = the whole document, zlib level 1, to an empty record.
 void EncodeLogBody(const TCustomRichView& view, TStreamData& target);

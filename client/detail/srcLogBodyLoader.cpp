@@ -8,22 +8,6 @@
 #include <memory>
 #include <thread>
 
-namespace {
-
-// The values a read starts from: the view's sheet and options, as the GUI thread has them.
-std::unique_ptr<TCustomRichView> StartingModel(const TCustomRichView& view) {
-    auto model = std::make_unique<TCustomRichView>();
-    model->Style = view.Style;
-    model->RVFOptions = view.RVFOptions;
-    model->RVFTextStylesReadMode = view.RVFTextStylesReadMode;
-    model->RVFParaStylesReadMode = view.RVFParaStylesReadMode;
-    model->Color = view.Color;
-    model->Background = view.Background;
-    model->ApplyLayoutInfo(view.MakeLayoutInfo());
-    return model;
-}
-
-} // namespace
 
 TLogBodyLoader::TLogBodyLoader(TRichView* view, QObject* parent)
     : QObject(parent)
@@ -42,7 +26,7 @@ void TLogBodyLoader::Load(const std::string& path) {
     busy_ = true;
     const int generation = generation_;
     // The worker alone touches the model until it hands it over.
-    auto model = std::make_shared<std::unique_ptr<TCustomRichView>>(StartingModel(view_->Model()));
+    auto model = std::make_shared<std::unique_ptr<TCustomRichView>>(EmptyModelLike(view_->Model()));
     QPointer<TLogBodyLoader> self(this);
     std::thread([self, generation, path, model] {
         const TLogBodyStatus status = LoadLogBodyFile(path, **model);

@@ -103,7 +103,11 @@ void TfrmPrjDetail::SecondTick() {
 }
 
 bool TfrmPrjDetail::GotoRepositoryAddress(const std::vector<std::string>& parts) {
-    return RepoProc && RepoProc->GotoAddress(parts);
+    if (!RepoProc) {
+        return false;
+    }
+    tsDetail->setCurrentIndex(tabRepositoryPage);
+    return RepoProc->GotoAddress(parts);
 }
 
 void TfrmPrjDetail::ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {

@@ -1,8 +1,12 @@
 #include "client/detail/srcPrjTaskLog.h"
 
 #include "client/detail/srcBoardImages.h"
+#include "client/detail/srcLogAttachRules.h"
+#include "client/detail/srcLogAttachments.h"
 #include "client/detail/srcLogBodyLoader.h"
+#include "client/detail/srcLogOperations.h"
 #include "client/detail/srcLogRowDraw.h"
+#include "client/shell/srcAlert.h"
 #include "client/shell/srcBoundedExchange.h"
 #include "client/detail/srcDetailPageParts.h"
 #include "client/shell/srcClientConfig.h"
@@ -272,11 +276,21 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     connect(rvTaskLog, &TRichView::Jump, this, [this](const QString& target) { rvTaskLogJump(target); });
     connect(rvTaskLog, &TRichView::LinkHover, this, [this](const QString& target) { rvTaskLogRVMouseMove(target); });
     connect(btnFindTaskLogText, &QToolButton::clicked, this, [this] { btnFindTaskLogTextClick(); });
+    connect(btnNewLog, &QToolButton::clicked, this, [this] { NewLog(false); });
+    connect(btnReplyLog, &QToolButton::clicked, this, [this] { NewLog(true); });
+    connect(btnModifyLog, &QToolButton::clicked, this, [this] { ModifyLog(); });
+    connect(lvLogs, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (btnModifyLog->isEnabled()) {
+            ModifyLog();
+        }
+    });
     connect(fdTaskLogPreview, &TFindDialog::Find, this, [this] {
         const std::optional<std::string> text = plat::AnsiCodec::FromUnicode(fdTaskLogPreview->FindText());
         FindInPreview(text.value_or(std::string()), static_cast<int>(fdTaskLogPreview->Options()));
     });
 
+    BuildLogOperations();
+    BuildAttachments();
     seLogRows->setValue(pages_.RowsPerPage);
     ClearLogs();
 }
@@ -284,9 +298,18 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
 TTaskLogProcess::~TTaskLogProcess() {
     // The window is going: its containers may be gone already, so only the rows are let go.
     loader_->Abandon();
+    if (TCtrlMainParts* parts = CtrlMainParts(); parts && parts->DesktopAlerts()) {
+        parts->DesktopAlerts()->DetachOwner(this);
+    }
     const QSignalBlocker block(lvLogs);
     lvLogs->clear();
     heads_.clear();
+}
+
+TTaskLogHead* TTaskLogProcess::HeadOf(const QTreeWidgetItem* item) const {
+    const QVariant slot = item ? item->data(0, kHeadRole) : QVariant();
+    const auto at = slot.isValid() ? static_cast<size_t>(slot.toInt()) : heads_.size();
+    return at < heads_.size() ? heads_[at].get() : nullptr;
 }
 
 TTaskBase* TTaskLogProcess::SelectedTask() const {
@@ -947,7 +970,10 @@ void TTaskLogProcess::ClearPreview() {
     btnFindTaskLogText->setEnabled(false);
     rvTaskLog->Clear();
     rvTaskLog->Format();
-    lvAttachFiles->clear();
+    if (attach_) {
+        ShowAttachments({}, nullptr, false, false);
+        attach_->btnOpenLogDir->setEnabled(false);
+    }
     lvAttachFiles->setEnabled(false);
     SetLogButtons(0, nullptr);
 }
@@ -999,15 +1025,7 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
             ApplyFetch();
         }
     }
-    lvAttachFiles->clear();
-    for (int i = 0; i < head->Files.Count(); ++i) {
-        TFileInfo file;
-        head->Files.GetItem(i, file);
-        auto* item = new QTreeWidgetItem(lvAttachFiles);
-        item->setText(0, ansi(file.Name));
-        item->setText(1, QString::fromStdString(FormatByteSize(file.Size)));
-    }
-    lvAttachFiles->setEnabled(head->Files.Count() > 0);
+    ShowAttachments(folder, head, Right(*task, trAU), Right(*task, trAD));
     ShowLogBody(path);
     btnTaskLogReload->setEnabled(true);
     btnFindTaskLogText->setEnabled(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/detail/srcDetailTabs.h"
+#include "client/detail/srcNewLogEditorRules.h"
 #include "client/detail/srcPrjTaskLogRules.h"
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcUserIcons.h"
@@ -9,6 +10,7 @@
 #include "foundation/Unit_Strm.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +19,7 @@
 #include <vector>
 
 class QComboBox;
+class QPoint;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -33,6 +36,11 @@ class TRichView;
 class TSockThread;
 class TTaskBase;
 class TfrmProgress;
+struct TAttachControls;
+struct TAttachRun;
+struct TAttachSubmit;
+struct TLogOpControls;
+struct TLogOpRequest;
 
 // The Logs tab: a container's logs a page at a time with (8,6), the page kept in a cache
 // file while nothing changed, the preview of one log whose body (8,7) fetches once into its
@@ -89,6 +97,15 @@ public:
     void RequestLogList(TSockThread* thread);
     void RequestLogContent(TSockThread* thread);
 
+    // Writing logs in the log editor: a new log or a reply, a change after (8,43) checked
+    // the log is current; the editor reports a submission back.
+    void NewLog(bool reply);
+    void ModifyLog();
+    void CheckLogChange(TSockThread* thread);
+    void LogSubmitted(TLogEditMode mode, int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
+    // The replies of the log the last check was about.
+    int32_t ReplyCount() const { return replyCount_; }
+
     // Form handlers.
     void btnPrevLog2Click();
     void btnPrevLogClick();
@@ -101,6 +118,46 @@ public:
     void piCopyLogPreviewClick();
     void piSelectAllLogPreviewClick();
     void btnFindTaskLogTextClick();
+
+    // Log operations.
+    void UpdateLogPopup();
+    void BeginRename();
+    void CancelRename();
+    void CommitRename();
+    void DeleteLogs();
+    void ChangePriority();
+    void SetLogsRead();
+    void ReorderLogs(uint16_t orderType);
+    void piSelectAllLogsClick();
+    // A drop of the selected rows on a row of the list: the reorder's menu at the point.
+    void lvLogsDragDrop(const QPoint& pos);
+    void RequestRename(TSockThread* thread);
+    void RequestDelete(TSockThread* thread);
+    void RequestPriority(TSockThread* thread);
+    void RequestSetRead(TSockThread* thread);
+    void RequestReorder(TSockThread* thread);
+    TLogOpControls& LogOps() const { return *ops_; }
+
+    // Attachments of the shown log.
+    void ShowAttachments(const std::string& logFolder, TTaskLogHead* head, bool uploadAllowed, bool downloadAllowed);
+    void AddFilesToQueue(const QStringList& paths);
+    void QueueSelectedForDelete();
+    void btnSubmitAttachFilesClick();
+    void piReloadAttachFilesClick();
+    void lvAttachFilesDblClick();
+    void btnDownAllFilesClick();
+    void btnDownSelFilesClick();
+    void btnDownSelFilesToDirClick();
+    void btnOpenLogDirClick() { OpenDownloadFolder(); }
+    void DownloadAttachments(bool ask, const std::string& targetFolder);
+    void RefreshAttachmentIcons(int32_t taskNo, int32_t logNo);
+    void OpenDownloadFolder();
+    void SubmitAttachmentChanges(TSockThread* thread);
+    void RequestAttachmentList(TSockThread* thread);
+    void DownloadWorker(TSockThread* thread);
+    TAttachControls& Attach() const { return *attach_; }
+    // The deletion queue, names as the server knows them.
+    const std::vector<std::string>& DeleteQueue() const { return deleteQueue_; }
 
     // The rows shown, in list order; the list owns them.
     std::vector<TTaskLogHead*> Rows() const;
@@ -177,6 +234,18 @@ private:
     void StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const;
     TLogListKey KeyOf(const TTaskBase& task) const;
     bool UserMayRead(const TTaskLogHead& head, const TTaskBase& task) const;
+    TTaskLogHead* HeadOf(const QTreeWidgetItem* item) const;
+    TTaskLogHead* SelectedHead() const;
+    std::vector<const TTaskLogHead*> SelectedHeads() const;
+    void BuildLogOperations();
+    void BuildAttachments();
+    // Runs one log operation's worker on the project server under the window's panels.
+    uint8_t RunLogOperation(TfrmProgress* progress, const char* caption, void (TTaskLogProcess::*work)(TSockThread*));
+    bool CaptureLogOp(TTaskBase* task);
+    std::string DownloadFolder() const;
+    void ApplyAttachReload(const TTaskLogHead& head, int32_t logNo);
+    void ShowOpenAlert(const std::string& message, const std::string& path);
+    void AfterDownload(const TAttachRun& run, const std::string& lastPath);
 
     TDetailWindowParts& window_;
     // The people tree's pictures, for the author of the shown log.
@@ -201,5 +270,21 @@ private:
     TTaskBase* listTask_ = nullptr;
     TSvrInfo listServer_;
     ContentFetch fetch_;
+    // The log (8,43) checks, captured for its worker; its reply count.
+    struct ChangeCheck {
+        int32_t PrjNo = 0;
+        int32_t MainPrjNo = 0;
+        int32_t TaskNo = 0;
+        TTaskLogHead Head;
+    };
+    ChangeCheck check_;
+    int32_t replyCount_ = 0;
+    TTaskBase* EditedTask(const char* brokenLine) const;
     std::unique_ptr<TLogBodyLoader> loader_;
+    std::unique_ptr<TLogOpControls> ops_;
+    std::unique_ptr<TLogOpRequest> opRequest_;
+    std::unique_ptr<TAttachControls> attach_;
+    // The submission or reload under way, on the GUI thread's stack while it runs.
+    TAttachSubmit* submit_ = nullptr;
+    std::vector<std::string> deleteQueue_;
 };

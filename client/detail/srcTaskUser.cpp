@@ -41,7 +41,23 @@ constexpr const char* NoRowPicked = "Please Select User or Group";
 const QColor InheritedText(0xC0, 0xC0, 0xC0);
 const QColor GridLine(0xE0, 0xE0, 0xE0);
 
-// The four pictures of a right cell: editable or not, set or not.
+void ErrorBox(const char* text) {
+    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+}
+
+std::vector<QTreeWidgetItem*> SelectedOwnRows(QTreeWidget& list) {
+    std::vector<QTreeWidgetItem*> rows;
+    for (int i = 0; i < list.topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list.topLevelItem(i);
+        if (row->isSelected() && IsOwnUserItem(row)) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 const QPixmap& RightCellPicture(bool editable, bool set) {
     static const std::array<QPixmap, 4> pictures = [] {
         std::array<QPixmap, 4> made;
@@ -65,23 +81,6 @@ const QPixmap& RightCellPicture(bool editable, bool set) {
     }();
     return pictures[static_cast<size_t>((editable ? 2 : 0) + (set ? 1 : 0))];
 }
-
-void ErrorBox(const char* text) {
-    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
-std::vector<QTreeWidgetItem*> SelectedOwnRows(QTreeWidget& list) {
-    std::vector<QTreeWidgetItem*> rows;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list.topLevelItem(i);
-        if (row->isSelected() && IsOwnUserItem(row)) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
-} // namespace
 
 // The own rows of a submit, copied on the GUI thread before the run.
 struct TTaskUserProcess::TSaveJob {

@@ -6,11 +6,24 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QAction;
+class QFont;
+class QMenu;
+class QObject;
+class QPoint;
+class QTreeWidgetItem;
 class TCmdPacket;
 class TChatHost;
+class TContactHost;
+class TMessengerGroup;
+class TMessengerNode;
+class TMyBuddy;
+class TSockThread;
+class TStreamData;
 class TChatSender;
 class TClientConfig;
 class TfrmChat;
@@ -44,6 +57,55 @@ public:
 
     // (2,4) on the given connection; the contact tree is rebuilt from a status-1 reply.
     bool LoadContacts(TSockClient& connection, TCmdPacket& packet);
+
+    // The contact list as the user shapes it. Without a host (dialogs, boxes, the picker)
+    // none of these runs.
+    void SetContactHost(TContactHost* host) { contactHost_ = host; }
+    // The contact menu, the drag and drop, the drawing and the Del key of the contact tree.
+    void BindContactTree();
+    void NewContactGroup();
+    void RenameContactGroup();
+    void DeleteContactGroup();
+    void AddContact();
+    void DeleteContact();
+    // "Reload": the contacts again from the server, on a worker.
+    void StartReloadContacts();
+    void ReloadContacts(TSockThread* thread);
+    void BeginContactJob();
+    void EndContactJob();
+    // The View items' tags 0, 1, 2 are the modes 0, 1, 3.
+    void ViewModeClick(int tag);
+    void BuddyTreeMouseUp(const QPoint& pos);
+    bool BuddyTreeDragOver(const QObject* sender, const QObject* source) const;
+    void BuddyTreeDragDrop(const QPoint& pos);
+    void BuddyTreeCustomDrawItem(const QTreeWidgetItem* node, QFont& font) const;
+
+    // (3,18), and (3,20) for an administrator, on the main connection; the answers come as
+    // pushes.
+    void RequestContactRequests(bool administrator);
+    void HandleContactRequest(TCmdPacket& packet);
+    void HandleContactsApproved(const std::vector<int32_t>& userNos);
+    void HandleContactBlocked(int32_t userNo);
+    void AlertContactRequestTotal(int32_t count);
+    void AlertContactRequest(int32_t senderNo, int32_t receiverNo);
+    // The contacts an answered request brought: known ones take their state, new ones join
+    // the top level.
+    void ApplyApprovedContacts(std::vector<std::unique_ptr<TMyBuddy>> contacts);
+
+    QMenu* popBuddy = nullptr;
+    QAction* miSendMessage = nullptr;
+    QAction* miShowMessages = nullptr;
+    QAction* miShowMessageLog = nullptr;
+    QAction* miOpenMessageLogDir = nullptr;
+    QAction* miNewGroup = nullptr;
+    QAction* miRenameGroup = nullptr;
+    QAction* miDeleteGroup = nullptr;
+    QAction* miAddContact = nullptr;
+    QAction* miRemoveContact = nullptr;
+    QAction* miViewID = nullptr;
+    QAction* miViewName = nullptr;
+    QAction* miViewNameID = nullptr;
+    QAction* miReload = nullptr;
     void SetMessageServer(const std::string& host, int32_t port) {
         MsgAddr = host;
         MsgPort = port;
@@ -83,6 +145,16 @@ public:
     std::unique_ptr<TSockClientListener> MsgClient;
 
 private:
+    struct TContactJob;
+    void runContactJob(TContactJob job);
+    int box(const std::string& text, const std::string& caption, unsigned flags) const;
+    TMessengerGroup* selectedGroup() const;
+    TMyBuddy* selectedContact() const;
+    std::optional<std::string> askName(const std::string& caption, const std::string& value) const;
+    void checkViewItem(uint8_t mode);
+    void rebuildContacts(TStreamData& record);
+    void reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& alive);
+
     int sendBounded(TCmdPacket& packet, bool contentFlag = true);
     TMessengerUser* selectedContactUser() const;
     bool openable(const TMessengerUser* user) const;
@@ -91,6 +163,9 @@ private:
     TMessengerTree& users_;
     TClientConfig* config_ = nullptr;
     TChatHost* host_ = nullptr;
+    TContactHost* contactHost_ = nullptr;
+    // Jobs still running when the controller goes find it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<TfrmChat*> Conversations_;
     // Carries the chat sends; declared after MsgClient so it stops before the connection goes.
     std::unique_ptr<TChatSender> sender_;

@@ -4,10 +4,7 @@
 #include "client/shell/srcClientConfig.h"
 #include "foundation/MessengerTree.h"
 
-#include <QDesktopServices>
-#include <QMenu>
 #include <QTreeWidget>
-#include <QUrl>
 
 #include <utility>
 
@@ -18,6 +15,7 @@ TMessagingParts::TMessagingParts(
     , contacts_(contactView, users)
     , buddies_(contacts_, users)
     , memos_(&config) {
+    buddies_.BindContactTree();
     buddies_.SetViewMode(config.BuddyCaption);
     buddies_.SetChat(&config, nullptr);
     memos_.OnError = std::move(errorBox);
@@ -27,35 +25,12 @@ void TMessagingParts::AttachChat(std::unique_ptr<TChatHost> host) {
     buddies_.CloseConversations();
     chatHost_ = std::move(host);
     buddies_.SetChat(&config_, chatHost_.get());
-    bindContactChat();
 }
 
-void TMessagingParts::bindContactChat() {
-    QTreeWidget& view = contacts_.Tree().view();
-    // Contacts dragged onto a conversation are invited to it.
-    view.setDragEnabled(true);
-    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
-    QObject::connect(&view, &QTreeWidget::itemDoubleClicked, &view,
-        [this](QTreeWidgetItem*, int) { buddies_.StartConversation(); });
-    auto* menu = new QMenu(&view);
-    menu->addAction(QStringLiteral("Send a Message"), &view, [this] { buddies_.SendMessageToSelected(); });
-    menu->addAction(QStringLiteral("Show Messages"), &view, [this] { buddies_.ShowConversationsOfSelected(); });
-    menu->addSeparator();
-    menu->addAction(QStringLiteral("Show Message Log"), &view, [this] {
-        const std::string path = buddies_.FindMessageLog();
-        if (!path.empty()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-        }
-    });
-    menu->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
-        if (!config_.MsgLogPath.empty()) {
-            QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QString::fromStdString(config_.MsgLogPath)));
-        }
-    });
-    view.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&view, &QWidget::customContextMenuRequested, menu,
-        [menu, &view](const QPoint& at) { menu->popup(view.viewport()->mapToGlobal(at)); });
+void TMessagingParts::AttachContacts(std::unique_ptr<TContactHost> host) {
+    buddies_.SetContactHost(nullptr);
+    contactHost_ = std::move(host);
+    buddies_.SetContactHost(contactHost_.get());
 }
 
 void TMessagingParts::AttachFavourites(
@@ -145,8 +120,8 @@ void TMessagingParts::SendChangeCheck() {
     }
 }
 
-void TMessagingParts::RequestContactRequests(bool) {
-    // The contact requests fill this.
+void TMessagingParts::RequestContactRequests(bool administrator) {
+    buddies_.RequestContactRequests(administrator);
 }
 
 void TMessagingParts::ResetCheckCounter() {
@@ -166,8 +141,10 @@ void TMessagingParts::ContactSignedOut(int32_t userNo) {
 }
 
 void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
+    const TMyBuddy* contact = contacts_.FindBuddyOfUser(userNo);
+    const bool wasOnline = contact && IsOnlineContact(*contact);
     users_.SetUserStatus(userNo, state);
-    contacts_.RefreshBuddy(userNo);
+    contacts_.RefreshPresence(userNo, wasOnline);
     buddies_.RefreshConversationImages();
 }
 
@@ -177,26 +154,24 @@ void TMessagingParts::ChangeCheckReply(TCmdPacket& packet) {
     }
 }
 
-void TMessagingParts::ContactRequest(TCmdPacket&) {
-    // The contact requests fill this.
+void TMessagingParts::ContactRequest(TCmdPacket& packet) {
+    buddies_.HandleContactRequest(packet);
 }
 
 void TMessagingParts::ContactsApproved(const std::vector<int32_t>& userNos) {
-    for (const int32_t userNo : userNos) {
-        contacts_.SetBuddyState(userNo, bsApproved);
-    }
+    buddies_.HandleContactsApproved(userNos);
 }
 
-void TMessagingParts::ContactRequestTotal(int32_t) {
-    // The contact requests fill this.
+void TMessagingParts::ContactRequestTotal(int32_t count) {
+    buddies_.AlertContactRequestTotal(count);
 }
 
-void TMessagingParts::ContactRequestAlert(int32_t, int32_t) {
-    // The contact requests fill this.
+void TMessagingParts::ContactRequestAlert(int32_t senderNo, int32_t receiverNo) {
+    buddies_.AlertContactRequest(senderNo, receiverNo);
 }
 
 void TMessagingParts::ContactBlocked(int32_t refNo) {
-    contacts_.SetBuddyState(refNo, bsBlocked);
+    buddies_.HandleContactBlocked(refNo);
 }
 
 void TMessagingParts::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {

@@ -2,6 +2,7 @@
 
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcChatHost.h"
+#include "client/messaging/srcContactHost.h"
 #include "client/messaging/srcFavouriteProc.h"
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoProc.h"
@@ -35,6 +36,9 @@ public:
     TMemoProc& MemoList() { return memos_; }
     // The conversations run through the main window; without it none opens.
     void AttachChat(std::unique_ptr<TChatHost> host);
+    // The contact list's dialogs, boxes and alerts run through the main window; without it
+    // the list cannot be changed.
+    void AttachContacts(std::unique_ptr<TContactHost> host);
     // The favourites run the window's controls through the window; without them the
     // change check does nothing.
     void AttachFavourites(
@@ -84,14 +88,12 @@ public:
         int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime) override;
 
 private:
-    // Double click and the chat items of the contact menu.
-    void bindContactChat();
-
     TMessengerTree& users_;
     TClientConfig& config_;
     TMyBuddyTree contacts_;
     // Outlives the controller, whose windows call it until they are closed.
     std::unique_ptr<TChatHost> chatHost_;
+    std::unique_ptr<TContactHost> contactHost_;
     TBuddyProc buddies_;
     TMemoProc memos_;
     // The window outlives the favourites, which it serves.

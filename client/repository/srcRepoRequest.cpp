@@ -1,7 +1,9 @@
 #include "client/repository/srcRepoRequest.h"
 
 #include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcErrMsgBox.h"
 #include "foundation/CmdPacket.h"
+#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
 TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo) {
@@ -21,6 +23,11 @@ bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts) {
     TCmdPacket& reply = *thread->GetReplyPacket();
     reply.GetParams().Clear();
     client->ReceivePacket(reply);
+    if (reply.Status == -41 && !texts.notFoundText.empty()) {
+        WriteLog(texts.notFoundText, 3);
+        SyncMessageBox(texts.notFoundText, CaptionError, MB_ICONSTOP, thread);
+        return false;
+    }
     if (reply.Status != 1) {
         ReportReplyFailure(thread, reply.Status,
             reply.Status == -34 ? texts.loginOperation : texts.operation, texts.failureText);

@@ -17,6 +17,8 @@ struct TRepoRequestTexts {
     std::string loginOperation;
     std::string operation;
     std::string failureText;
+    // When set, status -41 logs and shows this instead.
+    std::string notFoundText;
 };
 
 // Sends the request and reads the reply into the thread's reply packet, rewound; false,

@@ -1,6 +1,11 @@
 #include "client/repository/srcRepoTabPage.h"
 
+#include "client/detail/srcUserListView.h"
 #include "client/repository/srcRepoDraw.h"
+#include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoQueuePage.h"
+#include "client/repository/srcRepoUserPanel.h"
+
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ImageList.h"
@@ -109,6 +114,25 @@ const plat::ImageList& RepoImages() {
         list.Add(folder(QColor(0xA0, 0xA0, 0xA0), false)); // 14 inactive root
         list.Add(folder(QColor(0xC0, 0x40, 0x40), true)); // 15 active, locked
         list.Add(folder(QColor(0xC0, 0x80, 0x80), false)); // 16 inactive, locked
+        const auto arrow = [](QColor colour, bool up) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setRenderHint(QPainter::Antialiasing);
+            g.setPen(colour.darker(150));
+            g.setBrush(colour);
+            const QPolygon head = up ? QPolygon({ QPoint(8, 1), QPoint(14, 8), QPoint(2, 8) })
+                                     : QPolygon({ QPoint(8, 15), QPoint(14, 8), QPoint(2, 8) });
+            g.drawPolygon(head);
+            g.drawRect(up ? QRect(6, 8, 4, 6) : QRect(6, 2, 4, 6));
+            return p;
+        };
+        list.Add(folder(QColor(0x60, 0xB0, 0x60), true)); // 17 make server directory
+        list.Add(arrow(QColor(0x90, 0x40, 0xC0), true)); // 18 upload
+        list.Add(folder(QColor(0xA0, 0xA0, 0x40), true)); // 19 make local directory
+        list.Add(arrow(QColor(0x20, 0x90, 0x90), false)); // 20 download
+        list.Add(dot(QColor(0x40, 0xB0, 0x40))); // 21 add new
+        list.Add(dot(QColor(0xE0, 0x90, 0x30))); // 22 overwrite
         return list;
     }();
     return images;
@@ -278,19 +302,11 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     splRepoFiles->addWidget(makeFileSide(false));
     splRepoFiles->addWidget(makeFileSide(true));
     nbcRepoBody->addWidget(splRepoFiles);
-    pgRepoPermission = new QWidget(nbcRepoBody);
-    auto* permit = new QVBoxLayout(pgRepoPermission);
-    lvMyRepoPermit = new QTreeWidget(pgRepoPermission);
-    lvMyRepoPermit->setHeaderLabels({ QStringLiteral("Permission"), QStringLiteral("") });
-    pnlRepoPermitList = new QWidget(pgRepoPermission);
-    auto* permitList = new QVBoxLayout(pnlRepoPermitList);
-    permitList->setContentsMargins(0, 0, 0, 0);
-    lvRepoUsers = new QTreeWidget(pnlRepoPermitList);
-    lvRepoUsers->setHeaderLabels({ QStringLiteral("Name") });
-    permitList->addWidget(lvRepoUsers);
-    permit->addWidget(lvMyRepoPermit);
-    permit->addWidget(pnlRepoPermitList);
-    pnlRepoPermitList->hide();
+    PermissionPanel = new TRepoPermissionPanel(nbcRepoBody);
+    pgRepoPermission = PermissionPanel;
+    lvMyRepoPermit = PermissionPanel->lvMyRepoPermit;
+    pnlRepoPermitList = PermissionPanel->pnlRepoPermitList;
+    lvRepoUsers = PermissionPanel->lvRepoUsers;
     nbcRepoBody->addWidget(pgRepoPermission);
     bodyLayout->addWidget(nbcRepoBody, 1);
     bodyLayout->addWidget(tsRepository);
@@ -304,30 +320,15 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     reRepoLog->setAcceptRichText(false);
     reRepoLog->setContextMenuPolicy(Qt::CustomContextMenu);
     nbcRepoStatus->addWidget(reRepoLog);
-    auto* queuePage = new QWidget(nbcRepoStatus);
-    auto* queueLayout = new QVBoxLayout(queuePage);
-    queueLayout->setContentsMargins(0, 0, 0, 0);
-    auto* queueTools = new QHBoxLayout();
-    btnStartRepoTrans = toolButton(queuePage, "Start", "Start");
-    btnStopRepoTrans = toolButton(queuePage, "Stop", "Stop");
-    btnStartRepoTrans->setEnabled(false);
-    btnStopRepoTrans->setEnabled(false);
-    queueTools->addWidget(btnStartRepoTrans);
-    queueTools->addWidget(btnStopRepoTrans);
-    queueTools->addStretch();
-    queueLayout->addLayout(queueTools);
-    lvRepoQueue = new QTreeWidget(queuePage);
-    lvRepoQueue->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Size"),
-        QStringLiteral("Direction"), QStringLiteral("Server"), QStringLiteral("Local") });
-    queueLayout->addWidget(lvRepoQueue);
+    pgRepoQueue = new TRepoQueuePage(nbcRepoStatus);
+    btnStartRepoTrans = pgRepoQueue->btnStartRepoTrans;
+    btnStopRepoTrans = pgRepoQueue->btnStopRepoTrans;
+    lvRepoQueue = pgRepoQueue->lvRepoQueue;
+    auto* queuePage = pgRepoQueue;
     nbcRepoStatus->addWidget(queuePage);
-    pgRepoHistory = new QWidget(nbcRepoStatus);
-    auto* historyLayout = new QVBoxLayout(pgRepoHistory);
-    historyLayout->setContentsMargins(0, 0, 0, 0);
-    lvRepoHistory = new QTreeWidget(pgRepoHistory);
-    lvRepoHistory->setHeaderLabels({ QStringLiteral("Date"), QStringLiteral("User"),
-        QStringLiteral("Action"), QStringLiteral("Name") });
-    historyLayout->addWidget(lvRepoHistory);
+    HistoryPanel = new TRepoHistoryPanel(nbcRepoStatus);
+    pgRepoHistory = HistoryPanel;
+    lvRepoHistory = HistoryPanel->lvRepoHistory;
     nbcRepoStatus->addWidget(pgRepoHistory);
     tsRepoStatus = new QTabBar(status);
     tsRepoStatus->addTab(QStringLiteral("Log"));

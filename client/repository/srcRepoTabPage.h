@@ -19,6 +19,10 @@ class QToolButton;
 class QTreeView;
 class QTreeWidget;
 class QComboBox;
+class TRepoQueuePage;
+class TRepoHistoryPanel;
+class TRepoPermissionPanel;
+class TUserListView;
 
 // "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
 std::string RepoLogLine(const std::string& text, const QDateTime& when);
@@ -92,16 +96,19 @@ public:
     QLabel* lblLocFileSize;
     QTreeView* lvSvrRepo;
     QTreeView* lvLocRepo;
+    TRepoPermissionPanel* PermissionPanel;
     QWidget* pgRepoPermission;
     QWidget* pnlRepoPermitList;
     QTreeWidget* lvMyRepoPermit;
-    QTreeWidget* lvRepoUsers;
+    TUserListView* lvRepoUsers;
     QTabBar* tsRepoStatus;
     QStackedWidget* nbcRepoStatus;
     QTextEdit* reRepoLog;
-    QTreeWidget* lvRepoQueue;
+    TRepoQueuePage* pgRepoQueue;
+    QTreeView* lvRepoQueue;
     QToolButton* btnStartRepoTrans;
     QToolButton* btnStopRepoTrans;
+    TRepoHistoryPanel* HistoryPanel;
     QWidget* pgRepoHistory;
     QTreeWidget* lvRepoHistory;
 

@@ -1,6 +1,12 @@
 #include "client/repository/srcRepoTransQueue.h"
 
 #include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoQueueModel.h"
+#include "client/repository/srcRepoTransQueueThread.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "foundation/Packet.h"
+#include "foundation/Unit_Utils.h"
+#include "platform/core/Synchronize.h"
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
 #include "client/shell/srcSyncProcs.h"
@@ -9,7 +15,11 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
+#include <QFile>
+#include <QItemSelectionModel>
+
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -18,6 +28,581 @@ std::string RootName(const TRepoDirInfo& dir) {
 }
 
 } // namespace
+
+void TRepoPauseGate::Hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+}
+
+void TRepoPauseGate::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    changed_.notify_all();
+}
+
+void TRepoPauseGate::Pass(const std::atomic<bool>& aborted) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !held_ || aborted.load(); });
+}
+
+void TRepoPauseGate::Wake() {
+    // Under the lock, so a waiter between its check and its sleep cannot miss it.
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+}
+
+int ClampWorkerCount(int setting) {
+    return std::clamp(setting, 1, TRepoTransQueue::MaxWorkers);
+}
+
+TRepoTransQueue::TRepoTransQueue(TRepoUIProc& ui)
+    : ui_(ui)
+    , model_(std::make_unique<TRepoQueueModel>(rows_))
+    , MoveToTrash(DeleteToRecycleBin) {
+    progressTimer_.setInterval(500);
+    QObject::connect(&progressTimer_, &QTimer::timeout, [this] {
+        if (!IsRunning()) {
+            return;
+        }
+        for (TRepoTransQueueThread* w : slots_) {
+            if (w != nullptr && w->CurrentItem() != nullptr) {
+                model_->RowChanged(RowOf(w->CurrentItem()));
+            }
+        }
+        ShowProgress();
+    });
+}
+
+TRepoTransQueue::~TRepoTransQueue() {
+    *alive_ = false;
+    AbortWorkers();
+    WaitWorkersEnded();
+}
+
+TRepoTransQueueItem* TRepoTransQueue::Item(int row) const {
+    return row >= 0 && row < Count() ? rows_[static_cast<size_t>(row)].get() : nullptr;
+}
+
+int TRepoTransQueue::RowOf(const TRepoTransQueueItem* item) const {
+    const auto it = std::find_if(
+        rows_.begin(), rows_.end(), [item](const auto& r) { return r.get() == item; });
+    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+}
+
+std::string TRepoTransQueue::localPathOf(const TRepoRootInfo& root, const std::string& relPath,
+    const std::string& name, const std::optional<std::string>& folder) const {
+    if (folder) {
+        const auto local = RepoNameToLocal(name);
+        return local && IsAcceptedRepoName(name) ? *folder + *local : std::string();
+    }
+    return RepoLocalFile(root.LocalHome, relPath, name).value_or(std::string());
+}
+
+TRepoTransQueueItem* TRepoTransQueue::AddItem(TRepoRootInfo& root, int32_t dirNo,
+    const TRepoFileInfo* file, uint8_t kind, const std::string& localPath,
+    const std::string& relPath) {
+    auto item = std::make_unique<TRepoTransQueueItem>();
+    item->Kind = kind;
+    item->RootNo = root.No;
+    item->RootName = root.Name;
+    item->DirNo = dirNo;
+    item->RelPath = relPath;
+    item->LocalPath = localPath;
+    if (file != nullptr) {
+        item->FileName = file->Name;
+        item->FileTime = TFileTime { file->FileTimeLow, file->FileTimeHigh };
+        item->Size.store(file->Size);
+        item->Overwrite = file->Twin() != nullptr;
+        item->ChangeOwner = file->ChangeOwner;
+    }
+    if (localPath.empty()) {
+        ui_.AddLogLine("Cannot queue (name not allowed here) : [" + root.Name + "] "
+                + PrintableRepoName(relPath + item->FileName),
+            TRepoLogColour::Red);
+        return nullptr;
+    }
+    if (kind == rtkUpload && GetFileSize64(localPath) >= FrameFileLimit) {
+        // Sizes travel in 32 bits.
+        ui_.AddLogLine("Cannot queue (file of 2 GB or more) : [" + root.Name + "] "
+                + item->DisplayPath().substr(root.Name.size() + 2),
+            TRepoLogColour::Red);
+        return nullptr;
+    }
+    totalBytes_ += item->Size.load();
+    ++itemCount_;
+    const int row = Count();
+    model_->BeginInsert(row, row);
+    rows_.push_back(std::move(item));
+    model_->EndInsert();
+    return rows_.back().get();
+}
+
+void TRepoTransQueue::AddFiles(TRepoRootInfo& root, int32_t dirNo,
+    const std::vector<TRepoFileInfo*>& files, uint8_t kind, const std::string& relPath,
+    const std::optional<std::string>& localFolder) {
+    for (TRepoFileInfo* file : files) {
+        // A paired local file in other letter case is the one a download replaces.
+        const std::string& name
+            = kind == rtkDownload && file->Twin() ? file->Twin()->Name : file->Name;
+        AddItem(root, dirNo, file, kind, localPathOf(root, relPath, name, localFolder), relPath);
+    }
+}
+
+void TRepoTransQueue::RecountTotals() {
+    totalBytes_ = 0;
+    doneBytes_ = 0;
+    itemCount_ = 0;
+    doneCount_ = 0;
+    for (const auto& row : rows_) {
+        totalBytes_ += row->Size.load();
+        ++itemCount_;
+    }
+}
+
+void TRepoTransQueue::removeRow(int row) {
+    TRepoTransQueueItem* item = Item(row);
+    if (item == nullptr) {
+        return;
+    }
+    model_->BeginRemove(row, row);
+    rows_.erase(rows_.begin() + row);
+    model_->EndRemove();
+    nextWaiting_ = std::min(nextWaiting_, static_cast<size_t>(row));
+}
+
+void TRepoTransQueue::Clear() {
+    if (!CanEditList()) {
+        return;
+    }
+    model_->BeginReset();
+    rows_.clear();
+    model_->EndReset();
+    nextWaiting_ = 0;
+    RecountTotals();
+    ShowProgress();
+}
+
+void TRepoTransQueue::DeleteSelected() {
+    if (!CanEditList() || selection_ == nullptr) {
+        return;
+    }
+    std::vector<int> selected;
+    for (const QModelIndex& index : selection_->selectedRows()) {
+        selected.push_back(index.row());
+    }
+    std::sort(selected.rbegin(), selected.rend());
+    for (int row : selected) {
+        if (TRepoTransQueueItem* item = Item(row)) {
+            totalBytes_ -= item->Size.load();
+            --itemCount_;
+            removeRow(row);
+        }
+    }
+    ShowProgress();
+}
+
+int TRepoTransQueue::firstSelectedRow() const {
+    if (selection_ == nullptr) {
+        return -1;
+    }
+    int first = -1;
+    for (const QModelIndex& index : selection_->selectedRows()) {
+        first = first < 0 ? index.row() : std::min(first, index.row());
+    }
+    return first;
+}
+
+void TRepoTransQueue::selectRow(int row) {
+    if (selection_ != nullptr && row >= 0 && row < Count()) {
+        const QModelIndex index = model_->index(row, 0);
+        selection_->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+}
+
+void TRepoTransQueue::moveRow(int from, int to) {
+    auto item = std::move(rows_[static_cast<size_t>(from)]);
+    model_->BeginRemove(from, from);
+    rows_.erase(rows_.begin() + from);
+    model_->EndRemove();
+    to = std::clamp(to, 0, Count());
+    model_->BeginInsert(to, to);
+    rows_.insert(rows_.begin() + to, std::move(item));
+    model_->EndInsert();
+    nextWaiting_ = 0;
+    sortColumn_ = 4;
+    model_->SetSortMark(sortColumn_, sortAscending_);
+    selectRow(to);
+}
+
+void TRepoTransQueue::MoveSelectedUp() {
+    const int row = firstSelectedRow();
+    if (!CanEditList() || row < 0) {
+        return;
+    }
+    if (row == 0) {
+        ShowMessageBox(QStringLiteral("Cannot Move"), QStringLiteral("Error"), MB_ICONSTOP);
+        return;
+    }
+    moveRow(row, row - 1);
+}
+
+void TRepoTransQueue::MoveSelectedDown() {
+    const int row = firstSelectedRow();
+    if (!CanEditList() || row < 0) {
+        return;
+    }
+    if (row == Count() - 1) {
+        ShowMessageBox(QStringLiteral("Cannot Move"), QStringLiteral("Error"), MB_ICONSTOP);
+        return;
+    }
+    moveRow(row, row + 1);
+}
+
+void TRepoTransQueue::QueueDragDrop(int dragRow, int dropRow) {
+    dragRow_ = dragRow;
+    dropRow_ = dropRow;
+}
+
+void TRepoTransQueue::MoveDraggedItem(bool before) {
+    if (!CanEditList() || !Item(dragRow_) || !Item(dropRow_) || dragRow_ == dropRow_) {
+        return;
+    }
+    // The target index as it was before the dragged row left the list.
+    int to = before ? dropRow_ : dropRow_ + 1;
+    if (dragRow_ < to) {
+        --to;
+    }
+    moveRow(dragRow_, to);
+    dragRow_ = dropRow_ = -1;
+}
+
+void TRepoTransQueue::SortByColumn(int column) {
+    if (column == sortColumn_) {
+        sortAscending_ = !sortAscending_;
+    } else {
+        sortColumn_ = static_cast<uint8_t>(column);
+        sortAscending_ = true;
+    }
+    model_->SetSortMark(sortColumn_, sortAscending_);
+    if (sortColumn_ >= 4 || IsRunning()) {
+        return;
+    }
+    model_->BeginReset();
+    std::stable_sort(rows_.begin(), rows_.end(), [this](const auto& a, const auto& b) {
+        const int c = CompareQueueItems(*a, *b, sortColumn_);
+        return sortAscending_ ? c < 0 : c > 0;
+    });
+    model_->EndReset();
+    nextWaiting_ = 0;
+}
+
+int TRepoTransQueue::DropRootItems(int32_t rootNo) {
+    int affected = 0;
+    for (int row = Count() - 1; row >= 0; --row) {
+        TRepoTransQueueItem* item = Item(row);
+        if (item->RootNo != rootNo) {
+            continue;
+        }
+        ++affected;
+        if (item->Status() == rtsWaiting) {
+            ui_.AddLogLine("Locked Repository (remove from the Queue) : [" + item->RootName + "] "
+                    + item->DisplayPath(),
+                TRepoLogColour::Red);
+            removeRow(row);
+        } else {
+            item->SetStatus(rtsLocked);
+            model_->RowChanged(row);
+        }
+    }
+    if (affected > 0) {
+        RecountTotals();
+        ShowProgress();
+    }
+    return affected;
+}
+
+int TRepoTransQueue::ApplyRootLock(int32_t rootNo) {
+    TSockClient* main = MainConnection();
+    if (main != nullptr) {
+        main->Lock();
+    }
+    int affected = 0;
+    if (IsRunning()) {
+        progressTimer_.stop();
+        gate_.Hold();
+        for (TRepoTransQueueThread* w : slots_) {
+            if (w != nullptr && w->CurrentItem() != nullptr && w->CurrentItem()->RootNo == rootNo) {
+                w->LockCurrentItem();
+            }
+        }
+        affected = DropRootItems(rootNo);
+        gate_.Release();
+        progressTimer_.start();
+    } else {
+        affected = DropRootItems(rootNo);
+    }
+    if (main != nullptr) {
+        main->Unlock();
+    }
+    return affected;
+}
+
+void TRepoTransQueue::setState(uint8_t state) {
+    state_ = state;
+    if (SetButtons) {
+        SetButtons(state == qsIdle, state == qsTransferring);
+    }
+}
+
+void TRepoTransQueue::Start(const TSvrInfo& server, int parallel) {
+    if (IsRunning()) {
+        return;
+    }
+    // Workers of an aborted run end first: none may touch this run's rows or counters.
+    setState(qsPreparing);
+    WaitWorkersEnded();
+    server_ = server;
+    try {
+        if (SetControlsEnabled) {
+            SetControlsEnabled(false);
+        }
+        const uint8_t result = RunJob
+            ? RunJob("Preparing...", [this](TSockThread* t) { PrepareJob(t); })
+            : uint8_t(1);
+        if (SetControlsEnabled) {
+            SetControlsEnabled(true);
+        }
+        if (RepaintTrees) {
+            RepaintTrees(treesChanged_.exchange(false));
+        }
+        if (result != 0) {
+            setState(qsIdle);
+            if (result == 1 && ShowStatusPage) {
+                ShowStatusPage(0);
+            }
+            return;
+        }
+        setState(qsTransferring);
+        StartWorkers(server, parallel);
+    } catch (const std::exception& e) {
+        WriteLog(std::string("Transfer queue start : ") + e.what(), 3);
+        setState(qsIdle);
+    }
+}
+
+void TRepoTransQueue::StartWorkers(const TSvrInfo& server, int parallel) {
+    if (SetControlsEnabled) {
+        SetControlsEnabled(false);
+    }
+    slots_.fill(nullptr);
+    ++run_;
+    nextWaiting_ = 0;
+    doneBytes_ = 0;
+    doneCount_ = 0;
+    workerCount_ = ClampWorkerCount(parallel);
+    for (int i = 0; i < workerCount_; ++i) {
+        auto* worker = new TRepoTransQueueThread(server, i, run_, *this);
+        slots_[static_cast<size_t>(i)] = worker;
+        ++liveWorkers_;
+        worker->Resume();
+    }
+    progressTimer_.start();
+    ShowProgress();
+}
+
+TRepoTransQueueItem* TRepoTransQueue::findNextWaiting() {
+    for (size_t i = nextWaiting_; i < rows_.size(); ++i) {
+        if (rows_[i]->Status() == rtsWaiting && !rows_[i]->Done) {
+            nextWaiting_ = i + 1;
+            return rows_[i].get();
+        }
+    }
+    nextWaiting_ = rows_.size();
+    return nullptr;
+}
+
+void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result) {
+    worker->SetCurrentItem(nullptr);
+    if (worker->Run() == run_) {
+        ++doneCount_;
+    }
+    const uint8_t status = row->Status();
+    if (status == rtsLocked) {
+        ui_.AddLogLine("Locked Repository (remove from the Queue) : [" + row->RootName + "] "
+                + row->DisplayPath(),
+            TRepoLogColour::Red);
+    } else if (result != 1 && row->SetStatus(rtsError)) {
+        // Failures of the requests have their own line; this one failed some other way.
+        ui_.AddLogLine("Transfer failed : [" + row->RootName + "] " + row->DisplayPath(),
+            TRepoLogColour::Red);
+    }
+    // A file that went through whole is done even when a cancel came after its last byte:
+    // queued again it would move twice.
+    const uint8_t now = row->Status();
+    if (now == rtsLocked || (result == 1 && now != rtsError)) {
+        if (result == 1 && row->Kind == rtkUpload && row->ServerDir != nullptr) {
+            row->ServerDir->Stale = true;
+        }
+        // Gone from the list with the others of this moment, not one by one.
+        row->Done = true;
+        scheduleSweep();
+    } else {
+        model_->RowChanged(RowOf(row));
+    }
+}
+
+void TRepoTransQueue::scheduleSweep() {
+    if (sweepPending_) {
+        return;
+    }
+    sweepPending_ = true;
+    const std::weak_ptr<bool> alive = alive_;
+    plat::Queue([this, alive] {
+        if (const auto a = alive.lock(); a && *a) {
+            sweepFinished();
+        }
+    });
+}
+
+void TRepoTransQueue::sweepFinished() {
+    sweepPending_ = false;
+    // From the end, a run of finished rows at a time.
+    int row = Count() - 1;
+    while (row >= 0) {
+        if (!rows_[static_cast<size_t>(row)]->Done) {
+            --row;
+            continue;
+        }
+        int first = row;
+        while (first > 0 && rows_[static_cast<size_t>(first - 1)]->Done) {
+            --first;
+        }
+        model_->BeginRemove(first, row);
+        rows_.erase(rows_.begin() + first, rows_.begin() + row + 1);
+        model_->EndRemove();
+        nextWaiting_ = std::min(nextWaiting_, static_cast<size_t>(first));
+        row = first - 1;
+    }
+}
+
+TRepoTransQueueItem* TRepoTransQueue::FinishAndTakeNext(
+    TRepoTransQueueThread* worker, TRepoTransQueueItem* finished, int result) {
+    if (finished != nullptr) {
+        finishItem(worker, finished, result);
+    }
+    if (worker->Aborted() || worker->Run() != run_ || state_ != qsTransferring) {
+        return nullptr;
+    }
+    TRepoTransQueueItem* next = findNextWaiting();
+    if (next != nullptr) {
+        next->SetStatus(rtsPreparing);
+        worker->SetCurrentItem(next);
+        model_->RowChanged(RowOf(next));
+    }
+    return next;
+}
+
+void TRepoTransQueue::WorkerFinished(int slot, uint64_t run) {
+    --liveWorkers_;
+    if (run != run_ || slot < 0 || slot >= MaxWorkers) {
+        return;
+    }
+    slots_[static_cast<size_t>(slot)] = nullptr;
+    if (--workerCount_ == 0 && state_ == qsTransferring) {
+        endRun();
+    }
+}
+
+void TRepoTransQueue::endRun() {
+    sweepFinished();
+    // The labels keep the run's figures; the totals count what is left for the next.
+    ShowProgress();
+    RecountTotals();
+    setState(qsIdle);
+    if (SetControlsEnabled) {
+        SetControlsEnabled(true);
+    }
+    progressTimer_.stop();
+    const std::weak_ptr<bool> alive = alive_;
+    QTimer::singleShot(ReloadPauseMs, [this, alive] {
+        if (const auto a = alive.lock(); a && *a && !IsRunning() && ReloadFileLists) {
+            ReloadFileLists();
+        }
+    });
+}
+
+void TRepoTransQueue::Stop() {
+    if (state_ != qsTransferring) {
+        return;
+    }
+    TSockClient* main = MainConnection();
+    if (main != nullptr) {
+        main->Lock();
+    }
+    progressTimer_.stop();
+    // No bytes move while the question is open.
+    gate_.Hold();
+    const bool cancel = AskCancel ? AskCancel()
+                                  : ShowMessageBox(QStringLiteral("Would you like to cancel?"),
+                                        QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION)
+            == IDYES;
+    if (cancel) {
+        AbortWorkers();
+    }
+    gate_.Release();
+    if (IsRunning()) {
+        progressTimer_.start();
+    }
+    if (main != nullptr) {
+        main->Unlock();
+    }
+}
+
+void TRepoTransQueue::AbortWorkers() {
+    bool any = false;
+    for (TRepoTransQueueThread*& w : slots_) {
+        if (w != nullptr && !w->Aborted()) {
+            w->Abort();
+            model_->RowChanged(RowOf(w->CurrentItem()));
+            any = true;
+        }
+    }
+    if (any) {
+        ui_.AddLogLine("Transfer aborted by user", TRepoLogColour::Red);
+    }
+    if (state_ == qsTransferring) {
+        // The run is over for the queue; its workers end on their own and change nothing.
+        ++run_;
+        slots_.fill(nullptr);
+        workerCount_ = 0;
+        sweepFinished();
+        RecountTotals();
+        progressTimer_.stop();
+        setState(qsIdle);
+        if (SetControlsEnabled) {
+            SetControlsEnabled(true);
+        }
+        ShowProgress();
+    }
+}
+
+bool TRepoTransQueue::WaitWorkersEnded(int timeoutMs) {
+    return plat::WaitPumping([this] { return liveWorkers_ == 0; }, timeoutMs);
+}
+
+void TRepoTransQueue::ShowProgress() {
+    if (!OnProgress) {
+        return;
+    }
+    const int64_t done = doneBytes_.load();
+    const int64_t total = totalBytes_.load();
+    OnProgress("File : " + std::to_string(doneCount_) + "/" + std::to_string(itemCount_),
+        "Size : " + FormatByteSize(done) + "/" + FormatByteSize(total),
+        done > 0 ? TransferPercent(done, total) : 0);
+}
 
 bool TRepoTransQueue::LoadServerFiles(
     TSockThread* thread, TRepoDirInfo& dir, const std::string& namesPath) {

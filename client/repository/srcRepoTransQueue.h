@@ -1,21 +1,73 @@
 #pragma once
 
+#include "client/repository/srcRepoTransQueueItem.h"
 #include "client/repository/srcRepoUI.h"
 #include "foundation/Unit_FileDir.h"
+#include "foundation/srcConfFile.h"
 
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <future>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 class TSockThread;
 class TStreamData;
+class TRepoTransQueueThread;
+class TRepoQueueModel;
+class QItemSelectionModel;
+class QTreeView;
+class TRepoTabPage;
 
-// The transfer queue of the Repository tab. Here: the file listings of both sides, which
-// the queue's directory jobs and the tab's selection share.
+// Where workers wait while the queue is held (Stop's question, a root lock): before they
+// take a row, before they send its request and at each piece of a file.
+class TRepoPauseGate {
+public:
+    void Hold();
+    void Release();
+    // Returns at once unless held; while held, until released or the flag is set.
+    void Pass(const std::atomic<bool>& aborted);
+    // Wakes the waiters so that they see their aborted flag.
+    void Wake();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+};
+
+// The prepare step's last prepared directory.
+struct TTransDirInfo {
+    int32_t RootNo = 0;
+    int32_t DirNo = 0;
+    std::string NamesPath;
+    TRepoDirInfo* ServerDir = nullptr;
+    TRepoDirInfo* LocalDir = nullptr;
+};
+
+// The transfer queue of the Repository tab: rows of uploads, downloads and directory
+// creations, run by up to ten workers on connections of their own. Its rows, list and
+// totals belong to the GUI thread; a worker touches only the row it holds, and the byte
+// counters by atomic adds.
 class TRepoTransQueue {
 public:
-    explicit TRepoTransQueue(TRepoUIProc& ui)
-        : ui_(ui) { }
+    static constexpr int MaxWorkers = 10;
+    enum State : uint8_t { qsIdle = 0, qsPreparing = 1, qsTransferring = 2 };
+
+    explicit TRepoTransQueue(TRepoUIProc& ui);
+    // Aborts a run and waits, serving the GUI thread, until every worker has ended.
+    ~TRepoTransQueue();
+    TRepoTransQueue(const TRepoTransQueue&) = delete;
+    TRepoTransQueue& operator=(const TRepoTransQueue&) = delete;
 
     // (7,4) on the thread's connection into the directory's file list. A directory without
     // any of CD..CR is not asked for: its files are dropped.
@@ -31,6 +83,188 @@ public:
     static std::future<std::vector<TFolderFile>> StartLocalListing(
         const TRepoDirInfo& dir, const std::string& namesPath);
 
+    bool IsRunning() const { return state_ == qsPreparing || state_ == qsTransferring; }
+    uint8_t GetState() const { return state_; }
+    // Also workers of an aborted run that have not ended yet.
+    bool HasLiveWorkers() const { return liveWorkers_ > 0; }
+    // Rows may be removed or moved: idle, and no aborted worker still holds one.
+    bool CanEditList() const { return !IsRunning() && liveWorkers_ == 0; }
+
+    // A new waiting row; a file gives name, time, size, twin and change-owner flag. A
+    // row whose local path cannot be made (a refused name, outside the local home, a name
+    // the code page cannot hold) or whose file is too big for the wire is refused with a
+    // red line: nothing.
+    TRepoTransQueueItem* AddItem(TRepoRootInfo& root, int32_t dirNo, const TRepoFileInfo* file,
+        uint8_t kind, const std::string& localPath, const std::string& relPath);
+    // A row per file in the local folder of relPath; a download over a paired local file
+    // takes the local file's name, and localFolder, when given, stands for that folder.
+    void AddFiles(TRepoRootInfo& root, int32_t dirNo, const std::vector<TRepoFileInfo*>& files,
+        uint8_t kind, const std::string& relPath,
+        const std::optional<std::string>& localFolder = std::nullopt);
+
+    int Count() const { return static_cast<int>(rows_.size()); }
+    TRepoTransQueueItem* Item(int row) const;
+    int RowOf(const TRepoTransQueueItem* item) const;
+    int64_t TotalBytes() const { return totalBytes_.load(); }
+    int64_t DoneBytes() const { return doneBytes_.load(); }
+    int32_t ItemCount() const { return itemCount_; }
+    int32_t DoneCount() const { return doneCount_; }
+    TRepoQueueModel& Model() { return *model_; }
+    // The list's selection; rows are the model's.
+    void SetSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
+
+    // Every total zeroed, then the rows still queued counted in again.
+    void RecountTotals();
+    void Clear();
+    void DeleteSelected();
+    void MoveSelectedUp();
+    void MoveSelectedDown();
+    // The row dropped on another: remembered for the pop-up's choice.
+    void QueueDragDrop(int dragRow, int dropRow);
+    void MoveDraggedItem(bool before);
+    void SortByColumn(int column);
+    int SortColumn() const { return sortColumn_; }
+    bool SortAscending() const { return sortAscending_; }
+
+    // Holds the workers; each whose row belongs to the root gets "Locked", waiting rows of
+    // the root go. Returns how many rows it touched.
+    int ApplyRootLock(int32_t rootNo);
+    int DropRootItems(int32_t rootNo);
+
+    // The tab's file commands: the selected files of one side, or of both for a
+    // synchronisation, become rows; with the start-at-once flag the run starts.
+    void EnqueueUploadFiles(const TSvrInfo& server, bool smart);
+    void EnqueueDownloadFiles(const TSvrInfo& server, bool smart);
+    void EnqueueSyncFiles(const TSvrInfo& server);
+    // The rights an upload from the local folder gets: its twin's, else those of the
+    // closest paired ancestor when it lets one create below it, else none.
+    static std::string UploadRights(const TRepoDirInfo& local);
+    // Drops, with a red line each, the files the upload rule refuses; a replacing upload
+    // allowed by the container rule gets the change-owner flag. True when one was dropped.
+    bool DropForbiddenUploads(std::vector<TRepoFileInfo*>& files, const std::string& rights,
+        const TRepoDirInfo* server, const std::string& rootName, const std::string& relPath);
+    void GetSelectedFiles(QTreeView* list, std::vector<TRepoFileInfo*>& out) const;
+    void GetSelectedPrefixes(QTreeView* list, std::vector<TRepoFilePrefix*>& out) const;
+    // A directory's files that pass the filter; of them the newer or unpaired ones, or the
+    // unpaired ones.
+    void CollectFiles(TRepoDirInfo& dir, std::vector<TRepoFileInfo*>& out);
+    void CollectNewerFiles(TRepoDirInfo& dir, std::vector<TRepoFileInfo*>& out);
+    void CollectUnpairedFiles(TRepoDirInfo& dir, std::vector<TRepoFileInfo*>& out);
+    static void RemoveFilesInStates(
+        std::vector<TRepoFileInfo*>& files, std::initializer_list<uint8_t> states);
+    // The file list shows exactly these files (or the twins of these) selected.
+    void SelectRows(bool local, const std::vector<TRepoFileInfo*>& files);
+    void SelectTwinRows(bool local, const std::vector<TRepoFileInfo*>& files);
+
+    // The prepare job, then the workers; parallel is the "REPO_TRANS_COUNT" setting.
+    void Start(const TSvrInfo& server, int parallel);
+    void StartWorkers(const TSvrInfo& server, int parallel);
+    void Stop();
+    // Each worker is told to stop, its row cancelled and its connection shut; the queue is
+    // idle at once, while the workers end in their own time.
+    void AbortWorkers();
+    // GUI thread: waits, serving hand-offs, until every worker has ended; false on time-out.
+    bool WaitWorkersEnded(int timeoutMs = -1);
+    void ShowProgress();
+
+    // Upload, download and directory creation for one row, on a worker (or a job thread for
+    // a download); 1 on success, else the failing code with a red line.
+    TRepoDirInfo* MakeServerDirectory(TSockThread* thread, TRepoRootInfo& root,
+        const std::string& parentNames, const std::string& parentNumbers,
+        const std::string& name, TRepoDirInfo* parent);
+    int UploadFile(TSockThread* thread, TRepoTransQueueItem& row);
+    int DownloadFile(TSockThread* thread, TRepoTransQueueItem& row);
+
+    // The "Preparing..." job: every row waits again and finds its directories; missing
+    // server directories are made top-down and missing local folders created.
+    void PrepareJob(TSockThread* thread);
+    bool PrepareServerDirectory(TSockThread* thread, TRepoTransQueueItem& row);
+    bool PrepareLocalDirectory(TSockThread* thread, TRepoTransQueueItem& row);
+    TRepoDirInfo* AddServerTwinDirectories(TSockThread* thread, TRepoDirInfo* local);
+    TRepoDirInfo* AddLocalTwinDirectories(TRepoDirInfo* server);
+
+    // Worker side, on the GUI thread: the row the worker held is finished with its result
+    // and the next waiting row, in list order, is handed out (none once the run is over).
+    TRepoTransQueueItem* FinishAndTakeNext(
+        TRepoTransQueueThread* worker, TRepoTransQueueItem* finished, int result);
+    void WorkerFinished(int slot, uint64_t run);
+    TRepoPauseGate& Gate() { return gate_; }
+    // A row's bytes: its share of the run's done bytes, and a frame longer or shorter than
+    // the listed size corrects the total.
+    void AddDoneBytes(int64_t delta) { doneBytes_ += delta; }
+    void AddTotalBytes(int64_t delta) { totalBytes_ += delta; }
+
+    // What the tab gives the queue.
+    std::function<void(bool on)> SetControlsEnabled;
+    std::function<void(bool start, bool stop)> SetButtons;
+    // Runs a job under the request runner; its result 0 done, 1 failed, 2 cancelled.
+    std::function<uint8_t(const std::string& caption, std::function<void(TSockThread*)> work)>
+        RunJob;
+    std::function<void(int page)> ShowStatusPage; // 0 log, 1 queue
+    std::function<void()> ReloadFileLists; // after a run
+    // After the prepare step; rebuilt when it made directories.
+    std::function<void(bool rebuilt)> RepaintTrees;
+    // "Would you like to cancel?"; true for Yes.
+    std::function<bool()> AskCancel;
+    std::function<void(const std::string& files, const std::string& size, int percent)>
+        OnProgress;
+    // The old file of a download goes to the trash with "BACK_REPO_FILE".
+    std::function<bool(const std::string& path)> MoveToTrash;
+    bool BackRepoFile = true;
+    bool StartAtOnce = false; // the Ctrl key over the tab
+    std::function<void()> OnStartAtOnceCleared; // the transfer buttons' images go back
+    std::function<int()> ParallelCount; // "REPO_TRANS_COUNT"
+    TRepoTabPage* View = nullptr; // the tab's lists and trees
+    int ReloadPauseMs = 1000;
+
 private:
+    friend class TRepoTransQueueThread;
+    void removeRow(int row);
+    void sweepFinished();
+    void scheduleSweep();
+    int firstSelectedRow() const;
+    void selectRow(int row);
+    void moveRow(int from, int to);
+    void setState(uint8_t state);
+    void endRun();
+    TRepoTransQueueItem* findNextWaiting();
+    void finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result);
+    bool takeStartAtOnce();
+    void queueUploads(TRepoDirInfo& local, std::vector<TRepoFileInfo*> files,
+        const std::string& rights, bool& skipped);
+    void queueDownloads(TRepoDirInfo& server, const std::vector<TRepoFileInfo*>& files);
+    void afterEnqueue(const TSvrInfo& server, bool logPage, bool start);
+    // The file frame of a download into a temporary file of the folder, then in place.
+    int receiveDownload(
+        TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text);
+    std::string localPathOf(const TRepoRootInfo& root, const std::string& relPath,
+        const std::string& name, const std::optional<std::string>& folder) const;
+
     TRepoUIProc& ui_;
+    std::vector<std::unique_ptr<TRepoTransQueueItem>> rows_;
+    std::unique_ptr<TRepoQueueModel> model_;
+    QItemSelectionModel* selection_ = nullptr;
+    uint8_t sortColumn_ = 4;
+    bool sortAscending_ = true;
+    uint8_t state_ = qsIdle;
+    std::array<TRepoTransQueueThread*, MaxWorkers> slots_ {};
+    int workerCount_ = 0;
+    int liveWorkers_ = 0;
+    uint64_t run_ = 0;
+    std::atomic<int64_t> totalBytes_ { 0 };
+    std::atomic<int64_t> doneBytes_ { 0 };
+    int32_t itemCount_ = 0;
+    int32_t doneCount_ = 0;
+    size_t nextWaiting_ = 0; // no waiting row before it
+    bool sweepPending_ = false;
+    std::atomic<bool> treesChanged_ { false }; // the prepare step made directories
+    int dragRow_ = -1;
+    int dropRow_ = -1;
+    QTimer progressTimer_;
+    TRepoPauseGate gate_;
+    TSvrInfo server_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
+
+// "REPO_TRANS_COUNT" as a worker count: outside 1..10 the nearest bound.
+int ClampWorkerCount(int setting);

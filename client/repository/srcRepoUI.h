@@ -17,6 +17,7 @@
 
 class TStreamData;
 class TSockThread;
+class TTaskClassIDList;
 
 // The colours of the repository log pane.
 enum class TRepoLogColour { Black, Red, Green, Olive, Purple, Teal };
@@ -109,6 +110,20 @@ public:
     // Each server file with the local file of the same name; the local one takes the
     // server owner.
     static void PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local);
+
+    // The upload rule for one file name into one server directory. Without CR: AF for a
+    // new file; MF, or WF on an own file, to replace one. With CR only an own container
+    // prefix of an open container allows it.
+    bool CanUploadNew(bool af, std::string_view name, const TRepoDirInfo& dir, bool cr) const;
+    bool CanReplace(bool mf, bool wf, int32_t ownerNo, std::string_view name,
+        const TRepoDirInfo& dir, bool cr) const;
+    // The first own prefix the name begins with whose class takes its extension; the first
+    // prefix of somebody else ends the search.
+    const TRepoFilePrefix* FindUploadPrefix(const TRepoDirInfo& dir, std::string_view name) const;
+    bool PrefixAllowsExtension(const TRepoFilePrefix& prefix, std::string_view name) const;
+    static bool PrefixContainerOpen(const TRepoFilePrefix& prefix);
+    // The project's task classes, for the extensions a container's class takes; not owned.
+    const TTaskClassIDList* TaskClasses = nullptr;
 
     // Any thread; the handler takes the line to the log pane.
     using TLogLineEvent = std::function<void(const std::string& text, TRepoLogColour colour)>;

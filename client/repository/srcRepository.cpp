@@ -2,7 +2,9 @@
 
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
+#include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoUserProcess.h"
 
 #include <QTabBar>
 #include <QTreeView>
@@ -46,12 +48,15 @@ TRepoProcess::TRepoProcess(
 }
 
 TRepoProcess::~TRepoProcess() {
+    *self_ = nullptr;
     Shutdown();
     if (view_ && !view_->parent()) {
         delete view_.data();
     }
     Loaded = false;
     RepoUI->BeginBusy();
+    HistoryProcess.reset();
+    UserProcess.reset();
     Queue.reset();
     RepoUI.reset();
 }
@@ -140,12 +145,7 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
     ui.BeginBusy();
     uint8_t result = TTransThread::resDone;
     if (root.Active) {
-        rootNode->DeleteChildren();
-        if (TRepoDirNode* twin = TwinNodeOf(rootNode->Record())) {
-            twin->DeleteChildren();
-        }
-        rootNode->Record()->SetStale(true);
-        root.Active = false;
+        deactivateRoot(rootNode);
     } else {
         WorkNode = rootNode;
         result = runJob(LoadServerCaption, [this](TSockThread* t) { LoadRootWork(t); });
@@ -160,6 +160,15 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
         view_->tvFilteredSvrDir->setFocus();
     }
     return result;
+}
+
+void TRepoProcess::deactivateRoot(TRepoDirNode* rootNode) {
+    rootNode->DeleteChildren();
+    if (TRepoDirNode* twin = TwinNodeOf(rootNode->Record())) {
+        twin->DeleteChildren();
+    }
+    rootNode->Record()->SetStale(true);
+    rootNode->Record()->RootInfo->Active = false;
 }
 
 bool IsUsableFixedRoot(const std::string& path, const std::string& homeFolder) {

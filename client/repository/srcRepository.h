@@ -2,6 +2,7 @@
 
 #include "client/detail/srcDetailTabs.h"
 #include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoRootLock.h"
 #include "client/repository/srcRepoUI.h"
 #include "foundation/srcConfFile.h"
 
@@ -19,6 +20,11 @@ class TSockThread;
 class TStreamData;
 class QMouseEvent;
 class QTreeView;
+class QProgressBar;
+class TRepoHistoryProc;
+class TRepoUserProcess;
+class TUserItemOps;
+class TfrmSelectUser;
 class QWidget;
 
 // What the Repository tab needs of its project window, read when it is needed: the
@@ -30,6 +36,16 @@ struct TRepoWindowLink {
     std::function<void(const std::string& address, const std::string& name)> ShowAddress;
     std::function<void()> DisablePanels;
     std::function<void()> EnablePanels;
+    // Every open project window takes a lock change, this one included.
+    std::function<void(int32_t mainPrjNo, int32_t rootNo, bool locked)> BroadcastRootLock;
+    // The window's progress bar for the background change check; none hides it.
+    std::function<QProgressBar*()> ShowProgressBar;
+    std::function<void()> HideProgressBar;
+    std::function<bool()> WindowVisible;
+    // The permission page's row operations, user picker and copied permission string.
+    TUserItemOps* Items = nullptr;
+    TfrmSelectUser* Picker = nullptr;
+    std::string* CopiedRepoRights = nullptr;
     // The main window's navigation to an in-app address, in the same window.
     std::function<void(const std::string& address)> GoToAddress;
 };
@@ -73,10 +89,10 @@ public:
     // TRepositoryTab
     QWidget* Page() override;
     void RepositoryTabShown() override;
-    void DirChangeCheckTick() override { }
-    bool IsTransferRunning() const override { return false; }
+    void DirChangeCheckTick() override;
+    bool IsTransferRunning() const override { return Queue && Queue->IsRunning(); }
     void SetSmartTransferImages(bool ctrlHeld) override;
-    bool GotoAddress(const std::vector<std::string>&) override { return false; }
+    bool GotoAddress(const std::vector<std::string>& names) override;
     void ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
     void Shutdown() override;
     void LoadGeometry(const TRepoTabGeometry& geometry) override;
@@ -122,6 +138,24 @@ public:
     void OpenLocalFile();
 
     TTreeMouseRules MouseRules;
+    // Administrators: roots and their locks. Each refusal has shown its box.
+    bool CheckRootSelected();
+    void CreateRoot();
+    void ModifyRoot();
+    void DeleteRoot();
+    // Worker of "Delete": (7,18); the tree and list changes go through the GUI thread.
+    void DeleteRootJob(TSockThread* thread, int32_t rootNo, const std::string& rootName);
+    void ChangeLocalRootPath();
+    void SetRootLocked(bool locked);
+    void LogLockChange(const TRepoRootInfo& root, bool locked, bool showInPane);
+    void DirChangeCheckDone(const std::vector<TDirChange>& changes);
+    int TickCount = 0;
+    bool ChangeCheckRunning = false;
+    // Asks what to do with the folder of a deleted root: IDYES, IDNO or IDCANCEL.
+    std::function<int(const TRepoRootInfo& root)> AskDeleteLocalHome;
+    // The local home of a deleted root goes to the trash; false, with the reason, when it
+    // may not or could not.
+    std::function<bool(const std::string& folder, std::string& error)> TrashLocalHome;
 
     // A FIXED root's path offered as its local home: true when the user takes it.
     std::function<bool(const TRepoRootInfo& root)> ConfirmFixedRoot;
@@ -131,6 +165,8 @@ public:
 
     std::unique_ptr<TRepoUIProc> RepoUI;
     std::unique_ptr<TRepoTransQueue> Queue;
+    std::unique_ptr<TRepoUserProcess> UserProcess;
+    std::unique_ptr<TRepoHistoryProc> HistoryProcess;
     TSvrInfo Server;
     TRepoDirNode* WorkNode = nullptr; // the root a load job works on
     bool Loaded = false;
@@ -149,7 +185,16 @@ private:
     void updateLocalTreeMenu(TRepoDirInfo* dir);
     void updateFileMenu(bool local);
     const TRepoFileRow* firstSelectedRow(bool local) const;
+    // The queue page, the queue's links to the tab and the file commands.
+    void connectQueue();
     void fillPresetBox();
+    void deactivateRoot(TRepoDirNode* rootNode);
+    void closeLockedRoot(int32_t rootNo);
+    void launchChangeCheck();
+    void addRootViews(TRepoRootInfo* root);
+    void removeRootViews(TRepoDirInfo* serverRoot);
+    void clearFilter();
+    void connectAdministration();
 
     TRepoWindowLink link_;
     QPointer<TRepoTabPage> view_;
@@ -157,7 +202,13 @@ private:
     // The former multi-selection of a tree a plain click reduced, for a drag that follows.
     std::vector<QPersistentModelIndex> setAside_;
     QTreeView* setAsideTree_ = nullptr;
+    // Cleared when the controller goes: a background check that ends later finds nothing.
+    std::shared_ptr<TRepoProcess*> self_ = std::make_shared<TRepoProcess*>(this);
 };
+
+// Whether the folder of a deleted root may go to the trash: a full path, no link, not "/",
+// not the home folder and not one that holds it.
+bool IsTrashableRootHome(const std::string& folder, const std::string& homeFolder);
 
 // Whether a FIXED root's path may serve as a local home: absolute, not "/" and not the
 // home folder itself.

@@ -1,7 +1,9 @@
 // The Repository tab's view side of the controller: the page, selection pairing, reloads.
 #include "client/repository/srcRepository.h"
 
+#include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoUserProcess.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcTransProgress.h"
@@ -83,6 +85,8 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
             == QMessageBox::Yes;
     };
     connectPage();
+    connectQueue();
+    connectAdministration();
 }
 
 QWidget* TRepoProcess::Page() {
@@ -117,7 +121,12 @@ void TRepoProcess::connectPage() {
     QObject::connect(v->piReloadAllRepo2, &QAction::triggered, v, [this] { ReloadSelectedRoot(); });
     QObject::connect(v->tvFilteredSvrDir, &QWidget::customContextMenuRequested, v,
         [this](const QPoint& at) {
-            updateServerTreeMenu(DirOfIndex(view_->tvFilteredSvrDir->indexAt(at)));
+            const QModelIndex index = view_->tvFilteredSvrDir->indexAt(at);
+            if (index.isValid()) {
+                view_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+                    index, QItemSelectionModel::NoUpdate);
+            }
+            updateServerTreeMenu(DirOfIndex(index));
             view_->popSvrDir->popup(view_->tvFilteredSvrDir->viewport()->mapToGlobal(at));
         });
     QObject::connect(v->tvFilteredLocDir, &QWidget::customContextMenuRequested, v,
@@ -131,20 +140,8 @@ void TRepoProcess::connectPage() {
             QDesktopServices::openUrl(QUrl::fromLocalFile(plat::AnsiCodec::ToUnicode(*folder)));
         }
     });
-    QObject::connect(v->piChangeRepoRootPath, &QAction::triggered, v, [this] {
-        TRepoDirNode* node = FullNodeOf(selectedDir(true));
-        if (!node || node->Parent() || !node->Record()->RootInfo) {
-            ShowMessageBox(QStringLiteral("Please Select Other Directory"), CaptionError, MB_ICONSTOP);
-            return;
-        }
-        TRepoRootInfo& root = *node->Record()->RootInfo;
-        if (root.Fixed) {
-            ShowMessageBox(QStringLiteral("Can not change local root path, it is fixed by admin"),
-                CaptionError, MB_ICONSTOP);
-        } else if (AskLocalRootPath(root)) {
-            ReloadLocalTree();
-        }
-    });
+    QObject::connect(
+        v->piChangeRepoRootPath, &QAction::triggered, v, [this] { ChangeLocalRootPath(); });
     for (bool local : { false, true }) {
         QTreeView* list = local ? v->lvLocRepo : v->lvSvrRepo;
         QObject::connect(list, &QWidget::customContextMenuRequested, v, [this, local, list](const QPoint& at) {
@@ -179,10 +176,14 @@ void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
     // Directory, transfer and administration commands come with their operations.
     for (QAction* a : { p.piCreateSvrDir, p.piRenameSvrDir, p.piDelSvrDir, p.piChangeDirOwner,
              p.piSvrDirExpiration, p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
-             p.piSvrCleanUp, p.piCreateRepository, p.piModifyRepository, p.piDeleteRepository,
-             p.piLockRepository, p.piUnlockRepository }) {
+             p.piSvrCleanUp }) {
         a->setEnabled(false);
     }
+    p.piCreateRepository->setEnabled(s.CreateRoot);
+    p.piModifyRepository->setEnabled(s.ModifyRoot);
+    p.piDeleteRepository->setEnabled(s.ModifyRoot);
+    p.piLockRepository->setEnabled(s.Lock);
+    p.piUnlockRepository->setEnabled(s.Unlock);
 }
 
 void TRepoProcess::updateLocalTreeMenu(TRepoDirInfo* dir) {
@@ -349,6 +350,9 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
     view_->FillFileList(local, true);
     view_->SvrTree.RefreshIcons();
     RepositoryTabChange(view_->tsRepository->currentIndex());
+    if (HistoryProcess) {
+        HistoryProcess->LoadHistory(view_->tsRepoStatus->currentIndex());
+    }
 }
 
 TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool force) {
@@ -374,10 +378,8 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
 }
 
 bool TRepoProcess::RepositoryTabChange(int page) {
-    if (view_ && page == 1) {
-        // The permission editor fills this page; without it the list stays empty.
-        view_->pnlRepoPermitList->hide();
-        view_->lvRepoUsers->clear();
+    if (view_ && page == 1 && UserProcess) {
+        UserProcess->ShowPage(view_->pgRepoPermission->height());
     }
     return true;
 }
@@ -523,28 +525,18 @@ void TRepoProcess::RepositoryTabShown() {
     }
 }
 
-void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) {
-    if (mainPrjNo != RepoUI->GetMainPrjNo()) {
-        return;
-    }
-    for (int i = 0; i < RepoUI->RootCount(); ++i) {
-        if (TRepoRootInfo* root = RepoUI->GetRoot(i); root && root->No == rootNo) {
-            root->Locked = locked;
-        }
-    }
-    if (view_) {
-        view_->SvrTree.RefreshIcons();
-        view_->LocTree.RefreshIcons();
-    }
-}
-
 void TRepoProcess::Shutdown() {
     if (shutDown_) {
         return;
     }
     shutDown_ = true;
+    // Workers write to the log and the rows: they end before either goes.
+    Queue->AbortWorkers();
+    Queue->WaitWorkersEnded();
     RepoUI->SetOnLogLine({});
     RepoUI->OnSideCleared = {};
+    UserProcess.reset();
+    HistoryProcess.reset();
     if (view_) {
         QObject::disconnect(view_->lvSvrRepo->selectionModel(), nullptr, view_, nullptr);
         QObject::disconnect(view_->lvLocRepo->selectionModel(), nullptr, view_, nullptr);

@@ -244,6 +244,7 @@ public:
             parts_->MarkContainerChangesRead(prjNo, taskNo);
         }
     }
+    TAlerts* DesktopAlerts() override { return alerts_.get(); }
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;

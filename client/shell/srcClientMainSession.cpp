@@ -339,9 +339,5 @@ std::optional<std::string> TfrmMain::CloseProjectWindow(int32_t projectNo) {
 }
 
 void TfrmMain::BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
-    for (TDetailView* view : detailViews_) {
-        if (view->Kind() == 2) {
-            view->ApplyRootLock(mainPrjNo, rootNo, locked);
-        }
-    }
+    TDetailViewHost::BroadcastRootLock(mainPrjNo, rootNo, locked);
 }

@@ -88,6 +88,14 @@ public:
     virtual bool CanGoForward() const = 0;
     virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;
     virtual void RestoreFromTray() = 0;
+    // Every open project window takes the lock change of a repository root.
+    virtual void BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
+        for (int i = 0; i < DetailViewCount(); ++i) {
+            if (TDetailView* view = GetDetailView(i); view && view->Kind() == 2) {
+                view->ApplyRootLock(mainPrjNo, rootNo, locked);
+            }
+        }
+    }
 };
 
 // Makes the detail window of a kind (0 coordination, 1 search, 2 project), not shown yet.

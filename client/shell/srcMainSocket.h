@@ -12,6 +12,7 @@
 #include <vector>
 
 class TClientConfig;
+class TStreamData;
 class TMessengerTree;
 class TRoleGroupTree;
 
@@ -82,6 +83,10 @@ public:
 // The first session value the client stamps into its packets, from the one the server
 // sends at the end of a sign-in and the user number.
 int32_t DeriveSessionValue(int32_t serverValue, int32_t userNo);
+
+// The user numbers of an approval push (3,19): "CNT", then that many untagged numbers; the
+// count is a limit, the numbers end at the first field that is not one.
+std::vector<int32_t> ReadApprovedUserNos(TStreamData& params);
 
 // The sign-in page refuses longer IDs and passwords: the scrambler would cut them.
 inline constexpr size_t MaxSignInTextLength = 63;

@@ -19,6 +19,19 @@ std::string trayHint(const std::string& label, const char* presence) {
 
 } // namespace
 
+std::vector<int32_t> ReadApprovedUserNos(TStreamData& params) {
+    const int32_t count = params.ReadIntegerByName("CNT");
+    std::vector<int32_t> userNos;
+    for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
+        const int32_t userNo = params.ReadInteger();
+        if (params.LastLookup() != TLookupResult::Found) {
+            break;
+        }
+        userNos.push_back(userNo);
+    }
+    return userNos;
+}
+
 TSockClientMain::TPresenceLook TSockClientMain::PresenceLook(
     uint8_t state, const std::string& userId, const std::string& userName) {
     const std::string user = userId + " (" + userName + ")";
@@ -161,20 +174,9 @@ void TSockClientMain::DispatchPush(TCmdPacket& packet) {
         case 15:
             target.ContactRequest(packet);
             break;
-        case 19: {
-            const int32_t count = params.ReadIntegerByName("CNT");
-            std::vector<int32_t> userNos;
-            // The count is a limit: the numbers end at the first field that is not one.
-            for (int32_t i = 0; i < count && !params.AtEnd(); ++i) {
-                const int32_t userNo = params.ReadInteger();
-                if (params.LastLookup() != TLookupResult::Found) {
-                    break;
-                }
-                userNos.push_back(userNo);
-            }
-            target.ContactsApproved(userNos);
+        case 19:
+            target.ContactsApproved(ReadApprovedUserNos(params));
             break;
-        }
         case 20: {
             const int32_t count = params.ReadIntegerByName("CNT");
             if (config_.IsAdmin && count > 0) {

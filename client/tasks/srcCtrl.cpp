@@ -371,18 +371,13 @@ void TfrmCtrl::connectEvents() {
 
     plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
     drag->OnDragOver = [](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
-        // Logs from a detail window's log list only; the views take containers themselves.
-        accept = qobject_cast<QListView*>(source) != nullptr;
+        // Logs from a log list only; the views take containers themselves.
+        accept = qobject_cast<QListView*>(source) || TTaskLogDragProc::DetailOfLogList(source);
     };
     drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) {
-        auto* list = qobject_cast<QListView*>(source);
-        const TTaskViewNode* node = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
-        if (!list || !node || !node->Record()) {
-            return;
+        if (auto* list = qobject_cast<QAbstractItemView*>(source)) {
+            LogDragProc->DropLogsOnTree(tvCtrlTasks, list, pos);
         }
-        LogDragProc->Reset();
-        LogDragProc->SourceWindow = list->window();
-        LogDragProc->TargetTask = node->Record();
     };
     drag->OnEndDrag = [this](QObject*, QObject*, QPoint) { tvCtrlTasksEndDrag(); };
 

@@ -159,6 +159,11 @@ public:
     void RunPropertyDialog(
         TTaskPropertyForm& dialog, bool reloadInCoordination, bool reloadHistory);
     void SelectSubNodes(bool select);
+    // "Copy Name" and "Copy Name with Link" at once with the dialog's other defaults;
+    // "Copy Name with Option" through the dialog. "Hierarchy" except in coordination views.
+    void CopyTaskNames(bool withLink);
+    void ShowCopyNameOption();
+    bool CopyHierarchyAllowed() const;
     // Entries 12-15 and 18 of the shortcut table: rename, status, owner, coordinator, delete.
     virtual void RunTaskCommand(int entry);
 

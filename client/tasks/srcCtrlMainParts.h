@@ -6,6 +6,7 @@
 
 class QMenu;
 class QWidget;
+class TAlerts;
 class TMessengerTree;
 class TRoleGroupTree;
 class TfrmSelectUser;
@@ -51,6 +52,8 @@ public:
     virtual double ChangesCheckTime() { return 0; }
     // The favourites move the container's new changes to their history.
     virtual void MarkContainerChangesRead(int32_t /*prjNo*/, int32_t /*taskNo*/) { }
+    // The main window's desktop alerts; none before they exist.
+    virtual TAlerts* DesktopAlerts() { return nullptr; }
 };
 
 // Set by the main window once it exists; none before and in tests that set none.

@@ -2,6 +2,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcChangeTaskIcon.h"
+#include "client/tasks/srcCopyTaskDetailOption.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ScreenSampler.h"
 
+#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QMenu>
@@ -77,10 +79,9 @@ void TfrmCtrl::buildTaskPopup() {
     piClearChanges = item("Clear Favourite Changes", -1, [this] { ClearChanges(); });
     piTopOfCoordinate = item("Top of Coordinate", -1, [this] { MoveToTopOfCoordinate(); });
     m->addSeparator();
-    // The copy dialog wires these.
-    piCopyName = item("Copy Name", -1, [] {});
-    piCopyNameWithLink = item("Copy Name with Link", -1, [] {});
-    piCopyNameWithOption = item("Copy Name with Option", -1, [] {});
+    piCopyName = item("Copy Name", -1, [this] { CopyTaskNames(false); });
+    piCopyNameWithLink = item("Copy Name with Link", -1, [this] { CopyTaskNames(true); });
+    piCopyNameWithOption = item("Copy Name with Option", -1, [this] { ShowCopyNameOption(); });
     m->addSeparator();
     piMarkAsRead = item("Mark as Read", -1, [this] { MarkRead(true); });
     piMarkAsUnread = item("Mark as Unread", -1, [this] { MarkRead(false); });
@@ -96,6 +97,24 @@ void TfrmCtrl::buildTaskPopup() {
     piExpand = item("Expand", -1, [expandTree] { expandTree(true); });
     m->addSeparator();
     piReload = item("&Reload", 16, [this] { Reload(); });
+}
+
+bool TfrmCtrl::CopyHierarchyAllowed() const {
+    return !DetailWindow || DetailWindow->Kind() != TDetailWindowParts::dkCoordination;
+}
+
+void TfrmCtrl::CopyTaskNames(bool withLink) {
+    TfrmCopyTaskDetailOption dialog(this);
+    dialog.chkHyperlink->setChecked(withLink);
+    dialog.SetNodes(*tvCtrlTasks, CopyHierarchyAllowed());
+    dialog.CopyToClipboard();
+}
+
+void TfrmCtrl::ShowCopyNameOption() {
+    TfrmCopyTaskDetailOption dialog(this);
+    dialog.SetNodes(*tvCtrlTasks, CopyHierarchyAllowed());
+    dialog.ShowExample();
+    dialog.ShowPseudoModal();
 }
 
 void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {

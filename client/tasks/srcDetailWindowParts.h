@@ -42,7 +42,7 @@ public:
     virtual void EnablePanels() = 0;
     // The container became current (none: no container); the caption and the active tab
     // follow it.
-    virtual void SelectTask(TTaskInfo* task, TfrmProgress* progress) = 0;
+    virtual void SelectTask(TTaskBase* task, TfrmProgress* progress) = 0;
     virtual bool IsActiveTab(int tab) const = 0;
     // At the end of every drag of the displayed tree.
     virtual void HideDropTargetCtrl() = 0;
@@ -53,6 +53,8 @@ public:
     virtual int ProjectTabCount() const = 0;
     // The log list's selected logs, in list order; the list keeps them.
     virtual std::vector<TTaskLogHead*> SelectedLogs() const = 0;
+    // The log list's view, where logs are dragged from; none without one.
+    virtual QWidget* LogList() const { return nullptr; }
 
     // Gantt tab.
     // Returns the sender unchanged; saves the chart's pending changes when the Gantt tab is

@@ -1,6 +1,7 @@
 #include "client/tasks/srcTaskClipBoard.h"
 
 #include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjDataTask.h"
 
 std::unique_ptr<TTaskClipBoard> TaskClipBoard;
@@ -42,7 +43,15 @@ void TTaskClipBoard::ForgetSource(const TfrmCtrl* window) {
 }
 
 void TTaskClipBoard::ForgetNode(const void* node) {
-    if (!node || !HoldsContainers()) {
+    if (!node) {
+        return;
+    }
+    if (HoldsLogs()) {
+        // Logs name the container they were cut or copied from.
+        const TTaskClipItem* container = First();
+        if (container && container->Reference == static_cast<const TTaskFullNode*>(node)->Record()) {
+            Clear();
+        }
         return;
     }
     bool held = false;

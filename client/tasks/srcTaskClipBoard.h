@@ -53,7 +53,7 @@ public:
     // records), but no longer point into the window; anything else is cleared.
     void ForgetSource(const TfrmCtrl* window);
     // The full-tree node goes with its container: copies no longer point at it, a cut
-    // that held it is cleared, as when its window goes.
+    // that held it is cleared, as when its window goes; so are logs taken from it.
     void ForgetNode(const void* node);
     // Whether the clipboard holds containers of that project with that number.
     bool Contains(int32_t prjNo, int32_t taskNo);

@@ -76,6 +76,10 @@ public:
     bool IsCounted(const TTaskViewNode* node) override;
     const TSearchLogOption* AppliedLogOption() const override;
     void UpdateTaskPopup(TTaskViewNode* node) override;
+    // "Up", "Down" and "Sub" of "Paste": containers only.
+    void piTaskPasteSubClick(uint8_t position);
+    // Ctrl with C, X or V: "Copy", "Cut", "Paste" > "Sub"; whether the key was taken.
+    bool tvCtrlTasksKeyDown(int key, Qt::KeyboardModifiers modifiers);
     void SelectionChanged(TfrmProgress* progress) override;
     int32_t LoginUserNo() const override { return login_.UserNo; }
     // What the container menu's rules look at for the node under the pointer.
@@ -142,6 +146,15 @@ public:
     QAction* piReorderByOwnerName = nullptr;
     QAction* piReorderByGantt = nullptr;
     QAction* piRemovefromCategory = nullptr;
+    QAction* piMoveUp = nullptr;
+    QAction* piMoveDown = nullptr;
+    QAction* piTaskCut = nullptr;
+    QAction* piTaskCopy = nullptr;
+    QMenu* piTaskPaste = nullptr;
+    QAction* piTaskPasteUp = nullptr;
+    QAction* piTaskPasteDown = nullptr;
+    QAction* piTaskPasteSub = nullptr;
+    QAction* piPasteCreateTask = nullptr;
     QToolButton* btnNewTask = nullptr;
     QToolButton* btnDelTask = nullptr;
     QToolButton* btnModifyTask = nullptr;

@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -561,6 +562,12 @@ void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
 }
 
 bool TfrmTaskControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tvCtrlTasks && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (tvCtrlTasksKeyDown(key->key(), key->modifiers())) {
+            return true;
+        }
+    }
     if (tvCategory && watched == tvCategory->viewport()
         && event->type() == QEvent::MouseButtonPress) {
         const auto* mouse = static_cast<QMouseEvent*>(event);

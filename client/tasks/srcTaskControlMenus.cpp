@@ -3,11 +3,15 @@
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskControlRules.h"
+#include "client/tasks/srcTaskDragProc.h"
+#include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcClientSock.h"
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -19,6 +23,14 @@ void TfrmTaskControl::buildMenus() {
     piClearMiniTree = popMiniTree->addAction(
         QStringLiteral("Clear All"), this, [this] { CtrlProc->ClearMiniTree(); });
 
+    // Shown or hidden with the inherited items' separators.
+    const auto separator = [this] { popCtrlTasks->addSeparator(); };
+    separator();
+    piMoveUp = popCtrlTasks->addAction(
+        QStringLiteral("Move Up"), this, [this] { CtrlProc->DragProc->MoveUp(); });
+    piMoveDown = popCtrlTasks->addAction(
+        QStringLiteral("Move Down"), this, [this] { CtrlProc->DragProc->MoveDown(); });
+    separator();
     piReorderSubTasks = popCtrlTasks->addMenu(QStringLiteral("Reorder Sub Containers"));
     piReorderByName = piReorderSubTasks->addAction(
         QStringLiteral("By Name"), this, [this] { CtrlProc->ReorderSubTasks(0); });
@@ -26,8 +38,31 @@ void TfrmTaskControl::buildMenus() {
         QStringLiteral("By Owner, Name"), this, [this] { CtrlProc->ReorderSubTasks(2); });
     piReorderByGantt = piReorderSubTasks->addAction(
         QStringLiteral("By Gantt, Name"), this, [this] { CtrlProc->ReorderSubTasks(3); });
+    separator();
+    piTaskCut = popCtrlTasks->addAction(QStringLiteral("Cut"), this,
+        [this] { CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCut); });
+    piTaskCopy = popCtrlTasks->addAction(QStringLiteral("Copy"), this,
+        [this] { CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied); });
+    piTaskPaste = popCtrlTasks->addMenu(QStringLiteral("Paste"));
+    piTaskPasteUp = piTaskPaste->addAction(
+        QStringLiteral("Up"), this, [this] { piTaskPasteSubClick(TTaskDragProc::ppUp); });
+    piTaskPasteDown = piTaskPaste->addAction(
+        QStringLiteral("Down"), this, [this] { piTaskPasteSubClick(TTaskDragProc::ppDown); });
+    piTaskPasteSub = piTaskPaste->addAction(
+        QStringLiteral("Sub"), this, [this] { piTaskPasteSubClick(TTaskDragProc::ppSub); });
+    // The tree's own keys run these; the menu only shows them.
+    piTaskCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    piTaskCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    piTaskPasteSub->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    for (QAction* a : { piTaskCut, piTaskCopy, piTaskPasteSub }) {
+        a->setShortcutContext(Qt::WidgetShortcut);
+    }
+    separator();
+    piPasteCreateTask = popCtrlTasks->addAction(QStringLiteral("Create Container From Log"), this,
+        [this] { LogDragProc->PasteCreateContainer(); });
     piRemovefromCategory = popCtrlTasks->addAction(
         QStringLiteral("Remove from Category"), this, [this] { CtrlProc->RemoveFromCategory(); });
+    tvCtrlTasks->installEventFilter(this);
 
     connect(btnNewTask, &QToolButton::clicked, this, [this] { NewSubTask(); });
     connect(btnDelTask, &QToolButton::clicked, this, [this] { DeleteSelectedTasks(); });
@@ -68,6 +103,36 @@ TTaskPopupInput TfrmTaskControl::PopupInput(const TTaskViewNode* node) {
     return in;
 }
 
+void TfrmTaskControl::piTaskPasteSubClick(uint8_t position) {
+    if (!TaskClipBoard || TaskClipBoard->IsEmpty()) {
+        return;
+    }
+    if (TaskClipBoard->Kind == TTaskClipBoard::ckContainersCopied) {
+        CtrlProc->DragProc->PasteCopy(position);
+    } else if (TaskClipBoard->Kind == TTaskClipBoard::ckContainersCut) {
+        CtrlProc->DragProc->PasteCut(position);
+    }
+}
+
+bool TfrmTaskControl::tvCtrlTasksKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (!modifiers.testFlag(Qt::ControlModifier)) {
+        return false;
+    }
+    switch (key) {
+    case Qt::Key_C:
+        piTaskCopy->trigger();
+        return true;
+    case Qt::Key_X:
+        piTaskCut->trigger();
+        return true;
+    case Qt::Key_V:
+        piTaskPasteSub->trigger();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TfrmTaskControl::UpdateTaskPopup(TTaskViewNode* node) {
     const TTaskPopupState state = TaskPopupState(PopupInput(node));
     piReorderByName->setVisible(true);
@@ -76,6 +141,19 @@ void TfrmTaskControl::UpdateTaskPopup(TTaskViewNode* node) {
     piRemovefromCategory->setVisible(true);
     piRemovefromCategory->setEnabled(state.RemoveFromCategory);
     piClearChanges->setVisible(true);
+    piTaskCut->setVisible(true);
+    piTaskCopy->setVisible(true);
+    piTaskPaste->menuAction()->setVisible(true);
+    piTaskPaste->menuAction()->setEnabled(state.Paste);
+    for (QAction* a : { piTaskPasteUp, piTaskPasteDown, piTaskPasteSub }) {
+        a->setEnabled(state.PasteContainers);
+    }
+    piPasteCreateTask->setVisible(true);
+    piPasteCreateTask->setEnabled(state.PasteCreateTask);
+    piMoveUp->setVisible(state.MoveVisible);
+    piMoveDown->setVisible(state.MoveVisible);
+    piMoveUp->setEnabled(state.MoveUp);
+    piMoveDown->setEnabled(state.MoveDown);
     piNewTask->setEnabled(state.NewTask);
     piModifyTask->setEnabled(state.Modify);
     piDeleteTask->setEnabled(state.Delete);

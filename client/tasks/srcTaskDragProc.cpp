@@ -85,15 +85,18 @@ TTaskDragProc::TTaskDragProc(TTaskCtrlProc* ctrl, TfrmTaskControl* window)
     plat::ViewDrag* drag = plat::ViewDrag::Of(window->tvCtrlTasks);
     drag->OnDragOver = [over = drag->OnDragOver](QObject* sender, QObject* source, QPoint pos,
                            plat::TDragState dragState, bool& accept) {
-        if (qobject_cast<QTreeView*>(source)) {
-            accept = true;
-        } else if (over) {
+        if (over) {
             over(sender, source, pos, dragState, accept);
+        }
+        if (!accept && qobject_cast<QTreeView*>(source)) {
+            accept = true;
         }
     };
     drag->OnDragDrop = [this, drop = drag->OnDragDrop](
                            QObject* sender, QObject* source, QPoint pos) {
-        auto* view = qobject_cast<QTreeView*>(source);
+        // A log list may be a tree view too: its logs go the inherited way.
+        auto* view = TTaskLogDragProc::DetailOfLogList(source) ? nullptr
+                                                               : qobject_cast<QTreeView*>(source);
         if (!view) {
             if (drop) {
                 drop(sender, source, pos);

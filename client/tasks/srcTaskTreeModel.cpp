@@ -206,7 +206,7 @@ QVariant TTaskTreeModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     }
     if (role == Qt::DisplayRole) {
-        return section == 0 ? QStringLiteral("Name") : QStringLiteral("Owner");
+        return captions_[static_cast<std::size_t>(section)];
     }
     if (role == Qt::DecorationRole && headerImageSource_ && HeaderImage(section) != NoImage) {
         return headerImageSource_(HeaderImage(section));

@@ -52,6 +52,10 @@ public:
     void SetHeaderImage(int section, int image);
     int HeaderImage(int section) const;
     void SetHeaderImageSource(std::function<QIcon(int)> source);
+    // "Name" and "Owner" unless a view names its columns otherwise.
+    void SetHeaderCaptions(const QString& first, const QString& second) {
+        captions_ = { first, second };
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -70,4 +74,5 @@ private:
     int updateDepth_ = 0;
     std::array<int, 2> headerImages_ { NoImage, NoImage };
     std::function<QIcon(int)> headerImageSource_;
+    std::array<QString, 2> captions_ { QStringLiteral("Name"), QStringLiteral("Owner") };
 };

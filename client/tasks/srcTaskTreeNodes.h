@@ -109,6 +109,8 @@ public:
     TTaskInfo* Record() const { return record_; }
 
     int StateIndex = -1;
+    // A coordination row shows no record but a team, a member or a team task.
+    TGantData* Item = nullptr;
 
 private:
     TTaskInfo* record_ = nullptr;

@@ -915,6 +915,9 @@ void TRichEditSurface::PrintTo(QPrinter& printer) {
     RichViewEdit1->FinishLoading();
     printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
         QPageLayout::Millimeter);
+    if (printer.docName().isEmpty() && !printTitle_.isEmpty()) {
+        printer.setDocName(printTitle_);
+    }
     if (printer.docName().isEmpty()) {
         printer.setDocName(QFileInfo(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_).fileName());
     }

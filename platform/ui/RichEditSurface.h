@@ -79,6 +79,8 @@ public:
     QString FileName() const { return fileName_; }
     // Prints with the surface's margins (20 mm); a PDF when the printer says so.
     void PrintTo(QPrinter& printer);
+    // The print job's title; without one the document's file name.
+    void SetPrintTitle(const QString& title) { printTitle_ = title; }
 
     // Font boxes.
     void RichViewEdit1CurTextStyleChanged();
@@ -189,6 +191,7 @@ private:
     plat::TLiveSpelling* live_ = nullptr;
     TRichEditSurfaceHost host_;
     QString fileName_;
+    QString printTitle_;
     QString language_;
     std::unique_ptr<class QTranslator> translator_;
     std::map<QString, plat::TColorDropDown*> colorDropDowns_;

@@ -82,11 +82,13 @@ protected:
 
         p_ = std::make_unique<TRepoProcess>(Bob(), state_.path(),
             TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
-        p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
+        TRepoWindowLink link { [] { return peer::sample::ApolloPrjNo; },
             [] { return peer::sample::ApolloPrjNo; },
             [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; },
             [this](const std::string& address, const std::string&) { address_ = address; }, {},
-            {}, [this](const std::string& address) { goneTo_ = address; } });
+            {} };
+        link.GoToAddress = [this](const std::string& address) { goneTo_ = address; };
+        p_->CreatePage(std::move(link));
         p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
             ++asked_;
             root.LocalHome = home_ + "/";

@@ -173,7 +173,7 @@ TEST(GuiTaskLogDragProc, ResetClearsTheStateButNotTheTargets) {
     TTaskLogDragProc& drag = *window.LogDragProc;
     EXPECT_EQ(drag.OwnerWindow, &window);
     EXPECT_EQ(drag.Direction, 'U');
-    QWidget source;
+    TfrmCtrl source;
     TTaskInfo target;
     drag.SourceWindow = &source;
     drag.Project->PrjNo = 4;

@@ -31,6 +31,20 @@ TEST(PeerCommands, LinesBecomePushesOrNothing) {
         { "message Hello you", 4, 4, 0,
             "26 03 4D 53 47 09 48 65 6C 6C 6F 20 79 6F 75"
             " 2C 04 44 41 54 45 0E 32 30 32 36 31 32 31 35 31 30 30 30 30 30" },
+        { "request bob carol", 3, 15, 0,
+            "24 03 43 4E 54 02 00 00 00 04 08 00 00 00 04 84 03 00 00"
+            " 04 09 00 00 00 04 85 03 00 00" },
+        { "approved alice", 3, 19, 0, "24 03 43 4E 54 01 00 00 00 04 07 00 00 00" },
+        { "requests 3", 3, 20, 0, "24 03 43 4E 54 03 00 00 00" },
+        { "wants carol alice", 4, 14, 0,
+            "24 04 53 45 4E 44 09 00 00 00 24 04 52 45 43 56 07 00 00 00" },
+        { "requests-changed", 4, 15, 0, "" },
+        { "blocked bob", 4, 16, 0, "24 05 52 45 46 4E 4F 08 00 00 00" },
+        { "request", 0, 0, 0, "" },
+        { "request dave", 0, 0, 0, "" },
+        { "wants bob", 0, 0, 0, "" },
+        { "requests -1", 0, 0, 0, "" },
+        { "blocked bob carol", 0, 0, 0, "" },
         { "presence dave 3", 0, 0, 0, "" },
         { "presence bob 6", 0, 0, 0, "" },
         { "presence bob 0", 0, 0, 0, "" },
@@ -54,6 +68,28 @@ TEST(PeerCommands, LinesBecomePushesOrNothing) {
         EXPECT_EQ(Hex(push->params.value_or("")), Hex(Bytes(c.params))) << c.line;
     }
     EXPECT_FALSE(peer::PushOfCommand("message " + std::string(256, 'x'), "20261215100000"));
+}
+
+TEST(PeerCommands, LockLinesNameARoot) {
+    const struct {
+        const char* line;
+        bool parsed;
+        const char* root;
+        bool locked;
+    } cases[] = {
+        { "lock Docs", true, "Docs", true },
+        { "unlock  Team Notes", true, "Team Notes", false },
+        { "lock", false, "", false },
+        { "locks Docs", false, "", false },
+    };
+    for (const auto& c : cases) {
+        const auto command = peer::RootLockOfCommand(c.line);
+        ASSERT_EQ(command.has_value(), c.parsed) << c.line;
+        if (command) {
+            EXPECT_EQ(command->root, c.root) << c.line;
+            EXPECT_EQ(command->locked, c.locked) << c.line;
+        }
+    }
 }
 
 class NetPeerProgram : public ::testing::Test {
@@ -172,6 +208,28 @@ TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
             EXPECT_TRUE(program.readAllStandardError().startsWith("Usage: quov-peer"))
                 << name << port;
         }
+    }
+}
+
+TEST_F(NetPeerProgram, LockAndUnlockFromItsInputReachTheSignedInClients) {
+    TSockClient client("127.0.0.1", port_);
+    ASSERT_TRUE(client.Connect(2000));
+    client.UserID = "alice";
+    TCmdPacket signIn(2, 1);
+    ASSERT_EQ(client.SendPacket(signIn), 1);
+    ASSERT_EQ(client.ReceivePacket(signIn), 1);
+
+    program_.write("lock Nowhere\nlock Docs\nunlock docs\n");
+    ASSERT_TRUE(waitForOutput("no root Nowhere")) << output_;
+    ASSERT_TRUE(waitForOutput("docs unlocked")) << output_;
+    for (const bool locked : { true, false }) {
+        TCmdPacket push;
+        ASSERT_EQ(client.ReceivePacket(push), 1);
+        EXPECT_EQ(push.MainCmd * 100 + push.SubCmd, 411);
+        TStreamData& params = push.GetParams();
+        EXPECT_EQ(params.ReadIntegerByName("MAINPRJNO"), peer::sample::ApolloPrjNo);
+        EXPECT_EQ(params.ReadIntegerByName("ROOTNO"), 2) << "Archive comes first";
+        EXPECT_EQ(params.ReadBoolByName("LOCKED"), locked);
     }
 }
 

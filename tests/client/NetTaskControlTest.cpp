@@ -1587,7 +1587,8 @@ TEST_F(NetTaskControlTest, ThePopUpShowsWhatTheContainerAndTheUserAllow) {
         (std::vector<std::string> { "New", "Modify", "Delete", "Rename", "Change Colors",
             "Change Status/Icon", "Clear Favourite Changes", "Copy Name", "Copy Name with Link",
             "Copy Name with Option", "Mark as Read", "Mark as Unread", "Select Sub Nodes",
-            "Unselect Sub Nodes", "Collapse", "Expand", "&Reload", "Reorder Sub Containers",
+            "Unselect Sub Nodes", "Collapse", "Expand", "&Reload", "Move Up", "Move Down",
+            "Reorder Sub Containers", "Cut", "Copy", "Paste", "Create Container From Log",
             "Remove from Category" }));
     EXPECT_EQ(window_.piDeleteTask->shortcut(), QKeySequence(Qt::Key_Delete));
     EXPECT_EQ(window_.piRenameTask->shortcut(), QKeySequence(Qt::Key_F2));

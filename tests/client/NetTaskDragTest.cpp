@@ -23,7 +23,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QItemSelectionModel>
+#include <QMimeData>
+#include <QKeyEvent>
 #include <QMenu>
 
 #include <memory>
@@ -655,3 +658,87 @@ TEST_F(NetTaskDragTest, ClipboardOutlivesItsSourceSafely) {
 }
 
 } // namespace
+
+namespace {
+
+void PressCtrl(QWidget* target, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+} // namespace
+
+TEST_F(NetTaskDragTest, CtrlKeysCopyCutAndPasteAsSubContainers) {
+    a_.select({ 5 });
+    PressCtrl(a_.form.tvCtrlTasks, Qt::Key_C);
+    ASSERT_FALSE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(TaskClipBoard->Kind, TTaskClipBoard::ckContainersCopied);
+    a_.select({ 10 });
+    PressCtrl(a_.form.tvCtrlTasks, Qt::Key_V);
+    const auto adds = Adds();
+    ASSERT_EQ(adds.size(), 1u);
+    EXPECT_EQ(adds[0].position, TTaskDragProc::ppSub);
+    EXPECT_EQ(adds[0].container.parentNo, 10) << "Ctrl+V goes below the current container";
+
+    a_.select({ 7 });
+    PressCtrl(a_.form.tvCtrlTasks, Qt::Key_X);
+    EXPECT_EQ(TaskClipBoard->Kind, TTaskClipBoard::ckContainersCut);
+    EXPECT_EQ(TaskClipBoard->First()->Reference, a_.node(7));
+}
+
+TEST_F(NetTaskDragTest, ContainerMenuOffersWhatTheClipboardHolds) {
+    TfrmTaskControl& f = a_.form;
+    struct Case {
+        const char* name;
+        int kind; // -1: empty
+        bool paste;
+        bool positions;
+        bool fromLog;
+    } cases[] = {
+        { "empty", -1, false, false, false },
+        { "cut containers", TTaskClipBoard::ckContainersCut, true, true, false },
+        { "copied containers", TTaskClipBoard::ckContainersCopied, true, true, false },
+        { "cut logs", TTaskClipBoard::ckLogsCut, true, false, true },
+        { "copied logs", TTaskClipBoard::ckLogsCopied, true, false, true },
+    };
+    a_.select({ 5 });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskClipBoard->Clear();
+        if (c.kind >= 0) {
+            TaskClipBoard->Kind = static_cast<uint8_t>(c.kind);
+            TaskClipBoard->Root()->AddChild(std::make_unique<TTaskClipItem>(nullptr, nullptr));
+        }
+        f.PrepareTaskPopup(a_.shown(5));
+        EXPECT_TRUE(f.piTaskPaste->menuAction()->isVisible());
+        EXPECT_EQ(f.piTaskPaste->menuAction()->isEnabled(), c.paste);
+        for (QAction* a : { f.piTaskPasteUp, f.piTaskPasteDown, f.piTaskPasteSub }) {
+            EXPECT_EQ(a->isEnabled(), c.positions) << a->text().toStdString();
+        }
+        EXPECT_EQ(f.piPasteCreateTask->isEnabled(), c.fromLog);
+        EXPECT_TRUE(f.piTaskCut->isVisible());
+        EXPECT_TRUE(f.piMoveUp->isVisible());
+    }
+    // The log kinds paste nothing as containers.
+    const std::size_t before = RequestsOf(8, 4).size();
+    f.piTaskPasteSub->setEnabled(true);
+    f.piTaskPasteSub->trigger();
+    EXPECT_EQ(RequestsOf(8, 4).size(), before);
+
+    a_.select({ 5, 6 });
+    f.PrepareTaskPopup(a_.shown(5));
+    EXPECT_FALSE(f.piMoveUp->isVisible());
+    EXPECT_FALSE(f.piMoveDown->isVisible());
+}
+
+TEST_F(NetTaskDragTest, CopyNameGivesALineEachWithALinkOnlyWhenAsked) {
+    a_.select({ 1, 3 });
+    for (const bool link : { false, true }) {
+        SCOPED_TRACE(link);
+        (link ? a_.form.piCopyNameWithLink : a_.form.piCopyName)->trigger();
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->text(), "Container 1\n  Container 3");
+        EXPECT_EQ(data->html().contains("href=\"wqn:\\1.3\""), link);
+    }
+}

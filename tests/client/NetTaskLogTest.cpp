@@ -1,4 +1,5 @@
 #include "client/detail/srcPrjTaskLog.h"
+#include "tests/client/LogsTabFixture.h"
 
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcSyncProcs.h"
@@ -35,97 +36,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The task-tree window of the tests: one selected container of Apollo on the peer.
-class LogsCtrl : public TfrmCtrl {
-public:
-    LogsCtrl() {
-        service_.PrjNo = service_.MainPrjNo = peer::sample::ApolloPrjNo;
-        task_.Rights = std::string(AllRights);
-        task_.LastLogDate = 45392.5;
-    }
-    TTaskBase* GetSelectedTask() override { return selected_ ? &task_ : nullptr; }
-    void GetPrjSvrInfo(TSvrInfo& server) override { server = server_; }
-    const TSearchLogOption* AppliedLogOption() const override { return applied_ ? &logOption_ : nullptr; }
-
-    TTaskInfo& Select(int32_t taskNo) {
-        task_.No = taskNo;
-        selected_ = true;
-        return task_;
-    }
-    TSvrInfo server_;
-    TTaskInfo& Task() { return task_; }
-    bool applied_ = false;
-    TSearchLogOption logOption_ { "alice" };
-
-private:
-    TPrjSvc service_;
-    TTaskInfo task_ { &service_ };
-    bool selected_ = false;
-};
-
-class NetTaskLog : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
-        ClientConfig->Server = { peer_.Host(), peer_.Port() };
-        ClientConfig->LogRule = "2";
-        ClientConfig->PrjRow = 10;
-        ASSERT_EQ(Folder().rfind(dir_.path(), 0), 0u) << Folder();
-        peer::InstallSampleLogs(peer_, store_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
-        ctrl_.server_ = { peer_.Host(), peer_.Port() };
-        parts_.ctrlForm = &ctrl_;
-        logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);
-    }
-    void TearDown() override {
-        logs_.reset();
-        SetMainConnection(nullptr);
-        ClientConfig.reset();
-        OpenLog("", "");
-    }
-
-    int Requests(uint16_t sub) const {
-        return static_cast<int>(nettest::RequestsOf(peer_, 8, sub, 0).size());
-    }
-    std::string Folder() const {
-        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'T', -1,
-            peer::sample::LogsTaskNo);
-    }
-    std::string LogFolder(int32_t logNo) const {
-        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'L', logNo,
-            peer::sample::LogsTaskNo);
-    }
-    int RowOf(int32_t logNo) const {
-        const auto rows = logs_->Rows();
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i]->LogNo == logNo) {
-                return static_cast<int>(i);
-            }
-        }
-        return -1;
-    }
-
-    testsupport::TempDir dir_;
-    // The caches go under the user-data folder, which must be the test's own.
-    testsupport::ScopedEnv home_ { "HOME", dir_.path() };
-    testsupport::ScopedEnv data_ { "XDG_DATA_HOME", dir_.path() + "/.local/share" };
-    testsupport::ScopedEnv config_ { "XDG_CONFIG_HOME", dir_.path() + "/.config" };
-    nettest::Watchdog watchdog_ { 90 };
-    nettest::BoxAnswerer boxes_;
-    peer::TestPeer peer_;
-    std::shared_ptr<peer::LogStore> store_ = std::make_shared<peer::LogStore>();
-    std::unique_ptr<TSockClient> main_;
-    LogsCtrl ctrl_;
-    RecordingDetailParts parts_;
-    QWidget tools_;
-    QWidget body_;
-    std::unique_ptr<TTaskLogProcess> logs_;
-};
+class NetTaskLog : public LogsTabFixture { };
 
 } // namespace
 

@@ -47,7 +47,7 @@ public:
         busy = false;
         log("EnablePanels");
     }
-    void SelectTask(TTaskInfo* task, TfrmProgress*) override {
+    void SelectTask(TTaskBase* task, TfrmProgress*) override {
         log("SelectTask " + (task ? std::to_string(task->No) : std::string("none")));
     }
     bool IsActiveTab(int tab) const override { return tab == activeTab; }

@@ -255,6 +255,54 @@ TEST_F(GuiPeople, ASecondContactOfOneUserStaysUnlinked) {
     EXPECT_EQ(first->User, nullptr);
 }
 
+// The lookups by number stay right as contacts come and go, and a presence change or a
+// move keeps each group's counts as a full recount gives them.
+TEST_F(GuiPeople, LookupsMovesAndPresenceKeepTheCountsOfAFullRecount) {
+    TStreamData record;
+    Load(record,
+        NamedU16("VER", 1) + NamedI32("GRP_CNT", 2)
+            + Sub(IdU8(1, mkGroup) + IdI32(2, 50) + IdStr(3, "Near") + IdI32(4, 0))
+            + Sub(IdU8(1, mkGroup) + IdI32(2, 51) + IdStr(3, "Far") + IdI32(4, 0))
+            + NamedI32("USR_CNT", 3) + ContactRec(1, 101, "jdoe", 50, bsApproved)
+            + ContactRec(2, 101, "jdoe", 51, bsApproved)
+            + ContactRec(3, 102, "zsmith", 50, bsApproved));
+    TMyBuddyTree contacts(contactView, users);
+    contacts.LoadFromStream(record);
+    TMessengerGroup* near = contacts.FindGroup(50);
+    TMessengerGroup* far = contacts.FindGroup(51);
+    ASSERT_TRUE(near && far);
+    EXPECT_EQ(contacts.FindGroup(99), nullptr);
+    EXPECT_EQ(contacts.FindBuddy(3)->UserNo, 102);
+    EXPECT_EQ(contacts.FindBuddyOfUser(101), contacts.FindBuddy(1)) << "the first of two";
+
+    const auto counts = [&](TMessengerGroup* group) {
+        const auto shown = std::make_pair(group->OnlineCount, group->MemberCount);
+        contacts.RecountGroup(*group);
+        EXPECT_EQ(shown, std::make_pair(group->OnlineCount, group->MemberCount)) << group->Name;
+        return Text(group->Node);
+    };
+    for (const uint8_t presence : { psAvailable, psAway, psNotSignedIn }) {
+        const bool was = IsOnlineContact(*contacts.FindBuddyOfUser(102));
+        users.SetUserStatus(102, presence);
+        contacts.RefreshPresence(102, was);
+        counts(near);
+    }
+    users.SetUserStatus(102, psAvailable);
+    contacts.RefreshPresence(102, false);
+    contacts.MoveBuddy(*contacts.FindBuddy(3), *far);
+    EXPECT_EQ(counts(near), "Near (0/1)");
+    EXPECT_EQ(counts(far), "Far (1/2)");
+    EXPECT_EQ(contacts.FindBuddy(3)->GroupNo, 51);
+
+    contacts.RemoveItem(contacts.FindBuddy(1), true);
+    EXPECT_EQ(contacts.FindBuddyOfUser(101), contacts.FindBuddy(2)) << "the other entry takes over";
+    contacts.RemoveItem(contacts.FindBuddy(2), true);
+    EXPECT_EQ(contacts.FindBuddyOfUser(101), nullptr);
+    EXPECT_EQ(users.IndexOfUser(103), users.IndexOfUser(103, users.IndexOfUser(103)));
+    EXPECT_EQ(users.IndexOfUser(103, users.IndexOfUser(103) + 1), -1);
+    EXPECT_EQ(users.IndexOfUser(4242), -1);
+}
+
 TEST_F(GuiPeople, ForgedCountsReturnAtOnce) {
     TStreamData record;
     Load(record, UsersFile(0x7fffffff, GroupRec(0, 10, "Sales")));

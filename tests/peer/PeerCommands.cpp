@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <sstream>
+#include <vector>
 
 namespace peer {
 
@@ -27,6 +28,30 @@ Packet push(uint16_t main, uint16_t sub, std::string params) {
     p.params = std::move(params);
     return p;
 }
+
+// A sample user's ID or a user number.
+std::optional<int32_t> userOf(const std::string& word) {
+    const int32_t sampleNo = SampleUserNo(word);
+    return sampleNo != 0 ? std::optional<int32_t>(sampleNo) : number(word, 1, INT32_MAX);
+}
+
+// The users named after the verb; nothing when one is not a user or none is named.
+std::optional<std::vector<int32_t>> usersOf(std::istringstream& in, size_t least, size_t most) {
+    std::vector<int32_t> users;
+    for (std::string word; in >> word;) {
+        const auto user = userOf(word);
+        if (!user || users.size() == most) {
+            return std::nullopt;
+        }
+        users.push_back(*user);
+    }
+    if (users.size() < least) {
+        return std::nullopt;
+    }
+    return users;
+}
+
+constexpr size_t AnyNumber = 255;
 
 } // namespace
 
@@ -59,7 +84,73 @@ std::optional<Packet> PushOfCommand(const std::string& line, const std::string& 
         }
         return push(4, 4, RecordWriter().Short(text, "MSG").DateTime(now, "DATE").Bytes());
     }
+    if (verb == "request" || verb == "approved") {
+        const auto users = usersOf(in, 1, AnyNumber);
+        if (!users) {
+            return std::nullopt;
+        }
+        RecordWriter w;
+        w.Integer(static_cast<int32_t>(users->size()), "CNT");
+        int32_t refNo = 900;
+        for (const int32_t user : *users) {
+            w.Integer(user);
+            if (verb == "request") {
+                w.Integer(refNo++);
+            }
+        }
+        return push(3, verb == "request" ? 15 : 19, w.Bytes());
+    }
+    if (verb == "requests") {
+        std::string count;
+        std::string extra;
+        in >> count >> extra;
+        const auto total = number(count, 0, INT32_MAX);
+        if (!total || !extra.empty()) {
+            return std::nullopt;
+        }
+        return push(3, 20, RecordWriter().Integer(*total, "CNT").Bytes());
+    }
+    if (verb == "wants") {
+        const auto users = usersOf(in, 2, 2);
+        if (!users) {
+            return std::nullopt;
+        }
+        return push(4, 14,
+            RecordWriter().Integer((*users)[0], "SEND").Integer((*users)[1], "RECV").Bytes());
+    }
+    if (verb == "requests-changed") {
+        std::string extra;
+        in >> extra;
+        return extra.empty() ? std::optional<Packet>(push(4, 15, {})) : std::nullopt;
+    }
+    if (verb == "blocked") {
+        const auto users = usersOf(in, 1, 1);
+        if (!users) {
+            return std::nullopt;
+        }
+        return push(4, 16, RecordWriter().Integer(users->front(), "REFNO").Bytes());
+    }
     return std::nullopt;
+}
+
+std::optional<RootLockCommand> RootLockOfCommand(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb != "lock" && verb != "unlock") {
+        return std::nullopt;
+    }
+    std::string root;
+    std::getline(in >> std::ws, root);
+    if (root.empty()) {
+        return std::nullopt;
+    }
+    return RootLockCommand { root, verb == "lock" };
+}
+
+Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked) {
+    return push(4, 11,
+        RecordWriter().Integer(mainPrjNo, "MAINPRJNO").Integer(rootNo, "ROOTNO").Bool(locked, "LOCKED").Bytes());
 }
 
 } // namespace peer

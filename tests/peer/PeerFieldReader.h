@@ -11,6 +11,7 @@
 namespace peer {
 
 enum : uint8_t {
+    tChar = 1,
     tByte = 2,
     tWord = 3,
     tInteger = 4,
@@ -39,6 +40,10 @@ public:
     uint16_t word(std::string_view name = {}) {
         const Field* f = next(tWord, name);
         return f ? static_cast<uint16_t>(f->AsInt()) : 0;
+    }
+    char character(std::string_view name = {}) {
+        const Field* f = next(tChar, name);
+        return f && !f->value.empty() ? f->value[0] : '\0';
     }
     uint8_t byte(std::string_view name = {}) {
         const Field* f = next(tByte, name);

@@ -1,10 +1,14 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerSearchResult.h"
+#include "tests/peer/SampleCoordination.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/PeerLogChanges.h"
+#include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/MessageServer.h"
@@ -144,11 +148,17 @@ int main(int argc, char* argv[]) {
         }
         peer::InstallSampleContainerLookup(server);
         peer::InstallSampleHistory(server);
-        peer::InstallSampleLogs(server, std::make_shared<peer::LogStore>());
+        auto logs = std::make_shared<peer::LogStore>();
+        peer::InstallSampleLogs(server, logs);
+        // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
+        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
+        peer::InstallSampleLogEdits(server, logs);
+        peer::InstallLogChanges(server, logs);
         peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.
         peer::InstallSampleSearch(server);
+        peer::InstallSampleCoordination(server, std::make_shared<peer::CoordinationStore>());
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.
@@ -167,6 +177,9 @@ int main(int argc, char* argv[]) {
             repository = std::make_unique<peer::RepoServer>(
                 repoFolder, peer::SampleRepositoryMeta(), repoPort);
             peer::InstallSampleProjectLookup(server, repository->Port());
+            repository->SetOnLock([&server](int32_t mainPrjNo, int32_t rootNo, bool locked) {
+                server.Broadcast({ peer::Step::Reply(peer::RootLockPush(mainPrjNo, rootNo, locked)) });
+            });
             std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
                 repository->Host().c_str(), repository->Port());
         } catch (const std::exception& e) {
@@ -186,7 +199,16 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         std::string line;
         while (std::getline(std::cin, line)) {
-            if (auto packet = peer::PushOfCommand(line, peer::NowDigits())) {
+            if (auto lock = peer::RootLockOfCommand(line)) {
+                const bool known = repository
+                    && repository->SetLocked(lock->root, lock->locked, peer::sample::ApolloPrjNo);
+                if (known) {
+                    std::printf("quov-peer: %s %s\n", lock->root.c_str(),
+                        lock->locked ? "locked" : "unlocked");
+                } else {
+                    std::printf("quov-peer: no root %s\n", lock->root.c_str());
+                }
+            } else if (auto packet = peer::PushOfCommand(line, peer::NowDigits())) {
                 const int count = server.Broadcast({ peer::Step::Reply(*packet) });
                 std::printf("quov-peer: sent (%d,%d) on %d connection(s)\n", packet->mainCmd,
                     packet->subCmd, count);

@@ -184,6 +184,7 @@ RepoServer::~RepoServer() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        changed_.notify_all();
         for (auto& c : conns_) {
             if (c->fd >= 0) {
                 ::shutdown(c->fd, SHUT_RDWR);
@@ -203,6 +204,10 @@ void RepoServer::scan() {
     int32_t dirNo = 101;
     for (const fs::path& rootPath : sortedChildren(folder_, true)) {
         Root root { rootNo++, rootPath.filename().string(), {} };
+        if (const auto m = meta_.roots.find(root.name); m != meta_.roots.end()) {
+            root.fixed = m->second.fixed;
+            root.locked = m->second.locked;
+        }
         struct Open {
             fs::path path;
             int32_t parent;
@@ -226,6 +231,7 @@ void RepoServer::scan() {
         }
         roots_.push_back(std::move(root));
     }
+    nextDirNo_ = dirNo;
 }
 
 void RepoServer::acceptLoop() {
@@ -295,7 +301,29 @@ void RepoServer::serve(Conn& conn) {
         if (!received.packet || fault.kind == RepoFault::Kind::Silence) {
             continue;
         }
-        const auto reply = answer(*received.packet, fault);
+        if (const uint16_t sub = received.packet->subCmd; received.packet->mainCmd == 7
+            && (sub == 2 || sub == 5 || sub == 6)) {
+            if (!transfer(conn, *received.packet, fault)) {
+                break;
+            }
+            continue;
+        }
+        std::optional<LockChange> lock;
+        std::optional<Packet> reply;
+        {
+            std::lock_guard state(stateMutex_);
+            reply = answer(*received.packet, fault, lock);
+        }
+        if (lock) {
+            std::function<void(int32_t, int32_t, bool)> onLock;
+            {
+                std::lock_guard state(stateMutex_);
+                onLock = onLock_;
+            }
+            if (onLock) {
+                onLock(lock->mainPrjNo, lock->rootNo, lock->locked);
+            }
+        }
         if (!reply) {
             continue;
         }
@@ -316,7 +344,8 @@ void RepoServer::serve(Conn& conn) {
     changed_.notify_all();
 }
 
-std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault& fault) const {
+std::optional<Packet> RepoServer::answer(
+    const Packet& request, const RepoFault& fault, std::optional<LockChange>& lock) {
     if (request.mainCmd != 7) {
         return std::nullopt;
     }
@@ -344,7 +373,7 @@ std::optional<Packet> RepoServer::answer(const Packet& request, const RepoFault&
         return list ? repoReply(request, 1, *list) : repoReply(request, -41, std::nullopt);
     }
     default:
-        return std::nullopt;
+        return administer(request, *fields, lock);
     }
 }
 
@@ -364,6 +393,7 @@ const RepoDirMeta& RepoServer::dirMeta(const std::string& path) const {
 }
 
 int32_t RepoServer::DirNumber(const std::string& path) const {
+    std::lock_guard state(stateMutex_);
     for (const Root& r : roots_) {
         if (r.name == path) {
             return 0;
@@ -381,15 +411,13 @@ std::string RepoServer::rootList(int32_t extra) const {
     RecordWriter w;
     w.Integer(static_cast<int32_t>(roots_.size()) + extra, "CNT");
     for (const Root& r : roots_) {
-        const auto it = meta_.roots.find(r.name);
-        const RepoRootMeta rm = it == meta_.roots.end() ? RepoRootMeta {} : it->second;
         const RepoDirMeta& dm = dirMeta(r.name);
         w.Record(RecordWriter()
                      .Integer(r.no, "NO")
-                     .Short(r.name, "NAME")
-                     .Short(folder_ + "/" + r.name + "/", "ROOT")
-                     .Bool(rm.fixed, "FIXED")
-                     .Bool(rm.locked, "LOCKED")
+                     .Short(r.display.empty() ? r.name : r.display, "NAME")
+                     .Short(r.home.empty() ? folder_ + "/" + r.name + "/" : r.home, "ROOT")
+                     .Bool(r.fixed, "FIXED")
+                     .Bool(r.locked, "LOCKED")
                      .Integer(dm.ownerNo, "UNO")
                      .Short(dm.ownerId, "UID")
                      .Bytes());
@@ -514,6 +542,9 @@ std::shared_ptr<const RepoServer::FolderIndex> RepoServer::indexFolder(
     RecordWriter records;
     for (const fs::path& file : sortedChildren(fs::path(folder_) / path, false)) {
         const std::string name = file.filename().string();
+        if (name.starts_with(".peer-upload-")) {
+            continue; // an upload still on its way
+        }
         const auto owner = meta_.fileOwners.find(path + "/" + name);
         const FileStat st = fileStatOf(file);
         fileRecord(records, name, st.time, st.size,

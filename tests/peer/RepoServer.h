@@ -3,6 +3,7 @@
 #include "tests/peer/PeerCodec.h"
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -66,6 +67,8 @@ struct RepoFault {
         CountBeyond, // the count says 1000 more entries than follow
         UnknownParent, // (7,1): one more directory whose parent does not exist
         Names, // (7,1) directories, (7,4) files under these names, as they stand
+        DropMidFile, // (7,5), (7,6): halfway through the file frame (of the named files
+                     // only, when names are given) the connection closes
     };
     Kind kind = Kind::None;
     int8_t status = 1;
@@ -73,7 +76,7 @@ struct RepoFault {
 };
 
 // One frame a client sent: a packet, or a file body, of which only the length and the
-// CRC-32 are kept (it went to disk in pieces).
+// CRC-32 are kept (it went to disk in pieces). An upload's length is what arrived of it.
 struct RepoReceived {
     std::optional<Packet> packet;
     int64_t fileLength = -1;
@@ -82,7 +85,10 @@ struct RepoReceived {
 
 // The repository service of the peer: serves a real folder (each top-level folder a root,
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
-// thread of its own. Answers (7,15), (7,11), (7,1) and (7,4); other requests get nothing.
+// thread of its own. Answers (7,15), (7,11), (7,1), (7,4), and the administration requests
+// (7,10), (7,16)-(7,18), (7,22), (7,24) and (7,26); makes directories (7,2), takes uploads
+// (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
+// temporary file of its folder and takes the file's place only when its frame came whole.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
 // Each folder's files are indexed then, as a server keeps them in its database: a listing
 // reads the index, made again for a folder whose own time changed since (a file added,
@@ -103,6 +109,27 @@ public:
     // The number the service gave a directory ("Root/a/b"), -1 when none.
     int32_t DirNumber(const std::string& path) const;
 
+    // Transfers of (7, sub) stop once this many bytes of their file have moved, until
+    // ReleaseGate; a negative count takes the gate away.
+    void SetGate(uint16_t sub, int64_t afterBytes);
+    void ReleaseGate();
+    // Until this many transfers wait at the gate.
+    bool WaitGateHeld(int count = 1, int timeoutMs = 5000) const;
+    // The most uploads and downloads that were moving at the same time.
+    int MaxTransfers() const;
+    // Every lock change, by a request or by SetLocked, is told here (without a lock held):
+    // the main service pushes it as (4,11).
+    void SetOnLock(std::function<void(int32_t mainPrjNo, int32_t rootNo, bool locked)> onLock);
+    // The peer's input "lock <root>" / "unlock <root>"; false for a root it does not serve.
+    bool SetLocked(const std::string& rootName, bool locked, int32_t mainPrjNo);
+    // A directory's entries ("Root/a") as the last save left them.
+    std::vector<RepoPermit> Permits(const std::string& path) const;
+    // The roots' names in order.
+    std::vector<std::string> RootNames() const;
+    // The last-write time of a directory's folder becomes this (seconds since 1970): the
+    // change check reports it.
+    bool TouchDirectory(const std::string& path, long long unixSeconds) const;
+
     int Connections() const;
     std::vector<RepoReceived> Journal(int connection) const;
     bool WaitJournal(int connection, size_t count, int timeoutMs = 2000) const;
@@ -117,8 +144,17 @@ private:
     };
     struct Root {
         int32_t no;
-        std::string name;
+        std::string name; // the folder, also the key of the metadata
         std::vector<Dir> dirs; // parents first
+        std::string display; // the name a modify gave it
+        std::string home; // "ROOT"; empty: the served folder
+        bool fixed = false;
+        bool locked = false;
+    };
+    struct LockChange {
+        int32_t mainPrjNo;
+        int32_t rootNo;
+        bool locked;
     };
     // The encoded file records of one folder, in name order.
     struct FolderIndex {
@@ -137,10 +173,32 @@ private:
     };
 
     void scan();
+    // (7,2), (7,5) and (7,6): false when the connection is to close.
+    bool transfer(Conn& conn, const Packet& request, const RepoFault& fault);
+    std::optional<Packet> makeDirectory(const Packet& request, const std::vector<Field>& fields);
+    bool upload(Conn& conn, const Packet& request, const std::vector<Field>& fields,
+        const RepoFault& fault);
+    bool download(Conn& conn, const Packet& request, const std::vector<Field>& fields,
+        const RepoFault& fault);
+    // The folder of a directory ("Root/a"), none for an unknown one.
+    std::optional<std::string> dirPath(int32_t rootNo, int32_t dirNo) const;
+    // Waits while the gate holds transfers of sub at this position; false once stopping.
+    bool passGate(uint16_t sub, int64_t position);
+    void transferBegins();
+    void transferEnds();
     void acceptLoop();
     void serve(Conn& conn);
     // The reply to a request; nothing for silence or a command it does not answer.
-    std::optional<Packet> answer(const Packet& request, const RepoFault& fault) const;
+    std::optional<Packet> answer(
+        const Packet& request, const RepoFault& fault, std::optional<LockChange>& lock);
+    // The administration requests; nothing for any other.
+    std::optional<Packet> administer(const Packet& request, const std::vector<Field>& fields,
+        std::optional<LockChange>& lock);
+    std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
+    std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
+    std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);
+    Root* findRoot(int32_t no);
+    std::string dirPath(const Root& root, int32_t dirNo) const;
     std::string rootList(int32_t extra) const;
     std::string rootEntries(const Root& root, const RepoFault& fault) const;
     std::string tree(const Root& root, const RepoFault& fault) const;
@@ -161,6 +219,19 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<Conn>> conns_;
     std::map<uint16_t, RepoFault> faults_;
+    // Roots, their directories and metadata change under requests and transfers: one
+    // answer at a time.
+    mutable std::mutex stateMutex_;
+    int32_t nextDirNo_ = 101;
+    struct Gate {
+        uint16_t sub = 0;
+        int64_t after = -1;
+        bool released = false;
+        int held = 0;
+    } gate_;
+    int transfers_ = 0;
+    int maxTransfers_ = 0;
+    std::function<void(int32_t, int32_t, bool)> onLock_;
     mutable std::mutex indexMutex_;
     mutable std::map<std::string, std::shared_ptr<const FolderIndex>> index_; // by "Root/a/b"
 };

@@ -48,6 +48,21 @@ std::vector<std::string> SearchKeywords(const std::vector<Field>& fields) {
     return words;
 }
 
+// A 1x1 PNG picture, padded to the size the sample lists.
+std::string SamplePicture(size_t size = 0) {
+    static const unsigned char png[] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
+        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00,
+        0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF,
+        0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49,
+        0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82 };
+    std::string bytes(reinterpret_cast<const char*>(png), sizeof png);
+    bytes.resize(std::max(size, bytes.size()), '\0');
+    return bytes;
+}
+
+const char* const SampleNotes = "Meeting notes\r\nThe rules stay as they are.\r\n";
+const char* const SampleSummary = "{\\rtf1\\ansi Summary of the design notes.\\par}";
+
 std::string Digits(int day, int hour, int minute) {
     char text[15];
     std::snprintf(text, sizeof text, "202404%02d%02d%02d00", day, hour, minute);
@@ -88,6 +103,11 @@ std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
         if (no % 8 == 0) {
             log.files.emplace_back("drawing-" + std::to_string(no) + ".png", 2048);
         }
+        if (no == sample::AttachLogNo) {
+            log.files.emplace_back("notes.txt", static_cast<int32_t>(std::string(SampleNotes).size()));
+            log.files.emplace_back("sketch.png", static_cast<int32_t>(SamplePicture().size()));
+            log.files.emplace_back("summary.rtf", static_cast<int32_t>(std::string(SampleSummary).size()));
+        }
         if (no == sample::LargeLogNo) {
             log.title = "Large measurement log";
             log.size = 10 * 1024 * 1024;
@@ -107,7 +127,7 @@ std::string LogHeadRecord(const SampleLog& log, bool read) {
     w.Integer(log.no).Short(log.title).Byte(log.icon).Short(log.author).Integer(log.authorNo);
     w.Integer(log.size).DateTime(log.created).DateTime(log.updated).Integer(log.views);
     w.Integer(log.refNo).Integer(log.replySeq).Integer(log.replyLevel).Bool(read).Bool(log.manifest);
-    w.Integer(0).Integer(0xFFFFFF).Record(files.Bytes());
+    w.Integer(log.fontColor).Integer(log.bgColor).Record(files.Bytes());
     return w.Bytes();
 }
 
@@ -144,6 +164,11 @@ LogStore::LogStore() {
             }
         }
         bodies_[log.no] = PlainBodyRecord(text);
+        for (const auto& [name, size] : log.files) {
+            files_[{ log.no, name }] = name == "notes.txt" ? std::string(SampleNotes)
+                : name == "summary.rtf"                    ? std::string(SampleSummary)
+                                                           : SamplePicture(static_cast<size_t>(size));
+        }
     }
     if (auto rich = SampleDocumentBodyRecord()) {
         bodies_[sample::RichLogNo] = std::move(*rich);
@@ -186,9 +211,70 @@ std::vector<int32_t> LogStore::Deleted(int32_t taskNo) {
 
 std::vector<SampleLog> LogStore::Logs(int32_t taskNo) {
     std::vector<SampleLog> logs = SampleLogsOf(taskNo);
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& [no, written] : written_) {
+            if (written.first != taskNo) {
+                continue;
+            }
+            const SampleLog& log = written.second;
+            auto same = std::find_if(logs.begin(), logs.end(), [no = no](const SampleLog& l) { return l.no == no; });
+            if (same != logs.end()) {
+                *same = log;
+                continue;
+            }
+            // A reply follows the last log of its thread; a new thread goes after its kind.
+            auto at = logs.end();
+            for (auto it = logs.begin(); it != logs.end(); ++it) {
+                if (log.replyLevel > 0 ? it->refNo == log.refNo : it->manifest == log.manifest) {
+                    at = std::next(it);
+                }
+            }
+            logs.insert(at, log);
+        }
+    }
     const std::vector<int32_t> gone = Deleted(taskNo);
     std::erase_if(logs, [&gone](const SampleLog& l) { return std::find(gone.begin(), gone.end(), l.no) != gone.end(); });
+    std::vector<int32_t> order;
+    {
+        std::lock_guard lock(mutex_);
+        order = order_[taskNo];
+    }
+    const auto place = [&order](const SampleLog& l) {
+        return std::find(order.begin(), order.end(), l.no) - order.begin();
+    };
+    std::stable_sort(logs.begin(), logs.end(), [&place](const SampleLog& a, const SampleLog& b) { return place(a) < place(b); });
     return logs;
+}
+
+void LogStore::SetOrder(int32_t taskNo, std::vector<int32_t> logNos) {
+    std::lock_guard lock(mutex_);
+    order_[taskNo] = std::move(logNos);
+}
+
+int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body) {
+    std::lock_guard lock(mutex_);
+    if (log.no == 0) {
+        log.no = std::max(sample::SampleLogCount, written_.empty() ? 0 : written_.rbegin()->first) + 1;
+        if (log.refNo == 0) {
+            log.refNo = log.no;
+        }
+    }
+    bodies_[log.no] = std::move(body);
+    const int32_t no = log.no;
+    written_[no] = { taskNo, std::move(log) };
+    return no;
+}
+
+void LogStore::SetFile(int32_t logNo, const std::string& name, std::string content) {
+    std::lock_guard lock(mutex_);
+    files_[{ logNo, name }] = std::move(content);
+}
+
+std::string LogStore::File(int32_t logNo, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    auto it = files_.find({ logNo, name });
+    return it == files_.end() ? std::string() : it->second;
 }
 
 void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
@@ -280,7 +366,7 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         }
         store->MarkRead(request.userNo, logNo);
         std::string updated = sample::LogDate;
-        for (const SampleLog& l : SampleLogsOf(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
+        for (const SampleLog& l : store->Logs(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
             if (l.no == logNo) {
                 updated = l.updated;
             }

@@ -13,6 +13,10 @@
 namespace peer {
 
 namespace sample {
+// The log with a text file, a picture and a document attached, and the DOS date-time of
+// every sample attachment.
+constexpr int32_t AttachLogNo = 6;
+constexpr int32_t SampleFileDate = 0x58842000;
 // The Apollo container with the sample logs, and one without any.
 constexpr int32_t LogsTaskNo = 3;
 constexpr int32_t NoLogsTaskNo = 4;
@@ -45,6 +49,8 @@ struct SampleLog {
     int32_t views = 0;
     int32_t size = 0;
     std::vector<std::pair<std::string, int32_t>> files;
+    int32_t fontColor = 0;
+    int32_t bgColor = 0xFFFFFF;
 };
 
 // The logs of a container, in display order: the manifest logs first, then the threads.
@@ -67,12 +73,22 @@ public:
     void Delete(int32_t taskNo, int32_t logNo);
     std::vector<int32_t> Deleted(int32_t taskNo);
     std::vector<SampleLog> Logs(int32_t taskNo);
+    // Logs the clients wrote: a new one takes the next number (returned), a changed one
+    // replaces the log of its number; the attachments' contents by log and name.
+    int32_t Write(int32_t taskNo, SampleLog log, std::string body);
+    void SetFile(int32_t logNo, const std::string& name, std::string content);
+    std::string File(int32_t logNo, const std::string& name);
+    // The container's logs in this order from now on; logs it leaves out follow in theirs.
+    void SetOrder(int32_t taskNo, std::vector<int32_t> logNos);
 
 private:
     std::mutex mutex_;
     std::map<int32_t, std::string> bodies_;
     std::set<std::pair<int32_t, int32_t>> read_;
     std::map<int32_t, std::vector<int32_t>> deleted_;
+    std::map<int32_t, std::pair<int32_t, SampleLog>> written_; // by number: container, log
+    std::map<std::pair<int32_t, std::string>, std::string> files_;
+    std::map<int32_t, std::vector<int32_t>> order_;
 };
 
 // (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log

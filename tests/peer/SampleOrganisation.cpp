@@ -1,6 +1,7 @@
 #include "tests/peer/SampleOrganisation.h"
 
 #include "tests/peer/MessageServer.h"
+#include "tests/peer/SampleContacts.h"
 
 #include <algorithm>
 
@@ -40,15 +41,6 @@ std::string roleNode(int level, int32_t node, int32_t group, int32_t parent,
     }
     return w.Bytes();
 }
-std::string contactNode(
-    int32_t no, int32_t userNo, const std::string& id, int32_t group, uint8_t state) {
-    return idByte(1, 3) + idInt(2, no) + idInt(9, userNo) + idStr(5, id) + idInt(4, group)
-        + idByte(10, state);
-}
-std::string contactGroup(int32_t no, const std::string& name) {
-    return idByte(1, 1) + idInt(2, no) + idStr(3, name) + idInt(4, 0);
-}
-
 std::string memo(int32_t no, const std::string& title, int32_t order, uint8_t alarmKind) {
     return RecordWriter()
         .Integer(no)
@@ -253,29 +245,8 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
     peer.SetReply(2, 3, { Step::Reply(reply(2, 3, cached(SampleGroupsFile()))) });
     peer.SetReply(2, 6, { Step::Reply(reply(2, 6, cached(SampleClassesFile()))) });
 
-    // Each sample user has the other two as contacts; anybody else has alice's.
-    peer.SetResponder(2, 4, [](const Packet& request) {
-        struct Other {
-            int32_t no;
-            const char* id;
-        };
-        std::vector<Other> others { { sample::BobNo, "bob" }, { sample::CarolNo, "carol" } };
-        if (request.userNo == sample::BobNo) {
-            others = { { sample::AliceNo, "alice" }, { sample::CarolNo, "carol" } };
-        } else if (request.userNo == sample::CarolNo) {
-            others = { { sample::AliceNo, "alice" }, { sample::BobNo, "bob" } };
-        }
-        return Script { Step::Reply(reply(2, 4,
-            RecordWriter()
-                .Word(1, "VER")
-                .Integer(2, "GRP_CNT")
-                .Record(contactGroup(100, "Friends"))
-                .Record(contactGroup(101, "Work"))
-                .Integer(2, "USR_CNT")
-                .Record(contactNode(1, others[0].no, others[0].id, 100, 2))
-                .Record(contactNode(2, others[1].no, others[1].id, 101, 2))
-                .Bytes())) };
-    });
+    // Each user's contacts, kept for the run.
+    InstallSampleContacts(peer);
 
     const std::string teams = RecordWriter()
                                   .Integer(2, "TEAM_CNT")

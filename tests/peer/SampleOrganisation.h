@@ -8,8 +8,8 @@
 namespace peer {
 
 // A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
-// (carol), role groups with an alias, two task classes with formula fields, alice's contacts
-// in two groups, her two teams, everybody's presence and two memos. Any password is taken;
+// (carol), role groups with an alias, two task classes with formula fields, each user's
+// contacts (alice's in two groups, carol without any), alice's two teams, everybody's presence and two memos. Any password is taken;
 // bob and carol sign in as themselves, ordinary users, any other ID as alice.
 namespace sample {
 constexpr int32_t AliceNo = 7;

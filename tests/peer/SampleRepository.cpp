@@ -93,6 +93,9 @@ RepoMeta SampleRepositoryMeta() {
         { "Docs/Scans/scan-a.txt", 1, "alice", "20260105093000" },
         { "Docs/Designs/Apollo-sketch.txt", 1, "bob", "20260106141500" },
         { "Docs/Scans/Drafts", 5, "bob", "20260107080000" },
+        { "Docs/Scans", 0, "alice", "20260104090000" },
+        { "Docs/readme.txt", 4, "alice", "20260104091500" },
+        { "Docs/readme.txt", 5, "bob", "20260108110000" },
     };
     return m;
 }

@@ -1,5 +1,8 @@
 #include "tests/peer/TestPeer.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -122,10 +125,41 @@ std::vector<TestPeer::Chunk> TestPeer::render(const Step& step) {
 
 void TestPeer::enqueue(Conn& conn, const Script& script) {
     for (const Step& step : script) {
+        if (step.kind == Step::Kind::AwaitFiles) {
+            conn.files.clear();
+            conn.awaitedFiles = step.files;
+            conn.afterFiles = step.then;
+            if (step.files == 0 && conn.afterFiles) {
+                enqueue(conn, std::exchange(conn.afterFiles, nullptr)({}));
+            }
+            return;
+        }
         for (Chunk& c : render(step)) {
             conn.out.push_back(std::move(c));
         }
     }
+}
+
+void TestPeer::route(Conn& conn, const Script& script) {
+    Script here;
+    for (const Step& step : script) {
+        if (step.toUser <= 0) {
+            here.push_back(step);
+            continue;
+        }
+        for (auto& c : conns_) {
+            const bool session = c->fd >= 0
+                && std::any_of(c->journal.begin(), c->journal.end(), [&](const Received& r) {
+                       return r.packet && r.packet->userNo == step.toUser
+                           && ((r.packet->mainCmd == 2 && r.packet->subCmd == 7)
+                               || (r.packet->mainCmd == 3 && r.packet->subCmd == 18));
+                   });
+            if (session) {
+                enqueue(*c, { step });
+            }
+        }
+    }
+    enqueue(conn, here);
 }
 
 void TestPeer::SetReply(uint16_t mainCmd, uint16_t subCmd, Script script) {
@@ -258,10 +292,20 @@ void TestPeer::readFrom(Conn& conn) {
         if (r.packet) {
             if (auto it = replies_.find({ r.packet->mainCmd, r.packet->subCmd });
                 it != replies_.end()) {
-                enqueue(conn, it->second(*r.packet));
+                route(conn, it->second(*r.packet));
             }
         }
+        const bool awaited = r.content == 0 && conn.awaitedFiles > 0;
+        if (awaited) {
+            conn.files.push_back(r.body);
+        }
         conn.journal.push_back(std::move(r));
+        if (awaited && conn.files.size() == conn.awaitedFiles) {
+            conn.awaitedFiles = 0;
+            if (AfterFilesEvent then = std::exchange(conn.afterFiles, nullptr)) {
+                enqueue(conn, then(std::exchange(conn.files, {})));
+            }
+        }
         changed_.notify_all();
     }
     if (ended) {

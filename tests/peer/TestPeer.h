@@ -31,12 +31,23 @@ enum class Fault {
 
 // One thing the peer sends: a packet (content 1, compressed), a file frame (content 0,
 // plain), bytes exactly as given, or the close of the connection.
+struct Step;
+using Script = std::vector<Step>;
+// What the peer answers once the file frames it waits for have come (their bodies in order).
+using AfterFilesEvent = std::function<Script(const std::vector<std::string>& files)>;
+
 struct Step {
-    enum class Kind { Packet, File, Raw, Close };
+    enum class Kind { Packet, File, Raw, Close, AwaitFiles };
     Kind kind = Kind::Packet;
     Packet packet;
     std::string bytes;
     Fault fault = Fault::None;
+    size_t files = 0;
+    AfterFilesEvent then;
+    // Above 0: a packet that goes, instead, on the signed-in sessions of that user (the
+    // connections that asked for the presence list (2,7) or the pending contact requests
+    // (3,18) as that user), as the server tells one user of another's doing.
+    int32_t toUser = 0;
 
     static Step Reply(Packet p, Fault f = Fault::None) {
         return { Kind::Packet, std::move(p), {}, f };
@@ -46,8 +57,14 @@ struct Step {
     }
     static Step Raw(std::string bytes) { return { Kind::Raw, {}, std::move(bytes), Fault::None }; }
     static Step Close() { return { Kind::Close, {}, {}, Fault::None }; }
+    // The last step of a script: the rest of the exchange waits for count file frames.
+    static Step AfterFiles(size_t count, AfterFilesEvent then) {
+        return { Kind::AwaitFiles, {}, {}, Fault::None, count, std::move(then) };
+    }
+    static Step ToUser(int32_t userNo, Packet p) {
+        return { Kind::Packet, std::move(p), {}, Fault::None, 0, nullptr, userNo };
+    }
 };
-using Script = std::vector<Step>;
 
 // A frame the peer received; packet is set when a content-1 body decodes as one.
 struct Received {
@@ -104,11 +121,18 @@ private:
         size_t sent = 0; // of out.front()
         int64_t nextSlowMs = 0;
         std::vector<Received> journal;
+        // The file frames a script waits for, and what follows them.
+        size_t awaitedFiles = 0;
+        std::vector<std::string> files;
+        AfterFilesEvent afterFiles;
     };
 
     static std::vector<Chunk> render(const Step& step);
     void run();
     void enqueue(Conn& conn, const Script& script);
+    // The answer to a request on conn: its steps there, those for a user on that user's
+    // sessions.
+    void route(Conn& conn, const Script& script);
     void readFrom(Conn& conn);
     void writeTo(Conn& conn, int64_t now);
     void closeConn(Conn& conn);

@@ -1,0 +1,147 @@
+// A presence push (3,2) through the messaging parts, as the main window hands it on: the
+// user tree, the contact and its group, and the open conversations' pictures. A large
+// organisation (10,000 users, 10,000 contacts in 100 groups, five conversations open)
+// against a tree of 100 contacts; goal: the 99th percentile at most 1 ms and at most 3x
+// the small tree's. Offscreen, the contact tree shown.
+#include "client/messaging/srcChat.h"
+#include "client/messaging/srcMessagingParts.h"
+#include "client/shell/srcClientConfig.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/MessengerTreeBuddy.h"
+#include "foundation/srcConfFile.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Groups = 100;
+constexpr int Conversations = 5;
+constexpr int Pushes = 4000;
+
+// The 99th percentile of each size's pushes, in microseconds.
+std::map<int64_t, double> p99;
+
+struct Organisation {
+    explicit Organisation(int people)
+        : users(userView)
+        , config(std::make_unique<TConfFiles>(dir.path().toStdString()), nullptr) {
+        config.SaveMsgLog = false;
+        config.MsgSnd = false;
+        config.MsgAlert = false;
+        // The signed-in user, then everybody else as a contact.
+        std::vector<QTreeWidgetItem*> departments;
+        for (int g = 0; g < Groups; ++g) {
+            auto group = std::make_unique<TMessengerGroup>();
+            group->Number = g + 1;
+            group->Name = "Department " + std::to_string(g);
+            departments.push_back(users.AddGroup(nullptr, std::move(group)));
+        }
+        for (int32_t no = 1; no <= people + 1; ++no) {
+            auto user = std::make_unique<TMessengerUser>();
+            user->Number = no;
+            user->UserID = "user" + std::to_string(no);
+            user->Name = "User " + std::to_string(no);
+            user->Presence = no % 3 == 0 ? 3 : 1;
+            users.AddUser(departments[static_cast<size_t>(no % Groups)], std::move(user));
+        }
+        config.LoginUser = users.FindUser(1);
+        parts = std::make_unique<TMessagingParts>(contactView, users, config);
+        TMyBuddyTree& contacts = parts->Contacts();
+        std::vector<QTreeWidgetItem*> groups;
+        for (int g = 0; g < Groups; ++g) {
+            auto group = std::make_unique<TMessengerGroup>();
+            group->Number = 1000 + g;
+            group->Name = "Contacts " + std::to_string(g);
+            groups.push_back(contacts.AddGroup(nullptr, std::move(group)));
+        }
+        for (int32_t no = 2; no <= people + 1; ++no) {
+            auto contact = std::make_unique<TMyBuddy>();
+            contact->Number = no;
+            contact->UserNo = no;
+            contact->UserID = "user" + std::to_string(no);
+            contact->GroupNo = 1000 + no % Groups;
+            contact->State = bsApproved;
+            contacts.AddBuddy(groups[static_cast<size_t>(no % Groups)], std::move(contact));
+        }
+        contacts.ExpandAll();
+        contacts.Tree().sortAll();
+        for (int32_t i = 0; i < Conversations; ++i) {
+            auto* window = new TfrmChat(parts->Buddies());
+            window->SetParticipants({ users.FindUser(1), users.FindUser(2 + i) });
+        }
+        contactView.resize(300, 700);
+        contactView.show();
+        QApplication::processEvents();
+    }
+    ~Organisation() { parts->CloseConversations(); }
+
+    QTemporaryDir dir;
+    QTreeWidget userView;
+    QTreeWidget contactView;
+    TMessengerTree users;
+    TClientConfig config;
+    std::unique_ptr<TMessagingParts> parts;
+};
+
+void BM_PresencePush(benchmark::State& state) {
+    const int people = static_cast<int>(state.range(0));
+    Organisation org(people);
+    std::vector<double> micros;
+    micros.reserve(Pushes);
+    uint32_t seed = 12345;
+    for (auto _ : state) {
+        for (int i = 0; i < Pushes; ++i) {
+            seed = seed * 1664525 + 1013904223;
+            const int32_t userNo = 2 + static_cast<int32_t>(seed % static_cast<uint32_t>(people));
+            const uint8_t presence = (seed >> 16) % 2 == 0 ? 3 : 4;
+            const auto start = std::chrono::steady_clock::now();
+            org.parts->ContactStatus(userNo, presence);
+            const auto end = std::chrono::steady_clock::now();
+            micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+            // What the push changed is painted between pushes, as it would be.
+            if (i % 50 == 0) {
+                QApplication::processEvents();
+            }
+        }
+    }
+    std::sort(micros.begin(), micros.end());
+    const double percentile = micros[micros.size() * 99 / 100];
+    p99[people] = percentile;
+    state.counters["p99_us"] = percentile;
+    state.counters["median_us"] = micros[micros.size() / 2];
+}
+BENCHMARK(BM_PresencePush)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (p99.count(100) && p99.count(10000)) {
+        std::printf("presence push, 99th percentile: %.1f us with 10,000 contacts, %.1f us with "
+                    "100 (ratio %.2f; goal at most 1000 us and 3x)\n",
+            p99[10000], p99[100], p99[10000] / p99[100]);
+    }
+    return 0;
+}

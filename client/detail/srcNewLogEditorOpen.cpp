@@ -1,0 +1,214 @@
+// The Logs tab's way into the log editor: new logs, replies and changes, and what the tab
+// does once the editor's submission went through.
+
+#include "client/detail/srcNewLogEditor.h"
+#include "client/detail/srcPrjTaskLog.h"
+
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
+#include "foundation/TaskRights.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcPrjDataTask.h"
+
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+constexpr uint16_t CmdProject = 8;
+constexpr uint16_t SubPrjChkLogChange = 43;
+
+std::string CheckNumbers(const char* format, int32_t prj, int32_t task, int32_t log) {
+    char line[160];
+    std::snprintf(line, sizeof line, format, prj, task, log);
+    return line;
+}
+
+void SelectFirst() {
+    ShowMessageBox(QStringLiteral("Please Select Container Logs"), QStringLiteral("Error"), MB_ICONSTOP);
+}
+
+} // namespace
+
+TTaskBase* TTaskLogProcess::EditedTask(const char* brokenLine) const {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    TTaskBase* task = ctrl ? ctrl->GetSelectedTask() : nullptr;
+    if (task == nullptr || task->No == id_.TaskNo) {
+        return task;
+    }
+    WriteLog(brokenLine, 3);
+    return ctrl->FindTask(id_.PrjNo, id_.TaskNo);
+}
+
+void TTaskLogProcess::NewLog(bool reply) {
+    TTaskBase* task = EditedTask("Modify Task Log : Broken Relation between two windows");
+    if (task == nullptr) {
+        return;
+    }
+    const std::string rights = task->GetRights();
+    uint8_t icon = 0;
+    int32_t level = 0;
+    int32_t seq = 0;
+    int32_t ref = 0;
+    std::string title;
+    if (reply) {
+        const std::vector<TTaskLogHead*> selected = SelectedLogs();
+        if (selected.empty()) {
+            SelectFirst();
+            return;
+        }
+        const TTaskLogHead& parent = *selected.front();
+        title = "[Re] " + parent.Title;
+        ref = parent.RefLogNo;
+        icon = parent.LogIcon();
+        level = parent.ReplyLevel() + 1;
+        seq = parent.ReplySeq + 1;
+    }
+    TSvrInfo server;
+    window_.GetCtrlForm()->GetPrjSvrInfo(server);
+    auto* editor = new TfrmNewLogEditor;
+    editor->PrepareNew(this, *task, server, icon, HasRight(rights, trIA), HasRight(rights, trMC),
+        HasRight(rights, trAU), level, seq, ref, title);
+    editor->show();
+}
+
+void TTaskLogProcess::ModifyLog() {
+    TTaskBase* task = EditedTask("Modify Task Log : Broken Relationship between two windows");
+    if (task == nullptr) {
+        return;
+    }
+    const std::vector<TTaskLogHead*> selected = SelectedLogs();
+    if (selected.empty()) {
+        SelectFirst();
+        return;
+    }
+    const int32_t logNo = selected.front()->LogNo;
+    const TDateTime updated = selected.front()->Updated;
+    check_ = ChangeCheck { id_.PrjNo, id_.MainPrjNo, id_.TaskNo, *selected.front() };
+    TSvrInfo server;
+    window_.GetCtrlForm()->GetPrjSvrInfo(server);
+    const uint8_t result = RunTransferOnServer(
+        nullptr, server, "Preparing...", [this](TSockThread* thread) { CheckLogChange(thread); },
+        [this](TSockThread*) { window_.DisablePanels(); }, [this](TSockThread*) { window_.EnablePanels(); },
+        nullptr);
+    if (result != TTransThread::resDone) {
+        return;
+    }
+    // The list may have changed while events ran: find the log again by number.
+    TTaskLogHead* head = nullptr;
+    for (TTaskLogHead* row : Rows()) {
+        if (row->LogNo == logNo) {
+            head = row;
+        }
+    }
+    if (head == nullptr) {
+        return;
+    }
+    if (head->Updated != updated) {
+        ShowPreview(task, head);
+    }
+    if (!btnModifyLog->isEnabled()) {
+        ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"), QStringLiteral("Error"), MB_ICONSTOP);
+        return;
+    }
+    const std::string rights = task->GetRights();
+    auto* editor = new TfrmNewLogEditor;
+    if (!editor->PrepareModify(this, *task, server, replyCount_, HasRight(rights, trIM), HasRight(rights, trMC),
+            HasRight(rights, trAU), *head)) {
+        delete editor;
+        return;
+    }
+    editor->show();
+}
+
+void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    const ChangeCheck check = check_;
+    const int32_t logNo = check.Head.LogNo;
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& packet = *thread->GetRequestPacket();
+    packet.Init(CmdProject, SubPrjChkLogChange);
+    TStreamData& params = packet.GetParams();
+    params.WriteIntegerByName(check.PrjNo, "PRJNO");
+    params.WriteIntegerByName(check.MainPrjNo, "PARENT");
+    params.WriteIntegerByName(check.TaskNo, "TASKNO");
+    params.WriteIntegerByName(logNo, "LOGNO");
+    params.WriteBoolByName(check.Head.Manifest, "MANIFEST");
+    if (client.SendPacket(packet) != 1) {
+        if (!thread->Terminated()) {
+            WriteLog("Error - Send : SUB_PRJ_CHK_LOG_CHANGE CMD", 3);
+            SyncMessageBox("Error", "Error", MB_ICONSTOP, thread);
+        }
+        thread->Disconnect();
+        return;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const int received = client.ReceivePacket(reply);
+    if (thread->Terminated()) {
+        thread->Disconnect();
+        return;
+    }
+    if (received == trOk && reply.Status == 1) {
+        TStreamData& fields = reply.GetParams();
+        fields.Rewind();
+        const int32_t replies = fields.ReadIntegerByName("SUBLOGCNT");
+        TTaskLogHead server;
+        server.ReadFromStream(fields);
+        bool take = false;
+        if (server.Updated != check.Head.Updated) {
+            take = SyncMessageBox("Server has more recent log!\r\nWould you like to get more recent log?", "Question",
+                       MB_YESNO | MB_ICONQUESTION, thread)
+                == IDYES;
+        }
+        // Headers are the list's: they change on the GUI thread only.
+        thread->SyncMethod([this, replies, take, server, logNo] {
+            replyCount_ = replies;
+            if (!take) {
+                return;
+            }
+            const std::vector<TTaskLogHead*> rows = Rows();
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i]->LogNo != logNo) {
+                    continue;
+                }
+                rows[i]->Assign(server);
+                rows[i]->BodyCached = false;
+                rows[i]->AuthorIndex = -2;
+                StyleRow(lvLogs->topLevelItem(static_cast<int>(i)), *rows[i]);
+            }
+        });
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    } else if (received == trOk && reply.Status == -34) {
+        WriteLog(CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo), 3);
+        SyncMessageBox("Login Error", "Error", MB_ICONSTOP, thread);
+    } else {
+        WriteLog(CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo), 3);
+        SyncMessageBox("Error", "Error", MB_ICONSTOP, thread);
+    }
+    thread->Disconnect();
+}
+
+void TTaskLogProcess::LogSubmitted(TLogEditMode mode, int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    if (ctrl == nullptr || !ctrl->UpdateTaskLogInfo(prjNo, taskNo, head)
+        || !window_.IsActiveTab(TDetailWindowParts::tabLogs)) {
+        return;
+    }
+    // A new log may not match the search that is on: the list shows every log again.
+    if (mode == TLogEditMode::New && search_.Enabled) {
+        ApplySearch(false);
+        return;
+    }
+    btnRefreshLogClick();
+}

@@ -1,0 +1,287 @@
+// The transfer queue's requests for one row: (7,2) make a server directory, (7,5) upload,
+// (7,6) download.
+#include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/TempFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+// A local path in a log line: the pane speaks the code page.
+std::string LogPath(const std::string& localPath) {
+    return LocalNameToRepo(localPath).value_or(PrintableRepoName(localPath));
+}
+
+// The file's last-write time and whole size, from one status read.
+struct TDiskState {
+    bool Exists = false;
+    TFileTime Time {};
+    int64_t Size = -1;
+};
+
+TDiskState ReadDiskState(const std::string& path) {
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {};
+    }
+    return { true, plat::FileTimeFromTimespec(st.st_mtim).value_or(TFileTime {}), st.st_size };
+}
+
+// Removes the temporary file of a download unless it has been moved into place.
+class TTempGuard {
+public:
+    explicit TTempGuard(std::string path)
+        : path_(std::move(path)) { }
+    ~TTempGuard() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    void Release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+} // namespace
+
+TRepoDirInfo* TRepoTransQueue::MakeServerDirectory(TSockThread* thread, TRepoRootInfo& root,
+    const std::string& parentNames, const std::string& parentNumbers, const std::string& name,
+    TRepoDirInfo* parent) {
+    TSockClient* client = thread->GetSockClient();
+    if (client == nullptr || !client->IsConnected()) {
+        return nullptr;
+    }
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(7, 2);
+    TStreamData& params = request.GetParams();
+    params.WriteIntegerByName(ui_.GetMainPrjNo(), "PRJNO");
+    params.WriteIntegerByName(root.No, "ROOTNO");
+    params.WriteStringByName(parentNumbers, "PATH");
+    params.WriteStringByName(name, "NAME");
+    const std::string where = "[" + root.Name + "] ";
+    if (client->SendPacket(request) != 1) {
+        ui_.AddLogLine("Cannot add", TRepoLogColour::Red, thread);
+        return nullptr;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    reply.GetParams().Clear();
+    client->ReceivePacket(reply);
+    switch (reply.Status) {
+    case 1: {
+        TStreamData& r = reply.GetParams();
+        r.Rewind();
+        auto dir = std::make_unique<TRepoDirInfo>();
+        dir->Name = name;
+        dir->No = r.ReadIntegerByName("NO");
+        dir->OwnerNo = r.ReadIntegerByName("UNO");
+        dir->OwnerID = r.ReadStringByName("UID");
+        dir->Permissions = parent ? parent->Permissions : std::string(NoRepoPermissions);
+        dir->RootInfo = &root;
+        ui_.AddLogLine("Create New Directory : " + where + parentNames + name + "\\",
+            TRepoLogColour::Green, thread);
+        return dir.release();
+    }
+    case -34:
+        ui_.AddLogLine("Login Error", TRepoLogColour::Red, thread);
+        break;
+    case -41:
+        ui_.AddLogLine(
+            "Directory does not exist (" + parentNames + ")", TRepoLogColour::Red, thread);
+        break;
+    case -42:
+        ui_.AddLogLine("Cannot create directory, it does already exist (" + name
+                + ") - please check permissions or reload",
+            TRepoLogColour::Red, thread);
+        break;
+    default:
+        ui_.AddLogLine("Cannot add", TRepoLogColour::Red, thread);
+        break;
+    }
+    if (reply.Status < 0 && reply.Status != -34 && reply.Status != -41 && reply.Status != -42) {
+        // A broken exchange: the next request must not read its rest.
+        thread->Disconnect();
+    }
+    return nullptr;
+}
+
+int TRepoTransQueue::UploadFile(TSockThread* thread, TRepoTransQueueItem& row) {
+    row.SetStatus(rtsPreparing);
+    const std::string where = "[" + row.RootName + "] " + row.DisplayPath();
+    std::string text = "Can not upload file: " + where;
+    int result = -1;
+    bool sent = false;
+    const TDiskState before = ReadDiskState(row.LocalPath);
+    if (!before.Exists) {
+        text = "File does not exist (" + LogPath(row.LocalPath) + ")";
+    } else if (before.Size >= FrameFileLimit) {
+        text = "File too big to upload (" + LogPath(row.LocalPath) + ")";
+    } else {
+        TSockClient* client = thread->GetSockClient();
+        TCmdPacket& request = *thread->GetRequestPacket();
+        request.Init(7, 5);
+        TStreamData& params = request.GetParams();
+        params.WriteIntegerByName(ui_.GetMainPrjNo(), "MAINPRJNO");
+        params.WriteIntegerByName(row.RootNo, "ROOTNO");
+        params.WriteIntegerByName(row.DirNo, "DIRNO");
+        params.WriteBoolByName(row.ChangeOwner, "CHGOWNER");
+        params.WriteStringByName(row.RelPath, "PATH");
+        // What the disk holds now, not what it held when the row was queued.
+        row.FileTime = before.Time;
+        const int32_t oldSize = row.Size.exchange(static_cast<int32_t>(before.Size));
+        AddTotalBytes(before.Size - oldSize);
+        params.WriteStringByName(row.FileName, "NAME");
+        params.WriteUInt32ByName(before.Time.low, "UTCL");
+        params.WriteUInt32ByName(before.Time.high, "UTCH");
+        params.WriteIntegerByName(static_cast<int32_t>(before.Size), "SIZE");
+        result = client->SendPacket(request);
+        if (result == 1) {
+            sent = true;
+            TCmdPacket& reply = *thread->GetReplyPacket();
+            reply.GetParams().Clear();
+            client->ReceivePacket(reply);
+            result = reply.Status;
+            if (result == 1) {
+                row.SetStatus(rtsTransferring);
+                bool changed = false;
+                // The server must never keep a file that is not the one announced.
+                const auto stillSame = [&] {
+                    const TDiskState now = ReadDiskState(row.LocalPath);
+                    changed = !now.Exists || now.Size != before.Size || !(now.Time == before.Time);
+                    return !changed;
+                };
+                result = client->SendFile(row.LocalPath, false, {}, false, nullptr, stillSame);
+                if (result == 1) {
+                    text = (row.Overwrite ? "Upload (Overwrite) : " : "Upload : ") + where;
+                } else if (changed) {
+                    text = "File was changed while it was uploaded (" + LogPath(row.LocalPath)
+                        + ")";
+                }
+            } else if (result == -41) {
+                text = "Directory does not exist (" + row.RootName + ":" + row.RelPath + ")";
+            }
+        }
+    }
+    if (result == 1) {
+        ui_.AddLogLine(text, TRepoLogColour::Purple, thread);
+        return 1;
+    }
+    if (sent) {
+        thread->Disconnect();
+    }
+    if (row.SetStatus(rtsError)) {
+        ui_.AddLogLine(text, TRepoLogColour::Red, thread);
+    }
+    return result == 1 ? -1 : result;
+}
+
+int TRepoTransQueue::DownloadFile(TSockThread* thread, TRepoTransQueueItem& row) {
+    row.SetStatus(rtsPreparing);
+    const std::string where = "[" + row.RootName + "] ";
+    std::string text = "Can not download file : " + where + row.DisplayPath();
+    int result = -1;
+    bool sent = false;
+    const std::string folder = FolderOf(row.LocalPath);
+    if (folder.empty() || !FolderExists(folder)) {
+        text = "Directory does not exist (" + LogPath(row.LocalPath) + ")";
+    } else {
+        TSockClient* client = thread->GetSockClient();
+        TCmdPacket& request = *thread->GetRequestPacket();
+        request.Init(7, 6);
+        TStreamData& params = request.GetParams();
+        params.WriteIntegerByName(ui_.GetMainPrjNo(), "PRJNO");
+        params.WriteIntegerByName(row.RootNo, "ROOTNO");
+        params.WriteIntegerByName(row.DirNo, "DIRNO");
+        params.WriteStringByName(row.RelPath, "PATH");
+        params.WriteStringByName(row.FileName, "File");
+        if (client->SendPacket(request) == 1) {
+            sent = true;
+            TCmdPacket& reply = *thread->GetReplyPacket();
+            reply.GetParams().Clear();
+            client->ReceivePacket(reply);
+            result = reply.Status;
+            if (result == 1) {
+                TStreamData& r = reply.GetParams();
+                r.Rewind();
+                row.FileTime.low = r.ReadUInt32ByName("UTCL");
+                row.FileTime.high = r.ReadUInt32ByName("UTCH");
+                result = receiveDownload(thread, row, folder, text);
+            } else if (result == -41) {
+                text = "File does not exist (" + row.RootName + ":" + row.DisplayPath() + ")";
+            }
+        }
+    }
+    if (result == 1) {
+        ui_.AddLogLine(text, TRepoLogColour::Teal, thread);
+        return 1;
+    }
+    if (sent) {
+        thread->Disconnect();
+    }
+    if (row.SetStatus(rtsError)) {
+        ui_.AddLogLine(text, TRepoLogColour::Red, thread);
+    }
+    return result == 1 ? -1 : result;
+}
+
+int TRepoTransQueue::receiveDownload(
+    TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text) {
+    const auto temp = plat::CreateTempFileIn(folder, ".~");
+    if (!temp) {
+        return -1;
+    }
+    TTempGuard guard(*temp);
+    const int fd = ::open(temp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    row.SetStatus(rtsTransferring);
+    int result = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1);
+    struct stat st { };
+    // Whole, or not at all: every byte read, on disk and flushed.
+    const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    if (result == 1
+        && (::fsync(fd) != 0 || ::fstat(fd, &st) != 0 || st.st_size != written)) {
+        result = -1;
+    }
+    if (::close(fd) != 0 && result == 1) {
+        result = -1;
+    }
+    if (result != 1) {
+        return result;
+    }
+    const TDiskState target = ReadDiskState(row.LocalPath);
+    struct stat any { };
+    const bool exists = ::lstat(row.LocalPath.c_str(), &any) == 0;
+    if (exists && !S_ISREG(any.st_mode)) {
+        return -1; // never replace a folder or a link
+    }
+    // The old file goes to the trash only once the new one is whole; when the trash
+    // refuses it, it stays and the row fails.
+    if (exists && BackRepoFile && !(MoveToTrash && MoveToTrash(row.LocalPath))) {
+        return -1;
+    }
+    if (::rename(temp->c_str(), row.LocalPath.c_str()) != 0) {
+        return -1;
+    }
+    guard.Release();
+    SetLastWriteFileTime(row.LocalPath, row.FileTime);
+    text = (target.Exists ? "Download (Overwrite) : " : "Download : ") + std::string("[")
+        + row.RootName + "] " + LogPath(row.LocalPath);
+    return 1;
+}

@@ -1,0 +1,472 @@
+#include "client/repository/srcRepoUserProcess.h"
+
+#include "client/detail/srcTaskUser.h"
+#include "client/detail/srcTaskUserRules.h"
+#include "client/detail/srcUserItemOps.h"
+#include "client/detail/srcUserListView.h"
+#include "client/repository/srcRepoRequest.h"
+#include "client/repository/srcRepoTree.h"
+#include "client/repository/srcRepoUI.h"
+#include "client/repository/srcRepoUserPanel.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcMyModalForm.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcPermissionFrame.h"
+#include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcUserIcons.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/CellDraw.h"
+#include "platform/ui/OwnerDraw.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char SaveFailure[] = "Fail Saving Repository Users";
+constexpr char NoRowPicked[] = "Please Select User or Group";
+
+const QColor InheritedText(0xC0, 0xC0, 0xC0);
+const QColor GridLine(0xE0, 0xE0, 0xE0);
+
+const plat::ImageList& UserIcons() {
+    static const plat::ImageList icons = MakeUserIconList();
+    return icons;
+}
+
+void ErrorBox(const char* text) {
+    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+}
+
+} // namespace
+
+bool CanEditRepoCell(bool own, std::string_view dirPermissions, int code) {
+    if (!own || !HasRepoPermission(dirPermissions, rpGR)) {
+        return false;
+    }
+    return HasRepoPermission(dirPermissions, code == rpCR ? rpMF : code);
+}
+
+void WriteRepoUsers(TStreamData& params, const TPrjUsersList& entries) {
+    params.WriteIntegerByName(0, "CNT");
+    plat::MemoryStream& stream = params.Stream();
+    const int64_t countAt = stream.Position() - 4;
+    int32_t written = 0;
+    TStreamData scratch;
+    for (int i = 0; i < entries.Count(); ++i) {
+        scratch.Clear();
+        entries.GetUser(i)->WriteToStream(scratch);
+        params.WriteStream(scratch.Stream());
+        ++written;
+    }
+    const int64_t end = stream.Position();
+    const unsigned char le[4] = { static_cast<unsigned char>(written),
+        static_cast<unsigned char>(written >> 8), static_cast<unsigned char>(written >> 16),
+        static_cast<unsigned char>(written >> 24) };
+    stream.Seek(countAt);
+    stream.Write(le, sizeof le);
+    stream.Seek(end);
+}
+
+// The own rows of a submit, copied on the GUI thread before the job.
+struct TRepoUserProcess::TSaveJob {
+    int32_t MainPrjNo = 0;
+    int32_t RootNo = 0;
+    int32_t DirNo = 0;
+    TPrjUsersList Entries;
+};
+
+TRepoUserProcess::TRepoUserProcess(
+    TRepoUIProc& ui, TRepoPermissionPanel& panel, TRepoUserServices services)
+    : ui_(ui)
+    , panel_(panel)
+    , services_(std::move(services))
+    , panelAlive_(&panel) {
+    connectPanel();
+}
+
+TRepoUserProcess::~TRepoUserProcess() {
+    if (!panelAlive_) {
+        return;
+    }
+    for (const QMetaObject::Connection& c : connections_) {
+        QObject::disconnect(c);
+    }
+    panel_.lvRepoUsers->OnDrawItem = nullptr;
+    panel_.lvRepoUsers->OnClick = nullptr;
+    Clear();
+}
+
+void TRepoUserProcess::connectPanel() {
+    TUserListView* list = panel_.lvRepoUsers;
+    list->OnDrawItem = [this](QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
+        DrawUserItem(painter, rect, row);
+    };
+    list->OnClick = [this](QPoint pos) { UsersListClick(pos); };
+    const auto on = [this](auto* sender, auto signal, auto slot) {
+        connections_.push_back(QObject::connect(sender, signal, &panel_, slot));
+    };
+    const auto reload = [this] { LoadUsers(); };
+    const auto add = [this] { AddUsers(); };
+    const auto remove = [this] { DeleteUsers(); };
+    const auto submit = [this] { SubmitUsers(); };
+    on(panel_.btnRepoUserReload, &QToolButton::clicked, reload);
+    on(panel_.piRepoUserReload, &QAction::triggered, reload);
+    on(panel_.btnRepoUserAdd, &QToolButton::clicked, add);
+    on(panel_.piRepoUserAdd, &QAction::triggered, add);
+    on(panel_.btnRepoUserDelete, &QToolButton::clicked, remove);
+    on(panel_.piRepoUserDel, &QAction::triggered, remove);
+    on(panel_.btnRepoUserSubmit, &QToolButton::clicked, submit);
+    on(panel_.piRepoUserSubmit, &QAction::triggered, submit);
+    // A checkable item reports the state it switched to: the opposite of its check.
+    on(panel_.piRepoOverruleGroup, &QAction::triggered, [this](bool checked) { SetOverrule(checked); });
+    on(panel_.piCopyRepoPermit, &QAction::triggered,
+        [this] { CopyPermission(panel_.lvRepoUsers->currentItem()); });
+    on(panel_.piPasteRepoPermit, &QAction::triggered,
+        [this] { PastePermission(panel_.lvRepoUsers); });
+    on(list, &QWidget::customContextMenuRequested, [this](const QPoint& at) {
+        UserMenuPopup();
+        panel_.popRepoUser->popup(panel_.lvRepoUsers->viewport()->mapToGlobal(at));
+    });
+}
+
+TRepoDirInfo* TRepoUserProcess::selectedDir() const {
+    TRepoDirNode* node = services_.SelectedServerNode ? services_.SelectedServerNode() : nullptr;
+    return node ? node->Record() : nullptr;
+}
+
+std::string TRepoUserProcess::RefreshOwnPermissions() {
+    const TRepoDirInfo* dir = selectedDir();
+    const std::string permissions = dir ? dir->Permissions : std::string(NoRepoPermissions);
+    QTreeWidget* list = panel_.lvMyRepoPermit;
+    list->setUpdatesEnabled(false);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        const int code = row->data(0, Qt::UserRole).toInt();
+        if (code < 0) {
+            continue;
+        }
+        const bool granted = HasRepoPermission(permissions, code);
+        row->setText(2, granted ? QStringLiteral("True") : QStringLiteral("False"));
+        row->setCheckState(0, granted ? Qt::Checked : Qt::Unchecked);
+    }
+    list->setUpdatesEnabled(true);
+    return permissions;
+}
+
+void TRepoUserProcess::ShowPage(int pageHeight) {
+    if (!HasRepoPermission(RefreshOwnPermissions(), rpGR)) {
+        panel_.lvMyRepoPermit->setMaximumHeight(QWIDGETSIZE_MAX);
+        panel_.pnlRepoPermitList->hide();
+        Clear();
+        return;
+    }
+    // The entries take what the own rights leave of the page.
+    panel_.lvMyRepoPermit->setMaximumHeight(
+        std::min(TRepoPermissionPanel::PageHeightLeft, std::max(pageHeight / 2, 0)));
+    panel_.pnlRepoPermitList->show();
+    LoadUsers();
+}
+
+void TRepoUserProcess::Clear() {
+    FreeListViewItems(panel_.lvRepoUsers);
+    shownRootNo_ = -1;
+    shownDirNo_ = -1;
+    unshownOwn_.Clear();
+}
+
+void TRepoUserProcess::LoadUsers() {
+    Clear();
+    TRepoDirInfo* dir = selectedDir();
+    TRepoDirNode* node = FullNodeOf(dir);
+    if (!node || !dir->RootInfo) {
+        return;
+    }
+    std::vector<TRepoDirNode*> ancestors;
+    for (TRepoDirNode* p = node->Parent(); p; p = p->Parent()) {
+        ancestors.push_back(p);
+    }
+    std::reverse(ancestors.begin(), ancestors.end());
+    QTreeWidget* list = panel_.lvRepoUsers;
+    list->setUpdatesEnabled(false);
+    for (TRepoDirNode* ancestor : ancestors) {
+        TPrjUsersList& entries = ancestor->Record()->GetUsers();
+        for (int i = 0; i < entries.Count(); ++i) {
+            if (HasRepoPermission(entries.GetUser(i)->Rights, rpIP)) {
+                addRow(*entries.GetUser(i), false);
+            }
+        }
+    }
+    TPrjUsersList& own = dir->GetUsers();
+    for (int i = 0; i < own.Count(); ++i) {
+        if (!addRow(*own.GetUser(i), true)) {
+            unshownOwn_.Add(std::make_unique<TPrjUser>(*own.GetUser(i)));
+        }
+    }
+    shownRootNo_ = dir->RootInfo->No;
+    shownDirNo_ = dir->No;
+    sortUsers();
+    list->setUpdatesEnabled(true);
+}
+
+QTreeWidgetItem* TRepoUserProcess::addRow(const TPrjUser& entry, bool own) {
+    if (!services_.Items) {
+        return nullptr;
+    }
+    // The row's mark is "inherited", as the list shows it; own rows go unticked.
+    QTreeWidgetItem* row = services_.Items->AddUserItem(panel_.lvRepoUsers, entry, !own);
+    if (row) {
+        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
+    }
+    return row;
+}
+
+namespace {
+
+bool IsInheritedRow(const QTreeWidgetItem* row) {
+    return row && row->checkState(0) == Qt::Checked;
+}
+
+} // namespace
+
+void TRepoUserProcess::sortUsers() {
+    QTreeWidget* list = panel_.lvRepoUsers;
+    QTreeWidgetItem* current = list->currentItem();
+    std::vector<QTreeWidgetItem*> selected;
+    QList<QTreeWidgetItem*> rows;
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (row->isSelected()) {
+            selected.push_back(row);
+        }
+        rows.prepend(list->takeTopLevelItem(i));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+        const TPrjUser* x = EntryOfItem(a);
+        const TPrjUser* y = EntryOfItem(b);
+        return x && y && CompareUserItems(*x, !IsInheritedRow(a), *y, !IsInheritedRow(b)) < 0;
+    });
+    list->addTopLevelItems(rows);
+    if (current) {
+        list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    }
+    for (QTreeWidgetItem* row : selected) {
+        row->setSelected(true);
+    }
+}
+
+void TRepoUserProcess::AddUsers() {
+    const TRepoDirInfo* dir = selectedDir();
+    TfrmSelectUser* picker = services_.Picker;
+    if (!dir || !picker) {
+        return;
+    }
+    picker->Prepare(false, -1);
+    if (picker->ShowModal() == mrOk) {
+        QTreeWidget* list = panel_.lvRepoUsers;
+        list->setUpdatesEnabled(false);
+        list->clearSelection();
+        for (int i = 0; i < picker->GetSelectedCount(); ++i) {
+            TPrjUser entry = *picker->GetSelected(i);
+            entry.OwnerNo = dir->No;
+            entry.Rights = NoRepoPermissions;
+            if (QTreeWidgetItem* row = addRow(entry, true)) {
+                row->setSelected(true);
+            }
+        }
+        sortUsers();
+        list->setUpdatesEnabled(true);
+    }
+    picker->ClearSelected();
+}
+
+void TRepoUserProcess::DeleteUsers() {
+    for (QTreeWidgetItem* row : panel_.lvRepoUsers->selectedItems()) {
+        if (!IsInheritedRow(row)) {
+            delete row;
+        }
+    }
+}
+
+void TRepoUserProcess::SetOverrule(bool overrule) {
+    for (QTreeWidgetItem* row : panel_.lvRepoUsers->selectedItems()) {
+        if (TPrjUser* entry = EntryOfItem(row); entry && !IsInheritedRow(row)
+            && IsGroupEntryType(entry->EntryType)) {
+            entry->EntryType = overrule ? etOverrule : etGroup;
+        }
+    }
+    sortUsers();
+    panel_.lvRepoUsers->viewport()->update();
+}
+
+void TRepoUserProcess::UserMenuPopup() {
+    QTreeWidgetItem* row = panel_.lvRepoUsers->currentItem();
+    const TPrjUser* entry = EntryOfItem(row);
+    const int type = entry ? entry->EntryType : 0;
+    panel_.piRepoOverruleGroup->setEnabled(IsGroupEntryType(type) && !IsInheritedRow(row));
+    panel_.piRepoOverruleGroup->setChecked(type == etOverrule);
+    panel_.piPasteRepoPermit->setEnabled(
+        services_.CopiedRepoRights && !services_.CopiedRepoRights->empty());
+}
+
+void TRepoUserProcess::UsersListClick(QPoint pos) {
+    QTreeWidget* list = panel_.lvRepoUsers;
+    QTreeWidgetItem* row = list->itemAt(pos);
+    TPrjUser* entry = EntryOfItem(row);
+    // columnAt counts the horizontal scroll position in.
+    const int code = RepoCodeOfColumn(list->columnAt(pos.x()));
+    if (!entry || code < 0 || !services_.Items || !services_.Items->CanChangeUserPermission(*entry)) {
+        return;
+    }
+    const TRepoDirInfo* dir = selectedDir();
+    if (!dir || !CanEditRepoCell(!IsInheritedRow(row), dir->Permissions, code)) {
+        return;
+    }
+    entry->Rights = SetRepoPermission(entry->Rights, code, !HasRepoPermission(entry->Rights, code));
+    list->viewport()->update(list->visualItemRect(row));
+}
+
+void TRepoUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
+    const TPrjUser* entry = EntryOfItem(row);
+    const TRepoDirInfo* dir = selectedDir();
+    if (!entry || !dir) {
+        return;
+    }
+    QTreeWidget* list = panel_.lvRepoUsers;
+    const bool own = !IsInheritedRow(row);
+    const bool selected = row->isSelected();
+    plat::SetHighlightColors(painter, selected && list->hasFocus(), selected,
+        own ? QColor(Qt::black) : InheritedText, EntryRowColor(entry->EntryType));
+    painter.fillRect(rect, painter.brush());
+    const QHeaderView* header = list->header();
+    for (int column = 0; column < RepoUserColumnCount; ++column) {
+        const QRect cell(header->sectionViewportPosition(column), rect.top(),
+            header->sectionSize(column), rect.height());
+        if (column == rucName) {
+            const TUserItemName name = UserItemName(*entry, ui_.Login().Identity);
+            QFont font = painter.font();
+            font.setBold(name.Bold);
+            painter.setFont(font);
+            DrawCellImageText(painter, cell, plat::AnsiCodec::ToUnicode(name.Text), UserIcons(),
+                name.Image, 0, 2);
+            font.setBold(false);
+            painter.setFont(font);
+        } else if (column == rucType) {
+            DrawCellText(painter, cell, QString::fromLatin1(EntryTypeText(entry->EntryType)), 1, 2);
+        } else {
+            const int code = RepoCodeOfColumn(column);
+            const QPixmap& picture = RightCellPicture(
+                CanEditRepoCell(own, dir->Permissions, code), HasRepoPermission(entry->Rights, code));
+            painter.drawPixmap(cell.left() + (cell.width() - picture.width()) / 2,
+                cell.top() + (cell.height() - picture.height()) / 2, picture);
+        }
+        const QPen text = painter.pen();
+        painter.setPen(GridLine);
+        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
+        painter.setPen(text);
+    }
+    const QPen text = painter.pen();
+    painter.setPen(GridLine);
+    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
+    painter.setPen(text);
+}
+
+void TRepoUserProcess::CopyPermission(QTreeWidgetItem* row) {
+    const TPrjUser* entry = EntryOfItem(row);
+    if (!entry) {
+        ErrorBox(NoRowPicked);
+        return;
+    }
+    if (services_.CopiedRepoRights) {
+        *services_.CopiedRepoRights = entry->Rights;
+    }
+}
+
+void TRepoUserProcess::PastePermission(QTreeWidget* list) {
+    if (!services_.CopiedRepoRights || services_.CopiedRepoRights->empty() || !services_.Items) {
+        return;
+    }
+    const QList<QTreeWidgetItem*> rows = list->selectedItems();
+    if (rows.isEmpty()) {
+        ErrorBox(NoRowPicked);
+        return;
+    }
+    list->setUpdatesEnabled(false);
+    for (QTreeWidgetItem* row : rows) {
+        // Inherited rows belong to an ancestor.
+        if (!IsInheritedRow(row)) {
+            services_.Items->SetUserItemPermission(row, *services_.CopiedRepoRights);
+        }
+    }
+    list->setUpdatesEnabled(true);
+}
+
+uint8_t TRepoUserProcess::SubmitUsers() {
+    const TRepoDirInfo* dir = selectedDir();
+    if (!dir || !dir->RootInfo || saving_ || !services_.RunJob) {
+        return TTransThread::resFailed;
+    }
+    // Rows of another directory must never become this one's entries.
+    if (dir->RootInfo->No != shownRootNo_ || dir->No != shownDirNo_) {
+        LoadUsers();
+        return TTransThread::resFailed;
+    }
+    auto job = std::make_unique<TSaveJob>();
+    job->MainPrjNo = ui_.GetMainPrjNo();
+    job->RootNo = shownRootNo_;
+    job->DirNo = shownDirNo_;
+    QTreeWidget* list = panel_.lvRepoUsers;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* row = list->topLevelItem(i);
+        if (const TPrjUser* entry = EntryOfItem(row); entry && !IsInheritedRow(row)) {
+            auto copy = std::make_unique<TPrjUser>(*entry);
+            copy->Link = std::monostate {};
+            job->Entries.Add(std::move(copy));
+        }
+    }
+    for (int i = 0; i < unshownOwn_.Count(); ++i) {
+        job->Entries.Add(std::make_unique<TPrjUser>(*unshownOwn_.GetUser(i)));
+    }
+    saving_ = std::move(job);
+    const uint8_t result = services_.RunJob("Save Users", [this](TSockThread* t) { SaveUsersJob(t); });
+    if (result == TTransThread::resDone) {
+        TRepoDirNode* root = ui_.FindRootNode(saving_->RootNo);
+        TRepoDirNode* node = root ? ui_.FindServerDirNode(root, saving_->RootNo, saving_->DirNo) : nullptr;
+        if (node) {
+            node->Record()->GetUsers().Assign(saving_->Entries);
+        }
+    }
+    saving_.reset();
+    return result;
+}
+
+void TRepoUserProcess::SaveUsersJob(TSockThread* thread) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return;
+    }
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(7, 10);
+    TStreamData& params = request.GetParams();
+    params.WriteIntegerByName(saving_->MainPrjNo, "PrjNO");
+    params.WriteIntegerByName(saving_->RootNo, "ROOTNO");
+    params.WriteIntegerByName(saving_->DirNo, "DirNO");
+    WriteRepoUsers(params, saving_->Entries);
+    const std::string dirNo = std::to_string(saving_->DirNo);
+    if (RepoExchange(thread, { "SUB_REPO_SAVE_REPO_USERS", "SUB_REPO_SAVE_REPO_USERS : Dir No#" + dirNo,
+                                 "SUB_REPO_SAVE_REPO_USERS : Dir No#" + dirNo, SaveFailure })) {
+        WriteLog("Submit Repository Users : Dir No#" + dirNo, 0);
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    }
+    thread->Disconnect();
+}

@@ -1,0 +1,299 @@
+#include "client/detail/srcNewLogEditor.h"
+
+#include "client/shell/srcClientConfig.h"
+#include "client/tasks/srcTaskIcons.h"
+#include "foundation/srcPrjData.h"
+#include "foundation/srcPrjDataTask.h"
+#include "platform/ui/RichEditSurface.h"
+#include "platform/ui/RichViewControl.h"
+#include "tests/peer/PeerCodec.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Question {
+    QString caption;
+    QString text;
+};
+
+class GuiLogEditor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { "127.0.0.1", 10101 };
+        service_.PrjNo = service_.MainPrjNo = 2;
+        task_.No = 3;
+        task_.Name = "Sketch";
+    }
+    void TearDown() override {
+        delete editor_;
+        ClientConfig.reset();
+    }
+
+    TfrmNewLogEditor& Editor() {
+        if (!editor_) {
+            editor_ = new TfrmNewLogEditor;
+            editor_->setAttribute(Qt::WA_DeleteOnClose, false);
+            editor_->Ask = [this](QMessageBox::Icon, const QString& caption, const QString& text,
+                               QMessageBox::StandardButtons buttons) {
+                asked_.push_back({ caption, text });
+                if (!answers_.empty()) {
+                    const QMessageBox::StandardButton a = answers_.front();
+                    answers_.erase(answers_.begin());
+                    return a;
+                }
+                return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+            };
+        }
+        return *editor_;
+    }
+    // A log of the container with a plain body in its cache.
+    TTaskLogHead CachedLog(int32_t logNo, std::vector<std::pair<std::string, int32_t>> files = {}) {
+        TTaskLogHead head;
+        head.LogNo = logNo;
+        head.RefLogNo = logNo;
+        head.Title = "Weekly plan";
+        head.AuthorID = "bob";
+        head.LogIcon() = 3;
+        for (const auto& [name, size] : files) {
+            head.Files.Add(name, size, 0);
+        }
+        const std::string folder = ClientConfig->GetCacheFolder(2, 2, 'L', logNo, 3);
+        fs::create_directories(folder + "files");
+        peer::RecordWriter body;
+        body.Integer(101, "VER").Record("Plan for the week", "DATA");
+        EXPECT_TRUE(testsupport::WriteFileBytes(folder + "logs_body.dat", body.Bytes()));
+        return head;
+    }
+    std::string LocalFile(const std::string& name, const std::string& content = "x") {
+        const std::string path = dir_.file(name);
+        EXPECT_TRUE(testsupport::WriteFileBytes(path, content));
+        return path;
+    }
+    std::vector<int> Kinds() const {
+        std::vector<int> kinds;
+        for (const TAttachRow& row : editor_->AttachRows()) {
+            kinds.push_back(row.Kind);
+        }
+        return kinds;
+    }
+
+    testsupport::TempDir dir_;
+    testsupport::ScopedEnv home_ { "HOME", dir_.path() };
+    testsupport::ScopedEnv data_ { "XDG_DATA_HOME", dir_.path() + "/.local/share" };
+    testsupport::ScopedEnv config_ { "XDG_CONFIG_HOME", dir_.path() + "/.config" };
+    TPrjSvc service_;
+    TTaskInfo task_ { &service_ };
+    TfrmNewLogEditor* editor_ = nullptr;
+    std::vector<Question> asked_;
+    std::vector<QMessageBox::StandardButton> answers_;
+};
+
+struct EnablingCase {
+    const char* name;
+    bool modify;
+    bool ia_or_im;
+    bool mc;
+    bool au;
+    int32_t replyCount;
+    int32_t replyLevel;
+    // Expected.
+    bool icon;
+    bool interaction;
+    bool manifest;
+    bool manifestChecked;
+};
+
+TEST_F(GuiLogEditor, PreparationEnablesTheTitlePanelByRightsAndThread) {
+    const EnablingCase cases[] = {
+        { "new with every right", false, true, true, true, 0, 0, true, true, true, false },
+        { "new without IA starts as a manifest", false, false, true, false, 0, 0, true, false, true, true },
+        { "reply keeps its parent's icon", false, true, false, true, 0, 1, false, true, false, false },
+        { "reply to a reply", false, true, true, true, 0, 2, false, true, true, false },
+        { "modify a log without replies", true, true, true, true, 0, 0, true, true, true, false },
+        { "a log with replies stays what it is", true, true, true, true, 2, 0, true, true, false, false },
+        { "without IM the kind cannot go back", true, false, true, false, 0, 0, true, false, true, false },
+        { "modify a reply", true, true, true, true, 0, 1, false, true, true, false },
+    };
+    for (const EnablingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmNewLogEditor& e = Editor();
+        if (c.modify) {
+            TTaskLogHead head = CachedLog(9);
+            head.ReplyLevel() = c.replyLevel;
+            ASSERT_TRUE(e.PrepareModify(nullptr, task_, {}, c.replyCount, c.ia_or_im, c.mc, c.au, head));
+            EXPECT_EQ(e.SelectedIcon(), 3);
+            EXPECT_EQ(e.lblName->text(), "bob");
+        } else {
+            e.PrepareNew(nullptr, task_, {}, 5, c.ia_or_im, c.mc, c.au, c.replyLevel, c.replyLevel, c.replyLevel ? 7 : 0,
+                c.replyLevel ? "[Re] Plan" : "");
+            EXPECT_EQ(e.SelectedIcon(), 5);
+            EXPECT_EQ(e.rdoManifest->isChecked(), c.manifestChecked);
+            EXPECT_EQ(e.Mode(), c.replyLevel ? TLogEditMode::Reply : TLogEditMode::New);
+        }
+        EXPECT_EQ(e.btnPriority->isEnabled(), c.icon);
+        EXPECT_EQ(e.imgPriority->isEnabled(), c.icon);
+        EXPECT_EQ(e.rdoInteraction->isEnabled(), c.interaction);
+        EXPECT_EQ(e.rdoManifest->isEnabled(), c.manifest);
+        EXPECT_EQ(e.lvAttach->isEnabled(), c.au);
+        EXPECT_EQ(e.btnAttachFiles->isEnabled(), c.au);
+        EXPECT_EQ(e.mitAttachFiles->isEnabled(), c.au);
+        delete editor_;
+        editor_ = nullptr;
+    }
+}
+
+TEST_F(GuiLogEditor, TheCaptionFollowsTheTitleWithUntitledForNone) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    EXPECT_EQ(e.windowTitle(), "Sketch - Untitled");
+    QTest::keyClicks(e.etTitle, "Plan");
+    EXPECT_EQ(e.windowTitle(), "Sketch - Plan");
+    e.etTitle->clear();
+    EXPECT_EQ(e.windowTitle(), "Sketch - Untitled");
+    ASSERT_TRUE(e.PrepareModify(nullptr, task_, {}, 0, true, true, true, CachedLog(9)));
+    EXPECT_EQ(e.windowTitle(), "Sketch - Weekly plan");
+    EXPECT_EQ(e.etTitle->text(), "Weekly plan");
+}
+
+TEST_F(GuiLogEditor, DuplicatesDifferingInCaseAreAskedAboutOnce) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    fs::create_directories(dir_.file("first"));
+    fs::create_directories(dir_.file("second"));
+    e.AddAttachments({ QString::fromStdString(LocalFile("first/a.txt")), QString::fromStdString(LocalFile("first/b.txt")),
+        QString::fromStdString(LocalFile("first/c.txt")) });
+    ASSERT_TRUE(asked_.empty());
+    const QStringList again { QString::fromStdString(LocalFile("second/A.TXT", "new")),
+        QString::fromStdString(LocalFile("second/b.Txt", "new")), QString::fromStdString(LocalFile("second/c.txt", "new")) };
+    // No: nothing changes.
+    answers_ = { QMessageBox::No };
+    e.AddAttachments(again);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].caption, "Question");
+    EXPECT_EQ(asked_[0].text, "Same file has been uploaded already\nWould you like to replace?");
+    for (const TAttachRow& row : e.AttachRows()) {
+        EXPECT_TRUE(row.Path.contains("/first/")) << row.Path.toStdString();
+    }
+    // Yes: one question, and all three are the new files.
+    e.AddAttachments(again);
+    EXPECT_EQ(asked_.size(), 2u);
+    const std::vector<TAttachRow> rows = e.AttachRows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (const TAttachRow& row : rows) {
+        EXPECT_TRUE(row.Path.contains("/second/")) << row.Path.toStdString();
+    }
+    EXPECT_EQ(e.lvAttach->item(0)->text(), "A.TXT (1 KB)");
+}
+
+TEST_F(GuiLogEditor, AFileThatCannotBeReadIsReportedAndTheOthersAreAdded) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    const QString missing = QString::fromStdString(dir_.file("gone.txt"));
+    e.AddAttachments({ missing, QString::fromStdString(LocalFile("here.txt")) });
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].caption, "Error");
+    EXPECT_EQ(asked_[0].text, "Can not read file (" + missing + ")");
+    ASSERT_EQ(e.AttachRows().size(), 1u);
+    EXPECT_EQ(e.AttachRows()[0].Name, "here.txt");
+}
+
+TEST_F(GuiLogEditor, DeletedStoredFilesGoToTheRemovedListAndReplacedOnesDoNot) {
+    TfrmNewLogEditor& e = Editor();
+    ASSERT_TRUE(e.PrepareModify(
+        nullptr, task_, {}, 0, true, true, true, CachedLog(9, { { "drawing.png", 2048 }, { "notes.txt", 10 } })));
+    EXPECT_EQ(Kinds(), (std::vector<int> { TAttachRow::Stored, TAttachRow::Stored }));
+    EXPECT_EQ(e.AttachRows()[0].Size, 2048);
+    // Replacing a stored file uploads it again; it is not removed.
+    e.AddAttachments({ QString::fromStdString(LocalFile("notes.txt")) });
+    EXPECT_TRUE(e.RemovedFiles().empty());
+    EXPECT_EQ(Kinds(), (std::vector<int> { TAttachRow::Stored, TAttachRow::Added }));
+    // Deleting it and attaching one of the same name: removed, and up again.
+    e.lvAttach->item(0)->setSelected(true);
+    QTest::keyClick(e.lvAttach, Qt::Key_Delete);
+    EXPECT_EQ(e.RemovedFiles(), (std::vector<std::string> { "drawing.png" }));
+    e.AddAttachments({ QString::fromStdString(LocalFile("drawing.png")) });
+    EXPECT_EQ(Kinds(), (std::vector<int> { TAttachRow::Added, TAttachRow::Added }));
+    EXPECT_EQ(e.RemovedFiles(), (std::vector<std::string> { "drawing.png" }));
+    // A deleted added file leaves no trace.
+    e.lvAttach->item(1)->setSelected(true);
+    QTest::keyClick(e.lvAttach, Qt::Key_Delete);
+    EXPECT_EQ(e.RemovedFiles().size(), 1u);
+}
+
+TEST_F(GuiLogEditor, AModifyWithoutAWholeBodyDoesNotOpen) {
+    TTaskLogHead head = CachedLog(9);
+    const std::string body = ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "logs_body.dat";
+    peer::RecordWriter unknown;
+    unknown.Integer(2, "VER").Record("?", "DATA");
+    for (const std::string& bytes : { unknown.Bytes(), std::string() }) {
+        if (bytes.empty()) {
+            fs::remove(body);
+        } else {
+            ASSERT_TRUE(testsupport::WriteFileBytes(body, bytes));
+        }
+        asked_.clear();
+        EXPECT_FALSE(Editor().PrepareModify(nullptr, task_, {}, 0, true, true, true, head));
+        ASSERT_EQ(asked_.size(), 1u);
+        EXPECT_EQ(asked_[0].caption, "Error");
+    }
+}
+
+TEST_F(GuiLogEditor, ClosingIsRefusedWhileBusyAndAChangedDocumentAsks) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.show();
+    e.DisableEditing();
+    EXPECT_FALSE(e.close());
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_FALSE(e.btnSubmit->isEnabled());
+    EXPECT_TRUE(asked_.empty());
+    e.EnableEditing();
+    QTest::keyClicks(e.Surface->RichViewEdit1, "Draft");
+    answers_ = { QMessageBox::Cancel };
+    EXPECT_FALSE(e.close());
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].caption, "Confirm");
+    EXPECT_EQ(asked_[0].text, "Save changes to Untitled.rvf?");
+    answers_ = { QMessageBox::No };
+    EXPECT_TRUE(e.close());
+}
+
+TEST_F(GuiLogEditor, ManifestColoursAndTheUsersDefaults) {
+    ClientConfig->FontColor = 0x000080;
+    ClientConfig->BackColor = 0xE0FFFF;
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    EXPECT_EQ(e.TitleFontColor(), 0x000080);
+    EXPECT_EQ(e.TitleBgColor(), 0xE0FFFF);
+    e.rdoManifest->click();
+    EXPECT_EQ(e.TitleFontColor(), 0);
+    EXPECT_EQ(e.TitleBgColor(), 254 | 226 << 8 | 251 << 16);
+    EXPECT_EQ(e.etTitle->palette().color(QPalette::Base), QColor(254, 226, 251));
+    e.rdoInteraction->click();
+    EXPECT_EQ(e.TitleBgColor(), 0xE0FFFF);
+    // The dialog starts at the panel's colour; a cancel keeps it.
+    QColor offered;
+    e.ChooseColor = [&offered](const QColor& initial) -> std::optional<QColor> {
+        offered = initial;
+        return std::nullopt;
+    };
+    e.pnlFontColorClick(e.pnlBgColor);
+    EXPECT_EQ(offered, QColor(0xFF, 0xFF, 0xE0));
+    EXPECT_EQ(e.TitleBgColor(), 0xE0FFFF);
+}
+
+} // namespace

@@ -1,0 +1,368 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcCoordinateCtrl.h"
+#include "client/tasks/srcCoordinateProcess.h"
+#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcConfFile.h"
+#include "platform/ui/TaskIcons.h"
+#include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleCoordination.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QWidget>
+
+using namespace recbytes;
+using testsupport::Hex;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// The signed-in user's own groups, as the main window keeps them.
+class OwnGroupsParts : public TCtrlMainParts {
+public:
+    void RestoreFromTray() override { }
+    const plat::ImageList& TaskImages() const override { return images; }
+    TSavedStrings& SearchKeywords() override { return keywords; }
+    void ActivateDetailView(int, const QWidget*) override { }
+    void GoToAddress(const std::string&) override { }
+    void GoBack() override { }
+    void GoForward() override { }
+    QMenu* BackMenu() override { return nullptr; }
+    QMenu* ForwardMenu() override { return nullptr; }
+    std::vector<int32_t> OwnGroups() override { return { 1 }; }
+
+    plat::ImageList images = plat::MakeTaskIconList();
+    TSavedStrings keywords;
+};
+
+struct MemberSpec {
+    int32_t teamNo;
+    const char* teamName;
+    int32_t userNo;
+};
+
+class NetCoordinateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        peer::InstallSampleOrganisation(peer_, {}, true);
+        peer::InstallSampleCoordination(peer_, store_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        SetCtrlMainParts(&parts_);
+        OpenLog(logs_.path(), "");
+        // The sample coordinator's teams: bob in both.
+        SignIn(peer::sample::AliceNo, true,
+            { { 20, "Backend", peer::sample::BobNo }, { 21, "Frontend", peer::sample::BobNo },
+                { 21, "Frontend", peer::sample::CarolNo } });
+    }
+    void TearDown() override {
+        view_.reset();
+        Teams.reset();
+        SetCtrlMainParts(nullptr);
+        SetMainConnection(nullptr);
+        OpenLog("", "");
+        ClientConfig.reset();
+    }
+
+    void SignIn(int32_t userNo, bool admin, const std::vector<MemberSpec>& members) {
+        view_.reset();
+        main_->UserNo = userNo;
+        ClientConfig->IsAdmin = admin;
+        ClientConfig->CanChangeOwners = admin;
+        ClientConfig->IsTopCoordinator = true;
+        Teams = std::make_unique<TTeams>();
+        for (const MemberSpec& m : members) {
+            TTeam* team = Teams->FindTeam(m.teamNo, nullptr);
+            if (!team) {
+                auto fresh = std::make_unique<TTeam>();
+                fresh->TeamNo = m.teamNo;
+                fresh->TeamName = m.teamName;
+                team = Teams->AddTeam(std::move(fresh));
+            }
+            auto member = std::make_unique<TTeamMember>();
+            member->TeamNo = m.teamNo;
+            member->UserNo = m.userNo;
+            team->AddMember(std::move(member));
+        }
+        view_ = std::make_unique<TfrmCoordinateCtrl>();
+        detail_.window = &host_;
+        view_->SetDetailWindow(&detail_);
+        view_->ProjectServer = { peer_.Host(), peer_.Port() };
+    }
+
+    std::vector<peer::Packet> Requests(uint16_t sub) const {
+        std::vector<peer::Packet> found;
+        for (int c = 1; c < peer_.Connections(); ++c) {
+            for (const peer::Received& r : peer_.Journal(c)) {
+                if (r.packet && r.packet->mainCmd == 10 && r.packet->subCmd == sub) {
+                    found.push_back(*r.packet);
+                }
+            }
+        }
+        return found;
+    }
+
+    // "Backend: bob[c3,c4] Frontend: ..." with the displayed containers' numbers.
+    std::string Shape() const {
+        std::string text;
+        view_->TaskModel().Tree().ForEach([&](TTaskViewNode* n) {
+            if (auto* team = dynamic_cast<TTeam*>(n->Item)) {
+                text += (text.empty() ? "" : " ") + team->TeamName + ":";
+            } else if (auto* member = dynamic_cast<TTeamMember*>(n->Item)) {
+                text += " " + std::to_string(member->UserNo) + "[";
+            } else if (auto* task = TCoordinateProcess::TaskOf(n)) {
+                text += std::to_string(task->No) + (n->NextSibling() ? "," : "]");
+            }
+            return true;
+        });
+        return text;
+    }
+
+    TTaskViewNode* TaskNode(int32_t userNo, int32_t taskNo) const {
+        TTaskViewNode* found = nullptr;
+        view_->TaskModel().Tree().ForEach([&](TTaskViewNode* n) {
+            TTeamTask* task = TCoordinateProcess::TaskOf(n);
+            if (task && task->No == taskNo && task->Member->UserNo == userNo) {
+                found = n;
+            }
+            return !found;
+        });
+        return found;
+    }
+
+    nettest::Watchdog watchdog_ { 60 };
+    testsupport::TempDir dir_;
+    testsupport::TempDir logs_;
+    peer::TestPeer peer_;
+    std::shared_ptr<peer::CoordinationStore> store_ = std::make_shared<peer::CoordinationStore>();
+    std::unique_ptr<TSockClient> main_;
+    OwnGroupsParts parts_;
+    nettest::BoxAnswerer boxes_;
+    QWidget host_;
+    RecordingDetailParts detail_;
+    std::unique_ptr<TfrmCoordinateCtrl> view_;
+};
+
+} // namespace
+
+TEST_F(NetCoordinateTest, LoadShowsEveryMembershipWithItsContainers) {
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+
+    const auto tasks = Requests(1);
+    ASSERT_EQ(tasks.size(), 1u);
+    EXPECT_EQ(Hex(tasks[0].params.value_or("")),
+        Hex(Long("8,8,9", "USERS") + Long("1", "GROUPS")));
+    // An administrator asks for no entries.
+    const auto permits = Requests(3);
+    ASSERT_EQ(permits.size(), 1u);
+    EXPECT_EQ(Hex(permits[0].params.value_or("")), Hex(Bool(false, "PERMIT") + Str("1,2", "PRJNOS")));
+    EXPECT_EQ(view_->Process().PermitTrees().GetItem(0)->Entries().Count(), 0);
+
+    // bob's own go to his first membership only; the group's to each of his; on hold,
+    // virtual and finished ones stay hidden.
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,4,7] Frontend: 8[2] 9[2,5,6,11,1]");
+    EXPECT_EQ(view_->pnlFilteredCaption->text().toStdString(), "Show: 10, Total: 10 Container(s)  ");
+    TTeamTask* lander = TCoordinateProcess::TaskOf(TaskNode(peer::sample::CarolNo, 1));
+    ASSERT_TRUE(lander && lander->PermitTree);
+    EXPECT_EQ(lander->PermitTree->PrjName, "Apollo Lander");
+    EXPECT_EQ(lander->GetMainPrjNo(), peer::sample::ApolloMainPrjNo);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+
+    // The On Hold box shows that stage; the virtual box the virtual one.
+    view_->chkStateOnHold->setChecked(true);
+    view_->chkVirtual->click();
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,4,7,8] Frontend: 8[2] 9[2,5,6,11,1]");
+    EXPECT_EQ(view_->pnlFilteredCaption->text().toStdString(), "Show: 11, Total: 12 Container(s)  ");
+    view_->speTeamTask->setValue(10);
+    view_->btnChangeTeamTaskRowClick();
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,4,7,8,9] Frontend: 8[2] 9[2,5,6,11,1]");
+    EXPECT_EQ(ClientConfig->TeamTaskRow, 10);
+}
+
+TEST_F(NetCoordinateTest, NonAdministratorKeepsOnlyEntriesForHimAndHisGroups) {
+    SignIn(peer::sample::CarolNo, false, { { 0, "", peer::sample::CarolNo } });
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    const auto permits = Requests(3);
+    ASSERT_EQ(permits.size(), 1u);
+    EXPECT_EQ(Hex(permits[0].params.value_or("")), Hex(Bool(true, "PERMIT") + Str("1,2", "PRJNOS")));
+    TPermitTreeList& trees = view_->Process().PermitTrees();
+    TTaskPermitTree* apollo = trees.GetItem(trees.IndexOf(peer::sample::ApolloPrjNo));
+    ASSERT_TRUE(apollo);
+    // Everybody's from the project down, carol's two, the three modifiers; not bob's, not the
+    // managers'.
+    EXPECT_EQ(apollo->Entries().Count(), 6);
+    EXPECT_EQ(Shape(), " 9[2,5,6,11,1]");
+}
+
+TEST_F(NetCoordinateTest, NoMemberSendsNothing) {
+    SignIn(peer::sample::CarolNo, false, {});
+    EXPECT_EQ(view_->LoadTeamTasks(nullptr, true), 1);
+    EXPECT_TRUE(Requests(1).empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(Shape(), "");
+}
+
+TEST_F(NetCoordinateTest, FailuresLogAndShowTheirBoxes) {
+    struct Case {
+        const char* what;
+        uint16_t sub;
+        peer::Packet reply;
+        uint8_t result;
+        const char* line;
+        const char* box;
+        bool shown;
+    };
+    peer::Packet damaged;
+    damaged.mainCmd = 10;
+    damaged.subCmd = 1;
+    damaged.params = Int(3, "CNT");
+    const std::vector<Case> cases {
+        { "tasks not signed in", 1, peer::TeamTasksReply(-34, {}, {}), 1,
+            "Not Login Error : Load Coordinate Team Tasks", "Login Error", false },
+        { "tasks refused", 1, peer::TeamTasksReply(-1, {}, {}), 1,
+            "Error : Load Coordinate Team Tasks", "Loading Fail", false },
+        { "tasks damaged", 1, damaged, 1, "Error : Load Coordinate Team Tasks", "Loading Fail", false },
+        // A failed permission request still ends the load, without project data.
+        { "permissions refused", 3, peer::PermissionReply(-34, {}, {}), 0,
+            "Not Login Error : Load Coordinate Team Tasks", "Login Error", true },
+    };
+    for (const Case& c : cases) {
+        SignIn(peer::sample::AliceNo, true, { { 20, "Backend", peer::sample::BobNo } });
+        peer::InstallSampleCoordination(peer_, store_);
+        peer_.SetReply(10, c.sub, { peer::Step::Reply(c.reply) });
+        const size_t boxes = boxes_.Boxes().size();
+        EXPECT_EQ(view_->LoadTeamTasks(nullptr, true), c.result) << c.what;
+        ASSERT_EQ(boxes_.Boxes().size(), boxes + 1) << c.what;
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box) << c.what;
+        EXPECT_EQ(boxes_.Boxes().back().caption, "Error") << c.what;
+        EXPECT_EQ(nettest::ErrorLines(logs_.path()).back(), c.line) << c.what;
+        EXPECT_EQ(Shape().empty(), !c.shown) << c.what;
+    }
+    TTeamTask* task = TCoordinateProcess::TaskOf(TaskNode(peer::sample::BobNo, 3));
+    ASSERT_TRUE(task);
+    EXPECT_FALSE(task->PermitTree->HasServer());
+}
+
+TEST_F(NetCoordinateTest, MoveUpIsStoredAndKeptAcrossReload) {
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    // bob's first list: 2 (the group's, never ordered), 3, 4, 7 by name; move 7 above 4.
+    TTaskViewNode* seven = TaskNode(peer::sample::BobNo, 7);
+    ASSERT_TRUE(seven);
+    view_->SelectTaskNode(seven);
+    view_->Process().MoveUp(seven);
+    const auto sent = Requests(2);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto asked = peer::DecodeReorder(sent[0]);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->userNo, peer::sample::BobNo);
+    // Every container was unordered: all go, as new, 6 hidden ones included.
+    EXPECT_EQ(asked->entries.size(), 7u);
+    EXPECT_TRUE(std::all_of(asked->entries.begin(), asked->entries.end(),
+        [](const peer::ReorderEntry& e) { return e.isNew; }));
+    EXPECT_EQ(Requests(1).size(), 2u); // reloaded
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,7,4] Frontend: 8[2] 9[2,5,6,11,1]");
+    // The moved container stays selected across the reload.
+    TTaskViewNode* moved = TaskNode(peer::sample::BobNo, 7);
+    ASSERT_TRUE(moved);
+    EXPECT_TRUE(moved->Selected);
+    view_->Reload();
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,7,4] Frontend: 8[2] 9[2,5,6,11,1]");
+
+    // An unchanged order still goes, with no entries, and reloads.
+    view_->Process().SetMove(view_->Process().TaskOf(TaskNode(peer::sample::BobNo, 3)),
+        { view_->Process().TaskOf(TaskNode(peer::sample::BobNo, 2)) });
+    view_->Process().Reorder(false);
+    ASSERT_EQ(Requests(2).size(), 2u);
+    EXPECT_EQ(Hex(Requests(2)[1].params.value_or("")), Hex(Int(8, "USER_NO") + Int(0, "CNT")));
+    EXPECT_EQ(Requests(1).size(), 4u);
+
+    // A refused reorder keeps the order shown and does not reload.
+    peer::Packet refused;
+    refused.mainCmd = 10;
+    refused.subCmd = 2;
+    refused.status = -1;
+    peer_.SetReply(10, 2, { peer::Step::Reply(refused) });
+    TTaskViewNode* four = TaskNode(peer::sample::BobNo, 4);
+    view_->Process().MoveUp(four);
+    EXPECT_EQ(Requests(1).size(), 4u);
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    EXPECT_EQ(boxes_.Boxes().back().text, "Fail \"Move Container\"");
+    EXPECT_EQ(nettest::ErrorLines(logs_.path()).back(), "Error : Reorder Coordinate Task");
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,7,4] Frontend: 8[2] 9[2,5,6,11,1]");
+}
+
+TEST_F(NetCoordinateTest, VeryBottomAnchorsAtTheLastContainerShownOrNot) {
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    // bob's list ends with 8 (on hold), 9 (virtual) and 10 (finished), none of them shown.
+    TTaskViewNode* three = TaskNode(peer::sample::BobNo, 3);
+    view_->SelectTaskNode(three);
+    view_->Process().MoveToVeryBottom(three);
+    const auto sent = Requests(2);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto asked = peer::DecodeReorder(sent[0]);
+    ASSERT_TRUE(asked);
+    const auto last = std::find_if(asked->entries.begin(), asked->entries.end(),
+        [](const peer::ReorderEntry& e) { return e.taskNo == 3; });
+    ASSERT_NE(last, asked->entries.end());
+    EXPECT_EQ(last->order, 1);
+    view_->chkStateOnHold->setChecked(true);
+    view_->chkState26->setChecked(true);
+    view_->chkVirtual->click();
+    view_->speTeamTask->setValue(10);
+    view_->btnChangeTeamTaskRowClick();
+    EXPECT_EQ(Shape(), "Backend: 8[2,4,7,8,9,10,3] Frontend: 8[2] 9[2,5,6,11,1]");
+}
+
+TEST_F(NetCoordinateTest, LongProjectListGoesInSeveralPermissionRequests) {
+    std::vector<peer::TeamTaskSpec> tasks;
+    for (int i = 0; i < 60; ++i) {
+        peer::ContainerSpec c;
+        c.no = 1;
+        c.name = "P" + std::to_string(i);
+        c.ownerNo = peer::sample::BobNo;
+        tasks.push_back({ c, 100000 + i, "0|" });
+    }
+    peer_.SetReply(10, 1, { peer::Step::Reply(peer::TeamTasksReply(1, tasks, {})) });
+    peer_.SetResponder(10, 3, [](const peer::Packet& request) -> peer::Script {
+        const auto asked = peer::DecodePermission(request);
+        std::vector<peer::PermitProject> projects;
+        for (int32_t no : asked ? asked->projects : std::vector<int32_t> {}) {
+            projects.push_back({ no, no, "Q" + std::to_string(no), "127.0.0.1", 1 });
+        }
+        return { peer::Step::Reply(peer::PermissionReply(1, projects, std::nullopt)) };
+    });
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    const auto permits = Requests(3);
+    ASSERT_EQ(permits.size(), 2u);
+    std::vector<int32_t> all;
+    for (const auto& p : permits) {
+        const auto asked = peer::DecodePermission(p);
+        ASSERT_TRUE(asked);
+        EXPECT_LE(p.params->size(), 255u + 20u);
+        all.insert(all.end(), asked->projects.begin(), asked->projects.end());
+    }
+    EXPECT_EQ(all.size(), 60u);
+    // Both replies reached their projects.
+    TPermitTreeList& trees = view_->Process().PermitTrees();
+    EXPECT_EQ(trees.GetItem(trees.IndexOf(100000))->PrjName, "Q100000");
+    EXPECT_EQ(trees.GetItem(trees.IndexOf(100059))->PrjName, "Q100059");
+}

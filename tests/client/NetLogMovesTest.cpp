@@ -1,0 +1,523 @@
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskDragProc.h"
+#include "client/tasks/srcTaskLogDragProc.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/TaskRights.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "foundation/srcPrjDataLog.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/PeerLogMoves.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleLogs.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRepoPort = 10997;
+constexpr int32_t LogsTask = peer::sample::LogsTaskNo; // 3, with the sample logs
+constexpr int32_t EmptyTask = peer::sample::NoLogsTaskNo; // 4, its sibling
+
+using Lines = std::vector<std::string>;
+
+// A detail window with a log list of sample headers; the selected rows are the selected logs.
+class LogListDetail : public QWidget, public RecordingDetailParts {
+public:
+    LogListDetail() {
+        RecordingDetailParts::window = this;
+        list_ = new QTreeWidget(this);
+        list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (const peer::SampleLog& s : peer::SampleLogsOf(LogsTask)) {
+            auto head = std::make_unique<TTaskLogHead>();
+            head->LogNo = s.no;
+            head->RefLogNo = s.refNo;
+            head->ReplySeq = s.replySeq;
+            head->ReplyDepth = s.replyLevel;
+            head->Manifest = s.manifest;
+            head->Title = s.title;
+            head->AuthorID = s.author;
+            head->AuthorNo = s.authorNo;
+            list_->addTopLevelItem(new QTreeWidgetItem({ QString::fromStdString(s.title) }));
+            heads_.push_back(std::move(head));
+        }
+    }
+    QWidget* LogList() const override { return list_; }
+    QTreeWidget* List() const { return list_; }
+    TTaskLogHead* Head(int32_t no) { return heads_[static_cast<size_t>(no - 1)].get(); }
+    // Those logs selected, in list order.
+    void Select(std::vector<int32_t> numbers) {
+        std::sort(numbers.begin(), numbers.end());
+        list_->clearSelection();
+        selectedLogs.clear();
+        for (int32_t no : numbers) {
+            list_->topLevelItem(no - 1)->setSelected(true);
+            selectedLogs.push_back(Head(no));
+        }
+    }
+    int Reloads() const {
+        const Lines j = Journal();
+        return static_cast<int>(std::count(j.begin(), j.end(), "ReloadPage"));
+    }
+
+private:
+    QTreeWidget* list_;
+    std::vector<std::unique_ptr<TTaskLogHead>> heads_;
+};
+
+// One project window of "Apollo" with its own detail window.
+struct Window {
+    LogListDetail detail;
+    TfrmTaskControl form;
+
+    Window() {
+        detail.ctrlForm = &form;
+        form.SetDetailWindow(&detail);
+        form.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
+    }
+    TTaskInfo& task(int32_t no) { return *form.FindFullNode(no)->Record(); }
+    TTaskViewNode* shown(int32_t no) {
+        TTaskViewNode* found = nullptr;
+        form.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+            if (n->Record() && n->Record()->No == no) {
+                found = n;
+            }
+            return !found;
+        });
+        return found;
+    }
+    void select(const std::vector<int32_t>& numbers) {
+        QItemSelectionModel* selection = form.tvCtrlTasks->selectionModel();
+        selection->clearSelection();
+        for (int32_t no : numbers) {
+            selection->select(form.TreeProc->DisplayedTree().IndexOf(shown(no)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        selection->setCurrentIndex(form.TreeProc->DisplayedTree().IndexOf(shown(numbers[0])),
+            QItemSelectionModel::NoUpdate);
+    }
+    QPoint pos(int32_t no) {
+        const QModelIndex index = form.TreeProc->DisplayedTree().IndexOf(shown(no));
+        form.tvCtrlTasks->scrollTo(index);
+        return form.tvCtrlTasks->visualRect(index).center();
+    }
+    TTaskLogDragProc& logs() { return *form.LogDragProc; }
+};
+
+class NetLogMovesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig->Server = { peer_.Host(), peer_.Port() };
+        ClientConfig->CanChangeOwners = true;
+        TaskClipBoard = std::make_unique<TTaskClipBoard>();
+        peer::InstallSampleOrganisation(peer_, {}, true);
+        peer::InstallSampleProjectLookup(peer_, kRepoPort);
+        peer::InstallSampleProjectInfo(peer_);
+        peer::InstallLogMoves(peer_, book_);
+        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        main_->UserNo = peer::sample::AliceNo;
+        main_->UserID = "alice";
+        ASSERT_TRUE(peer_.WaitConnections(1));
+        SetMainConnection(main_.get());
+        OpenLog(logs_.path(), "");
+        ASSERT_TRUE(open(a_));
+        ASSERT_TRUE(open(b_));
+        for (Window* w : { &a_, &b_ }) {
+            for (int32_t no : { 1, 3, 4, 7, 8 }) {
+                w->task(no).SetRights(AllRights);
+            }
+        }
+        // b_ shows the sample logs, a_ the empty container beside them.
+        b_.select({ LogsTask });
+        a_.select({ EmptyTask });
+    }
+    void TearDown() override {
+        OpenLog("", "");
+        TaskClipBoard.reset();
+        SetMainConnection(nullptr);
+        ClientConfig.reset();
+    }
+
+    bool open(Window& w) {
+        w.form.resize(400, 1500);
+        w.form.show();
+        if (!w.form.OpenProject(peer::sample::ApolloPrjNo, -1, 0)) {
+            return false;
+        }
+        QApplication::processEvents();
+        return true;
+    }
+    std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
+        return nettest::RequestsOf(peer_, cmd, sub);
+    }
+    std::optional<peer::MoveLogsRequest> LastMove() const {
+        const auto moves = RequestsOf(8, 17);
+        return moves.empty() ? std::nullopt : peer::DecodeMoveLogs(moves.back());
+    }
+    Lines BoxTexts() const {
+        Lines texts;
+        for (const auto& b : boxes_.Boxes()) {
+            texts.push_back(b.text);
+        }
+        return texts;
+    }
+    Lines ErrorLines() const { return nettest::ErrorLines(logs_.path()); }
+    // Drops b_'s selected logs on the container of a_ (a coordination view moves at once).
+    void DropOn(Window& target, int32_t no) {
+        target.logs().DropLogsOnTree(target.form.tvCtrlTasks, b_.detail.List(), target.pos(no));
+    }
+
+    nettest::Watchdog watchdog_ { 90 };
+    testsupport::TempDir dir_;
+    testsupport::TempDir home_;
+    testsupport::TempDir logs_;
+    testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
+    peer::TestPeer peer_;
+    std::shared_ptr<peer::LogCountBook> book_ = std::make_shared<peer::LogCountBook>();
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    Window a_;
+    Window b_;
+};
+
+TEST_F(NetLogMovesTest, DropInAProjectWindowMovesEachThreadOnceAndReloadsBothPages) {
+    // Thread 6 (6, 7, 8) whole and the head of thread 9.
+    b_.detail.Select({ 6, 7, 8, 9 });
+    b_.task(LogsTask).Read = true;
+    a_.task(EmptyTask).Read = true;
+    DropOn(a_, EmptyTask);
+    ASSERT_TRUE(a_.logs().popTaskLogDrop->isVisible());
+    a_.logs().popTaskLogDrop->hide();
+    EXPECT_TRUE(RequestsOf(8, 17).empty()) << "nothing moves before the menu's choice";
+    a_.logs().piDropLogMoveLogs->trigger();
+
+    const auto move = LastMove();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->target.host, a_.form.Project.SvrInfo.Host);
+    EXPECT_EQ(move->target.port, a_.form.Project.SvrInfo.Port);
+    EXPECT_EQ(move->target.prjNo, peer::sample::ApolloPrjNo);
+    EXPECT_EQ(move->target.taskNo, EmptyTask);
+    EXPECT_FALSE(move->target.reorder);
+    EXPECT_EQ(move->srcTaskNo, LogsTask);
+    // The list runs from the last shown log; a thread goes once, by its first shown log.
+    EXPECT_EQ(move->logs, (std::vector<std::pair<int32_t, bool>> { { 9, false }, { 6, false } }));
+
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 6);
+    EXPECT_EQ(b_.task(LogsTask).LogCount, peer::sample::SampleLogCount - 6);
+    EXPECT_FALSE(a_.task(EmptyTask).Read);
+    EXPECT_FALSE(b_.task(LogsTask).Read);
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+    EXPECT_EQ(a_.detail.Reloads(), 1);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(NetLogMovesTest, CoordinationAndSearchViewsMoveAtOnceAndTheOwnContainerIsRefused) {
+    for (const uint8_t kind : { TDetailWindowParts::dkCoordination, TDetailWindowParts::dkSearch }) {
+        SCOPED_TRACE(int(kind));
+        a_.detail.kind = kind;
+        const std::size_t before = RequestsOf(8, 17).size();
+        b_.detail.Select({ 12 });
+        DropOn(a_, EmptyTask);
+        EXPECT_FALSE(a_.logs().popTaskLogDrop->isVisible());
+        EXPECT_EQ(RequestsOf(8, 17).size(), before + 1);
+    }
+    b_.detail.kind = TDetailWindowParts::dkCoordination;
+    b_.detail.Select({ 15 });
+    DropOn(b_, LogsTask);
+    EXPECT_EQ(BoxTexts(), Lines { "Cannot move Container Logs.\r\nTarget is Same Container" });
+    EXPECT_EQ(RequestsOf(8, 17).size(), 2u);
+}
+
+TEST_F(NetLogMovesTest, RefusedOrBrokenMovesChangeNoRecordAndStillReload) {
+    const auto reply = [](int8_t status, std::string params = {}) {
+        return peer::ReplyPacket(8, 17, status, params);
+    };
+    const peer::RecordWriter counts
+        = peer::RecordWriter().Integer(1, "SRC_COUNT").DateTime("20240501090000", "SRC_DATE");
+    struct Case {
+        const char* name;
+        peer::Step step;
+        std::string box;
+        std::string line;
+    } cases[] = {
+        { "not signed in", peer::Step::Reply(reply(-34)), "Login Error",
+            "Not Login Error : Move Task Log #1,#1" },
+        { "refused", peer::Step::Reply(reply(-5)), "Fail \"Move Container Logs\"",
+            "Error : Move Task Log #1,#1" },
+        { "dropped mid-frame", peer::Step::Reply(reply(1), peer::Fault::CloseInBody),
+            "Fail \"Move Container Logs\"", "Error : Move Task Log #1,#1" },
+        { "reply without the target's count", peer::Step::Reply(reply(1, counts.Bytes())),
+            "Fail \"Move Container Logs\"", "Error : Move Task Log #1,#1" },
+    };
+    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir lines;
+        OpenLog(lines.path(), "");
+        peer_.SetReply(8, 17, { c.step });
+        const std::size_t boxesBefore = BoxTexts().size();
+        a_.task(EmptyTask).LogCount = 2;
+        a_.task(EmptyTask).Read = true;
+        b_.task(LogsTask).LogCount = 45;
+        const int reloadsA = a_.detail.Reloads();
+        const int reloadsB = b_.detail.Reloads();
+        b_.detail.Select({ 21 });
+        DropOn(a_, EmptyTask);
+        ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(nettest::ErrorLines(lines.path()), Lines { c.line });
+        EXPECT_EQ(a_.task(EmptyTask).LogCount, 2);
+        EXPECT_TRUE(a_.task(EmptyTask).Read);
+        EXPECT_EQ(b_.task(LogsTask).LogCount, 45);
+        EXPECT_EQ(a_.detail.Reloads(), reloadsA + 1);
+        EXPECT_EQ(b_.detail.Reloads(), reloadsB + 1);
+    }
+}
+
+TEST_F(NetLogMovesTest, AnotherUsersLogNeedsTheManageRightOfTheTarget) {
+    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.task(EmptyTask).SetRights(SetRight(NoRights, trIA, true));
+    // Log 21 is carol's, 22 alice's; alice may place only her own ones with IA. The walk
+    // starts from the first shown.
+    b_.detail.Select({ 21, 22 });
+    DropOn(a_, EmptyTask);
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0],
+        "Cannot move Container.\r\nYou don't have a Manage Permission\r\nTask : Container 4"
+        "\r\nLog : "
+            + b_.detail.Head(21)->Title);
+    EXPECT_TRUE(RequestsOf(8, 17).empty());
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+}
+
+TEST_F(NetLogMovesTest, CutLogsStayOnTheClipboardUntilTheMoveWentThrough) {
+    b_.detail.Select({ 30, 31 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
+    ASSERT_FALSE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(TaskClipBoard->Kind, TTaskClipBoard::ckLogsCut);
+
+    peer_.SetReply(8, 17, { peer::Step::Reply(peer::ReplyPacket(8, 17, -5, std::string())) });
+    a_.logs().PasteLogs(nullptr, 'U');
+    EXPECT_EQ(RequestsOf(8, 17).size(), 1u);
+    EXPECT_FALSE(TaskClipBoard->IsEmpty()) << "a failed move keeps the cut";
+
+    peer::InstallLogMoves(peer_, book_);
+    a_.logs().PasteLogs(a_.detail.Head(40), 'D');
+    const auto move = LastMove();
+    ASSERT_TRUE(move);
+    EXPECT_TRUE(move->target.reorder);
+    EXPECT_EQ(move->target.reorderType, 'D');
+    EXPECT_EQ(move->target.targetLogNo, 40);
+    EXPECT_FALSE(move->target.targetManifest);
+    EXPECT_EQ(move->logs, (std::vector<std::pair<int32_t, bool>> { { 30, false } }));
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 3);
+    EXPECT_EQ(b_.detail.Reloads(), 2) << "the page the logs came from reloads after each try";
+}
+
+TEST_F(NetLogMovesTest, CutLogsPastedIntoTheirOwnContainerAreReordered) {
+    // Thread 6 whole and log 12; 6's replies travel with it.
+    b_.detail.Select({ 6, 7, 8, 12 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
+    b_.logs().PasteLogs(b_.detail.Head(15), 'D');
+    std::vector<std::pair<int32_t, int32_t>> sent;
+    for (const peer::Packet& p : RequestsOf(8, 13)) {
+        const auto r = peer::DecodeReorderLog(p);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->type, 'D');
+        EXPECT_EQ(r->taskNo, LogsTask);
+        EXPECT_FALSE(r->manifest);
+        sent.emplace_back(r->logNo, r->targetLogNo);
+    }
+    // "D" sends from the end of the rebuilt list.
+    EXPECT_EQ(sent, (std::vector<std::pair<int32_t, int32_t>> { { 12, 15 }, { 6, 15 } }));
+    EXPECT_TRUE(RequestsOf(8, 17).empty());
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+
+    // A manifest drop target for interaction logs is refused before anything goes.
+    b_.detail.Select({ 12 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
+    b_.logs().PasteLogs(b_.detail.Head(2), 'U');
+    EXPECT_EQ(BoxTexts(), Lines { "Cannot move Container Logs." });
+    EXPECT_EQ(RequestsOf(8, 13).size(), 2u);
+    EXPECT_FALSE(TaskClipBoard->IsEmpty());
+}
+
+TEST_F(NetLogMovesTest, TheFirstFailingReorderStopsTheRest) {
+    peer_.SetReply(8, 13, { peer::Step::Reply(peer::ReplyPacket(8, 13, -1, std::string())) });
+    TTaskLogDragProc& drag = b_.logs();
+    // The log list sets the drag state itself, then asks for the reorder.
+    drag.Reset();
+    drag.SetSourceDetail(&b_.detail);
+    drag.TargetTask = &b_.task(LogsTask);
+    drag.DropTargetLog = b_.detail.Head(40);
+    drag.List = { b_.detail.Head(12), b_.detail.Head(15), b_.detail.Head(18) };
+    drag.ReorderLogs('U');
+    const auto sent = RequestsOf(8, 13);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(peer::DecodeReorderLog(sent[0])->logNo, 12) << "'U' starts from the first";
+    EXPECT_EQ(BoxTexts(), Lines { "Fail \"Move Container Logs\"" });
+    EXPECT_EQ(ErrorLines(), Lines { "Error - Receive SUB_PRJ_REORDER_LOG CMD" });
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+}
+
+TEST_F(NetLogMovesTest, CopiedLogsArePastedAsNewThreadsAndStayOnTheClipboard) {
+    b_.detail.Select({ 6, 7, 8 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+    a_.logs().PasteLogs(nullptr, 'U');
+    const auto copies = RequestsOf(8, 55);
+    ASSERT_EQ(copies.size(), 1u);
+    const auto copy = peer::DecodeCopyLogs(copies[0]);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->target.taskNo, EmptyTask);
+    EXPECT_TRUE(copy->attach);
+    EXPECT_FALSE(copy->target.reorder);
+    EXPECT_EQ(copy->srcTaskNo, LogsTask);
+    ASSERT_EQ(copy->logs.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& [no, head] = copy->logs[static_cast<size_t>(i)];
+        EXPECT_EQ(no, 6 + i);
+        EXPECT_EQ(head.replySeq, i);
+        EXPECT_EQ(head.replyDepth, i);
+        EXPECT_EQ(head.refNo, 0);
+        EXPECT_EQ(head.authorId, "alice");
+        EXPECT_EQ(head.authorNo, peer::sample::AliceNo);
+        EXPECT_EQ(head.title, b_.detail.Head(6 + i)->Title);
+    }
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 3);
+    EXPECT_FALSE(TaskClipBoard->IsEmpty());
+    EXPECT_EQ(a_.detail.Reloads(), 1);
+
+    // Without download rights on one side nothing is attached.
+    a_.task(EmptyTask).SetRights(SetRight(AllRights, trAD, false));
+    a_.logs().PasteLogs(nullptr, 'U');
+    ASSERT_EQ(RequestsOf(8, 55).size(), 2u);
+    EXPECT_FALSE(peer::DecodeCopyLogs(RequestsOf(8, 55)[1])->attach);
+}
+
+TEST_F(NetLogMovesTest, OneUnreadableLogStopsTheWholeCopy) {
+    // Log 6 is carol's, 7 alice's; alice may read only her own interaction logs here.
+    b_.task(LogsTask).SetRights(SetRight(SetRight(AllRights, trIM, false), trIR, false));
+    b_.detail.Select({ 6, 7 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+    a_.logs().PasteLogs(nullptr, 'U');
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0],
+        "Cannot copy Container Logs.\r\nYou don't have read permission\r\nTask : Container 3"
+        "\r\nLog : "
+            + b_.detail.Head(6)->Title);
+    EXPECT_TRUE(RequestsOf(8, 55).empty());
+    EXPECT_EQ(a_.detail.Reloads(), 0);
+}
+
+TEST_F(NetLogMovesTest, CutContainersBecomeLogsAndAPartialCutNamesTheContainerLeft) {
+    a_.select({ 7, 8 });
+    a_.form.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCut);
+    ASSERT_FALSE(TaskClipBoard->IsEmpty());
+    const std::string body = peer::RecordWriter()
+                                 .Integer(7, "SKIP_TASK")
+                                 .Integer(12, "TAR_COUNT")
+                                 .DateTime("20240501090000", "TAR_DATE")
+                                 .Bytes();
+    peer_.SetReply(8, 56, { peer::Step::Reply(peer::ReplyPacket(8, 56, -42, body)) });
+    const std::size_t loadsBefore = RequestsOf(8, 2).size();
+    b_.select({ EmptyTask });
+    b_.task(EmptyTask).Read = true;
+    // A manifest log as drop target gives no position.
+    b_.logs().PasteLogs(b_.detail.Head(2), 'D');
+
+    const auto pastes = RequestsOf(8, 56);
+    ASSERT_EQ(pastes.size(), 1u);
+    const auto paste = peer::DecodePasteContainersAsLogs(pastes[0]);
+    ASSERT_TRUE(paste);
+    EXPECT_TRUE(paste->del);
+    EXPECT_FALSE(paste->target.reorder);
+    EXPECT_EQ(paste->target.taskNo, EmptyTask);
+    ASSERT_EQ(paste->containers.size(), 2u);
+    std::vector<int32_t> numbers { paste->containers[0].no, paste->containers[1].no };
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int32_t> { 7, 8 }));
+    for (const peer::PastedContainer& c : paste->containers) {
+        EXPECT_EQ(c.name, "Container " + std::to_string(c.no));
+        EXPECT_EQ(c.priority, a_.task(c.no).StatusIconMode ? a_.task(c.no).Status : 24);
+    }
+    EXPECT_EQ(BoxTexts(), Lines { "Cannot finish cutting Container\r\n\"Container 7\" Container has children." });
+    EXPECT_EQ(b_.task(EmptyTask).LogCount, 12);
+    EXPECT_FALSE(b_.task(EmptyTask).Read);
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    EXPECT_GT(RequestsOf(8, 2).size(), loadsBefore) << "the window they were cut from reloads";
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+}
+
+TEST_F(NetLogMovesTest, ContainersAreNotPastedAsLogsIntoThemselvesOrWithoutTheWriteRight) {
+    a_.select({ EmptyTask });
+    a_.form.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    a_.logs().PasteLogs(nullptr, 'U');
+    b_.task(LogsTask).SetRights(SetRight(AllRights, trIR, false));
+    b_.logs().PasteLogs(nullptr, 'U');
+    EXPECT_EQ(BoxTexts(),
+        (Lines { "Cannot paste\r\nthe source and destination are same",
+            "Cannot paste\r\nYou don't have write permission\r\nTask : Container 3" }));
+    EXPECT_TRUE(RequestsOf(8, 56).empty());
+    EXPECT_FALSE(TaskClipBoard->IsEmpty());
+
+    b_.task(LogsTask).SetRights(AllRights);
+    b_.logs().PasteLogs(b_.detail.Head(20), 'R');
+    const auto pastes = RequestsOf(8, 56);
+    ASSERT_EQ(pastes.size(), 1u);
+    const auto paste = peer::DecodePasteContainersAsLogs(pastes[0]);
+    ASSERT_TRUE(paste);
+    EXPECT_FALSE(paste->del);
+    EXPECT_TRUE(paste->target.reorder);
+    EXPECT_EQ(paste->target.reorderType, 'R');
+    EXPECT_EQ(paste->target.targetLogNo, 20);
+    EXPECT_FALSE(TaskClipBoard->IsEmpty()) << "copies stay";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetLogMovesTest, LogsOnTheClipboardGoWithTheContainerTheyCameFrom) {
+    b_.detail.Select({ 30 });
+    for (const auto [kind, other] : { std::pair { TTaskClipBoard::ckLogsCut, EmptyTask },
+             std::pair { TTaskClipBoard::ckLogsCopied, 7 } }) {
+        SCOPED_TRACE(int(kind));
+        b_.logs().CopyLogs(kind);
+        ASSERT_FALSE(TaskClipBoard->IsEmpty());
+        b_.form.RemoveTaskNodes(b_.shown(other));
+        EXPECT_FALSE(TaskClipBoard->IsEmpty()) << "another container went";
+    }
+    b_.form.RemoveTaskNodes(b_.shown(LogsTask));
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    a_.logs().PasteLogs(nullptr, 'U');
+    EXPECT_TRUE(RequestsOf(8, 55).empty());
+}
+
+} // namespace

@@ -1,0 +1,666 @@
+// Repository administration against the peer's repository service: locks reaching every
+// project window, the change check, addresses, root commands, permission entries, history.
+#include "client/detail/srcPermissionList.h"
+#include "client/detail/srcUserItemOps.h"
+#include "client/detail/srcUserListView.h"
+#include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoProperty.h"
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoUserPanel.h"
+#include "client/repository/srcRepoUserProcess.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcPermissionFrame.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+namespace fs = std::filesystem;
+using repotest::LoginOf;
+
+namespace {
+
+TRepoLogin Alice() {
+    return LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
+}
+TRepoLogin Bob() {
+    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
+}
+
+QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
+    for (int r = 0; parent && r < parent->rowCount(); ++r) {
+        if (parent->child(r)->text() == name) {
+            return parent->child(r);
+        }
+    }
+    return nullptr;
+}
+
+// The entry rows as the detail window makes them, without its user tree: the rows show
+// member numbers. Refusals are counted instead of shown.
+class PlainUserItems : public TUserItemOps {
+public:
+    explicit PlainUserItems(TLoginIdentity login)
+        : login_(std::move(login)) { }
+    QTreeWidgetItem* AddUserItem(QTreeWidget* list, const TPrjUser& entry, bool checked) override {
+        if (unknown.count(entry.MemberNo)) {
+            return nullptr;
+        }
+        auto* item = new TPrjUserItem(std::make_unique<TPrjUser>(entry));
+        item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+        list->addTopLevelItem(item);
+        return item;
+    }
+    bool CanChangeUserPermission(const TPrjUser& entry) override {
+        const bool ok = UserPermissionChangeAllowed(entry, login_);
+        refused += ok ? 0 : 1;
+        return ok;
+    }
+    void SetUserItemPermission(QTreeWidgetItem* item, const std::string& rights) override {
+        if (TPrjUser* entry = EntryOfItem(item); entry && CanChangeUserPermission(*entry)) {
+            entry->Rights = rights;
+        }
+    }
+    int refused = 0;
+    std::set<int32_t> unknown; // members the user tree does not hold
+
+private:
+    TLoginIdentity login_;
+};
+
+// The named fields of the last request (7, sub) the service received on any connection.
+std::optional<std::vector<peer::Field>> LastRequest(const peer::RepoServer& repo, uint16_t sub) {
+    for (int c = repo.Connections() - 1; c >= 0; --c) {
+        const auto journal = repo.Journal(c);
+        for (auto it = journal.rbegin(); it != journal.rend(); ++it) {
+            if (it->packet && it->packet->mainCmd == 7 && it->packet->subCmd == sub) {
+                return peer::ParseRecord(it->packet->params.value_or(""));
+            }
+        }
+    }
+    return std::nullopt;
+}
+int CountRequests(const peer::RepoServer& repo, uint16_t sub) {
+    int n = 0;
+    for (int c = 0; c < repo.Connections(); ++c) {
+        for (const auto& r : repo.Journal(c)) {
+            n += r.packet && r.packet->mainCmd == 7 && r.packet->subCmd == sub ? 1 : 0;
+        }
+    }
+    return n;
+}
+
+// One project window's Repository tab.
+struct Window {
+    std::unique_ptr<TMyModalParentForm> form = std::make_unique<TMyModalParentForm>();
+    std::unique_ptr<PlainUserItems> items;
+    std::unique_ptr<TRepoProcess> repo;
+    std::vector<std::pair<std::string, TRepoLogColour>> lines;
+    TRepoTabPage* view() const { return repo->View(); }
+};
+
+class NetRepoAdmin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(log_.path(), "");
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        Serve(peer::SampleRepositoryMeta());
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        SetMainConnection(main_.get());
+        homeOf_ = user_.path() + "/repo-docs";
+        ASSERT_TRUE(ForceFolders(homeOf_ + "/Scans/Drafts"));
+    }
+    void TearDown() override {
+        windows_.clear();
+        SetMainConnection(nullptr);
+        EXPECT_TRUE(nettest::LiveProgressWindows().empty());
+    }
+    void Serve(peer::RepoMeta meta) {
+        repo_.reset();
+        repo_ = std::make_unique<peer::RepoServer>(served_.path(), std::move(meta));
+        repo_->SetOnLock([this](int32_t prj, int32_t root, bool locked) {
+            std::lock_guard lock(pushMutex_);
+            pushed_.push_back({ prj, root, locked });
+        });
+    }
+
+    Window& Open(TRepoLogin login) {
+        auto w = std::make_unique<Window>();
+        Window* self = w.get();
+        w->items = std::make_unique<PlainUserItems>(login.Identity);
+        w->repo = std::make_unique<TRepoProcess>(login, state_.path() + "/" + login.UserID + "/",
+            TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
+        TRepoWindowLink link;
+        link.MainPrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.PrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.Server = [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; };
+        link.BroadcastRootLock = [this](int32_t prj, int32_t root, bool locked) {
+            for (auto& other : windows_) {
+                other->repo->ApplyLockChange(prj, root, locked);
+            }
+        };
+        link.Items = w->items.get();
+        link.CopiedRepoRights = &copied_;
+        w->repo->CreatePage(std::move(link));
+        w->repo->AskLocalRootPath = [this, self](TRepoRootInfo& root) {
+            root.LocalHome = homeOf_ + "/";
+            self->repo->RepoUI->SaveRootState(root);
+            return true;
+        };
+        w->repo->RepoUI->SetOnLogLine([self](const std::string& text, TRepoLogColour colour) {
+            self->lines.push_back({ text, colour });
+        });
+        w->view()->setParent(w->form.get());
+        w->view()->resize(1000, 800);
+        w->form->resize(1000, 800);
+        w->form->show();
+        windows_.push_back(std::move(w));
+        return *self;
+    }
+    static QStandardItem* Root(Window& w, const char* name) {
+        return ChildNamed(w.view()->SvrTree.Model().invisibleRootItem(), QString::fromLatin1(name));
+    }
+    static void Select(Window& w, QStandardItem* item) {
+        ASSERT_NE(item, nullptr);
+        w.view()->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+            w.view()->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+    }
+    static void Activate(Window& w, const char* root = "Docs") {
+        w.repo->RepositoryTabShown();
+        ASSERT_NE(Root(w, root), nullptr);
+        ASSERT_EQ(w.repo->ToggleRootActive(FullNodeOf(DirOfItem(Root(w, root)))), 0);
+    }
+    static int32_t RootNo(Window& w, const char* name) {
+        return DirOfItem(Root(w, name))->RootInfo->No;
+    }
+    static bool HasLine(const Window& w, const std::string& text, TRepoLogColour colour) {
+        for (const auto& [line, c] : w.lines) {
+            if (line == text && c == colour) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static QStringList Texts(QTreeWidget* list, int column) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            out << list->topLevelItem(i)->text(column);
+        }
+        return out;
+    }
+    bool BoxSaid(const std::string& text) const {
+        for (const auto& b : boxes_.Boxes()) {
+            if (b.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    nettest::Watchdog watchdog_ { 90 };
+    testsupport::TempDir log_;
+    testsupport::TempDir served_;
+    testsupport::TempDir state_;
+    testsupport::TempDir user_;
+    testsupport::ScopedEnv home_ { "HOME", user_.path() };
+    testsupport::ScopedEnv data_ { "XDG_DATA_HOME", user_.path() + "/.local/share" };
+    std::string homeOf_;
+    std::string copied_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    std::vector<std::unique_ptr<Window>> windows_;
+    std::mutex pushMutex_;
+    std::vector<std::tuple<int32_t, int32_t, bool>> pushed_;
+};
+
+// --- locks ----------------------------------------------------------------------------
+
+TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
+    Window& admin = Open(Alice());
+    Window& user = Open(Bob());
+    Activate(admin);
+    Activate(user);
+    Select(user, ChildNamed(Root(user, "Docs"), "Scans"));
+    ASSERT_GT(user.view()->SvrFiles.rowCount(), 0);
+
+    Select(admin, Root(admin, "Docs"));
+    admin.repo->SetRootLocked(true);
+
+    const auto sent = LastRequest(*repo_, 24);
+    ASSERT_TRUE(sent);
+    peer::FieldReader r(*sent);
+    EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(r.integer("ROOTNO"), RootNo(admin, "Docs"));
+    EXPECT_TRUE(r.boolean("LOCKED"));
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    {
+        std::lock_guard lock(pushMutex_);
+        EXPECT_EQ(pushed_.size(), 1u) << "the service pushes the change to the main connections";
+    }
+
+    TRepoDirInfo* userDocs = DirOfItem(Root(user, "Docs"));
+    EXPECT_TRUE(userDocs->RootInfo->Locked);
+    EXPECT_FALSE(userDocs->RootInfo->Active) << "the locked root closes for a user";
+    EXPECT_EQ(Root(user, "Docs")->rowCount(), 0);
+    EXPECT_EQ(user.view()->SvrFiles.rowCount(), 0);
+    EXPECT_EQ(user.view()->LocFiles.rowCount(), 0);
+    EXPECT_TRUE(user.view()->tvFilteredSvrDir->isEnabled());
+
+    TRepoDirInfo* adminDocs = DirOfItem(Root(admin, "Docs"));
+    EXPECT_TRUE(adminDocs->RootInfo->Locked);
+    EXPECT_TRUE(adminDocs->RootInfo->Active) << "an administrator keeps it open";
+    EXPECT_GT(Root(admin, "Docs")->rowCount(), 0);
+    for (Window* w : { &admin, &user }) {
+        EXPECT_TRUE(HasLine(*w, "Locked Repository : [Docs]", TRepoLogColour::Green));
+    }
+
+    // The push repeating the state changes nothing and writes no line.
+    const size_t lines = user.lines.size();
+    user.repo->ApplyLockChange(peer::sample::ApolloPrjNo, adminDocs->RootInfo->No, true);
+    user.repo->ApplyLockChange(peer::sample::ApolloPrjNo + 1, adminDocs->RootInfo->No, false);
+    user.repo->ApplyLockChange(peer::sample::ApolloPrjNo, 999, false);
+    EXPECT_EQ(user.lines.size(), lines);
+    EXPECT_TRUE(userDocs->RootInfo->Locked);
+
+    admin.repo->SetRootLocked(false);
+    EXPECT_FALSE(userDocs->RootInfo->Locked);
+    EXPECT_TRUE(HasLine(user, "Unlocked Repository : [Docs]", TRepoLogColour::Green));
+    EXPECT_EQ(Root(user, "Docs")->rowCount(), 0) << "unlocking opens nothing";
+}
+
+TEST_F(NetRepoAdmin, AFailedLockChangesNothingAndSaysSo) {
+    Window& admin = Open(Alice());
+    admin.repo->RepositoryTabShown();
+    Select(admin, Root(admin, "Docs"));
+    struct Case {
+        peer::RepoFault fault;
+        const char* box;
+    } const cases[] = {
+        { { peer::RepoFault::Kind::Status, -1, {} }, "Cannot Lock" },
+        { { peer::RepoFault::Kind::Status, -34, {} }, "Login Error" },
+        { { peer::RepoFault::Kind::Status, -41, {} }, "Directory does not exist (Docs)" },
+        { { peer::RepoFault::Kind::DropMidFrame, 1, {} }, "Cannot Lock" },
+    };
+    for (const Case& c : cases) {
+        repo_->SetFault(24, c.fault);
+        admin.repo->SetRootLocked(true);
+        EXPECT_TRUE(BoxSaid(c.box)) << c.box;
+        EXPECT_FALSE(DirOfItem(Root(admin, "Docs"))->RootInfo->Locked) << c.box;
+        EXPECT_FALSE(HasLine(admin, "Locked Repository : [Docs]", TRepoLogColour::Green)) << c.box;
+    }
+}
+
+TEST_F(NetRepoAdmin, OnlyAnAdministratorLocksAndOnlyARoot) {
+    Window& user = Open(Bob());
+    Activate(user);
+    Select(user, Root(user, "Docs"));
+    user.repo->SetRootLocked(true);
+    EXPECT_TRUE(BoxSaid("Sorry, You don't have a Permission"));
+    Window& admin = Open(Alice());
+    Activate(admin);
+    Select(admin, ChildNamed(Root(admin, "Docs"), "Scans"));
+    admin.repo->SetRootLocked(true);
+    EXPECT_TRUE(BoxSaid("Please Select Other Directory"));
+    EXPECT_EQ(CountRequests(*repo_, 24), 0);
+}
+
+// --- the change check -----------------------------------------------------------------
+
+TEST_F(NetRepoAdmin, TheChangeCheckAsksForLoadedDirectoriesOnly) {
+    Window& w = Open(Alice());
+    Activate(w);
+    const auto tickUntilLaunched = [&] {
+        for (int i = 0; i < 301; ++i) {
+            w.repo->DirChangeCheckTick();
+        }
+        EXPECT_EQ(w.repo->TickCount, 0);
+    };
+    tickUntilLaunched();
+    EXPECT_FALSE(w.repo->ChangeCheckRunning) << "nothing loaded: nothing sent";
+    EXPECT_EQ(CountRequests(*repo_, 22), 0);
+
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    TRepoDirInfo* dir = DirOfItem(scans);
+    ASSERT_FALSE(dir->NeedsReload());
+    // Changed on the server after its list was read.
+    ASSERT_TRUE(repo_->TouchDirectory("Docs/Scans", std::time(nullptr) + 3600));
+    tickUntilLaunched();
+    EXPECT_TRUE(w.repo->ChangeCheckRunning);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.repo->ChangeCheckRunning; }, 10000));
+    EXPECT_TRUE(dir->Stale);
+
+    const auto sent = LastRequest(*repo_, 22);
+    ASSERT_TRUE(sent);
+    peer::FieldReader r(*sent);
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(r.longText("ROOTS"), std::to_string(RootNo(w, "Docs")));
+    EXPECT_EQ(r.longText("DIRS"), std::to_string(repo_->DirNumber("Docs/Scans")));
+    r.date("LAST");
+    EXPECT_TRUE(r.ok() && r.atEnd());
+}
+
+TEST_F(NetRepoAdmin, AFailedChangeCheckChangesNothing) {
+    Window& w = Open(Alice());
+    Activate(w);
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    ASSERT_TRUE(repo_->TouchDirectory("Docs/Scans", std::time(nullptr) + 3600));
+    repo_->SetFault(22, { peer::RepoFault::Kind::Status, -1, {} });
+    for (int i = 0; i < 301; ++i) {
+        w.repo->DirChangeCheckTick();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.repo->ChangeCheckRunning; }, 10000));
+    EXPECT_FALSE(DirOfItem(scans)->Stale);
+    EXPECT_TRUE(boxes_.Boxes().empty()) << "written to the program log only";
+}
+
+// --- addresses ------------------------------------------------------------------------
+
+TEST_F(NetRepoAdmin, AnAddressOpensItsRootOnTheWay) {
+    Window& w = Open(Alice());
+    w.repo->RepositoryTabShown();
+    const int before = CountRequests(*repo_, 1);
+    EXPECT_FALSE(w.repo->GotoAddress({ "1" })) << "the project part alone";
+    EXPECT_EQ(CountRequests(*repo_, 1), before);
+
+    ASSERT_TRUE(w.repo->GotoAddress({ "1", "docs", "SCANS", "Drafts" }));
+    EXPECT_TRUE(DirOfItem(Root(w, "Docs"))->RootInfo->Active);
+    EXPECT_EQ(w.view()->tvFilteredSvrDir->selectionModel()->currentIndex().data().toString(), "Drafts");
+    EXPECT_FALSE(w.repo->GotoAddress({ "1", "Docs", "Nowhere" }));
+}
+
+// --- root commands --------------------------------------------------------------------
+
+TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
+    Window& w = Open(Alice());
+    w.repo->RepositoryTabShown();
+    const std::string path = user_.path() + "/new-root";
+    ASSERT_TRUE(ForceFolders(path));
+    TfrmRepoProperty dialog(w.form.get());
+    dialog.PrepareNew({ repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo, w.repo->RepoUI.get());
+    dialog.edtName->setText(QStringLiteral("Team%20Notes"));
+    dialog.edtRootPath->setText(QString::fromStdString(path));
+
+    repo_->SetFault(16, { peer::RepoFault::Kind::Status, -1, {} });
+    dialog.btnOKClick();
+    EXPECT_TRUE(BoxSaid("Get Repository Tree Fail"));
+    EXPECT_EQ(dialog.ModalResult(), mrNone) << "the input stays for another try";
+    EXPECT_EQ(w.repo->RepoUI->RootCount(), 2);
+
+    repo_->SetFault(16, {});
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    EXPECT_EQ(dialog.edtName->text(), "Team Notes");
+    ASSERT_EQ(w.repo->RepoUI->RootCount(), 3);
+    const TRepoRootInfo* made = w.repo->RepoUI->GetRoot(2);
+    EXPECT_EQ(made->Name, "Team Notes");
+    EXPECT_EQ(made->No, 3) << "the number the server gave";
+    EXPECT_EQ(made->LocalHome, path + "/");
+    const auto sent = LastRequest(*repo_, 16);
+    ASSERT_TRUE(sent);
+    const peer::Field* dat = peer::FindNamed(*sent, "DAT");
+    ASSERT_NE(dat, nullptr);
+    const auto record = peer::ParseRecord(dat->AsRecord());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(peer::FindNamed(*record, "ROOT")->AsText(), path + "/");
+    EXPECT_EQ(peer::FindNamed(*record, "NAME")->AsText(), "Team Notes");
+    EXPECT_EQ(repo_->RootNames().back(), "Team Notes");
+
+    // Checks before anything is sent.
+    const int sentBefore = CountRequests(*repo_, 16);
+    dialog.SetModalResult(mrNone);
+    dialog.edtRootPath->setText(QString::fromStdString(user_.path() + "/missing"));
+    dialog.btnOKClick();
+    EXPECT_TRUE(BoxSaid("Directory does not exist\nPlease select directory"));
+    dialog.edtName->clear();
+    dialog.btnOKClick();
+    EXPECT_TRUE(BoxSaid("Please Insert Name"));
+    EXPECT_EQ(CountRequests(*repo_, 16), sentBefore);
+}
+
+TEST_F(NetRepoAdmin, DeletingARootWithYesTrashesItsLocalFolder) {
+    Window& w = Open(Alice());
+    Activate(w);
+    Select(w, Root(w, "Docs"));
+    int asked = 0;
+    w.repo->AskDeleteLocalHome = [&](const TRepoRootInfo& root) {
+        ++asked;
+        EXPECT_EQ(root.LocalHome, homeOf_ + "/");
+        return int(IDYES);
+    };
+    const std::string stateFolder = w.repo->RepoUI->GetRootFolder(RootNo(w, "Docs"));
+    ASSERT_TRUE(fs::exists(stateFolder + "__root__.rpo"));
+    w.repo->DeleteRoot();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Root(w, "Docs"), nullptr);
+    EXPECT_EQ(w.view()->LocTree.Model().rowCount(), 1);
+    EXPECT_EQ(w.repo->RepoUI->RootCount(), 1);
+    EXPECT_FALSE(fs::exists(stateFolder));
+    EXPECT_FALSE(fs::exists(homeOf_));
+    EXPECT_TRUE(fs::exists(user_.path() + "/.local/share/Trash/files/repo-docs/Scans/Drafts"));
+    EXPECT_EQ(repo_->RootNames(), std::vector<std::string> { "Archive" });
+    EXPECT_TRUE(HasLine(w, "Delete Repository Root (Docs)", TRepoLogColour::Green));
+}
+
+TEST_F(NetRepoAdmin, AFailedDeleteKeepsTheRootAndItsFolder) {
+    Window& w = Open(Alice());
+    Activate(w);
+    Select(w, Root(w, "Docs"));
+    w.repo->AskDeleteLocalHome = [](const TRepoRootInfo&) { return int(IDYES); };
+    repo_->SetFault(18, { peer::RepoFault::Kind::Status, -1, {} });
+    w.repo->DeleteRoot();
+    EXPECT_TRUE(BoxSaid("Cannnot Delete Root Directory"));
+    EXPECT_NE(Root(w, "Docs"), nullptr);
+    EXPECT_TRUE(DirOfItem(Root(w, "Docs"))->RootInfo->Active);
+    EXPECT_TRUE(fs::exists(homeOf_ + "/Scans/Drafts"));
+
+    // The home folder itself is never given away, whatever the answer.
+    repo_->SetFault(18, {});
+    DirOfItem(Root(w, "Docs"))->RootInfo->LocalHome = user_.path() + "/";
+    w.repo->DeleteRoot();
+    EXPECT_EQ(Root(w, "Docs"), nullptr);
+    EXPECT_TRUE(fs::exists(homeOf_ + "/Scans/Drafts"));
+    EXPECT_TRUE(BoxSaid("Cannot move the local directory to the trash\n[" + user_.path()
+        + "/]\nThis folder is not removed."));
+}
+
+// --- permission entries ---------------------------------------------------------------
+
+TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
+    Window& w = Open(Alice());
+    Activate(w);
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    w.view()->tsRepository->setCurrentIndex(1);
+    TRepoPermissionPanel& panel = *w.view()->PermissionPanel;
+    ASSERT_FALSE(panel.pnlRepoPermitList->isHidden()) << "an administrator holds GR";
+    EXPECT_EQ(Texts(panel.lvMyRepoPermit, 2).count("True"), 8);
+    TUserListView* list = panel.lvRepoUsers;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = list->topLevelItem(0);
+    const auto clickCode = [&](int code) {
+        const QRect rect = list->visualItemRect(row);
+        const int x = list->header()->sectionViewportPosition(code + 2) + 10;
+        w.repo->UserProcess->UsersListClick({ x, rect.center().y() });
+    };
+    // Granting CR takes AF, WF and MF away.
+    clickCode(rpCR);
+    EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001000110");
+    ASSERT_EQ(w.repo->UserProcess->SubmitUsers(), 0);
+    const auto sent = LastRequest(*repo_, 10);
+    ASSERT_TRUE(sent);
+    peer::FieldReader r(*sent);
+    EXPECT_EQ(r.integer("PrjNO"), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(r.integer("ROOTNO"), RootNo(w, "Docs"));
+    EXPECT_EQ(r.integer("DirNO"), repo_->DirNumber("Docs/Scans"));
+    EXPECT_EQ(r.integer("CNT"), 1);
+    const auto entry = peer::ParseRecord(r.record());
+    ASSERT_TRUE(entry);
+    peer::FieldReader e(*entry);
+    e.integer();
+    EXPECT_EQ(e.integer(), 2);
+    EXPECT_EQ(e.byte(), 3);
+    EXPECT_EQ(e.shortText(), "0000000001000110");
+    EXPECT_TRUE(r.ok() && r.atEnd() && e.ok() && e.atEnd());
+    EXPECT_EQ(repo_->Permits("Docs/Scans").at(0).rights, "0000000001000110");
+
+    // Below it the entry is inherited: shown ticked, never changed, never sent.
+    Select(w, ChildNamed(scans, "Drafts"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    row = list->topLevelItem(0);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    clickCode(rpRF);
+    EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001000110");
+    ASSERT_EQ(w.repo->UserProcess->SubmitUsers(), 0);
+    const auto second = LastRequest(*repo_, 10);
+    ASSERT_TRUE(second);
+    peer::FieldReader only(*second);
+    only.integer("PrjNO");
+    only.integer("ROOTNO");
+    only.integer("DirNO");
+    EXPECT_EQ(only.integer("CNT"), 0);
+
+    EXPECT_TRUE(only.ok() && only.atEnd());
+}
+
+TEST_F(NetRepoAdmin, EntriesNoRowCouldShowAreSubmittedUnchanged) {
+    Window& w = Open(Alice());
+    w.items->unknown = { peer::sample::BobNo };
+    Activate(w);
+    Select(w, ChildNamed(Root(w, "Docs"), "Designs"));
+    w.view()->tsRepository->setCurrentIndex(1);
+    ASSERT_EQ(w.view()->PermissionPanel->lvRepoUsers->topLevelItemCount(), 0);
+    ASSERT_EQ(w.repo->UserProcess->SubmitUsers(), 0);
+    const auto kept = repo_->Permits("Docs/Designs");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].memberNo, peer::sample::BobNo);
+    EXPECT_EQ(kept[0].rights, "0000000101111010");
+}
+
+TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {
+    Window& w = Open(Alice());
+    Activate(w);
+    Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
+    w.view()->tsRepository->setCurrentIndex(1);
+    TUserListView* list = w.view()->PermissionPanel->lvRepoUsers;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EntryOfItem(list->topLevelItem(0))->Rights = "0000000001000000";
+    repo_->SetFault(10, { peer::RepoFault::Kind::Status, -1, {} });
+    EXPECT_EQ(w.repo->UserProcess->SubmitUsers(), 1);
+    EXPECT_TRUE(BoxSaid("Fail Saving Repository Users"));
+    EXPECT_EQ(EntryOfItem(list->topLevelItem(0))->Rights, "0000000001000000");
+    EXPECT_EQ(repo_->Permits("Docs/Scans").at(0).rights, "0000000001110010");
+}
+
+TEST_F(NetRepoAdmin, WithoutGrThePanelStaysHidden) {
+    Window& w = Open(Bob());
+    Activate(w);
+    Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
+    w.view()->tsRepository->setCurrentIndex(1);
+    EXPECT_TRUE(w.view()->PermissionPanel->pnlRepoPermitList->isHidden());
+    EXPECT_EQ(w.view()->PermissionPanel->lvRepoUsers->topLevelItemCount(), 0);
+    EXPECT_EQ(Texts(w.view()->PermissionPanel->lvMyRepoPermit, 2),
+        (QStringList { "False", "False", "", "True", "True", "True", "False", "False", "", "True", "False" }));
+}
+
+// --- history --------------------------------------------------------------------------
+
+TEST_F(NetRepoAdmin, HistoryOfADirectory) {
+    Window& w = Open(Alice());
+    w.repo->RepositoryTabShown();
+    Select(w, Root(w, "Docs"));
+    TRepoHistoryPanel& panel = *w.view()->HistoryPanel;
+    w.view()->tsRepoStatus->setCurrentIndex(2);
+    EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), 0) << "an inactive root shows nothing";
+    EXPECT_EQ(panel.lblRepoHistoryRows->text(), "Total : 0 log(s)");
+    EXPECT_EQ(CountRequests(*repo_, 26), 0);
+
+    Activate(w);
+    Select(w, Root(w, "Docs"));
+    w.view()->tsRepoStatus->setCurrentIndex(0);
+    w.view()->tsRepoStatus->setCurrentIndex(2);
+    EXPECT_EQ(Texts(panel.lvRepoHistory, 0),
+        (QStringList { "Added Directory", "Added File", "Overwrote File" }));
+    EXPECT_EQ(Texts(panel.lvRepoHistory, 1), (QStringList { "Scans", "readme.txt", "readme.txt" }));
+    EXPECT_EQ(panel.lvRepoHistory->topLevelItem(2)->text(3), "08/Jan/26 11:00:00");
+    EXPECT_EQ(panel.lblRepoHistoryRows->text(), "Total : 3 log(s)");
+
+    panel.chkRepoHistoryKey->setChecked(true);
+    panel.cmbRepoHistoryKey->setCurrentIndex(1);
+    panel.etRepoHistoryKey->setText(QStringLiteral("bob"));
+    panel.btnRepoHistoryReload->click();
+    EXPECT_EQ(Texts(panel.lvRepoHistory, 0), QStringList { "Overwrote File" });
+    EXPECT_EQ(panel.lblRepoHistoryRows->text(), "Search : 1 log(s) found");
+
+    w.view()->tsRepoStatus->setCurrentIndex(0);
+    EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), 0) << "another status page empties it";
+
+    repo_->SetFault(26, { peer::RepoFault::Kind::Status, -1, {} });
+    w.view()->tsRepoStatus->setCurrentIndex(2);
+    EXPECT_TRUE(BoxSaid("Cannot load logs"));
+    EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), 0);
+}
+
+TEST_F(NetRepoAdmin, HistoryPagesOfAHundred) {
+    peer::RepoMeta meta = peer::SampleRepositoryMeta();
+    meta.history.clear();
+    for (int i = 0; i < 250; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "202601%02d%02d0000", 1 + i / 24, i % 24);
+        meta.history.push_back({ "Docs/file" + std::to_string(i), 4, "alice", date });
+    }
+    Serve(std::move(meta));
+    Window& w = Open(Alice());
+    Activate(w);
+    Select(w, Root(w, "Docs"));
+    TRepoHistoryPanel& panel = *w.view()->HistoryPanel;
+    w.view()->tsRepoStatus->setCurrentIndex(2);
+    EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), 100);
+    EXPECT_EQ(panel.cmbRepoHistoryPages->count(), 3);
+    EXPECT_FALSE(panel.btnRepoHistoryPrev->isEnabled());
+    EXPECT_TRUE(panel.btnRepoHistoryNext->isEnabled());
+    panel.btnRepoHistoryNext->click();
+    panel.btnRepoHistoryNext->click();
+    EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), 50);
+    EXPECT_EQ(panel.cmbRepoHistoryPages->currentText(), "3/3");
+    EXPECT_FALSE(panel.btnRepoHistoryNext->isEnabled());
+    EXPECT_TRUE(panel.btnRepoHistoryPrev->isEnabled());
+    const auto sent = LastRequest(*repo_, 26);
+    ASSERT_TRUE(sent);
+    peer::FieldReader r(*sent);
+    EXPECT_EQ(r.integer("PAGE"), 3);
+}
+
+} // namespace

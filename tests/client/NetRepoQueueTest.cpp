@@ -1,0 +1,519 @@
+// The transfer queue against the peer's repository service: order and parallelism,
+// progress, failures in the middle of a file, cancel, lock and abort while a transfer is
+// held at the peer's gate, the prepare step, and replacing local files without loss.
+#include "client/repository/srcRepoQueueModel.h"
+#include "client/repository/srcRepoQueuePage.h"
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+using repotest::LoginOf;
+
+namespace {
+
+// CD RF AF WF IP: the user may also make folders below.
+constexpr char RightsWithCD[] = "0000000101110010";
+
+std::string Content(const std::string& name, size_t size) {
+    std::string text = name + ":";
+    while (text.size() < size) {
+        text += char('a' + text.size() % 26);
+    }
+    text.resize(size);
+    return text;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Names of the entries of a folder that a download left behind half-way.
+std::vector<std::string> TempLeftovers(const std::string& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(".~") || name.starts_with(".peer-upload-")) {
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
+class NetRepoQueue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(log_.path(), "");
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        scans_ = served_.path() + "/Docs/Scans/";
+        home_ = outer_.path() + "/home";
+        ASSERT_TRUE(ForceFolders(home_ + "/Scans/Drafts"));
+    }
+    // The service starts once the test has put its files in place.
+    void Open(int parallel = 1) {
+        auto meta = peer::SampleRepositoryMeta();
+        meta.dirs["Docs/Scans"].permits = { { 2, 3, RightsWithCD } };
+        repo_ = std::make_unique<peer::RepoServer>(served_.path(), meta);
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        SetMainConnection(main_.get());
+        p_ = std::make_unique<TRepoProcess>(LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
+            state_.path(), Server(), peer::sample::ApolloPrjNo);
+        p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
+            [] { return peer::sample::ApolloPrjNo; }, [this] { return Server(); }, {}, {}, {} });
+        p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
+            root.LocalHome = home_ + "/";
+            return true;
+        };
+        v_ = p_->View();
+        v_->resize(1000, 800);
+        v_->show();
+        q_ = p_->Queue.get();
+        q_->ParallelCount = [parallel] { return parallel; };
+        q_->ReloadPauseMs = 0;
+        const auto reload = q_->ReloadFileLists;
+        q_->ReloadFileLists = [this, reload] {
+            reload();
+            ++reloads_;
+        };
+        q_->MoveToTrash = [this](const std::string& path) {
+            trashed_.push_back(path);
+            return trashWorks_ && ::unlink(path.c_str()) == 0;
+        };
+        p_->RepositoryTabShown();
+        QStandardItem* docs = Child(v_->SvrTree.Model().invisibleRootItem(), "Docs");
+        ASSERT_NE(docs, nullptr);
+        ASSERT_EQ(p_->ToggleRootActive(FullNodeOf(DirOfItem(docs))), 0);
+        SelectServer("Scans");
+        ASSERT_EQ(v_->tvFilteredSvrDir->currentIndex().data().toString(), "Scans");
+    }
+    void TearDown() override {
+        p_.reset();
+        SetMainConnection(nullptr);
+    }
+
+    TSvrInfo Server() const { return { repo_->Host(), repo_->Port() }; }
+    static QStandardItem* Child(QStandardItem* parent, const QString& name) {
+        for (int r = 0; parent && r < parent->rowCount(); ++r) {
+            if (parent->child(r)->text() == name) {
+                return parent->child(r);
+            }
+        }
+        return nullptr;
+    }
+    void SelectServer(const QString& name) {
+        QStandardItem* item = Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), name);
+        v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+            v_->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+    }
+    // Selects the named rows of a file list (all when none are named).
+    void SelectFiles(bool local, const std::vector<std::string>& names = {}) {
+        QTreeView* list = local ? v_->lvLocRepo : v_->lvSvrRepo;
+        TRepoFileListModel& model = local ? v_->LocFiles : v_->SvrFiles;
+        list->selectionModel()->clearSelection();
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const std::string name = FileCellText(*model.RowAt(r), 1);
+            if (names.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
+                list->selectionModel()->select(model.index(r, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    }
+    // A run that ends by itself, up to its reloaded file lists.
+    void StartAndWait(int timeoutMs = 20000) {
+        const int reloads = reloads_ + 1;
+        q_->Start(Server(), q_->ParallelCount());
+        ASSERT_TRUE(WaitIdle(timeoutMs));
+        ASSERT_TRUE(plat::WaitPumping([&] { return reloads_ >= reloads; }, timeoutMs));
+    }
+    bool WaitIdle(int timeoutMs = 20000) {
+        return plat::WaitPumping(
+            [this] { return !q_->IsRunning() && !q_->HasLiveWorkers(); }, timeoutMs);
+    }
+    std::vector<std::string> Statuses() const {
+        std::vector<std::string> out;
+        for (int r = 0; r < q_->Count(); ++r) {
+            out.push_back(q_->Item(r)->FileName + "="
+                + q_->Model().index(r, 4).data().toString().toStdString());
+        }
+        return out;
+    }
+    // The (7, sub) requests of every connection, with the named text field, in the order of
+    // the connections.
+    std::vector<std::string> Requested(uint16_t sub, const char* field) const {
+        std::vector<std::string> out;
+        for (int c = 0; c < repo_->Connections(); ++c) {
+            for (const peer::RepoReceived& r : repo_->Journal(c)) {
+                if (r.packet && r.packet->mainCmd == 7 && r.packet->subCmd == sub) {
+                    const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
+                    const peer::Field* f = fields ? peer::FindNamed(*fields, field) : nullptr;
+                    out.push_back(f ? (f->type == 4 ? std::to_string(f->AsInt()) : f->AsText()) : "");
+                }
+            }
+        }
+        return out;
+    }
+    // Until this many transfers wait at the peer's gate, serving the GUI thread meanwhile:
+    // the workers take their rows through it.
+    bool GateHeld(int count = 1) {
+        return plat::WaitPumping([&] { return repo_->WaitGateHeld(count, 1); }, 10000);
+    }
+    std::string LogText() const { return v_->reRepoLog->toPlainText().toStdString(); }
+
+    nettest::Watchdog watchdog_ { 90 };
+    testsupport::TempDir log_;
+    testsupport::TempDir served_;
+    testsupport::TempDir state_;
+    testsupport::TempDir outer_;
+    std::string scans_;
+    std::string home_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    std::unique_ptr<TRepoProcess> p_;
+    TRepoTabPage* v_ = nullptr;
+    TRepoTransQueue* q_ = nullptr;
+    std::vector<std::string> trashed_;
+    bool trashWorks_ = true;
+    int reloads_ = 0;
+};
+
+TEST_F(NetRepoQueue, OneWorkerDownloadsInListOrderWithTheServersTimes) {
+    for (int i = 0; i < 5; ++i) {
+        Write(scans_ + "f" + std::to_string(i) + ".bin", Content("f" + std::to_string(i), 1000 + i * 7000));
+    }
+    Open(1);
+    SelectFiles(false, { "f0.bin", "f1.bin", "f2.bin", "f3.bin", "f4.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 5);
+    q_->SortByColumn(2);
+    q_->SortByColumn(2); // largest first
+    StartAndWait();
+    EXPECT_EQ(Requested(6, "File"),
+        (std::vector<std::string> { "f4.bin", "f3.bin", "f2.bin", "f1.bin", "f0.bin" }));
+    EXPECT_EQ(q_->Count(), 0) << "done rows leave the queue";
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".bin";
+        EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/" + name),
+            testsupport::ReadFileBytes(scans_ + name));
+        struct stat local { }, server { };
+        ASSERT_EQ(::stat((home_ + "/Scans/" + name).c_str(), &local), 0);
+        ASSERT_EQ(::stat((scans_ + name).c_str(), &server), 0);
+        EXPECT_EQ(local.st_mtim.tv_sec, server.st_mtim.tv_sec) << name;
+        EXPECT_EQ(local.st_mtim.tv_nsec / 100, server.st_mtim.tv_nsec / 100) << name;
+    }
+    EXPECT_NE(LogText().find("Download : [Docs] "), std::string::npos);
+    EXPECT_TRUE(TempLeftovers(home_).empty());
+}
+
+TEST_F(NetRepoQueue, TenWorkersAtMostAndEveryByteCounted) {
+    int64_t sum = 0;
+    for (int i = 0; i < 40; ++i) {
+        const size_t size = 20000 + size_t(i) * 3001;
+        Write(home_ + "/Scans/up" + std::to_string(i) + ".dat", Content("up" + std::to_string(i), size));
+        sum += int64_t(size);
+    }
+    Open(12); // more than the options offer: ten
+    QStandardItem* scans = Child(Child(v_->LocTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+        v_->LocTree.Model().indexFromItem(scans), QItemSelectionModel::ClearAndSelect);
+    p_->RefreshLocalFiles();
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        names.push_back("up" + std::to_string(i) + ".dat");
+    }
+    SelectFiles(true, names);
+    q_->EnqueueUploadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 40);
+    EXPECT_EQ(q_->TotalBytes(), sum);
+    repo_->SetGate(5, 0); // all workers meet at the gate before any byte moves
+    q_->Start(Server(), q_->ParallelCount());
+    ASSERT_TRUE(plat::WaitPumping([this] { return repo_->MaxTransfers() >= 10; }, 10000));
+    repo_->ReleaseGate();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(repo_->MaxTransfers(), 10);
+    EXPECT_EQ(q_->Count(), 0);
+    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueFiles->text(), QStringLiteral("File : 40/40"));
+    const QString size = QString::fromStdString(FormatByteSize(sum));
+    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueSize->text(), "Size : " + size + "/" + size);
+    EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 100);
+    for (const std::string& name : names) {
+        EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name),
+            testsupport::ReadFileBytes(home_ + "/Scans/" + name)) << name;
+    }
+}
+
+TEST_F(NetRepoQueue, AFrameOfAnotherLengthThanListedFixesTheTotal) {
+    Write(scans_ + "grows.txt", Content("grows", 1000));
+    Open(1);
+    SelectFiles(false, { "grows.txt" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    EXPECT_EQ(q_->TotalBytes(), 1000);
+    Write(scans_ + "grows.txt", Content("grows", 250000)); // after the listing
+    StartAndWait();
+    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueSize->text(),
+        QString::fromStdString("Size : " + FormatByteSize(250000) + "/" + FormatByteSize(250000)));
+    EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 100);
+    EXPECT_EQ(fs::file_size(home_ + "/Scans/grows.txt"), 250000u);
+}
+
+TEST_F(NetRepoQueue, ADropMidFileFailsThatRowOnlyAndTheNextRunRetriesIt) {
+    for (const char* name : { "a.bin", "b.bin", "c.bin" }) {
+        Write(scans_ + name, Content(name, 300000));
+    }
+    Write(home_ + "/Scans/b.bin", "the old local b");
+    Open(2);
+    SelectFiles(false, { "a.bin", "b.bin", "c.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    repo_->SetFault(6, { peer::RepoFault::Kind::DropMidFile, 1, { "b.bin" } });
+    StartAndWait();
+    EXPECT_EQ(Statuses(), std::vector<std::string> { "b.bin=Error" });
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/b.bin"), "the old local b");
+    EXPECT_TRUE(TempLeftovers(home_).empty());
+    EXPECT_NE(LogText().find("Can not download file : [Docs] \\Docs\\Scans\\b.bin"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/c.bin"), Content("c.bin", 300000));
+
+    repo_->SetFault(6, {});
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/b.bin"), Content("b.bin", 300000));
+    EXPECT_EQ(trashed_, std::vector<std::string> { home_ + "/Scans/b.bin" })
+        << "the old file goes to the trash only once the new one is whole";
+}
+
+TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
+    Write(scans_ + "held.bin", Content("held", 400000));
+    Write(scans_ + "later.bin", Content("later", 1000));
+    Open(1);
+    SelectFiles(false, { "held.bin", "later.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    repo_->SetGate(6, 100000);
+    q_->Start(Server(), 1);
+    ASSERT_TRUE(GateHeld());
+    int asked = 0;
+    q_->AskCancel = [&] {
+        ++asked;
+        return true;
+    };
+    q_->Stop();
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(q_->IsRunning()) << "aborted";
+    ASSERT_TRUE(WaitIdle(2000)) << "the shut socket ends the held worker";
+    EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
+    EXPECT_NE(LogText().find("Transfer aborted by user"), std::string::npos);
+    EXPECT_TRUE(TempLeftovers(home_).empty());
+
+    // Started again the cancelled row goes first; this time its root is locked meanwhile.
+    q_->Start(Server(), 1);
+    ASSERT_TRUE(GateHeld(2)) << "the cut transfer of the first run still waits there";
+    EXPECT_EQ(q_->ApplyRootLock(q_->Item(0)->RootNo), 2);
+    EXPECT_EQ(Statuses(), std::vector<std::string> { "held.bin=Locked" });
+    repo_->ReleaseGate();
+    ASSERT_TRUE(WaitIdle(5000));
+    EXPECT_EQ(q_->Count(), 0) << "the locked row leaves when its worker lets go of it";
+    EXPECT_NE(LogText().find("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\later.bin"),
+        std::string::npos);
+    EXPECT_NE(LogText().find("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\held.bin"),
+        std::string::npos);
+    EXPECT_FALSE(fs::exists(home_ + "/Scans/held.bin"));
+}
+
+TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
+    std::vector<std::string> names;
+    // Larger than the socket buffers: the first file of each worker is still on its way
+    // when the abort comes.
+    constexpr size_t Size = 24 << 20;
+    for (int i = 0; i < 6; ++i) {
+        names.push_back("n" + std::to_string(i) + ".dat");
+        Write(home_ + "/Scans/" + names.back(), Content(names.back(), Size));
+    }
+    Open(3);
+    QStandardItem* scans = Child(Child(v_->LocTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+        v_->LocTree.Model().indexFromItem(scans), QItemSelectionModel::ClearAndSelect);
+    p_->RefreshLocalFiles();
+    SelectFiles(true, names);
+    q_->EnqueueUploadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 6);
+    repo_->SetGate(5, 1);
+    q_->Start(Server(), 3);
+    ASSERT_TRUE(plat::WaitPumping([this] { return repo_->MaxTransfers() >= 3; }, 10000));
+    q_->AskCancel = [] { return true; };
+    q_->Stop();
+    repo_->SetGate(5, -1);
+    q_->Start(Server(), 3); // waits for the aborted workers first
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(q_->Count(), 0);
+    // Whole frames per name: exactly one each.
+    std::map<std::string, int> whole;
+    for (int c = 0; c < repo_->Connections(); ++c) {
+        std::string name;
+        for (const peer::RepoReceived& r : repo_->Journal(c)) {
+            if (r.packet && r.packet->subCmd == 5) {
+                const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
+                name = peer::FindNamed(*fields, "NAME")->AsText();
+            } else if (!r.packet && r.fileLength == int64_t(Size)) {
+                ++whole[name];
+            }
+        }
+    }
+    for (const std::string& name : names) {
+        EXPECT_EQ(whole[name], 1) << name;
+        EXPECT_EQ(fs::file_size(scans_ + name), Size) << name;
+    }
+}
+
+TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
+    Write(scans_ + "stall.bin", Content("stall", 5000));
+    Open(2);
+    SelectFiles(false, { "stall.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    repo_->SetFault(6, { peer::RepoFault::Kind::Silence, 1, {} });
+    q_->Start(Server(), 2);
+    ASSERT_TRUE(plat::WaitPumping([this] { return Requested(6, "File").size() == 1; }, 5000));
+    EXPECT_TRUE(p_->IsTransferRunning());
+    QElapsedTimer closing;
+    closing.start();
+    p_.reset();
+    EXPECT_LT(closing.elapsed(), 2000);
+}
+
+TEST_F(NetRepoQueue, PrepareMakesThreeMissingServerFoldersTopDownFirst) {
+    Write(home_ + "/Scans/A/B/C/deep.txt", "deep file");
+    Open(1);
+    TRepoDirNode* localDocs
+        = FullNodeOf(DirOfItem(Child(v_->LocTree.Model().invisibleRootItem(), "Docs")));
+    TRepoDirNode* local = TRepoUIProc::FindNodeByPath(localDocs, "Scans\\A\\B\\C\\");
+    ASSERT_NE(local, nullptr);
+    ASSERT_EQ(local->Record()->GetTwinDir(), nullptr);
+    v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+        v_->LocTree.Model().indexFromItem(static_cast<QStandardItem*>(local->Record()->ViewNode)),
+        QItemSelectionModel::ClearAndSelect);
+    p_->RefreshLocalFiles();
+    SelectFiles(true, { "deep.txt" });
+    q_->EnqueueUploadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 1);
+    EXPECT_EQ(q_->Item(0)->DirNo, 0);
+    StartAndWait();
+    EXPECT_EQ(Requested(2, "NAME"), (std::vector<std::string> { "A", "B", "C" }));
+    const std::string scansNo = std::to_string(repo_->DirNumber("Docs/Scans"));
+    const std::string aNo = std::to_string(repo_->DirNumber("Docs/Scans/A"));
+    const std::string bNo = std::to_string(repo_->DirNumber("Docs/Scans/A/B"));
+    EXPECT_EQ(Requested(2, "PATH"),
+        (std::vector<std::string> { scansNo + "\\", scansNo + "\\" + aNo + "\\",
+            scansNo + "\\" + aNo + "\\" + bNo + "\\" }));
+    EXPECT_EQ(Requested(5, "DIRNO"),
+        std::vector<std::string> { std::to_string(repo_->DirNumber("Docs/Scans/A/B/C")) });
+    EXPECT_EQ(testsupport::ReadFileBytes(scans_ + "A/B/C/deep.txt"), "deep file");
+    EXPECT_NE(local->Record()->GetTwinDir(), nullptr);
+    EXPECT_EQ(local->Record()->GetTwinDir()->Permissions, RightsWithCD)
+        << "a new directory takes its parent's rights";
+}
+
+TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
+    Write(scans_ + "keep.txt", "new server bytes");
+    Write(home_ + "/Scans/keep.txt", "old local bytes");
+    Open(1);
+    SelectFiles(false, { "keep.txt" });
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "missing on the server", [this] { repo_->SetFault(6, { peer::RepoFault::Kind::Status, -41, {} }); },
+            "File does not exist (Docs:\\Docs\\Scans\\keep.txt)" },
+        { "trash refuses", [this] {
+              repo_->SetFault(6, {});
+              trashWorks_ = false;
+          },
+            "Can not download file : [Docs] \\Docs\\Scans\\keep.txt" },
+    };
+    for (const Case& c : cases) {
+        v_->reRepoLog->clear();
+        q_->Clear();
+        SelectFiles(false, { "keep.txt" });
+        q_->EnqueueDownloadFiles(Server(), false);
+        ASSERT_EQ(q_->Count(), 1) << c.what;
+        c.arrange();
+        StartAndWait();
+        EXPECT_EQ(Statuses(), std::vector<std::string> { "keep.txt=Error" }) << c.what;
+        EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "old local bytes") << c.what;
+        EXPECT_TRUE(TempLeftovers(home_).empty()) << c.what;
+        EXPECT_NE(LogText().find(c.line), std::string::npos) << c.what << "\n" << LogText();
+    }
+    // Without the trash one rename replaces it.
+    q_->Clear();
+    SelectFiles(false, { "keep.txt" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    q_->BackRepoFile = false;
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0);
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "new server bytes");
+}
+
+TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {
+    // Larger than the socket buffers, so the client is still sending when the file changes.
+    const std::string big = Content("big", 32 << 20);
+    Write(home_ + "/Scans/changes.bin", big);
+    Write(home_ + "/Scans/goes.bin", big);
+    Open(1);
+    QStandardItem* scans = Child(Child(v_->LocTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+        v_->LocTree.Model().indexFromItem(scans), QItemSelectionModel::ClearAndSelect);
+    p_->RefreshLocalFiles();
+    int held = 0;
+    for (const std::string name : { "changes.bin", "goes.bin" }) {
+        q_->Clear();
+        SelectFiles(true, { name });
+        q_->EnqueueUploadFiles(Server(), false);
+        ASSERT_EQ(q_->Count(), 1);
+        repo_->SetGate(5, 0);
+        q_->Start(Server(), 1);
+        ASSERT_TRUE(GateHeld(++held)) << name;
+        const std::string path = home_ + "/Scans/" + name;
+        if (name == "changes.bin") {
+            std::ofstream(path, std::ios::app) << "more";
+        } else {
+            fs::remove(path);
+        }
+        repo_->ReleaseGate();
+        ASSERT_TRUE(WaitIdle()) << name;
+        EXPECT_EQ(Statuses(), std::vector<std::string> { name + "=Error" });
+        EXPECT_FALSE(fs::exists(scans_ + name)) << "the server never keeps a torn file";
+        held = 0;
+    }
+    EXPECT_TRUE(TempLeftovers(served_.path()).empty());
+    EXPECT_NE(LogText().find("File was changed while it was uploaded"), std::string::npos)
+        << LogText();
+}
+
+} // namespace

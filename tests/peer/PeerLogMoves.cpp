@@ -1,0 +1,257 @@
+#include "tests/peer/PeerLogMoves.h"
+
+#include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/SampleRepository.h"
+
+#include <set>
+
+namespace peer {
+
+namespace {
+
+// The target fields (8,17), (8,55) and (8,56) share, up to the position.
+LogTarget readTarget(FieldReader& r) {
+    LogTarget t;
+    t.host = r.shortText("SVRADDR");
+    t.port = r.integer("SVRPORT");
+    t.prjNo = r.integer("TAR_PRJNO");
+    t.mainPrjNo = r.integer("TAR_PARENT");
+    t.taskNo = r.integer("TAR_TASKNO");
+    return t;
+}
+
+void readPosition(FieldReader& r, LogTarget& t, bool withManifest) {
+    t.reorder = r.boolean("REORDER");
+    if (t.reorder) {
+        t.reorderType = r.character("REORDER_TYPE");
+        if (withManifest) {
+            t.targetManifest = r.boolean("TAR_LOG_MANIFEST");
+        }
+        t.targetLogNo = r.integer("TAR_LOGNO");
+    }
+}
+
+void readSource(FieldReader& r, LogTarget& t) {
+    t.srcPrjNo = r.integer("SRC_PRJNO");
+    t.srcMainPrjNo = r.integer("SRC_PARENT");
+}
+
+// One sub-record holding a log header and nothing else.
+CopiedHead readHead(FieldReader& r) {
+    CopiedHead h;
+    const std::string bytes = r.record();
+    const auto fields = r.ok() ? ParseRecord(bytes) : std::nullopt;
+    if (!fields) {
+        r.fail();
+        return h;
+    }
+    FieldReader in(*fields);
+    h.logNo = in.integer();
+    h.title = in.shortText();
+    h.priority = in.byte();
+    h.authorId = in.shortText();
+    h.authorNo = in.integer();
+    in.integer(); // size
+    in.date(); // created
+    in.date(); // updated
+    in.integer(); // views
+    h.refNo = in.integer();
+    h.replySeq = in.integer();
+    h.replyDepth = in.integer();
+    in.boolean(); // read
+    h.manifest = in.boolean();
+    h.fontColor = in.integer();
+    h.bgColor = in.integer();
+    const std::string files = in.record();
+    const auto fileFields = in.ok() ? ParseRecord(files) : std::nullopt;
+    // A copy carries no attachments of its own.
+    if (!in.ok() || !in.atEnd() || !fileFields
+        || (!fileFields->empty() && (fileFields->size() != 1 || fileFields->front().AsInt() != 0))) {
+        r.fail();
+    }
+    return h;
+}
+
+PastedContainer readPasted(FieldReader& r) {
+    PastedContainer c;
+    const std::string bytes = r.record();
+    const auto fields = r.ok() ? ParseRecord(bytes) : std::nullopt;
+    if (!fields) {
+        r.fail();
+        return c;
+    }
+    FieldReader in(*fields);
+    c.no = in.integer();
+    c.name = in.shortText();
+    c.fontColor = in.integer();
+    c.bgColor = in.integer();
+    c.priority = in.byte();
+    if (!in.ok() || !in.atEnd()) {
+        r.fail();
+    }
+    return c;
+}
+
+Script status(const Packet& request, int8_t value) {
+    return Script { Step::Reply(ReplyTo(request, value, std::string())) };
+}
+
+bool isApollo(const LogTarget& t) {
+    return t.prjNo == sample::ApolloPrjNo && t.srcPrjNo == sample::ApolloPrjNo;
+}
+
+} // namespace
+
+std::optional<MoveLogsRequest> DecodeMoveLogs(const Packet& request) {
+    return DecodeRequest<MoveLogsRequest>(request, 8, 17, [](FieldReader& r) {
+        MoveLogsRequest q;
+        q.target = readTarget(r);
+        readPosition(r, q.target, true);
+        readSource(r, q.target);
+        q.srcTaskNo = r.integer("SRC_TASKNO");
+        const int32_t n = r.count("SRC_LOG_CNT");
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            const int32_t ref = r.integer();
+            q.logs.emplace_back(ref, r.boolean());
+        }
+        return q;
+    });
+}
+
+std::optional<ReorderLogRequest> DecodeReorderLog(const Packet& request) {
+    return DecodeRequest<ReorderLogRequest>(request, 8, 13, [](FieldReader& r) {
+        ReorderLogRequest q;
+        q.type = r.character("Type");
+        q.prjNo = r.integer("PRJNO");
+        q.taskNo = r.integer("TASKNO");
+        q.manifest = r.boolean("MANIFEST");
+        q.logNo = r.integer("LOGNO1");
+        q.targetLogNo = r.integer("LOGNO2");
+        return q;
+    });
+}
+
+std::optional<CopyLogsRequest> DecodeCopyLogs(const Packet& request) {
+    return DecodeRequest<CopyLogsRequest>(request, 8, 55, [](FieldReader& r) {
+        CopyLogsRequest q;
+        q.target = readTarget(r);
+        q.attach = r.boolean("ATTACH");
+        readPosition(r, q.target, false);
+        readSource(r, q.target);
+        q.srcTaskNo = r.integer("SRC_TASKNO");
+        const int32_t n = r.count("SRC_LOG_CNT");
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            const int32_t no = r.integer();
+            q.logs.emplace_back(no, readHead(r));
+        }
+        return q;
+    });
+}
+
+std::optional<PasteContainersRequest> DecodePasteContainersAsLogs(const Packet& request) {
+    return DecodeRequest<PasteContainersRequest>(request, 8, 56, [](FieldReader& r) {
+        PasteContainersRequest q;
+        q.del = r.boolean("DEL");
+        q.target = readTarget(r);
+        readPosition(r, q.target, false);
+        readSource(r, q.target);
+        const int32_t n = r.count("SRC_TASK_CNT");
+        for (int32_t i = 0; i < n && r.ok(); ++i) {
+            q.containers.push_back(readPasted(r));
+        }
+        return q;
+    });
+}
+
+LogCountBook::LogCountBook(std::shared_ptr<LogStore> store)
+    : store_(std::move(store)) { }
+
+int32_t LogCountBook::countLocked(int32_t taskNo) {
+    const auto it = counts_.find(taskNo);
+    if (it != counts_.end()) {
+        return it->second;
+    }
+    const auto sampleCount = static_cast<int32_t>(SampleLogsOf(taskNo).size());
+    counts_[taskNo] = sampleCount;
+    return sampleCount;
+}
+
+int32_t LogCountBook::Count(int32_t taskNo) {
+    std::lock_guard lock(mutex_);
+    return countLocked(taskNo);
+}
+
+int32_t LogCountBook::Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos) {
+    std::lock_guard lock(mutex_);
+    const std::set<int32_t> threads(refNos.begin(), refNos.end());
+    int32_t moved = 0;
+    const std::vector<SampleLog> logs = store_ ? store_->Logs(from) : SampleLogsOf(from);
+    for (const SampleLog& log : logs) {
+        if (threads.count(log.refNo)) {
+            ++moved;
+            if (store_) {
+                store_->Delete(from, log.no);
+            }
+        }
+    }
+    // A container without sample logs moves one log per thread named.
+    if (logs.empty()) {
+        moved = static_cast<int32_t>(threads.size());
+    }
+    moved = std::min(moved, countLocked(from));
+    counts_[from] = countLocked(from) - moved;
+    counts_[to] = countLocked(to) + moved;
+    return moved;
+}
+
+void LogCountBook::Add(int32_t taskNo, int32_t count) {
+    std::lock_guard lock(mutex_);
+    counts_[taskNo] = countLocked(taskNo) + count;
+}
+
+void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book) {
+    peer.SetResponder(8, 17, [book](const Packet& request) {
+        const auto move = DecodeMoveLogs(request);
+        if (!move || !isApollo(move->target)) {
+            return status(request, -1);
+        }
+        std::vector<int32_t> refs;
+        for (const auto& [ref, manifest] : move->logs) {
+            refs.push_back(ref);
+        }
+        book->Move(move->srcTaskNo, move->target.taskNo, refs);
+        const std::string now = NowDigits();
+        RecordWriter w;
+        w.Integer(book->Count(move->srcTaskNo), "SRC_COUNT").DateTime(now, "SRC_DATE");
+        w.Integer(book->Count(move->target.taskNo), "TAR_COUNT").DateTime(now, "TAR_DATE");
+        return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
+    });
+    peer.SetResponder(8, 13, [](const Packet& request) {
+        const auto reorder = DecodeReorderLog(request);
+        const bool good = reorder && reorder->prjNo == sample::ApolloPrjNo
+            && (reorder->type == 'U' || reorder->type == 'D' || reorder->type == 'R');
+        return status(request, good ? 1 : -1);
+    });
+    peer.SetResponder(8, 55, [book](const Packet& request) {
+        const auto copy = DecodeCopyLogs(request);
+        if (!copy || !isApollo(copy->target)) {
+            return status(request, -1);
+        }
+        book->Add(copy->target.taskNo, static_cast<int32_t>(copy->logs.size()));
+        RecordWriter w;
+        w.Integer(book->Count(copy->target.taskNo), "TAR_COUNT").DateTime(NowDigits(), "TAR_DATE");
+        return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
+    });
+    peer.SetResponder(8, 56, [book](const Packet& request) {
+        const auto paste = DecodePasteContainersAsLogs(request);
+        if (!paste || !isApollo(paste->target)) {
+            return status(request, -1);
+        }
+        book->Add(paste->target.taskNo, static_cast<int32_t>(paste->containers.size()));
+        RecordWriter w;
+        w.Integer(book->Count(paste->target.taskNo), "TAR_COUNT").DateTime(NowDigits(), "TAR_DATE");
+        return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
+    });
+}
+
+} // namespace peer

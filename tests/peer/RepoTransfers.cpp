@@ -1,0 +1,322 @@
+// The repository service's directory creation and file transfers.
+#include "tests/peer/RepoServer.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace peer {
+
+namespace {
+
+constexpr size_t Piece = 65536;
+
+bool readExact(int fd, char* buf, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::recv(fd, buf, n, 0);
+        if (r <= 0) {
+            return false;
+        }
+        buf += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (w <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(w));
+    }
+    return true;
+}
+
+int32_t intField(const std::vector<Field>& fields, const char* name) {
+    const Field* f = FindNamed(fields, name);
+    return f ? static_cast<int32_t>(f->AsInt()) : -1;
+}
+
+std::string textField(const std::vector<Field>& fields, const char* name) {
+    const Field* f = FindNamed(fields, name);
+    return f ? f->AsText() : std::string();
+}
+
+// One name of one folder: a server keeps its own disk safe from what clients send.
+bool plainName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= 255
+        && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+// The fault cuts this file's frame: every file, or only those it names.
+bool drops(const RepoFault& fault, const std::string& name) {
+    return fault.kind == RepoFault::Kind::DropMidFile
+        && (fault.names.empty()
+            || std::find(fault.names.begin(), fault.names.end(), name) != fault.names.end());
+}
+
+uint64_t fileTimeOf(const struct stat& st) {
+    return (uint64_t(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL
+        + uint64_t(st.st_mtim.tv_nsec) / 100;
+}
+
+void setFileTime(const std::string& path, uint64_t fileTime) {
+    const uint64_t since1970 = fileTime - 116444736000000000ULL;
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(since1970 / 10000000ULL);
+    times[1].tv_nsec = static_cast<long>(since1970 % 10000000ULL) * 100;
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+Packet reply(const Packet& request, int8_t status, std::optional<std::string> params = std::nullopt) {
+    Packet p = ReplyTo(request, status, std::move(params));
+    p.sessionA = request.sessionA;
+    p.sessionB = request.sessionB;
+    return p;
+}
+
+bool sendPacket(int fd, const Packet& p) {
+    return writeAll(fd, EncodeFrame(EncodePacket(p), 1, true));
+}
+
+} // namespace
+
+std::optional<std::string> RepoServer::dirPath(int32_t rootNo, int32_t dirNo) const {
+    const Root* root = findRoot(rootNo);
+    if (!root) {
+        return std::nullopt;
+    }
+    if (dirNo == 0) {
+        return root->name;
+    }
+    for (const Dir& d : root->dirs) {
+        if (d.no == dirNo) {
+            return d.path;
+        }
+    }
+    return std::nullopt;
+}
+
+bool RepoServer::transfer(Conn& conn, const Packet& request, const RepoFault& fault) {
+    if (fault.kind == RepoFault::Kind::Status) {
+        return sendPacket(conn.fd, reply(request, fault.status));
+    }
+    const auto fields = ParseRecord(request.params.value_or(std::string()));
+    if (!fields) {
+        return sendPacket(conn.fd, reply(request, -41));
+    }
+    switch (request.subCmd) {
+    case 2:
+        return sendPacket(conn.fd, *makeDirectory(request, *fields));
+    case 5:
+        return upload(conn, request, *fields, fault);
+    default:
+        return download(conn, request, *fields, fault);
+    }
+}
+
+std::optional<Packet> RepoServer::makeDirectory(
+    const Packet& request, const std::vector<Field>& fields) {
+    std::lock_guard state(stateMutex_);
+    const int32_t rootNo = intField(fields, "ROOTNO");
+    Root* root = const_cast<Root*>(findRoot(rootNo));
+    // The parent is the last number of the numbers path.
+    std::string numbers = textField(fields, "PATH");
+    while (!numbers.empty() && numbers.back() == '\\') {
+        numbers.pop_back();
+    }
+    const size_t cut = numbers.rfind('\\');
+    const int32_t parentNo = numbers.empty()
+        ? 0
+        : std::atoi(numbers.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
+    const auto parent = dirPath(rootNo, parentNo);
+    const std::string name = textField(fields, "NAME");
+    if (!root || !parent || !plainName(name)) {
+        return reply(request, -41);
+    }
+    const std::string path = *parent + "/" + name;
+    std::error_code ec;
+    if (fs::exists(fs::path(folder_) / path, ec)) {
+        return reply(request, -42);
+    }
+    if (!fs::create_directory(fs::path(folder_) / path, ec)) {
+        return reply(request, -41);
+    }
+    const int32_t no = nextDirNo_++;
+    root->dirs.push_back({ no, parentNo, name, path });
+    const RepoDirMeta& m = dirMeta(*parent);
+    return reply(request, 1,
+        RecordWriter().Integer(no, "NO").Integer(m.ownerNo, "UNO").Short(m.ownerId, "UID").Bytes());
+}
+
+bool RepoServer::upload(
+    Conn& conn, const Packet& request, const std::vector<Field>& fields, const RepoFault& fault) {
+    std::optional<std::string> path;
+    {
+        std::lock_guard state(stateMutex_);
+        path = dirPath(intField(fields, "ROOTNO"), intField(fields, "DIRNO"));
+    }
+    const std::string name = textField(fields, "NAME");
+    if (!path || !plainName(name)) {
+        return sendPacket(conn.fd, reply(request, -41));
+    }
+    if (!sendPacket(conn.fd, reply(request, 1))) {
+        return false;
+    }
+    std::string head(HeaderSize, '\0');
+    if (!readExact(conn.fd, head.data(), HeaderSize)) {
+        return false;
+    }
+    const auto h = DecodeHeader(head);
+    if (!h || h->magic != Magic || h->check != CheckOf(h->magic, h->length) || h->length < 0
+        || h->content != 0 || h->compressed != 0) {
+        return false;
+    }
+    const std::string folder = folder_ + "/" + *path + "/";
+    std::string temp = folder + ".peer-upload-XXXXXX";
+    const int out = ::mkstemp(temp.data());
+    if (out < 0) {
+        return false;
+    }
+    transferBegins();
+    RepoReceived received;
+    uLong crc = crc32(0, nullptr, 0);
+    std::string buf(Piece, '\0');
+    int64_t done = 0;
+    bool ok = true;
+    while (ok && done < h->length) {
+        if (!passGate(5, done) || (drops(fault, name) && done >= h->length / 2)) {
+            ok = false;
+            break;
+        }
+        const size_t n = static_cast<size_t>(std::min<int64_t>(h->length - done, Piece));
+        ok = readExact(conn.fd, buf.data(), n) && ::write(out, buf.data(), n) == ssize_t(n);
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
+        done += static_cast<int64_t>(n);
+    }
+    ok = ::close(out) == 0 && ok;
+    transferEnds();
+    received.fileLength = done;
+    received.fileCrc = static_cast<uint32_t>(crc);
+    {
+        std::lock_guard lock(mutex_);
+        conn.journal.push_back(received);
+        changed_.notify_all();
+    }
+    // A short frame is never kept: the old file stays as it was.
+    if (!ok || ::rename(temp.c_str(), (folder + name).c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    setFileTime(folder + name,
+        (uint64_t(uint32_t(intField(fields, "UTCH"))) << 32) | uint32_t(intField(fields, "UTCL")));
+    return true;
+}
+
+bool RepoServer::download(
+    Conn& conn, const Packet& request, const std::vector<Field>& fields, const RepoFault& fault) {
+    std::optional<std::string> path;
+    {
+        std::lock_guard state(stateMutex_);
+        path = dirPath(intField(fields, "ROOTNO"), intField(fields, "DIRNO"));
+    }
+    const std::string name = textField(fields, "File");
+    const std::string file = path ? folder_ + "/" + *path + "/" + name : std::string();
+    struct stat st { };
+    const int in = path && plainName(name) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) {
+            ::close(in);
+        }
+        return sendPacket(conn.fd, reply(request, -41));
+    }
+    const uint64_t time = fileTimeOf(st);
+    bool ok = sendPacket(conn.fd,
+        reply(request, 1,
+            RecordWriter()
+                .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
+                .Integer(static_cast<int32_t>(time >> 32), "UTCH")
+                .Bytes()));
+    FrameHeader h;
+    h.length = st.st_size;
+    h.check = CheckOf(h.magic, h.length);
+    h.content = 0;
+    h.compressed = 0;
+    transferBegins();
+    ok = ok && writeAll(conn.fd, EncodeHeader(h));
+    std::string buf(Piece, '\0');
+    int64_t done = 0;
+    while (ok && done < h.length) {
+        if (!passGate(6, done) || (drops(fault, name) && done >= h.length / 2)) {
+            ok = false;
+            break;
+        }
+        const ssize_t n = ::read(in, buf.data(), static_cast<size_t>(std::min<int64_t>(h.length - done, Piece)));
+        ok = n > 0 && writeAll(conn.fd, std::string_view(buf.data(), static_cast<size_t>(n)));
+        done += n > 0 ? n : 0;
+    }
+    transferEnds();
+    ::close(in);
+    return ok;
+}
+
+bool RepoServer::passGate(uint16_t sub, int64_t position) {
+    std::unique_lock lock(mutex_);
+    if (gate_.sub != sub || gate_.after < 0 || position < gate_.after || gate_.released) {
+        return !stop_;
+    }
+    ++gate_.held;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return gate_.released || stop_ || gate_.after < 0; });
+    --gate_.held;
+    return !stop_;
+}
+
+void RepoServer::SetGate(uint16_t sub, int64_t afterBytes) {
+    std::lock_guard lock(mutex_);
+    gate_.sub = sub;
+    gate_.after = afterBytes;
+    gate_.released = false;
+    changed_.notify_all();
+}
+
+void RepoServer::ReleaseGate() {
+    std::lock_guard lock(mutex_);
+    gate_.released = true;
+    changed_.notify_all();
+}
+
+bool RepoServer::WaitGateHeld(int count, int timeoutMs) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(
+        lock, std::chrono::milliseconds(timeoutMs), [&] { return gate_.held >= count; });
+}
+
+void RepoServer::transferBegins() {
+    std::lock_guard lock(mutex_);
+    maxTransfers_ = std::max(maxTransfers_, ++transfers_);
+}
+
+void RepoServer::transferEnds() {
+    std::lock_guard lock(mutex_);
+    --transfers_;
+}
+
+int RepoServer::MaxTransfers() const {
+    std::lock_guard lock(mutex_);
+    return maxTransfers_;
+}
+
+} // namespace peer
