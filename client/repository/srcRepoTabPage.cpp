@@ -241,7 +241,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     tools->addStretch();
     layout->addWidget(pgRepositoryTool);
 
-    // The transfer commands come with the transfer queue.
+    // The directory commands come with the queue's directory jobs.
     const auto transferBar = [this](QToolButton** buttons, const char* what) {
         auto* bar = new QWidget(this);
         auto* row = new QHBoxLayout(bar);
@@ -610,7 +610,6 @@ void TRepoTabPage::SelectStatusTab(int page) {
 }
 
 void TRepoTabPage::SetTransferImages(bool startAtOnce) {
-    startAtOnceImages_ = startAtOnce;
     const int first = startAtOnce ? 9 : 0;
     QToolButton* dirs[] = { btnSmartDownDir, btnSmartUpDir, btnDownDirs, btnUpDirs, btnSyncDirs };
     QToolButton* files[] = { btnSmartDownFiles, btnSmartUpFiles, btnDownFiles, btnUpFiles, btnSyncFiles };

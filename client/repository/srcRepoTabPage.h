@@ -53,7 +53,6 @@ public:
     // The ten transfer buttons with their images of starting at once (9-13) or of queuing
     // (0-4); the file buttons take those of their directory counterparts.
     void SetTransferImages(bool startAtOnce);
-    bool StartAtOnceImages() const { return startAtOnceImages_; }
 
     TRepoVisibleTree SvrTree;
     TRepoVisibleTree LocTree;
@@ -187,5 +186,4 @@ private:
 
     TRepoUIProc& ui_;
     bool widthGuard_ = false;
-    bool startAtOnceImages_ = false;
 };

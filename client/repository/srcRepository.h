@@ -181,6 +181,7 @@ private:
     TRepoDirInfo* selectedDir(bool local) const;
     void connectPage();
     void connectInput();
+    void connectTransferButtons();
     void updateServerTreeMenu(TRepoDirInfo* dir);
     void updateLocalTreeMenu(TRepoDirInfo* dir);
     void updateFileMenu(bool local);

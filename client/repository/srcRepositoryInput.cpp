@@ -117,6 +117,7 @@ void TRepoProcess::connectInput() {
     QObject::connect(v->piUnSelectSubLocTree, &QAction::triggered, v, [this] { UnselectSubDirectories(true); });
 
     QObject::connect(v->btnReloadDirs, &QToolButton::clicked, v, [this] { ReloadSelectedRoot(); });
+    connectTransferButtons();
 
     QObject::connect(v->piSvrGotoTask, &QAction::triggered, v, [this] { GoToContainer(false); });
     QObject::connect(v->lvSvrRepo, &QTreeView::doubleClicked, v, [this] { GoToContainer(false); });
@@ -296,7 +297,35 @@ void TRepoProcess::OpenLocalFile() {
 }
 
 void TRepoProcess::SetSmartTransferImages(bool ctrlHeld) {
-    if (view_ && !IsTransferRunning() && view_->StartAtOnceImages() != ctrlHeld) {
+    if (view_ && Queue && !IsTransferRunning() && Queue->StartAtOnce != ctrlHeld) {
+        Queue->StartAtOnce = ctrlHeld;
         view_->SetTransferImages(ctrlHeld);
     }
+}
+
+void TRepoProcess::connectTransferButtons() {
+    TRepoTabPage* v = view_;
+    Queue->OnStartAtOnceCleared = [this] {
+        if (view_) {
+            view_->SetTransferImages(false);
+        }
+    };
+    const auto on = [v](QToolButton* button, std::function<void()> run) {
+        button->setEnabled(true);
+        QObject::connect(button, &QToolButton::clicked, v, std::move(run));
+    };
+    on(v->btnUpFiles, [this] { Queue->EnqueueUploadFiles(Server, false); });
+    on(v->btnSmartUpFiles, [this] { Queue->EnqueueUploadFiles(Server, true); });
+    on(v->btnDownFiles, [this] { Queue->EnqueueDownloadFiles(Server, false); });
+    on(v->btnSmartDownFiles, [this] { Queue->EnqueueDownloadFiles(Server, true); });
+    // Synchronising needs both sides; with one of them it sends that side's files.
+    on(v->btnSyncFiles, [this] {
+        if (!selectedDir(true)) {
+            Queue->EnqueueDownloadFiles(Server, false);
+        } else if (selectedDir(false)) {
+            Queue->EnqueueSyncFiles(Server);
+        } else {
+            Queue->EnqueueUploadFiles(Server, false);
+        }
+    });
 }

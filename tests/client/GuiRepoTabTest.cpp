@@ -358,6 +358,7 @@ TEST_F(GuiRepoTab, CtrlSwitchesTheTenTransferButtonsToStartingAtOnce) {
     };
     for (bool held : { true, false }) {
         p_->SetSmartTransferImages(held);
+        EXPECT_EQ(p_->Queue->StartAtOnce, held);
         for (int i = 0; i < 5; ++i) {
             EXPECT_TRUE(shows(dirs[i], (held ? 9 : 0) + i)) << held << " " << i;
             EXPECT_TRUE(shows(files[i], (held ? 9 : 0) + i)) << held << " " << i;
