@@ -53,6 +53,7 @@ QTreeView* fileView(QWidget* parent, TRepoFileListModel& model) {
     v->setModel(&model);
     v->header()->setSectionsClickable(true);
     v->header()->setSortIndicatorShown(true);
+    v->header()->setSortIndicator(1, Qt::AscendingOrder); // the lists start sorted by name
     for (int c = 0; c < RepoFileColumnCount; ++c) {
         v->setColumnWidth(c, RepoFileColumnWidths[c]);
     }

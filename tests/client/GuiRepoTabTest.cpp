@@ -530,6 +530,43 @@ TEST(RepoDrawRules, NodeColoursByRootStatePairingAndSelection) {
     EXPECT_NE(image(0), image(30));
 }
 
+// The status cell of a prefix row shows the container's image: its icon, or its state.
+TEST(RepoDrawRules, APrefixRowShowsItsContainersImage) {
+    auto plain = Prefix("P-");
+    plain->StateFlag = false;
+    plain->Icon = 3;
+    auto staged = Prefix("Q-");
+    staged->State = 5;
+    TRepoFileListModel model;
+    model.SetRows({ { {}, plain }, { {}, staged } });
+    QTreeView list;
+    list.setModel(&model);
+    TRepoFileRowDelegate delegate(&list, model);
+    const auto cell = [&](int row) {
+        QImage canvas(30, 17, QImage::Format_ARGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.rect = canvas.rect();
+        delegate.paint(&painter, option, model.index(row, 0));
+        painter.end();
+        return canvas.copy(7, 0, 16, 16);
+    };
+    const auto image = [](int index) {
+        QImage expected(16, 16, QImage::Format_ARGB32);
+        expected.fill(QColor(0xFF, 0xEC, 0xC6));
+        QPainter painter(&expected);
+        painter.drawPixmap(0, 0, RepoTaskImages().Pixmap(index));
+        painter.end();
+        return expected;
+    };
+    QImage background(16, 16, QImage::Format_ARGB32);
+    background.fill(QColor(0xFF, 0xEC, 0xC6));
+    EXPECT_NE(cell(0), background);
+    EXPECT_EQ(cell(0), image(28 + 3));
+    EXPECT_EQ(cell(1), image(5));
+}
+
 TEST(RepoDrawRules, FileRowColoursByStateAndSelection) {
     const QColor navy(10, 36, 106);
     const struct {
