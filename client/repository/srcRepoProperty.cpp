@@ -3,6 +3,7 @@
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/repository/srcRepoUI.h"
+#include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
@@ -47,9 +48,15 @@ void renameItem(TRepoDirInfo* dir, const std::string& name) {
 
 } // namespace
 
-QString& RepoLastBrowsedFolder() {
-    static QString folder;
-    return folder;
+// The pickers of the client share the folder browsed last (a client setting).
+QString RepoLastBrowsedFolder() {
+    return ClientConfig ? QString::fromStdString(ClientConfig->LastFolder) : QString();
+}
+
+void SetRepoLastBrowsedFolder(const QString& folder) {
+    if (ClientConfig) {
+        ClientConfig->LastFolder = folder.toStdString();
+    }
 }
 
 TRepoRootInfo RootRecordFromForm(const TRepoRootInfo* current, const std::string& nameText,
@@ -179,7 +186,7 @@ void TfrmRepoProperty::btnChangeClick() {
     if (folder.isEmpty()) {
         return;
     }
-    RepoLastBrowsedFolder() = folder;
+    SetRepoLastBrowsedFolder(folder);
     edtRootPath->setText(folder);
 }
 

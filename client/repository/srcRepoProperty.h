@@ -22,7 +22,8 @@ TRepoRootInfo RootRecordFromForm(const TRepoRootInfo* current, const std::string
     const std::string& path, bool fixed, int32_t userNo, const std::string& userId);
 
 // The folder the repository's folder pickers chose last; they open there (GUI thread).
-QString& RepoLastBrowsedFolder();
+QString RepoLastBrowsedFolder();
+void SetRepoLastBrowsedFolder(const QString& folder);
 
 // "Repository Properties": an administrator creates a root of the project or changes one.
 // OK sends the request and closes only when the server accepted it.

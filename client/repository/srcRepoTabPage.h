@@ -56,6 +56,9 @@ public:
     void SelectStatusTab(int page);
     // The views and the lists on or off while a job runs.
     void SetViewsEnabled(bool on);
+    // The ten transfer buttons with their images of starting at once (9-13) or of queuing
+    // (0-4); the file buttons take those of their directory counterparts.
+    void SetTransferImages(bool startAtOnce);
 
     TRepoVisibleTree SvrTree;
     TRepoVisibleTree LocTree;
@@ -73,6 +76,19 @@ public:
     QSplitter* splRepoTrees;
     QSplitter* splRepoFiles;
     QSplitter* spRepoStatus;
+    QWidget* tbRepoDir;
+    QToolButton* btnSmartDownDir;
+    QToolButton* btnSmartUpDir;
+    QToolButton* btnDownDirs;
+    QToolButton* btnUpDirs;
+    QToolButton* btnSyncDirs;
+    QToolButton* btnReloadDirs;
+    QWidget* tbRepoFiles;
+    QToolButton* btnSmartDownFiles;
+    QToolButton* btnSmartUpFiles;
+    QToolButton* btnDownFiles;
+    QToolButton* btnUpFiles;
+    QToolButton* btnSyncFiles;
     QLabel* lblServerCaption;
     QLabel* lblLocalCaption;
     QTreeView* tvFilteredSvrDir;
