@@ -89,6 +89,8 @@ public:
     QToolButton* btnDownFiles;
     QToolButton* btnUpFiles;
     QToolButton* btnSyncFiles;
+    QToolButton* btnAddRepoFile;
+    QToolButton* btnDeleteRepoFile;
     QLabel* lblServerCaption;
     QLabel* lblLocalCaption;
     QTreeView* tvFilteredSvrDir;
@@ -162,6 +164,8 @@ public:
     QAction* piSmartDownloadFile;
     QAction* piSyncRepoFile;
     QAction* piChangeFileOwner;
+    QAction* piAddRepoFile;
+    QAction* piRepoTaskNameFile;
     QAction* piCopySvrRepoFileName;
     QAction* piCopySvrRepoFileDetail;
     QAction* piSelectAllServerFiles;

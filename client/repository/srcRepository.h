@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "client/repository/srcRepoTabPage.h"
@@ -48,6 +51,14 @@ struct TRepoWindowLink {
     std::string* CopiedRepoRights = nullptr;
     // The main window's navigation to an in-app address, in the same window.
     std::function<void(const std::string& address)> GoToAddress;
+};
+
+// A container of the task tree dropped on the server file list.
+struct TRepoContainerRef {
+    int32_t No = 0;
+    std::string Name;
+    bool StatusIconMode = false; // its class decides the extensions of its files
+    std::string ClassName;
 };
 
 // The controller of a project window's Repository tab: it loads the roots and presets and
@@ -163,6 +174,38 @@ public:
     // it set LocalHome.
     std::function<bool(TRepoRootInfo& root)> AskLocalRootPath;
 
+    // The server file list's commands. The rows are read on the GUI thread before a job
+    // starts: its worker never touches the list.
+    void DeleteServerFiles();
+    bool DeleteServerFilesRequest(TSockThread* thread, TRepoDirInfo& dir,
+        std::vector<TRepoFilePrefix*> prefixes, std::vector<TRepoFileInfo*> files,
+        const std::string& namesPath);
+    void MoveServerFiles(TRepoDirInfo* target);
+    void MoveServerFilesWork(TSockThread* thread, TRepoDirInfo& source, TRepoDirInfo& target,
+        std::vector<TRepoFileInfo*> files, std::vector<TRepoFilePrefix*> prefixes,
+        const std::string& from, const std::string& to);
+    // The caption the row keeps: the new name only when the rename succeeded.
+    std::string RenameServerFile(int row, const std::string& newName);
+    void ChangeFileOwner();
+    void DiffFiles();
+    void DiffFilesWork(TSockThread* thread, TRepoTransQueueItem& row, const std::string& tempFolder,
+        const std::string& localPath);
+    void UploadFiles(const std::vector<std::string>& paths);
+    void AddFilesFromDialog();
+    void AddContainerPrefixes(const std::vector<TRepoContainerRef>& containers);
+    // Empty files named after the selected containers, queued for upload.
+    void CreateFilesFromContainers();
+    // The login may change owners ("AD" or "CT"); the owner picker over the project's
+    // teams gives the chosen number and ID.
+    std::function<bool()> MayChangeOwners;
+    std::function<std::optional<std::pair<int32_t, std::string>>(int32_t ownerNo)> PickOwner;
+    // The containers selected in the task tree, in its selection order.
+    std::function<std::vector<TRepoContainerRef>()> SelectedContainers;
+    // The options dialog on a page.
+    std::function<void(int page)> OpenOptions;
+    // The user-data "Temp" folder: temporary copies for comparisons.
+    std::string TempFolder;
+
     std::unique_ptr<TRepoUIProc> RepoUI;
     std::unique_ptr<TRepoTransQueue> Queue;
     std::unique_ptr<TRepoUserProcess> UserProcess;
@@ -197,6 +240,9 @@ private:
     void sortRootViews();
     void clearFilter();
     void connectAdministration();
+    void connectServerFiles();
+    void updateServerFileCommands(bool isFile, bool isPrefix);
+    void showStatusPage(int page, TSockThread* thread);
 
     TRepoWindowLink link_;
     QPointer<TRepoTabPage> view_;

@@ -85,6 +85,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     connectPage();
     connectQueue();
     connectAdministration();
+    connectServerFiles();
 }
 
 QWidget* TRepoProcess::Page() {
@@ -210,19 +211,15 @@ void TRepoProcess::updateFileMenu(bool local) {
     if (local) {
         p.piOpenRepoFile->setEnabled(isFile);
         p.piLocGotoTask->setEnabled(isPrefix);
-        for (QAction* a : { p.piRenameLocFile, p.piDiffRepoLocFile }) {
-            a->setEnabled(false);
-        }
+        p.piDiffRepoLocFile->setEnabled(isFile);
+        p.piRenameLocFile->setEnabled(false);
         for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
             a->setEnabled(isFile); // the queue's file commands
         }
         return;
     }
     p.piSvrGotoTask->setEnabled(isPrefix);
-    for (QAction* a : { p.piDeleteRepoFile, p.piRenameSvrFile, p.piDiffRepoSvrFile,
-             p.piChangeFileOwner }) {
-        a->setEnabled(false);
-    }
+    updateServerFileCommands(isFile, isPrefix);
     for (QAction* a : { p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile }) {
         a->setEnabled(isFile);
     }

@@ -197,6 +197,10 @@ private:
     std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);
+    // (7,7), (7,8), (7,12), (7,14), (7,21) and (7,23); nothing for any other.
+    std::optional<Packet> fileCommand(const Packet& request);
+    std::optional<std::string> fileDir(int32_t rootNo, int32_t dirNo) const;
+    std::string OwnerIdOf(int32_t userNo) const;
     Root* findRoot(int32_t no);
     std::string dirPath(const Root& root, int32_t dirNo) const;
     std::string rootList(int32_t extra) const;

@@ -1,0 +1,359 @@
+// The server file list's commands against the peer's repository service: what each sends,
+// what it refuses before sending, and what a refusal or silence leaves.
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoTransQueueItem.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcClientConfig.h"
+#include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcMyModalForm.h"
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QStandardItem>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+using repotest::LoginOf;
+
+namespace {
+
+constexpr char RightsCR[] = "0000000001000110"; // RF CR IP
+constexpr char RightsWFOnly[] = "0000000001010010"; // RF WF IP
+constexpr uint8_t UserEntry = 1;
+
+TRepoLogin Bob() {
+    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
+}
+
+// Every request (7, sub) the service received, in order, as fields.
+std::vector<std::vector<peer::Field>> Requests(const peer::RepoServer& repo, uint16_t sub) {
+    std::vector<std::vector<peer::Field>> out;
+    for (int c = 0; c < repo.Connections(); ++c) {
+        for (const auto& r : repo.Journal(c)) {
+            if (r.packet && r.packet->mainCmd == 7 && r.packet->subCmd == sub) {
+                out.push_back(peer::ParseRecord(r.packet->params.value_or("")).value_or(std::vector<peer::Field> {}));
+            }
+        }
+    }
+    return out;
+}
+
+// The untagged short strings of a request, in order.
+std::vector<std::string> Untagged(const std::vector<peer::Field>& fields) {
+    std::vector<std::string> out;
+    for (const peer::Field& f : fields) {
+        if (f.tagKind == 0 && f.type == peer::tShort) {
+            out.push_back(f.AsText());
+        }
+    }
+    return out;
+}
+
+class NetRepoServerFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(log_.path(), "");
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        SetMainConnection(main_.get());
+        home_ = user_.path() + "/repo-docs";
+        ASSERT_TRUE(ForceFolders(home_ + "/Scans"));
+        meta_ = peer::SampleRepositoryMeta();
+        // Scans: one file of each user; Shared: a prefix but no AF; Designs: CR for bob.
+        Put("Docs/Scans/bob-1.txt", peer::sample::BobNo, "bob");
+        Put("Docs/Scans/alice-1.txt", peer::sample::AliceNo, "alice");
+        meta_.dirs["Docs/Private/Shared"].permits = { { peer::sample::BobNo, UserEntry, RightsWFOnly } };
+        meta_.dirs["Docs/Private/Shared"].prefixes
+            = { { "Apollo", peer::sample::BobNo, "bob", peer::sample::ApolloPrjNo, 1, false, "", 0 } };
+        meta_.dirs["Docs/Designs"].permits = { { peer::sample::BobNo, UserEntry, RightsCR } };
+    }
+    void TearDown() override {
+        repo_.reset();
+        process_.reset();
+        SetMainConnection(nullptr);
+    }
+    void Put(const std::string& path, int32_t ownerNo, const char* ownerId) {
+        std::ofstream(served_.path() + "/" + path) << path;
+        meta_.fileOwners[path] = { ownerNo, ownerId };
+    }
+    void Open(TRepoLogin login) {
+        repo_ = std::make_unique<peer::RepoServer>(served_.path(), meta_);
+        process_ = std::make_unique<TRepoProcess>(login, state_.path() + "/",
+            TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
+        TRepoWindowLink link;
+        link.MainPrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.PrjNo = [] { return peer::sample::ApolloPrjNo + 40; };
+        link.Server = [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; };
+        process_->CreatePage(std::move(link));
+        process_->AskLocalRootPath = [this](TRepoRootInfo& root) {
+            root.LocalHome = home_ + "/";
+            process_->RepoUI->SaveRootState(root);
+            return true;
+        };
+        process_->RepoUI->SetOnLogLine([this](const std::string& text, TRepoLogColour colour) {
+            lines_.push_back({ text, colour });
+        });
+        process_->TempFolder = user_.path() + "/Temp";
+        form_.resize(1000, 800);
+        view()->setParent(&form_);
+        form_.show();
+        process_->RepositoryTabShown();
+        QStandardItem* docs = Child(view()->SvrTree.Model().invisibleRootItem(), "Docs");
+        ASSERT_NE(docs, nullptr);
+        ASSERT_EQ(process_->ToggleRootActive(FullNodeOf(DirOfItem(docs))), 0);
+    }
+    TRepoTabPage* view() const { return process_->View(); }
+    static QStandardItem* Child(QStandardItem* parent, const QString& name) {
+        for (int r = 0; parent && r < parent->rowCount(); ++r) {
+            if (parent->child(r)->text() == name) {
+                return parent->child(r);
+            }
+        }
+        return nullptr;
+    }
+    TRepoDirInfo* SelectServer(std::initializer_list<const char*> path) {
+        QStandardItem* item = view()->SvrTree.Model().invisibleRootItem();
+        item = Child(item, "Docs");
+        for (const char* name : path) {
+            item = Child(item, QString::fromLatin1(name));
+        }
+        EXPECT_NE(item, nullptr);
+        if (!item) {
+            return nullptr;
+        }
+        view()->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+            view()->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+        return DirOfItem(item);
+    }
+    // The named rows of the server list (all with none), by file or prefix text.
+    void SelectRows(const std::vector<std::string>& names = {}) {
+        QTreeView* list = view()->lvSvrRepo;
+        TRepoFileListModel& model = view()->SvrFiles;
+        list->selectionModel()->clearSelection();
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const std::string name = FileCellText(*model.RowAt(r), 1);
+            if (names.empty() || std::find(names.begin(), names.end(), name) != names.end()) {
+                list->selectionModel()->select(
+                    model.index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    }
+    int RowOf(const std::string& name) const {
+        for (int r = 0; r < view()->SvrFiles.rowCount(); ++r) {
+            if (FileCellText(*view()->SvrFiles.RowAt(r), 1) == name) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    bool HasLine(const std::string& text, TRepoLogColour colour) const {
+        return std::any_of(lines_.begin(), lines_.end(),
+            [&](const auto& l) { return l.first == text && l.second == colour; });
+    }
+    bool BoxSaid(const std::string& text) const {
+        return std::any_of(boxes_.Boxes().begin(), boxes_.Boxes().end(),
+            [&](const auto& b) { return b.text == text; });
+    }
+
+    nettest::Watchdog watchdog_ { 90 };
+    testsupport::TempDir log_;
+    testsupport::TempDir served_;
+    testsupport::TempDir state_;
+    testsupport::TempDir user_;
+    testsupport::ScopedEnv home_env_ { "HOME", user_.path() };
+    std::string home_;
+    peer::RepoMeta meta_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<TSockClient> main_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    std::unique_ptr<TRepoProcess> process_;
+    TMyModalParentForm form_;
+    nettest::BoxAnswerer boxes_;
+    std::vector<std::pair<std::string, TRepoLogColour>> lines_;
+};
+
+} // namespace
+
+TEST_F(NetRepoServerFiles, DeleteWithWriteOnlySendsTheOwnFileAndLogsTheOther) {
+    Open(Bob());
+    SelectServer({ "Scans" });
+    SelectRows({ "bob-1.txt", "alice-1.txt" });
+    process_->DeleteServerFiles();
+    const auto sent = Requests(*repo_, 7);
+    ASSERT_EQ(sent.size(), 1u);
+    peer::FieldReader r(sent[0]);
+    EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
+    r.integer("ROOTNO");
+    EXPECT_EQ(r.integer("DIRNO"), repo_->DirNumber("Docs/Scans"));
+    EXPECT_EQ(r.shortText("PATH"), "Scans\\");
+    EXPECT_EQ(r.integer("FILE_CNT"), 1);
+    EXPECT_EQ(r.shortText(), "bob-1.txt");
+    EXPECT_EQ(r.integer("PREFIX_CNT"), 0);
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    EXPECT_TRUE(HasLine("Skip Delete File (No permission) : [Docs] Scans\\alice-1.txt", TRepoLogColour::Red));
+    EXPECT_TRUE(HasLine("Delete File : [Docs] Scans\\bob-1.txt", TRepoLogColour::Green));
+    EXPECT_FALSE(fs::exists(served_.path() + "/Docs/Scans/bob-1.txt"));
+    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/alice-1.txt"));
+    EXPECT_EQ(RowOf("bob-1.txt"), -1); // the list was fetched again
+}
+
+TEST_F(NetRepoServerFiles, PrefixRowsAloneWithoutAddRightSendNothing) {
+    Open(Bob());
+    SelectServer({ "Private", "Shared" });
+    ASSERT_GE(RowOf("Apollo"), 0);
+    SelectRows({ "Apollo" });
+    process_->DeleteServerFiles();
+    EXPECT_TRUE(Requests(*repo_, 7).empty());
+    EXPECT_TRUE(HasLine("Skip Delete Prefix (No permission) : [Docs] Private\\Shared\\Apollo", TRepoLogColour::Red));
+    EXPECT_GE(RowOf("Apollo"), 0);
+}
+
+TEST_F(NetRepoServerFiles, DeleteRefusalsLeaveTheListAsItWas) {
+    struct Case {
+        peer::RepoFault fault;
+        const char* box;
+    };
+    // A reply cut off last: the service has deleted, the client cannot know.
+    const Case cases[] = {
+        { { peer::RepoFault::Kind::Status, -34, {} }, "Login Error" },
+        { { peer::RepoFault::Kind::Status, -41, {} }, "Cannot delete" },
+        { { peer::RepoFault::Kind::Status, -42, {} }, "Cannot delete" },
+        { { peer::RepoFault::Kind::Status, -1, {} }, "Cannot delete" },
+        { { peer::RepoFault::Kind::DropMidFrame, 1, {} }, "Cannot delete" },
+    };
+    const Case& dropped = cases[4];
+    Open(Bob());
+    TRepoDirInfo* scans = SelectServer({ "Scans" });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box + std::string(" ") + std::to_string(int(c.fault.kind)) + " " + std::to_string(c.fault.status));
+        repo_->SetFault(7, c.fault);
+        SelectRows({ "bob-1.txt" });
+        const size_t boxes = boxes_.Boxes().size();
+        process_->DeleteServerFiles();
+        if (&c != &dropped) {
+            EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/bob-1.txt"));
+            EXPECT_GE(RowOf("bob-1.txt"), 0);
+            EXPECT_FALSE(scans->Stale);
+        }
+        ASSERT_GT(boxes_.Boxes().size(), boxes + 1); // the question, then the failure
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+    }
+}
+
+TEST_F(NetRepoServerFiles, RenameUnderContainerRuleChangesTheOwner) {
+    Put("Docs/Designs/Apollo-old.txt", peer::sample::AliceNo, "alice");
+    Open(Bob());
+    TRepoDirInfo* designs = SelectServer({ "Designs" });
+    const int row = RowOf("Apollo-old.txt");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(process_->RenameServerFile(row, "Apollo-new.txt"), "Apollo-new.txt");
+    const auto sent = Requests(*repo_, 14);
+    ASSERT_EQ(sent.size(), 1u);
+    peer::FieldReader r(sent[0]);
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
+    r.integer("ROOTNO");
+    EXPECT_EQ(r.integer("DIRNO"), repo_->DirNumber("Docs/Designs"));
+    EXPECT_TRUE(r.boolean("CHGOWNER"));
+    EXPECT_EQ(r.shortText("PATH"), "Designs\\");
+    EXPECT_EQ(r.shortText("OLD_NAME"), "Apollo-old.txt");
+    EXPECT_EQ(r.shortText("NEW_NAME"), "Apollo-new.txt");
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    const TRepoFileInfo* file = TRepoUIProc::FindFileByName(designs, "Apollo-new.txt");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->OwnerNo, peer::sample::BobNo);
+    EXPECT_EQ(file->OwnerID, "bob");
+    EXPECT_TRUE(HasLine("Rename File : [Docs] Designs\\ (Apollo-old.txt -> Apollo-new.txt)", TRepoLogColour::Green));
+    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Designs/Apollo-new.txt"));
+}
+
+TEST_F(NetRepoServerFiles, RenamesThatSendNothingOrFailKeepTheOldName) {
+    Open(Bob());
+    TRepoDirInfo* scans = SelectServer({ "Scans" });
+    const int row = RowOf("bob-1.txt");
+    ASSERT_GE(row, 0);
+    // Same name under the natural comparison, an empty one, and a foreign file.
+    EXPECT_EQ(process_->RenameServerFile(row, "BOB-1.TXT"), "bob-1.txt");
+    EXPECT_EQ(process_->RenameServerFile(row, ""), "bob-1.txt");
+    EXPECT_EQ(process_->RenameServerFile(RowOf("alice-1.txt"), "mine.txt"), "alice-1.txt");
+    EXPECT_TRUE(BoxSaid("Sorry, You do not have Delete Permission : (Scans)"));
+    EXPECT_TRUE(Requests(*repo_, 14).empty());
+
+    struct Case {
+        int8_t status;
+        const char* box;
+    };
+    const Case cases[] = {
+        { -34, "Login Error" },
+        { -41, "File does not exist (bob-1.txt)" },
+        { -42, "Same file(bob-2.txt) exists already" },
+        { -5, "Cannot modify" },
+    };
+    for (const Case& c : cases) {
+        repo_->SetFault(14, { peer::RepoFault::Kind::Status, c.status, {} });
+        EXPECT_EQ(process_->RenameServerFile(RowOf("bob-1.txt"), "bob-2.txt"), "bob-1.txt");
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        EXPECT_NE(TRepoUIProc::FindFileByName(scans, "bob-1.txt"), nullptr);
+    }
+}
+
+TEST_F(NetRepoServerFiles, ContainersWithAPrefixOrNumberZeroAreNotSent) {
+    Open(Bob());
+    SelectServer({ "Scans" });
+    process_->AddContainerPrefixes({ { 0, "Nothing" } });
+    EXPECT_TRUE(Requests(*repo_, 23).empty());
+    process_->AddContainerPrefixes({ { 5, "Mars" }, { 0, "Nothing" } });
+    const auto sent = Requests(*repo_, 23);
+    ASSERT_EQ(sent.size(), 1u);
+    peer::FieldReader r(sent[0]);
+    EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
+    r.integer("ROOTNO");
+    r.integer("DIRNO");
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo + 40);
+    EXPECT_EQ(r.shortText("PATH"), "Scans\\");
+    EXPECT_EQ(r.integer("CNT"), 1);
+    EXPECT_EQ(r.integer(), 5);
+    EXPECT_EQ(r.shortText(), "Mars");
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    EXPECT_TRUE(HasLine("New prefix : [Docs] Scans\\Mars", TRepoLogColour::Green));
+    // Reloaded: the directory now has Mars, so the same drop sends nothing more.
+    SelectServer({ "Scans" });
+    ASSERT_GE(RowOf("Mars"), 0);
+    process_->AddContainerPrefixes({ { 5, "Mars" } });
+    EXPECT_EQ(Requests(*repo_, 23).size(), 1u);
+}
+
+TEST_F(NetRepoServerFiles, UploadOfAForeignFileWithWriteOnlyIsRefused) {
+    Open(Bob());
+    SelectServer({ "Scans" });
+    const std::string mine = user_.path() + "/bob-1.txt";
+    const std::string theirs = user_.path() + "/alice-1.txt";
+    const std::string fresh = user_.path() + "/fresh.txt";
+    for (const std::string& p : { mine, theirs, fresh }) {
+        std::ofstream(p) << "data";
+    }
+    process_->UploadFiles({ mine, theirs, fresh });
+    EXPECT_TRUE(HasLine("Skip Uploade File (No permission) : [Docs] " + theirs, TRepoLogColour::Red));
+    TRepoTransQueue& q = *process_->Queue;
+    ASSERT_EQ(q.Count(), 2);
+    EXPECT_EQ(q.Item(0)->FileName, "bob-1.txt");
+    EXPECT_TRUE(q.Item(0)->Overwrite);
+    EXPECT_EQ(q.Item(1)->FileName, "fresh.txt");
+    EXPECT_FALSE(q.Item(1)->Overwrite);
+    EXPECT_EQ(q.Item(1)->Size.load(), 4);
+}
