@@ -9,6 +9,8 @@
 #include "client/shell/srcMyModalForm.h"
 #include "client/shell/srcSyncProcs.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/srcConfFile.h"
+#include "platform/core/Synchronize.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
@@ -127,12 +129,15 @@ protected:
         }
         return nullptr;
     }
-    TRepoDirInfo* SelectServer(std::initializer_list<const char*> path) {
-        QStandardItem* item = view()->SvrTree.Model().invisibleRootItem();
-        item = Child(item, "Docs");
+    QStandardItem* ItemAt(std::initializer_list<const char*> path) const {
+        QStandardItem* item = Child(view()->SvrTree.Model().invisibleRootItem(), "Docs");
         for (const char* name : path) {
             item = Child(item, QString::fromLatin1(name));
         }
+        return item;
+    }
+    TRepoDirInfo* SelectServer(std::initializer_list<const char*> path) {
+        QStandardItem* item = ItemAt(path);
         EXPECT_NE(item, nullptr);
         if (!item) {
             return nullptr;
@@ -356,4 +361,72 @@ TEST_F(NetRepoServerFiles, UploadOfAForeignFileWithWriteOnlyIsRefused) {
     EXPECT_EQ(q.Item(1)->FileName, "fresh.txt");
     EXPECT_FALSE(q.Item(1)->Overwrite);
     EXPECT_EQ(q.Item(1)->Size.load(), 4);
+}
+
+TEST_F(NetRepoServerFiles, MoveSkipsAForeignFileOfTheSameNameInATargetWithoutManage) {
+    Put("Docs/Scans/bob-2.txt", peer::sample::BobNo, "bob");
+    Put("Docs/Private/Shared/bob-1.txt", peer::sample::AliceNo, "alice");
+    Open(Bob());
+    TRepoDirInfo* shared = DirOfItem(ItemAt({ "Private", "Shared" }));
+    ASSERT_NE(shared, nullptr);
+    SelectServer({ "Scans" });
+    SelectRows({ "bob-1.txt", "bob-2.txt", "alice-1.txt" });
+    process_->MoveServerFiles(shared);
+    const auto sent = Requests(*repo_, 8);
+    ASSERT_EQ(sent.size(), 1u);
+    peer::FieldReader r(sent[0]);
+    EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
+    r.integer("CUR_ROOTNO");
+    EXPECT_EQ(r.integer("CUR_DIRNO"), repo_->DirNumber("Docs/Scans"));
+    EXPECT_EQ(r.shortText("CUR_PATH"), "Scans\\");
+    r.integer("TAR_ROOTNO");
+    EXPECT_EQ(r.integer("TAR_DIRNO"), repo_->DirNumber("Docs/Private/Shared"));
+    EXPECT_EQ(r.shortText("TAR_PATH"), "Private\\Shared\\");
+    EXPECT_EQ(r.integer("FILE_CNT"), 1);
+    EXPECT_EQ(r.shortText(), "bob-2.txt");
+    EXPECT_EQ(r.integer("PREFIX_CNT"), 0);
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    EXPECT_TRUE(HasLine("Skip Move File (No permission) : [Docs] Scans\\bob-1.txt", TRepoLogColour::Red));
+    EXPECT_TRUE(HasLine("Skip Move File (No permission) : [Docs] Scans\\alice-1.txt", TRepoLogColour::Red));
+    EXPECT_TRUE(HasLine("Move File : [Docs] \"bob-2.txt\" to \"Private\\Shared\\\"", TRepoLogColour::Green));
+    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Private/Shared/bob-2.txt"));
+    EXPECT_NE(TRepoUIProc::FindFileByName(shared, "bob-2.txt"), nullptr); // listed again
+}
+
+TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArguments) {
+    testsupport::TempDir conf;
+    ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(conf.path()), nullptr);
+    const std::string out = user_.path() + "/argv.txt";
+    const std::string stub = user_.path() + "/diff-stub.sh";
+    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" > '" << out << ".part'\nmv '" << out
+                        << ".part' '" << out << "'\n";
+    fs::permissions(stub, fs::perms::owner_all);
+    ClientConfig->DiffApp = stub;
+    std::ofstream(home_ + "/Scans/bob-1.txt") << "local copy";
+    Open(Bob());
+    SelectServer({ "Scans" });
+    SelectRows({ "bob-1.txt" });
+    TRepoFileListModel& local = view()->LocFiles;
+    for (int r = 0; r < local.rowCount(); ++r) {
+        if (FileCellText(*local.RowAt(r), 1) == "bob-1.txt") {
+            view()->lvLocRepo->selectionModel()->select(
+                local.index(r, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    }
+    for (int n = 0; n < 2; ++n) {
+        fs::remove(out);
+        process_->DiffFiles();
+        ASSERT_TRUE(plat::WaitPumping([&] { return fs::exists(out); }, 10000));
+        std::ifstream in(out);
+        std::string count, copy, file;
+        std::getline(in, count);
+        std::getline(in, copy);
+        std::getline(in, file);
+        EXPECT_EQ(count, "2");
+        EXPECT_EQ(copy, user_.path() + "/Temp/bob-1.txt." + std::to_string(n) + ".tmp");
+        EXPECT_EQ(file, home_ + "/Scans/bob-1.txt");
+        EXPECT_EQ(testsupport::ReadFileBytes(copy), "Docs/Scans/bob-1.txt");
+        ASSERT_TRUE(plat::WaitPumping([&] { return nettest::LiveProgressWindows().empty(); }, 10000));
+    }
+    ClientConfig.reset();
 }
