@@ -195,6 +195,15 @@ public:
     void AddContainerPrefixes(const std::vector<TRepoContainerRef>& containers);
     // Empty files named after the selected containers, queued for upload.
     void CreateFilesFromContainers();
+    // The filter: both visible trees rebuilt, the lists emptied and the selection shown
+    // again; the apply button is down while the filter is applied.
+    void ApplyFilter();
+    void ClearFilter();
+    // Nothing for an index outside the presets.
+    void ApplyPreset(int index);
+    void LinkModeChanged();
+    void CollectLinkedNames();
+
     // The login may change owners ("AD" or "CT"); the owner picker over the project's
     // teams gives the chosen number and ID.
     std::function<bool()> MayChangeOwners;
@@ -241,6 +250,7 @@ private:
     void clearFilter();
     void connectAdministration();
     void connectServerFiles();
+    void connectFilterCommands();
     void updateServerFileCommands(bool isFile, bool isPrefix);
     void showStatusPage(int page, TSockThread* thread);
 

@@ -86,6 +86,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     connectQueue();
     connectAdministration();
     connectServerFiles();
+    connectFilterCommands();
 }
 
 QWidget* TRepoProcess::Page() {

@@ -22,6 +22,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QStandardItem>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -429,4 +430,32 @@ TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArgume
         ASSERT_TRUE(plat::WaitPumping([&] { return nettest::LiveProgressWindows().empty(); }, 10000));
     }
     ClientConfig.reset();
+}
+
+TEST_F(NetRepoServerFiles, LinkButtonsAndPresetsNarrowTheFileList) {
+    Open(Bob());
+    SelectServer({ "Scans" });
+    const int all = view()->SvrFiles.rowCount();
+    ASSERT_GT(all, 0);
+    // No container selected: the link shows nothing, the inverse link everything.
+    view()->btnLinkTask->click();
+    EXPECT_EQ(view()->SvrFiles.rowCount(), 0);
+    view()->btnInverseLinkTask->click();
+    EXPECT_FALSE(view()->btnLinkTask->isChecked());
+    EXPECT_EQ(view()->SvrFiles.rowCount(), all);
+    process_->SelectedContainers = [] { return std::vector<TRepoContainerRef> { { 3, "BOB" } }; };
+    view()->btnLinkTask->click();
+    EXPECT_EQ(view()->SvrFiles.rowCount(), 1); // bob-1.txt, the name compared in lower case
+    view()->btnLinkTask->click();
+    EXPECT_EQ(view()->SvrFiles.rowCount(), all);
+
+    process_->ApplyPreset(99);
+    EXPECT_FALSE(process_->RepoUI->Filter.Applied);
+    process_->ApplyPreset(0); // the public "Scans only": a directory keyword
+    EXPECT_TRUE(process_->RepoUI->Filter.Applied);
+    EXPECT_TRUE(view()->btnRepoFilterApply->isChecked());
+    EXPECT_EQ(process_->RepoUI->Filter.DirFilter.IncludeNames, (TStringList { "scan" }));
+    process_->ClearFilter();
+    EXPECT_FALSE(view()->btnRepoFilterApply->isChecked());
+    EXPECT_TRUE(process_->RepoUI->Filter.DirFilter.IncludeNames.empty());
 }

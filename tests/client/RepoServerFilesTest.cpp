@@ -1,5 +1,6 @@
 // The rules of the server file commands and of the files made from container names.
 #include "client/repository/srcRepoAddNewFiles.h"
+#include "client/repository/srcRepoFilterDialog.h"
 #include "client/repository/srcRepoServerFiles.h"
 #include "client/shell/srcTaskClassID.h"
 #include "tests/client/RepoFixtures.h"
@@ -114,4 +115,36 @@ TEST(RepoContainerFiles, CreatesEachCaptionOnceEmptyAndRefusesEscapingNames) {
     EXPECT_NE(error.find("../x"), std::string::npos);
     EXPECT_FALSE(fs::exists(folder + "/Fresh")); // nothing written before the refusal
     EXPECT_EQ(fs::file_size(temp.path() + "/x"), 4u);
+}
+
+TEST(RepoFilterKeywords, MemoLinesBecomeIncludeAndExcludeKeywords) {
+    TStringList include { "stale" };
+    TStringList exclude { "stale" };
+    ReadKeywords("  Play \r\n-Master\r\n+\r\n-\r\n\r\n+Scan\r\n", include, exclude);
+    EXPECT_EQ(include, (TStringList { "play", "scan" }));
+    EXPECT_EQ(exclude, (TStringList { "master" }));
+    // Written back and read again, the lists stay.
+    TStringList include2, exclude2;
+    ReadKeywords(WriteKeywords(include, exclude), include2, exclude2);
+    EXPECT_EQ(include2, include);
+    EXPECT_EQ(exclude2, exclude);
+}
+
+TEST(RepoFilterPresetButtons, ByAdministratorAndKind) {
+    TRepoFilterPresets presets;
+    presets.Public.Add(std::make_unique<TRepoFilterData>());
+    presets.Private.Add(std::make_unique<TRepoFilterData>());
+    struct Case {
+        int index;
+        bool admin;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { -1, true, false }, { 0, true, true }, { 0, false, false }, { 1, false, true },
+        { 1, true, true }, { 2, true, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PresetButtonsEnabled(presets, c.index, c.admin), c.enabled)
+            << c.index << (c.admin ? " admin" : " user");
+    }
 }
