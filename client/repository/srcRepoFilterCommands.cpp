@@ -1,4 +1,5 @@
 // The filter's commands of the Repository tab: clear, presets and the container links.
+#include "client/repository/srcRepoFilterDialog.h"
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
@@ -21,6 +22,30 @@ void TRepoProcess::ApplyFilter() {
         LocalDirSelected(local);
     }
     view_->btnRepoFilterApply->setChecked(RepoUI->Filter.Applied);
+}
+
+void TRepoProcess::ShowFilterDialog() {
+    if (!view_) {
+        return;
+    }
+    TRepoFilterProc& filter = RepoUI->Filter;
+    TfrmRepoFilter dialog(view_, RepoUI->Login().Identity.IsAdmin);
+    if (PrepareFilterDialog) {
+        PrepareFilterDialog(dialog);
+    }
+    dialog.Init(filter, Server, RepoUI->GetPresetFilePath(), view_->cbRepoFilterPreset->currentIndex(),
+        RepoUI->GetMainPrjNo(), &filter.Presets);
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    if (dialog.PresetsChanged()) {
+        fillPresetBox();
+    }
+    if (ok) {
+        view_->cbRepoFilterPreset->setCurrentIndex(-1);
+        dialog.GetFilter(filter);
+        filter.Applied = true;
+        ApplyFilter();
+    }
+    view_->btnRepoFilterApply->setChecked(filter.Applied);
 }
 
 void TRepoProcess::ClearFilter() {
@@ -78,9 +103,10 @@ void TRepoProcess::connectFilterCommands() {
     for (QToolButton* b : { v->btnRepoFilterApply, v->btnLinkTask, v->btnInverseLinkTask }) {
         b->setCheckable(true);
     }
-    for (QToolButton* b : { v->btnRepoFilterClear, v->btnLinkTask, v->btnInverseLinkTask }) {
+    for (QToolButton* b : { v->btnRepoFilterApply, v->btnRepoFilterClear, v->btnLinkTask, v->btnInverseLinkTask }) {
         b->setEnabled(true);
     }
+    QObject::connect(v->btnRepoFilterApply, &QToolButton::clicked, v, [this] { ShowFilterDialog(); });
     QObject::connect(v->btnRepoFilterClear, &QToolButton::clicked, v, [this] { ClearFilter(); });
     // The two link buttons: at most one is down.
     for (bool inverse : { false, true }) {

@@ -13,3 +13,102 @@ std::string WriteKeywords(const TStringList& include, const TStringList& exclude
 // Edit and delete of the chosen preset (combined index, -1 none): a public one only for
 // administrators, a private one always.
 bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isAdmin);
+
+#include "foundation/srcConfFile.h"
+
+#include <functional>
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class TSockThread;
+
+// The name and kind of a preset.
+class TfrmRepoFilterPreset : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmRepoFilterPreset(QWidget* parent);
+    // A public kind may be chosen only when editable says so.
+    void Init(const std::string& name, bool isPrivate, bool editable, bool mayChoosePublic);
+    std::string Name() const;
+    bool IsPrivate() const;
+
+    QLineEdit* edtName;
+    QRadioButton* rbPrivate;
+    QRadioButton* rbPublic;
+    QPushButton* btnOK;
+};
+
+// The filter's values and its presets, edited in one dialog.
+class TfrmRepoFilter : public QDialog {
+    Q_OBJECT
+public:
+    TfrmRepoFilter(QWidget* parent, bool isAdmin);
+
+    void Init(const TRepoFilterProc& filter, TSvrInfo server, std::string presetsPath,
+        int presetIndex, int32_t mainPrjNo, TRepoFilterPresets* presets);
+    // The dialog's values into the filter (its lists, operators and states).
+    void GetFilter(TRepoFilterData& filter) const;
+    bool PresetsChanged() const { return presetsChanged_; }
+
+    void ReadDirFilter(TDirFilterData& dir) const;
+    void ReadFileFilter(TFileFilterData& file) const;
+    void WriteDirFilter(const TDirFilterData& dir);
+    void WriteFileFilter(const TFileFilterData& file);
+    void UpdatePresetButtons(int index);
+    void cmbPresetChange();
+    void btnResetClick();
+    void btnNewPresetClick();
+    void btnEditPresetClick();
+    void btnDelPresetClick();
+    // (7,12) with the public list: false, after its box, when it was not saved.
+    bool SavePublicPresets();
+    void SavePublicPresetsJob(TSockThread* thread);
+
+    // The preset dialog's answer (tests answer for it): false for Cancel.
+    std::function<bool(TfrmRepoFilterPreset& dialog)> RunPresetDialog;
+
+    QPlainTextEdit* memDirName;
+    QPlainTextEdit* memDirOwners;
+    QPushButton* btnAddDirMe;
+    QCheckBox* chkAnyPermission; // "Has any user or group permissions"
+    QComboBox* cmbDirStatus;
+    QCheckBox* chkDirShowSub;
+    QCheckBox* ChkHideExcludeChildren;
+    QPlainTextEdit* memFileName;
+    QPlainTextEdit* memFileOwners;
+    QPushButton* btnAddFileMe;
+    QComboBox* cmbFileDateOP;
+    QDateEdit* dtpFileDate;
+    QComboBox* cmbFileSizeOP;
+    QSpinBox* seFileSize;
+    QComboBox* cmbFileStatus;
+    QComboBox* cmbPreset;
+    QPushButton* btnNewPreset;
+    QPushButton* btnEditPreset;
+    QPushButton* btnDelPreset;
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+    QPushButton* btnReset;
+
+private:
+    void fillPresetBox();
+    // The list of the preset sorted and saved where it lives; false when that failed.
+    bool saveList(bool isPublic);
+    void updateEnabled();
+
+    bool isAdmin_;
+    TSvrInfo server_;
+    std::string presetsPath_;
+    int32_t mainPrjNo_ = 0;
+    TRepoFilterPresets* presets_ = nullptr;
+    TPrjUsersList users_; // the entries the filter had: the dialog keeps them
+    bool presetsChanged_ = false;
+};

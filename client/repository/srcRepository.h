@@ -198,6 +198,9 @@ public:
     // The filter: both visible trees rebuilt, the lists emptied and the selection shown
     // again; the apply button is down while the filter is applied.
     void ApplyFilter();
+    void ShowFilterDialog();
+    // Tests answer the dialog's questions through it before it shows.
+    std::function<void(class TfrmRepoFilter&)> PrepareFilterDialog;
     void ClearFilter();
     // Nothing for an index outside the presets.
     void ApplyPreset(int index);

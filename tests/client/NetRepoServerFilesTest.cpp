@@ -1,5 +1,6 @@
 // The server file list's commands against the peer's repository service: what each sends,
 // what it refuses before sending, and what a refusal or silence leaves.
+#include "client/repository/srcRepoFilterDialog.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepoTransQueueItem.h"
@@ -22,6 +23,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QStandardItem>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -458,4 +462,53 @@ TEST_F(NetRepoServerFiles, LinkButtonsAndPresetsNarrowTheFileList) {
     process_->ClearFilter();
     EXPECT_FALSE(view()->btnRepoFilterApply->isChecked());
     EXPECT_TRUE(process_->RepoUI->Filter.DirFilter.IncludeNames.empty());
+}
+
+TEST_F(NetRepoServerFiles, PresetsGoToTheServerOrThePresetsFile) {
+    Open(LoginOf(peer::sample::AliceNo, "alice", true, { 2 }));
+    TRepoFilterPresets presets;
+    const std::string file = state_.path() + "/presets.dat";
+    TfrmRepoFilter dialog(view(), true);
+    dialog.Init(process_->RepoUI->Filter, TSvrInfo { repo_->Host(), repo_->Port() }, file, -1,
+        peer::sample::ApolloPrjNo, &presets);
+    bool makePublic = true;
+    dialog.RunPresetDialog = [&](TfrmRepoFilterPreset& d) {
+        d.edtName->setText(makePublic ? QStringLiteral("Everyone") : QStringLiteral("Mine"));
+        (makePublic ? d.rbPublic : d.rbPrivate)->setChecked(true);
+        return true;
+    };
+    dialog.memFileName->setPlainText(QStringLiteral("plan"));
+    dialog.btnNewPresetClick();
+    const auto sent = Requests(*repo_, 12);
+    ASSERT_EQ(sent.size(), 1u);
+    peer::FieldReader r(sent[0]);
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
+    EXPECT_FALSE(r.record("PRESET").empty());
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    EXPECT_EQ(presets.Public.GetCount(), 1);
+
+    makePublic = false;
+    dialog.btnNewPresetClick();
+    TRepoFilters again;
+    again.LoadFromFile(file); // as at the next start
+    ASSERT_EQ(again.GetCount(), 1);
+    EXPECT_EQ(again.GetItem(0)->Name, "Mine");
+    EXPECT_EQ(again.GetItem(0)->FileFilter.IncludeNames, (TStringList { "plan" }));
+    EXPECT_TRUE(dialog.PresetsChanged());
+
+    // A presets file that cannot be written says so and keeps the preset in memory.
+    TfrmRepoFilter blocked(view(), true);
+    blocked.Init(process_->RepoUI->Filter, TSvrInfo { repo_->Host(), repo_->Port() },
+        state_.path() + "/missing/dir/presets.dat", -1, peer::sample::ApolloPrjNo, &presets);
+    blocked.RunPresetDialog = dialog.RunPresetDialog;
+    blocked.btnNewPresetClick();
+    EXPECT_EQ(boxes_.Boxes().back().text, "Fail saving");
+    EXPECT_EQ(presets.Private.GetCount(), 2);
+
+    // The service refuses: the box, and the list keeps the change.
+    makePublic = true;
+    repo_->SetFault(12, { peer::RepoFault::Kind::Status, -34, {} });
+    dialog.btnNewPresetClick();
+    EXPECT_EQ(boxes_.Boxes().back().text, "Login Error");
+    EXPECT_EQ(presets.Public.GetCount(), 2);
 }
