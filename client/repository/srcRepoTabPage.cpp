@@ -250,7 +250,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
         const char* hints[] = { "Download Different (Including Old)", "Upload Different (Including Old)",
             "Download", "Upload", "Synchronize" };
         for (int i = 0; i < 5; ++i) {
-            buttons[i] = toolButton(bar, "", hints[i]);
+            buttons[i] = RepoToolButton(bar, "", hints[i]);
             buttons[i]->setToolTip(QString::fromLatin1(hints[i]) + QStringLiteral(" (%1)").arg(QLatin1String(what)));
             buttons[i]->setEnabled(false);
             row->addWidget(buttons[i]);
@@ -264,7 +264,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     btnDownDirs = dirButtons[2];
     btnUpDirs = dirButtons[3];
     btnSyncDirs = dirButtons[4];
-    btnReloadDirs = toolButton(tbRepoDir, "Reload", "Reload");
+    btnReloadDirs = RepoToolButton(tbRepoDir, "Reload", "Reload");
     tbRepoDir->layout()->addWidget(btnReloadDirs);
     static_cast<QHBoxLayout*>(tbRepoDir->layout())->addStretch();
     QToolButton* fileButtons[5];
