@@ -596,3 +596,31 @@ TEST_F(NetLogSubmit, AModifyWhoseCheckOrNewerBodyFailsOpensNoEditor) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetLogSubmit, ANewLogSwitchesTheLogSearchOffAndAReplyKeepsIt) {
+    struct Case {
+        int32_t ref; // 0 a new log, else a reply
+        bool searching;
+        bool searchingAfter;
+    };
+    for (const Case c : { Case { 0, true, false }, Case { 7, true, true }, Case { 0, false, false } }) {
+        SCOPED_TRACE(std::to_string(c.ref) + (c.searching ? " searching" : ""));
+        logs_->SearchOption().Enabled = c.searching;
+        const size_t lists = nettest::RequestsOf(peer_, 8, 6).size();
+        TfrmNewLogEditor* e = Editor(c.ref, c.ref ? 1 : 0);
+        e->etTitle->setText("Found or not");
+        e->btnSubmitClick();
+        EXPECT_EQ(e->LastRunResult(), TTransThread::resDone);
+        EXPECT_EQ(logs_->SearchOption().Enabled, c.searchingAfter);
+        const std::vector<peer::Packet> sent = nettest::RequestsOf(peer_, 8, 6);
+        ASSERT_EQ(sent.size(), lists + 1);
+        const auto fields = peer::ParseRecord(sent.back().params.value_or(""));
+        ASSERT_TRUE(fields);
+        // Only a list without a search asks for the deleted logs.
+        EXPECT_EQ(peer::FindNamed(*fields, "DEL_DATE") != nullptr, !c.searchingAfter);
+    }
+}
+
+} // namespace
