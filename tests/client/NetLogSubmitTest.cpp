@@ -319,6 +319,24 @@ TEST_F(NetLogSubmit, AChangeSendsKindChangeAndRemovedFilesInItsOwnOrder) {
     EXPECT_EQ(LastExchange(10).size(), 1u);
     ASSERT_EQ(ctrl_.updates.size(), 2u);
     EXPECT_TRUE(store_->Logs(LogsTaskNo)[15].files.empty());
+
+    // Removed and attached again under the same name: named as removed, and up once more.
+    e = Changing(24);
+    e->lvAttach->item(0)->setSelected(true);
+    QTest::keyClick(e->lvAttach, Qt::Key_Delete);
+    e->AddAttachments({ QString::fromStdString(LocalFile("drawing-24.png", "new picture")) });
+    e->btnSubmitClick();
+    ASSERT_EQ(Requests(10).size(), 3u);
+    sent = Requests(10).back();
+    peer::RecordWriter again;
+    again.Integer(1, "CNT").Short("drawing-24.png");
+    EXPECT_EQ(testsupport::Hex(Field(sent, "DEL_FILES")), testsupport::Hex(again.Bytes()));
+    const std::vector<peer::Received> frames = LastExchange(10);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].body, "new picture");
+    ASSERT_EQ(ctrl_.updates.size(), 3u);
+    ASSERT_EQ(ctrl_.updates.back().Files.Count(), 1);
+    EXPECT_EQ(store_->File(24, "drawing-24.png"), "new picture");
 }
 
 TEST_F(NetLogSubmit, TheSizeLimitHoldsBeforeAnyConnection) {
