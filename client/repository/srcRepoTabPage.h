@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -23,6 +26,9 @@ class TRepoQueuePage;
 class TRepoHistoryPanel;
 class TRepoPermissionPanel;
 class TUserListView;
+
+// The tab's flat tool buttons: a caption and a hint.
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint);
 
 // "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
 std::string RepoLogLine(const std::string& text, const QDateTime& when);
@@ -50,6 +56,9 @@ public:
     void SelectStatusTab(int page);
     // The views and the lists on or off while a job runs.
     void SetViewsEnabled(bool on);
+    // The ten transfer buttons with their images of starting at once (9-13) or of queuing
+    // (0-4); the file buttons take those of their directory counterparts.
+    void SetTransferImages(bool startAtOnce);
 
     TRepoVisibleTree SvrTree;
     TRepoVisibleTree LocTree;
@@ -67,6 +76,19 @@ public:
     QSplitter* splRepoTrees;
     QSplitter* splRepoFiles;
     QSplitter* spRepoStatus;
+    QWidget* tbRepoDir;
+    QToolButton* btnSmartDownDir;
+    QToolButton* btnSmartUpDir;
+    QToolButton* btnDownDirs;
+    QToolButton* btnUpDirs;
+    QToolButton* btnSyncDirs;
+    QToolButton* btnReloadDirs;
+    QWidget* tbRepoFiles;
+    QToolButton* btnSmartDownFiles;
+    QToolButton* btnSmartUpFiles;
+    QToolButton* btnDownFiles;
+    QToolButton* btnUpFiles;
+    QToolButton* btnSyncFiles;
     QLabel* lblServerCaption;
     QLabel* lblLocalCaption;
     QTreeView* tvFilteredSvrDir;
@@ -168,6 +190,10 @@ private:
     const TRepoFileListModel& files(bool local) const { return local ? LocFiles : SvrFiles; }
     QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
 
+    void appendPending();
+
     TRepoUIProc& ui_;
     bool widthGuard_ = false;
+    std::mutex pendingMutex_;
+    std::vector<std::pair<QString, TRepoLogColour>> pendingLog_;
 };
