@@ -31,14 +31,6 @@
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* text, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setText(QString::fromLatin1(text));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setAutoRaise(true);
-    return b;
-}
-
 QAction* item(QMenu* menu, const char* caption) {
     return menu->addAction(QString::fromLatin1(caption));
 }
@@ -71,6 +63,14 @@ QTreeView* dirView(QWidget* parent, QStandardItemModel& model) {
 }
 
 } // namespace
+
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setAutoRaise(true);
+    return b;
+}
 
 // The pictures of the repository images; only their indexes are fixed.
 const plat::ImageList& RepoImages() {
@@ -222,13 +222,13 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     pgRepositoryTool = new QWidget(this);
     auto* tools = new QHBoxLayout(pgRepositoryTool);
     tools->setContentsMargins(0, 0, 0, 0);
-    btnReloadRepo = toolButton(pgRepositoryTool, "Reload", "Reload Repository");
-    btnRepoFilterApply = toolButton(pgRepositoryTool, "Filter", "Apply Filter");
-    btnRepoFilterClear = toolButton(pgRepositoryTool, "Clear", "Clear Filter");
+    btnReloadRepo = RepoToolButton(pgRepositoryTool, "Reload", "Reload Repository");
+    btnRepoFilterApply = RepoToolButton(pgRepositoryTool, "Filter", "Apply Filter");
+    btnRepoFilterClear = RepoToolButton(pgRepositoryTool, "Clear", "Clear Filter");
     cbRepoFilterPreset = new QComboBox(pgRepositoryTool);
     cbRepoFilterPreset->setMinimumWidth(160);
-    btnLinkTask = toolButton(pgRepositoryTool, "Link", "Link to Containers");
-    btnInverseLinkTask = toolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
+    btnLinkTask = RepoToolButton(pgRepositoryTool, "Link", "Link to Containers");
+    btnInverseLinkTask = RepoToolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
     // Their operations come with the filter dialog.
     for (QWidget* w : { static_cast<QWidget*>(btnRepoFilterApply), static_cast<QWidget*>(btnRepoFilterClear),
              static_cast<QWidget*>(btnLinkTask), static_cast<QWidget*>(btnInverseLinkTask) }) {
@@ -250,7 +250,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
         const char* hints[] = { "Download Different (Including Old)", "Upload Different (Including Old)",
             "Download", "Upload", "Synchronize" };
         for (int i = 0; i < 5; ++i) {
-            buttons[i] = toolButton(bar, "", hints[i]);
+            buttons[i] = RepoToolButton(bar, "", hints[i]);
             buttons[i]->setToolTip(QString::fromLatin1(hints[i]) + QStringLiteral(" (%1)").arg(QLatin1String(what)));
             buttons[i]->setEnabled(false);
             row->addWidget(buttons[i]);
@@ -264,7 +264,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     btnDownDirs = dirButtons[2];
     btnUpDirs = dirButtons[3];
     btnSyncDirs = dirButtons[4];
-    btnReloadDirs = toolButton(tbRepoDir, "Reload", "Reload");
+    btnReloadDirs = RepoToolButton(tbRepoDir, "Reload", "Reload");
     tbRepoDir->layout()->addWidget(btnReloadDirs);
     static_cast<QHBoxLayout*>(tbRepoDir->layout())->addStretch();
     QToolButton* fileButtons[5];
@@ -495,9 +495,35 @@ void TRepoTabPage::AppendLog(const QString& line, TRepoLogColour colour) {
 
 void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
     const QString line = plat::AnsiCodec::ToUnicode(RepoLogLine(text, QDateTime::currentDateTime()));
-    // Queued even on the GUI thread, so that lines keep the order in which they were written.
-    QMetaObject::invokeMethod(
-        this, [this, line, colour] { AppendLog(line, colour); }, Qt::QueuedConnection);
+    // Queued even on the GUI thread, so that lines keep the order in which they were written;
+    // lines that come faster than the pane is drawn join it together.
+    std::lock_guard lock(pendingMutex_);
+    pendingLog_.emplace_back(line, colour);
+    if (pendingLog_.size() == 1) {
+        QMetaObject::invokeMethod(this, [this] { appendPending(); }, Qt::QueuedConnection);
+    }
+}
+
+void TRepoTabPage::appendPending() {
+    std::vector<std::pair<QString, TRepoLogColour>> lines;
+    {
+        std::lock_guard lock(pendingMutex_);
+        lines.swap(pendingLog_);
+    }
+    QTextCursor cursor(reRepoLog->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    for (const auto& [line, colour] : lines) {
+        QTextCharFormat format;
+        format.setForeground(RepoLogColor(colour));
+        if (!reRepoLog->document()->isEmpty()) {
+            cursor.insertBlock();
+        }
+        cursor.insertText(line, format);
+    }
+    cursor.endEditBlock();
+    reRepoLog->setTextCursor(cursor);
+    reRepoLog->ensureCursorVisible();
 }
 
 void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {

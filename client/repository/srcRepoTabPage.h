@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -23,6 +26,9 @@ class TRepoQueuePage;
 class TRepoHistoryPanel;
 class TRepoPermissionPanel;
 class TUserListView;
+
+// The tab's flat tool buttons: a caption and a hint.
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint);
 
 // "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
 std::string RepoLogLine(const std::string& text, const QDateTime& when);
@@ -184,6 +190,10 @@ private:
     const TRepoFileListModel& files(bool local) const { return local ? LocFiles : SvrFiles; }
     QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
 
+    void appendPending();
+
     TRepoUIProc& ui_;
     bool widthGuard_ = false;
+    std::mutex pendingMutex_;
+    std::vector<std::pair<QString, TRepoLogColour>> pendingLog_;
 };

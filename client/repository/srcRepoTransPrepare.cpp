@@ -40,19 +40,29 @@ void TRepoTransQueue::PrepareJob(TSockThread* thread) {
         return;
     }
     TTransThread::SetResult(thread, TTransThread::resDone);
+    // Rows the user adds meanwhile wait for the next run's prepare step.
+    std::vector<TRepoTransQueueItem*> rows;
+    {
+        std::lock_guard lock(takeMutex_);
+        for (const auto& owned : rows_) {
+            rows.push_back(owned.get());
+        }
+    }
     TTransDirInfo last;
     bool any = false;
-    for (const auto& owned : rows_) {
-        TRepoTransQueueItem& row = *owned;
+    for (TRepoTransQueueItem* each : rows) {
+        TRepoTransQueueItem& row = *each;
         row.SetStatus(rtsWaiting);
         row.ServerDir = nullptr;
         row.LocalDir = nullptr;
+        row.Prepared = false;
         if (any && row.RootNo == last.RootNo && row.RelPath == last.NamesPath) {
             row.ServerDir = last.ServerDir;
             row.LocalDir = last.LocalDir;
             if (row.DirNo <= 0) {
                 row.DirNo = last.DirNo;
             }
+            row.Prepared = true;
             continue;
         }
         const bool serverSide = row.Kind == rtkMakeServerDir || row.Kind == rtkUpload;
@@ -61,6 +71,7 @@ void TRepoTransQueue::PrepareJob(TSockThread* thread) {
             break;
         }
         any = true;
+        row.Prepared = true;
         last = { row.RootNo, row.DirNo, row.RelPath, row.ServerDir, row.LocalDir };
     }
     thread->Disconnect();

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -31,20 +32,20 @@ std::string RootName(const TRepoDirInfo& dir) {
 
 void TRepoPauseGate::Hold() {
     std::lock_guard lock(mutex_);
-    held_ = true;
+    ++holds_;
 }
 
 void TRepoPauseGate::Release() {
     {
         std::lock_guard lock(mutex_);
-        held_ = false;
+        holds_ = std::max(0, holds_ - 1);
     }
     changed_.notify_all();
 }
 
 void TRepoPauseGate::Pass(const std::atomic<bool>& aborted) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !held_ || aborted.load(); });
+    changed_.wait(lock, [&] { return holds_ == 0 || aborted.load(); });
 }
 
 void TRepoPauseGate::Wake() {
@@ -61,15 +62,31 @@ TRepoTransQueue::TRepoTransQueue(TRepoUIProc& ui)
     : ui_(ui)
     , model_(std::make_unique<TRepoQueueModel>(rows_))
     , MoveToTrash(DeleteToRecycleBin) {
+    // Finished rows leave the list in batches: one removal per row would make a run of many
+    // small files quadratic in the list's length.
+    sweepTimer_.setInterval(100);
+    sweepTimer_.setSingleShot(true);
+    QObject::connect(&sweepTimer_, &QTimer::timeout, [this] { sweepFinished(); });
     progressTimer_.setInterval(500);
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] {
         if (!IsRunning()) {
             return;
         }
-        for (TRepoTransQueueThread* w : slots_) {
-            if (w != nullptr && w->CurrentItem() != nullptr) {
-                model_->RowChanged(RowOf(w->CurrentItem()));
+        if (QueueShown && !QueueShown()) {
+            return;
+        }
+        std::vector<int> moving;
+        {
+            std::lock_guard lock(takeMutex_);
+            for (TRepoTransQueueThread* w : slots_) {
+                if (w != nullptr && w->CurrentItem() != nullptr
+                    && w->CurrentItem()->Status() == rtsTransferring) {
+                    moving.push_back(RowOf(w->CurrentItem()));
+                }
             }
+        }
+        for (int row : moving) {
+            model_->RowChanged(row);
         }
         ShowProgress();
     });
@@ -132,6 +149,8 @@ TRepoTransQueueItem* TRepoTransQueue::AddItem(TRepoRootInfo& root, int32_t dirNo
     }
     totalBytes_ += item->Size.load();
     ++itemCount_;
+    // Rows may join while a run goes on; its workers look for rows under the lock.
+    std::lock_guard lock(takeMutex_);
     const int row = Count();
     model_->BeginInsert(row, row);
     rows_.push_back(std::move(item));
@@ -300,6 +319,7 @@ void TRepoTransQueue::SortByColumn(int column) {
 }
 
 int TRepoTransQueue::DropRootItems(int32_t rootNo) {
+    std::unique_lock lock(takeMutex_);
     int affected = 0;
     for (int row = Count() - 1; row >= 0; --row) {
         TRepoTransQueueItem* item = Item(row);
@@ -307,6 +327,9 @@ int TRepoTransQueue::DropRootItems(int32_t rootNo) {
             continue;
         }
         ++affected;
+        if (item->Done) {
+            continue; // leaving anyway
+        }
         if (item->Status() == rtsWaiting) {
             ui_.AddLogLine("Locked Repository (remove from the Queue) : [" + item->RootName + "] "
                     + item->DisplayPath(),
@@ -314,9 +337,13 @@ int TRepoTransQueue::DropRootItems(int32_t rootNo) {
             removeRow(row);
         } else {
             item->SetStatus(rtsLocked);
+            // The root's directories are about to go with its tree.
+            item->ServerDir = nullptr;
+            item->LocalDir = nullptr;
             model_->RowChanged(row);
         }
     }
+    lock.unlock();
     if (affected > 0) {
         RecountTotals();
         ShowProgress();
@@ -330,12 +357,19 @@ int TRepoTransQueue::ApplyRootLock(int32_t rootNo) {
         main->Lock();
     }
     int affected = 0;
-    if (IsRunning()) {
+    if (state_.load() == qsPreparing) {
+        // The prepare job walks the rows: they go once it is done.
+        pendingLocks_.push_back(rootNo);
+    } else if (IsRunning()) {
         progressTimer_.stop();
         gate_.Hold();
-        for (TRepoTransQueueThread* w : slots_) {
-            if (w != nullptr && w->CurrentItem() != nullptr && w->CurrentItem()->RootNo == rootNo) {
-                w->LockCurrentItem();
+        {
+            std::lock_guard lock(takeMutex_);
+            for (TRepoTransQueueThread* w : slots_) {
+                if (w != nullptr && w->CurrentItem() != nullptr
+                    && w->CurrentItem()->RootNo == rootNo) {
+                    w->LockCurrentItem();
+                }
             }
         }
         affected = DropRootItems(rootNo);
@@ -378,6 +412,9 @@ void TRepoTransQueue::Start(const TSvrInfo& server, int parallel) {
         if (RepaintTrees) {
             RepaintTrees(treesChanged_.exchange(false));
         }
+        for (const int32_t rootNo : std::exchange(pendingLocks_, {})) {
+            DropRootItems(rootNo);
+        }
         if (result != 0) {
             setState(qsIdle);
             if (result == 1 && ShowStatusPage) {
@@ -415,7 +452,7 @@ void TRepoTransQueue::StartWorkers(const TSvrInfo& server, int parallel) {
 
 TRepoTransQueueItem* TRepoTransQueue::findNextWaiting() {
     for (size_t i = nextWaiting_; i < rows_.size(); ++i) {
-        if (rows_[i]->Status() == rtsWaiting && !rows_[i]->Done) {
+        if (rows_[i]->Status() == rtsWaiting && !rows_[i]->Done && rows_[i]->Prepared) {
             nextWaiting_ = i + 1;
             return rows_[i].get();
         }
@@ -426,7 +463,7 @@ TRepoTransQueueItem* TRepoTransQueue::findNextWaiting() {
 
 void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result) {
     worker->SetCurrentItem(nullptr);
-    if (worker->Run() == run_) {
+    if (worker->Run() == run_.load()) {
         ++doneCount_;
     }
     const uint8_t status = row->Status();
@@ -443,32 +480,38 @@ void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueI
     // queued again it would move twice.
     const uint8_t now = row->Status();
     if (now == rtsLocked || (result == 1 && now != rtsError)) {
-        if (result == 1 && row->Kind == rtkUpload && row->ServerDir != nullptr) {
-            row->ServerDir->Stale = true;
-        }
-        // Gone from the list with the others of this moment, not one by one.
+        row->Succeeded = result == 1;
         row->Done = true;
-        scheduleSweep();
-    } else {
-        model_->RowChanged(RowOf(row));
     }
+    postRefresh();
 }
 
-void TRepoTransQueue::scheduleSweep() {
-    if (sweepPending_) {
+void TRepoTransQueue::postRefresh() {
+    if (refreshPosted_.exchange(true)) {
         return;
     }
-    sweepPending_ = true;
     const std::weak_ptr<bool> alive = alive_;
     plat::Queue([this, alive] {
         if (const auto a = alive.lock(); a && *a) {
-            sweepFinished();
+            refreshPosted_ = false;
+            model_->RowsChanged();
+            scheduleSweep();
         }
     });
 }
 
+void TRepoTransQueue::scheduleSweep() {
+    if (!sweepTimer_.isActive()) {
+        sweepTimer_.start();
+    }
+}
+
 void TRepoTransQueue::sweepFinished() {
-    sweepPending_ = false;
+    sweepTimer_.stop();
+    // Directories that took an upload, found again by number: a locked root's tree may be
+    // gone by now.
+    std::set<std::pair<int32_t, int32_t>> uploadedTo;
+    std::unique_lock lock(takeMutex_);
     // From the end, a run of finished rows at a time.
     int row = Count() - 1;
     while (row >= 0) {
@@ -480,27 +523,42 @@ void TRepoTransQueue::sweepFinished() {
         while (first > 0 && rows_[static_cast<size_t>(first - 1)]->Done) {
             --first;
         }
+        for (int r = first; r <= row; ++r) {
+            const TRepoTransQueueItem& done = *rows_[static_cast<size_t>(r)];
+            if (done.Succeeded && done.Kind == rtkUpload && done.Status() != rtsLocked) {
+                uploadedTo.emplace(done.RootNo, done.DirNo);
+            }
+        }
         model_->BeginRemove(first, row);
         rows_.erase(rows_.begin() + first, rows_.begin() + row + 1);
         model_->EndRemove();
         nextWaiting_ = std::min(nextWaiting_, static_cast<size_t>(first));
         row = first - 1;
     }
+    lock.unlock();
+    for (const auto& [rootNo, dirNo] : uploadedTo) {
+        TRepoDirNode* root = ui_.FindRootNode(rootNo);
+        if (TRepoDirNode* dir = root ? ui_.FindServerDirNode(root, rootNo, dirNo) : nullptr) {
+            // Its list is fetched again before it shows.
+            dir->Record()->Stale = true;
+        }
+    }
 }
 
 TRepoTransQueueItem* TRepoTransQueue::FinishAndTakeNext(
     TRepoTransQueueThread* worker, TRepoTransQueueItem* finished, int result) {
+    std::lock_guard lock(takeMutex_);
     if (finished != nullptr) {
         finishItem(worker, finished, result);
     }
-    if (worker->Aborted() || worker->Run() != run_ || state_ != qsTransferring) {
+    if (worker->Aborted() || worker->Run() != run_.load() || state_.load() != qsTransferring) {
         return nullptr;
     }
     TRepoTransQueueItem* next = findNextWaiting();
     if (next != nullptr) {
         next->SetStatus(rtsPreparing);
         worker->SetCurrentItem(next);
-        model_->RowChanged(RowOf(next));
+        postRefresh();
     }
     return next;
 }
@@ -563,13 +621,16 @@ void TRepoTransQueue::Stop() {
 
 void TRepoTransQueue::AbortWorkers() {
     bool any = false;
-    for (TRepoTransQueueThread*& w : slots_) {
-        if (w != nullptr && !w->Aborted()) {
-            w->Abort();
-            model_->RowChanged(RowOf(w->CurrentItem()));
-            any = true;
+    {
+        std::lock_guard lock(takeMutex_);
+        for (TRepoTransQueueThread* w : slots_) {
+            if (w != nullptr && !w->Aborted()) {
+                w->Abort();
+                any = true;
+            }
         }
     }
+    model_->RowsChanged();
     if (any) {
         ui_.AddLogLine("Transfer aborted by user", TRepoLogColour::Red);
     }
@@ -599,7 +660,7 @@ void TRepoTransQueue::ShowProgress() {
     }
     const int64_t done = doneBytes_.load();
     const int64_t total = totalBytes_.load();
-    OnProgress("File : " + std::to_string(doneCount_) + "/" + std::to_string(itemCount_),
+    OnProgress("File : " + std::to_string(doneCount_.load()) + "/" + std::to_string(itemCount_),
         "Size : " + FormatByteSize(done) + "/" + FormatByteSize(total),
         done > 0 ? TransferPercent(done, total) : 0);
 }

@@ -32,6 +32,7 @@ class TRepoTabPage;
 // take a row, before they send its request and at each piece of a file.
 class TRepoPauseGate {
 public:
+    // Holds nest: the workers go on after the last release.
     void Hold();
     void Release();
     // Returns at once unless held; while held, until released or the flag is set.
@@ -42,7 +43,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    bool held_ = false;
+    int holds_ = 0; // a root lock may come while Stop's question holds the workers
 };
 
 // The prepare step's last prepared directory.
@@ -83,8 +84,11 @@ public:
     static std::future<std::vector<TFolderFile>> StartLocalListing(
         const TRepoDirInfo& dir, const std::string& namesPath);
 
-    bool IsRunning() const { return state_ == qsPreparing || state_ == qsTransferring; }
-    uint8_t GetState() const { return state_; }
+    bool IsRunning() const {
+        const uint8_t state = state_.load();
+        return state == qsPreparing || state == qsTransferring;
+    }
+    uint8_t GetState() const { return state_.load(); }
     // Also workers of an aborted run that have not ended yet.
     bool HasLiveWorkers() const { return liveWorkers_ > 0; }
     // Rows may be removed or moved: idle, and no aborted worker still holds one.
@@ -108,7 +112,7 @@ public:
     int64_t TotalBytes() const { return totalBytes_.load(); }
     int64_t DoneBytes() const { return doneBytes_.load(); }
     int32_t ItemCount() const { return itemCount_; }
-    int32_t DoneCount() const { return doneCount_; }
+    int32_t DoneCount() const { return doneCount_.load(); }
     TRepoQueueModel& Model() { return *model_; }
     // The list's selection; rows are the model's.
     void SetSelectionModel(QItemSelectionModel* selection) { selection_ = selection; }
@@ -183,8 +187,9 @@ public:
     TRepoDirInfo* AddServerTwinDirectories(TSockThread* thread, TRepoDirInfo* local);
     TRepoDirInfo* AddLocalTwinDirectories(TRepoDirInfo* server);
 
-    // Worker side, on the GUI thread: the row the worker held is finished with its result
-    // and the next waiting row, in list order, is handed out (none once the run is over).
+    // Worker side, under the queue's lock: the row the worker held is finished with its
+    // result and the next waiting row, in list order, is handed out (none once the run is
+    // over). What the list shows follows on the GUI thread.
     TRepoTransQueueItem* FinishAndTakeNext(
         TRepoTransQueueThread* worker, TRepoTransQueueItem* finished, int result);
     void WorkerFinished(int slot, uint64_t run);
@@ -202,6 +207,8 @@ public:
         RunJob;
     std::function<void(int page)> ShowStatusPage; // 0 log, 1 queue
     std::function<void()> ReloadFileLists; // after a run
+    // The rows in transfer repaint only while the queue page shows.
+    std::function<bool()> QueueShown;
     // After the prepare step; rebuilt when it made directories.
     std::function<void(bool rebuilt)> RepaintTrees;
     // "Would you like to cancel?"; true for Yes.
@@ -229,6 +236,8 @@ private:
     void endRun();
     TRepoTransQueueItem* findNextWaiting();
     void finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result);
+    // Any thread: the list repaints and sweeps its finished rows soon, once for many rows.
+    void postRefresh();
     bool takeStartAtOnce();
     void queueUploads(TRepoDirInfo& local, std::vector<TRepoFileInfo*> files,
         const std::string& rights, bool& skipped);
@@ -246,23 +255,28 @@ private:
     QItemSelectionModel* selection_ = nullptr;
     uint8_t sortColumn_ = 4;
     bool sortAscending_ = true;
-    uint8_t state_ = qsIdle;
+    std::atomic<uint8_t> state_ { qsIdle };
     std::array<TRepoTransQueueThread*, MaxWorkers> slots_ {};
     int workerCount_ = 0;
     int liveWorkers_ = 0;
-    uint64_t run_ = 0;
+    std::atomic<uint64_t> run_ { 0 };
     std::atomic<int64_t> totalBytes_ { 0 };
     std::atomic<int64_t> doneBytes_ { 0 };
     int32_t itemCount_ = 0;
-    int32_t doneCount_ = 0;
+    std::atomic<int32_t> doneCount_ { 0 };
+    // Workers take and finish rows under it; the GUI thread holds it while it removes rows
+    // or looks at what a worker holds during a run.
+    mutable std::mutex takeMutex_;
+    std::atomic<bool> refreshPosted_ { false };
     size_t nextWaiting_ = 0; // no waiting row before it
-    bool sweepPending_ = false;
     std::atomic<bool> treesChanged_ { false }; // the prepare step made directories
     int dragRow_ = -1;
     int dropRow_ = -1;
     QTimer progressTimer_;
+    QTimer sweepTimer_;
     TRepoPauseGate gate_;
     TSvrInfo server_;
+    std::vector<int32_t> pendingLocks_; // roots locked while the prepare step ran
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -58,8 +58,13 @@ public:
     // Found by the prepare step, while the views wait.
     TRepoDirInfo* ServerDir = nullptr;
     TRepoDirInfo* LocalDir = nullptr;
-    // Finished: it leaves the list with the other rows finished at the same moment.
+    // Finished: it leaves the list with the other rows finished at the same moment. Set by a
+    // worker under the queue's lock, read by the GUI thread under it.
     bool Done = false;
+    bool Succeeded = false; // Done by a whole transfer
+    // Its directories were found by this run's prepare step: a row queued meanwhile waits
+    // for the next run rather than go to a directory it has not got yet.
+    bool Prepared = false;
 
 private:
     std::atomic<uint8_t> status_ { rtsWaiting };

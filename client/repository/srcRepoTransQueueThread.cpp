@@ -112,7 +112,8 @@ void TRepoTransQueueThread::Execute() {
             // A failed connect shows in the row's result.
             client_->Connect();
         }
-        SyncMethod([&] { row = queue_.FinishAndTakeNext(this, row, result); });
+        // One step per file under the queue's lock: no wait for the GUI thread.
+        row = queue_.FinishAndTakeNext(this, row, result);
         if (row == nullptr) {
             break;
         }

@@ -31,7 +31,7 @@ public:
     void Abort();
     // GUI thread: the held row's root was locked.
     void LockCurrentItem();
-    // GUI thread only: the row between take and finish.
+    // The row between take and finish; under the queue's lock.
     TRepoTransQueueItem* CurrentItem() const { return current_; }
     void SetCurrentItem(TRepoTransQueueItem* item) { current_ = item; }
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -52,6 +54,22 @@ public:
 private:
     std::string path_;
 };
+
+// What a new file gets from the process's mask; read without changing it, since other
+// threads create files meanwhile.
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        mode_t mask = 022;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Umask:", 0) == 0) {
+                mask = static_cast<mode_t>(std::strtol(line.c_str() + 6, nullptr, 8));
+            }
+        }
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -250,6 +268,11 @@ int TRepoTransQueue::receiveDownload(
     if (fd < 0) {
         return -1;
     }
+    // The temporary file is private; the file it becomes is not. A replaced file keeps its
+    // own mode.
+    struct stat old { };
+    const bool replaces = ::stat(row.LocalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    ::fchmod(fd, replaces ? (old.st_mode & 07777) : NewFileMode());
     row.SetStatus(rtsTransferring);
     int result = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1);
     struct stat st { };

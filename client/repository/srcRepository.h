@@ -194,6 +194,7 @@ private:
     void launchChangeCheck();
     void addRootViews(TRepoRootInfo* root);
     void removeRootViews(TRepoDirInfo* serverRoot);
+    void sortRootViews();
     void clearFilter();
     void connectAdministration();
 

@@ -105,6 +105,9 @@ void TRepoProcess::connectQueue() {
         view_->SvrTree.RefreshIcons();
         RepoUI->EndBusy();
     };
+    queue.QueueShown = [page] {
+        return page && page->isVisible() && page->tsRepoStatus->currentIndex() == 1;
+    };
     queue.SetButtons(true, false);
 
     const auto start = [this] {

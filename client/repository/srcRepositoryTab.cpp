@@ -2,6 +2,7 @@
 #include "client/repository/srcRepository.h"
 
 #include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoProperty.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoUserProcess.h"
 #include "client/shell/srcClientConfig.h"
@@ -54,16 +55,13 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
         }
     };
     AskLocalRootPath = [this](TRepoRootInfo& root) {
-        // The pickers of the client share the folder browsed last.
-        const QString start = ClientConfig ? QString::fromStdString(ClientConfig->LastFolder) : QString();
         const QString folder = QFileDialog::getExistingDirectory(view_,
-            QStringLiteral("Please specify local repository home directory."), start);
+            QStringLiteral("Please specify local repository home directory."),
+            RepoLastBrowsedFolder());
         if (folder.isEmpty()) {
             return false;
         }
-        if (ClientConfig) {
-            ClientConfig->LastFolder = folder.toStdString();
-        }
+        SetRepoLastBrowsedFolder(folder);
         const auto bytes = plat::AnsiCodec::FromUnicode(folder);
         if (!bytes) {
             return false;
@@ -212,16 +210,21 @@ void TRepoProcess::updateFileMenu(bool local) {
     if (local) {
         p.piOpenRepoFile->setEnabled(isFile);
         p.piLocGotoTask->setEnabled(isPrefix);
-        for (QAction* a : { p.piRenameLocFile, p.piDiffRepoLocFile, p.piUpRepoFile,
-                 p.piSmartUploadFile, p.piSyncRepoFile2 }) {
+        for (QAction* a : { p.piRenameLocFile, p.piDiffRepoLocFile }) {
             a->setEnabled(false);
+        }
+        for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
+            a->setEnabled(isFile); // the queue's file commands
         }
         return;
     }
     p.piSvrGotoTask->setEnabled(isPrefix);
     for (QAction* a : { p.piDeleteRepoFile, p.piRenameSvrFile, p.piDiffRepoSvrFile,
-             p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile, p.piChangeFileOwner }) {
+             p.piChangeFileOwner }) {
         a->setEnabled(false);
+    }
+    for (QAction* a : { p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile }) {
+        a->setEnabled(isFile);
     }
 }
 
@@ -379,7 +382,7 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
 
 bool TRepoProcess::RepositoryTabChange(int page) {
     if (view_ && page == 1 && UserProcess) {
-        UserProcess->ShowPage(view_->pgRepoPermission->height());
+        UserProcess->ShowPage();
     }
     return true;
 }

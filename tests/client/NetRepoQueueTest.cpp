@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -229,6 +230,9 @@ TEST_F(NetRepoQueue, OneWorkerDownloadsInListOrderWithTheServersTimes) {
         ASSERT_EQ(::stat((scans_ + name).c_str(), &server), 0);
         EXPECT_EQ(local.st_mtim.tv_sec, server.st_mtim.tv_sec) << name;
         EXPECT_EQ(local.st_mtim.tv_nsec / 100, server.st_mtim.tv_nsec / 100) << name;
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(local.st_mode & 0777, 0666 & ~mask) << "not the temporary file's own mode";
     }
     EXPECT_NE(LogText().find("Download : [Docs] "), std::string::npos);
     EXPECT_TRUE(TempLeftovers(home_).empty());
@@ -319,12 +323,18 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     q_->Start(Server(), 1);
     ASSERT_TRUE(GateHeld());
     int asked = 0;
+    bool cancel = false;
     q_->AskCancel = [&] {
         ++asked;
-        return true;
+        return cancel;
     };
+    q_->Stop(); // No: the run goes on
+    EXPECT_TRUE(q_->IsRunning());
+    EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=", "later.bin=" }))
+        << "the held row still moves";
+    cancel = true;
     q_->Stop();
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(asked, 2);
     EXPECT_FALSE(q_->IsRunning()) << "aborted";
     ASSERT_TRUE(WaitIdle(2000)) << "the shut socket ends the held worker";
     EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
@@ -372,23 +382,42 @@ TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
     q_->Start(Server(), 3); // waits for the aborted workers first
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(q_->Count(), 0);
-    // Whole frames per name: exactly one each.
+    // Whole frames per name: exactly one each. The protocol has no acknowledgement, so the
+    // last bytes may still be on their way to the peer when the queue is done.
     std::map<std::string, int> whole;
-    for (int c = 0; c < repo_->Connections(); ++c) {
-        std::string name;
-        for (const peer::RepoReceived& r : repo_->Journal(c)) {
-            if (r.packet && r.packet->subCmd == 5) {
-                const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
-                name = peer::FindNamed(*fields, "NAME")->AsText();
-            } else if (!r.packet && r.fileLength == int64_t(Size)) {
-                ++whole[name];
+    const auto count = [&] {
+        whole.clear();
+        int frames = 0;
+        for (int c = 0; c < repo_->Connections(); ++c) {
+            std::string name;
+            for (const peer::RepoReceived& r : repo_->Journal(c)) {
+                if (r.packet && r.packet->subCmd == 5) {
+                    const auto fields = peer::ParseRecord(r.packet->params.value_or(""));
+                    name = peer::FindNamed(*fields, "NAME")->AsText();
+                } else if (!r.packet && r.fileLength == int64_t(Size)) {
+                    ++whole[name];
+                    ++frames;
+                }
             }
         }
-    }
+        return frames >= 6;
+    };
+    EXPECT_TRUE(plat::WaitPumping(count, 10000));
+    count();
     for (const std::string& name : names) {
         EXPECT_EQ(whole[name], 1) << name;
-        EXPECT_EQ(fs::file_size(scans_ + name), Size) << name;
+        EXPECT_TRUE(plat::WaitPumping([&] { return fs::exists(scans_ + name); }, 5000)) << name;
     }
+}
+
+TEST_F(NetRepoQueue, AnEmptyQueueRunsAndEndsAtOnce) {
+    Open(3);
+    StartAndWait();
+    EXPECT_FALSE(q_->IsRunning());
+    EXPECT_TRUE(v_->pgRepoQueue->btnStartRepoTrans->isEnabled());
+    EXPECT_FALSE(v_->pgRepoQueue->btnStopRepoTrans->isEnabled());
+    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueFiles->text(), QStringLiteral("File : 0/0"));
+    EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 0) << "nothing done of nothing is 0";
 }
 
 TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
@@ -470,7 +499,8 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
         EXPECT_TRUE(TempLeftovers(home_).empty()) << c.what;
         EXPECT_NE(LogText().find(c.line), std::string::npos) << c.what << "\n" << LogText();
     }
-    // Without the trash one rename replaces it.
+    // Without the trash one rename replaces it, keeping its mode.
+    ::chmod((home_ + "/Scans/keep.txt").c_str(), 0640);
     q_->Clear();
     SelectFiles(false, { "keep.txt" });
     q_->EnqueueDownloadFiles(Server(), false);
@@ -478,6 +508,9 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     StartAndWait();
     EXPECT_EQ(q_->Count(), 0);
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "new server bytes");
+    struct stat st { };
+    ASSERT_EQ(::stat((home_ + "/Scans/keep.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {

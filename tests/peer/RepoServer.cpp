@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,6 +248,10 @@ void RepoServer::acceptLoop() {
             }
             continue;
         }
+        // A reply, a frame header and a small file body leave at once, as from a server
+        // that writes them together, not held back until the client acknowledges.
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         conns_.push_back(std::make_unique<Conn>());
         Conn& conn = *conns_.back();
         conn.fd = fd;

@@ -206,6 +206,7 @@ bool RepoServer::upload(
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         done += static_cast<int64_t>(n);
     }
+    ::fchmod(out, 0644);
     ok = ::close(out) == 0 && ok;
     transferEnds();
     received.fileLength = done;

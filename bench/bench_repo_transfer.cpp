@@ -1,0 +1,305 @@
+// The transfer queue on loopback with ten workers against the peer's repository service.
+// Large: 1 GiB of 64 MiB files uploaded and downloaded again, beside a plain socket copy of
+// the same files between the same folders on ten connections. Small: 10,000 files of 4 KB
+// both ways, beside the same bytes as one file through the queue. Meanwhile a 10 ms timer
+// of the GUI thread records its longest gap.
+// BENCH_REPO_MIB sets the size of the large set (default 1024).
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int Workers = 10;
+
+struct FileSet {
+    std::string folder; // "Large", "Small", "One"
+    std::vector<std::string> names;
+    int64_t size = 0;
+};
+
+void WriteSet(const std::string& base, FileSet& set, int count, int64_t size) {
+    fs::create_directories(base + "/" + set.folder);
+    std::string bytes(static_cast<size_t>(std::min<int64_t>(size, int64_t(1) << 20)), '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = char(i * 131 + 7);
+    }
+    for (int i = 0; i < count; ++i) {
+        set.names.push_back("f" + std::to_string(i) + ".bin");
+        std::ofstream out(base + "/" + set.folder + "/" + set.names.back(), std::ios::binary);
+        for (int64_t left = size; left > 0; left -= int64_t(bytes.size())) {
+            out.write(bytes.data(), std::min<int64_t>(left, int64_t(bytes.size())));
+        }
+    }
+    set.size = size;
+}
+
+// The longest time the GUI thread went without its 10 ms timer.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.elapsed();
+            maxGap_ = std::max(maxGap_, now - last_);
+            last_ = now;
+        });
+        clock_.start();
+        timer_.start();
+    }
+    qint64 MaxGapMs() const { return maxGap_; }
+
+private:
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 last_ = 0;
+    qint64 maxGap_ = 0;
+};
+
+// A plain copy of the files from one folder to another over loopback sockets: ten
+// connections, each a share of the files, name and length before the bytes.
+double PlainSocketCopy(const std::string& from, const std::string& to, const FileSet& set) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    ::listen(listener, Workers);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Workers; ++w) {
+        threads.emplace_back([&, w] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            std::vector<char> buf(65536);
+            for (size_t i = w; i < set.names.size(); i += Workers) {
+                const int in = ::open((from + "/" + set.names[i]).c_str(), O_RDONLY);
+                const uint32_t nameLen = uint32_t(set.names[i].size());
+                const int64_t size = set.size;
+                ::send(fd, &nameLen, 4, 0);
+                ::send(fd, set.names[i].data(), nameLen, 0);
+                ::send(fd, &size, 8, 0);
+                for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
+                    for (ssize_t off = 0; off < n;) {
+                        off += std::max<ssize_t>(::send(fd, buf.data() + off, size_t(n - off), 0), 1);
+                    }
+                }
+                ::close(in);
+            }
+            ::shutdown(fd, SHUT_WR);
+            char c;
+            ::recv(fd, &c, 1, 0);
+            ::close(fd);
+        });
+        threads.emplace_back([&] {
+            const int fd = ::accept(listener, nullptr, nullptr);
+            std::vector<char> buf(65536);
+            const auto readExact = [&](void* p, size_t n) {
+                for (size_t got = 0; got < n;) {
+                    const ssize_t r = ::recv(fd, static_cast<char*>(p) + got, n - got, 0);
+                    if (r <= 0) {
+                        return false;
+                    }
+                    got += size_t(r);
+                }
+                return true;
+            };
+            uint32_t nameLen = 0;
+            while (readExact(&nameLen, 4)) {
+                std::string name(nameLen, '\0');
+                int64_t size = 0;
+                readExact(name.data(), nameLen);
+                readExact(&size, 8);
+                const int out = ::open((to + "/" + name).c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+                for (int64_t left = size; left > 0;) {
+                    const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
+                    readExact(buf.data(), n);
+                    ::write(out, buf.data(), n);
+                    left -= int64_t(n);
+                }
+                ::fsync(out);
+                ::close(out);
+            }
+            ::close(fd);
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    ::close(listener);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+class Bench {
+public:
+    Bench()
+        : served_(dirs_[0].path().toStdString())
+        , home_(dirs_[1].path().toStdString()) {
+        peer::SeedSampleRepository(served_);
+        const int64_t mib = std::getenv("BENCH_REPO_MIB") ? std::atoll(std::getenv("BENCH_REPO_MIB")) : 1024;
+        large_.folder = "Large";
+        small_.folder = "Small";
+        one_.folder = "One";
+        WriteSet(home_, large_, int(mib / 64), int64_t(64) << 20);
+        WriteSet(home_, small_, 10000, 4096);
+        WriteSet(home_, one_, 1, int64_t(10000) * 4096);
+        for (const FileSet* set : { &large_, &small_, &one_ }) {
+            fs::create_directories(served_ + "/Docs/" + set->folder);
+        }
+        repo_ = std::make_unique<peer::RepoServer>(served_, peer::SampleRepositoryMeta());
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        main_->Connect();
+        SetMainConnection(main_.get());
+        TRepoLogin alice;
+        alice.Identity.UserNo = peer::sample::AliceNo;
+        alice.Identity.IsAdmin = true;
+        alice.UserID = "alice";
+        const TSvrInfo server = Server();
+        p_ = std::make_unique<TRepoProcess>(
+            alice, dirs_[2].path().toStdString() + "/", server, peer::sample::ApolloPrjNo);
+        p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
+            [] { return peer::sample::ApolloPrjNo; }, [server] { return server; }, {}, {}, {} });
+        p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
+            root.LocalHome = home_ + "/";
+            return true;
+        };
+        p_->Queue->BackRepoFile = false;
+        p_->Queue->ReloadPauseMs = 0;
+        p_->Queue->ReloadFileLists = {};
+        p_->LoadRepository();
+        docs_ = p_->RepoUI->FullTree(false).FirstRoot();
+        while (docs_ && docs_->Text() != "Docs") {
+            docs_ = docs_->NextSibling();
+        }
+        ok_ = docs_ && p_->ToggleRootActive(docs_) == 0;
+    }
+    ~Bench() {
+        p_.reset();
+        SetMainConnection(nullptr);
+    }
+    bool Ok() const { return ok_; }
+    TSvrInfo Server() const { return { repo_->Host(), repo_->Port() }; }
+
+    // Seconds from Start to the last worker's end.
+    double Run(const FileSet& set, uint8_t kind) {
+        TRepoTransQueue& q = *p_->Queue;
+        TRepoDirNode* dir = TRepoUIProc::FindNodeByPath(docs_, set.folder);
+        std::vector<std::unique_ptr<TRepoFileInfo>> owned;
+        std::vector<TRepoFileInfo*> files;
+        for (const std::string& name : set.names) {
+            owned.push_back(std::make_unique<TRepoFileInfo>());
+            owned.back()->Name = name;
+            owned.back()->Size = static_cast<int32_t>(set.size);
+            files.push_back(owned.back().get());
+        }
+        q.AddFiles(*docs_->Record()->RootInfo, dir->Record()->No, files, kind, set.folder + "\\",
+            home_ + "/" + set.folder + "/");
+        QElapsedTimer clock;
+        clock.start();
+        q.Start(Server(), Workers);
+        plat::WaitPumping([&q] { return !q.IsRunning() && !q.HasLiveWorkers(); });
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        rows_left_ += q.Count();
+        q.Clear();
+        return seconds;
+    }
+    std::string Local(const FileSet& set) const { return home_ + "/" + set.folder; }
+    std::string Remote(const FileSet& set) const { return served_ + "/Docs/" + set.folder; }
+
+    FileSet large_, small_, one_;
+    int rows_left_ = 0;
+
+private:
+    QTemporaryDir dirs_[3];
+    std::string served_;
+    std::string home_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<TSockClient> main_;
+    std::unique_ptr<TRepoProcess> p_;
+    TRepoDirNode* docs_ = nullptr;
+    bool ok_ = false;
+};
+
+void BM_RepoTransfer(benchmark::State& state) {
+    Bench b;
+    if (!b.Ok()) {
+        state.SkipWithError("Docs did not activate");
+        return;
+    }
+    for (auto _ : state) {
+        // The plain copies block the GUI thread; the heartbeat watches the queue only. A large
+        // set of 0 MiB measures the small files alone.
+        const bool large = !b.large_.names.empty();
+        const double plainUp = large ? PlainSocketCopy(b.Local(b.large_), b.Remote(b.large_), b.large_) : 0;
+        const double plainDown = large ? PlainSocketCopy(b.Remote(b.large_), b.Local(b.large_), b.large_) : 0;
+        Heartbeat beat;
+        const double up = large ? b.Run(b.large_, rtkUpload) : 1;
+        const double down = large ? b.Run(b.large_, rtkDownload) : 1;
+        const double smallUp = b.Run(b.small_, rtkUpload);
+        const double oneUp = b.Run(b.one_, rtkUpload);
+        const double smallDown = b.Run(b.small_, rtkDownload);
+        const double oneDown = b.Run(b.one_, rtkDownload);
+        const double mib = double(b.large_.size) * double(b.large_.names.size()) / (1 << 20);
+        state.counters["large MiB"] = mib;
+        state.counters["up MiB/s"] = mib / up;
+        state.counters["plain up MiB/s"] = mib / plainUp;
+        state.counters["up vs plain"] = plainUp / up;
+        state.counters["down MiB/s"] = mib / down;
+        state.counters["plain down MiB/s"] = mib / plainDown;
+        state.counters["down vs plain"] = plainDown / down;
+        state.counters["small up s"] = smallUp;
+        state.counters["small up vs one file"] = oneUp / smallUp;
+        state.counters["small down s"] = smallDown;
+        state.counters["small down vs one file"] = oneDown / smallDown;
+        state.counters["GUI max gap ms"] = double(beat.MaxGapMs());
+        state.counters["rows left"] = b.rows_left_;
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_RepoTransfer)->Unit(benchmark::kSecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
