@@ -34,8 +34,8 @@ TRepoQueuePage::TRepoQueuePage(QWidget* parent)
     btnRepoQueueMoveUp = Button(this, "Move Up");
     btnRepoQueueMoveDown = Button(this, "Move Down");
     btnStopRepoTrans->setEnabled(false);
-    lblRepoQueueFiles = new QLabel(QStringLiteral("File : 0/0"), this);
-    lblRepoQueueSize = new QLabel(QStringLiteral("Size : 0 B/0 B"), this);
+    lblRepoQueueFiles = new QLabel(this);
+    lblRepoQueueSize = new QLabel(this);
     lblRepoQueueFiles->setTextFormat(Qt::PlainText);
     lblRepoQueueSize->setTextFormat(Qt::PlainText);
     pbRepoQueue = new QProgressBar(this);

@@ -79,6 +79,7 @@ void TRepoProcess::connectQueue() {
     queue.OnProgress = [q](const std::string& files, const std::string& size, int percent) {
         q->ShowProgress(plat::AnsiCodec::ToUnicode(files), plat::AnsiCodec::ToUnicode(size), percent);
     };
+    queue.ShowProgress();
     queue.ParallelCount = [] { return ClientConfig ? int(ClientConfig->RepoTransCount) : 1; };
     queue.ReloadFileLists = [this] {
         if (!view_) {

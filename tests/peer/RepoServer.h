@@ -10,10 +10,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace peer {
+
+// Exact reads and whole writes on a connection's socket; false once it fails or closes.
+bool ReadExact(int fd, char* buf, size_t n);
+bool WriteAll(int fd, std::string_view bytes);
 
 // What a folder cannot hold of a repository, kept in memory by path: "Root" for a root,
 // "Root/a/b" for a directory, "Root/a/file" for a file.
