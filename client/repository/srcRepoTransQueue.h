@@ -43,7 +43,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    int holds_ = 0; // a root lock may come while Stop's question holds the workers
+    std::atomic<int> holds_ { 0 }; // a root lock may come while Stop's question holds them
 };
 
 // The prepare step's last prepared directory.

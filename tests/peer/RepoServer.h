@@ -2,6 +2,7 @@
 
 #include "tests/peer/PeerCodec.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -234,6 +235,7 @@ private:
         bool released = false;
         int held = 0;
     } gate_;
+    std::atomic<bool> gateSet_ { false };
     int transfers_ = 0;
     int maxTransfers_ = 0;
     std::function<void(int32_t, int32_t, bool)> onLock_;

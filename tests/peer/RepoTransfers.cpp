@@ -251,6 +251,10 @@ bool RepoServer::download(
 }
 
 bool RepoServer::passGate(uint16_t sub, int64_t position) {
+    // Every piece passes here: without a gate no lock is taken.
+    if (!gateSet_.load()) {
+        return true;
+    }
     std::unique_lock lock(mutex_);
     if (gate_.sub != sub || gate_.after < 0 || position < gate_.after || gate_.released) {
         return !stop_;
@@ -267,6 +271,7 @@ void RepoServer::SetGate(uint16_t sub, int64_t afterBytes) {
     gate_.sub = sub;
     gate_.after = afterBytes;
     gate_.released = false;
+    gateSet_ = afterBytes >= 0;
     changed_.notify_all();
 }
 
