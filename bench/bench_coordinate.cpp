@@ -57,9 +57,11 @@ void MakeTeams() {
     }
 }
 
-// A shown view over the teams, every team selected.
+// A shown view over fresh teams, every team selected. A view empties the members' lists
+// when it goes, so each benchmark makes them anew.
 struct ShownView {
     ShownView() {
+        MakeTeams();
         detail.window = &host;
         view.SetDetailWindow(&detail);
         view.resize(400, 700);
@@ -155,7 +157,6 @@ int main(int argc, char** argv) {
     ClientConfig = std::make_unique<TClientConfig>(
         std::make_unique<TConfFiles>(QDir(folder.path()).filesystemPath().string()), nullptr);
     ClientConfig->CanChangeOwners = true;
-    MakeTeams();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

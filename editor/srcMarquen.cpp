@@ -165,23 +165,7 @@ bool TfrmMarquen::Save() {
 }
 
 bool TfrmMarquen::FormCloseQuery() {
-    if (!Surface->RichViewEdit1->document()->isModified()) {
-        return true;
-    }
-    const QString name = QFileInfo(Surface->FileName().isEmpty()
-            ? QString::fromLatin1(TRichEditSurface::kDefaultFileName)
-            : Surface->FileName())
-                             .fileName();
-    switch (Ask(QMessageBox::Question, QStringLiteral("Confirm"),
-        QStringLiteral("Save changes to %1?").arg(name),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        return Save();
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
+    return Surface->MayCloseDocument(Ask, [this] { return Save(); });
 }
 
 void TfrmMarquen::closeEvent(QCloseEvent* event) {

@@ -64,6 +64,11 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
             return window.pgbDetail;
         },
         [&window] { window.HideProgressBar(); }, [&window] { return window.isVisible(); },
-        &window, env.Picker, env.CopiedRepoRights });
+        &window, env.Picker, env.CopiedRepoRights,
+        [host = env.Host](const std::string& address) {
+            if (host) {
+                host->GoToAddress(address, false);
+            }
+        } });
     return tab;
 }

@@ -7,6 +7,7 @@
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/srcPrjDataTeam.h"
 #include "platform/ui/GanttChart.h"
 
 #include <QLayout>
@@ -54,8 +55,21 @@ public:
         const TfrmCtrl* ctrl = window_.GetCtrlForm();
         return ctrl && ctrl->tvCtrlTasks->CurrentNode() == node;
     }
-    TGantData* Record(void* node) const override { return ViewNode(node)->Record(); }
-    TTaskBase* Task(void* node) const override { return ViewNode(node)->Record(); }
+    // A coordination row holds its team, member or team task instead of a record.
+    TGantData* Record(void* node) const override {
+        TTaskViewNode* n = ViewNode(node);
+        return n->Record() ? n->Record() : n->Item;
+    }
+    TTaskBase* Task(void* node) const override {
+        TTaskViewNode* n = ViewNode(node);
+        return n->Record() ? n->Record() : dynamic_cast<TTaskBase*>(n->Item);
+    }
+    int RowKind(void* node) const override {
+        const TGantData* item = ViewNode(node)->Item;
+        return dynamic_cast<const TTeamData*>(item)  ? 1
+            : dynamic_cast<const TTeamMemberData*>(item) ? 2
+                                                         : 0;
+    }
     TTaskBase* GetSelectedTask() override {
         TfrmCtrl* ctrl = window_.GetCtrlForm();
         return ctrl ? ctrl->GetSelectedTask() : nullptr;

@@ -4,6 +4,7 @@
 #include "client/detail/srcDetailPageParts.h"
 #include "client/detail/srcLogRowDraw.h"
 #include "client/detail/srcLogAttachRules.h"
+#include "client/detail/srcLogOperations.h"
 #include "client/detail/srcOverwrite.h"
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/shell/srcAlert.h"
@@ -36,6 +37,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
@@ -189,17 +191,15 @@ void TTaskLogProcess::BuildAttachments() {
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    a.tbAttachFile = new QWidget(pane);
-    // The tools give way to a narrow window rather than widen it.
-    a.tbAttachFile->setMinimumWidth(1);
-    auto* tools = new QHBoxLayout(a.tbAttachFile);
-    tools->setContentsMargins(0, 0, 0, 0);
-    const auto button = [&a, tools](const char* text, const char* hint) {
+    // A tool bar: in a narrow pane the buttons that do not fit go behind its extension arrow.
+    a.tbAttachFile = new QToolBar(pane);
+    a.tbAttachFile->setIconSize(QSize(16, 16));
+    const auto button = [&a](const char* text, const char* hint) {
         auto* b = new QToolButton(a.tbAttachFile);
         b->setText(QString::fromLatin1(text));
         b->setToolTip(QString::fromLatin1(hint));
         b->setAutoRaise(true);
-        tools->addWidget(b);
+        a.tbAttachFile->addWidget(b);
         return b;
     };
     a.btnOpenLogDir = button("Folder", "Open Download Folder");
@@ -209,7 +209,6 @@ void TTaskLogProcess::BuildAttachments() {
     a.btnAddAttachFile = button("Add", "Queue Files for upload");
     a.btnRemoveAttachFile = button("Remove", "Queue Files for Delete");
     a.btnSubmitAttachFiles = button("Execute", "Execute Changes");
-    tools->addStretch(1);
     layout->addWidget(a.tbAttachFile);
     splitPreview->insertWidget(1, pane);
     layout->addWidget(lvAttachFiles, 1);
@@ -496,7 +495,11 @@ void TTaskLogProcess::btnSubmitAttachFilesClick() {
             lblLogDate->setText(QStringLiteral("Created on the %1 - Updated on the %2")
                                     .arg(QString::fromStdString(DetailDateText(row->Created)),
                                         QString::fromStdString(DetailDateText(row->Updated))));
-            StyleRow(lvLogs->currentItem() ? lvLogs->currentItem() : lvLogs->topLevelItem(0), *row);
+            for (int i = 0; i < lvLogs->topLevelItemCount(); ++i) {
+                if (HeadOf(lvLogs->topLevelItem(i)) == row) {
+                    StyleRow(lvLogs->topLevelItem(i), *row);
+                }
+            }
         }
     }
     SaveListCache();
@@ -571,13 +574,13 @@ void TTaskLogProcess::SubmitAttachmentChanges(TSockThread* thread) {
     thread->Disconnect();
 }
 
-void TTaskLogProcess::ApplyAttachReload(const TTaskLogHead& head, int32_t logNo) {
+void TTaskLogProcess::ApplyAttachReload(TTaskLogHead& head, int32_t logNo) {
     if (logNo != currentLogNo_) {
         return;
     }
     TTaskBase* task = SelectedTask();
     const std::string folder = LogFolder(logNo);
-    ShowAttachments(folder, const_cast<TTaskLogHead*>(&head), true, attach_->btnDownAllFiles->isEnabled() && task);
+    ShowAttachments(folder, &head, true, attach_->btnDownAllFiles->isEnabled() && task);
     lvLogs->viewport()->update();
 }
 
@@ -612,40 +615,21 @@ void TTaskLogProcess::piReloadAttachFilesClick() {
 }
 
 void TTaskLogProcess::RequestAttachmentList(TSockThread* thread) {
-    TTransThread::SetResult(thread, TTransThread::resFailed);
     const TAttachTarget target = submit_->Target;
-    if (!ConnectWorker(thread)) {
+    TStreamData params;
+    WriteAttachListParams(params, target);
+    const std::string operation = "Reload Log Attachment Files List #" + std::to_string(target.LogNo);
+    if (!ExchangeLogRequest(thread, SubPrjLogAttachList, params, { "SUB_PRJ_LOG_ATTACH_LIST", "", operation, "Loading Fail" })) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& packet = *thread->GetRequestPacket();
-    packet.Init(CmdProject, SubPrjLogAttachList);
-    WriteAttachListParams(packet.GetParams(), target);
-    const std::string logText = "#" + std::to_string(target.LogNo);
-    if (client.SendPacket(packet) != trOk) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send SUB_PRJ_LOG_ATTACH_LIST CMD", 3);
-            SyncMessageBox("Loading Fail", "Error", MB_ICONSTOP, thread);
-        }
-        thread->Disconnect();
-        return;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    if (received == trOk && reply.Status == 1 && !thread->Terminated()) {
-        TFiles files;
-        reply.GetParams().Rewind();
-        files.ReadFromStream(reply.GetParams());
-        thread->SyncMethod([this, &files] {
-            submit_->Done = true;
-            submit_->Attached.Assign(files);
-        });
-        TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        ReportReplyFailure(thread, received == trOk ? reply.Status : 0, "Reload Log Attachment Files List " + logText,
-            "Loading Fail");
-    }
-    thread->Disconnect();
+    TStreamData& record = thread->GetReplyPacket()->GetParams();
+    TFiles files;
+    record.Rewind();
+    files.ReadFromStream(record);
+    thread->SyncMethod([this, &files] {
+        submit_->Done = true;
+        submit_->Attached.Assign(files);
+    });
 }
 
 // ---- downloads ----
@@ -754,40 +738,38 @@ void TTaskLogProcess::DownloadAttachments(bool ask, const std::string& targetFol
     WriteAttachRun(input, run);
     const QPointer<TTaskLogProcess> self(this);
     StartTransferOnServer(server, "Please wait for preparing Download...", &input,
-        [self](TSockThread* thread) {
-            // Only the run's own values here: the window may close while it works.
-            TStreamData* record = TTransThread::GetInputData(thread);
-            if (record == nullptr) {
-                return;
+        [self](TSockThread* thread) { DownloadWorker(thread, self); }, {}, {});
+}
+
+void TTaskLogProcess::DownloadWorker(TSockThread* thread, const QPointer<TTaskLogProcess>& self) {
+    // Only the run's own values here: the window may close while it works.
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    TStreamData* record = TTransThread::GetInputData(thread);
+    if (record == nullptr || !ConnectWorker(thread)) {
+        return;
+    }
+    const TAttachRun run = ReadAttachRun(*record);
+    thread->GetSockClient()->ForceDirs(run.Path);
+    std::string last;
+    bool all = true;
+    for (const std::string& name : run.Names) {
+        SetStatus(thread, ansi(name).toStdString(), false);
+        std::string target;
+        if (!DownloadFile(thread, run, name, target)) {
+            all = false;
+            break;
+        }
+        last = target;
+    }
+    if (all && !thread->Terminated()) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+        thread->SyncMethod([self, run, last] {
+            if (self) {
+                self->AfterDownload(run, last);
             }
-            const TAttachRun run = ReadAttachRun(*record);
-            TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            thread->GetSockClient()->ForceDirs(run.Path);
-            std::string last;
-            bool all = true;
-            for (const std::string& name : run.Names) {
-                SetStatus(thread, ansi(name).toStdString(), false);
-                std::string target;
-                if (!DownloadFile(thread, run, name, target)) {
-                    all = false;
-                    break;
-                }
-                last = target;
-            }
-            if (all && !thread->Terminated()) {
-                TTransThread::SetResult(thread, TTransThread::resDone);
-                thread->SyncMethod([self, run, last] {
-                    if (self) {
-                        self->AfterDownload(run, last);
-                    }
-                });
-            }
-            thread->Disconnect();
-        },
-        {}, {});
+        });
+    }
+    thread->Disconnect();
 }
 
 void TTaskLogProcess::AfterDownload(const TAttachRun& run, const std::string& lastPath) {

@@ -2,13 +2,14 @@
 
 class QAction;
 class QMenu;
+class QToolBar;
 class QToolButton;
 class QWidget;
 class TDropFiles;
 
 // The attachment list's tool bar and menu beside the log preview.
 struct TAttachControls {
-    QWidget* tbAttachFile = nullptr;
+    QToolBar* tbAttachFile = nullptr;
     QToolButton* btnOpenLogDir = nullptr;
     QToolButton* btnDownAllFiles = nullptr;
     QToolButton* btnDownSelFiles = nullptr;

@@ -60,44 +60,6 @@ bool Right(const TTaskBase& task, int right) {
     return HasRight(task.GetRights(), right);
 }
 
-// What a failed request writes to the log and shows.
-struct TOpTexts {
-    std::string Command;
-    std::string Detail; // after the command in the send failure's line
-    std::string Operation; // after "Error : " in the reply failure's line
-    std::string FailText;
-};
-
-// One request and its reply on the worker's connection; the failures are reported. True,
-// with the run's result set to done, when the server said yes.
-bool ExchangeLogRequest(TSockThread* thread, uint16_t sub, const TStreamData& params, const TOpTexts& texts) {
-    TTransThread::SetResult(thread, TTransThread::resFailed);
-    if (!ConnectWorker(thread)) {
-        return false;
-    }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& packet = *thread->GetRequestPacket();
-    packet.Init(CmdProject, sub);
-    packet.GetParams().Assign(&params);
-    if (client.SendPacket(packet) != trOk) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, texts.Command, texts.FailText, texts.Detail);
-        }
-        thread->Disconnect();
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    const bool done = received == trOk && reply.Status == 1 && !thread->Terminated();
-    if (done) {
-        TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        ReportReplyFailure(thread, received == trOk ? reply.Status : 0, texts.Operation, texts.FailText);
-    }
-    thread->Disconnect();
-    return done;
-}
-
 std::string Numbers(const char* format, int32_t a, int32_t b, int32_t c = 0) {
     char text[120];
     std::snprintf(text, sizeof text, format, a, b, c);
@@ -145,6 +107,34 @@ private:
 };
 
 } // namespace
+
+bool ExchangeLogRequest(TSockThread* thread, uint16_t sub, const TStreamData& params, const TOpTexts& texts) {
+    TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return false;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    TCmdPacket& packet = *thread->GetRequestPacket();
+    packet.Init(CmdProject, sub);
+    packet.GetParams().Assign(&params);
+    if (client.SendPacket(packet) != trOk) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, texts.Command, texts.FailText, texts.Detail);
+        }
+        thread->Disconnect();
+        return false;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const int received = client.ReceivePacket(reply);
+    const bool done = received == trOk && reply.Status == 1 && !thread->Terminated();
+    if (done) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
+    } else if (!thread->Terminated()) {
+        ReportReplyFailure(thread, received == trOk ? reply.Status : 0, texts.Operation, texts.FailText);
+    }
+    thread->Disconnect();
+    return done;
+}
 
 TTaskLogHead* TTaskLogProcess::SelectedHead() const {
     const QList<QTreeWidgetItem*> selected = lvLogs->selectedItems();
@@ -247,14 +237,20 @@ void TTaskLogProcess::BuildLogOperations() {
     connect(o.piCutLogs, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.CopyLogs(2); }));
     connect(o.piCopyLogs, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.CopyLogs(3); }));
     connect(o.piPasteLogsOnTop, &QAction::triggered, this, withDrag([](TTaskLogDragProc& d) { d.PasteLogs(nullptr, 'U'); }));
-    for (const auto& [item, direction] : { std::pair { o.piPasteLogsDirectionUp, 'U' },
-             std::pair { o.piPasteLogsDirectionDown, 'D' }, std::pair { o.piPasteLogsDirectionReply, 'R' } }) {
-        connect(item, &QAction::triggered, this,
-            withDrag([this, direction](TTaskLogDragProc& d) { d.PasteLogs(SelectedHead(), direction); }));
+    for (const auto& entry : { std::pair { o.piPasteLogsDirectionUp, 'U' },
+             std::pair { o.piPasteLogsDirectionDown, 'D' },
+             std::pair { o.piPasteLogsDirectionReply, 'R' } }) {
+        const char direction = entry.second;
+        connect(entry.first, &QAction::triggered, this,
+            withDrag([this, direction](TTaskLogDragProc& d) {
+                d.PasteLogs(SelectedHead(), direction);
+            }));
     }
-    for (const auto& [item, direction] : { std::pair { o.piMoveUpLog, 'U' }, std::pair { o.piMoveDownLog, 'D' },
-             std::pair { o.piMakeReplyLog, 'R' } }) {
-        connect(item, &QAction::triggered, this, withDrag([direction](TTaskLogDragProc& d) { d.ReorderLogs(direction); }));
+    for (const auto& entry : { std::pair { o.piMoveUpLog, 'U' },
+             std::pair { o.piMoveDownLog, 'D' }, std::pair { o.piMakeReplyLog, 'R' } }) {
+        const char direction = entry.second;
+        connect(entry.first, &QAction::triggered, this,
+            withDrag([direction](TTaskLogDragProc& d) { d.ReorderLogs(direction); }));
     }
     plat::ViewDrag* drag = plat::ViewDrag::Of(lvLogs);
     drag->AutoDrag = true;
@@ -308,9 +304,6 @@ void TTaskLogProcess::piSelectAllLogsClick() {
 void TTaskLogProcess::UpdateLogPopup() {
     TLogPopupInput input;
     input.Selected = SelectedHeads();
-    if (TTaskLogHead* first = SelectedHead(); first && !input.Selected.empty()) {
-        input.Selected.front() = first;
-    }
     input.NewEnabled = btnNewLog->isEnabled();
     input.ModifyEnabled = btnModifyLog->isEnabled();
     input.ReplyEnabled = btnReplyLog->isEnabled();

@@ -7,6 +7,8 @@
 #include <vector>
 
 class QAction;
+class TSockThread;
+class TStreamData;
 class QLineEdit;
 class QMenu;
 
@@ -54,6 +56,16 @@ struct TLogOpRequest {
     uint16_t Value = 0;
     // The deleted logs' cache folders.
     std::vector<std::string> Folders;
-    // Set by the worker once the server has said yes.
-    bool Done = false;
 };
+
+// What a failed request of the Logs tab writes to the log and shows.
+struct TOpTexts {
+    std::string Command;
+    std::string Detail; // after the command in the send failure's line
+    std::string Operation; // after "Error : " in the reply failure's line
+    std::string FailText;
+};
+// One request (8, sub) and its reply on the worker's connection, which is closed after; the
+// failures are reported. True, with the run's result set to done, when the server said yes;
+// the reply stays in the thread's reply packet.
+bool ExchangeLogRequest(TSockThread* thread, uint16_t sub, const TStreamData& params, const TOpTexts& texts);

@@ -18,6 +18,7 @@
 #include "platform/ui/FileIcons.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/PortalColorPick.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Ruler.h"
@@ -69,19 +70,6 @@ int32_t DefaultBgColor() {
     return ClientConfig ? ClientConfig->BackColor : 0xFFFFFF;
 }
 
-QPixmap PickerPicture(bool on) {
-    QPixmap picture(16, 16);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(on ? Qt::red : Qt::darkGray, 2));
-    p.drawEllipse(QPointF(8, 8), 5, 5);
-    p.drawLine(8, 0, 8, 4);
-    p.drawLine(8, 12, 8, 16);
-    p.drawLine(0, 8, 4, 8);
-    p.drawLine(12, 8, 16, 8);
-    return picture;
-}
 
 } // namespace
 
@@ -97,8 +85,16 @@ TfrmNewLogEditor::TfrmNewLogEditor(QWidget* parent)
         box.setTextFormat(Qt::PlainText);
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
+    // Any file goes: "*" is what "*.*" means where names need no dot.
+    od = new QFileDialog(this, QStringLiteral("Attach Files"), QString(), QStringLiteral("All (*)"));
+    od->setObjectName(QStringLiteral("od"));
+    od->setFileMode(QFileDialog::ExistingFiles);
+    od->setAcceptMode(QFileDialog::AcceptOpen);
     ChooseFiles = [this](const QString& folder) {
-        return QFileDialog::getOpenFileNames(this, QStringLiteral("Attach Files"), folder, QStringLiteral("All (*)"));
+        if (!folder.isEmpty()) {
+            od->setDirectory(folder);
+        }
+        return od->exec() == QDialog::Accepted ? od->selectedFiles() : QStringList();
     };
     ChooseColor = [this](const QColor& initial) -> std::optional<QColor> {
         const QColor c = QColorDialog::getColor(initial, this);
@@ -152,6 +148,8 @@ void TfrmNewLogEditor::buildTitlePanel() {
     pnlPrioritySelector = new QFrame(pnlTitle);
     pnlPrioritySelector->setObjectName(QStringLiteral("pnlPrioritySelector"));
     pnlPrioritySelector->setFrameShape(QFrame::StyledPanel);
+    // Wide enough for the longest icon name, so the panel keeps its place.
+    pnlPrioritySelector->setMinimumWidth(pnlPrioritySelector->fontMetrics().horizontalAdvance(QStringLiteral("IV - Signed II")) + 60);
     auto* selector = new QHBoxLayout(pnlPrioritySelector);
     selector->setContentsMargins(2, 1, 2, 1);
     imgPriority = new QLabel(pnlPrioritySelector);
@@ -184,7 +182,7 @@ void TfrmNewLogEditor::buildTitlePanel() {
         auto* image = new QLabel(gbColors);
         image->setObjectName(QString::fromLatin1(name));
         image->setProperty("tag", tag);
-        image->setPixmap(PickerPicture(false));
+        image->setPixmap(plat::ScreenPickPicture(false));
         image->setToolTip(QStringLiteral("Press and hold to pick a colour from the screen"));
         image->installEventFilter(this);
         return image;
@@ -306,9 +304,10 @@ void TfrmNewLogEditor::FormCreate() {
     sampler_ = plat::MakeScreenSampler();
     picker_.setInterval(100);
     connect(&picker_, &QTimer::timeout, this, [this] { PickerTick(); });
-    const bool canPick = sampler_ && sampler_->Available();
-    imgPickFontColor->setVisible(canPick);
-    imgPickBGColor->setVisible(canPick);
+    const bool canSample = sampler_ && sampler_->Available();
+    portalPick_ = !canSample && plat::PortalColorPick::Available();
+    imgPickFontColor->setVisible(canSample || portalPick_);
+    imgPickBGColor->setVisible(canSample || portalPick_);
     // 7: the icon frame picks one state.
     QPixmap blank(taskIcons_.Width(), taskIcons_.Height());
     blank.fill(Qt::transparent);
@@ -513,6 +512,14 @@ void TfrmNewLogEditor::AddAttachments(const QStringList& paths) {
                 QMessageBox::Ok);
             continue;
         }
+        // The server keeps names in its code page; one it cannot hold would arrive as another.
+        if (!plat::AnsiCodec::FromUnicode(info.fileName())) {
+            Ask(QMessageBox::Critical, QStringLiteral("Error"),
+                QStringLiteral("The name of this file holds a character that cannot be sent (code page %1):\n%2")
+                    .arg(QString::fromStdString(plat::AnsiCodec::CodePage()), path),
+                QMessageBox::Ok);
+            continue;
+        }
         TAttachRow row;
         row.Kind = TAttachRow::Added;
         row.Name = info.fileName();
@@ -605,8 +612,20 @@ void TfrmNewLogEditor::pnlFontColorClick(QFrame* panel) {
 
 void TfrmNewLogEditor::imgPickFontColorMouseDown(QLabel* image) {
     pickTarget_ = image->property("tag").toInt() == 1 ? pnlFontColor : pnlBgColor;
-    image->setPixmap(PickerPicture(true));
-    picker_.start();
+    image->setPixmap(plat::ScreenPickPicture(true));
+    if (!portalPick_) {
+        picker_.start();
+        return;
+    }
+    // The portal asks the user for a point itself and answers once.
+    QFrame* panel = pickTarget_;
+    plat::PortalColorPick::Pick(this, [this, panel, image](std::optional<QColor> color) {
+        if (color) {
+            SetPanelColor(panel, *color);
+            UpdateTitleColors();
+        }
+        image->setPixmap(plat::ScreenPickPicture(false));
+    });
 }
 
 void TfrmNewLogEditor::PickerTick() {
@@ -621,8 +640,11 @@ void TfrmNewLogEditor::PickerTick() {
 
 void TfrmNewLogEditor::imgPickFontColorMouseUp() {
     pickTarget_ = nullptr;
-    imgPickFontColor->setPixmap(PickerPicture(false));
-    imgPickBGColor->setPixmap(PickerPicture(false));
+    if (portalPick_) {
+        return;
+    }
+    imgPickFontColor->setPixmap(plat::ScreenPickPicture(false));
+    imgPickBGColor->setPixmap(plat::ScreenPickPicture(false));
     picker_.stop();
 }
 
@@ -677,25 +699,7 @@ bool TfrmNewLogEditor::SaveDocument() {
 }
 
 bool TfrmNewLogEditor::FormCloseQuery() {
-    if (busy_) {
-        return false;
-    }
-    if (!Surface->RichViewEdit1->document()->isModified()) {
-        return true;
-    }
-    const QString name = QFileInfo(Surface->FileName().isEmpty()
-            ? QString::fromLatin1(TRichEditSurface::kDefaultFileName)
-            : Surface->FileName())
-                             .fileName();
-    switch (Ask(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Save changes to %1?").arg(name),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-    case QMessageBox::Yes:
-        return SaveDocument();
-    case QMessageBox::No:
-        return true;
-    default:
-        return false;
-    }
+    return !busy_ && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); });
 }
 
 void TfrmNewLogEditor::closeEvent(QCloseEvent* event) {

@@ -120,6 +120,7 @@ public:
     QListWidget* lvAttach;
     QToolButton* btnAttachFiles;
     QToolButton* btnSubmit;
+    QFileDialog* od;
     QAction* mitSubmit;
     QAction* mitAttachFiles;
     QAction* mitExit;
@@ -185,6 +186,8 @@ private:
     std::unique_ptr<plat::ScreenSampler> sampler_;
     QTimer picker_;
     QFrame* pickTarget_ = nullptr;
+    // No screen to read: the desktop portal picks instead.
+    bool portalPick_ = false;
     plat::ImageList taskIcons_;
     bool busy_ = false;
     uint8_t lastRun_ = 0;

@@ -114,6 +114,14 @@ void TTaskLogProcess::ModifyLog() {
     }
     if (head->Updated != updated) {
         ShowPreview(task, head);
+        // A change written over an older body would undo the newer one on the server.
+        const std::string folder = LogFolder(head->LogNo);
+        if (folder.empty() || !BodyFileCurrent(folder + "logs_body.dat", head->Updated)) {
+            ShowMessageBox(QStringLiteral("The more recent log could not be loaded, so it is not opened for "
+                                          "modifying.\nPlease try again."),
+                QStringLiteral("Error"), MB_ICONSTOP);
+            return;
+        }
     }
     if (!btnModifyLog->isEnabled()) {
         ShowMessageBox(QStringLiteral("Sorry, You don't have a Permission"), QStringLiteral("Error"), MB_ICONSTOP);

@@ -2,10 +2,17 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+class QPainter;
+class QRect;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TUserItemOps;
+namespace plat {
+class ImageList;
+}
 class TMessengerTree;
 class TPrjUser;
 class TPrjUserItem;
@@ -41,3 +48,26 @@ bool CanChangeUserPermission(const TPrjUser& entry, const TLoginIdentity& login)
 // The row's entry takes the rights when the user may change it; whether it did.
 bool SetUserItemPermission(
     QTreeWidgetItem* item, const std::string& rights, const TLoginIdentity& login);
+
+// The rows of a permission-entry list, in the order given; the current row and the
+// selection stay.
+void SortUserRows(
+    QTreeWidget* list, const std::function<bool(QTreeWidgetItem*, QTreeWidgetItem*)>& less);
+
+// A right cell's picture: whether the user may change it and whether the right is set.
+struct TUserCellState {
+    bool Editable = false;
+    bool Set = false;
+};
+// A whole row of a permission-entry list: the name cell, the type, then one picture per
+// right column (columns from 2), each as cellOf tells; a dimmed row's text is silver.
+void DrawUserRow(QPainter& painter, const QRect& rect, QTreeWidgetItem* row, bool dimmed, const TLoginIdentity& login, const plat::ImageList& icons, int columnCount,
+    int typeAlignment, const std::function<TUserCellState(int column)>& cellOf);
+
+// "Copy": the row's rights go to the clipboard; "Please Select User or Group" without a row.
+void CopyUserItemRights(const QTreeWidgetItem* row, std::string* clipboard);
+// "Paste": the clipboard's rights on each selected row that accepts lets through, by the row
+// operations (which refuse what the user may not change); nothing with an empty clipboard,
+// the box without a selection.
+void PasteUserItemRights(QTreeWidget* list, const std::string* clipboard, TUserItemOps& items,
+    const std::function<bool(QTreeWidgetItem*)>& accepts = {});

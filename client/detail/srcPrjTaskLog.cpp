@@ -33,8 +33,6 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/core/MemoryStream.h"
-#include "platform/core/SafePathComponent.h"
-#include "platform/core/Trash.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewControl.h"
@@ -1136,26 +1134,8 @@ void TTaskLogProcess::ReloadPreview() {
     if (!folder.empty()) {
         std::error_code error;
         std::filesystem::remove(folder + BodyName, error);
-        // A copy that differs from its attachment may hold the user's edits: it goes to the
-        // trash, not away for good.
-        const std::string files = folder + "files/";
-        for (int i = 0; i < head->Files.Count(); ++i) {
-            TFileInfo file;
-            head->Files.GetItem(i, file);
-            const std::string copy = files + file.Name;
-            if (file.Name.empty() || !plat::IsPathInside(files, copy) || !std::filesystem::is_regular_file(copy)) {
-                continue;
-            }
-            if (GetFileAge(copy) == file.Date && GetFileSize32(copy) == static_cast<uint32_t>(file.Size)) {
-                continue;
-            }
-            std::string why;
-            if (!plat::MoveToTrash(copy, &why)) {
-                WriteLog("Error : Move to trash " + copy + " " + why, 3);
-                ShowMessageBox(ansi("Cannot move " + copy + " to the trash:\n" + why), QStringLiteral("Error"), MB_ICONSTOP);
-            }
-        }
     }
+    // Copies that differ from their attachments go to the trash as the preview lists them again.
     ShowPreview(SelectedTask(), head);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/Unit_Strm.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <cstdint>
@@ -154,7 +155,8 @@ public:
     void OpenDownloadFolder();
     void SubmitAttachmentChanges(TSockThread* thread);
     void RequestAttachmentList(TSockThread* thread);
-    void DownloadWorker(TSockThread* thread);
+    // Runs in the background; it reaches the controller only on the GUI thread, if it still lives.
+    static void DownloadWorker(TSockThread* thread, const QPointer<TTaskLogProcess>& self);
     TAttachControls& Attach() const { return *attach_; }
     // The deletion queue, names as the server knows them.
     const std::vector<std::string>& DeleteQueue() const { return deleteQueue_; }
@@ -243,7 +245,7 @@ private:
     uint8_t RunLogOperation(TfrmProgress* progress, const char* caption, void (TTaskLogProcess::*work)(TSockThread*));
     bool CaptureLogOp(TTaskBase* task);
     std::string DownloadFolder() const;
-    void ApplyAttachReload(const TTaskLogHead& head, int32_t logNo);
+    void ApplyAttachReload(TTaskLogHead& head, int32_t logNo);
     void ShowOpenAlert(const std::string& message, const std::string& path);
     void AfterDownload(const TAttachRun& run, const std::string& lastPath);
 

@@ -1,5 +1,7 @@
 #include "client/detail/srcTaskUser.h"
 
+#include "client/detail/srcPermissionList.h"
+
 #include "client/detail/srcTaskUserPanel.h"
 #include "client/detail/srcTaskUserRules.h"
 #include "client/detail/srcUserItemOps.h"
@@ -38,8 +40,6 @@ constexpr uint16_t SubPrjSaveTaskUsers = 11;
 constexpr const char* SaveFailure = "Fail Saving Container Users";
 constexpr const char* NoRowPicked = "Please Select User or Group";
 
-const QColor InheritedText(0xC0, 0xC0, 0xC0);
-const QColor GridLine(0xE0, 0xE0, 0xE0);
 
 void ErrorBox(const char* text) {
     ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
@@ -57,30 +57,6 @@ std::vector<QTreeWidgetItem*> SelectedOwnRows(QTreeWidget& list) {
 }
 
 } // namespace
-
-const QPixmap& RightCellPicture(bool editable, bool set) {
-    static const std::array<QPixmap, 4> pictures = [] {
-        std::array<QPixmap, 4> made;
-        for (int i = 0; i < 4; ++i) {
-            const bool canEdit = i & 2;
-            const bool on = i & 1;
-            QPixmap image(13, 13);
-            image.fill(Qt::transparent);
-            QPainter p(&image);
-            p.setPen(canEdit ? QColor(0x1C, 0x51, 0x80) : QColor(0xA0, 0xA0, 0xA0));
-            p.setBrush(canEdit ? Qt::white : QColor(0xEE, 0xEE, 0xEE));
-            p.drawRect(0, 0, 12, 12);
-            if (on) {
-                p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(QPen(canEdit ? QColor(0x21, 0xA1, 0x21) : QColor(0x90, 0x90, 0x90), 2));
-                p.drawPolyline(QPolygonF({ QPointF(2.5, 6.5), QPointF(5, 9.5), QPointF(10, 3) }));
-            }
-            made[static_cast<size_t>(i)] = image;
-        }
-        return made;
-    }();
-    return pictures[static_cast<size_t>((editable ? 2 : 0) + (set ? 1 : 0))];
-}
 
 // The own rows of a submit, copied on the GUI thread before the run.
 struct TTaskUserProcess::TSaveJob {
@@ -280,26 +256,8 @@ QTreeWidgetItem* TTaskUserProcess::AddRow(const TPrjUser& entry, bool own) {
 }
 
 void TTaskUserProcess::SortUsers() {
-    QTreeWidget* list = panel_.lvUsers;
-    QTreeWidgetItem* current = list->currentItem();
-    std::vector<QTreeWidgetItem*> selected;
-    QList<QTreeWidgetItem*> rows;
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (row->isSelected()) {
-            selected.push_back(row);
-        }
-        rows.prepend(list->takeTopLevelItem(i));
-    }
-    std::stable_sort(rows.begin(), rows.end(),
+    SortUserRows(panel_.lvUsers,
         [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return CompareUserItems(a, b) < 0; });
-    list->addTopLevelItems(rows);
-    if (current) {
-        list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    }
-    for (QTreeWidgetItem* row : selected) {
-        row->setSelected(true);
-    }
 }
 
 void TTaskUserProcess::ClearRows() {
@@ -425,27 +383,12 @@ void TTaskUserProcess::SetFocusedPermission(std::string_view rights) {
 }
 
 void TTaskUserProcess::CopyPermission(QTreeWidgetItem* row) {
-    const TPrjUser* entry = EntryOfItem(row);
-    if (!entry) {
-        ErrorBox(NoRowPicked);
-        return;
-    }
-    if (services_.CopiedTaskRights) {
-        *services_.CopiedTaskRights = entry->Rights;
-    }
+    CopyUserItemRights(row, services_.CopiedTaskRights);
 }
 
 void TTaskUserProcess::PastePermission(QTreeWidget* list) {
-    if (!services_.CopiedTaskRights || services_.CopiedTaskRights->empty() || !services_.Items) {
-        return;
-    }
-    const QList<QTreeWidgetItem*> rows = list->selectedItems();
-    if (rows.isEmpty()) {
-        ErrorBox(NoRowPicked);
-        return;
-    }
-    for (QTreeWidgetItem* row : rows) {
-        services_.Items->SetUserItemPermission(row, *services_.CopiedTaskRights);
+    if (services_.Items) {
+        PasteUserItemRights(list, services_.CopiedTaskRights, *services_.Items);
     }
 }
 
@@ -472,45 +415,14 @@ void TTaskUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeW
     if (!entry) {
         return;
     }
-    QTreeWidget* list = panel_.lvUsers;
     const bool own = IsOwnUserItem(row);
     const TTaskInfo* task = SelectedTask();
     const std::string rights = task ? task->GetRights() : std::string(NoRights);
-    const bool selected = row->isSelected();
-    plat::SetHighlightColors(painter, selected && list->hasFocus(), selected,
-        own ? QColor(Qt::black) : InheritedText, EntryRowColor(entry->EntryType));
-    painter.fillRect(rect, painter.brush());
-    const QHeaderView* header = list->header();
-    for (int column = 0; column < UserListColumnCount; ++column) {
-        const QRect cell(header->sectionViewportPosition(column), rect.top(),
-            header->sectionSize(column), rect.height());
-        if (column == ucName) {
-            const TUserItemName name = UserItemName(*entry, services_.Login);
-            QFont font = painter.font();
-            font.setBold(name.Bold);
-            painter.setFont(font);
-            DrawCellImageText(
-                painter, cell, plat::AnsiCodec::ToUnicode(name.Text), icons_, name.Image, 0, 2);
-            font.setBold(false);
-            painter.setFont(font);
-        } else if (column == ucType) {
-            DrawCellText(painter, cell, QString::fromLatin1(EntryTypeText(entry->EntryType)), 0, 2);
-        } else {
+    DrawUserRow(painter, rect, row, !own, services_.Login, icons_, UserListColumnCount, 0,
+        [&](int column) {
             const int right = RightOfColumn(column);
-            const QPixmap& picture = RightCellPicture(
-                CanEditRight(own, rights, right), HasRight(entry->Rights, right));
-            painter.drawPixmap(cell.left() + (cell.width() - picture.width()) / 2,
-                cell.top() + (cell.height() - picture.height()) / 2, picture);
-        }
-        const QPen text = painter.pen();
-        painter.setPen(GridLine);
-        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-        painter.setPen(text);
-    }
-    const QPen text = painter.pen();
-    painter.setPen(GridLine);
-    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-    painter.setPen(text);
+            return TUserCellState { CanEditRight(own, rights, right), HasRight(entry->Rights, right) };
+        });
 }
 
 QString TTaskUserProcess::GetInfoTip(QTreeWidgetItem* row) {

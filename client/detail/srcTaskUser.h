@@ -14,7 +14,6 @@
 #include <vector>
 
 class QPainter;
-class QPixmap;
 class QPoint;
 class QRect;
 class QTreeWidget;
@@ -45,9 +44,6 @@ struct TTaskUserServices {
 // connects nor disconnects.
 bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
     TStreamData& scratch, TSockThread* thread);
-
-// The four pictures of a permission cell: editable or not, set or not.
-const QPixmap& RightCellPicture(bool editable, bool set);
 
 // A row added with the own mark: the container's entry, which the user may edit.
 bool IsOwnUserItem(const QTreeWidgetItem* row);

@@ -21,8 +21,8 @@ namespace {
 // Paints each node as the controller says: bold for a contact in an open conversation.
 class TBuddyTreeDelegate : public QStyledItemDelegate {
 public:
-    TBuddyTreeDelegate(const TBuddyProc& buddies, QTreeWidget& view)
-        : QStyledItemDelegate(&view)
+    TBuddyTreeDelegate(const TBuddyProc& buddies, QTreeWidget& view, QObject* owner)
+        : QStyledItemDelegate(owner)
         , buddies_(buddies)
         , view_(view) { }
 
@@ -90,6 +90,10 @@ void TBuddyProc::BindContactTree() {
         return;
     }
     QTreeWidget& view = contacts_.Tree().view();
+    boundView_ = &view;
+    // The context of every binding: when the controller goes, they all go with it.
+    treeBinding_ = std::make_unique<QObject>();
+    QObject* context = treeBinding_.get();
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     // One line a node: a change far down the tree is placed without measuring every row
     // above it.
@@ -102,29 +106,29 @@ void TBuddyProc::BindContactTree() {
     drag->OnDragOver = [this](QObject* sender, QObject* source, QPoint, plat::TDragState,
                            bool& accept) { accept = BuddyTreeDragOver(sender, source); };
     drag->OnDragDrop = [this](QObject*, QObject*, QPoint pos) { BuddyTreeDragDrop(pos); };
-    view.setItemDelegate(new TBuddyTreeDelegate(*this, view));
+    view.setItemDelegate(new TBuddyTreeDelegate(*this, view, context));
 
-    QObject::connect(&view, &QTreeWidget::itemDoubleClicked, &view,
+    QObject::connect(&view, &QTreeWidget::itemDoubleClicked, context,
         [this](QTreeWidgetItem*, int) { StartConversation(); });
-    view.installEventFilter(new TDeleteKey(&view, [this] { DeleteContact(); }));
+    view.installEventFilter(new TDeleteKey(context, [this] { DeleteContact(); }));
 
     popBuddy = new QMenu(&view);
     miSendMessage = popBuddy->addAction(
-        QStringLiteral("Send a Message"), &view, [this] { SendMessageToSelected(); });
+        QStringLiteral("Send a Message"), context, [this] { SendMessageToSelected(); });
     miShowMessages = popBuddy->addAction(
-        QStringLiteral("Show Messages"), &view, [this] { ShowConversationsOfSelected(); });
+        QStringLiteral("Show Messages"), context, [this] { ShowConversationsOfSelected(); });
     popBuddy->addSeparator();
     miAddContact
-        = popBuddy->addAction(QStringLiteral("Add New Contact"), &view, [this] { AddContact(); });
-    miRemoveContact
-        = popBuddy->addAction(QStringLiteral("Remove Contact"), &view, [this] { DeleteContact(); });
+        = popBuddy->addAction(QStringLiteral("Add New Contact"), context, [this] { AddContact(); });
+    miRemoveContact = popBuddy->addAction(
+        QStringLiteral("Remove Contact"), context, [this] { DeleteContact(); });
     popBuddy->addSeparator();
     miNewGroup = popBuddy->addAction(
-        QStringLiteral("Create New Group"), &view, [this] { NewContactGroup(); });
+        QStringLiteral("Create New Group"), context, [this] { NewContactGroup(); });
     miRenameGroup = popBuddy->addAction(
-        QStringLiteral("Rename Group"), &view, [this] { RenameContactGroup(); });
+        QStringLiteral("Rename Group"), context, [this] { RenameContactGroup(); });
     miDeleteGroup = popBuddy->addAction(
-        QStringLiteral("Delete Group"), &view, [this] { DeleteContactGroup(); });
+        QStringLiteral("Delete Group"), context, [this] { DeleteContactGroup(); });
     popBuddy->addSeparator();
     QMenu* viewMenu = popBuddy->addMenu(QStringLiteral("View"));
     auto* modes = new QActionGroup(viewMenu);
@@ -132,7 +136,8 @@ void TBuddyProc::BindContactTree() {
         = { QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("Name+ID") };
     QAction* items[3] = {};
     for (int tag = 0; tag < 3; ++tag) {
-        items[tag] = viewMenu->addAction(captions[tag], &view, [this, tag] { ViewModeClick(tag); });
+        items[tag]
+            = viewMenu->addAction(captions[tag], context, [this, tag] { ViewModeClick(tag); });
         items[tag]->setCheckable(true);
         items[tag]->setData(tag);
         modes->addAction(items[tag]);
@@ -141,16 +146,16 @@ void TBuddyProc::BindContactTree() {
     miViewName = items[1];
     miViewNameID = items[2];
     miReload
-        = popBuddy->addAction(QStringLiteral("Reload"), &view, [this] { StartReloadContacts(); });
+        = popBuddy->addAction(QStringLiteral("Reload"), context, [this] { StartReloadContacts(); });
     popBuddy->addSeparator();
-    miShowMessageLog = popBuddy->addAction(QStringLiteral("Show Message Log"), &view, [this] {
+    miShowMessageLog = popBuddy->addAction(QStringLiteral("Show Message Log"), context, [this] {
         const std::string path = FindMessageLog();
         if (!path.empty()) {
             QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
         }
     });
     miOpenMessageLogDir
-        = popBuddy->addAction(QStringLiteral("Open Message Log Directory"), &view, [this] {
+        = popBuddy->addAction(QStringLiteral("Open Message Log Directory"), context, [this] {
               if (config_ && !config_->MsgLogPath.empty()) {
                   QDesktopServices::openUrl(
                       QUrl::fromLocalFile(QString::fromStdString(config_->MsgLogPath)));
@@ -159,8 +164,20 @@ void TBuddyProc::BindContactTree() {
     checkViewItem(contacts_.CaptionMode());
 
     view.setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(&view, &QWidget::customContextMenuRequested, &view,
+    QObject::connect(&view, &QWidget::customContextMenuRequested, context,
         [this](const QPoint& at) { BuddyTreeMouseUp(at); });
+}
+
+void TBuddyProc::unbindContactTree() {
+    if (boundView_) {
+        boundView_->setItemDelegate(new QStyledItemDelegate(boundView_));
+        plat::ViewDrag* drag = plat::ViewDrag::Of(boundView_);
+        drag->OnDragOver = {};
+        drag->OnDragDrop = {};
+        delete popBuddy;
+    }
+    popBuddy = nullptr;
+    treeBinding_.reset();
 }
 
 void TBuddyProc::BuddyTreeMouseUp(const QPoint& pos) {

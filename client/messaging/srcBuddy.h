@@ -2,6 +2,10 @@
 
 #include "client/messaging/srcMsgQueueItem.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QTreeWidget>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,7 +17,6 @@
 class QAction;
 class QFont;
 class QMenu;
-class QObject;
 class QPoint;
 class QTreeWidgetItem;
 class TCmdPacket;
@@ -32,6 +35,14 @@ class TMessengerUser;
 class TMyBuddyTree;
 class TSockClient;
 class TSockClientListener;
+
+// Worker: connects, sends the request built in the worker's request packet on that
+// connection, reads the reply into its reply packet and disconnects. The reply's status (0
+// when it did not arrive whole); nothing when the connection could not be made, the send
+// failed (logged with the command and shown with the failure text) or the run was
+// cancelled.
+std::optional<int> ContactExchange(
+    TSockThread* thread, const std::string& command, const std::string& failureText);
 
 // The contacts and chat controller: the contact load, the caption mode of the people trees,
 // the listening connection to the message server and the open conversations.
@@ -149,11 +160,17 @@ private:
     void runContactJob(TContactJob job);
     int box(const std::string& text, const std::string& caption, unsigned flags) const;
     TMessengerGroup* selectedGroup() const;
+    // The selected group; none, after saying so, when no group is selected.
+    TMessengerGroup* groupToChange() const;
     TMyBuddy* selectedContact() const;
     std::optional<std::string> askName(const std::string& caption, const std::string& value) const;
     void checkViewItem(uint8_t mode);
+    // The tree outlives the controller: nothing of it may call back once it has gone.
+    void unbindContactTree();
     void rebuildContacts(TStreamData& record);
-    void reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& alive);
+    // The worker reaches self only on the GUI thread, and only while alive holds.
+    static void reloadContacts(
+        TBuddyProc* self, TSockThread* thread, const std::weak_ptr<bool>& alive);
 
     int sendBounded(TCmdPacket& packet, bool contentFlag = true);
     TMessengerUser* selectedContactUser() const;
@@ -164,6 +181,8 @@ private:
     TClientConfig* config_ = nullptr;
     TChatHost* host_ = nullptr;
     TContactHost* contactHost_ = nullptr;
+    QPointer<QTreeWidget> boundView_;
+    std::unique_ptr<QObject> treeBinding_;
     // Jobs still running when the controller goes find it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<TfrmChat*> Conversations_;

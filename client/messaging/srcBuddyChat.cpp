@@ -31,6 +31,7 @@ TBuddyProc::TBuddyProc(TMyBuddyTree& contacts, TMessengerTree& users)
     , sender_(std::make_unique<TChatSender>()) { }
 
 TBuddyProc::~TBuddyProc() {
+    unbindContactTree();
     DisconnectMessageServer();
     // The windows are not ours, but they must not call back into a controller that is gone.
     for (TfrmChat* window : Conversations_) {

@@ -34,6 +34,30 @@ QString qs(const std::string& bytes) {
 
 } // namespace
 
+std::optional<int> ContactExchange(
+    TSockThread* thread, const std::string& command, const std::string& failureText) {
+    if (!ConnectWorker(thread)) {
+        return std::nullopt;
+    }
+    TSockClient& client = *thread->GetSockClient();
+    if (client.SendPacket(*thread->GetRequestPacket()) != trOk) {
+        if (!thread->Terminated()) {
+            ReportSendFailure(thread, command, failureText);
+        }
+        thread->Disconnect();
+        return std::nullopt;
+    }
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const int received = client.ReceivePacket(reply);
+    thread->Disconnect();
+    if (thread->Terminated()) {
+        return std::nullopt;
+    }
+    // A reply that did not arrive whole answers nothing: the change did not happen as far
+    // as the user can know.
+    return received == trOk ? static_cast<int8_t>(reply.Status) : 0;
+}
+
 // What one job sends, how it reports a failure and what a status-1 reply changes. Only plain
 // values: the worker never sees a node.
 struct TBuddyProc::TContactJob {
@@ -55,6 +79,14 @@ int TBuddyProc::box(const std::string& text, const std::string& caption, unsigne
 TMessengerGroup* TBuddyProc::selectedGroup() const {
     TMessengerNode* node = MessengerNodeOf(contacts_.Tree().view().currentItem());
     return node && node->Kind() == mkGroup ? static_cast<TMessengerGroup*>(node) : nullptr;
+}
+
+TMessengerGroup* TBuddyProc::groupToChange() const {
+    TMessengerGroup* group = selectedGroup();
+    if (!group) {
+        box("Please select Group", CaptionError, MB_ICONSTOP);
+    }
+    return group;
 }
 
 TMyBuddy* TBuddyProc::selectedContact() const {
@@ -103,35 +135,20 @@ void TBuddyProc::runContactJob(TContactJob job) {
         [subCmd, fields = job.Fields, operation = job.Operation, failure = job.FailureText,
             command = job.Command, replyNo](TSockThread* thread) {
             TTransThread::SetResult(thread, TTransThread::resFailed);
-            if (!ConnectWorker(thread)) {
-                return;
-            }
-            TSockClient& client = *thread->GetSockClient();
             TCmdPacket& request = *thread->GetRequestPacket();
             request.Init(3, subCmd);
             if (fields) {
                 fields(request.GetParams(), *TTransThread::GetInputData(thread));
             }
-            if (client.SendPacket(request) != trOk) {
-                if (!thread->Terminated()) {
-                    ReportSendFailure(thread, command, failure);
-                }
-                thread->Disconnect();
+            const std::optional<int> status = ContactExchange(thread, command, failure);
+            if (!status) {
+                return;
+            }
+            if (*status != 1) {
+                ReportReplyFailure(thread, *status, operation, failure);
                 return;
             }
             TCmdPacket& reply = *thread->GetReplyPacket();
-            const int received = client.ReceivePacket(reply);
-            thread->Disconnect();
-            if (thread->Terminated()) {
-                return;
-            }
-            // A reply that did not arrive whole answers nothing: the change did not happen
-            // as far as the user can know.
-            const int status = received == trOk ? static_cast<int8_t>(reply.Status) : 0;
-            if (status != 1) {
-                ReportReplyFailure(thread, status, operation, failure);
-                return;
-            }
             *replyNo = reply.HasParams() ? reply.GetParams().ReadIntegerByName("NO") : 0;
             TTransThread::SetResult(thread, TTransThread::resDone);
         },
@@ -180,12 +197,8 @@ void TBuddyProc::NewContactGroup() {
 }
 
 void TBuddyProc::RenameContactGroup() {
-    if (!contactHost_) {
-        return;
-    }
-    const TMessengerGroup* group = selectedGroup();
+    const TMessengerGroup* group = contactHost_ ? groupToChange() : nullptr;
     if (!group) {
-        box("Please select Group", CaptionError, MB_ICONSTOP);
         return;
     }
     const int32_t groupNo = group->Number;
@@ -216,12 +229,8 @@ void TBuddyProc::RenameContactGroup() {
 }
 
 void TBuddyProc::DeleteContactGroup() {
-    if (!contactHost_) {
-        return;
-    }
-    const TMessengerGroup* group = selectedGroup();
+    const TMessengerGroup* group = contactHost_ ? groupToChange() : nullptr;
     if (!group) {
-        box("Please select Group", CaptionError, MB_ICONSTOP);
         return;
     }
     if (group->Node && group->Node->childCount() > 0) {
@@ -253,9 +262,8 @@ void TBuddyProc::AddContact() {
     if (!picker) {
         return;
     }
-    const TMessengerGroup* group = selectedGroup();
+    const TMessengerGroup* group = groupToChange();
     if (!group) {
-        box("Please select Group", CaptionError, MB_ICONSTOP);
         return;
     }
     const int32_t groupNo = group->Number;
@@ -423,7 +431,7 @@ void TBuddyProc::StartReloadContacts() {
     const std::weak_ptr<bool> alive = alive_;
     StartTransferOnMain(
         *main, "Loading...", nullptr,
-        [this, alive](TSockThread* thread) { reloadContacts(thread, alive); },
+        [this, alive](TSockThread* thread) { reloadContacts(this, thread, alive); },
         [this, alive](TSockThread*) {
             if (!alive.expired()) {
                 BeginContactJob();
@@ -437,11 +445,11 @@ void TBuddyProc::StartReloadContacts() {
 }
 
 void TBuddyProc::ReloadContacts(TSockThread* thread) {
-    reloadContacts(thread, alive_);
+    reloadContacts(this, thread, alive_);
 }
 
-// The worker reaches the controller only on the GUI thread, and only while it lives.
-void TBuddyProc::reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& alive) {
+void TBuddyProc::reloadContacts(
+    TBuddyProc* self, TSockThread* thread, const std::weak_ptr<bool>& alive) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (!ConnectWorker(thread)) {
         return;
@@ -452,9 +460,9 @@ void TBuddyProc::reloadContacts(TSockThread* thread, const std::weak_ptr<bool>& 
     // The exchange is the worker's; the tree is rebuilt on the GUI thread.
     if (client.SendPacket(packet) == trOk && client.ReceivePacket(packet) == trOk
         && packet.Status == 1 && !thread->Terminated()) {
-        thread->SyncMethod([this, &alive, &packet] {
+        thread->SyncMethod([self, &alive, &packet] {
             if (!alive.expired()) {
-                rebuildContacts(packet.GetParams());
+                self->rebuildContacts(packet.GetParams());
             }
         });
         TTransThread::SetResult(thread, TTransThread::resDone);

@@ -152,30 +152,15 @@ void TfrmBuddyRequest::btnCancelClick() {
 void TfrmBuddyRequest::ApproveJob(TSockThread* thread, const std::vector<TContactAnswer>& rows,
     TBuddyProc* buddies, int32_t userNo) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
-    if (!ConnectWorker(thread)) {
+    thread->GetRequestPacket()->Init(3, 19);
+    WriteContactAnswers(thread->GetRequestPacket()->GetParams(), rows);
+    const std::optional<int> status
+        = ContactExchange(thread, "SUB_CLI_APPROVE_BUDDY_REQ", FailApprove);
+    if (!status) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(3, 19);
-    WriteContactAnswers(request.GetParams(), rows);
-    if (client.SendPacket(request) != trOk) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send SUB_CLI_APPROVE_BUDDY_REQ CMD", LogError);
-            SyncMessageBox(FailApprove, CaptionError, MB_ICONSTOP, thread);
-        }
-        thread->Disconnect();
-        return;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    thread->Disconnect();
-    if (thread->Terminated()) {
-        return;
-    }
-    const int status = received == trOk ? static_cast<int8_t>(reply.Status) : 0;
-    if (status == 1) {
-        auto contacts = ReadApprovedContacts(reply.GetParams());
+    if (*status == 1) {
+        auto contacts = ReadApprovedContacts(thread->GetReplyPacket()->GetParams());
         // The controller lives as long as the main window; a sign-out since the answer
         // emptied the tree these contacts belonged to.
         thread->SyncMethod([buddies, userNo, &contacts] {
@@ -185,7 +170,7 @@ void TfrmBuddyRequest::ApproveJob(TSockThread* thread, const std::vector<TContac
             }
         });
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (status == -34) {
+    } else if (*status == -34) {
         WriteLog("Not Login Error : Approve Buddy Request", LogError);
         SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
     } else {

@@ -7,6 +7,7 @@
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/TaskIcons.h"
 
+#include <QLineEdit>
 #include <QPainter>
 #include <QTreeView>
 
@@ -87,8 +88,20 @@ void DrawRepoTreeNode(QPainter& painter, const QRect& cell, const QFont& font,
     painter.restore();
 }
 
+QWidget* TRepoGatedDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    return MayEdit && MayEdit(index) ? QStyledItemDelegate::createEditor(parent, option, index)
+                                     : nullptr;
+}
+
+void TRepoGatedDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+    if (auto* line = qobject_cast<QLineEdit*>(editor); line && OnEdited) {
+        OnEdited(index, line->text());
+    }
+}
+
 TRepoTreeDelegate::TRepoTreeDelegate(QTreeView* tree, bool local)
-    : QStyledItemDelegate(tree)
+    : TRepoGatedDelegate(tree)
     , tree_(tree)
     , local_(local) { }
 
@@ -117,7 +130,7 @@ QSize TRepoTreeDelegate::sizeHint(
 }
 
 TRepoFileRowDelegate::TRepoFileRowDelegate(QTreeView* list, const TRepoFileListModel& model)
-    : QStyledItemDelegate(list)
+    : TRepoGatedDelegate(list)
     , list_(list)
     , model_(model) { }
 

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QStyledItemDelegate>
 
+#include <functional>
+
 class QAbstractItemView;
 class QTreeView;
 class TRepoDirInfo;
@@ -26,10 +28,25 @@ TRepoRowColors RepoFileRowColors(const TRepoFileRow& row, bool selected);
 const plat::ImageList& RepoTaskImages();
 const plat::ImageList& RepoOverlayImages();
 
+// In-place editing of a node or a file name: it starts only where MayEdit allows it, and
+// the edited text goes to OnEdited, never into the model: the rename decides the name.
+class TRepoGatedDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+        const QModelIndex& index) const override;
+    void setModelData(
+        QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+    std::function<bool(const QModelIndex&)> MayEdit;
+    std::function<void(const QModelIndex&, const QString&)> OnEdited;
+};
+
 // Both visible trees' nodes: the image by pairing and reload state (the current node's
 // own), the expiration overlay, the label in the node's colours, underlined for a filter
 // match.
-class TRepoTreeDelegate : public QStyledItemDelegate {
+class TRepoTreeDelegate : public TRepoGatedDelegate {
     Q_OBJECT
 public:
     TRepoTreeDelegate(QTreeView* tree, bool local);
@@ -44,7 +61,7 @@ private:
 
 // The rows of both file lists, drawn by hand: status or container image, and the cells in
 // the row's colours.
-class TRepoFileRowDelegate : public QStyledItemDelegate {
+class TRepoFileRowDelegate : public TRepoGatedDelegate {
     Q_OBJECT
 public:
     TRepoFileRowDelegate(QTreeView* list, const TRepoFileListModel& model);

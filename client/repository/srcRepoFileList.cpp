@@ -302,5 +302,11 @@ QVariant TRepoFileListModel::headerData(int section, Qt::Orientation orientation
 }
 
 Qt::ItemFlags TRepoFileListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid()) {
+        return Qt::NoItemFlags;
+    }
+    // A file's name may be edited on request; the list has no edit triggers.
+    const TRepoFileRow* row = RowAt(index.row());
+    const bool name = index.column() == 1 && row && !row->IsPrefix();
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (name ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }

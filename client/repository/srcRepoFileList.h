@@ -16,6 +16,9 @@ class ImageList;
 
 // The repository images: directories 0-7, file states 8-10, sort marks 11-12, roots 13-16.
 const plat::ImageList& RepoImages();
+// The transfer buttons' images: 0-4 smart download, smart upload, download, upload and
+// synchronise, queued; 9-13 the same, started at once.
+const plat::ImageList& RepoTransferImages();
 
 // The counters under one file list: rows and bytes, and of them the selected ones.
 class TFileSelectInfo {

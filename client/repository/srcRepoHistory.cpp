@@ -2,6 +2,7 @@
 
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
+#include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
@@ -35,13 +36,6 @@ constexpr std::array<const char*, 12> Captions { "Added Directory", "Deleted Dir
     "Changed Expiration" };
 
 constexpr int HistoryPage = 2;
-
-QToolButton* toolButton(QWidget* parent, const char* text) {
-    auto* b = new QToolButton(parent);
-    b->setText(QString::fromLatin1(text));
-    b->setAutoRaise(true);
-    return b;
-}
 
 plat::TDateTime dayOf(const QDate& date) {
     return plat::TryEncodeDate(date.year(), date.month(), date.day()).value_or(0);
@@ -131,9 +125,9 @@ TRepoHistoryPanel::TRepoHistoryPanel(QWidget* parent)
     cmbRepoHistoryKey->setEnabled(false);
     etRepoHistoryKey->setEnabled(false);
     cmbRepoHistoryPages = new QComboBox(this);
-    btnRepoHistoryPrev = toolButton(this, "Prev 100 Logs");
-    btnRepoHistoryNext = toolButton(this, "Next 100 Logs");
-    btnRepoHistoryReload = toolButton(this, "Refresh");
+    btnRepoHistoryPrev = RepoToolButton(this, "Prev 100 Logs", "");
+    btnRepoHistoryNext = RepoToolButton(this, "Next 100 Logs", "");
+    btnRepoHistoryReload = RepoToolButton(this, "Refresh", "");
     lblRepoHistoryRows = new QLabel(this);
     lblRepoHistoryRows->setTextFormat(Qt::PlainText);
     for (QWidget* w : std::initializer_list<QWidget*> { chkRepoHistoryDates, dtpRepoHistoryStart,
@@ -221,6 +215,11 @@ void TRepoHistoryProc::LoadHistory(int statusPage) {
     if (statusPage != HistoryPage || !dir || !dir->RootInfo || !dir->RootInfo->Active
         || !services_.RunJob) {
         return;
+    }
+    if (dir->RootInfo->No != pagedRootNo_ || dir->No != pagedDirNo_) {
+        Pages.RequestedPage = 1;
+        pagedRootNo_ = dir->RootInfo->No;
+        pagedDirNo_ = dir->No;
     }
     query_ = {};
     query_.Page = Pages.RequestedPage;

@@ -103,6 +103,9 @@ private:
     QPointer<QObject> panelAlive_;
     TServices services_;
     TRepoHistoryQuery query_;
+    // The directory the pages belong to: another one starts at its first page.
+    int32_t pagedRootNo_ = -1;
+    int32_t pagedDirNo_ = -1;
     std::vector<TRepoHistoryRow> rows_;
     int32_t total_ = 0;
     std::vector<QMetaObject::Connection> connections_;

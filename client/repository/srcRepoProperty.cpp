@@ -3,6 +3,7 @@
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/repository/srcRepoUI.h"
+#include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
@@ -21,18 +22,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItem>
 
 namespace {
 
 constexpr char TreeFail[] = "Get Repository Tree Fail";
 constexpr char PickerPrompt[] = "Please specify local repository home directory.";
-
-// The folder the folder pickers of the repository opened last.
-QString& LastBrowsedFolder() {
-    static QString folder;
-    return folder;
-}
 
 void writeRootRecord(TStreamData& params, const TRepoRootInfo& root) {
     TStreamData record;
@@ -51,6 +47,17 @@ void renameItem(TRepoDirInfo* dir, const std::string& name) {
 }
 
 } // namespace
+
+// The pickers of the client share the folder browsed last (a client setting).
+QString RepoLastBrowsedFolder() {
+    return ClientConfig ? QString::fromStdString(ClientConfig->LastFolder) : QString();
+}
+
+void SetRepoLastBrowsedFolder(const QString& folder) {
+    if (ClientConfig) {
+        ClientConfig->LastFolder = folder.toStdString();
+    }
+}
 
 TRepoRootInfo RootRecordFromForm(const TRepoRootInfo* current, const std::string& nameText,
     const std::string& path, bool fixed, int32_t userNo, const std::string& userId) {
@@ -100,6 +107,9 @@ TfrmRepoProperty::TfrmRepoProperty(TMyModalParentForm* parentForm)
 }
 
 void TfrmRepoProperty::prepare(const TSvrInfo& server, int32_t mainPrjNo, TRepoUIProc* ui) {
+    if (const QScreen* shown = screen()) {
+        move(shown->availableGeometry().center() - rect().center());
+    }
     server_ = server;
     mainPrjNo_ = mainPrjNo;
     ui_ = ui;
@@ -172,11 +182,11 @@ void TfrmRepoProperty::btnOKClick() {
 
 void TfrmRepoProperty::btnChangeClick() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, QString::fromLatin1(PickerPrompt), LastBrowsedFolder());
+        this, QString::fromLatin1(PickerPrompt), RepoLastBrowsedFolder());
     if (folder.isEmpty()) {
         return;
     }
-    LastBrowsedFolder() = folder;
+    SetRepoLastBrowsedFolder(folder);
     edtRootPath->setText(folder);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 class QCheckBox;
+class QString;
 class QLineEdit;
 class QPushButton;
 class TRepoDirNode;
@@ -19,6 +20,10 @@ class TSockThread;
 // and is unlocked; a changed one keeps its number and lock. LocalHome is the home directory.
 TRepoRootInfo RootRecordFromForm(const TRepoRootInfo* current, const std::string& nameText,
     const std::string& path, bool fixed, int32_t userNo, const std::string& userId);
+
+// The folder the repository's folder pickers chose last; they open there (GUI thread).
+QString RepoLastBrowsedFolder();
+void SetRepoLastBrowsedFolder(const QString& folder);
 
 // "Repository Properties": an administrator creates a root of the project or changes one.
 // OK sends the request and closes only when the server accepted it.

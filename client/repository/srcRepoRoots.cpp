@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -134,6 +133,50 @@ void TRepoProcess::removeRootViews(TRepoDirInfo* serverRoot) {
     }
 }
 
+void TRepoProcess::sortRootViews() {
+    // Only the roots: the directories below keep the order of their full trees. Taking the
+    // rows out loses the view's selection and open branches, which come back after.
+    RepoUI->BeginBusy();
+    for (bool local : { false, true }) {
+        TRepoVisibleTree& tree = local ? view_->LocTree : view_->SvrTree;
+        QTreeView* shown = local ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir;
+        TRepoDirInfo* current = selectedDir(local);
+        QStandardItemModel& model = tree.Model();
+        std::vector<QStandardItem*> expanded;
+        std::vector<QStandardItem*> walk;
+        for (int r = 0; r < model.rowCount(); ++r) {
+            walk.push_back(model.item(r));
+        }
+        while (!walk.empty()) {
+            QStandardItem* item = walk.back();
+            walk.pop_back();
+            if (shown->isExpanded(model.indexFromItem(item))) {
+                expanded.push_back(item);
+            }
+            for (int r = 0; r < item->rowCount(); ++r) {
+                walk.push_back(item->child(r));
+            }
+        }
+        std::vector<QList<QStandardItem*>> rows;
+        while (model.rowCount() > 0) {
+            rows.push_back(model.takeRow(0));
+        }
+        std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            const TRepoDirNode* x = FullNodeOf(DirOfItem(a.front()));
+            const TRepoDirNode* y = FullNodeOf(DirOfItem(b.front()));
+            return x && y && TRepoUIProc::CompareDirs(x, y) < 0;
+        });
+        for (const auto& row : rows) {
+            model.appendRow(row);
+        }
+        for (QStandardItem* item : expanded) {
+            shown->setExpanded(model.indexFromItem(item), true);
+        }
+        selectVisible(local, current);
+    }
+    RepoUI->EndBusy();
+}
+
 void TRepoProcess::CreateRoot() {
     if (!RepoUI->Login().Identity.IsAdmin) {
         ErrorBox(NoPermission);
@@ -151,8 +194,7 @@ void TRepoProcess::CreateRoot() {
     if (RepoUI->RootCount() > before) {
         addRootViews(RepoUI->GetRoot(RepoUI->RootCount() - 1));
     }
-    view_->SvrTree.Model().sort(0);
-    view_->LocTree.Model().sort(0);
+    sortRootViews();
     RepoUI->AddLogLine("Create New Repository Root (" + name + ")", TRepoLogColour::Green);
 }
 
@@ -170,8 +212,7 @@ void TRepoProcess::ModifyRoot() {
     if (!ok || !view_) {
         return;
     }
-    view_->SvrTree.Model().sort(0);
-    view_->LocTree.Model().sort(0);
+    sortRootViews();
     if (node->Record()->RootInfo->LocalHome != home) {
         ReloadLocalTree();
     }
@@ -294,15 +335,17 @@ void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locke
         return;
     }
     root->Locked = locked;
+    int queueRows = 0;
     if (kind == TLockChange::CloseRoot) {
-        // Its waiting rows leave the queue and a moving one ends "Locked" before the root goes.
-        Queue->ApplyRootLock(rootNo);
+        // Its waiting rows leave the queue and a moving one ends "Locked" before the root
+        // goes; they write their own red lines.
+        queueRows = Queue->ApplyRootLock(rootNo);
         closeLockedRoot(rootNo);
     } else if (view_) {
         view_->SvrTree.RefreshIcons();
         view_->LocTree.RefreshIcons();
     }
-    LogLockChange(*root, locked, true);
+    LogLockChange(*root, locked, queueRows == 0);
 }
 
 void TRepoProcess::closeLockedRoot(int32_t rootNo) {

@@ -31,14 +31,6 @@
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, const char* text, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setText(QString::fromLatin1(text));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setAutoRaise(true);
-    return b;
-}
-
 QAction* item(QMenu* menu, const char* caption) {
     return menu->addAction(QString::fromLatin1(caption));
 }
@@ -49,9 +41,11 @@ QTreeView* fileView(QWidget* parent, TRepoFileListModel& model) {
     v->setUniformRowHeights(true);
     v->setSelectionMode(QAbstractItemView::ExtendedSelection);
     v->setContextMenuPolicy(Qt::CustomContextMenu);
+    v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     v->setModel(&model);
     v->header()->setSectionsClickable(true);
     v->header()->setSortIndicatorShown(true);
+    v->header()->setSortIndicator(1, Qt::AscendingOrder); // the lists start sorted by name
     for (int c = 0; c < RepoFileColumnCount; ++c) {
         v->setColumnWidth(c, RepoFileColumnWidths[c]);
     }
@@ -69,6 +63,14 @@ QTreeView* dirView(QWidget* parent, QStandardItemModel& model) {
 }
 
 } // namespace
+
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint) {
+    auto* b = new QToolButton(parent);
+    b->setText(QString::fromLatin1(text));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setAutoRaise(true);
+    return b;
+}
 
 // The pictures of the repository images; only their indexes are fixed.
 const plat::ImageList& RepoImages() {
@@ -137,6 +139,50 @@ const plat::ImageList& RepoImages() {
     return images;
 }
 
+const plat::ImageList& RepoTransferImages() {
+    static const plat::ImageList images = [] {
+        // An arrow down or up (both for synchronising), a bar under it for "different
+        // files", and a green play mark for starting at once.
+        const auto picture = [](int kind, bool now) {
+            QPixmap p(16, 16);
+            p.fill(Qt::transparent);
+            QPainter g(&p);
+            g.setRenderHint(QPainter::Antialiasing);
+            const QColor colour = kind % 2 == 0 ? QColor(0x20, 0x70, 0xD0) : QColor(0xD0, 0x70, 0x20);
+            g.setPen(QPen(colour.darker(130), 1));
+            g.setBrush(colour);
+            const auto arrow = [&g](int x, bool down) {
+                const QPolygon shape = down
+                    ? QPolygon({ { x + 2, 1 }, { x + 5, 1 }, { x + 5, 6 }, { x + 7, 6 }, { x + 3, 11 }, { x - 1, 6 }, { x + 2, 6 } })
+                    : QPolygon({ { x + 2, 11 }, { x + 5, 11 }, { x + 5, 6 }, { x + 7, 6 }, { x + 3, 1 }, { x - 1, 6 }, { x + 2, 6 } });
+                g.drawPolygon(shape);
+            };
+            if (kind == 4) {
+                arrow(1, true);
+                arrow(8, false);
+            } else {
+                arrow(4, kind % 2 == 0);
+            }
+            if (kind < 2) {
+                g.fillRect(2, 13, 11, 2, QColor(0x60, 0x60, 0x60));
+            }
+            if (now) {
+                g.setPen(Qt::NoPen);
+                g.setBrush(QColor(0x20, 0xA0, 0x20));
+                g.drawPolygon(QPolygon({ { 10, 9 }, { 15, 12 }, { 10, 15 } }));
+            }
+            return p;
+        };
+        plat::ImageList list;
+        for (int i = 0; i < 14; ++i) {
+            // 5-8 belong to no button of the tab.
+            list.Add(i < 5 ? picture(i, false) : i < 9 ? QPixmap(16, 16) : picture(i - 9, true));
+        }
+        return list;
+    }();
+    return images;
+}
+
 std::string RepoLogLine(const std::string& text, const QDateTime& when) {
     return QLocale::c().toString(when, QStringLiteral("[dd/MMM/yyyy hh:mm:ss]")).toStdString()
         + " " + text;
@@ -176,13 +222,13 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     pgRepositoryTool = new QWidget(this);
     auto* tools = new QHBoxLayout(pgRepositoryTool);
     tools->setContentsMargins(0, 0, 0, 0);
-    btnReloadRepo = toolButton(pgRepositoryTool, "Reload", "Reload Repository");
-    btnRepoFilterApply = toolButton(pgRepositoryTool, "Filter", "Apply Filter");
-    btnRepoFilterClear = toolButton(pgRepositoryTool, "Clear", "Clear Filter");
+    btnReloadRepo = RepoToolButton(pgRepositoryTool, "Reload", "Reload Repository");
+    btnRepoFilterApply = RepoToolButton(pgRepositoryTool, "Filter", "Apply Filter");
+    btnRepoFilterClear = RepoToolButton(pgRepositoryTool, "Clear", "Clear Filter");
     cbRepoFilterPreset = new QComboBox(pgRepositoryTool);
     cbRepoFilterPreset->setMinimumWidth(160);
-    btnLinkTask = toolButton(pgRepositoryTool, "Link", "Link to Containers");
-    btnInverseLinkTask = toolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
+    btnLinkTask = RepoToolButton(pgRepositoryTool, "Link", "Link to Containers");
+    btnInverseLinkTask = RepoToolButton(pgRepositoryTool, "Inverse", "Inverse Link to Containers");
     // Their operations come with the filter dialog.
     for (QWidget* w : { static_cast<QWidget*>(btnRepoFilterApply), static_cast<QWidget*>(btnRepoFilterClear),
              static_cast<QWidget*>(btnLinkTask), static_cast<QWidget*>(btnInverseLinkTask) }) {
@@ -195,6 +241,43 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     }
     tools->addStretch();
     layout->addWidget(pgRepositoryTool);
+
+    // The directory commands come with the queue's directory jobs.
+    const auto transferBar = [this](QToolButton** buttons, const char* what) {
+        auto* bar = new QWidget(this);
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(0, 0, 0, 0);
+        const char* hints[] = { "Download Different (Including Old)", "Upload Different (Including Old)",
+            "Download", "Upload", "Synchronize" };
+        for (int i = 0; i < 5; ++i) {
+            buttons[i] = RepoToolButton(bar, "", hints[i]);
+            buttons[i]->setToolTip(QString::fromLatin1(hints[i]) + QStringLiteral(" (%1)").arg(QLatin1String(what)));
+            buttons[i]->setEnabled(false);
+            row->addWidget(buttons[i]);
+        }
+        return bar;
+    };
+    QToolButton* dirButtons[5];
+    tbRepoDir = transferBar(dirButtons, "Directories");
+    btnSmartDownDir = dirButtons[0];
+    btnSmartUpDir = dirButtons[1];
+    btnDownDirs = dirButtons[2];
+    btnUpDirs = dirButtons[3];
+    btnSyncDirs = dirButtons[4];
+    btnReloadDirs = RepoToolButton(tbRepoDir, "Reload", "Reload");
+    tbRepoDir->layout()->addWidget(btnReloadDirs);
+    static_cast<QHBoxLayout*>(tbRepoDir->layout())->addStretch();
+    QToolButton* fileButtons[5];
+    tbRepoFiles = transferBar(fileButtons, "Files");
+    btnSmartDownFiles = fileButtons[0];
+    btnSmartUpFiles = fileButtons[1];
+    btnDownFiles = fileButtons[2];
+    btnUpFiles = fileButtons[3];
+    btnSyncFiles = fileButtons[4];
+    static_cast<QHBoxLayout*>(tbRepoFiles->layout())->addStretch();
+    SetTransferImages(false);
+    tools->insertWidget(tools->count() - 1, tbRepoDir);
+    tools->insertWidget(tools->count() - 1, tbRepoFiles);
 
     spRepoStatus = new QSplitter(Qt::Vertical, this);
     layout->addWidget(spRepoStatus, 1);
@@ -550,6 +633,16 @@ void TRepoTabPage::SelectStatusTab(int page) {
     nbcRepoStatus->setCurrentIndex(page);
     if (tsRepoStatus->currentIndex() != page) {
         tsRepoStatus->setCurrentIndex(page);
+    }
+}
+
+void TRepoTabPage::SetTransferImages(bool startAtOnce) {
+    const int first = startAtOnce ? 9 : 0;
+    QToolButton* dirs[] = { btnSmartDownDir, btnSmartUpDir, btnDownDirs, btnUpDirs, btnSyncDirs };
+    QToolButton* files[] = { btnSmartDownFiles, btnSmartUpFiles, btnDownFiles, btnUpFiles, btnSyncFiles };
+    for (int i = 0; i < 5; ++i) {
+        dirs[i]->setIcon(RepoTransferImages().Icon(first + i));
+        files[i]->setIcon(dirs[i]->icon());
     }
 }
 

@@ -27,6 +27,9 @@ class TRepoHistoryPanel;
 class TRepoPermissionPanel;
 class TUserListView;
 
+// The tab's flat tool buttons: a caption and a hint.
+QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint);
+
 // "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
 std::string RepoLogLine(const std::string& text, const QDateTime& when);
 QColor RepoLogColor(TRepoLogColour colour);
@@ -53,6 +56,9 @@ public:
     void SelectStatusTab(int page);
     // The views and the lists on or off while a job runs.
     void SetViewsEnabled(bool on);
+    // The ten transfer buttons with their images of starting at once (9-13) or of queuing
+    // (0-4); the file buttons take those of their directory counterparts.
+    void SetTransferImages(bool startAtOnce);
 
     TRepoVisibleTree SvrTree;
     TRepoVisibleTree LocTree;
@@ -70,6 +76,19 @@ public:
     QSplitter* splRepoTrees;
     QSplitter* splRepoFiles;
     QSplitter* spRepoStatus;
+    QWidget* tbRepoDir;
+    QToolButton* btnSmartDownDir;
+    QToolButton* btnSmartUpDir;
+    QToolButton* btnDownDirs;
+    QToolButton* btnUpDirs;
+    QToolButton* btnSyncDirs;
+    QToolButton* btnReloadDirs;
+    QWidget* tbRepoFiles;
+    QToolButton* btnSmartDownFiles;
+    QToolButton* btnSmartUpFiles;
+    QToolButton* btnDownFiles;
+    QToolButton* btnUpFiles;
+    QToolButton* btnSyncFiles;
     QLabel* lblServerCaption;
     QLabel* lblLocalCaption;
     QTreeView* tvFilteredSvrDir;

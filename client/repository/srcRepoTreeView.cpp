@@ -4,6 +4,8 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 
+#include <QTreeView>
+
 #include <vector>
 
 TRepoDirInfo* DirOfItem(const QStandardItem* item) {
@@ -35,7 +37,8 @@ TRepoVisibleTree::TRepoVisibleTree(TRepoDirTree& full, TRepoFilterProc& filter)
 QStandardItem* TRepoVisibleTree::AddVisibleNode(
     QStandardItem* parent, int state, TRepoDirInfo& dir) {
     auto* item = new QStandardItem(plat::AnsiCodec::ToUnicode(dir.Name));
-    item->setEditable(false);
+    // Only a rename request opens an editor (the views have no edit triggers).
+    item->setEditable(true);
     item->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&dir)), RepoDirRole);
     const bool match = filter_.Applied && filter_.MatchDirectory(dir);
     item->setData(match ? 4 : state, RepoStateRole);
@@ -164,6 +167,75 @@ void TRepoVisibleTree::Clear() {
         forget(model_.item(r));
     }
     model_.clear();
+}
+
+namespace {
+
+// Every node below the index, in tree order.
+void collectDescendants(const QAbstractItemModel& model, const QModelIndex& index,
+    std::vector<QModelIndex>& out) {
+    for (int r = 0; r < model.rowCount(index); ++r) {
+        const QModelIndex child = model.index(r, 0, index);
+        out.push_back(child);
+        collectDescendants(model, child, out);
+    }
+}
+
+// The selected nodes that no selected ancestor covers.
+std::vector<QModelIndex> selectedTops(const QTreeView& tree) {
+    const QAbstractItemModel& model = *tree.model();
+    const QItemSelectionModel& selection = *tree.selectionModel();
+    std::vector<QModelIndex> tops;
+    std::vector<QModelIndex> open;
+    for (int r = model.rowCount() - 1; r >= 0; --r) {
+        open.push_back(model.index(r, 0));
+    }
+    while (!open.empty()) {
+        const QModelIndex i = open.back();
+        open.pop_back();
+        if (selection.isSelected(i)) {
+            tops.push_back(i); // the walk goes on after its subtree
+            continue;
+        }
+        for (int r = model.rowCount(i) - 1; r >= 0; --r) {
+            open.push_back(model.index(r, 0, i));
+        }
+    }
+    return tops;
+}
+
+} // namespace
+
+void SelectSubDirectories(QTreeView& tree, bool all) {
+    QItemSelectionModel& selection = *tree.selectionModel();
+    const QModelIndex current = selection.currentIndex();
+    QItemSelection add;
+    for (const QModelIndex& top : selectedTops(tree)) {
+        std::vector<QModelIndex> below;
+        collectDescendants(*tree.model(), top, below);
+        for (const QModelIndex& i : below) {
+            if (all || i.data(RepoStateRole).toInt() == 4) {
+                add.select(i, i);
+            }
+        }
+    }
+    tree.setUpdatesEnabled(false);
+    selection.select(add, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection.setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    tree.setUpdatesEnabled(true);
+}
+
+void UnselectSubDirectories(QTreeView& tree) {
+    QItemSelectionModel& selection = *tree.selectionModel();
+    QItemSelection drop;
+    for (const QModelIndex& top : selectedTops(tree)) {
+        std::vector<QModelIndex> below;
+        collectDescendants(*tree.model(), top, below);
+        for (const QModelIndex& i : below) {
+            drop.select(i, i);
+        }
+    }
+    selection.select(drop, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 TServerTreeMenuState ServerTreeMenuState(bool hasNode, bool active, bool isRoot, bool admin,

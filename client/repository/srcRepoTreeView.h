@@ -8,6 +8,7 @@
 
 class TRepoFilterProc;
 class QStandardItem;
+class QTreeView;
 
 // Roles of a visible tree's items: the directory record and the filter state index
 // (4 matches, 2 child of a match, -1 plain).
@@ -47,6 +48,12 @@ private:
     TRepoFilterProc& filter_;
     QStandardItemModel model_;
 };
+
+// The descendants of every selected node join the selection: all of them, or the filter's
+// matches (state 4); a selected node's subtree is taken as a whole. The current node stays.
+void SelectSubDirectories(QTreeView& tree, bool all);
+// The descendants of every selected node leave the selection.
+void UnselectSubDirectories(QTreeView& tree);
 
 // Which items of the server tree's menu are enabled.
 struct TServerTreeMenuState {

@@ -2,6 +2,7 @@
 
 #include "client/detail/srcUserListView.h"
 #include "client/repository/srcRepoClientData.h"
+#include "client/repository/srcRepoTabPage.h"
 #include "client/shell/srcErrMsgBox.h"
 
 #include <QHBoxLayout>
@@ -14,14 +15,6 @@
 #include <array>
 
 namespace {
-
-QToolButton* toolButton(QWidget* parent, const char* text, const char* hint) {
-    auto* b = new QToolButton(parent);
-    b->setText(QString::fromLatin1(text));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setAutoRaise(true);
-    return b;
-}
 
 // The own-rights rows: the codes with an empty row after MD and after CR.
 constexpr std::array<int, 11> OwnRows { rpCD, rpMD, -1, rpRF, rpAF, rpWF, rpMF, rpCR, -1, rpIP, rpGR };
@@ -53,16 +46,17 @@ TRepoPermissionPanel::TRepoPermissionPanel(QWidget* parent)
             row->setData(0, Qt::UserRole, -1);
         }
     }
-    layout->addWidget(lvMyRepoPermit);
+    // The page's height is shared: the own rights above, the entries below.
+    layout->addWidget(lvMyRepoPermit, 2);
 
     pnlRepoPermitList = new QWidget(this);
     auto* permit = new QVBoxLayout(pnlRepoPermitList);
     permit->setContentsMargins(0, 0, 0, 0);
     auto* tools = new QHBoxLayout();
-    btnRepoUserReload = toolButton(pnlRepoPermitList, "Reload", "Reload");
-    btnRepoUserAdd = toolButton(pnlRepoPermitList, "Add", "Add Users");
-    btnRepoUserDelete = toolButton(pnlRepoPermitList, "Delete", "Delete Users");
-    btnRepoUserSubmit = toolButton(pnlRepoPermitList, "Submit", "Submit Users");
+    btnRepoUserReload = RepoToolButton(pnlRepoPermitList, "Reload", "Reload");
+    btnRepoUserAdd = RepoToolButton(pnlRepoPermitList, "Add", "Add Users");
+    btnRepoUserDelete = RepoToolButton(pnlRepoPermitList, "Delete", "Delete Users");
+    btnRepoUserSubmit = RepoToolButton(pnlRepoPermitList, "Submit", "Submit Users");
     for (QToolButton* b : { btnRepoUserReload, btnRepoUserAdd, btnRepoUserDelete, btnRepoUserSubmit }) {
         tools->addWidget(b);
     }
@@ -89,7 +83,7 @@ TRepoPermissionPanel::TRepoPermissionPanel(QWidget* parent)
     lvRepoUsers->headerItem()->setTextAlignment(rucType, Qt::AlignCenter);
     lvRepoUsers->header()->setStretchLastSection(false);
     permit->addWidget(lvRepoUsers);
-    layout->addWidget(pnlRepoPermitList, 1);
+    layout->addWidget(pnlRepoPermitList, 3);
     pnlRepoPermitList->hide();
 
     popRepoUser = new QMenu(this);

@@ -16,9 +16,6 @@ class TRepoPermissionPanel : public QWidget {
 public:
     explicit TRepoPermissionPanel(QWidget* parent = nullptr);
 
-    // The entries panel takes the page's height less this.
-    static constexpr int PageHeightLeft = 240;
-
     QTreeWidget* lvMyRepoPermit;
     QWidget* pnlRepoPermitList;
     QToolButton* btnRepoUserReload;

@@ -1,5 +1,6 @@
 #include "client/repository/srcRepoUserProcess.h"
 
+#include "client/detail/srcPermissionList.h"
 #include "client/detail/srcTaskUser.h"
 #include "client/detail/srcTaskUserRules.h"
 #include "client/detail/srcUserItemOps.h"
@@ -34,18 +35,15 @@
 namespace {
 
 constexpr char SaveFailure[] = "Fail Saving Repository Users";
-constexpr char NoRowPicked[] = "Please Select User or Group";
 
-const QColor InheritedText(0xC0, 0xC0, 0xC0);
-const QColor GridLine(0xE0, 0xE0, 0xE0);
+// A row's tick means inherited: the entry belongs to an ancestor.
+bool IsInheritedRow(const QTreeWidgetItem* row) {
+    return row && row->checkState(0) == Qt::Checked;
+}
 
 const plat::ImageList& UserIcons() {
     static const plat::ImageList icons = MakeUserIconList();
     return icons;
-}
-
-void ErrorBox(const char* text) {
-    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
 }
 
 } // namespace
@@ -164,16 +162,12 @@ std::string TRepoUserProcess::RefreshOwnPermissions() {
     return permissions;
 }
 
-void TRepoUserProcess::ShowPage(int pageHeight) {
+void TRepoUserProcess::ShowPage() {
     if (!HasRepoPermission(RefreshOwnPermissions(), rpGR)) {
-        panel_.lvMyRepoPermit->setMaximumHeight(QWIDGETSIZE_MAX);
         panel_.pnlRepoPermitList->hide();
         Clear();
         return;
     }
-    // The entries take what the own rights leave of the page.
-    panel_.lvMyRepoPermit->setMaximumHeight(
-        std::min(TRepoPermissionPanel::PageHeightLeft, std::max(pageHeight / 2, 0)));
     panel_.pnlRepoPermitList->show();
     LoadUsers();
 }
@@ -231,38 +225,12 @@ QTreeWidgetItem* TRepoUserProcess::addRow(const TPrjUser& entry, bool own) {
     return row;
 }
 
-namespace {
-
-bool IsInheritedRow(const QTreeWidgetItem* row) {
-    return row && row->checkState(0) == Qt::Checked;
-}
-
-} // namespace
-
 void TRepoUserProcess::sortUsers() {
-    QTreeWidget* list = panel_.lvRepoUsers;
-    QTreeWidgetItem* current = list->currentItem();
-    std::vector<QTreeWidgetItem*> selected;
-    QList<QTreeWidgetItem*> rows;
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (row->isSelected()) {
-            selected.push_back(row);
-        }
-        rows.prepend(list->takeTopLevelItem(i));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
+    SortUserRows(panel_.lvRepoUsers, [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         const TPrjUser* x = EntryOfItem(a);
         const TPrjUser* y = EntryOfItem(b);
         return x && y && CompareUserItems(*x, !IsInheritedRow(a), *y, !IsInheritedRow(b)) < 0;
     });
-    list->addTopLevelItems(rows);
-    if (current) {
-        list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    }
-    for (QTreeWidgetItem* row : selected) {
-        row->setSelected(true);
-    }
 }
 
 void TRepoUserProcess::AddUsers() {
@@ -323,8 +291,11 @@ void TRepoUserProcess::UsersListClick(QPoint pos) {
     QTreeWidget* list = panel_.lvRepoUsers;
     QTreeWidgetItem* row = list->itemAt(pos);
     TPrjUser* entry = EntryOfItem(row);
-    // columnAt counts the horizontal scroll position in.
-    const int code = RepoCodeOfColumn(list->columnAt(pos.x()));
+    // columnAt counts the horizontal scroll position in; a column's borders belong to none.
+    const int column = list->columnAt(pos.x());
+    const int left = list->header()->sectionViewportPosition(column);
+    const bool onBorder = pos.x() == left || pos.x() == left + list->header()->sectionSize(column) - 1;
+    const int code = onBorder ? -1 : RepoCodeOfColumn(column);
     if (!entry || code < 0 || !services_.Items || !services_.Items->CanChangeUserPermission(*entry)) {
         return;
     }
@@ -342,73 +313,26 @@ void TRepoUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeW
     if (!entry || !dir) {
         return;
     }
-    QTreeWidget* list = panel_.lvRepoUsers;
     const bool own = !IsInheritedRow(row);
-    const bool selected = row->isSelected();
-    plat::SetHighlightColors(painter, selected && list->hasFocus(), selected,
-        own ? QColor(Qt::black) : InheritedText, EntryRowColor(entry->EntryType));
-    painter.fillRect(rect, painter.brush());
-    const QHeaderView* header = list->header();
-    for (int column = 0; column < RepoUserColumnCount; ++column) {
-        const QRect cell(header->sectionViewportPosition(column), rect.top(),
-            header->sectionSize(column), rect.height());
-        if (column == rucName) {
-            const TUserItemName name = UserItemName(*entry, ui_.Login().Identity);
-            QFont font = painter.font();
-            font.setBold(name.Bold);
-            painter.setFont(font);
-            DrawCellImageText(painter, cell, plat::AnsiCodec::ToUnicode(name.Text), UserIcons(),
-                name.Image, 0, 2);
-            font.setBold(false);
-            painter.setFont(font);
-        } else if (column == rucType) {
-            DrawCellText(painter, cell, QString::fromLatin1(EntryTypeText(entry->EntryType)), 1, 2);
-        } else {
+    // The type column is centred.
+    DrawUserRow(painter, rect, row, !own, ui_.Login().Identity, UserIcons(), RepoUserColumnCount,
+        2, [&](int column) {
             const int code = RepoCodeOfColumn(column);
-            const QPixmap& picture = RightCellPicture(
-                CanEditRepoCell(own, dir->Permissions, code), HasRepoPermission(entry->Rights, code));
-            painter.drawPixmap(cell.left() + (cell.width() - picture.width()) / 2,
-                cell.top() + (cell.height() - picture.height()) / 2, picture);
-        }
-        const QPen text = painter.pen();
-        painter.setPen(GridLine);
-        painter.drawLine(cell.right(), cell.top(), cell.right(), cell.bottom());
-        painter.setPen(text);
-    }
-    const QPen text = painter.pen();
-    painter.setPen(GridLine);
-    painter.drawLine(rect.left(), rect.bottom(), rect.right(), rect.bottom());
-    painter.setPen(text);
+            return TUserCellState { CanEditRepoCell(own, dir->Permissions, code),
+                HasRepoPermission(entry->Rights, code) };
+        });
 }
 
 void TRepoUserProcess::CopyPermission(QTreeWidgetItem* row) {
-    const TPrjUser* entry = EntryOfItem(row);
-    if (!entry) {
-        ErrorBox(NoRowPicked);
-        return;
-    }
-    if (services_.CopiedRepoRights) {
-        *services_.CopiedRepoRights = entry->Rights;
-    }
+    CopyUserItemRights(row, services_.CopiedRepoRights);
 }
 
 void TRepoUserProcess::PastePermission(QTreeWidget* list) {
-    if (!services_.CopiedRepoRights || services_.CopiedRepoRights->empty() || !services_.Items) {
-        return;
+    // Inherited rows belong to an ancestor.
+    if (services_.Items) {
+        PasteUserItemRights(list, services_.CopiedRepoRights, *services_.Items,
+            [](QTreeWidgetItem* row) { return !IsInheritedRow(row); });
     }
-    const QList<QTreeWidgetItem*> rows = list->selectedItems();
-    if (rows.isEmpty()) {
-        ErrorBox(NoRowPicked);
-        return;
-    }
-    list->setUpdatesEnabled(false);
-    for (QTreeWidgetItem* row : rows) {
-        // Inherited rows belong to an ancestor.
-        if (!IsInheritedRow(row)) {
-            services_.Items->SetUserItemPermission(row, *services_.CopiedRepoRights);
-        }
-    }
-    list->setUpdatesEnabled(true);
 }
 
 uint8_t TRepoUserProcess::SubmitUsers() {

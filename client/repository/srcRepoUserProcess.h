@@ -58,7 +58,7 @@ public:
     // The own-rights list of the selected directory; its permission string.
     std::string RefreshOwnPermissions();
     // The page is shown: own rights, and the entries for a holder of GR.
-    void ShowPage(int pageHeight);
+    void ShowPage();
     void LoadUsers();
     void AddUsers();
     void DeleteUsers();

@@ -13,10 +13,13 @@
 
 #include "client/repository/srcRepoTabPage.h"
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 class TSockThread;
 class TStreamData;
+class QMouseEvent;
+class QTreeView;
 class QProgressBar;
 class TRepoHistoryProc;
 class TRepoUserProcess;
@@ -43,6 +46,8 @@ struct TRepoWindowLink {
     TUserItemOps* Items = nullptr;
     TfrmSelectUser* Picker = nullptr;
     std::string* CopiedRepoRights = nullptr;
+    // The main window's navigation to an in-app address, in the same window.
+    std::function<void(const std::string& address)> GoToAddress;
 };
 
 // The controller of a project window's Repository tab: it loads the roots and presets and
@@ -86,8 +91,7 @@ public:
     void RepositoryTabShown() override;
     void DirChangeCheckTick() override;
     bool IsTransferRunning() const override { return Queue && Queue->IsRunning(); }
-    // The queue's commands start the run at once while Ctrl is held.
-    void SetSmartTransferImages(bool ctrlHeld) override { Queue->StartAtOnce = ctrlHeld; }
+    void SetSmartTransferImages(bool ctrlHeld) override;
     bool GotoAddress(const std::vector<std::string>& names) override;
     void ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
     void Shutdown() override;
@@ -108,6 +112,32 @@ public:
     // The file list of a server directory, fetched when it is stale or forced.
     TRepoDirInfo* LoadServerFilesIfNeeded(TRepoDirNode* node, bool force);
 
+    // The mouse rules of both trees: a press (true when it is consumed) and a drag start.
+    bool TreeMouseDown(QTreeView* tree, QMouseEvent* event);
+    void TreeStartDrag(QTreeView* tree);
+    // F2, Del and F4 of a tree or a file list (not while a name is edited): true when the
+    // key was taken.
+    bool TreeKeyDown(bool local, int key);
+    bool FileListKeyDown(bool local, int key);
+    // In-place editing only on request, never of a root or a container prefix row.
+    void EditNodeName(TRepoDirInfo* dir, bool local);
+    void EditFileName(bool local, int row);
+    void ResetEditRequest() { MouseRules.EditRequest = false; }
+    bool MayEditNode(const QModelIndex& index) const;
+    bool MayEditFile(bool local, const QModelIndex& index) const;
+    // The selected nodes' descendants join the selection (all, or the filter's matches),
+    // or leave it.
+    void SelectSubDirectories(bool local, bool all);
+    void UnselectSubDirectories(bool local);
+    // The twin's node and the full-tree node follow a node opened or closed.
+    void SyncExpanded(bool local, const QModelIndex& index, bool expanded);
+    // The container of the selected prefix row, in the main window.
+    void GoToContainer(bool local);
+    // The selected local row: a prefix row's container, or the file with the desktop's
+    // opener.
+    void OpenLocalFile();
+
+    TTreeMouseRules MouseRules;
     // Administrators: roots and their locks. Each refusal has shown its box.
     bool CheckRootSelected();
     void CreateRoot();
@@ -150,6 +180,12 @@ private:
     void selectVisible(bool local, TRepoDirInfo* dir);
     TRepoDirInfo* selectedDir(bool local) const;
     void connectPage();
+    void connectInput();
+    void connectTransferButtons();
+    void updateServerTreeMenu(TRepoDirInfo* dir);
+    void updateLocalTreeMenu(TRepoDirInfo* dir);
+    void updateFileMenu(bool local);
+    const TRepoFileRow* firstSelectedRow(bool local) const;
     // The queue page, the queue's links to the tab and the file commands.
     void connectQueue();
     void fillPresetBox();
@@ -158,12 +194,16 @@ private:
     void launchChangeCheck();
     void addRootViews(TRepoRootInfo* root);
     void removeRootViews(TRepoDirInfo* serverRoot);
+    void sortRootViews();
     void clearFilter();
     void connectAdministration();
 
     TRepoWindowLink link_;
     QPointer<TRepoTabPage> view_;
     bool shutDown_ = false;
+    // The former multi-selection of a tree a plain click reduced, for a drag that follows.
+    std::vector<QPersistentModelIndex> setAside_;
+    QTreeView* setAsideTree_ = nullptr;
     // Cleared when the controller goes: a background check that ends later finds nothing.
     std::shared_ptr<TRepoProcess*> self_ = std::make_shared<TRepoProcess*>(this);
 };

@@ -2,8 +2,10 @@
 #include "client/repository/srcRepository.h"
 
 #include "client/repository/srcRepoHistory.h"
+#include "client/repository/srcRepoProperty.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoUserProcess.h"
+#include "client/shell/srcClientConfig.h"
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcTransProgress.h"
 #include "foundation/AppAddress.h"
@@ -54,10 +56,12 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     };
     AskLocalRootPath = [this](TRepoRootInfo& root) {
         const QString folder = QFileDialog::getExistingDirectory(view_,
-            QStringLiteral("Please specify local repository home directory."));
+            QStringLiteral("Please specify local repository home directory."),
+            RepoLastBrowsedFolder());
         if (folder.isEmpty()) {
             return false;
         }
+        SetRepoLastBrowsedFolder(folder);
         const auto bytes = plat::AnsiCodec::FromUnicode(folder);
         if (!bytes) {
             return false;
@@ -120,52 +124,14 @@ void TRepoProcess::connectPage() {
                 view_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
                     index, QItemSelectionModel::NoUpdate);
             }
-            TRepoDirInfo* dir = DirOfIndex(index);
-            TRepoDirNode* node = FullNodeOf(dir);
-            const TRepoRootInfo* root = dir ? dir->RootInfo : nullptr;
-            const TServerTreeMenuState s = ServerTreeMenuState(node != nullptr,
-                root && root->Active, node && !node->Parent(), RepoUI->Login().Identity.IsAdmin,
-                root && root->Locked, RepoUI->Filter.Applied, view_->SvrTree.Model().rowCount() > 0);
-            TRepoTabPage& p = *view_;
-            p.piSvrRepoActive->setEnabled(s.Active);
-            p.piSvrRepoActive->setChecked(s.ActiveChecked);
-            p.piReloadDirs->setEnabled(s.SelectSub);
-            p.piSelectSubSvrTreeAll->setEnabled(s.SelectSub);
-            p.piUnSelectSubSvrTree->setEnabled(s.SelectSub);
-            p.piSelectSubSvrTreeFiltered->setEnabled(s.SelectFiltered);
-            // Directory, transfer and administration commands come with their operations.
-            for (QAction* a : { p.piCreateSvrDir, p.piRenameSvrDir, p.piDelSvrDir, p.piChangeDirOwner,
-                     p.piSvrDirExpiration, p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
-                     p.piSvrCleanUp }) {
-                a->setEnabled(false);
-            }
-            p.piCreateRepository->setEnabled(s.CreateRoot);
-            p.piModifyRepository->setEnabled(s.ModifyRoot);
-            p.piDeleteRepository->setEnabled(s.ModifyRoot);
-            p.piLockRepository->setEnabled(s.Lock);
-            p.piUnlockRepository->setEnabled(s.Unlock);
-            p.popSvrDir->popup(p.tvFilteredSvrDir->viewport()->mapToGlobal(at));
+            updateServerTreeMenu(DirOfIndex(index));
+            view_->popSvrDir->popup(view_->tvFilteredSvrDir->viewport()->mapToGlobal(at));
         });
     QObject::connect(v->tvFilteredLocDir, &QWidget::customContextMenuRequested, v,
         [this](const QPoint& at) {
             TRepoDirInfo* dir = DirOfIndex(view_->tvFilteredLocDir->indexAt(at));
-            if (!dir) {
-                dir = selectedDir(true);
-            }
-            TRepoDirNode* node = FullNodeOf(dir);
-            const TLocalTreeMenuState s = LocalTreeMenuState(node != nullptr,
-                node && !node->Parent(), dir && dir->RootInfo && dir->RootInfo->Fixed,
-                RepoUI->Filter.Applied, view_->SvrTree.Model().rowCount() > 0);
-            TRepoTabPage& p = *view_;
-            p.piReloadAllRepo2->setEnabled(s.Common);
-            p.piOpenLocDir->setEnabled(s.NeedsServer);
-            p.piChangeRepoRootPath->setEnabled(s.ChangeRootPath);
-            for (QAction* a : { p.piSelectSubLocTreeAll, p.piSelectSubLocTreeFiltered,
-                     p.piUnSelectSubLocTree, p.piCreateLocDir, p.piLocCleanUp, p.piUpRepo,
-                     p.piSmartUploadDir, p.piSyncRepo2, p.piRenameLocDir, p.piDeleteLocDir }) {
-                a->setEnabled(false);
-            }
-            p.popLocDir->popup(p.tvFilteredLocDir->viewport()->mapToGlobal(at));
+            updateLocalTreeMenu(dir ? dir : selectedDir(true));
+            view_->popLocDir->popup(view_->tvFilteredLocDir->viewport()->mapToGlobal(at));
         });
     QObject::connect(v->piOpenLocDir, &QAction::triggered, v, [this] {
         if (auto folder = TRepoUIProc::GetLocalFolder(FullNodeOf(selectedDir(true)))) {
@@ -177,36 +143,8 @@ void TRepoProcess::connectPage() {
     for (bool local : { false, true }) {
         QTreeView* list = local ? v->lvLocRepo : v->lvSvrRepo;
         QObject::connect(list, &QWidget::customContextMenuRequested, v, [this, local, list](const QPoint& at) {
-            TRepoTabPage& p = *view_;
-            const QModelIndexList rows = list->selectionModel()->selectedRows();
-            const TRepoFileRow* first = rows.isEmpty()
-                ? nullptr
-                : (local ? p.LocFiles : p.SvrFiles).RowAt(rows.front().row());
-            const bool isFile = first && !first->IsPrefix() && first->Entry();
-            const bool isPrefix = first && first->IsPrefix();
-            if (local) {
-                p.piOpenRepoFile->setEnabled(isFile);
-                p.piLocGotoTask->setEnabled(false);
-                for (QAction* a : { p.piRenameLocFile, p.piDiffRepoLocFile, p.piUpRepoFile,
-                         p.piSmartUploadFile, p.piSyncRepoFile2 }) {
-                    a->setEnabled(false);
-                }
-                for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
-                    a->setEnabled(isFile); // the queue's file commands
-                }
-                p.popLocFile->popup(list->viewport()->mapToGlobal(at));
-            } else {
-                p.piSvrGotoTask->setEnabled(false && isPrefix);
-                for (QAction* a : { p.piDeleteRepoFile, p.piRenameSvrFile, p.piDiffRepoSvrFile,
-                         p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile,
-                         p.piChangeFileOwner }) {
-                    a->setEnabled(false);
-                }
-                for (QAction* a : { p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile }) {
-                    a->setEnabled(isFile);
-                }
-                p.popSvrFile->popup(list->viewport()->mapToGlobal(at));
-            }
+            updateFileMenu(local);
+            (local ? view_->popLocFile : view_->popSvrFile)->popup(list->viewport()->mapToGlobal(at));
         });
         QObject::connect(local ? v->piCopyLocRepoFileName : v->piCopySvrRepoFileName,
             &QAction::triggered, v,
@@ -217,22 +155,77 @@ void TRepoProcess::connectPage() {
         QObject::connect(local ? v->piSelectAllLocalFiles : v->piSelectAllServerFiles,
             &QAction::triggered, list, &QTreeView::selectAll);
     }
-    QObject::connect(v->piOpenRepoFile, &QAction::triggered, v, [this] {
-        const QModelIndexList rows = view_->lvLocRepo->selectionModel()->selectedRows();
-        TRepoDirNode* node = FullNodeOf(selectedDir(true));
-        const TRepoFileRow* row = rows.isEmpty() ? nullptr : view_->LocFiles.RowAt(rows.front().row());
-        auto folder = TRepoUIProc::GetLocalFolder(node);
-        TRepoFileBase* entry = row ? row->Entry() : nullptr;
-        if (!folder || !entry || row->IsPrefix()) {
-            return;
+    connectInput();
+}
+
+void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
+    TRepoDirNode* node = FullNodeOf(dir);
+    const TRepoRootInfo* root = dir ? dir->RootInfo : nullptr;
+    const TServerTreeMenuState s = ServerTreeMenuState(node != nullptr, root && root->Active,
+        node && !node->Parent(), RepoUI->Login().Identity.IsAdmin, root && root->Locked,
+        RepoUI->Filter.Applied, view_->SvrTree.Model().rowCount() > 0);
+    TRepoTabPage& p = *view_;
+    p.piSvrRepoActive->setEnabled(s.Active);
+    p.piSvrRepoActive->setChecked(s.ActiveChecked);
+    p.piReloadDirs->setEnabled(s.SelectSub);
+    p.piSelectSubSvrTreeAll->setEnabled(s.SelectSub);
+    p.piUnSelectSubSvrTree->setEnabled(s.SelectSub);
+    p.piSelectSubSvrTreeFiltered->setEnabled(s.SelectFiltered);
+    // Directory, transfer and administration commands come with their operations.
+    for (QAction* a : { p.piCreateSvrDir, p.piRenameSvrDir, p.piDelSvrDir, p.piChangeDirOwner,
+             p.piSvrDirExpiration, p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
+             p.piSvrCleanUp }) {
+        a->setEnabled(false);
+    }
+    p.piCreateRepository->setEnabled(s.CreateRoot);
+    p.piModifyRepository->setEnabled(s.ModifyRoot);
+    p.piDeleteRepository->setEnabled(s.ModifyRoot);
+    p.piLockRepository->setEnabled(s.Lock);
+    p.piUnlockRepository->setEnabled(s.Unlock);
+}
+
+void TRepoProcess::updateLocalTreeMenu(TRepoDirInfo* dir) {
+    TRepoDirNode* node = FullNodeOf(dir);
+    const TLocalTreeMenuState s = LocalTreeMenuState(node != nullptr, node && !node->Parent(),
+        dir && dir->RootInfo && dir->RootInfo->Fixed, RepoUI->Filter.Applied,
+        view_->SvrTree.Model().rowCount() > 0);
+    TRepoTabPage& p = *view_;
+    p.piReloadAllRepo2->setEnabled(s.Common);
+    p.piSelectSubLocTreeAll->setEnabled(s.Common);
+    p.piUnSelectSubLocTree->setEnabled(s.Common);
+    p.piSelectSubLocTreeFiltered->setEnabled(s.SelectFiltered);
+    p.piOpenLocDir->setEnabled(s.NeedsServer);
+    p.piChangeRepoRootPath->setEnabled(s.ChangeRootPath);
+    for (QAction* a : { p.piCreateLocDir, p.piLocCleanUp, p.piUpRepo, p.piSmartUploadDir,
+             p.piSyncRepo2, p.piRenameLocDir, p.piDeleteLocDir }) {
+        a->setEnabled(false);
+    }
+}
+
+void TRepoProcess::updateFileMenu(bool local) {
+    TRepoTabPage& p = *view_;
+    const TRepoFileRow* first = firstSelectedRow(local);
+    const bool isFile = first && !first->IsPrefix() && first->Entry();
+    const bool isPrefix = first && first->IsPrefix();
+    if (local) {
+        p.piOpenRepoFile->setEnabled(isFile);
+        p.piLocGotoTask->setEnabled(isPrefix);
+        for (QAction* a : { p.piRenameLocFile, p.piDiffRepoLocFile }) {
+            a->setEnabled(false);
         }
-        const QString path = plat::AnsiCodec::ToUnicode(*folder + entry->Name);
-        if (!QFileInfo::exists(path)) {
-            ShowMessageBox(QStringLiteral("File does not exist (%1)").arg(path), CaptionError, MB_ICONSTOP);
-            return;
+        for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
+            a->setEnabled(isFile); // the queue's file commands
         }
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
-    });
+        return;
+    }
+    p.piSvrGotoTask->setEnabled(isPrefix);
+    for (QAction* a : { p.piDeleteRepoFile, p.piRenameSvrFile, p.piDiffRepoSvrFile,
+             p.piChangeFileOwner }) {
+        a->setEnabled(false);
+    }
+    for (QAction* a : { p.piDownRepoFile, p.piSmartDownloadFile, p.piSyncRepoFile }) {
+        a->setEnabled(isFile);
+    }
 }
 
 void TRepoProcess::fillPresetBox() {
@@ -389,7 +382,7 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
 
 bool TRepoProcess::RepositoryTabChange(int page) {
     if (view_ && page == 1 && UserProcess) {
-        UserProcess->ShowPage(view_->pgRepoPermission->height());
+        UserProcess->ShowPage();
     }
     return true;
 }

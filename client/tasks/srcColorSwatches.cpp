@@ -14,21 +14,6 @@
 
 namespace {
 
-// A pipette tip over a cross: grey while idle, red while the button is held.
-QPixmap PickPicture(bool on) {
-    QPixmap picture(20, 20);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(on ? QColor(200, 0, 0) : QColor(90, 90, 90), 2));
-    painter.drawEllipse(QPointF(10, 10), 6, 6);
-    painter.drawLine(10, 1, 10, 6);
-    painter.drawLine(10, 14, 10, 19);
-    painter.drawLine(1, 10, 6, 10);
-    painter.drawLine(14, 10, 19, 10);
-    return picture;
-}
-
 QString SwatchStyle(int32_t color) {
     return QStringLiteral("QPushButton { background-color: %1; border: 1px solid #404040; }")
         .arg(plat::ColorFromValue(color).name());
@@ -109,7 +94,7 @@ void TColorSwatches::pnlFontColorClick(QPushButton* swatch) {
 }
 
 void TColorSwatches::SetPickImage(QLabel* image, bool on) {
-    image->setPixmap(PickPicture(on));
+    image->setPixmap(plat::ScreenPickPicture(on));
 }
 
 void TColorSwatches::imgPickMouseDown(QLabel* image) {

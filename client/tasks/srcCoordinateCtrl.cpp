@@ -46,6 +46,11 @@ TfrmCoordinateCtrl::TfrmCoordinateCtrl(QWidget* parent)
 
 TfrmCoordinateCtrl::~TfrmCoordinateCtrl() {
     FormDestroy();
+    // The controls go in the base's destructors, when their events must not reach this view.
+    for (QObject* source : std::initializer_list<QObject*> { imgStateOnHold, ImgState24,
+             imgState25, imgState26, imgState27, speTeamTask }) {
+        source->removeEventFilter(this);
+    }
 }
 
 void TfrmCoordinateCtrl::FormCreate() {
@@ -305,21 +310,10 @@ void TfrmCoordinateCtrl::OpenView() {
         return;
     }
     TfrmProgress progress;
-    TDetailWindowParts* detail = DetailWindow;
     const uint8_t result = RunTransferOnMain(
         &progress, *main, "Preparing...",
         [this](TSockThread* thread) { LookupProjectServer(thread); },
-        [detail](TSockThread*) {
-            if (detail) {
-                detail->DisablePanels();
-            }
-        },
-        [detail](TSockThread*) {
-            if (detail) {
-                detail->EnablePanels();
-            }
-        },
-        nullptr);
+        PanelsOffStep(DetailWindow), PanelsOnStep(DetailWindow), nullptr);
     if (result == TTransThread::resDone) {
         LoadTeamTasks(&progress, true);
     }
@@ -341,13 +335,11 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
         TaskClipBoard->ForgetSource(this);
     }
     ClearDisplayedTree();
-    taskModel_.Clear();
     process_->PrepareLoad();
     const uint8_t result = RunTransferOnServer(
         progress, ProjectServer, "Loading Coordinate Teams...",
-        [this](TSockThread* thread) { process_->LoadWorker(thread); },
-        [detail](TSockThread*) { detail->DisablePanels(); },
-        [detail](TSockThread*) { detail->EnablePanels(); }, nullptr);
+        [this](TSockThread* thread) { process_->LoadWorker(thread); }, PanelsOffStep(detail),
+        PanelsOnStep(detail), nullptr);
     const bool taken = result == TTransThread::resDone && process_->TakeLoad();
     EndBusy();
     if (!taken) {
@@ -459,18 +451,6 @@ bool TfrmCoordinateCtrl::UpdateTaskLogInfo(
 
 TTaskBase* TfrmCoordinateCtrl::GetSelectedTask() {
     return TCoordinateProcess::TaskOf(tvCtrlTasks->CurrentNode());
-}
-
-void TfrmCoordinateCtrl::SelectionChanged(TfrmProgress* progress) {
-    if (IsBusy() || !DetailWindow) {
-        return;
-    }
-    ShowOwnerStatus();
-    SelectionProc->Remember(*tvCtrlTasks);
-    DetailWindow->SelectTask(GetSelectedTask(), progress);
-    if (isVisible() && isEnabled()) {
-        tvCtrlTasks->setFocus();
-    }
 }
 
 const TSearchLogOption* TfrmCoordinateCtrl::AppliedLogOption() const {

@@ -35,7 +35,6 @@ public:
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     TTaskBase* GetSelectedTask() override;
     bool IsCounted(const TTaskViewNode*) override { return true; }
-    void SelectionChanged(TfrmProgress* progress) override;
     void tvCtrlTasksDblClick() override;
     const TSearchLogOption* AppliedLogOption() const override;
 

@@ -47,21 +47,38 @@ void TCoordinateRowDelegate::paint(
     if (dynamic_cast<const TTeamTask*>(node->Item)) {
         paintTask(*painter, option, index, *node, current);
     } else {
-        paintMini(*painter, option, *node, current);
+        paintMini(*painter, option, index.column(), *node, current);
     }
     painter->restore();
 }
 
+void TCoordinateRowDelegate::PaintBand(
+    QPainter& painter, const QRect& band, const QModelIndex& index, int indent) const {
+    TTaskViewNode* node = TTaskTreeModel::NodeOf(index);
+    if (!node || !node->Item || band.width() <= 0) {
+        return;
+    }
+    const auto* task = dynamic_cast<const TTeamTask*>(node->Item);
+    const int32_t color = task ? task->BgColor
+        : dynamic_cast<const TTeam*>(node->Item) ? TeamRowColor
+                                                 : MemberRowColor;
+    painter.fillRect(band, plat::ColorFromValue(color));
+    if (node->Level() > 0) {
+        DrawTreeLines(painter, QRect(band.right() + 1 - indent, band.top(), indent, band.height()),
+            node, indent);
+    }
+}
+
 // Team and member rows, in both trees.
-void TCoordinateRowDelegate::paintMini(
-    QPainter& p, const QStyleOptionViewItem& option, const TTaskViewNode& node, bool current) const {
+void TCoordinateRowDelegate::paintMini(QPainter& p, const QStyleOptionViewItem& option, int column,
+    const TTaskViewNode& node, bool current) const {
     const auto* team = dynamic_cast<const TTeam*>(node.Item);
     const auto* member = dynamic_cast<const TTeamMember*>(node.Item);
     const QColor brush = plat::ColorFromValue(team ? TeamRowColor : MemberRowColor);
     const QRect cell = option.rect;
     p.fillRect(cell, brush);
     const bool displayed = view_ && view_->model() && view_->model()->columnCount() > 1;
-    if (displayed && option.index.column() == 1) {
+    if (displayed && column == 1) {
         return;
     }
     QRect text = cell;

@@ -18,10 +18,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
         const QModelIndex& index) const override;
+    void PaintBand(QPainter& painter, const QRect& band, const QModelIndex& index,
+        int indent) const override;
 
 private:
-    void paintMini(QPainter& p, const QStyleOptionViewItem& option, const TTaskViewNode& node,
-        bool current) const;
+    void paintMini(QPainter& p, const QStyleOptionViewItem& option, int column,
+        const TTaskViewNode& node, bool current) const;
     void paintTask(QPainter& p, const QStyleOptionViewItem& option, const QModelIndex& index,
         const TTaskViewNode& node, bool current) const;
 

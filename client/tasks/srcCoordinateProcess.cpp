@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -63,17 +64,6 @@ int AddMember(TTaskViewTree& out, TTaskViewNode* parent, TTeamMember& member, bo
     node->Expanded = true;
     counts.Shown += added;
     return added;
-}
-
-void DisablePanels(TDetailWindowParts* detail) {
-    if (detail) {
-        detail->DisablePanels();
-    }
-}
-void EnablePanels(TDetailWindowParts* detail) {
-    if (detail) {
-        detail->EnablePanels();
-    }
 }
 
 } // namespace
@@ -360,7 +350,18 @@ bool TCoordinateProcess::TakeLoad() {
     }
     ForgetMove();
     Teams->ClearAllTasks();
+    // The teams may have been loaded anew meanwhile (a sign-out and in): only members that
+    // are still there take their lists.
+    std::unordered_set<const TTeamMember*> current;
+    for (int t = 0; t < Teams->GetTeamCount(); ++t) {
+        for (int m = 0; m < Teams->GetTeam(t)->GetMemberCount(); ++m) {
+            current.insert(Teams->GetTeam(t)->GetMember(m));
+        }
+    }
     for (size_t i = 0; i < loadMembers_.size() && i < loaded_->Tasks.size(); ++i) {
+        if (!current.count(loadMembers_[i])) {
+            continue;
+        }
         for (auto& task : loaded_->Tasks[i]) {
             loadMembers_[i]->AddTask(std::move(task));
         }
@@ -402,12 +403,10 @@ void TCoordinateProcess::Reorder(bool below) {
     lastEntries_ = plan.Entries;
     TStreamData record;
     WriteReorderRequest(record, member->UserNo, plan.Entries);
-    TDetailWindowParts* detail = view_.DetailWindow;
     const uint8_t result = RunTransferOnServer(
         nullptr, view_.ProjectServer, "Moving Container...",
         [this](TSockThread* thread) { ReorderWorker(thread); },
-        [detail](TSockThread*) { DisablePanels(detail); },
-        [detail](TSockThread*) { EnablePanels(detail); }, &record);
+        PanelsOffStep(view_.DetailWindow), PanelsOnStep(view_.DetailWindow), &record);
     if (result == TTransThread::resDone) {
         view_.LoadTeamTasks(nullptr, false);
     }

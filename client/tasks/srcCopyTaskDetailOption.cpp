@@ -62,14 +62,14 @@ TfrmCopyTaskDetailOption::TfrmCopyTaskDetailOption(TMyModalParentForm* parentFor
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
 
     auto* items = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*> { chkAddress, chkHierarchy, chkType,
-             chkNumber }) {
+    for (QWidget* w :
+        std::initializer_list<QWidget*> { chkAddress, chkHierarchy, chkType, chkNumber }) {
         items->addWidget(w);
     }
     items->addWidget(new QLabel(QStringLiteral("Date : "), this));
     items->addWidget(cbDate);
-    for (QWidget* w : std::initializer_list<QWidget*> { chkName, chkLogCount, chkOwner,
-             chkCoordinator }) {
+    for (QWidget* w :
+        std::initializer_list<QWidget*> { chkName, chkLogCount, chkOwner, chkCoordinator }) {
         items->addWidget(w);
     }
     items->addStretch();
@@ -267,7 +267,8 @@ void TfrmCopyTaskDetailOption::CopyToClipboard() {
         }
     }
     const std::string rtf = CopyLinesRtf(lines);
-    data->setData(QStringLiteral("text/rtf"), QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size())));
+    data->setData(
+        QStringLiteral("text/rtf"), QByteArray(rtf.data(), static_cast<qsizetype>(rtf.size())));
     QTextDocument* doc = rvClip->document();
     const QSize size = doc->size().toSize().expandedTo(QSize(1, 1));
     QImage image(size, QImage::Format_RGB32);

@@ -461,8 +461,7 @@ void TfrmCtrl::SelectionChanged(TfrmProgress* progress) {
     }
     ShowOwnerStatus();
     SelectionProc->Remember(*tvCtrlTasks);
-    const TTaskViewNode* node = tvCtrlTasks->CurrentNode();
-    DetailWindow->SelectTask(node ? node->Record() : nullptr, progress);
+    DetailWindow->SelectTask(GetSelectedTask(), progress);
     if (isVisible() && isEnabled()) {
         tvCtrlTasks->setFocus();
     }

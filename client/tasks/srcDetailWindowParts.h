@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -103,3 +104,20 @@ public:
         TStreamData& scratch, TSockThread* thread)
         = 0;
 };
+
+// The start and finish steps of a run that keeps the window's panels off meanwhile; they do
+// nothing without a window.
+inline std::function<void(TSockThread*)> PanelsOffStep(TDetailWindowParts* detail) {
+    return [detail](TSockThread*) {
+        if (detail) {
+            detail->DisablePanels();
+        }
+    };
+}
+inline std::function<void(TSockThread*)> PanelsOnStep(TDetailWindowParts* detail) {
+    return [detail](TSockThread*) {
+        if (detail) {
+            detail->EnablePanels();
+        }
+    };
+}

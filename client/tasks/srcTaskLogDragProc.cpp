@@ -178,7 +178,8 @@ std::string TTaskLogDragProc::projectsDetail() const {
 
 // Moves ----------------------------------------------------------------------------------
 
-void TTaskLogDragProc::DropLogsOnTree(TTaskTreeView* target, QAbstractItemView* source, QPoint pos) {
+void TTaskLogDragProc::DropLogsOnTree(
+    TTaskTreeView* target, QAbstractItemView* source, QPoint pos) {
     if (!OwnerWindow->Detail() || !target || !target->CurrentNode() || !source
         || !source->selectionModel() || !source->selectionModel()->hasSelection()) {
         return;
@@ -228,7 +229,8 @@ bool TTaskLogDragProc::MoveLogsTo(TTaskLogHead* item, char direction) {
 bool TTaskLogDragProc::PerformLogMove() {
     TDetailWindowParts* source = SourceDetail();
     snapshotLogs();
-    const uint8_t result = run(Project->SvrInfo, "Moving Container Logs...", &TTaskLogDragProc::SendMoveLogs);
+    const uint8_t result
+        = run(Project->SvrInfo, "Moving Container Logs...", &TTaskLogDragProc::SendMoveLogs);
     releaseLogs();
     // The detail window that gave the logs may have gone during the run.
     source = SourceDetail() == source ? source : nullptr;
@@ -345,8 +347,9 @@ void TTaskLogDragProc::CopyLogs(uint8_t kind) {
     }
     auto* container = static_cast<TTaskClipItem*>(
         clip.Root()->AddChild(std::make_unique<TTaskClipItem>(current, nullptr)));
-    const std::vector<TTaskLogHead*> selected
-        = OwnerWindow->Detail() ? OwnerWindow->Detail()->SelectedLogs() : std::vector<TTaskLogHead*> {};
+    const std::vector<TTaskLogHead*> selected = OwnerWindow->Detail()
+        ? OwnerWindow->Detail()->SelectedLogs()
+        : std::vector<TTaskLogHead*> {};
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         TStreamData record;
         (*it)->WriteToStream(record);
@@ -414,7 +417,8 @@ void TTaskLogDragProc::PasteCutLogs(TTaskLogHead* item, char direction) {
     const bool sameContainer = SourceTask && TargetTask->GetPrjNo() == Project->PrjNo
         && TargetTask->No == SourceTask->No;
     // A cut stays on the clipboard until its logs really went.
-    const bool done = sameContainer ? ReorderLogsWithin(item, direction) : MoveLogsTo(item, direction);
+    const bool done
+        = sameContainer ? ReorderLogsWithin(item, direction) : MoveLogsTo(item, direction);
     releaseLogs();
     if (done) {
         TaskClipBoard->Clear();
@@ -465,22 +469,23 @@ bool TTaskLogDragProc::ReorderLogsWithin(TTaskLogHead* item, char direction) {
     return true;
 }
 
-void TTaskLogDragProc::ReorderLogs(char direction) {
+bool TTaskLogDragProc::ReorderLogs(char direction) {
     Direction = direction;
     TDetailWindowParts* detail = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
     TfrmCtrl* ctrl = detail ? detail->GetCtrlForm() : nullptr;
     if (!ctrl || !TargetTask || !DropTargetLog) {
-        return;
+        return false;
     }
     TSvrInfo server;
     ctrl->GetPrjSvrInfo(server);
     snapshotLogs();
-    run(server, "Move", &TTaskLogDragProc::SendReorderLogs);
+    const uint8_t result = run(server, "Move", &TTaskLogDragProc::SendReorderLogs);
     releaseLogs();
     if (TDetailWindowParts* now = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
         now == detail) {
         detail->ReloadPage(nullptr);
     }
+    return result == TTransThread::resDone;
 }
 
 void TTaskLogDragProc::SendReorderLogs(TSockThread* thread) {

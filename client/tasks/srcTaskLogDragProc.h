@@ -62,11 +62,12 @@ public:
     void PasteCreateContainer();
 
     // Reorders within the container.
-    bool CanReorderLogs(const std::string& rights, const TTaskLogHead& log,
-        const TTaskLogHead* dropTarget);
+    bool CanReorderLogs(
+        const std::string& rights, const TTaskLogHead& log, const TTaskLogHead* dropTarget);
     bool ReorderLogsWithin(TTaskLogHead* item, char direction);
-    // The listed logs next to the drop-target log of the target container.
-    void ReorderLogs(char direction);
+    // The listed logs next to the drop-target log of the target container; whether every
+    // reorder went through (the log page reloads either way).
+    bool ReorderLogs(char direction);
     // Success only when every reorder went through.
     void SendReorderLogs(TSockThread* thread);
     bool SendReorderLog(const TTaskLogHead& log, TSockThread* thread);
@@ -117,8 +118,8 @@ private:
     // " #" + target project + ",#" + source project, as the failure lines name them.
     std::string projectsDetail() const;
     // A run on the server with the owning window's detail window's panels off meanwhile.
-    uint8_t run(const TSvrInfo& server, const char* caption,
-        void (TTaskLogDragProc::*step)(TSockThread*));
+    uint8_t run(
+        const TSvrInfo& server, const char* caption, void (TTaskLogDragProc::*step)(TSockThread*));
     void reloadOwnerPage();
     void repaintTree();
     void errorBox(const std::string& text) const;

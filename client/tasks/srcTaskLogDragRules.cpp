@@ -74,8 +74,7 @@ std::string LogCopyRefusal(
         log.Manifest, Grants(source, trMR), Grants(source, trIR), log.AuthorNo == userNo);
     const bool placeable = Grants(target, log.Manifest ? trMR : trIR);
     if (!readable) {
-        return Naming(
-            "Cannot copy Container Logs.\r\nYou don't have read permission", source, log);
+        return Naming("Cannot copy Container Logs.\r\nYou don't have read permission", source, log);
     }
     if (!placeable) {
         return Naming(

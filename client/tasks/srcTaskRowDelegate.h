@@ -84,7 +84,7 @@ public:
         QPainter& painter, const QStyleOptionViewItem& option, const TTaskRowLook& look) const;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The indentation band of a row with its connector lines.
-    void PaintBand(
+    virtual void PaintBand(
         QPainter& painter, const QRect& band, const QModelIndex& index, int indent) const;
 
 private:

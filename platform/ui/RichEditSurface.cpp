@@ -911,6 +911,23 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
     return true;
 }
 
+bool TRichEditSurface::MayCloseDocument(const TAsk& ask, const std::function<bool()>& save) const {
+    if (!RichViewEdit1->document()->isModified()) {
+        return true;
+    }
+    const QString name
+        = QFileInfo(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_).fileName();
+    switch (ask(QMessageBox::Question, QStringLiteral("Confirm"), QStringLiteral("Save changes to %1?").arg(name),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+    case QMessageBox::Yes:
+        return save();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TRichEditSurface::PrintTo(QPrinter& printer) {
     RichViewEdit1->FinishLoading();
     printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),

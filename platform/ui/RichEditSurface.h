@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -77,6 +78,11 @@ public:
     bool ExportFile(const QString& path, const QByteArray& format, QString* error = nullptr);
     void NewDocument();
     QString FileName() const { return fileName_; }
+    // Before a modified document goes: "Save changes to <name>?" with Yes (save), No and
+    // Cancel; true when it may go.
+    using TAsk = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& caption,
+        const QString& text, QMessageBox::StandardButtons buttons)>;
+    bool MayCloseDocument(const TAsk& ask, const std::function<bool()>& save) const;
     // Prints with the surface's margins (20 mm); a PDF when the printer says so.
     void PrintTo(QPrinter& printer);
     // The print job's title; without one the document's file name.

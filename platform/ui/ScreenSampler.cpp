@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 
@@ -37,6 +38,20 @@ public:
 };
 
 } // namespace
+
+QPixmap ScreenPickPicture(bool on) {
+    QPixmap picture(20, 20);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(on ? QColor(200, 0, 0) : QColor(90, 90, 90), 2));
+    painter.drawEllipse(QPointF(10, 10), 6, 6);
+    painter.drawLine(10, 1, 10, 6);
+    painter.drawLine(10, 14, 10, 19);
+    painter.drawLine(1, 10, 6, 10);
+    painter.drawLine(14, 10, 19, 10);
+    return picture;
+}
 
 std::unique_ptr<ScreenSampler> MakeScreenSampler() {
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {

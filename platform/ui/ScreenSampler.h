@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 
 #include <memory>
 #include <optional>
@@ -18,6 +19,10 @@ public:
     // Nothing when the pixel cannot be read now.
     virtual std::optional<QColor> PixelUnderPointer() = 0;
 };
+
+// The picture of a pick control: a pipette tip over a cross, grey while idle, red while the
+// pick runs.
+QPixmap ScreenPickPicture(bool on);
 
 // The sampler of the platform the program runs on. GUI thread.
 std::unique_ptr<ScreenSampler> MakeScreenSampler();

@@ -10,7 +10,6 @@ namespace plat {
 
 namespace {
 
-constexpr int ObjectRole = Qt::UserRole;
 constexpr int BytesRole = Qt::UserRole + 1;
 constexpr int ImageRole = Qt::UserRole + 2;
 constexpr int SelectedImageRole = Qt::UserRole + 3;
@@ -22,12 +21,21 @@ int intRole(const QTreeWidgetItem& item, int role) {
 
 } // namespace
 
-// The view sorts through QTreeWidgetItem::operator<, so every item knows its adapter.
+// The view sorts through QTreeWidgetItem::operator<, so every item knows its adapter. Its
+// object, caption bytes and image numbers are members, not item data: a change of them is
+// no change the view has to place and repaint, which in a long tree means a walk over its
+// rows.
 class TreeAdapter::Item : public QTreeWidgetItem {
 public:
-    explicit Item(TreeAdapter& adapter)
-        : adapter_(adapter) { }
+    Item(TreeAdapter& adapter, void* object)
+        : object(object)
+        , adapter_(adapter) { }
     TreeAdapter& adapter() const { return adapter_; }
+
+    void* object;
+    QByteArray bytes;
+    int image = -1;
+    int selectedImage = -1;
 
     bool operator<(const QTreeWidgetItem& other) const override {
         if (!adapter_.compare_) {
@@ -67,8 +75,7 @@ TreeAdapter::~TreeAdapter() {
 }
 
 QTreeWidgetItem* TreeAdapter::addItem(QTreeWidgetItem* parent, void* object, bool asFirst) {
-    auto* item = new Item(*this);
-    item->setData(0, ObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
+    auto* item = new Item(*this, object);
     if (parent) {
         parent->insertChild(asFirst ? 0 : parent->childCount(), item);
     } else {
@@ -109,40 +116,50 @@ void TreeAdapter::clear() {
 }
 
 void* TreeAdapter::object(const QTreeWidgetItem* item) {
-    if (!item) {
-        return nullptr;
-    }
-    return reinterpret_cast<void*>(item->data(0, ObjectRole).value<quintptr>());
+    const auto* own = dynamic_cast<const Item*>(item);
+    return own ? own->object : nullptr;
 }
 
 QTreeWidgetItem* TreeAdapter::item(const void* object) const {
     return items_.value(object, nullptr);
 }
 
+// Items of other trees keep the same values as item data.
 void TreeAdapter::setText(QTreeWidgetItem& item, std::string_view bytes) {
-    item.setData(0, BytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    const QByteArray value(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (auto* own = dynamic_cast<Item*>(&item)) {
+        own->bytes = value;
+    } else {
+        item.setData(0, BytesRole, value);
+    }
     item.setText(0, AnsiCodec::ToUnicode(bytes));
 }
 
 std::string TreeAdapter::text(const QTreeWidgetItem& item) {
-    const QByteArray bytes = item.data(0, BytesRole).toByteArray();
+    const auto* own = dynamic_cast<const Item*>(&item);
+    const QByteArray bytes = own ? own->bytes : item.data(0, BytesRole).toByteArray();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 void TreeAdapter::setImages(QTreeWidgetItem& item, int image, int selectedImage) {
+    if (auto* own = dynamic_cast<Item*>(&item)) {
+        own->image = image;
+        own->selectedImage = selectedImage;
+        own->adapter().repaintIcon(item);
+        return;
+    }
     item.setData(0, ImageRole, image);
     item.setData(0, SelectedImageRole, selectedImage);
-    if (TreeAdapter* adapter = of(item)) {
-        adapter->repaintIcon(item);
-    }
 }
 
 int TreeAdapter::image(const QTreeWidgetItem& item) {
-    return intRole(item, ImageRole);
+    const auto* own = dynamic_cast<const Item*>(&item);
+    return own ? own->image : intRole(item, ImageRole);
 }
 
 int TreeAdapter::selectedImage(const QTreeWidgetItem& item) {
-    return intRole(item, SelectedImageRole);
+    const auto* own = dynamic_cast<const Item*>(&item);
+    return own ? own->selectedImage : intRole(item, SelectedImageRole);
 }
 
 void TreeAdapter::setImageSource(ImageSource source) {
@@ -187,11 +204,6 @@ std::vector<QTreeWidgetItem*> TreeAdapter::children(QTreeWidget& view, QTreeWidg
         result.push_back(parent ? parent->child(i) : view.topLevelItem(i));
     }
     return result;
-}
-
-TreeAdapter* TreeAdapter::of(const QTreeWidgetItem& item) {
-    const auto* own = dynamic_cast<const Item*>(&item);
-    return own ? &own->adapter() : nullptr;
 }
 
 } // namespace plat

@@ -74,7 +74,6 @@ public:
 
 private:
     class Item;
-    static TreeAdapter* of(const QTreeWidgetItem& item);
     void repaintIcon(QTreeWidgetItem& item) const;
 
     QPointer<QTreeWidget> view_;

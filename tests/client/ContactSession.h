@@ -19,6 +19,7 @@
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/WhenShown.h"
 #include "tests/peer/SampleContacts.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
@@ -64,28 +65,7 @@ public:
     int answer = IDYES;
 };
 
-// Runs act once on the first shown top-level window of the type, from inside the wait that
-// shows it.
-template <class Form> class WhenShown {
-public:
-    explicit WhenShown(std::function<void(Form*)> act) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this, act] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* form = qobject_cast<Form*>(widget);
-                if (form != nullptr && form->isVisible()) {
-                    timer_.stop();
-                    act(form);
-                    return;
-                }
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
+using uitest::WhenShown;
 
 // Public, so that the cases of a table can reach it.
 class ContactSession : public ::testing::Test {

@@ -31,10 +31,11 @@ struct Example {
         }
     }
     TCopyLineNode node(const TTaskInfo& task, int level) const {
-        return { level, &task, true, &task == &parent ? "ContainerParent"
-                                                      : "ContainerParent\\ContainerChild", {} };
+        return { level, &task, true,
+            &task == &parent ? "ContainerParent" : "ContainerParent\\ContainerChild", {} };
     }
-    std::vector<TCopyLine> lines(const TCopyNameOptions& options, std::vector<TCopyLineNode> nodes) const {
+    std::vector<TCopyLine> lines(
+        const TCopyNameOptions& options, std::vector<TCopyLineNode> nodes) const {
         std::vector<TCopyLine> out;
         for (const TCopyLineNode& n : nodes) {
             out.push_back(CopyNodeLine(options, n, TopLevelOf(nodes)));
@@ -53,7 +54,8 @@ TCopyNameOptions With(void (*change)(TCopyNameOptions&)) {
 TEST(CopyNodeLine, ItemsJoinedBySeparatorIndentedByLevel) {
     const Example e;
     const auto both = [&e](int parentLevel, int childLevel) {
-        return std::vector<TCopyLineNode> { e.node(e.parent, parentLevel), e.node(e.child, childLevel) };
+        return std::vector<TCopyLineNode> { e.node(e.parent, parentLevel),
+            e.node(e.child, childLevel) };
     };
     const struct {
         const char* name;
@@ -125,7 +127,8 @@ TEST(CopyNodeLine, LinksGoToTheContainersAddressAndMembersShowTheirCaption) {
 }
 
 TEST(CopyLinesRtf, LinkedLinesAreHyperlinkFieldsAndTextIsEscaped) {
-    const std::string rtf = CopyLinesRtf({ { "", "A{b}\\c", "" }, { "  ", "Caf\xe9", "wqn:\\1.25" } });
+    const std::string rtf
+        = CopyLinesRtf({ { "", "A{b}\\c", "" }, { "  ", "Caf\xe9", "wqn:\\1.25" } });
     EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi", 0), 0u);
     EXPECT_NE(rtf.find("Normal text;"), std::string::npos);
     EXPECT_NE(rtf.find("Jump;"), std::string::npos);

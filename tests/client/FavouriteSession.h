@@ -17,6 +17,7 @@
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/FakeFavouriteWindow.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/WhenShown.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -45,28 +46,7 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 10000) 
     return plat::WaitPumping(done, timeoutMs);
 }
 
-// Runs act on the first shown top-level window of the type, from inside the wait that
-// shows it; not after it has gone.
-template <class Form> class WhenShown {
-public:
-    explicit WhenShown(std::function<void(Form*)> act) {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, [this, act] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* form = qobject_cast<Form*>(widget);
-                if (form != nullptr && form->isVisible() && form->isEnabled()) {
-                    timer_.stop();
-                    act(form);
-                    return;
-                }
-            }
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
+using uitest::WhenShown;
 
 // Types the value into the next input dialog and presses OK.
 [[nodiscard]] inline std::unique_ptr<WhenShown<TfrmInput>> AnswerInput(const QString& value) {

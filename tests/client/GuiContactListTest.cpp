@@ -1,9 +1,11 @@
 // The contact tree as the user sees it: pushes that change it, the alerts for
 // administrators, the View modes, the menu by node kind and the bold contacts.
 #include "client/messaging/srcBuddyRecords.h"
+#include "platform/ui/ViewDrag.h"
 #include "tests/client/ContactSession.h"
 
 #include <QAction>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyledItemDelegate>
@@ -132,15 +134,21 @@ TEST_F(GuiContactList, AContactWithAnOpenConversationIsDrawnBold) {
     option.initFrom(&view_);
     const auto width = [&] { return view_.itemDelegate()->sizeHint(option, index).width(); };
     const int plain = width();
+    const QRect row = view_.visualItemRect(bob);
+    const auto shown = [&] {
+        view_.viewport()->update();
+        return view_.viewport()->grab(row).toImage();
+    };
+    const QImage before = shown();
     // The count alone, without the caption it also changes.
     contacts_.GetBuddy(contacts_.IndexOfBuddy(peer::sample::BobNo))->UnreadCount = 1;
     EXPECT_GT(width(), plain);
+    EXPECT_NE(shown(), before) << "the row is painted in another font";
     QFont font;
     buddies_.BuddyTreeCustomDrawItem(bob, font);
     EXPECT_TRUE(font.bold());
     buddies_.BuddyTreeCustomDrawItem(Node("Friends"), font);
     EXPECT_FALSE(font.bold()) << "groups keep the tree's font";
-    EXPECT_FALSE(view_.grab().isNull());
 }
 
 TEST_F(GuiContactList, TheDelKeyRemovesTheSelectedContact) {
@@ -151,6 +159,39 @@ TEST_F(GuiContactList, TheDelKeyRemovesTheSelectedContact) {
     QApplication::sendEvent(&view_, &press);
     EXPECT_EQ(host_.boxes, Lines { "Delete: Would you like to delete?" });
     EXPECT_TRUE(Requests(16).empty()) << "No keeps the contact";
+}
+
+} // namespace
+
+namespace {
+
+// The main window's tree lives on after the controller: its keys, menu requests, drops and
+// painting must not reach a controller that is gone.
+TEST(GuiContactTree, TheTreeOutlivesItsController) {
+    QTreeWidget userView;
+    QTreeWidget view;
+    TMessengerTree users(userView);
+    TMyBuddyTree contacts(view, users);
+    auto group = std::make_unique<TMessengerGroup>();
+    group->Name = "Friends";
+    contacts.AddGroup(nullptr, std::move(group));
+    {
+        TBuddyProc buddies(contacts, users);
+        buddies.BindContactTree();
+    }
+    view.show();
+    view.setCurrentItem(view.topLevelItem(0));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&view, &press);
+    emit view.customContextMenuRequested(QPoint(5, 5));
+    bool accepted = true;
+    plat::ViewDrag* drag = plat::ViewDrag::Of(&view);
+    if (drag->OnDragOver) {
+        drag->OnDragOver(&view, &view, QPoint(5, 5), plat::dsDragMove, accepted);
+    }
+    EXPECT_FALSE(drag->OnDragDrop) << "no drop handler is left";
+    EXPECT_FALSE(view.grab().isNull());
+    EXPECT_TRUE(view.findChildren<QMenu*>().isEmpty()) << "the menu went with the controller";
 }
 
 } // namespace

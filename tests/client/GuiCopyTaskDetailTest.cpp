@@ -58,8 +58,8 @@ TEST(GuiCopyTaskDetail, ClipboardHoldsTextHtmlRtfTheViewsFormatAndAPicture) {
         TMyModalParentForm owner;
         TfrmCopyTaskDetailOption dialog(&owner);
         dialog.chkHyperlink->setChecked(link);
-        dialog.SetNodes({ { 1, &docs, true, "Docs", {} }, { 2, &specs, true, "Docs\\Specs", {} } },
-            true);
+        dialog.SetNodes(
+            { { 1, &docs, true, "Docs", {} }, { 2, &specs, true, "Docs\\Specs", {} } }, true);
         EXPECT_TRUE(dialog.chkHierarchy->isEnabled());
         dialog.CopyToClipboard();
         const QMimeData* data = QApplication::clipboard()->mimeData();

@@ -199,14 +199,16 @@ TEST_F(GuiLogEditor, DuplicatesDifferingInCaseAreAskedAboutOnce) {
     EXPECT_EQ(e.lvAttach->item(0)->text(), "A.TXT (1 KB)");
 }
 
-TEST_F(GuiLogEditor, AFileThatCannotBeReadIsReportedAndTheOthersAreAdded) {
+TEST_F(GuiLogEditor, FilesThatCannotBeReadOrNamedAreReportedAndTheOthersAreAdded) {
     TfrmNewLogEditor& e = Editor();
     e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
     const QString missing = QString::fromStdString(dir_.file("gone.txt"));
-    e.AddAttachments({ missing, QString::fromStdString(LocalFile("here.txt")) });
-    ASSERT_EQ(asked_.size(), 1u);
+    const QString foreign = QString::fromStdString(LocalFile("\xe4\xb8\x80.txt"));
+    e.AddAttachments({ missing, foreign, QString::fromStdString(LocalFile("here.txt")) });
+    ASSERT_EQ(asked_.size(), 2u);
     EXPECT_EQ(asked_[0].caption, "Error");
     EXPECT_EQ(asked_[0].text, "Can not read file (" + missing + ")");
+    EXPECT_TRUE(asked_[1].text.endsWith(foreign)) << asked_[1].text.toStdString();
     ASSERT_EQ(e.AttachRows().size(), 1u);
     EXPECT_EQ(e.AttachRows()[0].Name, "here.txt");
 }
@@ -232,6 +234,24 @@ TEST_F(GuiLogEditor, DeletedStoredFilesGoToTheRemovedListAndReplacedOnesDoNot) {
     e.lvAttach->item(1)->setSelected(true);
     QTest::keyClick(e.lvAttach, Qt::Key_Delete);
     EXPECT_EQ(e.RemovedFiles().size(), 1u);
+}
+
+TEST_F(GuiLogEditor, TheAttachDialogOpensInTheLogsFilesWhenModifying) {
+    QString offered = QStringLiteral("not asked");
+    const QString chosen = QString::fromStdString(LocalFile("plan.txt"));
+    TfrmNewLogEditor& e = Editor();
+    e.ChooseFiles = [&offered, chosen](const QString& folder) {
+        offered = folder;
+        return QStringList { chosen };
+    };
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.btnAttachFiles->click();
+    EXPECT_EQ(offered, "");
+    ASSERT_TRUE(e.PrepareModify(nullptr, task_, {}, 0, true, true, true, CachedLog(9)));
+    e.mitAttachFiles->trigger();
+    EXPECT_EQ(offered, QString::fromStdString(ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "files/"));
+    ASSERT_EQ(e.AttachRows().size(), 1u);
+    EXPECT_EQ(e.AttachRows()[0].Path, chosen);
 }
 
 TEST_F(GuiLogEditor, AModifyWithoutAWholeBodyDoesNotOpen) {

@@ -4,9 +4,11 @@
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcTransProgress.h"
+#include "foundation/AppAddress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/ImageList.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/peer/RepoServer.h"
@@ -20,13 +22,16 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBlock>
+#include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QTimer>
 #include <QTreeView>
 
@@ -77,11 +82,13 @@ protected:
 
         p_ = std::make_unique<TRepoProcess>(Bob(), state_.path(),
             TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
-        p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
+        TRepoWindowLink link { [] { return peer::sample::ApolloPrjNo; },
             [] { return peer::sample::ApolloPrjNo; },
             [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; },
             [this](const std::string& address, const std::string&) { address_ = address; }, {},
-            {} });
+            {} };
+        link.GoToAddress = [this](const std::string& address) { goneTo_ = address; };
+        p_->CreatePage(std::move(link));
         p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
             ++asked_;
             root.LocalHome = home_ + "/";
@@ -127,6 +134,7 @@ protected:
     std::unique_ptr<TRepoProcess> p_;
     TRepoTabPage* v_ = nullptr;
     std::string address_;
+    std::string goneTo_;
     int asked_ = 0;
 };
 
@@ -241,6 +249,121 @@ TEST_F(GuiRepoTab, SelectingAFileSelectsItsTwinAndBothLabelsCountIt) {
         QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     EXPECT_FALSE(v_->lvLocRepo->selectionModel()->isRowSelected(localRow, {}));
     EXPECT_EQ(v_->lblLocFileSize->text(), "Total 2 item(s) (1 KB) ");
+}
+
+TEST_F(GuiRepoTab, APrefixRowLeadsToItsContainerAndAFileRowDoesNot) {
+    Activate();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Designs"));
+    ASSERT_GE(v_->SvrFiles.rowCount(), 1);
+    ASSERT_TRUE(v_->SvrFiles.RowAt(0)->IsPrefix());
+    QItemSelectionModel* rows = v_->lvSvrRepo->selectionModel();
+    rows->select(v_->SvrFiles.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    emit v_->lvSvrRepo->doubleClicked(v_->SvrFiles.index(0, 1));
+    EXPECT_EQ(goneTo_, BuildTaskAddress(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 1));
+
+    goneTo_.clear();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    rows->select(v_->SvrFiles.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    p_->GoToContainer(false);
+    EXPECT_EQ(goneTo_, "") << "a file row has no container";
+}
+
+TEST_F(GuiRepoTab, APlainClickInsideAMultiSelectionKeepsItForADrag) {
+    Activate();
+    QTreeView* tree = v_->tvFilteredSvrDir;
+    QStandardItem* docs = ServerRoot("Docs");
+    const auto index = [&](const char* name) { return ChildNamed(docs, name)->index(); };
+    const auto selectThree = [&] {
+        QItemSelection three;
+        for (const char* name : { "Designs", "Private", "Scans" }) {
+            three.select(index(name), index(name));
+        }
+        tree->selectionModel()->select(three, QItemSelectionModel::ClearAndSelect);
+    };
+    const auto selected = [&] { return tree->selectionModel()->selectedRows().size(); };
+    const QPoint label = tree->visualRect(index("Private")).center();
+    const struct {
+        const char* what;
+        Qt::KeyboardModifiers modifiers;
+        qsizetype afterClick, afterDrag;
+    } cases[] = {
+        { "plain click: reduced, the drag takes all three", Qt::NoModifier, 1, 3 },
+        { "Ctrl: a change of the selection, nothing set aside", Qt::ControlModifier, 2, 2 },
+    };
+    for (const auto& c : cases) {
+        selectThree();
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, c.modifiers, label);
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, c.modifiers, label);
+        EXPECT_EQ(selected(), c.afterClick) << c.what;
+        p_->TreeStartDrag(tree);
+        EXPECT_EQ(selected(), c.afterDrag) << c.what;
+    }
+
+    // A right click on a node outside the selection makes it current and keeps the rest.
+    QItemSelection two;
+    two.select(index("Designs"), index("Designs"));
+    two.select(index("Scans"), index("Scans"));
+    tree->selectionModel()->select(two, QItemSelectionModel::ClearAndSelect);
+    QTest::mousePress(tree->viewport(), Qt::RightButton, Qt::NoModifier, label);
+    EXPECT_EQ(Current(tree), "Private");
+    EXPECT_EQ(selected(), 2);
+}
+
+TEST_F(GuiRepoTab, NamesAreEditedOnlyOnRequestAndNeverARoot) {
+    Activate();
+    QTreeView* tree = v_->tvFilteredSvrDir;
+    QStandardItem* docs = ServerRoot("Docs");
+    QStandardItem* scans = ChildNamed(docs, "Scans");
+    const auto editing = [&] { return tree->findChild<QLineEdit*>() != nullptr && tree->findChild<QLineEdit*>()->isVisible(); };
+    const auto close = [&] {
+        if (QLineEdit* e = tree->findChild<QLineEdit*>()) {
+            emit v_->tvFilteredSvrDir->itemDelegate()->closeEditor(e, QAbstractItemDelegate::RevertModelCache);
+        }
+    };
+    p_->EditNodeName(DirOfItem(docs), false);
+    EXPECT_FALSE(editing()) << "a root is never renamed";
+    tree->edit(scans->index());
+    EXPECT_FALSE(editing()) << "no request, no editor";
+    p_->EditNodeName(DirOfItem(scans), false);
+    EXPECT_TRUE(editing());
+    close();
+    QTest::mousePress(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(scans->index()).center());
+    tree->edit(scans->index());
+    EXPECT_FALSE(editing()) << "a press ends the request";
+    EXPECT_EQ(scans->text(), "Scans");
+}
+
+TEST_F(GuiRepoTab, ClosingARootClosesItsTwinAndItsFullNode) {
+    Activate();
+    QStandardItem* docs = ServerRoot("Docs");
+    QTreeView* local = v_->tvFilteredLocDir;
+    TRepoDirInfo* twin = DirOfItem(docs)->GetTwinDir();
+    const QModelIndex localDocs = static_cast<QStandardItem*>(twin->ViewNode)->index();
+    ASSERT_TRUE(local->isExpanded(localDocs));
+    v_->tvFilteredSvrDir->collapse(docs->index());
+    EXPECT_FALSE(local->isExpanded(localDocs));
+    EXPECT_FALSE(FullNodeOf(DirOfItem(docs))->Expanded);
+    local->expand(localDocs);
+    EXPECT_TRUE(v_->tvFilteredSvrDir->isExpanded(docs->index()));
+    EXPECT_TRUE(FullNodeOf(twin)->Expanded);
+}
+
+TEST_F(GuiRepoTab, CtrlSwitchesTheTenTransferButtonsToStartingAtOnce) {
+    QToolButton* dirs[] = { v_->btnSmartDownDir, v_->btnSmartUpDir, v_->btnDownDirs, v_->btnUpDirs,
+        v_->btnSyncDirs };
+    QToolButton* files[] = { v_->btnSmartDownFiles, v_->btnSmartUpFiles, v_->btnDownFiles,
+        v_->btnUpFiles, v_->btnSyncFiles };
+    const auto shows = [](QToolButton* b, int image) {
+        return b->icon().pixmap(16, 16).toImage() == RepoTransferImages().Pixmap(image).toImage();
+    };
+    for (bool held : { true, false }) {
+        p_->SetSmartTransferImages(held);
+        EXPECT_EQ(p_->Queue->StartAtOnce, held);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_TRUE(shows(dirs[i], (held ? 9 : 0) + i)) << held << " " << i;
+            EXPECT_TRUE(shows(files[i], (held ? 9 : 0) + i)) << held << " " << i;
+        }
+    }
 }
 
 TEST_F(GuiRepoTab, AColumnResizeIsMirroredOnce) {
@@ -407,6 +530,43 @@ TEST(RepoDrawRules, NodeColoursByRootStatePairingAndSelection) {
     EXPECT_NE(image(0), image(30));
 }
 
+// The status cell of a prefix row shows the container's image: its icon, or its state.
+TEST(RepoDrawRules, APrefixRowShowsItsContainersImage) {
+    auto plain = Prefix("P-");
+    plain->StateFlag = false;
+    plain->Icon = 3;
+    auto staged = Prefix("Q-");
+    staged->State = 5;
+    TRepoFileListModel model;
+    model.SetRows({ { {}, plain }, { {}, staged } });
+    QTreeView list;
+    list.setModel(&model);
+    TRepoFileRowDelegate delegate(&list, model);
+    const auto cell = [&](int row) {
+        QImage canvas(30, 17, QImage::Format_ARGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.rect = canvas.rect();
+        delegate.paint(&painter, option, model.index(row, 0));
+        painter.end();
+        return canvas.copy(7, 0, 16, 16);
+    };
+    const auto image = [](int index) {
+        QImage expected(16, 16, QImage::Format_ARGB32);
+        expected.fill(QColor(0xFF, 0xEC, 0xC6));
+        QPainter painter(&expected);
+        painter.drawPixmap(0, 0, RepoTaskImages().Pixmap(index));
+        painter.end();
+        return expected;
+    };
+    QImage background(16, 16, QImage::Format_ARGB32);
+    background.fill(QColor(0xFF, 0xEC, 0xC6));
+    EXPECT_NE(cell(0), background);
+    EXPECT_EQ(cell(0), image(28 + 3));
+    EXPECT_EQ(cell(1), image(5));
+}
+
 TEST(RepoDrawRules, FileRowColoursByStateAndSelection) {
     const QColor navy(10, 36, 106);
     const struct {
@@ -433,6 +593,49 @@ TEST(RepoDrawRules, FileRowColoursByStateAndSelection) {
         EXPECT_EQ(colours.Text, c.text) << c.status << " " << c.selected;
         EXPECT_EQ(colours.Background, c.background) << c.status << " " << c.selected;
     }
+}
+
+// A(B(C), D), E(F): the selected nodes' subtrees, all or the filter's matches only.
+TEST(RepoTreeRules, SubDirectoriesJoinAndLeaveTheSelection) {
+    QStandardItemModel model;
+    std::map<QString, QStandardItem*> items;
+    const auto add = [&](QStandardItem* parent, const char* name, int state) {
+        auto* item = new QStandardItem(QString::fromLatin1(name));
+        item->setData(state, RepoStateRole);
+        (parent ? parent : model.invisibleRootItem())->appendRow(item);
+        return items[item->text()] = item;
+    };
+    QStandardItem* a = add(nullptr, "A", -1);
+    add(add(a, "B", -1), "C", 4);
+    add(a, "D", 2);
+    add(add(nullptr, "E", -1), "F", 4);
+    QTreeView tree;
+    tree.setModel(&model);
+    tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    const auto selectedNames = [&] {
+        QStringList names;
+        for (const QModelIndex& i : tree.selectionModel()->selectedIndexes()) {
+            names << i.data().toString();
+        }
+        names.sort();
+        return names.join(QLatin1Char(','));
+    };
+    const struct {
+        bool all;
+        const char* selected;
+    } cases[] = { { true, "A,B,C,D" }, { false, "A,C" } };
+    for (const auto& c : cases) {
+        tree.selectionModel()->setCurrentIndex(a->index(), QItemSelectionModel::ClearAndSelect);
+        SelectSubDirectories(tree, c.all);
+        EXPECT_EQ(selectedNames(), QString::fromLatin1(c.selected)) << c.all;
+        EXPECT_EQ(tree.currentIndex(), a->index());
+        UnselectSubDirectories(tree);
+        EXPECT_EQ(selectedNames(), QStringLiteral("A"));
+    }
+    // Below a selected node a selected descendant adds nothing twice; E's branch stays out.
+    tree.selectionModel()->select(items["B"]->index(), QItemSelectionModel::Select);
+    SelectSubDirectories(tree, true);
+    EXPECT_EQ(selectedNames(), QStringLiteral("A,B,C,D"));
 }
 
 TEST(RepoTreeRules, ServerMenuEnablingByActiveRootAndAdministrator) {

@@ -12,6 +12,7 @@
 #include "foundation/srcPrjData.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -116,3 +117,16 @@ protected:
     std::unique_ptr<TTaskLogProcess> logs_;
 };
 
+// The first page of the sample container, with the peer answering the changes of its logs.
+class LogChangesFixture : public LogsTabFixture {
+protected:
+    void SetUp() override {
+        LogsTabFixture::SetUp();
+        peer::InstallLogChanges(peer_, store_);
+        ClientConfig->LogRule = "9";
+        task_ = &ctrl_.Select(peer::sample::LogsTaskNo);
+        ASSERT_EQ(logs_->LoadPage(task_, 1, nullptr), 0);
+    }
+
+    TTaskInfo* task_ = nullptr;
+};

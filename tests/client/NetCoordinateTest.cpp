@@ -9,6 +9,7 @@
 #include "foundation/srcConfFile.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/SampleContainers.h"
@@ -32,21 +33,9 @@ using Lines = std::vector<std::string>;
 namespace {
 
 // The signed-in user's own groups, as the main window keeps them.
-class OwnGroupsParts : public TCtrlMainParts {
+class OwnGroupsParts : public CtrlMainPartsDouble {
 public:
-    void RestoreFromTray() override { }
-    const plat::ImageList& TaskImages() const override { return images; }
-    TSavedStrings& SearchKeywords() override { return keywords; }
-    void ActivateDetailView(int, const QWidget*) override { }
-    void GoToAddress(const std::string&) override { }
-    void GoBack() override { }
-    void GoForward() override { }
-    QMenu* BackMenu() override { return nullptr; }
-    QMenu* ForwardMenu() override { return nullptr; }
     std::vector<int32_t> OwnGroups() override { return { 1 }; }
-
-    plat::ImageList images = plat::MakeTaskIconList();
-    TSavedStrings keywords;
 };
 
 struct MemberSpec {
@@ -330,6 +319,33 @@ TEST_F(NetCoordinateTest, VeryBottomAnchorsAtTheLastContainerShownOrNot) {
     view_->speTeamTask->setValue(10);
     view_->btnChangeTeamTaskRowClick();
     EXPECT_EQ(Shape(), "Backend: 8[2,4,7,8,9,10,3] Frontend: 8[2] 9[2,5,6,11,1]");
+}
+
+TEST_F(NetCoordinateTest, VeryTopAnchorsAtAHiddenFirstContainer) {
+    // Stored orders put the on-hold 8 first in bob's list.
+    peer::ReorderRequest stored { peer::sample::BobNo, {} };
+    int32_t order = 8;
+    for (int32_t no : { 8, 2, 3, 4, 7, 9, 10 }) {
+        stored.entries.push_back({ false, peer::sample::ApolloPrjNo, no, --order });
+    }
+    store_->Apply(stored);
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    EXPECT_EQ(Shape(), "Backend: 8[2,3,4,7] Frontend: 8[2] 9[2,5,6,11,1]");
+    TTaskViewNode* four = TaskNode(peer::sample::BobNo, 4);
+    view_->SelectTaskNode(four);
+    view_->Process().MoveToVeryTop(four);
+    EXPECT_EQ(view_->Process().Anchor(), nullptr); // a reload forgets it
+    const auto sent = Requests(2);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto asked = peer::DecodeReorder(sent[0]);
+    ASSERT_TRUE(asked);
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    for (const peer::ReorderEntry& e : asked->entries) {
+        entries.emplace_back(e.taskNo, e.order);
+    }
+    // 4, 8, 2, 3, 7, 9, 10 from 7 down to 1: only the first four change.
+    EXPECT_EQ(entries, (std::vector<std::pair<int32_t, int32_t>> { { 4, 7 }, { 8, 6 }, { 2, 5 }, { 3, 4 } }));
+    EXPECT_EQ(Shape(), "Backend: 8[4,2,3,7] Frontend: 8[2] 9[2,5,6,11,1]");
 }
 
 TEST_F(NetCoordinateTest, LongProjectListGoesInSeveralPermissionRequests) {

@@ -1,11 +1,13 @@
 #include "client/detail/srcLogAttachments.h"
 
 #include "client/detail/srcOverwrite.h"
+#include "client/shell/srcAlert.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
+#include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/LogsTabFixture.h"
-#include "tests/peer/PeerLogChanges.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
@@ -32,14 +34,18 @@ public slots:
     void open(const QUrl& url) { paths.push_back(url.toLocalFile().toStdString()); }
 };
 
-class NetLogAttachments : public LogsTabFixture {
+// The main window's parts the Logs tab asks for here: its desktop alerts.
+class AlertingParts : public CtrlMainPartsDouble {
+public:
+    TAlerts* DesktopAlerts() override { return &alerts; }
+
+    TAlerts alerts { QRect(0, 0, 1280, 900), QRect(0, 0, 1280, 860) };
+};
+
+class NetLogAttachments : public LogChangesFixture {
 protected:
     void SetUp() override {
-        LogsTabFixture::SetUp();
-        peer::InstallLogChanges(peer_, store_);
-        ClientConfig->LogRule = "9";
-        task_ = &ctrl_.Select(peer::sample::LogsTaskNo);
-        ASSERT_EQ(logs_->LoadPage(task_, 1, nullptr), 0);
+        LogChangesFixture::SetUp();
         Show(peer::sample::AttachLogNo);
     }
     void Show(int32_t logNo) {
@@ -121,7 +127,6 @@ protected:
     }
 
     OpenedFiles opened_;
-    TTaskInfo* task_ = nullptr;
 };
 
 } // namespace
@@ -169,6 +174,23 @@ TEST_F(NetLogAttachments, DownloadsLandWithTheirDatesAndAnIdenticalCopyAsks) {
     }
     EXPECT_TRUE(TempFiles(Files()).empty());
     EXPECT_TRUE(boxes_.Boxes().empty());
+    peer::RecordWriter fetch;
+    fetch.Integer(peer::sample::ApolloPrjNo, "PRJNO").Integer(peer::sample::ApolloPrjNo, "PARENT");
+    fetch.Integer(peer::sample::LogsTaskNo, "TASKNO").Integer(peer::sample::AttachLogNo, "LOGNO").Short("summary.rtf", "FILE");
+    EXPECT_EQ(nettest::RequestsOf(peer_, 8, 8, 0).back().params, fetch.Bytes());
+}
+
+TEST_F(NetLogAttachments, ADifferentFileInAChosenFolderGoesToTheTrash) {
+    const std::string folder = dir_.file("chosen") + "/";
+    fs::create_directories(folder);
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + "notes.txt", "the user's own notes"));
+    Item("notes.txt")->setSelected(true);
+    logs_->DownloadAttachments(true, folder);
+    ASSERT_TRUE(RunsEnded());
+    EXPECT_EQ(testsupport::ReadFileBytes(folder + "notes.txt"), Sample("notes.txt").content);
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.path() + "/.local/share/Trash/files/notes.txt"), "the user's own notes");
+    // The log's own folder was not touched.
+    EXPECT_FALSE(fs::exists(Files() + "notes.txt"));
 }
 
 TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace) {
@@ -343,9 +365,35 @@ TEST_F(NetLogAttachments, RefusedSubmissionsAndReloadsShowTheirBoxes) {
     SetFiles({}, 1);
     logs_->piReloadAttachFilesClick();
     EXPECT_EQ(Names(), std::vector<std::string> { "notes.txt" });
+    peer::RecordWriter list;
+    list.Integer(peer::sample::ApolloPrjNo, "PRJNO").Integer(peer::sample::ApolloPrjNo, "PARENT");
+    list.Integer(peer::sample::LogsTaskNo, "TASKNO").Integer(peer::sample::AttachLogNo, "LOGNO");
+    EXPECT_EQ(nettest::RequestsOf(peer_, 8, 35, 0).back().params, list.Bytes());
     peer_.SetReply(8, 35, { peer::Step::Reply(peer::ReplyPacket(8, 35, -34, std::string())) });
     logs_->piReloadAttachFilesClick();
     EXPECT_EQ(boxes_.Boxes().back().text, "Login Error");
 }
 
 #include "NetLogAttachmentsTest.moc"
+
+TEST_F(NetLogAttachments, AnAskedDownloadEndsInAnAlertThatOpensWhatCame) {
+    AlertingParts parts;
+    SetCtrlMainParts(&parts);
+    Item("summary.rtf")->setSelected(true);
+    logs_->btnDownSelFilesClick();
+    ASSERT_TRUE(RunsEnded());
+    TAlertMsg* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&alert] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            alert = alert ? alert : qobject_cast<TAlertMsg*>(w);
+        }
+        return alert != nullptr;
+    }));
+    EXPECT_EQ(alert->TitleLabel()->text(), "Attachment");
+    EXPECT_EQ(alert->TextLabel()->text(), "Download Completed.\r\n\r\nWould you like to open file?");
+    EXPECT_TRUE(opened_.paths.empty());
+    alert->TextClicked();
+    EXPECT_EQ(opened_.paths, std::vector<std::string> { Files() + "summary.rtf" });
+    logs_.reset();
+    SetCtrlMainParts(nullptr);
+}

@@ -1,5 +1,6 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskDragProc.h"
@@ -11,6 +12,8 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataLog.h"
+#include "platform/ui/ViewDrag.h"
+#include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerLogMoves.h"
@@ -87,66 +90,19 @@ private:
     std::vector<std::unique_ptr<TTaskLogHead>> heads_;
 };
 
-// One project window of "Apollo" with its own detail window.
-struct Window {
-    LogListDetail detail;
-    TfrmTaskControl form;
-
-    Window() {
-        detail.ctrlForm = &form;
-        form.SetDetailWindow(&detail);
-        form.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
-    }
-    TTaskInfo& task(int32_t no) { return *form.FindFullNode(no)->Record(); }
-    TTaskViewNode* shown(int32_t no) {
-        TTaskViewNode* found = nullptr;
-        form.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
-            if (n->Record() && n->Record()->No == no) {
-                found = n;
-            }
-            return !found;
-        });
-        return found;
-    }
-    void select(const std::vector<int32_t>& numbers) {
-        QItemSelectionModel* selection = form.tvCtrlTasks->selectionModel();
-        selection->clearSelection();
-        for (int32_t no : numbers) {
-            selection->select(form.TreeProc->DisplayedTree().IndexOf(shown(no)),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        selection->setCurrentIndex(form.TreeProc->DisplayedTree().IndexOf(shown(numbers[0])),
-            QItemSelectionModel::NoUpdate);
-    }
-    QPoint pos(int32_t no) {
-        const QModelIndex index = form.TreeProc->DisplayedTree().IndexOf(shown(no));
-        form.tvCtrlTasks->scrollTo(index);
-        return form.tvCtrlTasks->visualRect(index).center();
-    }
+// One project window of "Apollo" whose detail window has a log list.
+struct Window : ApolloWindow<LogListDetail> {
     TTaskLogDragProc& logs() { return *form.LogDragProc; }
 };
 
 class NetLogMovesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClientConfig
-            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
-        ClientConfig->Server = { peer_.Host(), peer_.Port() };
-        ClientConfig->CanChangeOwners = true;
-        TaskClipBoard = std::make_unique<TTaskClipBoard>();
-        peer::InstallSampleOrganisation(peer_, {}, true);
-        peer::InstallSampleProjectLookup(peer_, kRepoPort);
-        peer::InstallSampleProjectInfo(peer_);
+        ASSERT_TRUE(session_.Connected());
         peer::InstallLogMoves(peer_, book_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
         OpenLog(logs_.path(), "");
-        ASSERT_TRUE(open(a_));
-        ASSERT_TRUE(open(b_));
+        ASSERT_TRUE(a_.open(1500));
+        ASSERT_TRUE(b_.open(1500));
         for (Window* w : { &a_, &b_ }) {
             for (int32_t no : { 1, 3, 4, 7, 8 }) {
                 w->task(no).SetRights(AllRights);
@@ -156,22 +112,8 @@ protected:
         b_.select({ LogsTask });
         a_.select({ EmptyTask });
     }
-    void TearDown() override {
-        OpenLog("", "");
-        TaskClipBoard.reset();
-        SetMainConnection(nullptr);
-        ClientConfig.reset();
-    }
+    void TearDown() override { OpenLog("", ""); }
 
-    bool open(Window& w) {
-        w.form.resize(400, 1500);
-        w.form.show();
-        if (!w.form.OpenProject(peer::sample::ApolloPrjNo, -1, 0)) {
-            return false;
-        }
-        QApplication::processEvents();
-        return true;
-    }
     std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
         return nettest::RequestsOf(peer_, cmd, sub);
     }
@@ -198,8 +140,8 @@ protected:
     testsupport::TempDir logs_;
     testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
     peer::TestPeer peer_;
+    ApolloSession session_ { peer_, dir_.path(), kRepoPort };
     std::shared_ptr<peer::LogCountBook> book_ = std::make_shared<peer::LogCountBook>();
-    std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     Window a_;
     Window b_;
@@ -237,7 +179,8 @@ TEST_F(NetLogMovesTest, DropInAProjectWindowMovesEachThreadOnceAndReloadsBothPag
 }
 
 TEST_F(NetLogMovesTest, CoordinationAndSearchViewsMoveAtOnceAndTheOwnContainerIsRefused) {
-    for (const uint8_t kind : { TDetailWindowParts::dkCoordination, TDetailWindowParts::dkSearch }) {
+    for (const uint8_t kind :
+        { TDetailWindowParts::dkCoordination, TDetailWindowParts::dkSearch }) {
         SCOPED_TRACE(int(kind));
         a_.detail.kind = kind;
         const std::size_t before = RequestsOf(8, 17).size();
@@ -369,22 +312,29 @@ TEST_F(NetLogMovesTest, CutLogsPastedIntoTheirOwnContainerAreReordered) {
     EXPECT_FALSE(TaskClipBoard->IsEmpty());
 }
 
-TEST_F(NetLogMovesTest, TheFirstFailingReorderStopsTheRest) {
-    peer_.SetReply(8, 13, { peer::Step::Reply(peer::ReplyPacket(8, 13, -1, std::string())) });
+TEST_F(NetLogMovesTest, ReordersReportSuccessOnlyWhenAllWentAndTheFirstFailureStopsTheRest) {
     TTaskLogDragProc& drag = b_.logs();
     // The log list sets the drag state itself, then asks for the reorder.
-    drag.Reset();
-    drag.SetSourceDetail(&b_.detail);
-    drag.TargetTask = &b_.task(LogsTask);
-    drag.DropTargetLog = b_.detail.Head(40);
-    drag.List = { b_.detail.Head(12), b_.detail.Head(15), b_.detail.Head(18) };
-    drag.ReorderLogs('U');
+    const auto prepare = [&] {
+        drag.Reset();
+        drag.SetSourceDetail(&b_.detail);
+        drag.TargetTask = &b_.task(LogsTask);
+        drag.DropTargetLog = b_.detail.Head(40);
+        drag.List = { b_.detail.Head(12), b_.detail.Head(15), b_.detail.Head(18) };
+    };
+    prepare();
+    EXPECT_TRUE(drag.ReorderLogs('U'));
+    EXPECT_EQ(RequestsOf(8, 13).size(), 3u);
+
+    peer_.SetReply(8, 13, { peer::Step::Reply(peer::ReplyPacket(8, 13, -1, std::string())) });
+    prepare();
+    EXPECT_FALSE(drag.ReorderLogs('U'));
     const auto sent = RequestsOf(8, 13);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(peer::DecodeReorderLog(sent[0])->logNo, 12) << "'U' starts from the first";
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(peer::DecodeReorderLog(sent[3])->logNo, 12) << "'U' starts from the first";
     EXPECT_EQ(BoxTexts(), Lines { "Fail \"Move Container Logs\"" });
     EXPECT_EQ(ErrorLines(), Lines { "Error - Receive SUB_PRJ_REORDER_LOG CMD" });
-    EXPECT_EQ(b_.detail.Reloads(), 1);
+    EXPECT_EQ(b_.detail.Reloads(), 2);
 }
 
 TEST_F(NetLogMovesTest, CopiedLogsArePastedAsNewThreadsAndStayOnTheClipboard) {
@@ -467,7 +417,8 @@ TEST_F(NetLogMovesTest, CutContainersBecomeLogsAndAPartialCutNamesTheContainerLe
         EXPECT_EQ(c.name, "Container " + std::to_string(c.no));
         EXPECT_EQ(c.priority, a_.task(c.no).StatusIconMode ? a_.task(c.no).Status : 24);
     }
-    EXPECT_EQ(BoxTexts(), Lines { "Cannot finish cutting Container\r\n\"Container 7\" Container has children." });
+    EXPECT_EQ(BoxTexts(),
+        Lines { "Cannot finish cutting Container\r\n\"Container 7\" Container has children." });
     EXPECT_EQ(b_.task(EmptyTask).LogCount, 12);
     EXPECT_FALSE(b_.task(EmptyTask).Read);
     EXPECT_TRUE(TaskClipBoard->IsEmpty());
@@ -518,6 +469,179 @@ TEST_F(NetLogMovesTest, LogsOnTheClipboardGoWithTheContainerTheyCameFrom) {
     EXPECT_TRUE(TaskClipBoard->IsEmpty());
     a_.logs().PasteLogs(nullptr, 'U');
     EXPECT_TRUE(RequestsOf(8, 55).empty());
+}
+
+} // namespace
+
+namespace {
+
+// The new-container dialog of the tests: one container, 900 and up, with the proposed name.
+class OneNewTask : public TNewTaskDialog {
+public:
+    explicit OneNewTask(std::vector<std::string>& proposals)
+        : proposals_(proposals) { }
+    void PrepareAdd(TTaskInfo& parent, const TTaskBase&, const std::string& name,
+        const TDefaultOwner&) override {
+        proposals_.push_back(name);
+        made_.No = 900 + static_cast<int32_t>(proposals_.size());
+        made_.Name = name;
+        made_.ParentNo = parent.No;
+    }
+    int ShowPseudoModal() override { return mrOk; }
+    std::vector<const TTaskInfoData*> CreatedTasks() const override { return { &made_ }; }
+
+private:
+    std::vector<std::string>& proposals_;
+    TTaskInfoData made_;
+};
+
+TEST_F(NetLogMovesTest, ANewContainerFromLogsTakesThemMovedOrCopied) {
+    std::vector<std::string> proposals;
+    SetNewTaskForms(
+        { [&proposals](TfrmCtrl&) { return std::make_unique<OneNewTask>(proposals); }, {} });
+    // From the drop's menu: moved, named after the topmost log.
+    b_.detail.Select({ 12, 15 });
+    DropOn(a_, EmptyTask);
+    a_.logs().popTaskLogDrop->hide();
+    a_.logs().piDropLogCreateTask->trigger();
+    ASSERT_EQ(proposals, (Lines { b_.detail.Head(12)->Title }));
+    const auto move = LastMove();
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->target.taskNo, 901);
+
+    // From the clipboard: copied logs are copied and stay, cut ones are moved and go.
+    b_.detail.Select({ 18 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+    a_.logs().PasteCreateContainer();
+    ASSERT_EQ(RequestsOf(8, 55).size(), 1u);
+    EXPECT_EQ(peer::DecodeCopyLogs(RequestsOf(8, 55)[0])->target.taskNo, 902);
+    EXPECT_FALSE(TaskClipBoard->IsEmpty());
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
+    a_.logs().PasteCreateContainer();
+    EXPECT_EQ(LastMove()->target.taskNo, 903);
+    EXPECT_EQ(RequestsOf(8, 17).size(), 2u);
+    EXPECT_TRUE(TaskClipBoard->IsEmpty());
+    SetNewTaskForms({});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetLogMovesTest, RefusedCopiesAndPastesChangeNoRecordAndStillReload) {
+    const std::string copyOp = "Copy Task Log #1,#1";
+    const std::string pasteOp = "Paste task as log #1,#1";
+    struct Case {
+        const char* name;
+        uint16_t sub;
+        int8_t status;
+        peer::Fault fault;
+        std::string box;
+        std::string line;
+    } cases[] = {
+        { "copy, not signed in", 55, -34, peer::Fault::None, "Login Error",
+            "Not Login Error : " + copyOp },
+        { "copy refused", 55, -5, peer::Fault::None, "Fail \"Copy Container Logs\"",
+            "Error : " + copyOp },
+        { "copy dropped mid-frame", 55, 1, peer::Fault::CloseInBody, "Fail \"Copy Container Logs\"",
+            "Error : " + copyOp },
+        { "paste, not signed in", 56, -34, peer::Fault::None, "Login Error",
+            "Not Login Error : " + pasteOp },
+        { "paste refused", 56, -5, peer::Fault::None, "Cannot paste", "Error : " + pasteOp },
+        { "paste dropped mid-frame", 56, 1, peer::Fault::CloseInBody, "Cannot paste",
+            "Error : " + pasteOp },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir lines;
+        OpenLog(lines.path(), "");
+        peer_.SetReply(8, c.sub,
+            { peer::Step::Reply(peer::ReplyPacket(8, c.sub, c.status, std::string()), c.fault) });
+        if (c.sub == 55) {
+            b_.detail.Select({ 6 });
+            b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+        } else {
+            b_.select({ 7 });
+            b_.form.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+            b_.select({ LogsTask });
+        }
+        a_.task(EmptyTask).LogCount = 2;
+        a_.task(EmptyTask).Read = true;
+        const std::size_t boxesBefore = BoxTexts().size();
+        const int reloads = a_.detail.Reloads();
+        a_.logs().PasteLogs(nullptr, 'U');
+        ASSERT_EQ(BoxTexts().size(), boxesBefore + 1);
+        EXPECT_EQ(BoxTexts().back(), c.box);
+        EXPECT_EQ(nettest::ErrorLines(lines.path()), Lines { c.line });
+        EXPECT_EQ(a_.task(EmptyTask).LogCount, 2);
+        EXPECT_TRUE(a_.task(EmptyTask).Read);
+        EXPECT_EQ(a_.detail.Reloads(), reloads + 1);
+    }
+}
+
+TEST_F(NetLogMovesTest, ASilentServerCanBeCancelledAndNothingChanges) {
+    peer_.SetReply(8, 17, {});
+    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.task(EmptyTask).LogCount = 2;
+    const nettest::CancelWhenAsked cancel(peer_, peer_.Connections());
+    b_.detail.Select({ 21 });
+    DropOn(a_, EmptyTask);
+    EXPECT_EQ(RequestsOf(8, 17).size(), 1u);
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 2);
+    EXPECT_EQ(b_.detail.Reloads(), 1);
+    EXPECT_EQ(a_.detail.Reloads(), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The stand-alone peer keeps what the requests did, so that the pages a person reloads show it.
+TEST(PeerLogCountBook, MovedThreadsChangeContainerAndNewLogsAreAdded) {
+    const auto store = std::make_shared<peer::LogStore>();
+    peer::LogCountBook book(store);
+    const auto numbers = [&store](int32_t taskNo) {
+        std::vector<int32_t> n;
+        for (const peer::SampleLog& l : store->Logs(taskNo)) {
+            n.push_back(l.no);
+        }
+        return n;
+    };
+    EXPECT_EQ(book.Move(LogsTask, EmptyTask, { 6 }), 3);
+    EXPECT_EQ(numbers(EmptyTask), (std::vector<int32_t> { 6, 7, 8 }));
+    EXPECT_EQ(book.Count(EmptyTask), 3);
+    EXPECT_EQ(book.Count(LogsTask), peer::sample::SampleLogCount - 3);
+    EXPECT_EQ(static_cast<int>(numbers(LogsTask).size()), book.Count(LogsTask));
+
+    peer::SampleLog copy;
+    copy.title = "Copy";
+    book.Add(EmptyTask, { copy });
+    EXPECT_EQ(book.Count(EmptyTask), 4);
+    ASSERT_EQ(numbers(EmptyTask).size(), 4u);
+    EXPECT_GT(numbers(EmptyTask).back(), peer::sample::SampleLogCount);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetLogMovesTest, TheTreeTakesALogListsDropAsLogsThoughTheListIsATreeView) {
+    b_.detail.Select({ 12 });
+    plat::ViewDrag* drop = plat::ViewDrag::Of(a_.form.tvCtrlTasks);
+    bool accept = false;
+    drop->OnDragOver(
+        a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask), plat::dsDragMove, accept);
+    EXPECT_TRUE(accept);
+    drop->OnDragDrop(a_.form.tvCtrlTasks, b_.detail.List(), a_.pos(EmptyTask));
+    EXPECT_TRUE(a_.logs().popTaskLogDrop->isVisible());
+    EXPECT_FALSE(a_.form.CtrlProc->DragProc->popTaskMove->isVisible());
+    a_.logs().popTaskLogDrop->hide();
+
+    // Another tree view's drop is a drop of containers.
+    QTreeWidget other;
+    accept = false;
+    drop->OnDragOver(a_.form.tvCtrlTasks, &other, a_.pos(EmptyTask), plat::dsDragMove, accept);
+    EXPECT_TRUE(accept);
 }
 
 } // namespace

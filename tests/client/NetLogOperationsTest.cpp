@@ -7,7 +7,6 @@
 #include "foundation/TaskRights.h"
 #include "platform/core/DateTime.h"
 #include "tests/client/LogsTabFixture.h"
-#include "tests/peer/PeerLogChanges.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -24,15 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class NetLogOperations : public LogsTabFixture {
+class NetLogOperations : public LogChangesFixture {
 protected:
-    void SetUp() override {
-        LogsTabFixture::SetUp();
-        peer::InstallLogChanges(peer_, store_);
-        ClientConfig->LogRule = "9";
-        task_ = &ctrl_.Select(peer::sample::LogsTaskNo);
-        ASSERT_EQ(logs_->LoadPage(task_, 1, nullptr), 0);
-    }
     void Select(std::initializer_list<int32_t> logNos) {
         logs_->lvLogs->clearSelection();
         for (int32_t no : logNos) {
@@ -60,7 +52,6 @@ protected:
         return w;
     }
 
-    TTaskInfo* task_ = nullptr;
 };
 
 } // namespace
@@ -134,6 +125,8 @@ TEST_F(NetLogOperations, FailedRequestsShowTheirBoxesAndTheListIsReloaded) {
         { 57, -41, "Sorry, Cannot change name" },
         { 30, -5, "Fail \"Mark as Read\"" },
         { 50, -5, "Fail Re-order" },
+        { 52, -34, "Login Error" },
+        { 52, -5, "Fail \"Change Priority\"" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sub << " " << int(c.status));
@@ -149,6 +142,14 @@ TEST_F(NetLogOperations, FailedRequestsShowTheirBoxesAndTheListIsReloaded) {
             logs_->CommitRename();
         } else if (c.sub == 30) {
             logs_->SetLogsRead();
+        } else if (c.sub == 52) {
+            nettest::WhenModalShows([](QWidget* modal) {
+                auto* dialog = qobject_cast<TfrmChangeTaskIcon*>(modal);
+                ASSERT_NE(dialog, nullptr);
+                dialog->frIconsTask->SetStatusIcon(2);
+                dialog->btnOk->click();
+            });
+            logs_->ChangePriority();
         } else {
             logs_->ReorderLogs(3);
         }
@@ -245,4 +246,19 @@ TEST_F(NetLogOperations, DroppingAThreadOnALogMovesItsFirstLogOnly) {
     logs_->lvLogsDragDrop(target.center());
     EXPECT_TRUE(drag.List.empty());
     EXPECT_FALSE(boxes_.Boxes().empty());
+}
+
+TEST_F(NetLogOperations, ASilentDeleteCanBeCancelledAndTheListStays) {
+    peer_.SetReply(8, 9, peer::Script {});
+    Select({ 8 });
+    const int lists = Requests(6);
+    const int worker = peer_.Connections();
+    nettest::CancelWhenAsked cancel(peer_, worker);
+    parts_.ClearJournal();
+    logs_->DeleteLogs();
+    EXPECT_EQ(parts_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
+    EXPECT_FALSE(parts_.busy);
+    EXPECT_EQ(Requests(6), lists);
+    EXPECT_GE(RowOf(8), 0);
+    EXPECT_TRUE(peer_.WaitClosed(worker));
 }

@@ -536,3 +536,63 @@ TEST_F(NetLogSubmit, ARichBodyComesBackUnchanged) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NetLogSubmit, AClosedLogsTabIsLeftAloneAfterTheSubmission) {
+    QPointer<TfrmNewLogEditor> e = Editor();
+    e->etTitle->setText("Orphan");
+    logs_.reset();
+    e->btnSubmitClick();
+    EXPECT_EQ(e->LastRunResult(), TTransThread::resDone);
+    EXPECT_TRUE(ctrl_.updates.empty());
+    EXPECT_TRUE(!e || !e->isVisible());
+    EXPECT_EQ(Requests(5).size(), 1u);
+}
+
+TEST_F(NetLogSubmit, AModifyWhoseCheckOrNewerBodyFailsOpensNoEditor) {
+    struct Case {
+        const char* name;
+        peer::Script check; // empty: the sample's answer
+        peer::Script content;
+        std::string box;
+    };
+    const auto status = [](uint16_t sub, int8_t s) {
+        return peer::Script { peer::Step::Reply(peer::ReplyPacket(8, sub, s, std::nullopt)) };
+    };
+    const Case cases[] = {
+        { "not signed in", status(43, -34), {}, "Login Error" },
+        { "log gone", status(43, -41), {}, "Error" },
+        { "newer body not loaded", {}, status(7, -2),
+            "The more recent log could not be loaded, so it is not opened for modifying.\nPlease try again." },
+    };
+    ASSERT_EQ(logs_->LoadPage(&ctrl_.Task(), 1, nullptr), 0);
+    peer::SampleLog changed = store_->Logs(LogsTaskNo)[5];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.check.empty()) {
+            peer_.SetReply(8, 43, c.check);
+        } else {
+            peer::InstallSampleLogEdits(peer_, store_);
+        }
+        if (!c.content.empty()) {
+            peer_.SetReply(8, 7, c.content);
+        }
+        logs_->lvLogs->clearSelection();
+        for (int i = 0; i < logs_->lvLogs->topLevelItemCount(); ++i) {
+            if (logs_->lvLogs->topLevelItem(i)->text(1) == "6") {
+                logs_->lvLogs->topLevelItem(i)->setSelected(true);
+            }
+        }
+        changed.updated = changed.updated == "20240412090000" ? "20240413090000" : "20240412090000";
+        store_->Write(LogsTaskNo, changed, peer::PlainBodyRecord("Revised"));
+        logs_->ModifyLog();
+        ASSERT_FALSE(boxes_.Boxes().empty());
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            EXPECT_EQ(qobject_cast<TfrmNewLogEditor*>(w), nullptr);
+        }
+    }
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 #include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoProperty.h"
 #include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoTransQueueItem.h"
 #include "client/repository/srcRepoUserPanel.h"
 #include "client/repository/srcRepoUserProcess.h"
 #include "client/repository/srcRepository.h"
@@ -32,6 +34,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -251,8 +254,14 @@ TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
     Window& user = Open(Bob());
     Activate(admin);
     Activate(user);
-    Select(user, ChildNamed(Root(user, "Docs"), "Scans"));
+    QStandardItem* scans = ChildNamed(Root(user, "Docs"), "Scans");
+    Select(user, scans);
     ASSERT_GT(user.view()->SvrFiles.rowCount(), 0);
+    TRepoDirInfo* scansDir = DirOfItem(scans);
+    ASSERT_NE(user.repo->Queue->AddItem(*scansDir->RootInfo, scansDir->No,
+                  scansDir->GetFileList().GetFile(0), rtkDownload, homeOf_ + "/Scans/scan-a.txt",
+                  "Scans\\"),
+        nullptr);
 
     Select(admin, Root(admin, "Docs"));
     admin.repo->SetRootLocked(true);
@@ -281,9 +290,14 @@ TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
     EXPECT_TRUE(adminDocs->RootInfo->Locked);
     EXPECT_TRUE(adminDocs->RootInfo->Active) << "an administrator keeps it open";
     EXPECT_GT(Root(admin, "Docs")->rowCount(), 0);
-    for (Window* w : { &admin, &user }) {
-        EXPECT_TRUE(HasLine(*w, "Locked Repository : [Docs]", TRepoLogColour::Green));
-    }
+    EXPECT_TRUE(HasLine(admin, "Locked Repository : [Docs]", TRepoLogColour::Green));
+    EXPECT_EQ(user.repo->Queue->Count(), 0) << "the waiting row left the queue";
+    ASSERT_FALSE(user.lines.empty());
+    EXPECT_EQ(user.lines.back().second, TRepoLogColour::Red);
+    EXPECT_NE(user.lines.back().first.find("Locked Repository (remove from the Queue) : [Docs]"),
+        std::string::npos);
+    EXPECT_FALSE(HasLine(user, "Locked Repository : [Docs]", TRepoLogColour::Green))
+        << "the queue's own lines stand for it";
 
     // The push repeating the state changes nothing and writes no line.
     const size_t lines = user.lines.size();
@@ -401,6 +415,23 @@ TEST_F(NetRepoAdmin, AnAddressOpensItsRootOnTheWay) {
     EXPECT_FALSE(w.repo->GotoAddress({ "1", "Docs", "Nowhere" }));
 }
 
+TEST_F(NetRepoAdmin, AnAddressThatTheFilterHidesClearsIt) {
+    Window& w = Open(Alice());
+    Activate(w);
+    TRepoFilterProc& filter = w.repo->RepoUI->Filter;
+    filter.DirFilter.IncludeNames.push_back("designs");
+    filter.Applied = true;
+    w.view()->SvrTree.RebuildVisibleTree();
+    ASSERT_EQ(ChildNamed(Root(w, "Docs"), "Scans"), nullptr);
+    ASSERT_NE(ChildNamed(Root(w, "Docs"), "Designs"), nullptr);
+
+    ASSERT_TRUE(w.repo->GotoAddress({ "1", "Docs", "Designs" }));
+    EXPECT_TRUE(filter.Applied) << "a shown directory keeps the filter";
+    ASSERT_TRUE(w.repo->GotoAddress({ "1", "Docs", "Scans", "Drafts" }));
+    EXPECT_FALSE(filter.Applied);
+    EXPECT_EQ(w.view()->tvFilteredSvrDir->selectionModel()->currentIndex().data().toString(), "Drafts");
+}
+
 // --- root commands --------------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
@@ -448,6 +479,84 @@ TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
     dialog.btnOKClick();
     EXPECT_TRUE(BoxSaid("Please Insert Name"));
     EXPECT_EQ(CountRequests(*repo_, 16), sentBefore);
+}
+
+TEST_F(NetRepoAdmin, ANewRootJoinsBothTreesInNameOrder) {
+    Window& w = Open(Alice());
+    Activate(w);
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    const std::string path = user_.path() + "/b-root";
+    ASSERT_TRUE(ForceFolders(path));
+    // The dialog runs its own loop: it is filled in and confirmed once it shows.
+    QTimer filler;
+    QObject::connect(&filler, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<TfrmRepoProperty*>(top); d && d->isVisible()) {
+                filler.stop();
+                d->edtName->setText(QStringLiteral("Blueprints"));
+                d->edtRootPath->setText(QString::fromStdString(path));
+                d->btnOKClick();
+            }
+        }
+    });
+    filler.start(10);
+    w.repo->CreateRoot();
+    QStringList roots;
+    for (QStandardItemModel* model : { &w.view()->SvrTree.Model(), &w.view()->LocTree.Model() }) {
+        roots.clear();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            roots << model->item(r)->text();
+        }
+        EXPECT_EQ(roots, (QStringList { "Archive", "Blueprints", "Docs" }));
+    }
+    EXPECT_TRUE(HasLine(w, "Create New Repository Root (Blueprints)", TRepoLogColour::Green));
+    EXPECT_EQ(w.view()->tvFilteredSvrDir->selectionModel()->currentIndex().data().toString(), "Scans")
+        << "the selection stays";
+    EXPECT_TRUE(w.view()->tvFilteredSvrDir->isExpanded(
+        w.view()->SvrTree.Model().indexFromItem(Root(w, "Docs"))));
+}
+
+TEST_F(NetRepoAdmin, ChangingOnlyTheFixedBoxKeepsNameAndPath) {
+    Window& w = Open(Alice());
+    w.repo->RepositoryTabShown();
+    TRepoDirNode* docs = FullNodeOf(DirOfItem(Root(w, "Docs")));
+    const TRepoRootInfo before = *docs->Record()->RootInfo;
+    ASSERT_FALSE(before.Fixed);
+    TfrmRepoProperty dialog(w.form.get());
+    dialog.PrepareModify({ repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo,
+        w.repo->RepoUI.get(), docs);
+    EXPECT_EQ(dialog.edtName->text(), "Docs");
+    dialog.cbFixed->setChecked(true);
+
+    repo_->SetFault(17, { peer::RepoFault::Kind::Status, -41, {} });
+    dialog.btnOKClick();
+    EXPECT_TRUE(BoxSaid("Directory does not exist (Docs)"));
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    EXPECT_FALSE(docs->Record()->RootInfo->Fixed) << "a refused change changes nothing";
+
+    repo_->SetFault(17, {});
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    const auto sent = LastRequest(*repo_, 17);
+    ASSERT_TRUE(sent);
+    peer::FieldReader r(*sent);
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(r.integer("ROOTNO"), before.No);
+    const auto record = peer::ParseRecord(r.record("DAT"));
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    ASSERT_TRUE(record);
+    peer::FieldReader dat(*record);
+    EXPECT_EQ(dat.integer("NO"), before.No);
+    EXPECT_EQ(dat.shortText("NAME"), "Docs");
+    EXPECT_EQ(dat.shortText("ROOT"), before.Root);
+    EXPECT_TRUE(dat.boolean("FIXED"));
+    EXPECT_FALSE(dat.boolean("LOCKED"));
+    EXPECT_EQ(dat.integer("UNO"), peer::sample::AliceNo);
+    EXPECT_EQ(dat.shortText("UID"), "alice");
+    EXPECT_TRUE(dat.ok() && dat.atEnd());
+    EXPECT_TRUE(docs->Record()->RootInfo->Fixed);
+    EXPECT_EQ(docs->Record()->RootInfo->Name, "Docs");
 }
 
 TEST_F(NetRepoAdmin, DeletingARootWithYesTrashesItsLocalFolder) {
@@ -515,6 +624,10 @@ TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
         const int x = list->header()->sectionViewportPosition(code + 2) + 10;
         w.repo->UserProcess->UsersListClick({ x, rect.center().y() });
     };
+    // A click on a column's border changes nothing.
+    const QRect rect = list->visualItemRect(row);
+    w.repo->UserProcess->UsersListClick({ list->header()->sectionViewportPosition(rpRF + 2), rect.center().y() });
+    EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001110010");
     // Granting CR takes AF, WF and MF away.
     clickCode(rpCR);
     EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001000110");
@@ -567,6 +680,48 @@ TEST_F(NetRepoAdmin, EntriesNoRowCouldShowAreSubmittedUnchanged) {
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(kept[0].memberNo, peer::sample::BobNo);
     EXPECT_EQ(kept[0].rights, "0000000101111010");
+}
+
+TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
+    Window& w = Open(Alice());
+    Activate(w);
+    QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
+    Select(w, scans);
+    w.view()->tsRepository->setCurrentIndex(1);
+    TRepoPermissionPanel& panel = *w.view()->PermissionPanel;
+    TRepoUserProcess& users = *w.repo->UserProcess;
+    QTreeWidgetItem* group = panel.lvRepoUsers->topLevelItem(0);
+    ASSERT_NE(group, nullptr);
+    panel.lvRepoUsers->setCurrentItem(group);
+    users.UserMenuPopup();
+    EXPECT_TRUE(panel.piRepoOverruleGroup->isEnabled());
+    EXPECT_FALSE(panel.piRepoOverruleGroup->isChecked());
+    EXPECT_FALSE(panel.piPasteRepoPermit->isEnabled()) << "nothing copied yet";
+    users.SetOverrule(true);
+    EXPECT_EQ(EntryOfItem(group)->EntryType, etOverrule);
+    users.UserMenuPopup();
+    EXPECT_TRUE(panel.piRepoOverruleGroup->isChecked());
+
+    users.CopyPermission(group);
+    EXPECT_EQ(copied_, "0000000001110010");
+    users.UserMenuPopup();
+    EXPECT_TRUE(panel.piPasteRepoPermit->isEnabled());
+    users.CopyPermission(nullptr);
+    EXPECT_TRUE(BoxSaid("Please Select User or Group"));
+
+    // An inherited row: no overrule, no paste, no delete.
+    copied_ = "0000000111111111";
+    Select(w, ChildNamed(scans, "Drafts"));
+    QTreeWidgetItem* inherited = panel.lvRepoUsers->topLevelItem(0);
+    ASSERT_NE(inherited, nullptr);
+    panel.lvRepoUsers->setCurrentItem(inherited);
+    inherited->setSelected(true);
+    users.UserMenuPopup();
+    EXPECT_FALSE(panel.piRepoOverruleGroup->isEnabled());
+    users.PastePermission(panel.lvRepoUsers);
+    users.DeleteUsers();
+    ASSERT_EQ(panel.lvRepoUsers->topLevelItemCount(), 1);
+    EXPECT_EQ(EntryOfItem(panel.lvRepoUsers->topLevelItem(0))->Rights, "0000000001110010");
 }
 
 TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {
@@ -661,6 +816,14 @@ TEST_F(NetRepoAdmin, HistoryPagesOfAHundred) {
     ASSERT_TRUE(sent);
     peer::FieldReader r(*sent);
     EXPECT_EQ(r.integer("PAGE"), 3);
+
+    // Another directory starts at its first page.
+    Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
+    const auto other = LastRequest(*repo_, 26);
+    ASSERT_TRUE(other);
+    peer::FieldReader o(*other);
+    EXPECT_EQ(o.integer("PAGE"), 1);
+    EXPECT_EQ(panel.lblRepoHistoryRows->text(), "Total : 0 log(s)");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "foundation/TaskRights.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/ViewDrag.h"
+#include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerContainerMoves.h"
@@ -60,47 +61,10 @@ public:
 };
 
 // One project window of "Apollo" with its own detail window.
-struct Window {
+struct Window : ApolloWindow<EntryRecordingDetail> {
     QWidget host;
-    EntryRecordingDetail detail;
-    TfrmTaskControl form;
 
-    Window() {
-        detail.window = &host;
-        form.SetDetailWindow(&detail);
-        form.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
-    }
-    TTaskInfo& task(int32_t no) { return *form.FindFullNode(no)->Record(); }
-    TTaskFullNode* node(int32_t no) { return form.FindFullNode(no); }
-    TTaskViewNode* shown(int32_t no) {
-        TTaskViewNode* found = nullptr;
-        form.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
-            if (n->Record() && n->Record()->No == no) {
-                found = n;
-            }
-            return !found;
-        });
-        return found;
-    }
-    // The selection of those containers, the first current.
-    void select(const std::vector<int32_t>& numbers) {
-        QItemSelectionModel* selection = form.tvCtrlTasks->selectionModel();
-        selection->clearSelection();
-        for (int32_t no : numbers) {
-            selection->select(form.TreeProc->DisplayedTree().IndexOf(shown(no)),
-                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
-        if (!numbers.empty()) {
-            selection->setCurrentIndex(form.TreeProc->DisplayedTree().IndexOf(shown(numbers[0])),
-                QItemSelectionModel::NoUpdate);
-        }
-    }
-    // Where the container shows in the displayed tree's viewport.
-    QPoint pos(int32_t no) {
-        const QModelIndex index = form.TreeProc->DisplayedTree().IndexOf(shown(no));
-        form.tvCtrlTasks->scrollTo(index);
-        return form.tvCtrlTasks->visualRect(index).center();
-    }
+    Window() { detail.window = &host; }
     // The numbers in the displayed tree's order.
     std::vector<int32_t> inTreeOrder(const std::vector<int32_t>& numbers) {
         std::vector<int32_t> ordered;
@@ -123,37 +87,10 @@ struct Window {
 class NetTaskDragTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClientConfig
-            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
-        ClientConfig->Server = { peer_.Host(), peer_.Port() };
-        ClientConfig->CanChangeOwners = true;
-        TaskClipBoard = std::make_unique<TTaskClipBoard>();
-        peer::InstallSampleOrganisation(peer_, {}, true);
-        peer::InstallSampleProjectLookup(peer_, kRepoPort);
-        peer::InstallSampleProjectInfo(peer_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
-        ASSERT_TRUE(open(a_));
-    }
-    void TearDown() override {
-        TaskClipBoard.reset();
-        SetMainConnection(nullptr);
-        ClientConfig.reset();
+        ASSERT_TRUE(session_.Connected());
+        ASSERT_TRUE(a_.open());
     }
 
-    bool open(Window& w) {
-        w.form.resize(400, 2000);
-        w.form.show();
-        if (!w.form.OpenProject(peer::sample::ApolloPrjNo, -1, 0)) {
-            return false;
-        }
-        QApplication::processEvents();
-        return true;
-    }
     std::vector<peer::Packet> RequestsOf(uint16_t cmd, uint16_t sub) const {
         return nettest::RequestsOf(peer_, cmd, sub);
     }
@@ -178,7 +115,7 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
     peer::TestPeer peer_;
-    std::unique_ptr<TSockClient> main_;
+    ApolloSession session_ { peer_, dir_.path(), kRepoPort };
     nettest::BoxAnswerer boxes_;
     Window a_;
 };
@@ -328,7 +265,7 @@ TEST_F(NetTaskDragTest, TooLongTargetPathIsRefusedBeforeAnythingIsSent) {
 
 TEST_F(NetTaskDragTest, MoveBetweenWindowsReloadsBothAndFreesTheSource) {
     Window b;
-    ASSERT_TRUE(open(b));
+    ASSERT_TRUE(b.open());
     const std::size_t loads = RequestsOf(8, 2).size();
     b.detail.ClearJournal();
     b.select({ 12 });
@@ -643,7 +580,7 @@ TEST_F(NetTaskDragTest, ClipboardOutlivesItsSourceSafely) {
     // Copy, the source window goes: the copies paste from their records.
     {
         Window b;
-        ASSERT_TRUE(open(b));
+        ASSERT_TRUE(b.open());
         b.select({ 6 });
         b.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
     }

@@ -225,7 +225,8 @@ TEST(LogCopyHeads, ThreadShapeIsKeptAndManifestCopiesGetTheirColours) {
     } cases[] = {
         { "depths 0, 1, 2", { &t0, &t1, &t2 }, { { 0, 0 }, { 1, 1 }, { 2, 2 } } },
         { "depths 2, 1", { &deep2, &deep1 }, { { 0, 0 }, { 1, 1 } } },
-        { "a depth below 1 becomes 1", { &deep2, &deep1, &deep0 }, { { 0, 0 }, { 1, 1 }, { 2, 1 } } },
+        { "a depth below 1 becomes 1", { &deep2, &deep1, &deep0 },
+            { { 0, 0 }, { 1, 1 }, { 2, 1 } } },
         { "another thread starts again", { &t0, &t1, &other }, { { 0, 0 }, { 1, 1 }, { 0, 0 } } },
         { "equal depths keep the depth", { &t1, &t1 }, { { 0, 0 }, { 1, 1 } } },
     };
@@ -381,9 +382,9 @@ TEST(LogRequests, CopyCarriesEachSourceLogWithItsNewHeader) {
     TStreamData params;
     WriteCopyLogsRequest(params, Transfer(&dropTarget, 'D'), 3, true, { &source }, { head });
     EXPECT_EQ(Hex(params.Stream().Bytes()),
-        Hex(TargetBytes() + Bool(true, "ATTACH") + Bool(true, "REORDER")
-            + Char('D', "REORDER_TYPE") + Int(50, "TAR_LOGNO") + SourceBytes()
-            + Int(3, "SRC_TASKNO") + Int(1, "SRC_LOG_CNT") + Int(61) + Sub(headBytes)));
+        Hex(TargetBytes() + Bool(true, "ATTACH") + Bool(true, "REORDER") + Char('D', "REORDER_TYPE")
+            + Int(50, "TAR_LOGNO") + SourceBytes() + Int(3, "SRC_TASKNO") + Int(1, "SRC_LOG_CNT")
+            + Int(61) + Sub(headBytes)));
 }
 
 TEST(LogRequests, PasteContainersSendsTheLastListedFirst) {

@@ -1,6 +1,7 @@
 #include "tests/peer/PeerLogMoves.h"
 
 #include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <set>
@@ -66,7 +67,8 @@ CopiedHead readHead(FieldReader& r) {
     const auto fileFields = in.ok() ? ParseRecord(files) : std::nullopt;
     // A copy carries no attachments of its own.
     if (!in.ok() || !in.atEnd() || !fileFields
-        || (!fileFields->empty() && (fileFields->size() != 1 || fileFields->front().AsInt() != 0))) {
+        || (!fileFields->empty()
+            && (fileFields->size() != 1 || fileFields->front().AsInt() != 0))) {
         r.fail();
     }
     return h;
@@ -94,6 +96,22 @@ PastedContainer readPasted(FieldReader& r) {
 
 Script status(const Packet& request, int8_t value) {
     return Script { Step::Reply(ReplyTo(request, value, std::string())) };
+}
+
+// A log the store numbers, written now.
+SampleLog NewLog(const std::string& title, uint8_t priority, const std::string& author,
+    int32_t authorNo, bool manifest, int32_t seq, int32_t depth) {
+    SampleLog log;
+    log.title = title;
+    log.icon = priority;
+    log.author = author;
+    log.authorNo = authorNo;
+    log.manifest = manifest;
+    log.replySeq = seq;
+    log.replyLevel = depth;
+    log.created = log.updated = NowDigits();
+    log.size = static_cast<int32_t>(title.size());
+    return log;
 }
 
 bool isApollo(const LogTarget& t) {
@@ -191,6 +209,7 @@ int32_t LogCountBook::Move(int32_t from, int32_t to, const std::vector<int32_t>&
             ++moved;
             if (store_) {
                 store_->Delete(from, log.no);
+                store_->Write(to, log, store_->Body(log.no));
             }
         }
     }
@@ -204,9 +223,14 @@ int32_t LogCountBook::Move(int32_t from, int32_t to, const std::vector<int32_t>&
     return moved;
 }
 
-void LogCountBook::Add(int32_t taskNo, int32_t count) {
+void LogCountBook::Add(int32_t taskNo, const std::vector<SampleLog>& logs) {
     std::lock_guard lock(mutex_);
-    counts_[taskNo] = countLocked(taskNo) + count;
+    counts_[taskNo] = countLocked(taskNo) + static_cast<int32_t>(logs.size());
+    for (const SampleLog& log : logs) {
+        if (store_) {
+            store_->Write(taskNo, log, PlainBodyRecord(log.title));
+        }
+    }
 }
 
 void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book) {
@@ -237,7 +261,12 @@ void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book) {
         if (!copy || !isApollo(copy->target)) {
             return status(request, -1);
         }
-        book->Add(copy->target.taskNo, static_cast<int32_t>(copy->logs.size()));
+        std::vector<SampleLog> made;
+        for (const auto& [sourceNo, head] : copy->logs) {
+            made.push_back(NewLog(head.title, head.priority, head.authorId, head.authorNo,
+                head.manifest, head.replySeq, head.replyDepth));
+        }
+        book->Add(copy->target.taskNo, made);
         RecordWriter w;
         w.Integer(book->Count(copy->target.taskNo), "TAR_COUNT").DateTime(NowDigits(), "TAR_DATE");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
@@ -247,7 +276,11 @@ void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book) {
         if (!paste || !isApollo(paste->target)) {
             return status(request, -1);
         }
-        book->Add(paste->target.taskNo, static_cast<int32_t>(paste->containers.size()));
+        std::vector<SampleLog> made;
+        for (const PastedContainer& c : paste->containers) {
+            made.push_back(NewLog(c.name, c.priority, "alice", sample::AliceNo, false, 0, 0));
+        }
+        book->Add(paste->target.taskNo, made);
         RecordWriter w;
         w.Integer(book->Count(paste->target.taskNo), "TAR_COUNT").DateTime(NowDigits(), "TAR_DATE");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };

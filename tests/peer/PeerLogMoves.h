@@ -90,14 +90,15 @@ std::optional<CopyLogsRequest> DecodeCopyLogs(const Packet& request);
 std::optional<PasteContainersRequest> DecodePasteContainersAsLogs(const Packet& request);
 
 // The log counts of Apollo's containers as the four requests change them, from the sample
-// logs on. Moved logs leave the log store's pages, when one is given.
+// logs on. With a log store the logs themselves move there too, and new ones are written.
 class LogCountBook {
 public:
     explicit LogCountBook(std::shared_ptr<LogStore> store = nullptr);
     int32_t Count(int32_t taskNo);
     // Moves the threads' logs; how many went.
     int32_t Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos);
-    void Add(int32_t taskNo, int32_t count);
+    // New logs (numbered by the store) at the end of the container.
+    void Add(int32_t taskNo, const std::vector<SampleLog>& logs);
 
 private:
     int32_t countLocked(int32_t taskNo);

@@ -154,11 +154,12 @@ int main(int argc, char* argv[]) {
         peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
         peer::InstallSampleLogEdits(server, logs);
         peer::InstallLogChanges(server, logs);
-        peer::InstallSampleProjectInfo(server);
+        const auto apollo = peer::InstallSampleProjectInfo(server);
         // The search's own project list first: the project list's store, which sees created
         // and moved projects, answers (11,1) in its place.
         peer::InstallSampleSearch(server);
-        peer::InstallSampleCoordination(server, std::make_shared<peer::CoordinationStore>());
+        peer::InstallSampleCoordination(
+            server, std::make_shared<peer::CoordinationStore>(), apollo);
         peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.

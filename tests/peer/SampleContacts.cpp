@@ -1,6 +1,7 @@
 #include "tests/peer/SampleContacts.h"
 
 #include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/PeerIdFields.h"
 #include "tests/peer/SampleOrganisation.h"
 
 #include <algorithm>
@@ -12,22 +13,8 @@ namespace {
 constexpr int8_t NoSuchItem = -41;
 constexpr int8_t AlreadyThere = -42;
 
-std::string le32(int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    return { char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24) };
-}
-std::string idInt(int id, int32_t v) {
-    return std::string { char(0x44), char(id) } + le32(v);
-}
-std::string idByte(int id, uint8_t v) {
-    return { char(0x42), char(id), char(v) };
-}
-std::string idStr(int id, const std::string& s) {
-    return std::string { char(0x46), char(id), char(s.size()) } + s;
-}
-
 std::string groupRecord(const ContactStore::Group& group) {
-    return idByte(1, 1) + idInt(2, group.no) + idStr(3, group.name) + idInt(4, 0);
+    return IdByte(1, 1) + IdInt(2, group.no) + IdStr(3, group.name) + IdInt(4, 0);
 }
 
 Packet packet(uint16_t main, uint16_t sub, std::string params, int8_t status = 1) {
@@ -93,8 +80,8 @@ ContactStore::Own& ContactStore::Of(int32_t userNo) {
 }
 
 std::string ContactRecord(const ContactStore::Contact& contact) {
-    return idByte(1, 3) + idInt(2, contact.no) + idInt(9, contact.userNo) + idStr(5, contact.userId)
-        + idInt(4, contact.groupNo) + idByte(10, contact.state);
+    return IdByte(1, 3) + IdInt(2, contact.no) + IdInt(9, contact.userNo) + IdStr(5, contact.userId)
+        + IdInt(4, contact.groupNo) + IdByte(10, contact.state);
 }
 
 std::shared_ptr<ContactStore> InstallSampleContacts(TestPeer& peer) {

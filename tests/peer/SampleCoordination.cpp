@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 namespace peer {
 
@@ -45,6 +46,25 @@ Packet Reply(uint16_t sub, int8_t status, std::string params) {
 
 bool Holds(const std::vector<int32_t>& list, int32_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// "0|1|3|" for a container under 3 under 1.
+std::string PathOf(const std::vector<ContainerSpec>& tasks, int32_t no) {
+    std::vector<int32_t> up;
+    for (int32_t parent = no; parent != 0;) {
+        const auto found = std::find_if(tasks.begin(), tasks.end(),
+            [parent](const ContainerSpec& c) { return c.no == parent; });
+        if (found == tasks.end() || up.size() > tasks.size()) {
+            break;
+        }
+        parent = found->parentNo;
+        up.push_back(parent);
+    }
+    std::string path;
+    for (auto it = up.rbegin(); it != up.rend(); ++it) {
+        path += std::to_string(*it) + "|";
+    }
+    return path;
 }
 
 } // namespace
@@ -174,23 +194,7 @@ std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> CoordinationStore::O
 
 std::vector<TeamTaskSpec> SampleTeamTasks() {
     const ProjectInfo apollo = SampleApolloInfo();
-    const auto pathOf = [&apollo](int32_t no) {
-        std::vector<int32_t> up;
-        for (int32_t parent = no; parent != 0;) {
-            const auto found = std::find_if(apollo.tasks.begin(), apollo.tasks.end(),
-                [parent](const ContainerSpec& c) { return c.no == parent; });
-            if (found == apollo.tasks.end()) {
-                break;
-            }
-            parent = found->parentNo;
-            up.push_back(parent);
-        }
-        std::string path;
-        for (auto it = up.rbegin(); it != up.rend(); ++it) {
-            path += std::to_string(*it) + "|";
-        }
-        return path;
-    };
+    const auto pathOf = [&apollo](int32_t no) { return PathOf(apollo.tasks, no); };
     struct Pick {
         int32_t no;
         int32_t ownerNo;
@@ -235,12 +239,23 @@ std::vector<TeamTaskSpec> SampleTeamTasks() {
     return tasks;
 }
 
-void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore> store) {
-    const std::vector<TeamTaskSpec> all = SampleTeamTasks();
-    peer.SetResponder(CmdCoordinate, SubGetTasks, [all, store](const Packet& request) -> Script {
+void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore> store,
+    std::function<std::vector<ContainerSpec>()> liveApollo) {
+    const std::vector<TeamTaskSpec> sampled = SampleTeamTasks();
+    peer.SetResponder(CmdCoordinate, SubGetTasks, [sampled, store, liveApollo](const Packet& request) -> Script {
         const auto asked = DecodeTeamTasks(request);
         if (!asked) {
             return { Step::Reply(TeamTasksReply(-1, {}, {})) };
+        }
+        std::vector<TeamTaskSpec> all = sampled;
+        if (liveApollo) {
+            // Containers made since the start belong to their owners' lists too.
+            const std::vector<ContainerSpec> live = liveApollo();
+            for (const ContainerSpec& c : live) {
+                if (c.no > sample::ApolloLastTaskNo) {
+                    all.push_back({ c, sample::ApolloPrjNo, PathOf(live, c.no) });
+                }
+            }
         }
         std::vector<TeamTaskSpec> tasks;
         for (const TeamTaskSpec& t : all) {

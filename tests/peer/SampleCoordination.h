@@ -7,6 +7,7 @@
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -89,7 +90,9 @@ std::vector<TeamTaskSpec> SampleTeamTasks();
 
 // The stand-alone peer: (10,1) sends the sample team tasks of the users and groups asked with
 // the stored orders, (10,2) stores an order, (10,3) sends the projects on this peer's address
-// and, when asked, "Apollo"'s entries and one of every type.
-void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore> store);
+// and, when asked, "Apollo"'s entries and one of every type. With liveApollo, the containers
+// made in "Apollo" since the start join their owners' lists.
+void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore> store,
+    std::function<std::vector<ContainerSpec>()> liveApollo = {});
 
 } // namespace peer

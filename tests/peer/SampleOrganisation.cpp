@@ -1,6 +1,7 @@
 #include "tests/peer/SampleOrganisation.h"
 
 #include "tests/peer/MessageServer.h"
+#include "tests/peer/PeerIdFields.h"
 #include "tests/peer/SampleContacts.h"
 
 #include <algorithm>
@@ -9,27 +10,12 @@ namespace peer {
 
 namespace {
 
-// Fields tagged with a one-byte id, which RecordWriter does not write.
-std::string le32(int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    return { char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24) };
-}
-std::string idInt(int id, int32_t v) {
-    return std::string { char(0x44), char(id) } + le32(v);
-}
-std::string idByte(int id, uint8_t v) {
-    return { char(0x42), char(id), char(v) };
-}
-std::string idStr(int id, const std::string& s) {
-    return std::string { char(0x46), char(id), char(s.size()) } + s;
-}
-
 std::string groupNode(int level, int32_t no, const std::string& name) {
-    return idInt(0, level) + idByte(1, 1) + idInt(2, no) + idStr(3, name) + idInt(4, 0);
+    return IdInt(0, level) + IdByte(1, 1) + IdInt(2, no) + IdStr(3, name) + IdInt(4, 0);
 }
 std::string userNode(int level, int32_t no, const std::string& id, const std::string& name) {
-    return idInt(0, level) + idByte(1, 2) + idInt(2, no) + idStr(5, id) + idStr(3, name)
-        + idInt(6, 0);
+    return IdInt(0, level) + IdByte(1, 2) + IdInt(2, no) + IdStr(5, id) + IdStr(3, name)
+        + IdInt(6, 0);
 }
 std::string roleNode(int level, int32_t node, int32_t group, int32_t parent,
     const std::string& name, std::initializer_list<int32_t> members) {

@@ -453,7 +453,7 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& s
 
 } // namespace
 
-void InstallSampleProjectInfo(TestPeer& peer) {
+std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer) {
     auto state = std::make_shared<ApolloState>();
     const auto apollo = [](const Packet& request, std::string_view key) {
         return NamedInt(request, key) == sample::ApolloPrjNo;
@@ -648,6 +648,10 @@ void InstallSampleProjectInfo(TestPeer& peer) {
     });
     InstallContainerMoves(peer, state);
     InstallSampleContainerCommands(peer, state);
+    return [state] {
+        std::lock_guard lock(state->mutex);
+        return state->info.tasks;
+    };
 }
 
 } // namespace peer

@@ -4,6 +4,7 @@
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ std::vector<SampleCategory> SampleApolloCategories();
 // (8,12) is taken, (8,11) replaces a container's own entries, (8,18) keeps the Gantt values
 // sent; (8,15) deletes a container without sub-containers (-42 otherwise), (8,32) renames,
 // (8,29) marks read or unread, (8,44) is taken and (8,33) gets no answer. Any other project:
-// (8,2) is refused as disabled (-35), the rest with -1.
-void InstallSampleProjectInfo(TestPeer& peer);
+// (8,2) is refused as disabled (-35), the rest with -1. Returns what "Apollo" holds now.
+std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer);
 
 } // namespace peer

@@ -43,7 +43,7 @@ struct Step {
     std::string bytes;
     Fault fault = Fault::None;
     size_t files = 0;
-    AfterFilesEvent then;
+    AfterFilesEvent then {};
     // Above 0: a packet that goes, instead, on the signed-in sessions of that user (the
     // connections that asked for the presence list (2,7) or the pending contact requests
     // (3,18) as that user), as the server tells one user of another's doing.

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "client/shell/srcSavedStrings.h"
+#include "client/tasks/srcCtrlMainParts.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/TaskIcons.h"
+
+#include <string>
+
+// The main window as the task-tree windows see it, doing nothing; a test overrides what it needs.
+class CtrlMainPartsDouble : public TCtrlMainParts {
+public:
+    void RestoreFromTray() override { }
+    const plat::ImageList& TaskImages() const override { return images; }
+    TSavedStrings& SearchKeywords() override { return keywords; }
+    void ActivateDetailView(int, const QWidget*) override { }
+    void GoToAddress(const std::string&) override { }
+    void GoBack() override { }
+    void GoForward() override { }
+    QMenu* BackMenu() override { return nullptr; }
+    QMenu* ForwardMenu() override { return nullptr; }
+
+    plat::ImageList images = plat::MakeTaskIconList();
+    TSavedStrings keywords;
+};
