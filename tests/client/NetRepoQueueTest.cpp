@@ -322,6 +322,8 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     repo_->SetGate(6, 100000);
     q_->Start(Server(), 1);
     ASSERT_TRUE(GateHeld());
+    // The peer waits once its bytes are written; the client may still be reading the reply.
+    ASSERT_TRUE(plat::WaitPumping([this] { return q_->Item(0)->Status() == rtsTransferring; }, 5000));
     int asked = 0;
     bool cancel = false;
     q_->AskCancel = [&] {
