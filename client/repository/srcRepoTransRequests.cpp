@@ -274,10 +274,12 @@ int TRepoTransQueue::receiveDownload(
     row.SetStatus(rtsTransferring);
     int result = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1);
     struct stat st { };
-    // Whole, or not at all: every byte read, on disk and flushed.
+    // Whole, or not at all: every byte read and on disk. A file that takes the place of one
+    // the user has is flushed first, so a crash cannot leave it empty where the old one was;
+    // a new file loses nothing but a copy the server still holds.
     const off_t written = ::lseek(fd, 0, SEEK_CUR);
     if (result == 1
-        && (::fsync(fd) != 0 || ::fstat(fd, &st) != 0 || st.st_size != written)) {
+        && ((replaces && ::fsync(fd) != 0) || ::fstat(fd, &st) != 0 || st.st_size != written)) {
         result = -1;
     }
     if (::close(fd) != 0 && result == 1) {
