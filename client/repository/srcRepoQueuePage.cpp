@@ -1,4 +1,5 @@
 #include "client/repository/srcRepoQueuePage.h"
+#include "client/repository/srcRepoTabPage.h"
 
 #include "client/repository/srcRepoQueueModel.h"
 
@@ -13,29 +14,18 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace {
-
-QToolButton* Button(QWidget* parent, const char* text) {
-    auto* b = new QToolButton(parent);
-    b->setText(QString::fromLatin1(text));
-    b->setToolTip(QString::fromLatin1(text));
-    return b;
-}
-
-} // namespace
-
 TRepoQueuePage::TRepoQueuePage(QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* tools = new QHBoxLayout();
-    btnStartRepoTrans = Button(this, "Start");
-    btnStopRepoTrans = Button(this, "Stop");
-    btnRepoQueueMoveUp = Button(this, "Move Up");
-    btnRepoQueueMoveDown = Button(this, "Move Down");
+    btnStartRepoTrans = RepoToolButton(this, "Start", "Start");
+    btnStopRepoTrans = RepoToolButton(this, "Stop", "Stop");
+    btnRepoQueueMoveUp = RepoToolButton(this, "Move Up", "Move Up");
+    btnRepoQueueMoveDown = RepoToolButton(this, "Move Down", "Move Down");
     btnStopRepoTrans->setEnabled(false);
-    lblRepoQueueFiles = new QLabel(QStringLiteral("File : 0/0"), this);
-    lblRepoQueueSize = new QLabel(QStringLiteral("Size : 0 B/0 B"), this);
+    lblRepoQueueFiles = new QLabel(this);
+    lblRepoQueueSize = new QLabel(this);
     lblRepoQueueFiles->setTextFormat(Qt::PlainText);
     lblRepoQueueSize->setTextFormat(Qt::PlainText);
     pbRepoQueue = new QProgressBar(this);
