@@ -1,5 +1,6 @@
 // The server file list's commands against the peer's repository service: what each sends,
 // what it refuses before sending, and what a refusal or silence leaves.
+#include "client/repository/srcRepoAddNewFiles.h"
 #include "client/repository/srcRepoFilterDialog.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTransQueue.h"
@@ -23,7 +24,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QStandardItem>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -511,4 +514,56 @@ TEST_F(NetRepoServerFiles, PresetsGoToTheServerOrThePresetsFile) {
     dialog.btnNewPresetClick();
     EXPECT_EQ(boxes_.Boxes().back().text, "Login Error");
     EXPECT_EQ(presets.Public.GetCount(), 2);
+}
+
+TEST_F(NetRepoServerFiles, OwnerChangeSendsEverySelectedFileToThePickedUser) {
+    Open(LoginOf(peer::sample::AliceNo, "alice", true, { 2 }));
+    process_->MayChangeOwners = [] { return true; };
+    int32_t shown = 0;
+    process_->PickOwner = [&](int32_t ownerNo) {
+        shown = ownerNo;
+        return std::optional(std::pair<int32_t, std::string> { peer::sample::BobNo, "bob" });
+    };
+    SelectServer({ "Scans" });
+    SelectRows({ "alice-1.txt", "scan-a.txt" });
+    process_->ChangeFileOwner();
+    EXPECT_EQ(shown, peer::sample::AliceNo);
+    const auto sent = Requests(*repo_, 21);
+    ASSERT_EQ(sent.size(), 1u);
+    peer::FieldReader r(sent[0]);
+    EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
+    r.integer("ROOTNO");
+    EXPECT_EQ(r.integer("DIRNO"), repo_->DirNumber("Docs/Scans"));
+    EXPECT_EQ(r.shortText("PATH"), "Scans\\");
+    EXPECT_EQ(r.integer("NEW_USER_NO"), peer::sample::BobNo);
+    EXPECT_EQ(r.shortText("NEW_USER_ID"), "bob");
+    EXPECT_EQ(r.integer("CNT"), 2);
+    EXPECT_EQ(r.shortText(), "alice-1.txt");
+    EXPECT_EQ(r.shortText(), "scan-a.txt");
+    EXPECT_TRUE(r.ok() && r.atEnd());
+    EXPECT_TRUE(HasLine("Change File Owner : [Docs] Scans\\alice-1.txt (alice -> bob)", TRepoLogColour::Green));
+    // Without the right to change owners nothing is asked or sent.
+    process_->MayChangeOwners = [] { return false; };
+    shown = 0;
+    process_->ChangeFileOwner();
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(Requests(*repo_, 21).size(), 1u);
+}
+
+TEST_F(NetRepoServerFiles, ContainerFilesDialogStaysOpenWithoutATickAndCreatesTheTickedOnes) {
+    Open(Bob());
+    TfrmAddNewRepoFiles dialog(&form_, user_.path() + "/Temp");
+    dialog.Prepare({ { 1, "Plan" }, { 2, "Note" } }, nullptr);
+    ASSERT_EQ(dialog.lvNewFiles->count(), 2);
+    dialog.show();
+    dialog.btnOKClick();
+    EXPECT_EQ(boxes_.Boxes().back().text, "Please Select File");
+    EXPECT_EQ(dialog.ModalResult(), mrNone);
+    dialog.lvNewFiles->item(1)->setText(QStringLiteral("Note-edited.txt"));
+    dialog.chkAllFiles->setChecked(true);
+    dialog.chkAllFilesClick();
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.ModalResult(), mrOk);
+    EXPECT_EQ(dialog.CreatedFiles(),
+        (std::vector<std::string> { user_.path() + "/Temp/Plan", user_.path() + "/Temp/Note-edited.txt" }));
 }
