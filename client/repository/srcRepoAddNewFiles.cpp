@@ -25,7 +25,8 @@ namespace {
 constexpr char SelectFile[] = "Please Select File";
 
 void ErrorBox(const std::string& text) {
-    ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+    ShowMessageBox(
+        plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
 }
 
 } // namespace
@@ -71,7 +72,8 @@ std::optional<std::vector<std::string>> CreateEmptyFiles(
     std::vector<std::string> paths;
     for (const std::string& name : names) {
         const std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd
+            = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             error = "Cannot create the file : " + path;
             return std::nullopt;
@@ -88,8 +90,10 @@ TfrmAddNewRepoFiles::TfrmAddNewRepoFiles(TMyModalParentForm* parentForm, std::st
     setWindowTitle(QStringLiteral("Create files from selected container names"));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(
-        QStringLiteral("Tic to add files, also you can edit filename if you want "), this), 1);
+    top->addWidget(
+        new QLabel(
+            QStringLiteral("Tic to add files, also you can edit filename if you want "), this),
+        1);
     btnEditFileName = new QPushButton(QStringLiteral("Edit Filename"), this);
     top->addWidget(btnEditFileName);
     layout->addLayout(top);
@@ -122,7 +126,8 @@ void TfrmAddNewRepoFiles::Prepare(
     }
 }
 
-QListWidgetItem* TfrmAddNewRepoFiles::AddRow(const std::string& name, const std::string& extension) {
+QListWidgetItem* TfrmAddNewRepoFiles::AddRow(
+    const std::string& name, const std::string& extension) {
     auto* item = new QListWidgetItem(plat::AnsiCodec::ToUnicode(name + extension), lvNewFiles);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
     item->setCheckState(Qt::Unchecked);

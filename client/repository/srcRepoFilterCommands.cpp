@@ -33,8 +33,8 @@ void TRepoProcess::ShowFilterDialog() {
     if (PrepareFilterDialog) {
         PrepareFilterDialog(dialog);
     }
-    dialog.Init(filter, Server, RepoUI->GetPresetFilePath(), view_->cbRepoFilterPreset->currentIndex(),
-        RepoUI->GetMainPrjNo(), &filter.Presets);
+    dialog.Init(filter, Server, RepoUI->GetPresetFilePath(),
+        view_->cbRepoFilterPreset->currentIndex(), RepoUI->GetMainPrjNo(), &filter.Presets);
     const bool ok = dialog.exec() == QDialog::Accepted;
     if (dialog.PresetsChanged()) {
         fillPresetBox();
@@ -78,7 +78,9 @@ void TRepoProcess::LinkModeChanged() {
         return;
     }
     TRepoFilterProc& filter = RepoUI->Filter;
-    filter.LinkMode = view_->btnLinkTask->isChecked() ? 1 : view_->btnInverseLinkTask->isChecked() ? 2 : 0;
+    filter.LinkMode = view_->btnLinkTask->isChecked() ? 1
+        : view_->btnInverseLinkTask->isChecked()      ? 2
+                                                      : 0;
     if (filter.LinkMode != 0) {
         CollectLinkedNames();
     }
@@ -103,10 +105,12 @@ void TRepoProcess::connectFilterCommands() {
     for (QToolButton* b : { v->btnRepoFilterApply, v->btnLinkTask, v->btnInverseLinkTask }) {
         b->setCheckable(true);
     }
-    for (QToolButton* b : { v->btnRepoFilterApply, v->btnRepoFilterClear, v->btnLinkTask, v->btnInverseLinkTask }) {
+    for (QToolButton* b :
+        { v->btnRepoFilterApply, v->btnRepoFilterClear, v->btnLinkTask, v->btnInverseLinkTask }) {
         b->setEnabled(true);
     }
-    QObject::connect(v->btnRepoFilterApply, &QToolButton::clicked, v, [this] { ShowFilterDialog(); });
+    QObject::connect(
+        v->btnRepoFilterApply, &QToolButton::clicked, v, [this] { ShowFilterDialog(); });
     QObject::connect(v->btnRepoFilterClear, &QToolButton::clicked, v, [this] { ClearFilter(); });
     // The two link buttons: at most one is down.
     for (bool inverse : { false, true }) {
@@ -119,5 +123,6 @@ void TRepoProcess::connectFilterCommands() {
             LinkModeChanged();
         });
     }
-    QObject::connect(v->cbRepoFilterPreset, &QComboBox::activated, v, [this](int index) { ApplyPreset(index); });
+    QObject::connect(
+        v->cbRepoFilterPreset, &QComboBox::activated, v, [this](int index) { ApplyPreset(index); });
 }

@@ -83,8 +83,9 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 
 namespace {
 
-const char NameHint[] = "<< KEYWORDS >>\r\n+ : include keywords\r\n- : exclude keywords\r\n\r\ne.g. include "
-                        "\"play\", exclude \"master\"\r\n+play\r\n-master";
+const char NameHint[]
+    = "<< KEYWORDS >>\r\n+ : include keywords\r\n- : exclude keywords\r\n\r\ne.g. include "
+      "\"play\", exclude \"master\"\r\n+play\r\n-master";
 const char OwnerHint[] = "\r\n\r\n${me} : For My Account ID";
 
 QString Text(const std::string& s) {
@@ -96,7 +97,8 @@ std::string Bytes(const QString& s) {
 
 QPlainTextEdit* Memo(QWidget* parent, bool owners) {
     auto* memo = new QPlainTextEdit(parent);
-    memo->setToolTip(QString::fromLatin1(NameHint) + (owners ? QString::fromLatin1(OwnerHint) : QString()));
+    memo->setToolTip(
+        QString::fromLatin1(NameHint) + (owners ? QString::fromLatin1(OwnerHint) : QString()));
     return memo;
 }
 
@@ -143,7 +145,8 @@ TfrmRepoFilterPreset::TfrmRepoFilterPreset(QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TfrmRepoFilterPreset::Init(const std::string& name, bool isPrivate, bool editable, bool mayChoosePublic) {
+void TfrmRepoFilterPreset::Init(
+    const std::string& name, bool isPrivate, bool editable, bool mayChoosePublic) {
     edtName->setText(Text(name));
     (isPrivate ? rbPrivate : rbPublic)->setChecked(true);
     rbPrivate->setEnabled(editable);
@@ -187,7 +190,8 @@ TfrmRepoFilter::TfrmRepoFilter(QWidget* parent, bool isAdmin)
     cmbDirStatus = Choices(dir, { "any", "same", "new" });
     dirForm->addRow(QStringLiteral("Status"), cmbDirStatus);
     chkDirShowSub = new QCheckBox(QStringLiteral("+ [target] Show Child Directories"), dir);
-    ChkHideExcludeChildren = new QCheckBox(QStringLiteral(" - [target] Hide Child Directories"), dir);
+    ChkHideExcludeChildren
+        = new QCheckBox(QStringLiteral(" - [target] Hide Child Directories"), dir);
     dirForm->addRow(QString(), chkDirShowSub);
     dirForm->addRow(QString(), ChkHideExcludeChildren);
 
@@ -242,7 +246,8 @@ TfrmRepoFilter::TfrmRepoFilter(QWidget* parent, bool isAdmin)
     connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-    RunPresetDialog = [](TfrmRepoFilterPreset& dialog) { return dialog.exec() == QDialog::Accepted; };
+    RunPresetDialog
+        = [](TfrmRepoFilterPreset& dialog) { return dialog.exec() == QDialog::Accepted; };
 }
 
 void TfrmRepoFilter::Init(const TRepoFilterProc& filter, TSvrInfo server, std::string presetsPath,
@@ -420,7 +425,8 @@ void TfrmRepoFilter::btnDelPresetClick() {
 }
 
 bool TfrmRepoFilter::SavePublicPresets() {
-    return RunTransferOnServer(nullptr, server_, "Filter Preset",
+    return RunTransferOnServer(
+               nullptr, server_, "Filter Preset",
                [this](TSockThread* t) { SavePublicPresetsJob(t); }, {}, {}, nullptr)
         == TTransThread::resDone;
 }
@@ -454,7 +460,8 @@ void TfrmRepoFilter::SavePublicPresetsJob(TSockThread* thread) {
                             : "Error : Save public filter preset : PrjNo #")
                     + number,
                 3);
-            SyncMessageBox(login ? "Login Error" : "Fail saving", CaptionError, MB_ICONSTOP, thread);
+            SyncMessageBox(
+                login ? "Login Error" : "Fail saving", CaptionError, MB_ICONSTOP, thread);
         }
     }
     thread->Disconnect();

@@ -3,9 +3,9 @@
 #include "client/repository/srcRepoServerFiles.h"
 
 #include "client/repository/srcRepoAddNewFiles.h"
-#include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoDraw.h"
-#include "platform/ui/ViewDrag.h"
+#include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
@@ -15,20 +15,20 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
 #include "foundation/Unit_Utils.h"
-#include "client/repository/srcRepoNames.h"
-#include "platform/core/FileTime.h"
+#include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/FileTime.h"
 #include "platform/core/SafePathComponent.h"
+#include "platform/ui/ViewDrag.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QTreeView>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -41,7 +41,8 @@ constexpr char SelectFile[] = "Please Select File";
 constexpr char SelectDirectory[] = "Please select directory";
 
 void ErrorBox(const std::string& text) {
-    ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
+    ShowMessageBox(
+        plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
 }
 
 bool AskYesNo(const std::string& text, const char* caption) {
@@ -139,9 +140,10 @@ std::vector<std::string> NamesOf(const std::vector<TRepoFileInfo*>& files) {
 
 } // namespace
 
-bool MayChangeServerFile(const TRepoUIProc& ui, const TRepoDirInfo& dir, const TRepoFileInfo& file) {
-    return ui.CanReplace(Grants(dir, rpMF), Grants(dir, rpWF), file.OwnerNo, file.Name, dir,
-        Grants(dir, rpCR));
+bool MayChangeServerFile(
+    const TRepoUIProc& ui, const TRepoDirInfo& dir, const TRepoFileInfo& file) {
+    return ui.CanReplace(
+        Grants(dir, rpMF), Grants(dir, rpWF), file.OwnerNo, file.Name, dir, Grants(dir, rpCR));
 }
 
 bool MayAddServerFile(const TRepoUIProc& ui, const TRepoDirInfo& dir, std::string_view name) {
@@ -214,7 +216,8 @@ bool TRepoProcess::DeleteServerFilesRequest(TSockThread* thread, TRepoDirInfo& d
     bool skipped = false;
     for (size_t i = files.size(); i-- > 0;) {
         if (!MayChangeServerFile(ui, dir, *files[i])) {
-            ui.AddLogLine("Skip Delete File (No permission) : [" + root + "] " + namesPath + files[i]->Name,
+            ui.AddLogLine(
+                "Skip Delete File (No permission) : [" + root + "] " + namesPath + files[i]->Name,
                 TRepoLogColour::Red, thread);
             files.erase(files.begin() + static_cast<ptrdiff_t>(i));
             skipped = true;
@@ -222,7 +225,8 @@ bool TRepoProcess::DeleteServerFilesRequest(TSockThread* thread, TRepoDirInfo& d
     }
     if (!Grants(dir, rpAF) && !prefixes.empty()) {
         for (const TRepoFilePrefix* p : prefixes) {
-            ui.AddLogLine("Skip Delete Prefix (No permission) : [" + root + "] " + namesPath + p->Name,
+            ui.AddLogLine(
+                "Skip Delete Prefix (No permission) : [" + root + "] " + namesPath + p->Name,
                 TRepoLogColour::Red, thread);
         }
         prefixes.clear();
@@ -244,7 +248,8 @@ bool TRepoProcess::DeleteServerFilesRequest(TSockThread* thread, TRepoDirInfo& d
     WriteNames(params, "FILE_CNT", NamesOf(files));
     WritePrefixes(params, prefixes);
     if (FileExchange(thread,
-            { "SUB_REPO_DEL_REPO_FILE", "Not Login Error : Send Delete Server File Comand :" + namesPath,
+            { "SUB_REPO_DEL_REPO_FILE",
+                "Not Login Error : Send Delete Server File Comand :" + namesPath,
                 "Error : Send Delete Server File Comand :" + namesPath, "Cannot delete" })
         != 1) {
         return false;
@@ -380,7 +385,10 @@ void TRepoProcess::MoveServerFilesWork(TSockThread* thread, TRepoDirInfo& source
     client->ReceivePacket(reply);
     if (reply.Status != 1) {
         const bool login = reply.Status == -34;
-        WriteLog((login ? "Not Login Error : Send Move Server File Comand :" : "Error : Send Move Server File Comand :") + from, 3);
+        WriteLog((login ? "Not Login Error : Send Move Server File Comand :"
+                        : "Error : Send Move Server File Comand :")
+                + from,
+            3);
         SyncMessageBox(login ? "Login Error" : "Cannot Move", CaptionError, MB_ICONSTOP, thread);
         thread->Disconnect();
         return;
@@ -443,7 +451,8 @@ std::string TRepoProcess::RenameServerFile(int row, const std::string& newName) 
         if (FileExchange(t,
                 { "SUB_REPO_RENAME_REPO_FILE", "Not Login Error : Rename File : " + oldName,
                     "Error : Rename File : " + oldName, "Cannot modify",
-                    "File Not Exists : Rename File : " + oldName, "File does not exist (" + oldName + ")",
+                    "File Not Exists : Rename File : " + oldName,
+                    "File does not exist (" + oldName + ")",
                     "New filename already exists : Rename File : " + newName,
                     "Same file(" + newName + ") exists already" })
             == 1) {
@@ -455,7 +464,9 @@ std::string TRepoProcess::RenameServerFile(int row, const std::string& newName) 
                 }
             });
             LogDone(*RepoUI,
-                "Rename File : [" + RootNameOf(*dir) + "] " + namesPath + " (" + oldName + " -> " + newName + ")", t);
+                "Rename File : [" + RootNameOf(*dir) + "] " + namesPath + " (" + oldName + " -> "
+                    + newName + ")",
+                t);
             TTransThread::SetResult(t, TTransThread::resDone);
         }
         t->Disconnect();
@@ -522,13 +533,14 @@ void TRepoProcess::ChangeFileOwner() {
                 params.WriteString(n.first);
             }
             if (FileExchange(t,
-                    { "SUB_REPO_OWNER_REPO_FILE", "Not Login Error : Change Ownership File : " + namesPath,
+                    { "SUB_REPO_OWNER_REPO_FILE",
+                        "Not Login Error : Change Ownership File : " + namesPath,
                         "Error : Change Ownership File : " + namesPath, "Cannot modify" })
                 == 1) {
                 for (const auto& [name, old] : names) {
                     LogDone(*RepoUI,
-                        "Change File Owner : [" + dir->RootInfo->Name + "] " + namesPath + name + " ("
-                            + old + " -> " + owner->second + ")",
+                        "Change File Owner : [" + dir->RootInfo->Name + "] " + namesPath + name
+                            + " (" + old + " -> " + owner->second + ")",
                         t);
                 }
                 TTransThread::SetResult(t, TTransThread::resDone);
@@ -547,8 +559,9 @@ void TRepoProcess::DiffFiles() {
     const std::string program = ClientConfig ? ClientConfig->DiffApp : std::string();
     struct stat st { };
     if (program.empty() || ::stat(program.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (ShowMessageBox(QString::fromLatin1("Can not find Diff Viewer Program\r\nwould you like to "
-                                               "configure the program used for comparing different of files?"),
+        if (ShowMessageBox(
+                QString::fromLatin1("Can not find Diff Viewer Program\r\nwould you like to "
+                                    "configure the program used for comparing different of files?"),
                 QString::fromLatin1(CaptionError), MB_YESNO | MB_ICONSTOP)
                 == IDYES
             && OpenOptions) {
@@ -595,7 +608,8 @@ void TRepoProcess::DiffFiles() {
     const std::string localPath = *localFile;
     const std::string temp = TempFolder;
     StartTransferOnServer(Server, "File Diff (" + server->Name + ")", nullptr,
-        [this, row, localPath, temp](TSockThread* t) { DiffFilesWork(t, *row, temp, localPath); }, {}, {});
+        [this, row, localPath, temp](TSockThread* t) { DiffFilesWork(t, *row, temp, localPath); },
+        {}, {});
 }
 
 void TRepoProcess::DiffFilesWork(TSockThread* thread, TRepoTransQueueItem& row,
@@ -607,7 +621,8 @@ void TRepoProcess::DiffFilesWork(TSockThread* thread, TRepoTransQueueItem& row,
     ForceFolders(tempFolder);
     const auto copy = DiffCopyPath(tempFolder, row.FileName);
     if (!copy) {
-        RepoUI->AddLogLine("Refused file name : " + PrintableRepoName(row.FileName), TRepoLogColour::Red, thread);
+        RepoUI->AddLogLine(
+            "Refused file name : " + PrintableRepoName(row.FileName), TRepoLogColour::Red, thread);
         showStatusPage(0, thread);
     } else {
         row.LocalPath = *copy;
@@ -642,7 +657,8 @@ void TRepoProcess::UploadFiles(const std::vector<std::string>& paths) {
         const auto name = LocalNameToRepo(localName);
         TRepoFileInfo record;
         record.Name = name.value_or(localName);
-        const TRepoFileInfo* existing = name ? TRepoUIProc::FindFileByName(dir, record.Name) : nullptr;
+        const TRepoFileInfo* existing
+            = name ? TRepoUIProc::FindFileByName(dir, record.Name) : nullptr;
         bool allowed = false;
         if (!name) {
             allowed = false;
@@ -735,11 +751,13 @@ void TRepoProcess::AddContainerPrefixes(const std::vector<TRepoContainerRef>& co
             params.WriteString(c.Name);
         }
         if (FileExchange(t,
-                { "SUB_REPO_ADD_PREFIX", "Not Login Error : Send SUB_REPO_ADD_PREFIX Comand :" + namesPath,
+                { "SUB_REPO_ADD_PREFIX",
+                    "Not Login Error : Send SUB_REPO_ADD_PREFIX Comand :" + namesPath,
                     "Error : Recv SUB_REPO_ADD_PREFIX Comand :" + namesPath, "Cannot add" })
             == 1) {
             for (const TRepoContainerRef& c : taken) {
-                LogDone(*RepoUI, "New prefix : [" + dir->RootInfo->Name + "] " + namesPath + c.Name, t);
+                LogDone(
+                    *RepoUI, "New prefix : [" + dir->RootInfo->Name + "] " + namesPath + c.Name, t);
             }
             t->SyncMethod([dir] { dir->SetStale(true); });
             TTransThread::SetResult(t, TTransThread::resDone);
@@ -815,9 +833,8 @@ public:
                 // After the drop returns: the source must not wait on our boxes.
                 QTimer::singleShot(0, this, [this, paths] { process_.UploadFiles(paths); });
             } else if (process_.SelectedContainers) {
-                QTimer::singleShot(0, this, [this] {
-                    process_.AddContainerPrefixes(process_.SelectedContainers());
-                });
+                QTimer::singleShot(0, this,
+                    [this] { process_.AddContainerPrefixes(process_.SelectedContainers()); });
             }
             return true;
         }
@@ -834,7 +851,8 @@ private:
         }
         if (plat::ViewDrag::IsInternalDrag(mime)) {
             const QObject* source = plat::ViewDrag::SourceOf(mime);
-            return source && source->objectName() == QLatin1String("tvCtrlTasks") ? Containers : None;
+            return source && source->objectName() == QLatin1String("tvCtrlTasks") ? Containers
+                                                                                  : None;
         }
         for (const QUrl& url : mime->urls()) {
             if (url.isLocalFile()) {
@@ -872,10 +890,12 @@ void TRepoProcess::connectServerFiles() {
     delegate->OnEdited = [this](const QModelIndex& index, const QString& text) {
         ResetEditRequest();
         // The rename's boxes and job must not run inside the editor's commit.
-        QTimer::singleShot(0, view_, [this, row = index.row(), name = plat::AnsiCodec::FromUnicode(text).value_or(std::string())] {
-            RenameServerFile(row, name);
-            view_->lvSvrRepo->viewport()->update();
-        });
+        QTimer::singleShot(0, view_,
+            [this, row = index.row(),
+                name = plat::AnsiCodec::FromUnicode(text).value_or(std::string())] {
+                RenameServerFile(row, name);
+                view_->lvSvrRepo->viewport()->update();
+            });
     };
     v->lvSvrRepo->setAcceptDrops(true);
     v->lvSvrRepo->viewport()->setAcceptDrops(true);

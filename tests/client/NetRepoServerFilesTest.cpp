@@ -11,9 +11,9 @@
 #include "client/shell/srcMyModalForm.h"
 #include "client/shell/srcSyncProcs.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/Synchronize.h"
-#include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/peer/PeerFieldReader.h"
@@ -23,12 +23,12 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QStandardItem>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QStandardItem>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -56,7 +56,8 @@ std::vector<std::vector<peer::Field>> Requests(const peer::RepoServer& repo, uin
     for (int c = 0; c < repo.Connections(); ++c) {
         for (const auto& r : repo.Journal(c)) {
             if (r.packet && r.packet->mainCmd == 7 && r.packet->subCmd == sub) {
-                out.push_back(peer::ParseRecord(r.packet->params.value_or("")).value_or(std::vector<peer::Field> {}));
+                out.push_back(peer::ParseRecord(r.packet->params.value_or(""))
+                                  .value_or(std::vector<peer::Field> {}));
             }
         }
     }
@@ -88,9 +89,10 @@ protected:
         // Scans: one file of each user; Shared: a prefix but no AF; Designs: CR for bob.
         Put("Docs/Scans/bob-1.txt", peer::sample::BobNo, "bob");
         Put("Docs/Scans/alice-1.txt", peer::sample::AliceNo, "alice");
-        meta_.dirs["Docs/Private/Shared"].permits = { { peer::sample::BobNo, UserEntry, RightsWFOnly } };
-        meta_.dirs["Docs/Private/Shared"].prefixes
-            = { { "Apollo", peer::sample::BobNo, "bob", peer::sample::ApolloPrjNo, 1, false, "", 0 } };
+        meta_.dirs["Docs/Private/Shared"].permits
+            = { { peer::sample::BobNo, UserEntry, RightsWFOnly } };
+        meta_.dirs["Docs/Private/Shared"].prefixes = { { "Apollo", peer::sample::BobNo, "bob",
+            peer::sample::ApolloPrjNo, 1, false, "", 0 } };
         meta_.dirs["Docs/Designs"].permits = { { peer::sample::BobNo, UserEntry, RightsCR } };
     }
     void TearDown() override {
@@ -219,7 +221,8 @@ TEST_F(NetRepoServerFiles, DeleteWithWriteOnlySendsTheOwnFileAndLogsTheOther) {
     EXPECT_EQ(r.shortText(), "bob-1.txt");
     EXPECT_EQ(r.integer("PREFIX_CNT"), 0);
     EXPECT_TRUE(r.ok() && r.atEnd());
-    EXPECT_TRUE(HasLine("Skip Delete File (No permission) : [Docs] Scans\\alice-1.txt", TRepoLogColour::Red));
+    EXPECT_TRUE(HasLine(
+        "Skip Delete File (No permission) : [Docs] Scans\\alice-1.txt", TRepoLogColour::Red));
     EXPECT_TRUE(HasLine("Delete File : [Docs] Scans\\bob-1.txt", TRepoLogColour::Green));
     EXPECT_FALSE(fs::exists(served_.path() + "/Docs/Scans/bob-1.txt"));
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/alice-1.txt"));
@@ -233,7 +236,8 @@ TEST_F(NetRepoServerFiles, PrefixRowsAloneWithoutAddRightSendNothing) {
     SelectRows({ "Apollo" });
     process_->DeleteServerFiles();
     EXPECT_TRUE(Requests(*repo_, 7).empty());
-    EXPECT_TRUE(HasLine("Skip Delete Prefix (No permission) : [Docs] Private\\Shared\\Apollo", TRepoLogColour::Red));
+    EXPECT_TRUE(HasLine("Skip Delete Prefix (No permission) : [Docs] Private\\Shared\\Apollo",
+        TRepoLogColour::Red));
     EXPECT_GE(RowOf("Apollo"), 0);
 }
 
@@ -254,7 +258,8 @@ TEST_F(NetRepoServerFiles, DeleteRefusalsLeaveTheListAsItWas) {
     Open(Bob());
     TRepoDirInfo* scans = SelectServer({ "Scans" });
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.box + std::string(" ") + std::to_string(int(c.fault.kind)) + " " + std::to_string(c.fault.status));
+        SCOPED_TRACE(c.box + std::string(" ") + std::to_string(int(c.fault.kind)) + " "
+            + std::to_string(c.fault.status));
         repo_->SetFault(7, c.fault);
         SelectRows({ "bob-1.txt" });
         const size_t boxes = boxes_.Boxes().size();
@@ -291,7 +296,8 @@ TEST_F(NetRepoServerFiles, RenameUnderContainerRuleChangesTheOwner) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->OwnerNo, peer::sample::BobNo);
     EXPECT_EQ(file->OwnerID, "bob");
-    EXPECT_TRUE(HasLine("Rename File : [Docs] Designs\\ (Apollo-old.txt -> Apollo-new.txt)", TRepoLogColour::Green));
+    EXPECT_TRUE(HasLine("Rename File : [Docs] Designs\\ (Apollo-old.txt -> Apollo-new.txt)",
+        TRepoLogColour::Green));
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Designs/Apollo-new.txt"));
 }
 
@@ -361,7 +367,8 @@ TEST_F(NetRepoServerFiles, UploadOfAForeignFileWithWriteOnlyIsRefused) {
         std::ofstream(p) << "data";
     }
     process_->UploadFiles({ mine, theirs, fresh });
-    EXPECT_TRUE(HasLine("Skip Uploade File (No permission) : [Docs] " + theirs, TRepoLogColour::Red));
+    EXPECT_TRUE(
+        HasLine("Skip Uploade File (No permission) : [Docs] " + theirs, TRepoLogColour::Red));
     TRepoTransQueue& q = *process_->Queue;
     ASSERT_EQ(q.Count(), 2);
     EXPECT_EQ(q.Item(0)->FileName, "bob-1.txt");
@@ -394,20 +401,24 @@ TEST_F(NetRepoServerFiles, MoveSkipsAForeignFileOfTheSameNameInATargetWithoutMan
     EXPECT_EQ(r.shortText(), "bob-2.txt");
     EXPECT_EQ(r.integer("PREFIX_CNT"), 0);
     EXPECT_TRUE(r.ok() && r.atEnd());
-    EXPECT_TRUE(HasLine("Skip Move File (No permission) : [Docs] Scans\\bob-1.txt", TRepoLogColour::Red));
-    EXPECT_TRUE(HasLine("Skip Move File (No permission) : [Docs] Scans\\alice-1.txt", TRepoLogColour::Red));
-    EXPECT_TRUE(HasLine("Move File : [Docs] \"bob-2.txt\" to \"Private\\Shared\\\"", TRepoLogColour::Green));
+    EXPECT_TRUE(
+        HasLine("Skip Move File (No permission) : [Docs] Scans\\bob-1.txt", TRepoLogColour::Red));
+    EXPECT_TRUE(
+        HasLine("Skip Move File (No permission) : [Docs] Scans\\alice-1.txt", TRepoLogColour::Red));
+    EXPECT_TRUE(HasLine(
+        "Move File : [Docs] \"bob-2.txt\" to \"Private\\Shared\\\"", TRepoLogColour::Green));
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Private/Shared/bob-2.txt"));
     EXPECT_NE(TRepoUIProc::FindFileByName(shared, "bob-2.txt"), nullptr); // listed again
 }
 
 TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArguments) {
     testsupport::TempDir conf;
-    ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(conf.path()), nullptr);
+    ClientConfig
+        = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(conf.path()), nullptr);
     const std::string out = user_.path() + "/argv.txt";
     const std::string stub = user_.path() + "/diff-stub.sh";
-    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" > '" << out << ".part'\nmv '" << out
-                        << ".part' '" << out << "'\n";
+    std::ofstream(stub) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" > '" << out
+                        << ".part'\nmv '" << out << ".part' '" << out << "'\n";
     fs::permissions(stub, fs::perms::owner_all);
     ClientConfig->DiffApp = stub;
     std::ofstream(home_ + "/Scans/bob-1.txt") << "local copy";
@@ -434,7 +445,8 @@ TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArgume
         EXPECT_EQ(copy, user_.path() + "/Temp/bob-1.txt." + std::to_string(n) + ".tmp");
         EXPECT_EQ(file, home_ + "/Scans/bob-1.txt");
         EXPECT_EQ(testsupport::ReadFileBytes(copy), "Docs/Scans/bob-1.txt");
-        ASSERT_TRUE(plat::WaitPumping([&] { return nettest::LiveProgressWindows().empty(); }, 10000));
+        ASSERT_TRUE(
+            plat::WaitPumping([&] { return nettest::LiveProgressWindows().empty(); }, 10000));
     }
     ClientConfig.reset();
 }
@@ -541,7 +553,8 @@ TEST_F(NetRepoServerFiles, OwnerChangeSendsEverySelectedFileToThePickedUser) {
     EXPECT_EQ(r.shortText(), "alice-1.txt");
     EXPECT_EQ(r.shortText(), "scan-a.txt");
     EXPECT_TRUE(r.ok() && r.atEnd());
-    EXPECT_TRUE(HasLine("Change File Owner : [Docs] Scans\\alice-1.txt (alice -> bob)", TRepoLogColour::Green));
+    EXPECT_TRUE(HasLine(
+        "Change File Owner : [Docs] Scans\\alice-1.txt (alice -> bob)", TRepoLogColour::Green));
     // Without the right to change owners nothing is asked or sent.
     process_->MayChangeOwners = [] { return false; };
     shown = 0;
@@ -565,5 +578,6 @@ TEST_F(NetRepoServerFiles, ContainerFilesDialogStaysOpenWithoutATickAndCreatesTh
     dialog.btnOKClick();
     EXPECT_EQ(dialog.ModalResult(), mrOk);
     EXPECT_EQ(dialog.CreatedFiles(),
-        (std::vector<std::string> { user_.path() + "/Temp/Plan", user_.path() + "/Temp/Note-edited.txt" }));
+        (std::vector<std::string> {
+            user_.path() + "/Temp/Plan", user_.path() + "/Temp/Note-edited.txt" }));
 }

@@ -21,7 +21,8 @@ constexpr int32_t Other = 8;
 std::string Rights(std::initializer_list<int> codes) {
     std::string rights(NoRepoPermissions);
     for (int code : codes) {
-        rights[static_cast<size_t>(RepoPermissionPosition(code) - 1)] = '1'; // positions count from 1
+        rights[static_cast<size_t>(RepoPermissionPosition(code) - 1)]
+            = '1'; // positions count from 1
     }
     return rights;
 }
@@ -76,7 +77,8 @@ TEST(RepoDiffCopy, TakesTheFirstFreeNumberAndRefusesNamesThatLeaveTheFolder) {
     ASSERT_TRUE(first);
     EXPECT_EQ(*first, temp.path() + "/plan.txt.0.tmp");
     std::ofstream(*first).put('x');
-    EXPECT_EQ(DiffCopyPath(temp.path() + "/", "plan.txt").value_or(""), temp.path() + "/plan.txt.1.tmp");
+    EXPECT_EQ(
+        DiffCopyPath(temp.path() + "/", "plan.txt").value_or(""), temp.path() + "/plan.txt.1.tmp");
     for (const char* bad : { "../x", "a/b", "..", "", "a\\b" }) {
         EXPECT_FALSE(DiffCopyPath(temp.path(), bad)) << bad;
     }
@@ -90,9 +92,7 @@ TEST(RepoContainerFiles, ProposalsFollowTheContainersClass) {
     classes.Add(std::move(drawing));
     const std::vector<TRepoContainerRef> containers {
         { 1, "Plain", false, "Drawing" }, // not in status-icon mode: the class does not count
-        { 2, "Plan", true, "Drawing" },
-        { 3, "Note", true, "Unknown" },
-        { 4, "Bare", true, "" },
+        { 2, "Plan", true, "Drawing" }, { 3, "Note", true, "Unknown" }, { 4, "Bare", true, "" },
         { 5, "Plan", true, "drawing" }, // the class is looked up case-sensitively
     };
     EXPECT_EQ(ProposeContainerFileNames(containers, &classes),
@@ -140,8 +140,12 @@ TEST(RepoFilterPresetButtons, ByAdministratorAndKind) {
         bool enabled;
     };
     const Case cases[] = {
-        { -1, true, false }, { 0, true, true }, { 0, false, false }, { 1, false, true },
-        { 1, true, true }, { 2, true, false },
+        { -1, true, false },
+        { 0, true, true },
+        { 0, false, false },
+        { 1, false, true },
+        { 1, true, true },
+        { 2, true, false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PresetButtonsEnabled(presets, c.index, c.admin), c.enabled)

@@ -92,7 +92,8 @@ struct RepoReceived {
 // The repository service of the peer: serves a real folder (each top-level folder a root,
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
 // thread of its own. Answers (7,15), (7,11), (7,1), (7,4), and the administration requests
-// (7,10), (7,16)-(7,18), (7,22), (7,24) and (7,26); makes directories (7,2), takes uploads
+// (7,10), (7,16)-(7,18), (7,22), (7,24) and (7,26), the file requests (7,7), (7,8), (7,14),
+// (7,21), (7,23) and the public presets (7,12); makes directories (7,2), takes uploads
 // (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.

@@ -165,7 +165,8 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
             return fileReply(request, -1);
         }
         const auto path = fileDir(rootNo, dirNo);
-        if (!path || !plainName(oldName) || !fs::is_regular_file(folder_ + "/" + *path + "/" + oldName)) {
+        if (!path || !plainName(oldName)
+            || !fs::is_regular_file(folder_ + "/" + *path + "/" + oldName)) {
             return fileReply(request, -41);
         }
         if (!plainName(newName)) {
@@ -178,12 +179,14 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
             }
         }
         std::error_code ec;
-        fs::rename(folder_ + "/" + *path + "/" + oldName, folder_ + "/" + *path + "/" + newName, ec);
+        fs::rename(
+            folder_ + "/" + *path + "/" + oldName, folder_ + "/" + *path + "/" + newName, ec);
         if (ec) {
             return fileReply(request, -1);
         }
         auto owner = meta_.fileOwners.extract(*path + "/" + oldName);
-        std::pair<int32_t, std::string> who = owner ? owner.mapped() : std::pair<int32_t, std::string> { 7, "alice" };
+        std::pair<int32_t, std::string> who
+            = owner ? owner.mapped() : std::pair<int32_t, std::string> { 7, "alice" };
         if (chgOwner) {
             who.first = request.userNo;
             who.second = OwnerIdOf(request.userNo);
