@@ -23,9 +23,11 @@ bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts) {
     TCmdPacket& reply = *thread->GetReplyPacket();
     reply.GetParams().Clear();
     client->ReceivePacket(reply);
-    if (reply.Status == -41 && !texts.notFoundText.empty()) {
-        WriteLog(texts.notFoundText, 3);
-        SyncMessageBox(texts.notFoundText, CaptionError, MB_ICONSTOP, thread);
+    if (reply.Status == -41 && (texts.NotFoundOf || !texts.notFoundText.empty())) {
+        reply.GetParams().Rewind();
+        const std::string text = texts.NotFoundOf ? texts.NotFoundOf(reply.GetParams()) : texts.notFoundText;
+        WriteLog(text, 3);
+        SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
         return false;
     }
     if (reply.Status != 1) {

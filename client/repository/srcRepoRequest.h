@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TSockThread;
@@ -19,6 +20,9 @@ struct TRepoRequestTexts {
     std::string failureText;
     // When set, status -41 logs and shows this instead.
     std::string notFoundText;
+    // When set, status -41 logs and shows what it makes of the reply (an "IDX" names the
+    // directory).
+    std::function<std::string(TStreamData& reply)> NotFoundOf;
 };
 
 // Sends the request and reads the reply into the thread's reply packet, rewound; false,

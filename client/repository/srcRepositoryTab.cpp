@@ -85,6 +85,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     connectPage();
     connectQueue();
     connectAdministration();
+    connectDirectoryCommands();
 }
 
 QWidget* TRepoProcess::Page() {
@@ -172,8 +173,13 @@ void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
     p.piUnSelectSubSvrTree->setEnabled(s.SelectSub);
     p.piSelectSubSvrTreeFiltered->setEnabled(s.SelectFiltered);
     // Directory, transfer and administration commands come with their operations.
-    for (QAction* a : { p.piCreateSvrDir, p.piRenameSvrDir, p.piDelSvrDir, p.piChangeDirOwner,
-             p.piSvrDirExpiration, p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
+    p.piCreateSvrDir->setEnabled(s.Create);
+    p.piRenameSvrDir->setEnabled(s.RenameDelete);
+    p.piDelSvrDir->setEnabled(s.RenameDelete);
+    p.piSvrDirExpiration->setEnabled(s.RenameDelete);
+    p.piChangeDirOwner->setEnabled(s.RenameDelete
+        && (RepoUI->Login().Identity.IsAdmin || RepoUI->Login().CanChangeOwners));
+    for (QAction* a : { p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
              p.piSvrCleanUp }) {
         a->setEnabled(false);
     }
@@ -196,8 +202,10 @@ void TRepoProcess::updateLocalTreeMenu(TRepoDirInfo* dir) {
     p.piSelectSubLocTreeFiltered->setEnabled(s.SelectFiltered);
     p.piOpenLocDir->setEnabled(s.NeedsServer);
     p.piChangeRepoRootPath->setEnabled(s.ChangeRootPath);
-    for (QAction* a : { p.piCreateLocDir, p.piLocCleanUp, p.piUpRepo, p.piSmartUploadDir,
-             p.piSyncRepo2, p.piRenameLocDir, p.piDeleteLocDir }) {
+    p.piCreateLocDir->setEnabled(s.Common);
+    p.piRenameLocDir->setEnabled(s.RenameDelete);
+    p.piDeleteLocDir->setEnabled(s.RenameDelete);
+    for (QAction* a : { p.piLocCleanUp, p.piUpRepo, p.piSmartUploadDir, p.piSyncRepo2 }) {
         a->setEnabled(false);
     }
 }
@@ -210,9 +218,8 @@ void TRepoProcess::updateFileMenu(bool local) {
     if (local) {
         p.piOpenRepoFile->setEnabled(isFile);
         p.piLocGotoTask->setEnabled(isPrefix);
-        for (QAction* a : { p.piRenameLocFile, p.piDiffRepoLocFile }) {
-            a->setEnabled(false);
-        }
+        p.piRenameLocFile->setEnabled(isFile);
+        p.piDiffRepoLocFile->setEnabled(false);
         for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
             a->setEnabled(isFile); // the queue's file commands
         }

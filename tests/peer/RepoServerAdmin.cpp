@@ -155,7 +155,7 @@ std::optional<Packet> RepoServer::administer(
     case 26:
         return history(request, fields);
     default:
-        return std::nullopt;
+        return directoryOps(request, fields);
     }
 }
 

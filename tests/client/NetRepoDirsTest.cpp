@@ -1,0 +1,380 @@
+// The server tree's directory commands against the peer's repository service: what each
+// request carries, what a refusal leaves, and the trees after a success.
+#include "client/repository/srcRepoDirExpiration.h"
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcMyModalForm.h"
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QSpinBox>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
+    for (int r = 0; parent && r < parent->rowCount(); ++r) {
+        if (parent->child(r)->text() == name) {
+            return parent->child(r);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<peer::Packet> Requests(const peer::RepoServer& repo, uint16_t sub) {
+    std::vector<peer::Packet> out;
+    for (int c = 0; c < repo.Connections(); ++c) {
+        for (const auto& r : repo.Journal(c)) {
+            if (r.packet && r.packet->mainCmd == 7 && r.packet->subCmd == sub) {
+                out.push_back(*r.packet);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<peer::Field> FieldsOf(const peer::Packet& p) {
+    return peer::ParseRecord(p.params.value_or("")).value_or(std::vector<peer::Field> {});
+}
+
+// The untagged fields after "CNT", as text.
+std::vector<std::string> AfterCount(const std::vector<peer::Field>& fields) {
+    std::vector<std::string> out;
+    bool after = false;
+    for (const peer::Field& f : fields) {
+        if (after) {
+            out.push_back(f.type == peer::tInteger ? std::to_string(f.AsInt()) : f.AsText());
+        }
+        after = after || (f.tagKind == 1 && f.name == "CNT");
+    }
+    return out;
+}
+
+class NetRepoDirs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(log_.path(), "");
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        SetMainConnection(main_.get());
+        home_ = user_.path() + "/repo-docs";
+        ASSERT_TRUE(ForceFolders(home_ + "/Scans"));
+
+        TRepoLogin login = repotest::LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
+        repo = std::make_unique<TRepoProcess>(login, state_.path() + "/alice/",
+            TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
+        TRepoWindowLink link;
+        link.MainPrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.PrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.Server = [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; };
+        repo->CreatePage(std::move(link));
+        repo->AskLocalRootPath = [this](TRepoRootInfo& root) {
+            root.LocalHome = home_ + "/";
+            repo->RepoUI->SaveRootState(root);
+            return true;
+        };
+        repo->RepoUI->SetOnLogLine(
+            [this](const std::string& text, TRepoLogColour colour) {
+                lines.push_back({ text, colour });
+                if (onLine) {
+                    onLine(text);
+                }
+            });
+        form_.resize(1000, 800);
+        repo->View()->setParent(&form_);
+        repo->View()->resize(1000, 800);
+        form_.show();
+        repo->RepositoryTabShown();
+        ASSERT_NE(docs(), nullptr);
+        ASSERT_EQ(repo->ToggleRootActive(FullNodeOf(DirOfItem(docs()))), 0);
+    }
+    void TearDown() override {
+        repo.reset();
+        SetMainConnection(nullptr);
+    }
+
+    QStandardItem* docs() {
+        return ChildNamed(repo->View()->SvrTree.Model().invisibleRootItem(), "Docs");
+    }
+    QStandardItem* item(std::initializer_list<const char*> path) {
+        QStandardItem* at = docs();
+        for (const char* name : path) {
+            at = ChildNamed(at, QString::fromLatin1(name));
+        }
+        return at;
+    }
+    void select(std::initializer_list<QStandardItem*> items) {
+        QTreeView* tree = repo->View()->tvFilteredSvrDir;
+        tree->selectionModel()->clearSelection();
+        bool first = true;
+        for (QStandardItem* i : items) {
+            ASSERT_NE(i, nullptr);
+            const QModelIndex index = repo->View()->SvrTree.Model().indexFromItem(i);
+            tree->selectionModel()->setCurrentIndex(index,
+                (first ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select)
+                    | QItemSelectionModel::Rows);
+            first = false;
+        }
+    }
+    std::string dump() { return repotest::Dump(FullNodeOf(DirOfItem(docs()))); }
+    bool saidBox(const std::string& text) const {
+        for (const auto& b : boxes_.Boxes()) {
+            if (b.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool hasLine(const std::string& text) const {
+        for (const auto& [line, colour] : lines) {
+            if (line == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool served(const std::string& path) const { return fs::exists(fs::path(served_.path()) / path); }
+
+    nettest::Watchdog watchdog_ { 90 };
+    testsupport::TempDir log_, served_, state_, user_;
+    testsupport::ScopedEnv homeEnv_ { "HOME", user_.path() };
+    testsupport::ScopedEnv data_ { "XDG_DATA_HOME", user_.path() + "/.local/share" };
+    std::string home_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    TMyModalParentForm form_;
+    std::unique_ptr<TRepoProcess> repo;
+    std::vector<std::pair<std::string, TRepoLogColour>> lines;
+    std::function<void(const std::string&)> onLine;
+};
+
+TEST_F(NetRepoDirs, CreateSendsTheParentAndAddsTheNode) {
+    select({ item({ "Scans" }) });
+    repo->AskDirectoryName = [] { return QStringLiteral("Reports"); };
+    repo->CreateServerDirectory();
+    const auto sent = Requests(*repo_, 2);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "NAME")->AsText(), "Reports");
+    EXPECT_EQ(peer::FindNamed(f, "PATH")->AsText(), std::to_string(repo_->DirNumber("Docs/Scans")) + "\\");
+    EXPECT_TRUE(served("Docs/Scans/Reports"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts,Reports)");
+    EXPECT_NE(item({ "Scans", "Reports" }), nullptr);
+}
+
+TEST_F(NetRepoDirs, TypedNamesThatLeaveTheirFolderAreRefusedUnsent) {
+    select({ item({ "Scans" }) });
+    for (const char* typed : { "a\\b", "../x", "x/y" }) {
+        repo->AskDirectoryName = [typed] { return QString::fromLatin1(typed); };
+        repo->CreateServerDirectory();
+        EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Scans" })), QString::fromLatin1(typed)), "Scans");
+    }
+    EXPECT_TRUE(Requests(*repo_, 2).empty());
+    EXPECT_TRUE(Requests(*repo_, 13).empty());
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+}
+
+TEST_F(NetRepoDirs, RenameSendsOldAndNewNameUnlessOnlyTheCaseDiffers) {
+    TRepoDirInfo* drafts = DirOfItem(item({ "Scans", "Drafts" }));
+    select({ item({ "Scans", "Drafts" }) });
+    EXPECT_EQ(repo->RenameServerDirectory(drafts, QStringLiteral("DRAFTS")), "Drafts");
+    EXPECT_TRUE(Requests(*repo_, 13).empty());
+    EXPECT_EQ(repo->RenameServerDirectory(drafts, QStringLiteral("Scans")), "Scans");
+    EXPECT_EQ(Requests(*repo_, 13).size(), 1u);
+    EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("hidden")), "Designs");
+    EXPECT_TRUE(saidBox("Same Directory exists already"));
+    EXPECT_EQ(Requests(*repo_, 13).size(), 1u);
+
+    const auto f = FieldsOf(Requests(*repo_, 13)[0]);
+    EXPECT_EQ(peer::FindNamed(f, "DIRNO")->AsInt(), repo_->DirNumber("Docs/Scans/Scans"));
+    EXPECT_EQ(peer::FindNamed(f, "PARENT_PATH")->AsText(), std::to_string(repo_->DirNumber("Docs/Scans")) + "\\");
+    EXPECT_EQ(peer::FindNamed(f, "OLD_NAME")->AsText(), "Drafts");
+    EXPECT_EQ(peer::FindNamed(f, "NEW_NAME")->AsText(), "Scans");
+    EXPECT_TRUE(served("Docs/Scans/Scans"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Scans)");
+    EXPECT_TRUE(hasLine("Rename Directory : [Docs] Scans\\ (Drafts -> Scans)"));
+}
+
+TEST_F(NetRepoDirs, RefusalsGiveTheirTextsAndChangeNoTree) {
+    struct Case {
+        peer::RepoFault fault;
+        std::string box;
+        bool serverRenamed; // the reply was lost after the service did it
+    };
+    const std::vector<Case> cases {
+        { { peer::RepoFault::Kind::Status, -34, {} }, "Login Error", false },
+        { { peer::RepoFault::Kind::Status, -41, {} }, "Directory does not exist (Designs)", false },
+        { { peer::RepoFault::Kind::Status, -7, {} }, "Cannot modify", false },
+        { { peer::RepoFault::Kind::DropMidFrame, 1, {} }, "Cannot modify", true },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.box);
+        repo_->SetFault(13, k.fault);
+        select({ item({ "Designs" }) });
+        EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("Plans")), "Designs");
+        EXPECT_TRUE(saidBox(k.box));
+        EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+        EXPECT_EQ(served("Docs/Designs"), !k.serverRenamed);
+    }
+}
+
+TEST_F(NetRepoDirs, DeleteGoesLastToFirstAndStopsAtTheFirstFailure) {
+    const std::string privateNo = std::to_string(repo_->DirNumber("Docs/Private")) + "\\";
+    const std::string hiddenNo = std::to_string(repo_->DirNumber("Docs/Hidden")) + "\\";
+    select({ item({ "Designs" }), item({ "Hidden" }), item({ "Private" }) });
+    // The first delete succeeds; the service then refuses the next one.
+    onLine = [this](const std::string& line) {
+        if (line == "Delete Directory : [Docs] Private\\") {
+            repo_->SetFault(3, { peer::RepoFault::Kind::Status, -41, {} });
+        }
+    };
+    repo->DeleteServerDirectories();
+    const auto sent = Requests(*repo_, 3);
+    ASSERT_EQ(sent.size(), 2u);
+    const auto first = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(first, "PATH_NO")->AsText(), privateNo);
+    EXPECT_EQ(peer::FindNamed(first, "ROOTNAME")->AsText(), "Docs");
+    EXPECT_EQ(peer::FindNamed(first, "MAINPRJNO")->AsInt(), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(peer::FindNamed(FieldsOf(sent[1]), "PATH_NO")->AsText(), hiddenNo);
+    EXPECT_TRUE(saidBox("Directory does not exist (Hidden)"));
+    EXPECT_FALSE(served("Docs/Private"));
+    EXPECT_TRUE(served("Docs/Designs"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Scans(Drafts)");
+    EXPECT_EQ(item({ "Private" }), nullptr);
+}
+
+TEST_F(NetRepoDirs, HiddenSubDirectoriesAreConfirmedAndCancelSendsNothing) {
+    // The filter's way of hiding a directory: no visible node.
+    QStandardItem* shared = item({ "Private", "Shared" });
+    ASSERT_NE(shared, nullptr);
+    DirOfItem(shared)->ViewNode = nullptr;
+    shared->parent()->removeRow(shared->row());
+    std::vector<std::string> asked;
+    repo->ConfirmHiddenDirs = [&](const std::vector<std::string>& hidden) {
+        asked = hidden;
+        return false;
+    };
+    select({ item({ "Private" }) });
+    repo->DeleteServerDirectories();
+    EXPECT_EQ(asked, std::vector<std::string> { "[Docs] Private\\Shared\\" });
+    EXPECT_TRUE(Requests(*repo_, 3).empty());
+    EXPECT_TRUE(served("Docs/Private/Shared"));
+}
+
+TEST_F(NetRepoDirs, MoveSendsTheTargetAndEveryPathThenMovesTheNodes) {
+    const std::string designsNo = std::to_string(repo_->DirNumber("Docs/Designs")) + "\\";
+    const std::string hiddenNo = std::to_string(repo_->DirNumber("Docs/Hidden")) + "\\";
+    const std::string draftsNo = std::to_string(repo_->DirNumber("Docs/Scans")) + "\\"
+        + std::to_string(repo_->DirNumber("Docs/Scans/Drafts")) + "\\";
+    select({ item({ "Hidden" }), item({ "Scans", "Drafts" }) });
+    repo->MoveServerDirectories(DirOfItem(item({ "Designs" })));
+    const auto sent = Requests(*repo_, 9);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "PRJPNO")->AsInt(), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(peer::FindNamed(f, "TAR_PATH")->AsText(), designsNo);
+    EXPECT_EQ(peer::FindNamed(f, "CNT")->AsInt(), 2);
+    // Shallowest first, sent from the last to the first.
+    EXPECT_EQ(AfterCount(f), (std::vector<std::string> { draftsNo, hiddenNo }));
+    EXPECT_EQ(dump(), "Designs(Drafts,Hidden),Private(Shared),Scans");
+    EXPECT_NE(item({ "Designs", "Drafts" }), nullptr);
+    EXPECT_TRUE(served("Docs/Designs/Drafts/draft.txt"));
+    EXPECT_TRUE(hasLine("Move Directory : [Docs] \"Hidden\" to \"Designs\\\""));
+}
+
+TEST_F(NetRepoDirs, AMoveTheServerRefusesNamesItsDirectoryAndMovesNothing) {
+    repo_->SetFault(9, { peer::RepoFault::Kind::Status, -41, {} });
+    select({ item({ "Hidden" }) });
+    repo->MoveServerDirectories(DirOfItem(item({ "Designs" })));
+    // No "IDX" in the reply: the target is named.
+    EXPECT_TRUE(saidBox("Directory does not exist (Designs\\)"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+}
+
+TEST_F(NetRepoDirs, OwnerChangeSkipsTheRoot) {
+    repo->AskDirectoryOwner = [](const TRepoDirInfo&, int32_t& no, std::string& id) {
+        no = peer::sample::BobNo;
+        id = "bob";
+        return true;
+    };
+    select({ docs(), item({ "Scans" }) });
+    repo->ChangeDirectoryOwner();
+    const auto sent = Requests(*repo_, 20);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "NEW_USER_NO")->AsInt(), peer::sample::BobNo);
+    EXPECT_EQ(peer::FindNamed(f, "NEW_USER_ID")->AsText(), "bob");
+    EXPECT_EQ(AfterCount(f), (std::vector<std::string> { std::to_string(DirOfItem(docs())->RootInfo->No),
+                                 std::to_string(repo_->DirNumber("Docs/Scans")) + "\\" }));
+    EXPECT_TRUE(hasLine("Skip Change Directory Owner (Repository Root) : [Docs]"));
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->OwnerID, "bob");
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir()->OwnerID, "bob");
+    EXPECT_EQ(repo_->DirMeta("Docs/Scans").ownerId, "bob");
+}
+
+TEST_F(NetRepoDirs, ExpirationGoesToTheUpperOfANestedPair) {
+    repo->ShowExpiration = [](TfrmRepoDirExpiration& form) {
+        form.cbLogExpiration->setCurrentIndex(12);
+        form.cbLogExpirationChange();
+        form.seLogExpiration->setValue(10);
+        return true;
+    };
+    select({ item({ "Scans" }), item({ "Scans", "Drafts" }) });
+    const int32_t draftsDays = DirOfItem(item({ "Scans", "Drafts" }))->ExpDays;
+    repo->ChangeDirectoryExpiration();
+    const auto sent = Requests(*repo_, 25);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "EXPIRE")->AsInt(), 10);
+    EXPECT_EQ(peer::FindNamed(f, "CNT")->AsInt(), 1);
+    EXPECT_EQ(repo_->DirMeta("Docs/Scans").exp, 10);
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->ExpDays, 10);
+    EXPECT_EQ(DirOfItem(item({ "Scans", "Drafts" }))->ExpDays, draftsDays);
+    EXPECT_TRUE(hasLine("Change Directory Expiration : [Docs] Scans\\ - Custom(10 days)"));
+}
+
+TEST_F(NetRepoDirs, ExpirationDialogOpensOnTheFirstDirectorysDays) {
+    DirOfItem(item({ "Scans" }))->ExpDays = 45;
+    int shownChoice = -1;
+    bool spinEnabled = false;
+    int shownDays = -1;
+    repo->ShowExpiration = [&](TfrmRepoDirExpiration& form) {
+        shownChoice = form.cbLogExpiration->currentIndex();
+        spinEnabled = form.seLogExpiration->isEnabled();
+        shownDays = form.seLogExpiration->value();
+        form.cbLogExpiration->setCurrentIndex(0);
+        form.cbLogExpirationChange();
+        EXPECT_EQ(form.seLogExpiration->value(), 0);
+        EXPECT_FALSE(form.seLogExpiration->isEnabled());
+        return false;
+    };
+    select({ item({ "Scans" }) });
+    repo->ChangeDirectoryExpiration();
+    EXPECT_EQ(shownChoice, 12);
+    EXPECT_TRUE(spinEnabled);
+    EXPECT_EQ(shownDays, 45);
+    EXPECT_TRUE(Requests(*repo_, 25).empty());
+}
+
+} // namespace

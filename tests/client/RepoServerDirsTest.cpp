@@ -1,0 +1,170 @@
+// The checks the directory commands make before anything is sent: which selected
+// directories a delete takes, when a move is refused, which typed names pass.
+#include "client/repository/srcRepoDirExpiration.h"
+#include "client/repository/srcRepoServerDirs.h"
+#include "platform/core/AnsiCodec.h"
+#include "tests/client/RepoFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// Two roots: Docs(A(A1,Hidden),B(Locked),C) and Media(M).
+class DirTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        docs_.Name = "Docs";
+        docs_.No = 1;
+        media_.Name = "Media";
+        media_.No = 2;
+        TRepoDirNode* docs = root(docs_);
+        a = add(docs, "A");
+        a1 = add(a, "A1");
+        hidden = add(a, "Hidden", false);
+        b = add(docs, "B");
+        locked = add(b, "Locked");
+        c = add(docs, "C");
+        TRepoDirNode* media = root(media_);
+        m = add(media, "M");
+    }
+    TRepoDirNode* root(TRepoRootInfo& info) {
+        auto rec = std::make_unique<TRepoDirInfo>();
+        rec->Name = info.Name;
+        rec->RootInfo = &info;
+        rec->ViewNode = this;
+        return tree_.AddRoot(std::move(rec));
+    }
+    TRepoDirNode* add(TRepoDirNode* parent, const char* name, bool visible = true) {
+        auto rec = std::make_unique<TRepoDirInfo>();
+        rec->Name = name;
+        rec->RootInfo = parent->Record()->RootInfo;
+        rec->ViewNode = visible ? this : nullptr;
+        return parent->AddChild(std::move(rec));
+    }
+    void select(std::initializer_list<TRepoDirNode*> nodes) {
+        for (TRepoDirNode* n : nodes) {
+            n->Selected = true;
+        }
+    }
+    std::function<bool(const TRepoDirInfo&)> manageAllBut(std::set<std::string> refused) {
+        return [refused](const TRepoDirInfo& d) { return !refused.count(d.Name); };
+    }
+    static std::vector<std::string> names(const std::vector<TRepoDirNode*>& nodes) {
+        std::vector<std::string> out;
+        for (TRepoDirNode* n : nodes) {
+            out.push_back(n->Text());
+        }
+        return out;
+    }
+
+    TRepoRootInfo docs_, media_;
+    TRepoDirTree tree_;
+    TRepoDirNode *a, *a1, *hidden, *b, *locked, *c, *m;
+};
+
+TEST_F(DirTree, DeleteCollectionTakesWhatMayGoAndNamesTheRest) {
+    struct Case {
+        const char* what;
+        std::vector<TRepoDirNode*> selected;
+        bool local;
+        std::vector<std::string> taken;
+        std::vector<std::string> hidden;
+        std::vector<std::string> skipped;
+    };
+    const std::vector<Case> cases {
+        { "a root is refused, its selected directories still go", { tree_.FirstRoot(), c }, false,
+            { "C" }, {}, { "Cannnot Delete Root Directory (Docs)" } },
+        { "a child the user may not manage keeps its parent", { b }, false, {}, {},
+            { "Skip Delete Directory (No permission) : [Docs] B\\Locked\\" } },
+        { "a filter-hidden child is listed for confirmation", { a }, false, { "A" },
+            { "[Docs] A\\Hidden\\" }, {} },
+        { "a selected child of a taken node is not taken twice", { a, a1 }, false, { "A" },
+            { "[Docs] A\\Hidden\\" }, {} },
+        { "the local side tests no rights", { b }, true, { "B" }, {}, {} },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (TRepoDirNode* n = tree_.FirstRoot(); n; n = NextNodeInTreeOrder(n)) {
+            n->Selected = false;
+        }
+        for (TRepoDirNode* n : k.selected) {
+            n->Selected = true;
+        }
+        const auto found = CollectDirectoriesToDelete(
+            tree_, k.local ? std::function<bool(const TRepoDirInfo&)>() : manageAllBut({ "Locked" }));
+        EXPECT_EQ(names(found.Nodes), k.taken);
+        EXPECT_EQ(found.HiddenLines, k.hidden);
+        EXPECT_EQ(found.SkipLines, k.skipped);
+    }
+}
+
+TEST_F(DirTree, MoveChecksStopAtTheFirstRefusal) {
+    add(a, "LOCKED");
+    const auto manage = manageAllBut({ "B" });
+    struct Case {
+        const char* what;
+        std::vector<TRepoDirNode*> selected;
+        TRepoDirNode* target;
+        std::string refusal;
+    };
+    const std::vector<Case> cases {
+        { "into a sibling", { c }, a, "" },
+        { "another root", { c }, m, "Can not move Directory (C : not same repository)" },
+        { "without the right to manage", { c, b }, a, "Sorry, You do not have MD or CD Permission : (B)" },
+        { "onto itself", { a }, a, "Cannot Move : A" },
+        { "onto its own child", { a }, a1, "Cannot Move : A" },
+        { "a same name in other letter case", { locked }, a,
+            "Cannot Move : Locked\nSame Directory exists already" },
+        { "onto its own parent", { c }, tree_.FirstRoot(), "Cannot Move : C\nSame Directory exists already" },
+        { "no target", { c }, nullptr, "Please Select Other Directory" },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        EXPECT_EQ(CheckDirectoryMove(k.selected, k.target, manage), k.refusal);
+    }
+    // The local side tests no rights and moves between roots.
+    EXPECT_EQ(CheckDirectoryMove({ b }, m, {}), "");
+}
+
+TEST_F(DirTree, AMovedNodeBecomesTheLastChildWithItsSubtree) {
+    a->MoveTo(c);
+    EXPECT_EQ(repotest::Dump(tree_.FirstRoot()), "B(Locked),C(A(A1,Hidden))");
+    EXPECT_EQ(a->Parent(), c);
+    EXPECT_EQ(b->PrevSibling(), nullptr);
+}
+
+TEST(TypedRepoName, OnlyOneComponentTheCodePageHolds) {
+    struct Case {
+        QString typed;
+        bool accepted;
+    };
+    const std::vector<Case> cases {
+        { QStringLiteral("Reports 2024"), true },
+        { QStringLiteral("Caf\u00e9"), true },
+        { QStringLiteral("a\\b"), false },
+        { QStringLiteral("../x"), false },
+        { QStringLiteral(".."), false },
+        { QStringLiteral(""), false },
+        { QString(256, QLatin1Char('x')), false },
+        { QStringLiteral("\u4e2d\u6587"), false }, // not in the code page
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed.toStdString());
+        EXPECT_EQ(TypedRepoName(k.typed).has_value(), k.accepted);
+    }
+}
+
+TEST(DirExpirationChoice, DaysAndTexts) {
+    const std::vector<std::pair<int32_t, int>> choices { { 0, 0 }, { 1, 1 }, { 7, 3 }, { 30, 5 },
+        { 1095, 11 }, { 45, 12 }, { -3, 12 }, { 2, 12 } };
+    for (const auto& [days, index] : choices) {
+        EXPECT_EQ(ExpirationChoiceOfDays(days), index) << days;
+    }
+    EXPECT_EQ(ExpirationText(12, 10), "Custom(10 days)");
+    EXPECT_EQ(ExpirationText(4, 14), "2 Weeks");
+    EXPECT_EQ(ExpirationText(0, 0), "None");
+}
+
+} // namespace
