@@ -1,6 +1,7 @@
 // The server tree's directory commands against the peer's repository service: what each
 // request carries, what a refusal leaves, and the trees after a success.
 #include "client/repository/srcRepoDirExpiration.h"
+#include "client/repository/srcRepoFileList.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcMyModalForm.h"
@@ -135,6 +136,51 @@ protected:
             first = false;
         }
     }
+    QStandardItem* localItem(std::initializer_list<const char*> path) {
+        QStandardItem* at = ChildNamed(repo->View()->LocTree.Model().invisibleRootItem(), "Docs");
+        for (const char* name : path) {
+            at = ChildNamed(at, QString::fromLatin1(name));
+        }
+        return at;
+    }
+    void selectLocal(QStandardItem* i) {
+        ASSERT_NE(i, nullptr);
+        repo->View()->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+            repo->View()->LocTree.Model().indexFromItem(i), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    std::string localDump() { return repotest::Dump(FullNodeOf(DirOfItem(localItem({})))); }
+    int localRow(const char* name) {
+        const TRepoFileListModel& files = repo->View()->LocFiles;
+        for (int r = 0; r < files.rowCount(); ++r) {
+            const TRepoFileRow* row = files.RowAt(r);
+            if (row && row->Entry() && row->Entry()->Name == name) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    int boxesSaying(const std::string& text) const {
+        int n = 0;
+        for (const auto& b : boxes_.Boxes()) {
+            n += b.text == text ? 1 : 0;
+        }
+        return n;
+    }
+    std::string local(const std::string& rel) const { return home_ + "/" + rel; }
+    // The trash of these tests: a folder beside the home, or a refusal.
+    void injectTrash(bool works) {
+        repo->TrashLocalItem = [this, works](const std::string& path, std::string& error) {
+            if (!works) {
+                error = "no trash";
+                return false;
+            }
+            trashed.push_back(path);
+            std::error_code ec;
+            fs::rename(path, fs::path(trash_.path()) / fs::path(path).filename(), ec);
+            return !ec;
+        };
+    }
+
     std::string dump() { return repotest::Dump(FullNodeOf(DirOfItem(docs()))); }
     bool saidBox(const std::string& text) const {
         for (const auto& b : boxes_.Boxes()) {
@@ -167,6 +213,8 @@ protected:
     std::unique_ptr<TRepoProcess> repo;
     std::vector<std::pair<std::string, TRepoLogColour>> lines;
     std::function<void(const std::string&)> onLine;
+    testsupport::TempDir trash_, desktop_;
+    std::vector<std::string> trashed;
 };
 
 TEST_F(NetRepoDirs, CreateSendsTheParentAndAddsTheNode) {
@@ -375,6 +423,91 @@ TEST_F(NetRepoDirs, ExpirationDialogOpensOnTheFirstDirectorysDays) {
     EXPECT_TRUE(spinEnabled);
     EXPECT_EQ(shownDays, 45);
     EXPECT_TRUE(Requests(*repo_, 25).empty());
+}
+
+// --- the local side ---------------------------------------------------------------------
+
+TEST_F(NetRepoDirs, LocalFoldersAreMadeOnlyWhereNothingOfThatNameIs) {
+    TRepoDirInfo* root = DirOfItem(localItem({}));
+    repo->CreateLocalDirectory(root, QStringLiteral("Scans"));
+    EXPECT_TRUE(saidBox("Same Directory exists already"));
+    repo->CreateLocalDirectory(root, QStringLiteral("..\\x"));
+    EXPECT_FALSE(fs::exists(local("..\\x")));
+    repo->CreateLocalDirectory(root, QStringLiteral("Designs"));
+    EXPECT_TRUE(fs::is_directory(local("Designs")));
+    EXPECT_EQ(localDump(), "Designs,Scans");
+    // Named as the server's directory, the new folder is its twin.
+    EXPECT_EQ(DirOfItem(localItem({ "Designs" }))->GetTwinDir(), DirOfItem(item({ "Designs" })));
+}
+
+TEST_F(NetRepoDirs, LocalRenamesRefuseANameOfAnotherEntry) {
+    ASSERT_TRUE(ForceFolders(local("Designs")));
+    repo->ReloadLocalTree();
+    TRepoDirInfo* scans = DirOfItem(localItem({ "Scans" }));
+    ASSERT_NE(scans, nullptr);
+    EXPECT_EQ(repo->RenameLocalDirectory(scans, QStringLiteral("Designs")), "Scans");
+    EXPECT_TRUE(saidBox("Same Directory exists already"));
+    EXPECT_EQ(repo->RenameLocalDirectory(scans, QStringLiteral("scans")), "scans");
+    EXPECT_TRUE(fs::is_directory(local("scans")));
+    EXPECT_FALSE(fs::exists(local("Scans")));
+    EXPECT_EQ(scans->GetTwinDir(), DirOfItem(item({ "Scans" }))); // paired by name, any case
+
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("scans/A.txt"), "upper"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("scans/a.txt"), "lower"));
+    selectLocal(localItem({ "scans" }));
+    repo->RefreshLocalFiles();
+    ASSERT_GE(localRow("A.txt"), 0);
+    EXPECT_EQ(repo->RenameLocalFile(localRow("A.txt"), QStringLiteral("a.txt")), "A.txt");
+    EXPECT_TRUE(saidBox("Same files exist"));
+    EXPECT_EQ(testsupport::ReadFileBytes(local("scans/a.txt")), "lower");
+    EXPECT_EQ(repo->RenameLocalFile(localRow("A.txt"), QStringLiteral("B.txt")), "B.txt");
+    EXPECT_EQ(testsupport::ReadFileBytes(local("scans/B.txt")), "upper");
+    EXPECT_GE(localRow("B.txt"), 0);
+}
+
+TEST_F(NetRepoDirs, LocalDeletesGoToTheTrashOrStay) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/keep.txt"), "k"));
+    selectLocal(localItem({ "Scans" }));
+    injectTrash(false);
+    repo->DeleteLocalDirectories();
+    EXPECT_TRUE(fs::exists(local("Scans/keep.txt")));
+    EXPECT_EQ(localDump(), "Scans");
+    EXPECT_TRUE(hasLine("Cannot move to the trash : " + local("Scans") + " (no trash)"));
+
+    injectTrash(true);
+    selectLocal(localItem({ "Scans" }));
+    repo->DeleteLocalDirectories();
+    EXPECT_EQ(trashed, std::vector<std::string> { local("Scans") });
+    EXPECT_FALSE(fs::exists(local("Scans")));
+    EXPECT_EQ(localDump(), "");
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
+}
+
+TEST_F(NetRepoDirs, ADropAsksOnceAndKeepsWhatItDoesNotReplace) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/one.txt"), "old one"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/two.txt"), "old two"));
+    for (const char* name : { "one.txt", "two.txt", "three.txt" }) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(desktop_.file(name), std::string("new ") + name));
+    }
+    selectLocal(localItem({ "Scans" }));
+    boxes_.AnswerNo(true);
+    repo->DroppedFiles = { QString::fromStdString(desktop_.file("one.txt")),
+        QString::fromStdString(desktop_.file("two.txt")), QString::fromStdString(desktop_.file("three.txt")),
+        QString::fromStdString(local("Scans/one.txt")) };
+    repo->CopyDroppedFiles(false);
+    EXPECT_EQ(boxesSaying("Same files exist\nWould you like to overwrite files?"), 1);
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/one.txt")), "old one");
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/two.txt")), "old two");
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/three.txt")), "new three.txt");
+
+    boxes_.AnswerNo(false);
+    repo->DroppedFiles = { QString::fromStdString(desktop_.file("one.txt")),
+        QString::fromStdString(local("Scans/two.txt")) };
+    repo->CopyDroppedFiles(true);
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/one.txt")), "new one.txt");
+    EXPECT_FALSE(fs::exists(desktop_.file("one.txt")));
+    // Dropped onto its own folder: kept as it was.
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/two.txt")), "old two");
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 // The checks the directory commands make before anything is sent: which selected
 // directories a delete takes, when a move is refused, which typed names pass.
 #include "client/repository/srcRepoDirExpiration.h"
+#include "client/repository/srcRepoLocalOps.h"
 #include "client/repository/srcRepoServerDirs.h"
+#include "tests/support/TestSupport.h"
+
+#include <filesystem>
 #include "platform/core/AnsiCodec.h"
 #include "tests/client/RepoFixtures.h"
 
@@ -165,6 +169,54 @@ TEST(DirExpirationChoice, DaysAndTexts) {
     EXPECT_EQ(ExpirationText(12, 10), "Custom(10 days)");
     EXPECT_EQ(ExpirationText(4, 14), "2 Weeks");
     EXPECT_EQ(ExpirationText(0, 0), "None");
+}
+
+TEST(LocalItems, OnlyBelowTheHomeAndNeverThroughALink) {
+    testsupport::TempDir home, outside;
+    const QString h = QString::fromStdString(home.path());
+    std::filesystem::create_directories(home.path() + "/a/b");
+    std::filesystem::create_directory_symlink(outside.path(), home.path() + "/link");
+    struct Case {
+        QString path;
+        bool trashable;
+    };
+    const std::vector<Case> cases {
+        { h + "/a", true },
+        { h + "/a/b/", true },
+        { h, false },
+        { h + "/", false },
+        { h + "/../x", false },
+        { h + "/link", false },
+        { h + "/link/file", false },
+        { QString::fromStdString(outside.path()), false },
+        { h + "x/a", false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.path.toStdString());
+        EXPECT_EQ(IsTrashableLocalItem(h, k.path), k.trashable);
+    }
+}
+
+TEST(LocalItems, APlacedFileReplacesTheTargetOnlyWhenWhole) {
+    testsupport::TempDir dir;
+    const auto at = [&](const char* name) { return QString::fromStdString(dir.file(name)); };
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("src"), "new"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir.file("dst"), "old"));
+    EXPECT_FALSE(PlaceLocalFile(at("src"), at("src"), false, nullptr));
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("src")), "new");
+    EXPECT_FALSE(PlaceLocalFile(at("missing"), at("dst"), false, nullptr));
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("dst")), "old");
+    EXPECT_TRUE(PlaceLocalFile(at("src"), at("dst"), false, nullptr));
+    EXPECT_EQ(testsupport::ReadFileBytes(dir.file("dst")), "new");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("src")));
+    EXPECT_TRUE(PlaceLocalFile(at("src"), at("moved"), true, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("src")));
+    // No temporary file stays behind.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
 }
 
 } // namespace
