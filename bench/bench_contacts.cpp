@@ -2,7 +2,8 @@
 // user tree, the contact and its group, and the open conversations' pictures. A large
 // organisation (10,000 users, 10,000 contacts in 100 groups, five conversations open)
 // against a tree of 100 contacts; goal: the 99th percentile at most 1 ms and at most 3x
-// the small tree's. Offscreen, the contact tree shown.
+// the small tree's. Offscreen, the contact tree shown. Each push is timed by the clock and
+// by the thread's own processor time, which a machine busy with other work leaves alone.
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/shell/srcClientConfig.h"
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,8 +33,21 @@ constexpr int Groups = 100;
 constexpr int Conversations = 5;
 constexpr int Pushes = 4000;
 
-// The 99th percentile of each size's pushes, in microseconds.
+// The 99th percentile of each size's pushes, in microseconds: by the clock, by the thread's
+// processor time.
 std::map<int64_t, double> p99;
+std::map<int64_t, double> p99Cpu;
+
+double ThreadMicros() {
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+double Percentile99(std::vector<double>& values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() * 99 / 100];
+}
 
 struct Organisation {
     explicit Organisation(int people)
@@ -100,16 +115,20 @@ void BM_PresencePush(benchmark::State& state) {
     const int people = static_cast<int>(state.range(0));
     Organisation org(people);
     std::vector<double> micros;
+    std::vector<double> cpuMicros;
     micros.reserve(Pushes);
+    cpuMicros.reserve(Pushes);
     uint32_t seed = 12345;
     for (auto _ : state) {
         for (int i = 0; i < Pushes; ++i) {
             seed = seed * 1664525 + 1013904223;
             const int32_t userNo = 2 + static_cast<int32_t>(seed % static_cast<uint32_t>(people));
             const uint8_t presence = (seed >> 16) % 2 == 0 ? 3 : 4;
+            const double cpuStart = ThreadMicros();
             const auto start = std::chrono::steady_clock::now();
             org.parts->ContactStatus(userNo, presence);
             const auto end = std::chrono::steady_clock::now();
+            cpuMicros.push_back(ThreadMicros() - cpuStart);
             micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
             // What the push changed is painted between pushes, as it would be.
             if (i % 50 == 0) {
@@ -117,10 +136,10 @@ void BM_PresencePush(benchmark::State& state) {
             }
         }
     }
-    std::sort(micros.begin(), micros.end());
-    const double percentile = micros[micros.size() * 99 / 100];
-    p99[people] = percentile;
-    state.counters["p99_us"] = percentile;
+    p99[people] = Percentile99(micros);
+    p99Cpu[people] = Percentile99(cpuMicros);
+    state.counters["p99_us"] = p99[people];
+    state.counters["p99_cpu_us"] = p99Cpu[people];
     state.counters["median_us"] = micros[micros.size() / 2];
 }
 BENCHMARK(BM_PresencePush)
@@ -142,6 +161,8 @@ int main(int argc, char** argv) {
         std::printf("presence push, 99th percentile: %.1f us with 10,000 contacts, %.1f us with "
                     "100 (ratio %.2f; goal at most 1000 us and 3x)\n",
             p99[10000], p99[100], p99[10000] / p99[100]);
+        std::printf("the same in the thread's processor time: %.1f us and %.1f us (ratio %.2f)\n",
+            p99Cpu[10000], p99Cpu[100], p99Cpu[10000] / p99Cpu[100]);
     }
     return 0;
 }

@@ -79,6 +79,8 @@ public:
         timer_.start();
     }
     qint64 MaxGapMs() const { return maxGap_; }
+    // The time before (the disk written back on this thread) does not count.
+    void Restart() { last_ = clock_.elapsed(); }
 
 private:
     QTimer timer_;
@@ -263,18 +265,32 @@ void BM_RepoTransfer(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        // The plain copies block the GUI thread; the heartbeat watches the queue only. A large
-        // set of 0 MiB measures the small files alone.
+        // Each copy starts with the disk written back, so that one does not pay for the one
+        // before. The plain copies block the GUI thread; the heartbeat watches the queue only.
+        // A large set of 0 MiB measures the small files alone.
         const bool large = !b.large_.names.empty();
-        const double plainUp = large ? PlainSocketCopy(b.Local(b.large_), b.Remote(b.large_), b.large_) : 0;
-        const double plainDown = large ? PlainSocketCopy(b.Remote(b.large_), b.Local(b.large_), b.large_) : 0;
+        const auto settled = [](auto copy) {
+            ::sync();
+            return copy();
+        };
+        const double plainUp = large
+            ? settled([&] { return PlainSocketCopy(b.Local(b.large_), b.Remote(b.large_), b.large_); })
+            : 0;
+        const double plainDown = large
+            ? settled([&] { return PlainSocketCopy(b.Remote(b.large_), b.Local(b.large_), b.large_); })
+            : 0;
         Heartbeat beat;
-        const double up = large ? b.Run(b.large_, rtkUpload) : 1;
-        const double down = large ? b.Run(b.large_, rtkDownload) : 1;
-        const double smallUp = b.Run(b.small_, rtkUpload);
-        const double oneUp = b.Run(b.one_, rtkUpload);
-        const double smallDown = b.Run(b.small_, rtkDownload);
-        const double oneDown = b.Run(b.one_, rtkDownload);
+        const auto watched = [&](auto run) {
+            ::sync();
+            beat.Restart();
+            return run();
+        };
+        const double up = large ? watched([&] { return b.Run(b.large_, rtkUpload); }) : 1;
+        const double down = large ? watched([&] { return b.Run(b.large_, rtkDownload); }) : 1;
+        const double smallUp = watched([&] { return b.Run(b.small_, rtkUpload); });
+        const double oneUp = watched([&] { return b.Run(b.one_, rtkUpload); });
+        const double smallDown = watched([&] { return b.Run(b.small_, rtkDownload); });
+        const double oneDown = watched([&] { return b.Run(b.one_, rtkDownload); });
         const double mib = double(b.large_.size) * double(b.large_.names.size()) / (1 << 20);
         state.counters["large MiB"] = mib;
         state.counters["up MiB/s"] = mib / up;

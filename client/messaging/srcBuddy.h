@@ -36,11 +36,10 @@ class TMyBuddyTree;
 class TSockClient;
 class TSockClientListener;
 
-// Worker: connects, sends the request built in the worker's request packet on that
-// connection, reads the reply into its reply packet and disconnects. The reply's status (0
-// when it did not arrive whole); nothing when the connection could not be made, the send
-// failed (logged with the command and shown with the failure text) or the run was
-// cancelled.
+// Worker, on the connection it has made: sends the request built in its request packet,
+// reads the reply into its reply packet and disconnects. The reply's status (0 when it did
+// not arrive whole); nothing when the send failed (logged with the command and shown with
+// the failure text) or the run was cancelled.
 std::optional<int> ContactExchange(
     TSockThread* thread, const std::string& command, const std::string& failureText);
 

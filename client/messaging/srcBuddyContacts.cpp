@@ -36,9 +36,6 @@ QString qs(const std::string& bytes) {
 
 std::optional<int> ContactExchange(
     TSockThread* thread, const std::string& command, const std::string& failureText) {
-    if (!ConnectWorker(thread)) {
-        return std::nullopt;
-    }
     TSockClient& client = *thread->GetSockClient();
     if (client.SendPacket(*thread->GetRequestPacket()) != trOk) {
         if (!thread->Terminated()) {
@@ -135,6 +132,9 @@ void TBuddyProc::runContactJob(TContactJob job) {
         [subCmd, fields = job.Fields, operation = job.Operation, failure = job.FailureText,
             command = job.Command, replyNo](TSockThread* thread) {
             TTransThread::SetResult(thread, TTransThread::resFailed);
+            if (!ConnectWorker(thread)) {
+                return;
+            }
             TCmdPacket& request = *thread->GetRequestPacket();
             request.Init(3, subCmd);
             if (fields) {

@@ -152,6 +152,9 @@ void TfrmBuddyRequest::btnCancelClick() {
 void TfrmBuddyRequest::ApproveJob(TSockThread* thread, const std::vector<TContactAnswer>& rows,
     TBuddyProc* buddies, int32_t userNo) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
+    if (!ConnectWorker(thread)) {
+        return;
+    }
     thread->GetRequestPacket()->Init(3, 19);
     WriteContactAnswers(thread->GetRequestPacket()->GetParams(), rows);
     const std::optional<int> status

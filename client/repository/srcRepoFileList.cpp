@@ -122,8 +122,8 @@ std::string FileDetailLine(const TRepoFileRow& row) {
 
 namespace {
 
-// A row's entries locked once and its text key converted once: a sort of a hundred
-// thousand rows would otherwise do both in every comparison.
+// A row's entries locked once and its text key made once (in natural order as plain
+// text): a sort of a hundred thousand rows would otherwise do both in every comparison.
 struct TSortKey {
     std::shared_ptr<TRepoFilePrefix> Prefix;
     std::shared_ptr<TRepoFileInfo> File;
@@ -139,15 +139,15 @@ TSortKey MakeSortKey(const TRepoFileRow& row, int column) {
     }
     switch (column) {
     case 1:
-        key.Text = plat::AnsiCodec::ToUnicode(entry->Name);
+        key.Text = plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(entry->Name));
         break;
     case 3:
         if (!key.Prefix) {
-            key.Text = plat::AnsiCodec::ToUnicode(upper(key.File->GetExtension()));
+            key.Text = plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(upper(key.File->GetExtension())));
         }
         break;
     case 5:
-        key.Text = plat::AnsiCodec::ToUnicode(entry->OwnerID);
+        key.Text = plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(entry->OwnerID));
         break;
     default:
         break;
@@ -179,14 +179,14 @@ int CompareKeys(const TSortKey& a, const TSortKey& b, int column) {
         return fa->SyncStatus - fb->SyncStatus;
     case 1:
     case 5:
-        return plat::NaturalCompare(a.Text, b.Text);
+        return a.Text.compare(b.Text);
     case 2:
         return sign(int64_t(pa ? -1 : fa->Size) - int64_t(pb ? -1 : fb->Size));
     case 3:
         if (pa || pb) {
             return (pa ? 0 : 1) - (pb ? 0 : 1);
         }
-        return plat::NaturalCompare(a.Text, b.Text);
+        return a.Text.compare(b.Text);
     case 4: {
         const TDateTime da = ea->GetFileDate();
         const TDateTime db = eb->GetFileDate();

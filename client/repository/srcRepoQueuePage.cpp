@@ -24,8 +24,8 @@ TRepoQueuePage::TRepoQueuePage(QWidget* parent)
     btnRepoQueueMoveUp = RepoToolButton(this, "Move Up", "Move Up");
     btnRepoQueueMoveDown = RepoToolButton(this, "Move Down", "Move Down");
     btnStopRepoTrans->setEnabled(false);
-    lblRepoQueueFiles = new QLabel(QStringLiteral("File : 0/0"), this);
-    lblRepoQueueSize = new QLabel(QStringLiteral("Size : 0 B/0 B"), this);
+    lblRepoQueueFiles = new QLabel(this);
+    lblRepoQueueSize = new QLabel(this);
     lblRepoQueueFiles->setTextFormat(Qt::PlainText);
     lblRepoQueueSize->setTextFormat(Qt::PlainText);
     pbRepoQueue = new QProgressBar(this);

@@ -77,11 +77,18 @@ void TRepoTransQueue::PrepareJob(TSockThread* thread) {
     thread->Disconnect();
 }
 
-bool TRepoTransQueue::PrepareServerDirectory(TSockThread* thread, TRepoTransQueueItem& row) {
+TRepoDirNode* TRepoTransQueue::prepareRoot(TSockThread* thread, const TRepoTransQueueItem& row) {
     TRepoDirNode* rootNode = ui_.FindRootNode(row.RootNo);
     if (!rootNode) {
         ui_.AddLogLine("Not Found Repository Root : [" + row.RootName + "]", TRepoLogColour::Red,
             thread);
+    }
+    return rootNode;
+}
+
+bool TRepoTransQueue::PrepareServerDirectory(TSockThread* thread, TRepoTransQueueItem& row) {
+    TRepoDirNode* rootNode = prepareRoot(thread, row);
+    if (!rootNode) {
         return false;
     }
     if (TRepoDirNode* server = TRepoUIProc::FindNodeByPath(rootNode, row.RelPath)) {
@@ -112,10 +119,8 @@ bool TRepoTransQueue::PrepareServerDirectory(TSockThread* thread, TRepoTransQueu
 }
 
 bool TRepoTransQueue::PrepareLocalDirectory(TSockThread* thread, TRepoTransQueueItem& row) {
-    TRepoDirNode* rootNode = ui_.FindRootNode(row.RootNo);
+    TRepoDirNode* rootNode = prepareRoot(thread, row);
     if (!rootNode) {
-        ui_.AddLogLine("Not Found Repository Root : [" + row.RootName + "]", TRepoLogColour::Red,
-            thread);
         return false;
     }
     TRepoDirNode* server = TRepoUIProc::FindNodeByPath(rootNode, row.RelPath);

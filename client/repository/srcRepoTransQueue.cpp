@@ -44,8 +44,12 @@ void TRepoPauseGate::Release() {
 }
 
 void TRepoPauseGate::Pass(const std::atomic<bool>& aborted) {
+    // Every piece of every file passes here: an open gate costs no lock.
+    if (holds_.load() == 0) {
+        return;
+    }
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return holds_ == 0 || aborted.load(); });
+    changed_.wait(lock, [&] { return holds_.load() == 0 || aborted.load(); });
 }
 
 void TRepoPauseGate::Wake() {

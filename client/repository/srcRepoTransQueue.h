@@ -43,7 +43,7 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    int holds_ = 0; // a root lock may come while Stop's question holds the workers
+    std::atomic<int> holds_ { 0 }; // a root lock may come while Stop's question holds them
 };
 
 // The prepare step's last prepared directory.
@@ -243,6 +243,12 @@ private:
         const std::string& rights, bool& skipped);
     void queueDownloads(TRepoDirInfo& server, const std::vector<TRepoFileInfo*>& files);
     void afterEnqueue(const TSvrInfo& server, bool logPage, bool start);
+    // The root node of a row being prepared; none, with its red line, when the root is gone.
+    TRepoDirNode* prepareRoot(TSockThread* thread, const TRepoTransQueueItem& row);
+    // The row's result: its line in the colour of success, else red unless the row was
+    // cancelled or locked; a connection used for a failed request closes.
+    int endTransfer(TSockThread* thread, TRepoTransQueueItem& row, int result, bool sent,
+        const std::string& text, TRepoLogColour done);
     // The file frame of a download into a temporary file of the folder, then in place.
     int receiveDownload(
         TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text);

@@ -5,6 +5,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 
@@ -31,8 +32,9 @@ TRepoTransQueueThread::~TRepoTransQueueThread() {
     FreeOnTerminate = false;
     WaitFor();
     char line[128];
-    std::snprintf(line, sizeof line, "TRepoTransQueueThread.Destroy Handle: %p, FIndex:%d, FStatus:%d",
-        static_cast<const void*>(this), slot_, aborted_.load() ? 1 : 0);
+    std::snprintf(line, sizeof line, "TRepoTransQueueThread.Destroy Handle: %llu, FIndex:%d, FStatus:%d",
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)), slot_,
+        aborted_.load() ? 1 : 0);
     WriteLog(line, 0);
 }
 

@@ -71,6 +71,22 @@ mode_t NewFileMode() {
     return mode;
 }
 
+// Sends the thread's request and reads the reply into its reply packet, rewound: the reply's
+// status, or the failed send's code (sent stays false then).
+int Exchange(TSockThread* thread, bool& sent) {
+    TSockClient* client = thread->GetSockClient();
+    const int result = client->SendPacket(*thread->GetRequestPacket());
+    if (result != 1) {
+        return result;
+    }
+    sent = true;
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    reply.GetParams().Clear();
+    client->ReceivePacket(reply);
+    reply.GetParams().Rewind();
+    return reply.Status;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -150,7 +166,6 @@ int TRepoTransQueue::UploadFile(TSockThread* thread, TRepoTransQueueItem& row) {
     } else if (before.Size >= FrameFileLimit) {
         text = "File too big to upload (" + LogPath(row.LocalPath) + ")";
     } else {
-        TSockClient* client = thread->GetSockClient();
         TCmdPacket& request = *thread->GetRequestPacket();
         request.Init(7, 5);
         TStreamData& params = request.GetParams();
@@ -167,58 +182,39 @@ int TRepoTransQueue::UploadFile(TSockThread* thread, TRepoTransQueueItem& row) {
         params.WriteUInt32ByName(before.Time.low, "UTCL");
         params.WriteUInt32ByName(before.Time.high, "UTCH");
         params.WriteIntegerByName(static_cast<int32_t>(before.Size), "SIZE");
-        result = client->SendPacket(request);
+        result = Exchange(thread, sent);
         if (result == 1) {
-            sent = true;
-            TCmdPacket& reply = *thread->GetReplyPacket();
-            reply.GetParams().Clear();
-            client->ReceivePacket(reply);
-            result = reply.Status;
+            row.SetStatus(rtsTransferring);
+            bool changed = false;
+            // The server must never keep a file that is not the one announced.
+            const auto stillSame = [&] {
+                const TDiskState now = ReadDiskState(row.LocalPath);
+                changed = !now.Exists || now.Size != before.Size || !(now.Time == before.Time);
+                return !changed;
+            };
+            result = thread->GetSockClient()->SendFile(
+                row.LocalPath, false, {}, false, nullptr, stillSame);
             if (result == 1) {
-                row.SetStatus(rtsTransferring);
-                bool changed = false;
-                // The server must never keep a file that is not the one announced.
-                const auto stillSame = [&] {
-                    const TDiskState now = ReadDiskState(row.LocalPath);
-                    changed = !now.Exists || now.Size != before.Size || !(now.Time == before.Time);
-                    return !changed;
-                };
-                result = client->SendFile(row.LocalPath, false, {}, false, nullptr, stillSame);
-                if (result == 1) {
-                    text = (row.Overwrite ? "Upload (Overwrite) : " : "Upload : ") + where;
-                } else if (changed) {
-                    text = "File was changed while it was uploaded (" + LogPath(row.LocalPath)
-                        + ")";
-                }
-            } else if (result == -41) {
-                text = "Directory does not exist (" + row.RootName + ":" + row.RelPath + ")";
+                text = (row.Overwrite ? "Upload (Overwrite) : " : "Upload : ") + where;
+            } else if (changed) {
+                text = "File was changed while it was uploaded (" + LogPath(row.LocalPath) + ")";
             }
+        } else if (result == -41) {
+            text = "Directory does not exist (" + row.RootName + ":" + row.RelPath + ")";
         }
     }
-    if (result == 1) {
-        ui_.AddLogLine(text, TRepoLogColour::Purple, thread);
-        return 1;
-    }
-    if (sent) {
-        thread->Disconnect();
-    }
-    if (row.SetStatus(rtsError)) {
-        ui_.AddLogLine(text, TRepoLogColour::Red, thread);
-    }
-    return result == 1 ? -1 : result;
+    return endTransfer(thread, row, result, sent, text, TRepoLogColour::Purple);
 }
 
 int TRepoTransQueue::DownloadFile(TSockThread* thread, TRepoTransQueueItem& row) {
     row.SetStatus(rtsPreparing);
-    const std::string where = "[" + row.RootName + "] ";
-    std::string text = "Can not download file : " + where + row.DisplayPath();
+    std::string text = "Can not download file : [" + row.RootName + "] " + row.DisplayPath();
     int result = -1;
     bool sent = false;
     const std::string folder = FolderOf(row.LocalPath);
     if (folder.empty() || !FolderExists(folder)) {
         text = "Directory does not exist (" + LogPath(row.LocalPath) + ")";
     } else {
-        TSockClient* client = thread->GetSockClient();
         TCmdPacket& request = *thread->GetRequestPacket();
         request.Init(7, 6);
         TStreamData& params = request.GetParams();
@@ -227,34 +223,36 @@ int TRepoTransQueue::DownloadFile(TSockThread* thread, TRepoTransQueueItem& row)
         params.WriteIntegerByName(row.DirNo, "DIRNO");
         params.WriteStringByName(row.RelPath, "PATH");
         params.WriteStringByName(row.FileName, "File");
-        if (client->SendPacket(request) == 1) {
-            sent = true;
-            TCmdPacket& reply = *thread->GetReplyPacket();
-            reply.GetParams().Clear();
-            client->ReceivePacket(reply);
-            result = reply.Status;
-            if (result == 1) {
-                TStreamData& r = reply.GetParams();
-                r.Rewind();
-                row.FileTime.low = r.ReadUInt32ByName("UTCL");
-                row.FileTime.high = r.ReadUInt32ByName("UTCH");
-                result = receiveDownload(thread, row, folder, text);
-            } else if (result == -41) {
-                text = "File does not exist (" + row.RootName + ":" + row.DisplayPath() + ")";
-            }
+        result = Exchange(thread, sent);
+        if (!sent) {
+            result = -1;
+        } else if (result == 1) {
+            TStreamData& r = thread->GetReplyPacket()->GetParams();
+            row.FileTime.low = r.ReadUInt32ByName("UTCL");
+            row.FileTime.high = r.ReadUInt32ByName("UTCH");
+            result = receiveDownload(thread, row, folder, text);
+        } else if (result == -41) {
+            text = "File does not exist (" + row.RootName + ":" + row.DisplayPath() + ")";
         }
     }
+    return endTransfer(thread, row, result, sent, text, TRepoLogColour::Teal);
+}
+
+int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, int result,
+    bool sent, const std::string& text, TRepoLogColour done) {
     if (result == 1) {
-        ui_.AddLogLine(text, TRepoLogColour::Teal, thread);
+        ui_.AddLogLine(text, done, thread);
         return 1;
     }
     if (sent) {
+        // A failure after the request went: the connection may be out of step.
         thread->Disconnect();
     }
+    // A cancelled or locked row has its own line.
     if (row.SetStatus(rtsError)) {
         ui_.AddLogLine(text, TRepoLogColour::Red, thread);
     }
-    return result == 1 ? -1 : result;
+    return result;
 }
 
 int TRepoTransQueue::receiveDownload(

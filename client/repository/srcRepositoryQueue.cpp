@@ -79,6 +79,7 @@ void TRepoProcess::connectQueue() {
     queue.OnProgress = [q](const std::string& files, const std::string& size, int percent) {
         q->ShowProgress(plat::AnsiCodec::ToUnicode(files), plat::AnsiCodec::ToUnicode(size), percent);
     };
+    queue.ShowProgress();
     queue.ParallelCount = [] { return ClientConfig ? int(ClientConfig->RepoTransCount) : 1; };
     queue.ReloadFileLists = [this] {
         if (!view_) {
@@ -89,6 +90,14 @@ void TRepoProcess::connectQueue() {
         TRepoDirInfo* server = selectedDir(false);
         TRepoDirInfo* local = selectedDir(true);
         RepoUI->BeginBusy();
+        // The pair again, the server side first: a run may have made the twin.
+        if (server && server->GetTwinDir()) {
+            local = server->GetTwinDir();
+            selectVisible(true, local);
+        } else if (!server && local && local->GetTwinDir()) {
+            server = local->GetTwinDir();
+            selectVisible(false, server);
+        }
         if (server) {
             LoadServerFilesIfNeeded(FullNodeOf(server), true);
         }

@@ -3,6 +3,7 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "client/tasks/srcTeams.h"
 #include "document/RVData.h"
 #include "document/RVItem.h"
 #include "document/RichView.h"
@@ -179,10 +180,18 @@ void TfrmCopyTaskDetailOption::SetNodes(const TTaskTreeView& tree, bool hierarch
     std::vector<TCopyLineNode> nodes;
     if (const TTaskTreeModel* model = tree.TaskModel()) {
         model->Tree().ForEach([&nodes](TTaskViewNode* n) {
-            if (n->Selected && n->Record()) {
-                const TTaskInfo& task = *n->Record();
+            if (!n->Selected) {
+                return true;
+            }
+            if (const TTaskInfo* task = n->Record()) {
                 nodes.push_back(
-                    { n->Level(), &task, true, GetTaskNamePath<TTaskFullNode>(task), {} });
+                    { n->Level(), task, true, GetTaskNamePath<TTaskFullNode>(*task), {} });
+            } else if (const auto* teamTask = dynamic_cast<const TTaskBase*>(n->Item)) {
+                nodes.push_back({ n->Level(), teamTask, false, {}, {} });
+            } else if (const auto* member = dynamic_cast<const TTeamMember*>(n->Item)) {
+                nodes.push_back({ n->Level(), nullptr, false, {}, member->GetCaption() });
+            } else if (const auto* team = dynamic_cast<const TTeamData*>(n->Item)) {
+                nodes.push_back({ n->Level(), nullptr, false, {}, team->TeamName });
             }
             return true;
         });

@@ -24,9 +24,9 @@ public:
     explicit TfrmCopyTaskDetailOption(TMyModalParentForm* parentForm);
     ~TfrmCopyTaskDetailOption() override;
 
-    // The tree's selected nodes, in tree order; "Hierarchy" only where allowed.
+    // The tree's selected nodes, in tree order: containers, and a coordination view's team
+    // tasks, members and teams; "Hierarchy" only where allowed.
     void SetNodes(const TTaskTreeView& tree, bool hierarchyAllowed);
-    // Nodes taken from elsewhere (a coordination view's members and teams).
     void SetNodes(std::vector<TCopyLineNode> nodes, bool hierarchyAllowed);
     void CopyToClipboard();
     void ShowExample();

@@ -1,5 +1,7 @@
 #include "platform/core/NaturalCompare.h"
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -70,6 +72,30 @@ int NaturalCompare(QStringView a, QStringView b) {
         return 1;
     }
     return j < b.size() ? -1 : 0;
+}
+
+QString NaturalSortKey(QStringView text) {
+    QString key;
+    key.reserve(text.size() + 4);
+    for (qsizetype i = 0; i < text.size();) {
+        if (!IsDigit(text[i])) {
+            key += QChar(Folded(text[i++]));
+            continue;
+        }
+        // A digit run: '0' (it meets other characters as any digit would), its length
+        // without leading zeros (a longer number is larger), then those digits.
+        while (i < text.size() && text[i] == u'0') {
+            ++i;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && IsDigit(text[i])) {
+            ++i;
+        }
+        key += QChar(u'0');
+        key += QChar(char16_t(std::min<qsizetype>(i - start, 0xFFFF)));
+        key += text.mid(start, i - start);
+    }
+    return key;
 }
 
 } // namespace plat

@@ -10,6 +10,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcInput.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
 #include "client/tasks/srcSelectUser.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"

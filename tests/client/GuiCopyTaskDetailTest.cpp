@@ -1,5 +1,9 @@
 #include "client/shell/srcMyModalForm.h"
 #include "client/tasks/srcCopyTaskDetailOption.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "client/tasks/srcTeams.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/RichViewControl.h"
@@ -72,6 +76,46 @@ TEST(GuiCopyTaskDetail, ClipboardHoldsTextHtmlRtfTheViewsFormatAndAPicture) {
         EXPECT_TRUE(data->hasFormat(QString::fromLatin1(plat::kRvfMimeType)));
         EXPECT_TRUE(data->hasImage());
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GuiCopyTaskDetail, CoordinationRowsGiveTheirCaptionsAndTeamTasksTheirLine) {
+    TTeam team;
+    team.TeamName = "Builders";
+    TMessengerUser user;
+    user.UserID = "bob";
+    user.Name = "Bob Brown";
+    TTeamMember member;
+    member.User = &user;
+    TTeamTask task;
+    task.No = 5;
+    task.Name = "Wiring";
+    TTaskTreeModel model(2);
+    model.BeginUpdate();
+    TTaskViewNode* teamNode = model.AddNode(nullptr, nullptr, -1, false);
+    teamNode->Item = &team;
+    TTaskViewNode* memberNode = model.AddNode(teamNode, nullptr, -1, false);
+    memberNode->Item = &member;
+    TTaskViewNode* taskNode = model.AddNode(memberNode, nullptr, -1, false);
+    taskNode->Item = &task;
+    model.EndUpdate();
+    TTaskTreeView view;
+    view.SetTaskModel(&model);
+    for (TTaskViewNode* n : { teamNode, memberNode, taskNode }) {
+        n->Selected = true;
+    }
+
+    TMyModalParentForm owner;
+    TfrmCopyTaskDetailOption dialog(&owner);
+    dialog.chkHyperlink->setChecked(false);
+    dialog.chkNumber->setChecked(true);
+    dialog.SetNodes(view, false);
+    EXPECT_FALSE(dialog.chkHierarchy->isEnabled());
+    dialog.CopyToClipboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Builders\n  bob (Bob Brown)\n    0.5 Wiring");
 }
 
 } // namespace

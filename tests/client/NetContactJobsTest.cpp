@@ -331,6 +331,32 @@ TEST_F(NetContactJobs, NotSignedInADropMidFrameAndACancelledSilenceChangeNothing
     }
 }
 
+// The send of every contact job and of the request answer: the connection is gone when the
+// request goes out.
+TEST_F(NetContactJobs, AFailedSendIsLoggedWithItsCommandAndShownWithItsText) {
+    const struct {
+        const char* command;
+        const char* failure;
+    } cases[] = { { "SUB_CLI_NEW_BUDDY_GROUP", "Fail Create New Group" },
+        { "SUB_CLI_APPROVE_BUDDY_REQ", "Fail Approve Contact Request" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        bool answered = true;
+        const auto work = [&](TSockThread* t) {
+            if (ConnectWorker(t)) {
+                t->Disconnect();
+                t->GetRequestPacket()->Init(3, 12);
+                answered = ContactExchange(t, c.command, c.failure).has_value();
+            }
+        };
+        EXPECT_EQ(RunTransferOnMain(nullptr, *main_, "Send", work, {}, {}, nullptr), 1);
+        EXPECT_FALSE(answered);
+        EXPECT_EQ(ErrorLines().back(), std::string("Error - Send ") + c.command + " CMD");
+        EXPECT_EQ(WorkerBoxes().back(), std::string("Error: ") + c.failure);
+    }
+    EXPECT_TRUE(Requests(12).empty());
+}
+
 // A sign-out while jobs wait for their replies empties the tree; the replies that come
 // afterwards find nothing to change and touch no freed node.
 TEST_F(NetContactJobs, ASignOutUnderPendingRenameAndMoveLeavesNoNodeBehind) {

@@ -319,6 +319,24 @@ TEST_F(NetLogSubmit, AChangeSendsKindChangeAndRemovedFilesInItsOwnOrder) {
     EXPECT_EQ(LastExchange(10).size(), 1u);
     ASSERT_EQ(ctrl_.updates.size(), 2u);
     EXPECT_TRUE(store_->Logs(LogsTaskNo)[15].files.empty());
+
+    // Removed and attached again under the same name: named as removed, and up once more.
+    e = Changing(24);
+    e->lvAttach->item(0)->setSelected(true);
+    QTest::keyClick(e->lvAttach, Qt::Key_Delete);
+    e->AddAttachments({ QString::fromStdString(LocalFile("drawing-24.png", "new picture")) });
+    e->btnSubmitClick();
+    ASSERT_EQ(Requests(10).size(), 3u);
+    sent = Requests(10).back();
+    peer::RecordWriter again;
+    again.Integer(1, "CNT").Short("drawing-24.png");
+    EXPECT_EQ(testsupport::Hex(Field(sent, "DEL_FILES")), testsupport::Hex(again.Bytes()));
+    const std::vector<peer::Received> frames = LastExchange(10);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].body, "new picture");
+    ASSERT_EQ(ctrl_.updates.size(), 3u);
+    ASSERT_EQ(ctrl_.updates.back().Files.Count(), 1);
+    EXPECT_EQ(store_->File(24, "drawing-24.png"), "new picture");
 }
 
 TEST_F(NetLogSubmit, TheSizeLimitHoldsBeforeAnyConnection) {
@@ -592,6 +610,34 @@ TEST_F(NetLogSubmit, AModifyWhoseCheckOrNewerBodyFailsOpensNoEditor) {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             EXPECT_EQ(qobject_cast<TfrmNewLogEditor*>(w), nullptr);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NetLogSubmit, ANewLogSwitchesTheLogSearchOffAndAReplyKeepsIt) {
+    struct Case {
+        int32_t ref; // 0 a new log, else a reply
+        bool searching;
+        bool searchingAfter;
+    };
+    for (const Case c : { Case { 0, true, false }, Case { 7, true, true }, Case { 0, false, false } }) {
+        SCOPED_TRACE(std::to_string(c.ref) + (c.searching ? " searching" : ""));
+        logs_->SearchOption().Enabled = c.searching;
+        const size_t lists = nettest::RequestsOf(peer_, 8, 6).size();
+        TfrmNewLogEditor* e = Editor(c.ref, c.ref ? 1 : 0);
+        e->etTitle->setText("Found or not");
+        e->btnSubmitClick();
+        EXPECT_EQ(e->LastRunResult(), TTransThread::resDone);
+        EXPECT_EQ(logs_->SearchOption().Enabled, c.searchingAfter);
+        const std::vector<peer::Packet> sent = nettest::RequestsOf(peer_, 8, 6);
+        ASSERT_EQ(sent.size(), lists + 1);
+        const auto fields = peer::ParseRecord(sent.back().params.value_or(""));
+        ASSERT_TRUE(fields);
+        // Only a list without a search asks for the deleted logs.
+        EXPECT_EQ(peer::FindNamed(*fields, "DEL_DATE") != nullptr, !c.searchingAfter);
     }
 }
 

@@ -322,6 +322,8 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     repo_->SetGate(6, 100000);
     q_->Start(Server(), 1);
     ASSERT_TRUE(GateHeld());
+    // The peer waits once its bytes are written; the client may still be reading the reply.
+    ASSERT_TRUE(plat::WaitPumping([this] { return q_->Item(0)->Status() == rtsTransferring; }, 5000));
     int asked = 0;
     bool cancel = false;
     q_->AskCancel = [&] {
@@ -408,6 +410,48 @@ TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
         EXPECT_EQ(whole[name], 1) << name;
         EXPECT_TRUE(plat::WaitPumping([&] { return fs::exists(scans_ + name); }, 5000)) << name;
     }
+}
+
+TEST_F(NetRepoQueue, SmartAndSynchronisingCommandsLeaveIdenticalFilesAlone) {
+    Write(home_ + "/Scans/same.txt", "the same on both sides");
+    Write(home_ + "/readme-local.txt", "in the root, where bob may only read");
+    Open(1);
+    QStandardItem* docs = Child(v_->LocTree.Model().invisibleRootItem(), "Docs");
+    const auto selectLocal = [this](QStandardItem* item) {
+        v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+            v_->LocTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+        p_->RefreshLocalFiles();
+    };
+    selectLocal(Child(docs, "Scans"));
+    SelectFiles(true, { "same.txt" });
+    q_->EnqueueUploadFiles(Server(), false);
+    StartAndWait();
+    ASSERT_EQ(testsupport::ReadFileBytes(scans_ + "same.txt"), "the same on both sides");
+
+    // The reloaded lists pair the two as equal: the server took the file's time.
+    SelectFiles(true, { "same.txt" });
+    q_->EnqueueUploadFiles(Server(), true);
+    EXPECT_EQ(q_->Count(), 0);
+    SelectFiles(true, { "same.txt" });
+    SelectServer("Scans");
+    SelectFiles(false, { "same.txt", "scan-a.txt" });
+    SelectFiles(true, { "same.txt" });
+    q_->EnqueueSyncFiles(Server());
+    // Only the server file that is not here yet moves.
+    std::vector<std::string> queued;
+    for (int r = 0; r < q_->Count(); ++r) {
+        queued.push_back(q_->Item(r)->FileName + (q_->Item(r)->Kind == rtkDownload ? " down" : " up"));
+    }
+    EXPECT_EQ(queued, std::vector<std::string> { "scan-a.txt down" });
+
+    // The root grants bob only RF.
+    selectLocal(docs);
+    SelectFiles(true, { "readme-local.txt" });
+    const size_t boxes = boxes_.Boxes().size();
+    q_->EnqueueUploadFiles(Server(), false);
+    ASSERT_EQ(boxes_.Boxes().size(), boxes + 1);
+    EXPECT_EQ(boxes_.Boxes().back().text, "Sorry, You don't have a Permission");
+    EXPECT_EQ(q_->Count(), 1);
 }
 
 TEST_F(NetRepoQueue, AnEmptyQueueRunsAndEndsAtOnce) {

@@ -121,6 +121,24 @@ TEST_F(RepoQueue, RowsCountInAndShowTheirPaths) {
     EXPECT_EQ(queue_.Model().index(1, 3).data().toString(), QStringLiteral("Add New"));
 }
 
+TEST_F(RepoQueue, OnlyAMovingRowShowsABarOfItsShare) {
+    TRepoTransQueueItem* half = Add(root_, "half", 200);
+    TRepoTransQueueItem* empty = Add(root_, "empty", 0);
+    TRepoTransQueueItem* waiting = Add(root_, "waiting", 10);
+    for (TRepoTransQueueItem* row : { half, empty }) {
+        row->SetStatus(rtsTransferring);
+    }
+    half->Transferred = 100;
+    const auto percent = [this](int row) {
+        return queue_.Model().index(row, 4).data(RepoQueuePercentRole).toInt();
+    };
+    EXPECT_EQ(percent(0), 50);
+    EXPECT_EQ(percent(1), 0) << "a file of no bytes";
+    EXPECT_EQ(percent(2), -1) << "a waiting row shows no bar";
+    waiting->SetStatus(rtsError);
+    EXPECT_EQ(queue_.Model().index(2, 4).data().toString(), QStringLiteral("Error"));
+}
+
 TEST_F(RepoQueue, SortingTogglesAndKeepsQueueOrderOnColumnFour) {
     Add(root_, "file10", 30, rtkDownload);
     Add(root_, "file9", 300, rtkUpload, true);

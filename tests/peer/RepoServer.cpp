@@ -19,12 +19,7 @@ namespace fs = std::filesystem;
 
 namespace peer {
 
-namespace {
-
-constexpr int64_t MaxPacketBody = int64_t(64) << 20;
-constexpr size_t Piece = 65536;
-
-bool readExact(int fd, char* buf, size_t n) {
+bool ReadExact(int fd, char* buf, size_t n) {
     while (n > 0) {
         const ssize_t r = ::recv(fd, buf, n, 0);
         if (r <= 0) {
@@ -36,7 +31,7 @@ bool readExact(int fd, char* buf, size_t n) {
     return true;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (w <= 0) {
@@ -46,6 +41,11 @@ bool writeAll(int fd, std::string_view bytes) {
     }
     return true;
 }
+
+namespace {
+
+constexpr int64_t MaxPacketBody = int64_t(64) << 20;
+constexpr size_t Piece = 65536;
 
 // A file body goes to disk piece by piece, never whole into memory; the journal keeps its
 // length and CRC-32.
@@ -62,7 +62,7 @@ bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
     bool ok = true;
     while (ok && left > 0) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(left, Piece));
-        ok = readExact(fd, buf.data(), n) && ::write(out, buf.data(), n) == static_cast<ssize_t>(n);
+        ok = ReadExact(fd, buf.data(), n) && ::write(out, buf.data(), n) == static_cast<ssize_t>(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         left -= static_cast<int64_t>(n);
     }
@@ -263,7 +263,7 @@ void RepoServer::acceptLoop() {
 void RepoServer::serve(Conn& conn) {
     for (;;) {
         std::string head(HeaderSize, '\0');
-        if (!readExact(conn.fd, head.data(), HeaderSize)) {
+        if (!ReadExact(conn.fd, head.data(), HeaderSize)) {
             break;
         }
         const FrameHeader h = *DecodeHeader(head);
@@ -280,7 +280,7 @@ void RepoServer::serve(Conn& conn) {
                 break;
             }
             std::string body(static_cast<size_t>(h.length), '\0');
-            if (!readExact(conn.fd, body.data(), body.size())) {
+            if (!ReadExact(conn.fd, body.data(), body.size())) {
                 break;
             }
             if (h.compressed == 1) {
@@ -334,10 +334,10 @@ void RepoServer::serve(Conn& conn) {
         }
         const std::string frame = EncodeFrame(EncodePacket(*reply), 1, true);
         if (fault.kind == RepoFault::Kind::DropMidFrame) {
-            writeAll(conn.fd, frame.substr(0, frame.size() / 2));
+            WriteAll(conn.fd, frame.substr(0, frame.size() / 2));
             break;
         }
-        if (!writeAll(conn.fd, frame)) {
+        if (!WriteAll(conn.fd, frame)) {
             break;
         }
     }

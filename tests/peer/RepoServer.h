@@ -2,6 +2,7 @@
 
 #include "tests/peer/PeerCodec.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <cstdint>
@@ -10,10 +11,15 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace peer {
+
+// Exact reads and whole writes on a connection's socket; false once it fails or closes.
+bool ReadExact(int fd, char* buf, size_t n);
+bool WriteAll(int fd, std::string_view bytes);
 
 // What a folder cannot hold of a repository, kept in memory by path: "Root" for a root,
 // "Root/a/b" for a directory, "Root/a/file" for a file.
@@ -236,6 +242,7 @@ private:
         bool released = false;
         int held = 0;
     } gate_;
+    std::atomic<bool> gateSet_ { false };
     int transfers_ = 0;
     int maxTransfers_ = 0;
     std::function<void(int32_t, int32_t, bool)> onLock_;

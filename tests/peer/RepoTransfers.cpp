@@ -19,29 +19,6 @@ namespace {
 
 constexpr size_t Piece = 65536;
 
-bool readExact(int fd, char* buf, size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::recv(fd, buf, n, 0);
-        if (r <= 0) {
-            return false;
-        }
-        buf += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (w <= 0) {
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(w));
-    }
-    return true;
-}
-
 int32_t intField(const std::vector<Field>& fields, const char* name) {
     const Field* f = FindNamed(fields, name);
     return f ? static_cast<int32_t>(f->AsInt()) : -1;
@@ -88,7 +65,7 @@ Packet reply(const Packet& request, int8_t status, std::optional<std::string> pa
 }
 
 bool sendPacket(int fd, const Packet& p) {
-    return writeAll(fd, EncodeFrame(EncodePacket(p), 1, true));
+    return WriteAll(fd, EncodeFrame(EncodePacket(p), 1, true));
 }
 
 } // namespace
@@ -176,7 +153,7 @@ bool RepoServer::upload(
         return false;
     }
     std::string head(HeaderSize, '\0');
-    if (!readExact(conn.fd, head.data(), HeaderSize)) {
+    if (!ReadExact(conn.fd, head.data(), HeaderSize)) {
         return false;
     }
     const auto h = DecodeHeader(head);
@@ -202,7 +179,7 @@ bool RepoServer::upload(
             break;
         }
         const size_t n = static_cast<size_t>(std::min<int64_t>(h->length - done, Piece));
-        ok = readExact(conn.fd, buf.data(), n) && ::write(out, buf.data(), n) == ssize_t(n);
+        ok = ReadExact(conn.fd, buf.data(), n) && ::write(out, buf.data(), n) == ssize_t(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         done += static_cast<int64_t>(n);
     }
@@ -256,7 +233,7 @@ bool RepoServer::download(
     h.content = 0;
     h.compressed = 0;
     transferBegins();
-    ok = ok && writeAll(conn.fd, EncodeHeader(h));
+    ok = ok && WriteAll(conn.fd, EncodeHeader(h));
     std::string buf(Piece, '\0');
     int64_t done = 0;
     while (ok && done < h.length) {
@@ -265,7 +242,7 @@ bool RepoServer::download(
             break;
         }
         const ssize_t n = ::read(in, buf.data(), static_cast<size_t>(std::min<int64_t>(h.length - done, Piece)));
-        ok = n > 0 && writeAll(conn.fd, std::string_view(buf.data(), static_cast<size_t>(n)));
+        ok = n > 0 && WriteAll(conn.fd, std::string_view(buf.data(), static_cast<size_t>(n)));
         done += n > 0 ? n : 0;
     }
     transferEnds();
@@ -274,6 +251,10 @@ bool RepoServer::download(
 }
 
 bool RepoServer::passGate(uint16_t sub, int64_t position) {
+    // Every piece passes here: without a gate no lock is taken.
+    if (!gateSet_.load()) {
+        return true;
+    }
     std::unique_lock lock(mutex_);
     if (gate_.sub != sub || gate_.after < 0 || position < gate_.after || gate_.released) {
         return !stop_;
@@ -290,6 +271,7 @@ void RepoServer::SetGate(uint16_t sub, int64_t afterBytes) {
     gate_.sub = sub;
     gate_.after = afterBytes;
     gate_.released = false;
+    gateSet_ = afterBytes >= 0;
     changed_.notify_all();
 }
 
