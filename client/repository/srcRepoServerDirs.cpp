@@ -32,6 +32,7 @@
 #include <QMenu>
 #include <QStandardItem>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTreeView>
 
 namespace {
@@ -731,6 +732,19 @@ void TRepoProcess::connectDirectoryCommands() {
         ResetEditRequest();
         RenameServerDirectory(DirOfIndex(index), text);
     };
+    const auto dirJob = [this, v](QToolButton* button, std::initializer_list<QAction*> items,
+                            std::function<void()> run) {
+        button->setEnabled(true);
+        QObject::connect(button, &QToolButton::clicked, v, run);
+        for (QAction* a : items) {
+            QObject::connect(a, &QAction::triggered, v, run);
+        }
+    };
+    dirJob(v->btnUpDirs, { v->piUpRepo }, [this] { Queue->EnqueueUploadDirs(Server, false); });
+    dirJob(v->btnSmartUpDir, { v->piSmartUploadDir }, [this] { Queue->EnqueueUploadDirs(Server, true); });
+    dirJob(v->btnDownDirs, { v->piDownRepo }, [this] { Queue->EnqueueDownloadDirs(Server, false); });
+    dirJob(v->btnSmartDownDir, { v->piSmartDownloadDir }, [this] { Queue->EnqueueDownloadDirs(Server, true); });
+    dirJob(v->btnSyncDirs, { v->piSyncRepo, v->piSyncRepo2 }, [this] { Queue->EnqueueSyncDirs(Server); });
     on(v->piCreateLocDir, [this] {
         TRepoDirInfo* dir = selectedDir(true);
         if (!dir) {

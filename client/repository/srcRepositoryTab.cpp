@@ -179,8 +179,10 @@ void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
     p.piSvrDirExpiration->setEnabled(s.RenameDelete);
     p.piChangeDirOwner->setEnabled(s.RenameDelete
         && (RepoUI->Login().Identity.IsAdmin || RepoUI->Login().CanChangeOwners));
-    for (QAction* a : { p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
-             p.piSvrCleanUp }) {
+    for (QAction* a : { p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo }) {
+        a->setEnabled(s.Download);
+    }
+    for (QAction* a : { p.piSvrCleanUp }) {
         a->setEnabled(false);
     }
     p.piCreateRepository->setEnabled(s.CreateRoot);
@@ -205,7 +207,10 @@ void TRepoProcess::updateLocalTreeMenu(TRepoDirInfo* dir) {
     p.piCreateLocDir->setEnabled(s.Common);
     p.piRenameLocDir->setEnabled(s.RenameDelete);
     p.piDeleteLocDir->setEnabled(s.RenameDelete);
-    for (QAction* a : { p.piLocCleanUp, p.piUpRepo, p.piSmartUploadDir, p.piSyncRepo2 }) {
+    for (QAction* a : { p.piUpRepo, p.piSmartUploadDir, p.piSyncRepo2 }) {
+        a->setEnabled(s.NeedsServer);
+    }
+    for (QAction* a : { p.piLocCleanUp }) {
         a->setEnabled(false);
     }
 }

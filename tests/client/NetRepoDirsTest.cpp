@@ -2,6 +2,8 @@
 // request carries, what a refusal leaves, and the trees after a success.
 #include "client/repository/srcRepoDirExpiration.h"
 #include "client/repository/srcRepoFileList.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoTransQueueItem.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcMyModalForm.h"
@@ -19,6 +21,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSpinBox>
 #include <QTreeView>
 
@@ -442,7 +446,9 @@ TEST_F(NetRepoDirs, LocalFoldersAreMadeOnlyWhereNothingOfThatNameIs) {
 
 TEST_F(NetRepoDirs, LocalRenamesRefuseANameOfAnotherEntry) {
     ASSERT_TRUE(ForceFolders(local("Designs")));
+    selectLocal(localItem({}));
     repo->ReloadLocalTree();
+    ASSERT_NE(localItem({ "Designs" }), nullptr);
     TRepoDirInfo* scans = DirOfItem(localItem({ "Scans" }));
     ASSERT_NE(scans, nullptr);
     EXPECT_EQ(repo->RenameLocalDirectory(scans, QStringLiteral("Designs")), "Scans");
@@ -508,6 +514,46 @@ TEST_F(NetRepoDirs, ADropAsksOnceAndKeepsWhatItDoesNotReplace) {
     EXPECT_FALSE(fs::exists(desktop_.file("one.txt")));
     // Dropped onto its own folder: kept as it was.
     EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/two.txt")), "old two");
+}
+
+// --- directory jobs ---------------------------------------------------------------------
+
+TEST_F(NetRepoDirs, ADirectoryDownloadQueuesItsFilesOnly) {
+    select({ docs() });
+    repo->Queue->EnqueueDownloadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->Kind, rtkDownload);
+    EXPECT_EQ(repo->Queue->Item(0)->FileName, "readme.txt");
+    EXPECT_FALSE(repo->Queue->IsRunning());
+}
+
+TEST_F(NetRepoDirs, APairSelectedOnBothSidesIsSynchronisedOnce) {
+    select({ item({ "Scans" }) });
+    selectLocal(localItem({ "Scans" }));
+    repo->View()->tvFilteredSvrDir->selectionModel()->select(
+        repo->View()->SvrTree.Model().indexFromItem(item({ "Scans" })), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    repo->Queue->EnqueueSyncDirs(TSvrInfo { repo_->Host(), repo_->Port() });
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->FileName, "scan-a.txt");
+}
+
+TEST_F(NetRepoDirs, AnEmptyFolderWithoutATwinQueuesItsDirectory) {
+    ASSERT_TRUE(ForceFolders(local("Scans/New/Deeper")));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans", "New", "Deeper" }));
+    repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->Kind, rtkMakeServerDir);
+    // The run makes every missing level, top-down.
+    repo->Queue->Start(TSvrInfo { repo_->Host(), repo_->Port() }, 1);
+    QElapsedTimer waited;
+    waited.start();
+    while ((repo->Queue->IsRunning() || repo->Queue->Count() > 0) && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(served("Docs/Scans/New/Deeper"));
+    EXPECT_LT(repo_->DirNumber("Docs/Scans/New"), repo_->DirNumber("Docs/Scans/New/Deeper"));
 }
 
 } // namespace
