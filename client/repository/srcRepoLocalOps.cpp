@@ -384,3 +384,133 @@ void TRepoProcess::CopyDroppedFiles(bool move) {
             + source.toStdString() + "\" to \"" + target.toStdString() + "\"");
     }
 }
+
+void TRepoProcess::MoveLocalDirectories(TRepoDirInfo* targetDir) {
+    TRepoDirNode* target = FullNodeOf(targetDir);
+    std::vector<TRepoDirNode*> selected = markSelection(true);
+    const std::string refusal = CheckDirectoryMove(selected, target, {});
+    if (!refusal.empty()) {
+        ErrorBox(refusal);
+        return;
+    }
+    if (ShowMessageBox(QStringLiteral("Would you like to move directories?"),
+            QString::fromLatin1(CaptionQuestion), MB_YESNO | MB_ICONQUESTION)
+        != IDYES) {
+        return;
+    }
+    const auto targetFolder = TRepoUIProc::GetLocalFolder(target);
+    if (!targetFolder || !QDir().mkpath(Local(*targetFolder))) {
+        ErrorBox("Directory does not exist (" + (targetFolder ? *targetFolder : targetDir->Name) + ")");
+        return;
+    }
+    view_->SvrFiles.Clear();
+    view_->LocFiles.Clear();
+    RepoUI->BeginBusy();
+    std::stable_sort(selected.begin(), selected.end(),
+        [](TRepoDirNode* a, TRepoDirNode* b) { return a->Level() < b->Level(); });
+    std::vector<TRepoDirNode*> roots { TRepoUIProc::GetRootNode(target) };
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        TRepoDirNode* n = *it;
+        const auto from = TRepoUIProc::GetLocalFolder(n);
+        if (!n->Parent() || !from) {
+            continue;
+        }
+        const QString to = Local(*targetFolder) + Local(n->Text());
+        if (QFileInfo::exists(to) || QFileInfo(to).isSymLink()) {
+            ErrorBox("Cannot Move : " + n->Text() + "\n" + SameDirectory);
+            break;
+        }
+        if (!QDir().rename(WithoutSlash(Local(*from)), to)) {
+            RepoUI->AddLogLine("Cannot move directory : " + *from, TRepoLogColour::Red);
+            break;
+        }
+        roots.push_back(TRepoUIProc::GetRootNode(n));
+        if (TRepoDirNode* twin = TwinNodeOf(n->Record())) {
+            RepoUI->UnpairSubtree(twin, false, true);
+        }
+        RepoUI->UnpairSubtree(n, true, true);
+        const TRepoDirNode* end = NextNodeAfterSubtree(n);
+        for (TRepoDirNode* d = n; d && d != end; d = NextNodeInTreeOrder(d)) {
+            d->Record()->OwnerNo = -1;
+            d->Record()->OwnerID = "Unknown";
+            d->Record()->RootInfo = targetDir->RootInfo; // folders move between roots
+        }
+        n->MoveTo(target);
+        logLocal("Move Directory : [" + RootNameOf(targetDir) + "] \"" + n->Text() + "\" to \""
+            + to.toStdString() + "/\"");
+    }
+    RepoUI->PairSubtree(target, true);
+    target->SortSubtree([](const TRepoDirNode* a, const TRepoDirNode* b) { return TRepoUIProc::CompareDirs(a, b) < 0; });
+    for (TRepoDirNode* root : roots) {
+        if (TRepoDirNode* server = TwinNodeOf(root->Record())) {
+            rebuildRootViews(server);
+        }
+    }
+    RepoUI->EndBusy();
+}
+
+void TRepoProcess::MoveLocalFiles(TRepoDirInfo* targetDir) {
+    TRepoDirInfo* source = selectedDir(true);
+    TRepoDirNode* target = FullNodeOf(targetDir);
+    if (!source || !target) {
+        ErrorBox("Please Select Other Directory");
+        return;
+    }
+    std::vector<TRepoFileInfo*> files;
+    Queue->GetSelectedFiles(view_->lvLocRepo, files);
+    if (files.empty()) {
+        ErrorBox("Please Select File");
+        return;
+    }
+    if (ShowMessageBox(QStringLiteral("Would you like to move files?\nIf the same file exists, It will be overwritten"),
+            QString::fromLatin1(CaptionQuestion), MB_YESNO | MB_ICONQUESTION)
+        != IDYES) {
+        return;
+    }
+    const auto from = TRepoUIProc::GetLocalFolder(FullNodeOf(source));
+    const auto to = TRepoUIProc::GetLocalFolder(target);
+    RepoUI->BeginBusy();
+    for (TRepoFileInfo* file : files) {
+        if (!from || !to || !QFileInfo(Local(*to)).isDir()) {
+            const std::string line = "Directory does not exist (" + (to ? *to : targetDir->Name) + ")";
+            WriteLog(line, 3);
+            RepoUI->AddLogLine(line, TRepoLogColour::Red);
+            view_->tsRepoStatus->setCurrentIndex(0);
+            continue;
+        }
+        const QString src = Local(*from + file->Name);
+        const QString dst = Local(*to + file->Name);
+        const bool overwrite = QFileInfo::exists(dst);
+        QString error;
+        // The old target goes only once the moved file took its place.
+        if (!PlaceLocalFile(src, dst, true, &error)) {
+            if (!error.isEmpty()) {
+                RepoUI->AddLogLine("Cannot move file : " + src.toStdString() + " (" + error.toStdString() + ")",
+                    TRepoLogColour::Red);
+            }
+            continue;
+        }
+        logLocal(std::string(overwrite ? "Move File (overwrite) : [" : "Move File : [") + RootNameOf(targetDir)
+            + "] \"" + src.toStdString() + "\" to \"" + dst.toStdString() + "\"");
+    }
+    RepoUI->EndBusy();
+}
+
+void TRepoProcess::LocalTreeDragDrop(QObject* source, const QPoint& pos) {
+    if (!view_) {
+        return;
+    }
+    TRepoDirInfo* target = DirOfIndex(view_->tvFilteredLocDir->indexAt(pos));
+    if (source == view_->tvFilteredLocDir) {
+        MoveLocalDirectories(target);
+    } else if (source == view_->lvLocRepo) {
+        MoveLocalFiles(target);
+    } else {
+        return;
+    }
+    view_->SvrFiles.Clear();
+    view_->LocFiles.Clear();
+    LocalDirSelected(selectedDir(true));
+    view_->tvFilteredSvrDir->viewport()->update();
+    view_->tvFilteredLocDir->setFocus();
+}

@@ -781,4 +781,12 @@ void TRepoProcess::connectDirectoryCommands() {
             && view_->tvFilteredSvrDir->indexAt(pos).isValid();
     };
     drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) { ServerTreeDragDrop(source, pos); };
+    plat::ViewDrag::Of(v->tvFilteredLocDir)->AutoDrag = true;
+    plat::ViewDrag::Of(v->lvLocRepo)->AutoDrag = true;
+    plat::ViewDrag* localDrag = plat::ViewDrag::Of(v->tvFilteredLocDir);
+    localDrag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
+        accept = view_ && (source == view_->tvFilteredLocDir || source == view_->lvLocRepo)
+            && view_->tvFilteredLocDir->indexAt(pos).isValid();
+    };
+    localDrag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) { LocalTreeDragDrop(source, pos); };
 }

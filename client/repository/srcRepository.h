@@ -194,6 +194,10 @@ public:
     QString RenameLocalFile(int row, const QString& newText);
     void DeleteLocalFiles();
     bool DeleteLocalFile(TRepoDirInfo& dir, TRepoFileInfo& file, const std::string& folder);
+    void MoveLocalDirectories(TRepoDirInfo* target);
+    void MoveLocalFiles(TRepoDirInfo* target);
+    // A drop on the local tree at pos: its folders or the local list's files.
+    void LocalTreeDragDrop(QObject* source, const QPoint& pos);
     // Desktop files dropped on the local list: kept, then copied or moved by the menu.
     void ShowDropMenu(const QStringList& paths);
     void CopyDroppedFiles(bool move);

@@ -516,6 +516,38 @@ TEST_F(NetRepoDirs, ADropAsksOnceAndKeepsWhatItDoesNotReplace) {
     EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/two.txt")), "old two");
 }
 
+TEST_F(NetRepoDirs, LocalMovesReplaceOnlyOnceTheMovedFileIsInPlace) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/x.txt"), "moved"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("x.txt"), "old"));
+    ASSERT_TRUE(ForceFolders(local("Designs/Scans")));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans" }));
+    repo->RefreshLocalFiles();
+    ASSERT_GE(localRow("x.txt"), 0);
+    repo->View()->lvLocRepo->selectionModel()->select(repo->View()->LocFiles.index(localRow("x.txt"), 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    repo->MoveLocalFiles(DirOfItem(localItem({})));
+    EXPECT_EQ(testsupport::ReadFileBytes(local("x.txt")), "moved");
+    EXPECT_FALSE(fs::exists(local("Scans/x.txt")));
+    EXPECT_TRUE(hasLine("Move File (overwrite) : [Docs] \"" + local("Scans/x.txt") + "\" to \"" + local("x.txt") + "\""));
+
+    // A folder of that name in the target: nothing moves.
+    selectLocal(localItem({ "Scans" }));
+    repo->MoveLocalDirectories(DirOfItem(localItem({ "Designs" })));
+    EXPECT_TRUE(fs::is_directory(local("Scans")));
+    EXPECT_TRUE(saidBox("Cannot Move : Scans\nSame Directory exists already"));
+    fs::remove(local("Designs/Scans"));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans" }));
+    repo->MoveLocalDirectories(DirOfItem(localItem({ "Designs" })));
+    EXPECT_TRUE(fs::is_directory(local("Designs/Scans")));
+    EXPECT_FALSE(fs::exists(local("Scans")));
+    EXPECT_EQ(localDump(), "Designs(Scans)");
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
+}
+
 // --- directory jobs ---------------------------------------------------------------------
 
 TEST_F(NetRepoDirs, ADirectoryDownloadQueuesItsFilesOnly) {
