@@ -3,11 +3,15 @@
 // the file system did what was asked.
 #include "client/repository/srcRepoLocalOps.h"
 
+#include "client/detail/srcUserListView.h"
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoServerDirs.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcErrMsgBox.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
+#include "foundation/srcClientSock.h"
 #include "foundation/Unit_Logs.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/SafePathComponent.h"
@@ -513,4 +517,77 @@ void TRepoProcess::LocalTreeDragDrop(QObject* source, const QPoint& pos) {
     LocalDirSelected(selectedDir(true));
     view_->tvFilteredSvrDir->viewport()->update();
     view_->tvFilteredLocDir->setFocus();
+}
+
+void TRepoProcess::CleanUpLocal() {
+    std::vector<TRepoDirNode*> selected = markSelection(true);
+    if (selected.empty()) {
+        ErrorBox("Please Select Other Directory");
+        return;
+    }
+    if (ShowMessageBox(QStringLiteral("Total %1 Directories will be cleaned up\n\nWould you like to clean up?\n"
+                                      "An unknown Directory or file will be deleted")
+                           .arg(selected.size()),
+            QString::fromLatin1(CaptionQuestion), MB_YESNO | MB_ICONQUESTION)
+        != IDYES) {
+        return;
+    }
+    // Tree order; below a folder without a server twin nothing is visited: it goes whole.
+    std::vector<TRepoDirNode*> nodes;
+    for (TRepoDirNode* n = RepoUI->FullTree(true).FirstRoot(); n;) {
+        if (!n->Selected) {
+            n = NextNodeInTreeOrder(n);
+            continue;
+        }
+        nodes.push_back(n);
+        n = TwinNodeOf(n->Record()) ? NextNodeInTreeOrder(n) : NextNodeAfterSubtree(n);
+    }
+    view_->SvrFiles.Clear();
+    view_->LocFiles.Clear();
+    view_->lvRepoUsers->clear();
+    RepoUI->BeginBusy();
+    runJob("Clean Up", [&](TSockThread* t) {
+        TTransThread::SetResult(t, TTransThread::resFailed);
+        if (!ConnectWorker(t)) {
+            return;
+        }
+        TTransThread::SetResult(t, TTransThread::resDone);
+        const int count = static_cast<int>(nodes.size());
+        int k = 0;
+        for (auto it = nodes.rbegin(); it != nodes.rend() && !t->Terminated(); ++it) {
+            TRepoDirNode* n = *it;
+            if (auto* trans = dynamic_cast<TTransThread*>(t)) {
+                trans->SetStatusText("Clean Up Directory : " + n->Text() + " (" + std::to_string(++k) + "/"
+                    + std::to_string(count) + ")");
+            }
+            TRepoDirInfo* local = n->Record();
+            TRepoDirInfo* server = local->GetTwinDir();
+            if (!server) {
+                if (n->Parent()) {
+                    t->SyncMethod([this, n] { DeleteLocalDirectory(n); });
+                }
+                continue;
+            }
+            if (!Queue->LoadServerFiles(t, *server, TRepoUIProc::GetNamesPath(FullNodeOf(server)))) {
+                TTransThread::SetResult(t, TTransThread::resFailed);
+                break;
+            }
+            t->SyncMethod([this, n, local, server] {
+                const auto folder = TRepoUIProc::GetLocalFolder(n);
+                if (!folder || !Queue->ReadLocalFiles(*local, TRepoUIProc::GetNamesPath(n))) {
+                    return;
+                }
+                TRepoUIProc::PairFileLists(server, local);
+                std::vector<TRepoFileInfo*> unknown;
+                Queue->CollectUnpairedFiles(*local, unknown);
+                for (TRepoFileInfo* file : unknown) {
+                    DeleteLocalFile(*local, *file, *folder);
+                }
+            });
+        }
+        t->Disconnect();
+    });
+    RepoUI->EndBusy();
+    view_->SvrTree.RefreshIcons();
+    LocalDirSelected(selectedDir(true));
 }

@@ -757,6 +757,7 @@ void TRepoProcess::connectDirectoryCommands() {
     });
     on(v->piRenameLocDir, [this] { EditNodeName(selectedDir(true), true); });
     on(v->piDeleteLocDir, [this] { DeleteLocalDirectories(); });
+    on(v->piLocCleanUp, [this] { CleanUpLocal(); });
     on(v->piRenameLocFile, [this] {
         const QModelIndexList rows = view_->lvLocRepo->selectionModel()->selectedRows();
         if (!rows.isEmpty()) {

@@ -195,6 +195,8 @@ public:
     void DeleteLocalFiles();
     bool DeleteLocalFile(TRepoDirInfo& dir, TRepoFileInfo& file, const std::string& folder);
     void MoveLocalDirectories(TRepoDirInfo* target);
+    // Trashes what the server lacks in the selected local folders.
+    void CleanUpLocal();
     void MoveLocalFiles(TRepoDirInfo* target);
     // A drop on the local tree at pos: its folders or the local list's files.
     void LocalTreeDragDrop(QObject* source, const QPoint& pos);

@@ -210,9 +210,7 @@ void TRepoProcess::updateLocalTreeMenu(TRepoDirInfo* dir) {
     for (QAction* a : { p.piUpRepo, p.piSmartUploadDir, p.piSyncRepo2 }) {
         a->setEnabled(s.NeedsServer);
     }
-    for (QAction* a : { p.piLocCleanUp }) {
-        a->setEnabled(false);
-    }
+    p.piLocCleanUp->setEnabled(s.NeedsServer);
 }
 
 void TRepoProcess::updateFileMenu(bool local) {

@@ -548,6 +548,25 @@ TEST_F(NetRepoDirs, LocalMovesReplaceOnlyOnceTheMovedFileIsInPlace) {
     EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
 }
 
+TEST_F(NetRepoDirs, LocalCleanUpTrashesWhatTheServerLacks) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/scan-a.txt"), "mine"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/extra.txt"), "x"));
+    ASSERT_TRUE(ForceFolders(local("Stray/inner")));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Stray/inner/file.txt"), "y"));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    injectTrash(true);
+    QTreeView* tree = repo->View()->tvFilteredLocDir;
+    selectLocal(localItem({ "Scans" }));
+    tree->selectionModel()->select(repo->View()->LocTree.Model().indexFromItem(localItem({ "Stray" })),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    repo->CleanUpLocal();
+    EXPECT_EQ(trashed, (std::vector<std::string> { local("Stray"), local("Scans/extra.txt") }));
+    EXPECT_TRUE(fs::exists(local("Scans/scan-a.txt")));
+    EXPECT_EQ(localDump(), "Scans");
+    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/scan-a.txt")); // the server keeps its own
+}
+
 // --- directory jobs ---------------------------------------------------------------------
 
 TEST_F(NetRepoDirs, ADirectoryDownloadQueuesItsFilesOnly) {
