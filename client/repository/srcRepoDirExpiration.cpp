@@ -171,11 +171,11 @@ void TfrmRepoDirExpiration::ChangeExpirationJob(
     }
     TRepoRequestTexts texts { "SUB_REPO_DIR_EXPIRE", "Change Directory Expiration",
         "Change Directory Expiration", "Cannot modify" };
-    texts.NotFoundOf = [&](TStreamData& reply) {
-        const auto idx = static_cast<size_t>(std::max(0, reply.ReadIntegerByName("IDX", -1)));
-        return "Directory does not exist (" + (idx < targets.size() ? targets[idx].dir->Name : std::string())
-            + ")";
-    };
+    std::vector<std::string> names;
+    for (const Target& t : targets) {
+        names.push_back(t.dir->Name);
+    }
+    texts.NotFoundOf = NotFoundAtIndex(std::move(names), std::nullopt);
     if (RepoExchange(thread, texts)) {
         thread->SyncMethod([&] {
             for (const Target& t : targets) {

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TSockThread;
 class TStreamData;
@@ -24,6 +26,11 @@ struct TRepoRequestTexts {
     // directory).
     std::function<std::string(TStreamData& reply)> NotFoundOf;
 };
+
+// The -41 text "Directory does not exist (%s)" naming the entry at the reply's "IDX"; a
+// negative one names belowZero, or without it the first entry.
+std::function<std::string(TStreamData& reply)> NotFoundAtIndex(
+    std::vector<std::string> names, std::optional<std::string> belowZero);
 
 // Sends the request and reads the reply into the thread's reply packet, rewound; false,
 // with the failure's log line and box, unless the reply's status is 1.

@@ -424,13 +424,7 @@ void TRepoProcess::MoveServerDirectories(TRepoDirInfo* targetDir) {
         TRepoRequestTexts texts { "SUB_REPO_MOVE_REPO_DIR",
             "Send Move Server Dir Comand :" + targetNames, "Send Move Server Dir Comand :" + targetNames,
             "Cannot Move" };
-        texts.NotFoundOf = [&](TStreamData& reply) {
-            const int32_t idx = reply.ReadIntegerByName("IDX", -1);
-            const std::string what = idx < 0 ? targetNames
-                : idx < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(idx)]
-                                                           : std::string();
-            return "Directory does not exist (" + what + ")";
-        };
+        texts.NotFoundOf = NotFoundAtIndex(names, targetNames);
         if (RepoExchange(t, texts)) {
             // Only the model moves here; the views follow on the GUI thread.
             for (TRepoDirNode* n : moved) {
@@ -636,13 +630,11 @@ void TRepoProcess::ChangeDirectoryOwner() {
         }
         TRepoRequestTexts texts { "SUB_REPO_OWNER_REPO_DIR", "Change Directory Owner",
             "Change Directory Owner", "Cannot modify" };
-        texts.NotFoundOf = [&](TStreamData& reply) {
-            const int32_t idx = std::max(0, reply.ReadIntegerByName("IDX", -1));
-            return "Directory does not exist ("
-                + (idx < static_cast<int32_t>(targets.size()) ? targets[static_cast<size_t>(idx)].dir->Name
-                                                            : std::string())
-                + ")";
-        };
+        std::vector<std::string> names;
+        for (const Target& target : targets) {
+            names.push_back(target.dir->Name);
+        }
+        texts.NotFoundOf = NotFoundAtIndex(std::move(names), std::nullopt);
         if (RepoExchange(t, texts)) {
             for (const Target& target : targets) {
                 RepoUI->AddLogLine("Change Directory Owner : [" + target.rootName + "] "

@@ -2,6 +2,8 @@
 // directories a delete takes, when a move is refused, which typed names pass.
 #include "client/repository/srcRepoDirExpiration.h"
 #include "client/repository/srcRepoLocalOps.h"
+#include "client/repository/srcRepoRequest.h"
+#include "foundation/Unit_Strm.h"
 #include "client/repository/srcRepoServerDirs.h"
 #include "tests/support/TestSupport.h"
 
@@ -217,6 +219,29 @@ TEST(LocalItems, APlacedFileReplacesTheTargetOnlyWhenWhole) {
         ++entries;
     }
     EXPECT_EQ(entries, 2);
+}
+
+TEST(NotFoundAtIndex, NamesTheDirectoryTheServerCounted) {
+    struct Case {
+        std::optional<int32_t> idx; // none: the reply has no "IDX"
+        std::optional<std::string> belowZero;
+        std::string text;
+    };
+    const std::vector<Case> cases {
+        { 1, std::nullopt, "Directory does not exist (B)" },
+        { -1, "T\\", "Directory does not exist (T\\)" },
+        { -1, std::nullopt, "Directory does not exist (A)" },
+        { std::nullopt, std::nullopt, "Directory does not exist (A)" },
+        { 5, std::nullopt, "Directory does not exist ()" },
+    };
+    for (const Case& k : cases) {
+        TStreamData reply;
+        if (k.idx) {
+            reply.WriteIntegerByName(*k.idx, "IDX");
+        }
+        reply.Rewind();
+        EXPECT_EQ(NotFoundAtIndex({ "A", "B" }, k.belowZero)(reply), k.text);
+    }
 }
 
 } // namespace
