@@ -737,7 +737,10 @@ void TRepoProcess::connectDirectoryCommands() {
     dirJob(v->btnDownDirs, { v->piDownRepo }, [this] { Queue->EnqueueDownloadDirs(Server, false); });
     dirJob(v->btnSmartDownDir, { v->piSmartDownloadDir }, [this] { Queue->EnqueueDownloadDirs(Server, true); });
     dirJob(v->btnSyncDirs, { v->piSyncRepo, v->piSyncRepo2 }, [this] { Queue->EnqueueSyncDirs(Server); });
-    on(v->piCreateLocDir, [this] {
+    QObject::connect(v->btnCreateSvrDir, &QToolButton::clicked, v, [this] { CreateServerDirectory(); });
+    QObject::connect(v->btnDelSvrDir, &QToolButton::clicked, v, [this] { DeleteServerDirectories(); });
+    QObject::connect(v->btnDelLocDir, &QToolButton::clicked, v, [this] { DeleteLocalDirectories(); });
+    const auto createLocal = [this] {
         TRepoDirInfo* dir = selectedDir(true);
         if (!dir) {
             ErrorBox(SelectDirectory);
@@ -746,7 +749,9 @@ void TRepoProcess::connectDirectoryCommands() {
         if (const auto name = AskDirectoryName ? AskDirectoryName() : askName()) {
             CreateLocalDirectory(dir, *name);
         }
-    });
+    };
+    on(v->piCreateLocDir, createLocal);
+    QObject::connect(v->btnCreateLocDir, &QToolButton::clicked, v, createLocal);
     on(v->piRenameLocDir, [this] { EditNodeName(selectedDir(true), true); });
     on(v->piDeleteLocDir, [this] { DeleteLocalDirectories(); });
     on(v->piLocCleanUp, [this] { CleanUpLocal(); });

@@ -89,6 +89,10 @@ public:
     QToolButton* btnDownFiles;
     QToolButton* btnUpFiles;
     QToolButton* btnSyncFiles;
+    QToolButton* btnCreateSvrDir;
+    QToolButton* btnDelSvrDir;
+    QToolButton* btnCreateLocDir;
+    QToolButton* btnDelLocDir;
     QLabel* lblServerCaption;
     QLabel* lblLocalCaption;
     QTreeView* tvFilteredSvrDir;
