@@ -43,6 +43,7 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
     if (ClientConfig && ClientConfig->LoginUser) {
         login.UserID = ClientConfig->LoginUser->UserID;
     }
+    login.CanChangeOwners = ClientConfig && ClientConfig->CanChangeOwners;
     const std::string folder = ClientConfig ? ClientConfig->GetRepoInfoFolder() : std::string();
     TfrmTaskControl* ctrl = window.GetCtrlForm();
     auto tab = std::make_unique<TRepoProcess>(login, folder, ctrl->RepositoryServer, ctrl->GetPNo());

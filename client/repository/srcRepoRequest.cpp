@@ -6,6 +6,8 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
+#include <algorithm>
+
 TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(7, sub);
@@ -23,9 +25,11 @@ bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts) {
     TCmdPacket& reply = *thread->GetReplyPacket();
     reply.GetParams().Clear();
     client->ReceivePacket(reply);
-    if (reply.Status == -41 && !texts.notFoundText.empty()) {
-        WriteLog(texts.notFoundText, 3);
-        SyncMessageBox(texts.notFoundText, CaptionError, MB_ICONSTOP, thread);
+    if (reply.Status == -41 && (texts.NotFoundOf || !texts.notFoundText.empty())) {
+        reply.GetParams().Rewind();
+        const std::string text = texts.NotFoundOf ? texts.NotFoundOf(reply.GetParams()) : texts.notFoundText;
+        WriteLog(text, 3);
+        SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
         return false;
     }
     if (reply.Status != 1) {
@@ -35,4 +39,17 @@ bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts) {
     }
     reply.GetParams().Rewind();
     return true;
+}
+
+std::function<std::string(TStreamData& reply)> NotFoundAtIndex(
+    std::vector<std::string> names, std::optional<std::string> belowZero) {
+    return [names = std::move(names), belowZero = std::move(belowZero)](TStreamData& reply) {
+        int32_t idx = reply.ReadIntegerByName("IDX", -1);
+        if (idx < 0 && belowZero) {
+            return "Directory does not exist (" + *belowZero + ")";
+        }
+        idx = std::max(idx, 0);
+        const std::string name = idx < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(idx)] : std::string();
+        return "Directory does not exist (" + name + ")";
+    };
 }

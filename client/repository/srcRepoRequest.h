@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class TSockThread;
 class TStreamData;
@@ -19,7 +22,15 @@ struct TRepoRequestTexts {
     std::string failureText;
     // When set, status -41 logs and shows this instead.
     std::string notFoundText;
+    // When set, status -41 logs and shows what it makes of the reply (an "IDX" names the
+    // directory).
+    std::function<std::string(TStreamData& reply)> NotFoundOf;
 };
+
+// The -41 text "Directory does not exist (%s)" naming the entry at the reply's "IDX"; a
+// negative one names belowZero, or without it the first entry.
+std::function<std::string(TStreamData& reply)> NotFoundAtIndex(
+    std::vector<std::string> names, std::optional<std::string> belowZero);
 
 // Sends the request and reads the reply into the thread's reply packet, rewound; false,
 // with the failure's log line and box, unless the reply's status is 1.

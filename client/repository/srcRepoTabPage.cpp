@@ -455,7 +455,15 @@ QWidget* TRepoTabPage::makeSide(bool local) {
     l->setContentsMargins(0, 0, 0, 0);
     auto* caption = new QLabel(local ? QStringLiteral("Local") : QStringLiteral("Server"), side);
     auto* tree = dirView(side, local ? LocTree.Model() : SvrTree.Model());
-    l->addWidget(caption);
+    auto* head = new QHBoxLayout;
+    head->addWidget(caption, 1);
+    QToolButton* create = RepoToolButton(side, "New", local ? "New Local Directory" : "New Server Directory");
+    QToolButton* remove = RepoToolButton(side, "Delete", local ? "Delete Local Directories" : "Delete Server Directories");
+    head->addWidget(create);
+    head->addWidget(remove);
+    (local ? btnCreateLocDir : btnCreateSvrDir) = create;
+    (local ? btnDelLocDir : btnDelSvrDir) = remove;
+    l->addLayout(head);
     l->addWidget(tree, 1);
     (local ? lblLocalCaption : lblServerCaption) = caption;
     (local ? tvFilteredLocDir : tvFilteredSvrDir) = tree;

@@ -91,6 +91,10 @@ public:
     QToolButton* btnSyncFiles;
     QToolButton* btnAddRepoFile;
     QToolButton* btnDeleteRepoFile;
+    QToolButton* btnCreateSvrDir;
+    QToolButton* btnDelSvrDir;
+    QToolButton* btnCreateLocDir;
+    QToolButton* btnDelLocDir;
     QLabel* lblServerCaption;
     QLabel* lblLocalCaption;
     QTreeView* tvFilteredSvrDir;

@@ -140,6 +140,15 @@ public:
     void EnqueueUploadFiles(const TSvrInfo& server, bool smart);
     void EnqueueDownloadFiles(const TSvrInfo& server, bool smart);
     void EnqueueSyncFiles(const TSvrInfo& server);
+    // The directory commands: the selected directories' files (and, for a directory
+    // without any, the directory itself) become rows. Each step returns false when the job
+    // must stop.
+    void EnqueueUploadDirs(const TSvrInfo& server, bool smart);
+    void EnqueueDownloadDirs(const TSvrInfo& server, bool smart);
+    void EnqueueSyncDirs(const TSvrInfo& server);
+    bool QueueUploadDirectory(TSockThread* thread, TRepoDirNode* local, bool smart);
+    bool QueueDownloadDirectory(TSockThread* thread, TRepoDirNode* server, bool smart);
+    bool QueueSyncDirectory(TSockThread* thread, TRepoDirNode* server);
     // The rights an upload from the local folder gets: its twin's, else those of the
     // closest paired ancestor when it lets one create below it, else none.
     static std::string UploadRights(const TRepoDirInfo& local);
@@ -243,6 +252,9 @@ private:
         const std::string& rights, bool& skipped);
     void queueDownloads(TRepoDirInfo& server, const std::vector<TRepoFileInfo*>& files);
     void afterEnqueue(const TSvrInfo& server, bool logPage, bool start);
+    void runDirectoryJob(const TSvrInfo& server, std::function<void(TSockThread*)> work);
+    // Both lists of a pair as they are now (the shown pair's are current already).
+    bool listPair(TSockThread* thread, TRepoDirInfo* server, TRepoDirInfo* local);
     // The root node of a row being prepared; none, with its red line, when the root is gone.
     TRepoDirNode* prepareRoot(TSockThread* thread, const TRepoTransQueueItem& row);
     // The row's result: its line in the colour of success, else red unless the row was

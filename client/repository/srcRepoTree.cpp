@@ -50,6 +50,22 @@ void TRepoDirNode::DeleteChild(TRepoDirNode* child) {
     reindex();
 }
 
+void TRepoDirNode::MoveTo(TRepoDirNode* newParent) {
+    if (!newParent || !siblings_ || newParent == parent_) {
+        return;
+    }
+    Children& from = *siblings_;
+    std::unique_ptr<TRepoDirNode> self = std::move(from[index_]);
+    from.erase(from.begin() + static_cast<std::ptrdiff_t>(index_));
+    for (size_t i = 0; i < from.size(); ++i) {
+        from[i]->index_ = i;
+    }
+    parent_ = newParent;
+    siblings_ = &newParent->children_;
+    index_ = newParent->children_.size();
+    newParent->children_.push_back(std::move(self));
+}
+
 void TRepoDirNode::reindex() {
     for (size_t i = 0; i < children_.size(); ++i) {
         children_[i]->index_ = i;

@@ -38,6 +38,8 @@ public:
     // Frees the child with its subtree and records.
     void DeleteChild(TRepoDirNode* child);
     void DeleteChildren() { children_.clear(); }
+    // Becomes the last child of the new parent, with its subtree and record.
+    void MoveTo(TRepoDirNode* newParent);
     // Every level of the subtree by the order (a negative result puts a first).
     template <class Less> void SortSubtree(Less less);
 

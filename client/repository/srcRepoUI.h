@@ -27,6 +27,7 @@ enum class TRepoLogColour { Black, Red, Green, Olive, Purple, Teal };
 struct TRepoLogin {
     TLoginIdentity Identity; // number, administrator, group numbers
     std::string UserID;
+    bool CanChangeOwners = false; // the login's "CT" (administrators always)
 };
 
 // The model under the Repository tab: the root list, each side's full tree, paths and

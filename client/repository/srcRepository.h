@@ -10,13 +10,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "client/repository/srcRepoTabPage.h"
 
 #include <QPersistentModelIndex>
+#include <QStringList>
 #include <QPointer>
 
 class TSockThread;
@@ -28,7 +29,13 @@ class TRepoHistoryProc;
 class TRepoUserProcess;
 class TUserItemOps;
 class TfrmSelectUser;
+class TfrmRepoDirExpiration;
+class TDropFiles;
+class TRepoFileInfo;
+
 class QWidget;
+class QPoint;
+class QObject;
 
 // What the Repository tab needs of its project window, read when it is needed: the
 // window opens its project after it made the tab.
@@ -168,6 +175,47 @@ public:
     // may not or could not.
     std::function<bool(const std::string& folder, std::string& error)> TrashLocalHome;
 
+    // Server directories; each refusal has shown its box. A rename returns the text the
+    // node keeps.
+    void CreateServerDirectory();
+    std::string RenameServerDirectory(TRepoDirInfo* dir, const QString& newText);
+    void MoveServerDirectories(TRepoDirInfo* target);
+    void DeleteServerDirectories();
+    // The selected directories of a side that may go, after their confirmation.
+    bool CollectDirectoriesToDelete(bool local, std::vector<TRepoDirNode*>& nodes);
+    bool DeleteServerDirectory(TSockThread* thread, TRepoDirNode* node, const std::string& namesPath);
+    void ChangeDirectoryOwner();
+    void ChangeDirectoryExpiration();
+    // A drop on the server tree at pos (viewport coordinates).
+    void ServerTreeDragDrop(QObject* source, const QPoint& pos);
+    // The dialogs of these commands; unset, the tab's own forms ask.
+    std::function<std::optional<QString>()> AskDirectoryName;
+    std::function<bool(const std::vector<std::string>& hiddenLines)> ConfirmHiddenDirs;
+    std::function<bool(const TRepoDirInfo& dir, int32_t& ownerNo, std::string& ownerId)> AskDirectoryOwner;
+    std::function<bool(TfrmRepoDirExpiration& form)> ShowExpiration;
+
+    // Local folders and files below the roots' local homes; the tree and records change
+    // only when the disk did. Renames return the text the node or row keeps.
+    void CreateLocalDirectory(TRepoDirInfo* dir, const QString& name);
+    std::string RenameLocalDirectory(TRepoDirInfo* dir, const QString& newText);
+    void DeleteLocalDirectories();
+    bool DeleteLocalDirectory(TRepoDirNode* node);
+    QString RenameLocalFile(int row, const QString& newText);
+    void DeleteLocalFiles();
+    bool DeleteLocalFile(TRepoDirInfo& dir, TRepoFileInfo& file, const std::string& folder);
+    void MoveLocalDirectories(TRepoDirInfo* target);
+    // Trashes what the server lacks in the selected local folders.
+    void CleanUpLocal();
+    void MoveLocalFiles(TRepoDirInfo* target);
+    // A drop on the local tree at pos: its folders or the local list's files.
+    void LocalTreeDragDrop(QObject* source, const QPoint& pos);
+    // Desktop files dropped on the local list: kept, then copied or moved by the menu.
+    void ShowDropMenu(const QStringList& paths);
+    void CopyDroppedFiles(bool move);
+    std::vector<QString> DroppedFiles;
+    // Moves a local item to the trash; unset, the desktop's trash.
+    std::function<bool(const std::string& path, std::string& error)> TrashLocalItem;
+
     // A FIXED root's path offered as its local home: true when the user takes it.
     std::function<bool(const TRepoRootInfo& root)> ConfirmFixedRoot;
     // The folder question for a root without a local home (the tab's dialog); true when
@@ -256,8 +304,18 @@ private:
     void connectFilterCommands();
     void updateServerFileCommands(bool isFile, bool isPrefix);
     void showStatusPage(int page, TSockThread* thread);
+    void connectDirectoryCommands();
+    // Each node of the side's full tree is Selected as its visible node is; the selected
+    // ones in selection order.
+    std::vector<TRepoDirNode*> markSelection(bool local);
+    bool refuseTypedName(const std::optional<std::string>& name);
+    std::optional<QString> askName();
+    bool trashLocal(const TRepoDirInfo& dir, const QString& path);
+    void logLocal(const std::string& line);
+    bool askOwner(const TRepoDirInfo& dir, int32_t& ownerNo, std::string& ownerId);
 
     TRepoWindowLink link_;
+    TDropFiles* localDrop_ = nullptr; // owned by the page
     QPointer<TRepoTabPage> view_;
     bool shutDown_ = false;
     // The former multi-selection of a tree a plain click reduced, for a drag that follows.

@@ -87,6 +87,7 @@ void TRepoProcess::CreatePage(TRepoWindowLink link) {
     connectAdministration();
     connectServerFiles();
     connectFilterCommands();
+    connectDirectoryCommands();
 }
 
 QWidget* TRepoProcess::Page() {
@@ -174,9 +175,16 @@ void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
     p.piUnSelectSubSvrTree->setEnabled(s.SelectSub);
     p.piSelectSubSvrTreeFiltered->setEnabled(s.SelectFiltered);
     // Directory, transfer and administration commands come with their operations.
-    for (QAction* a : { p.piCreateSvrDir, p.piRenameSvrDir, p.piDelSvrDir, p.piChangeDirOwner,
-             p.piSvrDirExpiration, p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo,
-             p.piSvrCleanUp }) {
+    p.piCreateSvrDir->setEnabled(s.Create);
+    p.piRenameSvrDir->setEnabled(s.RenameDelete);
+    p.piDelSvrDir->setEnabled(s.RenameDelete);
+    p.piSvrDirExpiration->setEnabled(s.RenameDelete);
+    p.piChangeDirOwner->setEnabled(s.RenameDelete
+        && (RepoUI->Login().Identity.IsAdmin || RepoUI->Login().CanChangeOwners));
+    for (QAction* a : { p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo }) {
+        a->setEnabled(s.Download);
+    }
+    for (QAction* a : { p.piSvrCleanUp }) {
         a->setEnabled(false);
     }
     p.piCreateRepository->setEnabled(s.CreateRoot);
@@ -198,10 +206,13 @@ void TRepoProcess::updateLocalTreeMenu(TRepoDirInfo* dir) {
     p.piSelectSubLocTreeFiltered->setEnabled(s.SelectFiltered);
     p.piOpenLocDir->setEnabled(s.NeedsServer);
     p.piChangeRepoRootPath->setEnabled(s.ChangeRootPath);
-    for (QAction* a : { p.piCreateLocDir, p.piLocCleanUp, p.piUpRepo, p.piSmartUploadDir,
-             p.piSyncRepo2, p.piRenameLocDir, p.piDeleteLocDir }) {
-        a->setEnabled(false);
+    p.piCreateLocDir->setEnabled(s.Common);
+    p.piRenameLocDir->setEnabled(s.RenameDelete);
+    p.piDeleteLocDir->setEnabled(s.RenameDelete);
+    for (QAction* a : { p.piUpRepo, p.piSmartUploadDir, p.piSyncRepo2 }) {
+        a->setEnabled(s.NeedsServer);
     }
+    p.piLocCleanUp->setEnabled(s.NeedsServer);
 }
 
 void TRepoProcess::updateFileMenu(bool local) {
@@ -213,7 +224,7 @@ void TRepoProcess::updateFileMenu(bool local) {
         p.piOpenRepoFile->setEnabled(isFile);
         p.piLocGotoTask->setEnabled(isPrefix);
         p.piDiffRepoLocFile->setEnabled(isFile);
-        p.piRenameLocFile->setEnabled(false);
+        p.piRenameLocFile->setEnabled(isFile);
         for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
             a->setEnabled(isFile); // the queue's file commands
         }

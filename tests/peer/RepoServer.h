@@ -93,7 +93,8 @@ struct RepoReceived {
 // each folder below a directory, files as files) on 127.0.0.1, every connection on a
 // thread of its own. Answers (7,15), (7,11), (7,1), (7,4), and the administration requests
 // (7,10), (7,16)-(7,18), (7,22), (7,24) and (7,26), the file requests (7,7), (7,8), (7,14),
-// (7,21), (7,23) and the public presets (7,12); makes directories (7,2), takes uploads
+// (7,21), (7,23), the public presets (7,12) and the directory requests (7,3), (7,9), (7,13),
+// (7,20) and (7,25); makes directories (7,2), takes uploads
 // (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
@@ -131,6 +132,8 @@ public:
     bool SetLocked(const std::string& rootName, bool locked, int32_t mainPrjNo);
     // A directory's entries ("Root/a") as the last save left them.
     std::vector<RepoPermit> Permits(const std::string& path) const;
+    // A directory's metadata ("Root/a") as the requests left it.
+    RepoDirMeta DirMeta(const std::string& path) const;
     // The roots' names in order.
     std::vector<std::string> RootNames() const;
     // The last-write time of a directory's folder becomes this (seconds since 1970): the
@@ -201,6 +204,10 @@ private:
     // The administration requests; nothing for any other.
     std::optional<Packet> administer(const Packet& request, const std::vector<Field>& fields,
         std::optional<LockChange>& lock);
+    // Delete, move, rename, owner and expiration of directories; nothing for any other.
+    std::optional<Packet> directoryOps(const Packet& request, const std::vector<Field>& fields);
+    // Directories and metadata below from now lie below to.
+    void renameBelow(Root& root, const std::string& from, const std::string& to);
     std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);

@@ -155,7 +155,16 @@ std::optional<Packet> RepoServer::administer(
     case 26:
         return history(request, fields);
     default:
-        return fileCommand(request);
+        switch (request.subCmd) {
+        case 3:
+        case 9:
+        case 13:
+        case 20:
+        case 25:
+            return directoryOps(request, fields);
+        default:
+            return fileCommand(request);
+        }
     }
 }
 

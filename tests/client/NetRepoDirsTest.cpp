@@ -1,0 +1,610 @@
+// The server tree's directory commands against the peer's repository service: what each
+// request carries, what a refusal leaves, and the trees after a success.
+#include "client/repository/srcRepoDirExpiration.h"
+#include "client/repository/srcRepoFileList.h"
+#include "client/repository/srcRepoTransQueue.h"
+#include "client/repository/srcRepoTransQueueItem.h"
+#include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcMyModalForm.h"
+#include "client/shell/srcSyncProcs.h"
+#include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/RepoFixtures.h"
+#include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSpinBox>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
+    for (int r = 0; parent && r < parent->rowCount(); ++r) {
+        if (parent->child(r)->text() == name) {
+            return parent->child(r);
+        }
+    }
+    return nullptr;
+}
+
+std::vector<peer::Packet> Requests(const peer::RepoServer& repo, uint16_t sub) {
+    std::vector<peer::Packet> out;
+    for (int c = 0; c < repo.Connections(); ++c) {
+        for (const auto& r : repo.Journal(c)) {
+            if (r.packet && r.packet->mainCmd == 7 && r.packet->subCmd == sub) {
+                out.push_back(*r.packet);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<peer::Field> FieldsOf(const peer::Packet& p) {
+    return peer::ParseRecord(p.params.value_or("")).value_or(std::vector<peer::Field> {});
+}
+
+// The untagged fields after "CNT", as text.
+std::vector<std::string> AfterCount(const std::vector<peer::Field>& fields) {
+    std::vector<std::string> out;
+    bool after = false;
+    for (const peer::Field& f : fields) {
+        if (after) {
+            out.push_back(f.type == peer::tInteger ? std::to_string(f.AsInt()) : f.AsText());
+        }
+        after = after || (f.tagKind == 1 && f.name == "CNT");
+    }
+    return out;
+}
+
+class NetRepoDirs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OpenLog(log_.path(), "");
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
+        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
+        ASSERT_TRUE(main_->Connect());
+        SetMainConnection(main_.get());
+        home_ = user_.path() + "/repo-docs";
+        ASSERT_TRUE(ForceFolders(home_ + "/Scans"));
+
+        TRepoLogin login = repotest::LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
+        repo = std::make_unique<TRepoProcess>(login, state_.path() + "/alice/",
+            TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
+        TRepoWindowLink link;
+        link.MainPrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.PrjNo = [] { return peer::sample::ApolloPrjNo; };
+        link.Server = [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; };
+        repo->CreatePage(std::move(link));
+        repo->AskLocalRootPath = [this](TRepoRootInfo& root) {
+            root.LocalHome = home_ + "/";
+            repo->RepoUI->SaveRootState(root);
+            return true;
+        };
+        repo->RepoUI->SetOnLogLine(
+            [this](const std::string& text, TRepoLogColour colour) {
+                lines.push_back({ text, colour });
+                if (onLine) {
+                    onLine(text);
+                }
+            });
+        form_.resize(1000, 800);
+        repo->View()->setParent(&form_);
+        repo->View()->resize(1000, 800);
+        form_.show();
+        repo->RepositoryTabShown();
+        ASSERT_NE(docs(), nullptr);
+        ASSERT_EQ(repo->ToggleRootActive(FullNodeOf(DirOfItem(docs()))), 0);
+    }
+    void TearDown() override {
+        repo.reset();
+        SetMainConnection(nullptr);
+    }
+
+    QStandardItem* docs() {
+        return ChildNamed(repo->View()->SvrTree.Model().invisibleRootItem(), "Docs");
+    }
+    QStandardItem* item(std::initializer_list<const char*> path) {
+        QStandardItem* at = docs();
+        for (const char* name : path) {
+            at = ChildNamed(at, QString::fromLatin1(name));
+        }
+        return at;
+    }
+    void select(std::initializer_list<QStandardItem*> items) {
+        QTreeView* tree = repo->View()->tvFilteredSvrDir;
+        tree->selectionModel()->clearSelection();
+        bool first = true;
+        for (QStandardItem* i : items) {
+            ASSERT_NE(i, nullptr);
+            const QModelIndex index = repo->View()->SvrTree.Model().indexFromItem(i);
+            tree->selectionModel()->setCurrentIndex(index,
+                (first ? QItemSelectionModel::ClearAndSelect : QItemSelectionModel::Select)
+                    | QItemSelectionModel::Rows);
+            first = false;
+        }
+    }
+    QStandardItem* localItem(std::initializer_list<const char*> path) {
+        QStandardItem* at = ChildNamed(repo->View()->LocTree.Model().invisibleRootItem(), "Docs");
+        for (const char* name : path) {
+            at = ChildNamed(at, QString::fromLatin1(name));
+        }
+        return at;
+    }
+    void selectLocal(QStandardItem* i) {
+        ASSERT_NE(i, nullptr);
+        repo->View()->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+            repo->View()->LocTree.Model().indexFromItem(i), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    std::string localDump() { return repotest::Dump(FullNodeOf(DirOfItem(localItem({})))); }
+    int localRow(const char* name) {
+        const TRepoFileListModel& files = repo->View()->LocFiles;
+        for (int r = 0; r < files.rowCount(); ++r) {
+            const TRepoFileRow* row = files.RowAt(r);
+            if (row && row->Entry() && row->Entry()->Name == name) {
+                return r;
+            }
+        }
+        return -1;
+    }
+    int boxesSaying(const std::string& text) const {
+        int n = 0;
+        for (const auto& b : boxes_.Boxes()) {
+            n += b.text == text ? 1 : 0;
+        }
+        return n;
+    }
+    std::string local(const std::string& rel) const { return home_ + "/" + rel; }
+    // The trash of these tests: a folder beside the home, or a refusal.
+    void injectTrash(bool works) {
+        repo->TrashLocalItem = [this, works](const std::string& path, std::string& error) {
+            if (!works) {
+                error = "no trash";
+                return false;
+            }
+            trashed.push_back(path);
+            std::error_code ec;
+            fs::rename(path, fs::path(trash_.path()) / fs::path(path).filename(), ec);
+            return !ec;
+        };
+    }
+
+    std::string dump() { return repotest::Dump(FullNodeOf(DirOfItem(docs()))); }
+    bool saidBox(const std::string& text) const {
+        for (const auto& b : boxes_.Boxes()) {
+            if (b.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool hasLine(const std::string& text) const {
+        for (const auto& [line, colour] : lines) {
+            if (line == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool served(const std::string& path) const { return fs::exists(fs::path(served_.path()) / path); }
+
+    nettest::Watchdog watchdog_ { 90 };
+    testsupport::TempDir log_, served_, state_, user_;
+    testsupport::ScopedEnv homeEnv_ { "HOME", user_.path() };
+    testsupport::ScopedEnv data_ { "XDG_DATA_HOME", user_.path() + "/.local/share" };
+    std::string home_;
+    peer::TestPeer mainPeer_;
+    std::unique_ptr<peer::RepoServer> repo_;
+    std::unique_ptr<TSockClient> main_;
+    nettest::BoxAnswerer boxes_;
+    TMyModalParentForm form_;
+    std::unique_ptr<TRepoProcess> repo;
+    std::vector<std::pair<std::string, TRepoLogColour>> lines;
+    std::function<void(const std::string&)> onLine;
+    testsupport::TempDir trash_, desktop_;
+    std::vector<std::string> trashed;
+};
+
+TEST_F(NetRepoDirs, CreateSendsTheParentAndAddsTheNode) {
+    select({ item({ "Scans" }) });
+    repo->AskDirectoryName = [] { return QStringLiteral("Reports"); };
+    repo->CreateServerDirectory();
+    const auto sent = Requests(*repo_, 2);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "NAME")->AsText(), "Reports");
+    EXPECT_EQ(peer::FindNamed(f, "PATH")->AsText(), std::to_string(repo_->DirNumber("Docs/Scans")) + "\\");
+    EXPECT_TRUE(served("Docs/Scans/Reports"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts,Reports)");
+    EXPECT_NE(item({ "Scans", "Reports" }), nullptr);
+}
+
+TEST_F(NetRepoDirs, TypedNamesThatLeaveTheirFolderAreRefusedUnsent) {
+    select({ item({ "Scans" }) });
+    for (const char* typed : { "a\\b", "../x", "x/y" }) {
+        repo->AskDirectoryName = [typed] { return QString::fromLatin1(typed); };
+        repo->CreateServerDirectory();
+        EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Scans" })), QString::fromLatin1(typed)), "Scans");
+    }
+    EXPECT_TRUE(Requests(*repo_, 2).empty());
+    EXPECT_TRUE(Requests(*repo_, 13).empty());
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+}
+
+TEST_F(NetRepoDirs, RenameSendsOldAndNewNameUnlessOnlyTheCaseDiffers) {
+    TRepoDirInfo* drafts = DirOfItem(item({ "Scans", "Drafts" }));
+    select({ item({ "Scans", "Drafts" }) });
+    EXPECT_EQ(repo->RenameServerDirectory(drafts, QStringLiteral("DRAFTS")), "Drafts");
+    EXPECT_TRUE(Requests(*repo_, 13).empty());
+    EXPECT_EQ(repo->RenameServerDirectory(drafts, QStringLiteral("Scans")), "Scans");
+    EXPECT_EQ(Requests(*repo_, 13).size(), 1u);
+    EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("hidden")), "Designs");
+    EXPECT_TRUE(saidBox("Same Directory exists already"));
+    EXPECT_EQ(Requests(*repo_, 13).size(), 1u);
+
+    const auto f = FieldsOf(Requests(*repo_, 13)[0]);
+    EXPECT_EQ(peer::FindNamed(f, "DIRNO")->AsInt(), repo_->DirNumber("Docs/Scans/Scans"));
+    EXPECT_EQ(peer::FindNamed(f, "PARENT_PATH")->AsText(), std::to_string(repo_->DirNumber("Docs/Scans")) + "\\");
+    EXPECT_EQ(peer::FindNamed(f, "OLD_NAME")->AsText(), "Drafts");
+    EXPECT_EQ(peer::FindNamed(f, "NEW_NAME")->AsText(), "Scans");
+    EXPECT_TRUE(served("Docs/Scans/Scans"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Scans)");
+    EXPECT_TRUE(hasLine("Rename Directory : [Docs] Scans\\ (Drafts -> Scans)"));
+}
+
+TEST_F(NetRepoDirs, RefusalsGiveTheirTextsAndChangeNoTree) {
+    struct Case {
+        peer::RepoFault fault;
+        std::string box;
+        bool serverRenamed; // the reply was lost after the service did it
+    };
+    const std::vector<Case> cases {
+        { { peer::RepoFault::Kind::Status, -34, {} }, "Login Error", false },
+        { { peer::RepoFault::Kind::Status, -41, {} }, "Directory does not exist (Designs)", false },
+        { { peer::RepoFault::Kind::Status, -7, {} }, "Cannot modify", false },
+        { { peer::RepoFault::Kind::DropMidFrame, 1, {} }, "Cannot modify", true },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.box);
+        repo_->SetFault(13, k.fault);
+        select({ item({ "Designs" }) });
+        EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("Plans")), "Designs");
+        EXPECT_TRUE(saidBox(k.box));
+        EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+        EXPECT_EQ(served("Docs/Designs"), !k.serverRenamed);
+    }
+}
+
+TEST_F(NetRepoDirs, DeleteGoesLastToFirstAndStopsAtTheFirstFailure) {
+    const std::string privateNo = std::to_string(repo_->DirNumber("Docs/Private")) + "\\";
+    const std::string hiddenNo = std::to_string(repo_->DirNumber("Docs/Hidden")) + "\\";
+    select({ item({ "Designs" }), item({ "Hidden" }), item({ "Private" }) });
+    // The first delete succeeds; the service then refuses the next one.
+    onLine = [this](const std::string& line) {
+        if (line == "Delete Directory : [Docs] Private\\") {
+            repo_->SetFault(3, { peer::RepoFault::Kind::Status, -41, {} });
+        }
+    };
+    repo->DeleteServerDirectories();
+    const auto sent = Requests(*repo_, 3);
+    ASSERT_EQ(sent.size(), 2u);
+    const auto first = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(first, "PATH_NO")->AsText(), privateNo);
+    EXPECT_EQ(peer::FindNamed(first, "ROOTNAME")->AsText(), "Docs");
+    EXPECT_EQ(peer::FindNamed(first, "MAINPRJNO")->AsInt(), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(peer::FindNamed(FieldsOf(sent[1]), "PATH_NO")->AsText(), hiddenNo);
+    EXPECT_TRUE(saidBox("Directory does not exist (Hidden)"));
+    EXPECT_FALSE(served("Docs/Private"));
+    EXPECT_TRUE(served("Docs/Designs"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Scans(Drafts)");
+    EXPECT_EQ(item({ "Private" }), nullptr);
+}
+
+TEST_F(NetRepoDirs, HiddenSubDirectoriesAreConfirmedAndCancelSendsNothing) {
+    // The filter's way of hiding a directory: no visible node.
+    QStandardItem* shared = item({ "Private", "Shared" });
+    ASSERT_NE(shared, nullptr);
+    DirOfItem(shared)->ViewNode = nullptr;
+    shared->parent()->removeRow(shared->row());
+    std::vector<std::string> asked;
+    repo->ConfirmHiddenDirs = [&](const std::vector<std::string>& hidden) {
+        asked = hidden;
+        return false;
+    };
+    select({ item({ "Private" }) });
+    repo->DeleteServerDirectories();
+    EXPECT_EQ(asked, std::vector<std::string> { "[Docs] Private\\Shared\\" });
+    EXPECT_TRUE(Requests(*repo_, 3).empty());
+    EXPECT_TRUE(served("Docs/Private/Shared"));
+}
+
+TEST_F(NetRepoDirs, MoveSendsTheTargetAndEveryPathThenMovesTheNodes) {
+    const std::string designsNo = std::to_string(repo_->DirNumber("Docs/Designs")) + "\\";
+    const std::string hiddenNo = std::to_string(repo_->DirNumber("Docs/Hidden")) + "\\";
+    const std::string draftsNo = std::to_string(repo_->DirNumber("Docs/Scans")) + "\\"
+        + std::to_string(repo_->DirNumber("Docs/Scans/Drafts")) + "\\";
+    select({ item({ "Hidden" }), item({ "Scans", "Drafts" }) });
+    repo->MoveServerDirectories(DirOfItem(item({ "Designs" })));
+    const auto sent = Requests(*repo_, 9);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "PRJPNO")->AsInt(), peer::sample::ApolloPrjNo);
+    EXPECT_EQ(peer::FindNamed(f, "TAR_PATH")->AsText(), designsNo);
+    EXPECT_EQ(peer::FindNamed(f, "CNT")->AsInt(), 2);
+    // Shallowest first, sent from the last to the first.
+    EXPECT_EQ(AfterCount(f), (std::vector<std::string> { draftsNo, hiddenNo }));
+    EXPECT_EQ(dump(), "Designs(Drafts,Hidden),Private(Shared),Scans");
+    EXPECT_NE(item({ "Designs", "Drafts" }), nullptr);
+    EXPECT_TRUE(served("Docs/Designs/Drafts/draft.txt"));
+    EXPECT_TRUE(hasLine("Move Directory : [Docs] \"Hidden\" to \"Designs\\\""));
+}
+
+TEST_F(NetRepoDirs, AMoveTheServerRefusesNamesItsDirectoryAndMovesNothing) {
+    repo_->SetFault(9, { peer::RepoFault::Kind::Status, -41, {} });
+    select({ item({ "Hidden" }) });
+    repo->MoveServerDirectories(DirOfItem(item({ "Designs" })));
+    // No "IDX" in the reply: the target is named.
+    EXPECT_TRUE(saidBox("Directory does not exist (Designs\\)"));
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+}
+
+TEST_F(NetRepoDirs, OwnerChangeSkipsTheRoot) {
+    repo->AskDirectoryOwner = [](const TRepoDirInfo&, int32_t& no, std::string& id) {
+        no = peer::sample::BobNo;
+        id = "bob";
+        return true;
+    };
+    select({ docs(), item({ "Scans" }) });
+    repo->ChangeDirectoryOwner();
+    const auto sent = Requests(*repo_, 20);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "NEW_USER_NO")->AsInt(), peer::sample::BobNo);
+    EXPECT_EQ(peer::FindNamed(f, "NEW_USER_ID")->AsText(), "bob");
+    EXPECT_EQ(AfterCount(f), (std::vector<std::string> { std::to_string(DirOfItem(docs())->RootInfo->No),
+                                 std::to_string(repo_->DirNumber("Docs/Scans")) + "\\" }));
+    EXPECT_TRUE(hasLine("Skip Change Directory Owner (Repository Root) : [Docs]"));
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->OwnerID, "bob");
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir()->OwnerID, "bob");
+    EXPECT_EQ(repo_->DirMeta("Docs/Scans").ownerId, "bob");
+}
+
+TEST_F(NetRepoDirs, ExpirationGoesToTheUpperOfANestedPair) {
+    repo->ShowExpiration = [](TfrmRepoDirExpiration& form) {
+        form.cbLogExpiration->setCurrentIndex(12);
+        form.cbLogExpirationChange();
+        form.seLogExpiration->setValue(10);
+        return true;
+    };
+    select({ item({ "Scans" }), item({ "Scans", "Drafts" }) });
+    const int32_t draftsDays = DirOfItem(item({ "Scans", "Drafts" }))->ExpDays;
+    repo->ChangeDirectoryExpiration();
+    const auto sent = Requests(*repo_, 25);
+    ASSERT_EQ(sent.size(), 1u);
+    const auto f = FieldsOf(sent[0]);
+    EXPECT_EQ(peer::FindNamed(f, "EXPIRE")->AsInt(), 10);
+    EXPECT_EQ(peer::FindNamed(f, "CNT")->AsInt(), 1);
+    EXPECT_EQ(repo_->DirMeta("Docs/Scans").exp, 10);
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->ExpDays, 10);
+    EXPECT_EQ(DirOfItem(item({ "Scans", "Drafts" }))->ExpDays, draftsDays);
+    EXPECT_TRUE(hasLine("Change Directory Expiration : [Docs] Scans\\ - Custom(10 days)"));
+}
+
+TEST_F(NetRepoDirs, ExpirationDialogOpensOnTheFirstDirectorysDays) {
+    DirOfItem(item({ "Scans" }))->ExpDays = 45;
+    int shownChoice = -1;
+    bool spinEnabled = false;
+    int shownDays = -1;
+    repo->ShowExpiration = [&](TfrmRepoDirExpiration& form) {
+        shownChoice = form.cbLogExpiration->currentIndex();
+        spinEnabled = form.seLogExpiration->isEnabled();
+        shownDays = form.seLogExpiration->value();
+        form.cbLogExpiration->setCurrentIndex(0);
+        form.cbLogExpirationChange();
+        EXPECT_EQ(form.seLogExpiration->value(), 0);
+        EXPECT_FALSE(form.seLogExpiration->isEnabled());
+        return false;
+    };
+    select({ item({ "Scans" }) });
+    repo->ChangeDirectoryExpiration();
+    EXPECT_EQ(shownChoice, 12);
+    EXPECT_TRUE(spinEnabled);
+    EXPECT_EQ(shownDays, 45);
+    EXPECT_TRUE(Requests(*repo_, 25).empty());
+}
+
+// --- the local side ---------------------------------------------------------------------
+
+TEST_F(NetRepoDirs, LocalFoldersAreMadeOnlyWhereNothingOfThatNameIs) {
+    TRepoDirInfo* root = DirOfItem(localItem({}));
+    repo->CreateLocalDirectory(root, QStringLiteral("Scans"));
+    EXPECT_TRUE(saidBox("Same Directory exists already"));
+    repo->CreateLocalDirectory(root, QStringLiteral("..\\x"));
+    EXPECT_FALSE(fs::exists(local("..\\x")));
+    repo->CreateLocalDirectory(root, QStringLiteral("Designs"));
+    EXPECT_TRUE(fs::is_directory(local("Designs")));
+    EXPECT_EQ(localDump(), "Designs,Scans");
+    // Named as the server's directory, the new folder is its twin.
+    EXPECT_EQ(DirOfItem(localItem({ "Designs" }))->GetTwinDir(), DirOfItem(item({ "Designs" })));
+}
+
+TEST_F(NetRepoDirs, LocalRenamesRefuseANameOfAnotherEntry) {
+    ASSERT_TRUE(ForceFolders(local("Designs")));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    ASSERT_NE(localItem({ "Designs" }), nullptr);
+    TRepoDirInfo* scans = DirOfItem(localItem({ "Scans" }));
+    ASSERT_NE(scans, nullptr);
+    EXPECT_EQ(repo->RenameLocalDirectory(scans, QStringLiteral("Designs")), "Scans");
+    EXPECT_TRUE(saidBox("Same Directory exists already"));
+    EXPECT_EQ(repo->RenameLocalDirectory(scans, QStringLiteral("scans")), "scans");
+    EXPECT_TRUE(fs::is_directory(local("scans")));
+    EXPECT_FALSE(fs::exists(local("Scans")));
+    EXPECT_EQ(scans->GetTwinDir(), DirOfItem(item({ "Scans" }))); // paired by name, any case
+
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("scans/A.txt"), "upper"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("scans/a.txt"), "lower"));
+    selectLocal(localItem({ "scans" }));
+    repo->RefreshLocalFiles();
+    ASSERT_GE(localRow("A.txt"), 0);
+    EXPECT_EQ(repo->RenameLocalFile(localRow("A.txt"), QStringLiteral("a.txt")), "A.txt");
+    EXPECT_TRUE(saidBox("Same files exist"));
+    EXPECT_EQ(testsupport::ReadFileBytes(local("scans/a.txt")), "lower");
+    EXPECT_EQ(repo->RenameLocalFile(localRow("A.txt"), QStringLiteral("B.txt")), "B.txt");
+    EXPECT_EQ(testsupport::ReadFileBytes(local("scans/B.txt")), "upper");
+    EXPECT_GE(localRow("B.txt"), 0);
+}
+
+TEST_F(NetRepoDirs, LocalDeletesGoToTheTrashOrStay) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/keep.txt"), "k"));
+    selectLocal(localItem({ "Scans" }));
+    injectTrash(false);
+    repo->DeleteLocalDirectories();
+    EXPECT_TRUE(fs::exists(local("Scans/keep.txt")));
+    EXPECT_EQ(localDump(), "Scans");
+    EXPECT_TRUE(hasLine("Cannot move to the trash : " + local("Scans") + " (no trash)"));
+
+    injectTrash(true);
+    selectLocal(localItem({ "Scans" }));
+    repo->DeleteLocalDirectories();
+    EXPECT_EQ(trashed, std::vector<std::string> { local("Scans") });
+    EXPECT_FALSE(fs::exists(local("Scans")));
+    EXPECT_EQ(localDump(), "");
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
+}
+
+TEST_F(NetRepoDirs, ADropAsksOnceAndKeepsWhatItDoesNotReplace) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/one.txt"), "old one"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/two.txt"), "old two"));
+    for (const char* name : { "one.txt", "two.txt", "three.txt" }) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(desktop_.file(name), std::string("new ") + name));
+    }
+    selectLocal(localItem({ "Scans" }));
+    boxes_.AnswerNo(true);
+    repo->DroppedFiles = { QString::fromStdString(desktop_.file("one.txt")),
+        QString::fromStdString(desktop_.file("two.txt")), QString::fromStdString(desktop_.file("three.txt")),
+        QString::fromStdString(local("Scans/one.txt")) };
+    repo->CopyDroppedFiles(false);
+    EXPECT_EQ(boxesSaying("Same files exist\nWould you like to overwrite files?"), 1);
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/one.txt")), "old one");
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/two.txt")), "old two");
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/three.txt")), "new three.txt");
+
+    boxes_.AnswerNo(false);
+    repo->DroppedFiles = { QString::fromStdString(desktop_.file("one.txt")),
+        QString::fromStdString(local("Scans/two.txt")) };
+    repo->CopyDroppedFiles(true);
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/one.txt")), "new one.txt");
+    EXPECT_FALSE(fs::exists(desktop_.file("one.txt")));
+    // Dropped onto its own folder: kept as it was.
+    EXPECT_EQ(testsupport::ReadFileBytes(local("Scans/two.txt")), "old two");
+}
+
+TEST_F(NetRepoDirs, LocalMovesReplaceOnlyOnceTheMovedFileIsInPlace) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/x.txt"), "moved"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("x.txt"), "old"));
+    ASSERT_TRUE(ForceFolders(local("Designs/Scans")));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans" }));
+    repo->RefreshLocalFiles();
+    ASSERT_GE(localRow("x.txt"), 0);
+    repo->View()->lvLocRepo->selectionModel()->select(repo->View()->LocFiles.index(localRow("x.txt"), 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    repo->MoveLocalFiles(DirOfItem(localItem({})));
+    EXPECT_EQ(testsupport::ReadFileBytes(local("x.txt")), "moved");
+    EXPECT_FALSE(fs::exists(local("Scans/x.txt")));
+    EXPECT_TRUE(hasLine("Move File (overwrite) : [Docs] \"" + local("Scans/x.txt") + "\" to \"" + local("x.txt") + "\""));
+
+    // A folder of that name in the target: nothing moves.
+    selectLocal(localItem({ "Scans" }));
+    repo->MoveLocalDirectories(DirOfItem(localItem({ "Designs" })));
+    EXPECT_TRUE(fs::is_directory(local("Scans")));
+    EXPECT_TRUE(saidBox("Cannot Move : Scans\nSame Directory exists already"));
+    fs::remove(local("Designs/Scans"));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans" }));
+    repo->MoveLocalDirectories(DirOfItem(localItem({ "Designs" })));
+    EXPECT_TRUE(fs::is_directory(local("Designs/Scans")));
+    EXPECT_FALSE(fs::exists(local("Scans")));
+    EXPECT_EQ(localDump(), "Designs(Scans)");
+    EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
+}
+
+TEST_F(NetRepoDirs, LocalCleanUpTrashesWhatTheServerLacks) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/scan-a.txt"), "mine"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/extra.txt"), "x"));
+    ASSERT_TRUE(ForceFolders(local("Stray/inner")));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Stray/inner/file.txt"), "y"));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    injectTrash(true);
+    QTreeView* tree = repo->View()->tvFilteredLocDir;
+    selectLocal(localItem({ "Scans" }));
+    tree->selectionModel()->select(repo->View()->LocTree.Model().indexFromItem(localItem({ "Stray" })),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    repo->CleanUpLocal();
+    EXPECT_EQ(trashed, (std::vector<std::string> { local("Stray"), local("Scans/extra.txt") }));
+    EXPECT_TRUE(fs::exists(local("Scans/scan-a.txt")));
+    EXPECT_EQ(localDump(), "Scans");
+    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/scan-a.txt")); // the server keeps its own
+}
+
+// --- directory jobs ---------------------------------------------------------------------
+
+TEST_F(NetRepoDirs, ADirectoryDownloadQueuesItsFilesOnly) {
+    select({ docs() });
+    repo->Queue->EnqueueDownloadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->Kind, rtkDownload);
+    EXPECT_EQ(repo->Queue->Item(0)->FileName, "readme.txt");
+    EXPECT_FALSE(repo->Queue->IsRunning());
+}
+
+TEST_F(NetRepoDirs, APairSelectedOnBothSidesIsSynchronisedOnce) {
+    select({ item({ "Scans" }) });
+    selectLocal(localItem({ "Scans" }));
+    repo->View()->tvFilteredSvrDir->selectionModel()->select(
+        repo->View()->SvrTree.Model().indexFromItem(item({ "Scans" })), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    repo->Queue->EnqueueSyncDirs(TSvrInfo { repo_->Host(), repo_->Port() });
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->FileName, "scan-a.txt");
+}
+
+TEST_F(NetRepoDirs, AnEmptyFolderWithoutATwinQueuesItsDirectory) {
+    ASSERT_TRUE(ForceFolders(local("Scans/New/Deeper")));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans", "New", "Deeper" }));
+    repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->Kind, rtkMakeServerDir);
+    // The run makes every missing level, top-down.
+    repo->Queue->Start(TSvrInfo { repo_->Host(), repo_->Port() }, 1);
+    QElapsedTimer waited;
+    waited.start();
+    while ((repo->Queue->IsRunning() || repo->Queue->Count() > 0) && waited.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_TRUE(served("Docs/Scans/New/Deeper"));
+    EXPECT_LT(repo_->DirNumber("Docs/Scans/New"), repo_->DirNumber("Docs/Scans/New/Deeper"));
+}
+
+} // namespace
