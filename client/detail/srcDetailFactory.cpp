@@ -71,5 +71,10 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
                 host->GoToAddress(address, false);
             }
         } });
+    // What the server file commands take from the sign-in and the client.
+    tab->MayChangeOwners = [login] { return login.Identity.IsAdmin || login.CanChangeOwners; };
+    if (ClientConfig && ClientConfig->ConfFiles) {
+        tab->TempFolder = ClientConfig->ConfFiles->GetTempDir();
+    }
     return tab;
 }

@@ -276,17 +276,15 @@ std::optional<QString> TRepoProcess::askName() {
     return form.GetValue();
 }
 
-bool TRepoProcess::askOwner(const TRepoDirInfo& dir, int32_t& ownerNo, std::string& ownerId) {
+std::optional<std::pair<int32_t, std::string>> TRepoProcess::askOwner(int32_t ownerNo) {
     static const plat::ImageList images = MakeUserIconList();
     TCtrlMainParts* parts = CtrlMainParts();
     TfrmSelectOwner picker(nullptr, parts ? parts->RoleGroups() : nullptr, &images);
-    picker.Prepare(Teams.get(), dir.OwnerNo, false);
+    picker.Prepare(Teams.get(), ownerNo, false);
     if (picker.ShowPseudoModal() != mrOk) {
-        return false;
+        return std::nullopt;
     }
-    ownerNo = picker.OwnerNo;
-    ownerId = picker.OwnerID;
-    return true;
+    return std::pair { picker.OwnerNo, picker.OwnerID };
 }
 
 std::string TRepoProcess::RenameServerDirectory(TRepoDirInfo* dir, const QString& newText) {
@@ -575,7 +573,14 @@ void TRepoProcess::ChangeDirectoryOwner() {
     }
     int32_t ownerNo = dir->OwnerNo;
     std::string ownerId = dir->OwnerID;
-    if (!(AskDirectoryOwner ? AskDirectoryOwner(*dir, ownerNo, ownerId) : askOwner(*dir, ownerNo, ownerId))) {
+    if (AskDirectoryOwner) {
+        if (!AskDirectoryOwner(*dir, ownerNo, ownerId)) {
+            return;
+        }
+    } else if (const auto picked = askOwner(ownerNo)) {
+        ownerNo = picked->first;
+        ownerId = picked->second;
+    } else {
         return;
     }
     markSelection(false);

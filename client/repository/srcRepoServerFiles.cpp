@@ -507,7 +507,7 @@ void TRepoProcess::ChangeFileOwner() {
         ErrorBox(SelectFile);
         return;
     }
-    const auto owner = PickOwner ? PickOwner(files.front()->OwnerNo) : std::nullopt;
+    const auto owner = PickOwner ? PickOwner(files.front()->OwnerNo) : askOwner(files.front()->OwnerNo);
     if (owner) {
         const std::string namesPath = TRepoUIProc::GetNamesPath(FullNodeOf(dir));
         std::vector<std::pair<std::string, std::string>> names; // name, old owner

@@ -255,8 +255,8 @@ public:
     void LinkModeChanged();
     void CollectLinkedNames();
 
-    // The login may change owners ("AD" or "CT"); the owner picker over the project's
-    // teams gives the chosen number and ID.
+    // The login may change owners ("AD" or "CT"); a picker in place of the teams' owner
+    // picker, which gives the chosen number and ID.
     std::function<bool()> MayChangeOwners;
     std::function<std::optional<std::pair<int32_t, std::string>>(int32_t ownerNo)> PickOwner;
     // The containers selected in the task tree, in its selection order.
@@ -312,7 +312,8 @@ private:
     std::optional<QString> askName();
     bool trashLocal(const TRepoDirInfo& dir, const QString& path);
     void logLocal(const std::string& line);
-    bool askOwner(const TRepoDirInfo& dir, int32_t& ownerNo, std::string& ownerId);
+    // The owner picker over the teams, opened at the current owner.
+    std::optional<std::pair<int32_t, std::string>> askOwner(int32_t ownerNo);
 
     TRepoWindowLink link_;
     TDropFiles* localDrop_ = nullptr; // owned by the page
