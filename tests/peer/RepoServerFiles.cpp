@@ -96,8 +96,9 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
             }
         }
         auto& prefixes = meta_.dirs[*path].prefixes;
-        for (const auto& [no, text] : names.prefixes) {
-            std::erase_if(prefixes, [&](const RepoPrefixMeta& p) { return p.containerNo == no; });
+        for (const auto& prefix : names.prefixes) {
+            const int32_t no = prefix.first;
+            std::erase_if(prefixes, [no](const RepoPrefixMeta& p) { return p.containerNo == no; });
         }
         return fileReply(request, 1);
     }
