@@ -8,6 +8,7 @@
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcMyModalForm.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -20,10 +21,13 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -202,6 +206,15 @@ protected:
         }
         return false;
     }
+    void runQueue() {
+        repo->Queue->Start(TSvrInfo { repo_->Host(), repo_->Port() }, 1);
+        QElapsedTimer waited;
+        waited.start();
+        while ((repo->Queue->IsRunning() || repo->Queue->Count() > 0) && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_EQ(repo->Queue->Count(), 0) << "the queue did not run out";
+    }
     bool served(const std::string& path) const { return fs::exists(fs::path(served_.path()) / path); }
 
     nettest::Watchdog watchdog_ { 90 };
@@ -289,6 +302,36 @@ TEST_F(NetRepoDirs, RefusalsGiveTheirTextsAndChangeNoTree) {
         EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
         EXPECT_EQ(served("Docs/Designs"), !k.serverRenamed);
     }
+}
+
+TEST_F(NetRepoDirs, CancellingASilentRenameChangesNoTreeAndFreesTheViews) {
+    repo_->SetFault(13, { peer::RepoFault::Kind::Silence, 1, {} });
+    QElapsedTimer sinceCancel;
+    QTimer clicker;
+    clicker.setInterval(5);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (Requests(*repo_, 13).empty()) {
+            return;
+        }
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<TfrmProgress*>(widget); progress && progress->isVisible()) {
+                clicker.stop();
+                sinceCancel.start();
+                progress->btnCancel->click();
+                return;
+            }
+        }
+    });
+    clicker.start();
+    select({ item({ "Designs" }) });
+    EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("Plans")), "Designs");
+    ASSERT_TRUE(sinceCancel.isValid()) << "the rename never waited on the server";
+    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
+    for (const auto& [line, colour] : lines) {
+        EXPECT_EQ(line.find("Rename Directory"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(repo->View()->tvFilteredSvrDir->isEnabled());
 }
 
 TEST_F(NetRepoDirs, DeleteGoesLastToFirstAndStopsAtTheFirstFailure) {
@@ -597,14 +640,50 @@ TEST_F(NetRepoDirs, AnEmptyFolderWithoutATwinQueuesItsDirectory) {
     ASSERT_EQ(repo->Queue->Count(), 1);
     EXPECT_EQ(repo->Queue->Item(0)->Kind, rtkMakeServerDir);
     // The run makes every missing level, top-down.
-    repo->Queue->Start(TSvrInfo { repo_->Host(), repo_->Port() }, 1);
-    QElapsedTimer waited;
-    waited.start();
-    while ((repo->Queue->IsRunning() || repo->Queue->Count() > 0) && waited.elapsed() < 10000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    runQueue();
     EXPECT_TRUE(served("Docs/Scans/New/Deeper"));
     EXPECT_LT(repo_->DirNumber("Docs/Scans/New"), repo_->DirNumber("Docs/Scans/New/Deeper"));
+}
+
+TEST_F(NetRepoDirs, AFileThreeLevelsBelowThePairedFolderGetsItsServerFoldersMadeFirst) {
+    ASSERT_TRUE(ForceFolders(local("Scans/A/B/C")));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/A/B/C/deep.txt"), "deep"));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    selectLocal(localItem({ "Scans", "A", "B", "C" }));
+    repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    EXPECT_EQ(repo->Queue->Item(0)->Kind, rtkUpload);
+    EXPECT_EQ(repo->Queue->Item(0)->FileName, "deep.txt");
+    runQueue();
+    EXPECT_EQ(testsupport::ReadFileBytes(served_.path() + "/Docs/Scans/A/B/C/deep.txt"), "deep");
+    EXPECT_LT(repo_->DirNumber("Docs/Scans/A"), repo_->DirNumber("Docs/Scans/A/B"));
+    EXPECT_LT(repo_->DirNumber("Docs/Scans/A/B"), repo_->DirNumber("Docs/Scans/A/B/C"));
+}
+
+TEST_F(NetRepoDirs, ASmartDirectoryUploadOfIdenticalFilesAddsNoRow) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/same.txt"), "the same on both sides"));
+    selectLocal(localItem({ "Scans" }));
+    repo->RefreshLocalFiles();
+    repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    ASSERT_EQ(repo->Queue->Count(), 1);
+    runQueue();
+    ASSERT_TRUE(served("Docs/Scans/same.txt"));
+    // The lists are fetched again a moment after the run.
+    TRepoDirInfo* serverScans = DirOfItem(item({ "Scans" }));
+    QElapsedTimer waited;
+    waited.start();
+    while (serverScans->NeedsReload() && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    // The server took the file's time, so the two now pair as equal.
+    selectLocal(localItem({ "Scans" }));
+    repo->RefreshLocalFiles();
+    repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, true);
+    EXPECT_EQ(repo->Queue->Count(), 0);
+    repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+    EXPECT_EQ(repo->Queue->Count(), 1) << "a plain upload sends it again";
 }
 
 } // namespace
