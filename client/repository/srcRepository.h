@@ -186,6 +186,8 @@ public:
     bool DeleteServerDirectory(TSockThread* thread, TRepoDirNode* node, const std::string& namesPath);
     void ChangeDirectoryOwner();
     void ChangeDirectoryExpiration();
+    // Deletes from the server what the selected directories' local twins lack.
+    void CleanUpServer();
     // A drop on the server tree at pos (viewport coordinates).
     void ServerTreeDragDrop(QObject* source, const QPoint& pos);
     // The dialogs of these commands; unset, the tab's own forms ask.
