@@ -504,6 +504,7 @@ void TRepoProcess::LocalTreeDragDrop(QObject* source, const QPoint& pos) {
     if (!view_) {
         return;
     }
+    const std::pair<int, int> tops = listTops();
     TRepoDirInfo* target = DirOfIndex(view_->tvFilteredLocDir->indexAt(pos));
     if (source == view_->tvFilteredLocDir) {
         MoveLocalDirectories(target);
@@ -512,11 +513,7 @@ void TRepoProcess::LocalTreeDragDrop(QObject* source, const QPoint& pos) {
     } else {
         return;
     }
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
-    LocalDirSelected(selectedDir(true));
-    view_->tvFilteredSvrDir->viewport()->update();
-    view_->tvFilteredLocDir->setFocus();
+    refillAfterDrop(true, tops);
 }
 
 void TRepoProcess::CleanUpLocal() {

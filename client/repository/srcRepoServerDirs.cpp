@@ -30,6 +30,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStandardItem>
 #include <QTabBar>
 #include <QToolButton>
@@ -776,6 +777,7 @@ void TRepoProcess::ServerTreeDragDrop(QObject* source, const QPoint& pos) {
     if (!view_) {
         return;
     }
+    const std::pair<int, int> tops = listTops();
     TRepoDirInfo* target = DirOfIndex(view_->tvFilteredSvrDir->indexAt(pos));
     if (source == view_->tvFilteredSvrDir) {
         MoveServerDirectories(target);
@@ -784,11 +786,29 @@ void TRepoProcess::ServerTreeDragDrop(QObject* source, const QPoint& pos) {
     } else {
         return;
     }
+    refillAfterDrop(false, tops);
+}
+
+std::pair<int, int> TRepoProcess::listTops() const {
+    return { view_->lvSvrRepo->verticalScrollBar()->value(), view_->lvLocRepo->verticalScrollBar()->value() };
+}
+
+void TRepoProcess::refillAfterDrop(bool local, std::pair<int, int> tops) {
+    if (!view_) {
+        return;
+    }
     view_->SvrFiles.Clear();
     view_->LocFiles.Clear();
-    ServerDirSelected(selectedDir(false));
-    view_->tvFilteredLocDir->viewport()->update();
-    view_->tvFilteredSvrDir->setFocus();
+    if (local) {
+        LocalDirSelected(selectedDir(true));
+    } else {
+        ServerDirSelected(selectedDir(false));
+    }
+    // The scroll bars clamp a top row the shorter list no longer has.
+    view_->lvSvrRepo->verticalScrollBar()->setValue(tops.first);
+    view_->lvLocRepo->verticalScrollBar()->setValue(tops.second);
+    (local ? view_->tvFilteredSvrDir : view_->tvFilteredLocDir)->viewport()->update();
+    (local ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir)->setFocus();
 }
 
 void TRepoProcess::ShowDropMenu(const QStringList& paths) {
