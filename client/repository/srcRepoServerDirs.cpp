@@ -614,7 +614,7 @@ void TRepoProcess::CleanUpServer() {
                 std::vector<TRepoFileInfo*> unknown;
                 bool read = false;
                 t->SyncMethod([&] {
-                    read = Queue->ReadLocalFiles(*local, TRepoUIProc::GetNamesPath(TwinNodeOf(server)));
+                    read = Queue->ReadLocalFiles(*local, TRepoUIProc::GetNamesPath(FullNodeOf(local)));
                     if (read) {
                         TRepoUIProc::PairFileLists(server, local);
                         Queue->CollectUnpairedFiles(*server, unknown);
