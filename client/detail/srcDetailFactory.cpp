@@ -6,8 +6,8 @@
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcSearchCtrl.h"
 #include "client/tasks/srcTaskControl.h"
-#include "foundation/srcPrjDataTask.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/srcPrjDataTask.h"
 
 TDetailFormFactory::TDetailFormFactory(TDetailEnvironment environment)
     : env_(std::move(environment)) { }

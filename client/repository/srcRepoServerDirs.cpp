@@ -566,9 +566,11 @@ void TRepoProcess::CleanUpServer() {
         ErrorBox("Please Select Other Directory");
         return;
     }
-    if (ShowMessageBox(QStringLiteral("Total %1 Directories will be cleaned up\n\nWould you like to clean up?\n"
-                                      "An unknown Directory or file will be deleted")
-                           .arg(selected.size()),
+    if (ShowMessageBox(
+            QStringLiteral(
+                "Total %1 Directories will be cleaned up\n\nWould you like to clean up?\n"
+                "An unknown Directory or file will be deleted")
+                .arg(selected.size()),
             QString::fromLatin1(CaptionQuestion), MB_YESNO | MB_ICONQUESTION)
         != IDYES) {
         return;
@@ -597,11 +599,13 @@ void TRepoProcess::CleanUpServer() {
         size_t k = 0;
         for (auto it = nodes.rbegin(); it != nodes.rend() && !t->Terminated(); ++it) {
             TRepoDirNode* n = *it;
-            SetStatus(t, "Clean Up Directory : " + n->Text() + " (" + std::to_string(++k) + "/"
+            SetStatus(t,
+                "Clean Up Directory : " + n->Text() + " (" + std::to_string(++k) + "/"
                     + std::to_string(count) + ")");
             TRepoDirInfo* server = n->Record();
             const std::string path = TRepoUIProc::GetNamesPath(n);
-            const std::string skip = "Skip Delete Directory (No permission) : [" + RootName(n) + "] " + path;
+            const std::string skip
+                = "Skip Delete Directory (No permission) : [" + RootName(n) + "] " + path;
             if (TRepoDirInfo* local = server->GetTwinDir()) {
                 if (!HasRepoPermission(server->Permissions, rpWF)) {
                     RepoUI->AddLogLine(skip, TRepoLogColour::Red, t);
@@ -614,19 +618,23 @@ void TRepoProcess::CleanUpServer() {
                 std::vector<TRepoFileInfo*> unknown;
                 bool read = false;
                 t->SyncMethod([&] {
-                    read = Queue->ReadLocalFiles(*local, TRepoUIProc::GetNamesPath(FullNodeOf(local)));
+                    read = Queue->ReadLocalFiles(
+                        *local, TRepoUIProc::GetNamesPath(FullNodeOf(local)));
                     if (read) {
                         TRepoUIProc::PairFileLists(server, local);
                         Queue->CollectUnpairedFiles(*server, unknown);
                     }
                 });
-                if (read && !unknown.empty() && !DeleteServerFilesRequest(t, *server, {}, unknown, path)) {
+                if (read && !unknown.empty()
+                    && !DeleteServerFilesRequest(t, *server, {}, unknown, path)) {
                     break;
                 }
             } else if (!n->Parent()) {
-                RepoUI->AddLogLine("Cannnot Delete Root Directory (" + n->Text() + ")", TRepoLogColour::Red, t);
+                RepoUI->AddLogLine(
+                    "Cannnot Delete Root Directory (" + n->Text() + ")", TRepoLogColour::Red, t);
             } else if (server->ViewNode && itemOf(server)->hasChildren()) {
-                RepoUI->AddLogLine("Can not Delete (it has a sub directory) : [" + RootName(n) + "] " + path,
+                RepoUI->AddLogLine(
+                    "Can not Delete (it has a sub directory) : [" + RootName(n) + "] " + path,
                     TRepoLogColour::Red, t);
             } else if (RepoUI->CanManageDirectory(*server)) {
                 if (!DeleteServerDirectory(t, n, path)) {
@@ -790,7 +798,8 @@ void TRepoProcess::ServerTreeDragDrop(QObject* source, const QPoint& pos) {
 }
 
 std::pair<int, int> TRepoProcess::listTops() const {
-    return { view_->lvSvrRepo->verticalScrollBar()->value(), view_->lvLocRepo->verticalScrollBar()->value() };
+    return { view_->lvSvrRepo->verticalScrollBar()->value(),
+        view_->lvLocRepo->verticalScrollBar()->value() };
 }
 
 void TRepoProcess::refillAfterDrop(bool local, std::pair<int, int> tops) {
@@ -893,10 +902,11 @@ void TRepoProcess::connectDirectoryCommands() {
     localDrop_ = new TDropFiles(v->lvLocRepo);
     localDrop_->OnDropFiles = [this](const QStringList& paths) { ShowDropMenu(paths); };
     plat::ViewDrag* drag = plat::ViewDrag::Of(v->tvFilteredSvrDir);
-    drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
-        accept = view_ && (source == view_->tvFilteredSvrDir || source == view_->lvSvrRepo)
-            && view_->tvFilteredSvrDir->indexAt(pos).isValid();
-    };
+    drag->OnDragOver
+        = [this](QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
+              accept = view_ && (source == view_->tvFilteredSvrDir || source == view_->lvSvrRepo)
+                  && view_->tvFilteredSvrDir->indexAt(pos).isValid();
+          };
     drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) { ServerTreeDragDrop(source, pos); };
     plat::ViewDrag::Of(v->lvSvrRepo)->AutoDrag = true;
     plat::ViewDrag::Of(v->tvFilteredLocDir)->AutoDrag = true;

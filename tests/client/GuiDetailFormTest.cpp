@@ -1,6 +1,6 @@
+#include "client/detail/srcDetailFactory.h"
 #include "client/detail/srcDetailForm.h"
 #include "client/detail/srcPermissionList.h"
-#include "client/detail/srcDetailFactory.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
@@ -557,7 +557,9 @@ TEST_F(GuiPrjDetailTest, TheRepositoryTabComesWithItsControllerAndKeepsItsSizes)
 TEST_F(GuiPrjDetailTest, TheRepositoryTabOpensTheOptionsOnTheRepositoryPageOverItsWindow) {
     std::vector<std::pair<QWidget*, int>> shown;
     TDetailEnvironment environment;
-    environment.ShowOptions = [&shown](QWidget* owner, int page) { shown.push_back({ owner, page }); };
+    environment.ShowOptions = [&shown](QWidget* owner, int page) {
+        shown.push_back({ owner, page });
+    };
     std::unique_ptr<TRepositoryTab> tab = CreateRepositoryTab(*window_, environment);
     auto* process = dynamic_cast<TRepoProcess*>(tab.get());
     ASSERT_NE(process, nullptr);
