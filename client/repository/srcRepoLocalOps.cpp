@@ -501,19 +501,7 @@ void TRepoProcess::MoveLocalFiles(TRepoDirInfo* targetDir) {
 }
 
 void TRepoProcess::LocalTreeDragDrop(QObject* source, const QPoint& pos) {
-    if (!view_) {
-        return;
-    }
-    const std::pair<int, int> tops = listTops();
-    TRepoDirInfo* target = DirOfIndex(view_->tvFilteredLocDir->indexAt(pos));
-    if (source == view_->tvFilteredLocDir) {
-        MoveLocalDirectories(target);
-    } else if (source == view_->lvLocRepo) {
-        MoveLocalFiles(target);
-    } else {
-        return;
-    }
-    refillAfterDrop(true, tops);
+    dropOnTree(true, source, pos);
 }
 
 void TRepoProcess::CleanUpLocal() {

@@ -782,27 +782,28 @@ void TRepoProcess::ChangeDirectoryExpiration() {
 }
 
 void TRepoProcess::ServerTreeDragDrop(QObject* source, const QPoint& pos) {
+    dropOnTree(false, source, pos);
+}
+
+void TRepoProcess::dropOnTree(bool local, QObject* source, const QPoint& pos) {
     if (!view_) {
         return;
     }
-    const std::pair<int, int> tops = listTops();
-    TRepoDirInfo* target = DirOfIndex(view_->tvFilteredSvrDir->indexAt(pos));
-    if (source == view_->tvFilteredSvrDir) {
-        MoveServerDirectories(target);
-    } else if (source == view_->lvSvrRepo) {
-        MoveServerFiles(target);
-    } else {
+    QTreeView* tree = local ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir;
+    QTreeView* list = local ? view_->lvLocRepo : view_->lvSvrRepo;
+    if (source != tree && source != list) {
         return;
     }
-    refillAfterDrop(false, tops);
-}
-
-std::pair<int, int> TRepoProcess::listTops() const {
-    return { view_->lvSvrRepo->verticalScrollBar()->value(),
-        view_->lvLocRepo->verticalScrollBar()->value() };
-}
-
-void TRepoProcess::refillAfterDrop(bool local, std::pair<int, int> tops) {
+    QScrollBar* svrBar = view_->lvSvrRepo->verticalScrollBar();
+    QScrollBar* locBar = view_->lvLocRepo->verticalScrollBar();
+    const int svrTop = svrBar->value();
+    const int locTop = locBar->value();
+    TRepoDirInfo* target = DirOfIndex(tree->indexAt(pos));
+    if (source == tree) {
+        local ? MoveLocalDirectories(target) : MoveServerDirectories(target);
+    } else {
+        local ? MoveLocalFiles(target) : MoveServerFiles(target);
+    }
     if (!view_) {
         return;
     }
@@ -814,10 +815,10 @@ void TRepoProcess::refillAfterDrop(bool local, std::pair<int, int> tops) {
         ServerDirSelected(selectedDir(false));
     }
     // The scroll bars clamp a top row the shorter list no longer has.
-    view_->lvSvrRepo->verticalScrollBar()->setValue(tops.first);
-    view_->lvLocRepo->verticalScrollBar()->setValue(tops.second);
+    svrBar->setValue(svrTop);
+    locBar->setValue(locTop);
     (local ? view_->tvFilteredSvrDir : view_->tvFilteredLocDir)->viewport()->update();
-    (local ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir)->setFocus();
+    tree->setFocus();
 }
 
 void TRepoProcess::ShowDropMenu(const QStringList& paths) {

@@ -310,10 +310,9 @@ private:
     // Each node of the side's full tree is Selected as its visible node is; the selected
     // ones in selection order.
     std::vector<TRepoDirNode*> markSelection(bool local);
-    // After a drop on a tree: both lists refilled for the dropped-on side's selection, at
-    // the top rows they showed before (server, local).
-    std::pair<int, int> listTops() const;
-    void refillAfterDrop(bool local, std::pair<int, int> tops);
+    // A side's folders or list rows dropped on its tree; both lists then show the
+    // dropped-on side's selection at the top rows they showed before.
+    void dropOnTree(bool local, QObject* source, const QPoint& pos);
     bool refuseTypedName(const std::optional<std::string>& name);
     std::optional<QString> askName();
     bool trashLocal(const TRepoDirInfo& dir, const QString& path);
