@@ -5,7 +5,9 @@
 #include "client/shell/srcClientConfig.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcSearchCtrl.h"
+#include "client/tasks/srcTaskControl.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/srcPrjDataTask.h"
 
 TDetailFormFactory::TDetailFormFactory(TDetailEnvironment environment)
     : env_(std::move(environment)) { }
@@ -76,5 +78,19 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
     if (ClientConfig && ClientConfig->ConfFiles) {
         tab->TempFolder = ClientConfig->ConfFiles->GetTempDir();
     }
+    tab->SelectedContainers = [ctrl] {
+        std::vector<TRepoContainerRef> out;
+        if (ctrl->CtrlProc) {
+            for (const TTaskInfo* task : ctrl->CtrlProc->SelectedTasks()) {
+                out.push_back({ task->No, task->Name, task->StatusIconMode, task->ClassID });
+            }
+        }
+        return out;
+    };
+    tab->OpenOptions = [show = env.ShowOptions, &window](int page) {
+        if (show) {
+            show(&window, page);
+        }
+    };
     return tab;
 }

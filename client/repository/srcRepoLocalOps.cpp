@@ -501,22 +501,7 @@ void TRepoProcess::MoveLocalFiles(TRepoDirInfo* targetDir) {
 }
 
 void TRepoProcess::LocalTreeDragDrop(QObject* source, const QPoint& pos) {
-    if (!view_) {
-        return;
-    }
-    TRepoDirInfo* target = DirOfIndex(view_->tvFilteredLocDir->indexAt(pos));
-    if (source == view_->tvFilteredLocDir) {
-        MoveLocalDirectories(target);
-    } else if (source == view_->lvLocRepo) {
-        MoveLocalFiles(target);
-    } else {
-        return;
-    }
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
-    LocalDirSelected(selectedDir(true));
-    view_->tvFilteredSvrDir->viewport()->update();
-    view_->tvFilteredLocDir->setFocus();
+    dropOnTree(true, source, pos);
 }
 
 void TRepoProcess::CleanUpLocal() {

@@ -30,6 +30,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStandardItem>
 #include <QTabBar>
 #include <QToolButton>
@@ -559,6 +560,98 @@ bool TRepoProcess::DeleteServerDirectory(
     return true;
 }
 
+void TRepoProcess::CleanUpServer() {
+    std::vector<TRepoDirNode*> selected = markSelection(false);
+    if (selected.empty()) {
+        ErrorBox("Please Select Other Directory");
+        return;
+    }
+    if (ShowMessageBox(
+            QStringLiteral(
+                "Total %1 Directories will be cleaned up\n\nWould you like to clean up?\n"
+                "An unknown Directory or file will be deleted")
+                .arg(selected.size()),
+            QString::fromLatin1(CaptionQuestion), MB_YESNO | MB_ICONQUESTION)
+        != IDYES) {
+        return;
+    }
+    if (view_->tsRepository->currentIndex() == 1) {
+        view_->tsRepository->setCurrentIndex(0);
+    }
+    view_->lvRepoUsers->clear();
+    view_->SvrFiles.Clear();
+    view_->LocFiles.Clear();
+    std::vector<TRepoDirNode*> nodes;
+    for (TRepoDirNode* n = RepoUI->FullTree(false).FirstRoot(); n; n = NextNodeInTreeOrder(n)) {
+        if (n->Selected) {
+            nodes.push_back(n);
+        }
+    }
+    RepoUI->BeginBusy();
+    runJob("Clean Up", [&](TSockThread* t) {
+        TTransThread::SetResult(t, TTransThread::resFailed);
+        if (!ConnectWorker(t)) {
+            return;
+        }
+        TTransThread::SetResult(t, TTransThread::resDone);
+        showStatusPage(0, t);
+        const size_t count = nodes.size();
+        size_t k = 0;
+        for (auto it = nodes.rbegin(); it != nodes.rend() && !t->Terminated(); ++it) {
+            TRepoDirNode* n = *it;
+            SetStatus(t,
+                "Clean Up Directory : " + n->Text() + " (" + std::to_string(++k) + "/"
+                    + std::to_string(count) + ")");
+            TRepoDirInfo* server = n->Record();
+            const std::string path = TRepoUIProc::GetNamesPath(n);
+            const std::string skip
+                = "Skip Delete Directory (No permission) : [" + RootName(n) + "] " + path;
+            if (TRepoDirInfo* local = server->GetTwinDir()) {
+                if (!HasRepoPermission(server->Permissions, rpWF)) {
+                    RepoUI->AddLogLine(skip, TRepoLogColour::Red, t);
+                    continue;
+                }
+                if (!Queue->LoadServerFiles(t, *server, path)) {
+                    break;
+                }
+                // The lists are shared with the GUI: pair and pick there, delete here.
+                std::vector<TRepoFileInfo*> unknown;
+                bool read = false;
+                t->SyncMethod([&] {
+                    read = Queue->ReadLocalFiles(
+                        *local, TRepoUIProc::GetNamesPath(FullNodeOf(local)));
+                    if (read) {
+                        TRepoUIProc::PairFileLists(server, local);
+                        Queue->CollectUnpairedFiles(*server, unknown);
+                    }
+                });
+                if (read && !unknown.empty()
+                    && !DeleteServerFilesRequest(t, *server, {}, unknown, path)) {
+                    break;
+                }
+            } else if (!n->Parent()) {
+                RepoUI->AddLogLine(
+                    "Cannnot Delete Root Directory (" + n->Text() + ")", TRepoLogColour::Red, t);
+            } else if (server->ViewNode && itemOf(server)->hasChildren()) {
+                RepoUI->AddLogLine(
+                    "Can not Delete (it has a sub directory) : [" + RootName(n) + "] " + path,
+                    TRepoLogColour::Red, t);
+            } else if (RepoUI->CanManageDirectory(*server)) {
+                if (!DeleteServerDirectory(t, n, path)) {
+                    break;
+                }
+            } else {
+                RepoUI->AddLogLine(skip, TRepoLogColour::Red, t);
+            }
+        }
+        t->Disconnect();
+    });
+    RepoUI->EndBusy();
+    if (view_) {
+        ServerDirSelected(selectedDir(false));
+    }
+}
+
 void TRepoProcess::ChangeDirectoryOwner() {
     if (!RepoUI->Login().Identity.IsAdmin && !RepoUI->Login().CanChangeOwners) {
         return;
@@ -689,13 +782,43 @@ void TRepoProcess::ChangeDirectoryExpiration() {
 }
 
 void TRepoProcess::ServerTreeDragDrop(QObject* source, const QPoint& pos) {
-    if (!view_ || source != view_->tvFilteredSvrDir) {
+    dropOnTree(false, source, pos);
+}
+
+void TRepoProcess::dropOnTree(bool local, QObject* source, const QPoint& pos) {
+    if (!view_) {
         return;
     }
-    TRepoDirInfo* target = DirOfIndex(view_->tvFilteredSvrDir->indexAt(pos));
-    MoveServerDirectories(target);
-    view_->tvFilteredLocDir->viewport()->update();
-    view_->tvFilteredSvrDir->setFocus();
+    QTreeView* tree = local ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir;
+    QTreeView* list = local ? view_->lvLocRepo : view_->lvSvrRepo;
+    if (source != tree && source != list) {
+        return;
+    }
+    QScrollBar* svrBar = view_->lvSvrRepo->verticalScrollBar();
+    QScrollBar* locBar = view_->lvLocRepo->verticalScrollBar();
+    const int svrTop = svrBar->value();
+    const int locTop = locBar->value();
+    TRepoDirInfo* target = DirOfIndex(tree->indexAt(pos));
+    if (source == tree) {
+        local ? MoveLocalDirectories(target) : MoveServerDirectories(target);
+    } else {
+        local ? MoveLocalFiles(target) : MoveServerFiles(target);
+    }
+    if (!view_) {
+        return;
+    }
+    view_->SvrFiles.Clear();
+    view_->LocFiles.Clear();
+    if (local) {
+        LocalDirSelected(selectedDir(true));
+    } else {
+        ServerDirSelected(selectedDir(false));
+    }
+    // The scroll bars clamp a top row the shorter list no longer has.
+    svrBar->setValue(svrTop);
+    locBar->setValue(locTop);
+    (local ? view_->tvFilteredSvrDir : view_->tvFilteredLocDir)->viewport()->update();
+    tree->setFocus();
 }
 
 void TRepoProcess::ShowDropMenu(const QStringList& paths) {
@@ -724,6 +847,7 @@ void TRepoProcess::connectDirectoryCommands() {
     on(v->piDelSvrDir, [this] { DeleteServerDirectories(); });
     on(v->piChangeDirOwner, [this] { ChangeDirectoryOwner(); });
     on(v->piSvrDirExpiration, [this] { ChangeDirectoryExpiration(); });
+    on(v->piSvrCleanUp, [this] { CleanUpServer(); });
     auto* delegate = static_cast<TRepoGatedDelegate*>(v->tvFilteredSvrDir->itemDelegate());
     delegate->OnEdited = [this](const QModelIndex& index, const QString& text) {
         ResetEditRequest();
@@ -779,11 +903,13 @@ void TRepoProcess::connectDirectoryCommands() {
     localDrop_ = new TDropFiles(v->lvLocRepo);
     localDrop_->OnDropFiles = [this](const QStringList& paths) { ShowDropMenu(paths); };
     plat::ViewDrag* drag = plat::ViewDrag::Of(v->tvFilteredSvrDir);
-    drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
-        accept = view_ && source == view_->tvFilteredSvrDir
-            && view_->tvFilteredSvrDir->indexAt(pos).isValid();
-    };
+    drag->OnDragOver
+        = [this](QObject*, QObject* source, QPoint pos, plat::TDragState, bool& accept) {
+              accept = view_ && (source == view_->tvFilteredSvrDir || source == view_->lvSvrRepo)
+                  && view_->tvFilteredSvrDir->indexAt(pos).isValid();
+          };
     drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) { ServerTreeDragDrop(source, pos); };
+    plat::ViewDrag::Of(v->lvSvrRepo)->AutoDrag = true;
     plat::ViewDrag::Of(v->tvFilteredLocDir)->AutoDrag = true;
     plat::ViewDrag::Of(v->lvLocRepo)->AutoDrag = true;
     plat::ViewDrag* localDrag = plat::ViewDrag::Of(v->tvFilteredLocDir);

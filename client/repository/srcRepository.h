@@ -186,6 +186,8 @@ public:
     bool DeleteServerDirectory(TSockThread* thread, TRepoDirNode* node, const std::string& namesPath);
     void ChangeDirectoryOwner();
     void ChangeDirectoryExpiration();
+    // Deletes from the server what the selected directories' local twins lack.
+    void CleanUpServer();
     // A drop on the server tree at pos (viewport coordinates).
     void ServerTreeDragDrop(QObject* source, const QPoint& pos);
     // The dialogs of these commands; unset, the tab's own forms ask.
@@ -308,6 +310,9 @@ private:
     // Each node of the side's full tree is Selected as its visible node is; the selected
     // ones in selection order.
     std::vector<TRepoDirNode*> markSelection(bool local);
+    // A side's folders or list rows dropped on its tree; both lists then show the
+    // dropped-on side's selection at the top rows they showed before.
+    void dropOnTree(bool local, QObject* source, const QPoint& pos);
     bool refuseTypedName(const std::optional<std::string>& name);
     std::optional<QString> askName();
     bool trashLocal(const TRepoDirInfo& dir, const QString& path);

@@ -184,9 +184,7 @@ void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
     for (QAction* a : { p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo }) {
         a->setEnabled(s.Download);
     }
-    for (QAction* a : { p.piSvrCleanUp }) {
-        a->setEnabled(false);
-    }
+    p.piSvrCleanUp->setEnabled(s.CleanUp);
     p.piCreateRepository->setEnabled(s.CreateRoot);
     p.piModifyRepository->setEnabled(s.ModifyRoot);
     p.piDeleteRepository->setEnabled(s.ModifyRoot);

@@ -1,6 +1,8 @@
+#include "client/detail/srcDetailFactory.h"
 #include "client/detail/srcDetailForm.h"
 #include "client/detail/srcPermissionList.h"
 #include "client/detail/srcPrjDetail.h"
+#include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcStartup.h"
 #include "client/tasks/srcCalcPermission.h"
@@ -550,6 +552,22 @@ TEST_F(GuiPrjDetailTest, TheRepositoryTabComesWithItsControllerAndKeepsItsSizes)
     window_->FormDeactivate();
     EXPECT_EQ(journal,
         (std::vector<std::string> { "load 247", "shown", "tick", "smart", "plain", "plain" }));
+}
+
+TEST_F(GuiPrjDetailTest, TheRepositoryTabOpensTheOptionsOnTheRepositoryPageOverItsWindow) {
+    std::vector<std::pair<QWidget*, int>> shown;
+    TDetailEnvironment environment;
+    environment.ShowOptions = [&shown](QWidget* owner, int page) {
+        shown.push_back({ owner, page });
+    };
+    std::unique_ptr<TRepositoryTab> tab = CreateRepositoryTab(*window_, environment);
+    auto* process = dynamic_cast<TRepoProcess*>(tab.get());
+    ASSERT_NE(process, nullptr);
+    ASSERT_TRUE(process->SelectedContainers);
+    EXPECT_TRUE(process->SelectedContainers().empty()); // an empty task tree
+    nettest::BoxAnswerer yes;
+    process->DiffFiles(); // no diff program set: the offer to set one is taken
+    EXPECT_EQ(shown, (std::vector<std::pair<QWidget*, int>> { { window_.get(), 4 } }));
 }
 
 TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {

@@ -610,6 +610,37 @@ TEST_F(NetRepoDirs, LocalCleanUpTrashesWhatTheServerLacks) {
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/scan-a.txt")); // the server keeps its own
 }
 
+TEST_F(NetRepoDirs, ServerCleanUpDeletesWhatTheLocalSideLacksButNotAParentDirectory) {
+    ASSERT_TRUE(testsupport::WriteFileBytes(served_.path() + "/Docs/Scans/kept.txt", "k"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/kept.txt"), "k"));
+    selectLocal(localItem({}));
+    repo->ReloadLocalTree();
+    select({ item({ "Scans" }), item({ "Designs" }), item({ "Private" }) });
+    boxes_.AnswerNo(true);
+    repo->CleanUpServer();
+    EXPECT_TRUE(Requests(*repo_, 7).empty() && Requests(*repo_, 3).empty());
+
+    boxes_.AnswerNo(false);
+    repo->CleanUpServer();
+    const auto files = Requests(*repo_, 7);
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<peer::Field> sent = FieldsOf(files[0]);
+    std::vector<std::string> names;
+    for (const peer::Field& f : sent) {
+        if (f.tagKind == 0 && f.type == peer::tShort) {
+            names.push_back(f.AsText());
+        }
+    }
+    EXPECT_EQ(names, std::vector<std::string> { "scan-a.txt" });
+    EXPECT_FALSE(served("Docs/Scans/scan-a.txt"));
+    EXPECT_TRUE(served("Docs/Scans/kept.txt"));
+    EXPECT_TRUE(served("Docs/Scans/Drafts")); // below a twin directories are left alone
+    EXPECT_EQ(Requests(*repo_, 3).size(), 1u);
+    EXPECT_FALSE(served("Docs/Designs"));
+    EXPECT_TRUE(served("Docs/Private/Shared"));
+    EXPECT_TRUE(hasLine("Can not Delete (it has a sub directory) : [Docs] Private\\"));
+}
+
 // --- directory jobs ---------------------------------------------------------------------
 
 TEST_F(NetRepoDirs, ADirectoryDownloadQueuesItsFilesOnly) {

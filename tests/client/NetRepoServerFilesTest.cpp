@@ -411,6 +411,24 @@ TEST_F(NetRepoServerFiles, MoveSkipsAForeignFileOfTheSameNameInATargetWithoutMan
     EXPECT_NE(TRepoUIProc::FindFileByName(shared, "bob-2.txt"), nullptr); // listed again
 }
 
+TEST_F(NetRepoServerFiles, FileRowsDroppedOnTheServerTreeMoveAndTheSourceListIsShownAgain) {
+    Open(Bob());
+    QStandardItem* shared = ItemAt({ "Private", "Shared" });
+    ASSERT_NE(shared, nullptr);
+    QTreeView* tree = view()->tvFilteredSvrDir;
+    tree->expandAll();
+    const QPoint at = tree->visualRect(view()->SvrTree.Model().indexFromItem(shared)).center();
+    SelectServer({ "Scans" });
+    SelectRows({ "bob-1.txt" });
+    process_->ServerTreeDragDrop(view()->lvLocRepo, at); // not a server list: nothing moves
+    EXPECT_TRUE(Requests(*repo_, 8).empty());
+    process_->ServerTreeDragDrop(view()->lvSvrRepo, at);
+    ASSERT_EQ(Requests(*repo_, 8).size(), 1u);
+    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Private/Shared/bob-1.txt"));
+    EXPECT_EQ(RowOf("bob-1.txt"), -1);
+    EXPECT_NE(RowOf("alice-1.txt"), -1);
+}
+
 TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArguments) {
     testsupport::TempDir conf;
     ClientConfig
