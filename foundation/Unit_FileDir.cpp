@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +107,29 @@ bool StatOpenedFile(const std::string& path, struct stat& st) {
 
 } // namespace
 
+namespace {
+
+// False for a subfolder or an entry gone since the folder was read.
+bool StatFolderEntry(int fd, TFolderFile& file) {
+    struct stat st { };
+    if (fstatat(fd, file.Name.c_str(), &st, 0) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        if (const auto ft = plat::FileTimeFromTimespec(st.st_mtim)) {
+            file.HasTime = true;
+            file.WriteTime = *ft;
+        }
+        if (S_ISREG(st.st_mode) && faccessat(fd, file.Name.c_str(), R_OK, 0) == 0) {
+            file.Size = static_cast<int64_t>(st.st_size);
+        }
+        return true;
+    }
+    return fstatat(fd, file.Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
 std::vector<TFolderFile> ListFolderFiles(const std::string& folder) {
     std::vector<TFolderFile> files;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
@@ -115,28 +139,39 @@ std::vector<TFolderFile> ListFolderFiles(const std::string& folder) {
     const int fd = dirfd(dir.get());
     while (const dirent* e = readdir(dir.get())) {
         const std::string_view name = e->d_name;
-        if (name == "." || name == "..") {
-            continue;
+        if (name != "." && name != "..") {
+            files.push_back({ std::string(name) });
         }
-        struct stat st { };
-        TFolderFile file;
-        if (fstatat(fd, e->d_name, &st, 0) == 0) {
-            if (S_ISDIR(st.st_mode)) {
-                continue;
-            }
-            if (const auto ft = plat::FileTimeFromTimespec(st.st_mtim)) {
-                file.HasTime = true;
-                file.WriteTime = *ft;
-            }
-            if (S_ISREG(st.st_mode) && faccessat(fd, e->d_name, R_OK, 0) == 0) {
-                file.Size = static_cast<int64_t>(st.st_size);
-            }
-        } else if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        file.Name = std::string(name);
-        files.push_back(std::move(file));
     }
+    // The status reads are the cost of a big folder: a few threads share them.
+    std::vector<char> keep(files.size());
+    constexpr size_t PerThread = 8192;
+    const size_t threads = std::clamp<size_t>(files.size() / PerThread, 1,
+        std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
+    const auto statRange = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            keep[i] = StatFolderEntry(fd, files[i]);
+        }
+    };
+    const size_t chunk = (files.size() + threads - 1) / threads;
+    std::vector<std::thread> workers;
+    for (size_t t = 1; t < threads; ++t) {
+        workers.emplace_back(statRange, t * chunk, std::min(files.size(), (t + 1) * chunk));
+    }
+    statRange(0, std::min(files.size(), chunk));
+    for (std::thread& w : workers) {
+        w.join();
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (keep[i]) {
+            if (kept != i) {
+                files[kept] = std::move(files[i]);
+            }
+            ++kept;
+        }
+    }
+    files.resize(kept);
     std::sort(files.begin(), files.end(),
         [](const TFolderFile& a, const TFolderFile& b) { return a.Name < b.Name; });
     return files;

@@ -86,6 +86,10 @@ bool IsRepoTempFileName(std::string_view name) {
 }
 
 bool IsRepoStateFileName(std::string_view name) {
+    // Folding keeps the length: most names are ruled out without a copy.
+    if (name.size() != 12 && name.size() != 11) {
+        return false;
+    }
     const std::string lower = RepoLowerCase(name);
     return lower == "__root__.rpo" || lower == "__dir__.rpo";
 }
@@ -93,6 +97,10 @@ bool IsRepoStateFileName(std::string_view name) {
 bool IsAcceptedRepoName(std::string_view name) {
     if (!plat::IsSafePathComponent(name) || IsRepoStateFileName(name) || IsRepoTempFileName(name)) {
         return false;
+    }
+    // ASCII reads the same in every code page: already checked above, no codec needed.
+    if (std::all_of(name.begin(), name.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return true;
     }
     const auto local = RepoNameToLocal(name);
     return local && plat::IsSafePathComponent(*local);

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -190,6 +193,30 @@ TEST_F(FileDirTest, ListFolderFilesAgreesWithThePathHelpers) {
     }
     EXPECT_EQ(names, (std::vector<std::string> { ".hidden", "a-link", "b.txt", "dangling" }));
     EXPECT_TRUE(ListFolderFiles(P("missing")).empty());
+}
+
+// Big enough for the status reads to be split: subfolders spread through every share
+// drop out, and every kept entry keeps its own size.
+TEST_F(FileDirTest, ListFolderFilesOfABigFolderDropsSubfoldersInEveryShare) {
+    constexpr int Count = 17000;
+    std::filesystem::create_directories(P("big"));
+    for (int i = 0; i < Count; ++i) {
+        const std::string name = P("big") + "/" + std::to_string(100000 + i);
+        if (i % 5000 == 0) {
+            std::filesystem::create_directory(name);
+        } else {
+            std::ofstream(name) << std::string(size_t(i % 7), 'x');
+        }
+    }
+    const auto files = ListFolderFiles(P("big"));
+    ASSERT_EQ(files.size(), size_t(Count - 4));
+    for (const TFolderFile& file : files) {
+        const int i = std::stoi(file.Name) - 100000;
+        ASSERT_NE(i % 5000, 0) << file.Name;
+        ASSERT_EQ(file.Size, i % 7) << file.Name;
+    }
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end(),
+        [](const TFolderFile& a, const TFolderFile& b) { return a.Name < b.Name; }));
 }
 
 TEST_F(FileDirTest, FileTimesUnderDaylightSaving) {
