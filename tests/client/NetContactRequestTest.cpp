@@ -147,8 +147,9 @@ TEST_F(NetContactRequest, SignInAsksForPendingRequestsAndAdministratorsForTheirT
         buddies_.RequestContactRequests(c.administrator);
         ASSERT_TRUE(peer_.WaitJournal(0, before + c.sent.size()));
         std::vector<std::pair<int, int>> sent;
-        for (size_t i = before; i < peer_.Journal(0).size(); ++i) {
-            const auto& r = peer_.Journal(0)[i];
+        const auto journal = peer_.Journal(0);
+        for (size_t i = before; i < journal.size(); ++i) {
+            const auto& r = journal[i];
             sent.emplace_back(r.packet->mainCmd, r.packet->subCmd);
             EXPECT_EQ(r.packet->params.value_or(""), "") << "no parameters";
         }
