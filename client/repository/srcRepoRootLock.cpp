@@ -83,16 +83,23 @@ std::vector<TDirChange> ReadDirChanges(TStreamData& reply) {
     reply.Rewind();
     const int32_t count = reply.ReadIntegerByName("CNT");
     for (int32_t i = 0; i < count && AtUntaggedField(reply); ++i) {
+        // A field of another type is not consumed: the group ends there, not the count.
+        const int64_t start = reply.Position();
         TDirChange change;
         change.RootNo = reply.ReadInteger();
-        if (!AtUntaggedField(reply)) {
+        if (!AtUntaggedField(reply) || reply.Position() == start) {
             break;
         }
+        const int64_t dirAt = reply.Position();
         change.DirNo = reply.ReadInteger();
-        if (!AtUntaggedField(reply)) {
+        if (!AtUntaggedField(reply) || reply.Position() == dirAt) {
             break;
         }
+        const int64_t timeAt = reply.Position();
         change.ChangeTime = reply.ReadDateTime();
+        if (reply.Position() == timeAt) {
+            break;
+        }
         out.push_back(change);
     }
     return out;

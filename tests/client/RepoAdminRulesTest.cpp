@@ -184,6 +184,11 @@ TEST_F(RepoCheckTree, AnswerMarksWhatChangedAfterItsLoad) {
     const std::vector<TDirChange> changes = ReadDirChanges(reply);
     ASSERT_EQ(changes.size(), 3u) << "a group cut short ends the run";
     EXPECT_EQ(changes[0].ChangeTime, At(2, 10));
+    // A field of another type where a number belongs is not read, so it ends the run too,
+    // whatever the count says.
+    TStreamData odd;
+    odd.Stream().SetBytes(Int(0x7FFFFFFF, "CNT") + Str("x") + Int(1));
+    EXPECT_TRUE(ReadDirChanges(odd).empty());
 
     // The tree changed while the check ran: "b" went.
     a_->DeleteChild(b_);
