@@ -81,22 +81,12 @@ int32_t ReadHistoryReply(TStreamData& reply, std::vector<TRepoHistoryRow>& rows)
     const int32_t count = reply.ReadIntegerByName("ROWS");
     for (int32_t i = 0; i < count; ++i) {
         TRepoHistoryRow row;
-        if (!AtUntaggedField(reply)) {
+        if (!ReadUntagged(reply, [&] { row.Action = reply.ReadWord(); })
+            || !ReadUntagged(reply, [&] { row.Target = reply.ReadLongString(); })
+            || !ReadUntagged(reply, [&] { row.UserID = reply.ReadLongString(); })
+            || !ReadUntagged(reply, [&] { row.Time = reply.ReadDateTime(); })) {
             break;
         }
-        row.Action = reply.ReadWord();
-        if (!AtUntaggedField(reply)) {
-            break;
-        }
-        row.Target = reply.ReadLongString();
-        if (!AtUntaggedField(reply)) {
-            break;
-        }
-        row.UserID = reply.ReadLongString();
-        if (!AtUntaggedField(reply)) {
-            break;
-        }
-        row.Time = reply.ReadDateTime();
         rows.push_back(std::move(row));
     }
     return total;

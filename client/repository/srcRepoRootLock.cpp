@@ -82,22 +82,11 @@ std::vector<TDirChange> ReadDirChanges(TStreamData& reply) {
     std::vector<TDirChange> out;
     reply.Rewind();
     const int32_t count = reply.ReadIntegerByName("CNT");
-    for (int32_t i = 0; i < count && AtUntaggedField(reply); ++i) {
-        // A field of another type is not consumed: the group ends there, not the count.
-        const int64_t start = reply.Position();
+    for (int32_t i = 0; i < count; ++i) {
         TDirChange change;
-        change.RootNo = reply.ReadInteger();
-        if (!AtUntaggedField(reply) || reply.Position() == start) {
-            break;
-        }
-        const int64_t dirAt = reply.Position();
-        change.DirNo = reply.ReadInteger();
-        if (!AtUntaggedField(reply) || reply.Position() == dirAt) {
-            break;
-        }
-        const int64_t timeAt = reply.Position();
-        change.ChangeTime = reply.ReadDateTime();
-        if (reply.Position() == timeAt) {
+        if (!ReadUntagged(reply, [&] { change.RootNo = reply.ReadInteger(); })
+            || !ReadUntagged(reply, [&] { change.DirNo = reply.ReadInteger(); })
+            || !ReadUntagged(reply, [&] { change.ChangeTime = reply.ReadDateTime(); })) {
             break;
         }
         out.push_back(change);

@@ -16,6 +16,18 @@ inline bool AtUntaggedField(const TStreamData& record) {
     return at < bytes.size() && (static_cast<uint8_t>(bytes[at]) >> 5) == stkNone;
 }
 
+// One untagged field through read; false when none stands there or when it is of another
+// type, which the read leaves where it is (a loop over a server's count must end there).
+template <class Read>
+bool ReadUntagged(TStreamData& record, Read read) {
+    if (!AtUntaggedField(record)) {
+        return false;
+    }
+    const int64_t at = record.Position();
+    read();
+    return record.Position() != at;
+}
+
 template <class Entry, class Keep>
 void ReadRepoSubRecords(TStreamData& reply, int64_t count, Keep keep) {
     for (int64_t i = 0; i < count && AtUntaggedField(reply); ++i) {
