@@ -270,7 +270,7 @@ TEST(CoordinateReorder, RequestBytes) {
 }
 
 TEST(CoordinateReorder, SortKeys) {
-    struct Spec {
+    struct TaskRow {
         const char* name;
         uint8_t status;
         uint8_t kind;
@@ -278,7 +278,7 @@ TEST(CoordinateReorder, SortKeys) {
     };
     struct Case {
         int key;
-        std::vector<Spec> tasks;
+        std::vector<TaskRow> tasks;
         const char* order;
     };
     const double ms = 1.0 / 86400000.0;
@@ -298,7 +298,7 @@ TEST(CoordinateReorder, SortKeys) {
     for (const Case& c : cases) {
         std::vector<std::unique_ptr<TTeamTask>> owned;
         std::vector<TTeamTask*> tasks;
-        for (const Spec& s : c.tasks) {
+        for (const TaskRow& s : c.tasks) {
             owned.push_back(std::make_unique<TTeamTask>());
             owned.back()->Name = s.name;
             owned.back()->Status = s.status;
