@@ -95,7 +95,11 @@ TfrmMarquen::TfrmMarquen(
     FormCreate(arguments);
 }
 
-TfrmMarquen::~TfrmMarquen() = default;
+TfrmMarquen::~TfrmMarquen() {
+    // The surface saves the custom colours as it goes, through the configuration: it must go
+    // while the configuration is still there.
+    delete Surface;
+}
 
 void TfrmMarquen::FormCreate(const QStringList& arguments) {
     // 1: the suite's addresses count as links while typing.

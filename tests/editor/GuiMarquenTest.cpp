@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QProcess>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,15 @@ TEST_F(GuiMarquen, StartsWithANewDocumentOrTheOneNamed) {
     auto opened = Start({ QString::fromStdString(rtf) });
     EXPECT_EQ(opened->Surface->RichViewEdit1->toPlainText(), "dear reader");
     EXPECT_EQ(opened->windowTitle(), "Vantorelle Editor - letter.rtf");
+}
+
+TEST_F(GuiMarquen, ClosingSavesTheCustomColoursInTheUserFolder) {
+    const QColor before = QColorDialog::customColor(0);
+    QColorDialog::setCustomColor(0, QColor(0x12, 0x34, 0x56));
+    Start().reset();
+    QColorDialog::setCustomColor(0, before);
+    const std::string colors = TConfFiles(program_.path() + "/").GetUserColorsPath();
+    EXPECT_EQ(testsupport::ReadFileBytes(colors).substr(0, 8), "#123456\n");
 }
 
 TEST_F(GuiMarquen, AFileThatIsNoDocumentGivesAnEmptyOne) {
