@@ -48,13 +48,13 @@ void TListViewEx::sectionResized(int column, int oldWidth, int newWidth) {
 }
 
 bool TListViewEx::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == header()->viewport()) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (watched == header()->viewport() && (press || event->type() == QEvent::MouseButtonRelease)
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (press) {
             pressed_ = true;
             resizingColumn_ = -1;
-        } else if (event->type() == QEvent::MouseButtonRelease
-            && mouse->button() == Qt::LeftButton) {
+        } else {
             pressed_ = false;
             if (resizingColumn_ >= 0) {
                 const int column = std::exchange(resizingColumn_, -1);
