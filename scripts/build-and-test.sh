@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the normal build with all labels, then one clang
-# build with AddressSanitizer and UBSan that runs the core and net labels and holds the
+# build with AddressSanitizer and UBSan that runs every label again and holds the
 # fuzz targets, which run for a bounded number of inputs from their seed corpora. Each
 # phase prints one line with its wall and CPU time, so a slow one shows in every log.
 set -euo pipefail
@@ -35,7 +35,7 @@ phase "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_
     -DSUITE_SANITIZE=ON -DSUITE_FUZZ=ON "${suite_cmake_args[@]}"
 phase "sanitizer build" cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'core|net' --timeout 600
+    phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'core|net|gui' --timeout 600
 phase fuzz "$root/scripts/run-fuzz.sh" build-sanitize "${FUZZ_RUNS:-20000}"
 
 if command -v ccache >/dev/null 2>&1; then

@@ -633,11 +633,13 @@ TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
     ASSERT_EQ(blockAt(0).tabPositions().size(), 1);
     EXPECT_EQ(blockAt(0).tabPositions().front().position, 150);
     // The ruler shows the paragraph of the cursor as undo left it.
-    QList<qreal> shown;
+    // As vectors: comparing two empty lists hands memcmp null pointers.
+    std::vector<qreal> shown;
     for (const QTextOption::Tab& tab : s_.RichViewEdit1->textCursor().blockFormat().tabPositions()) {
-        shown.append(tab.position);
+        shown.push_back(tab.position);
     }
-    EXPECT_EQ(ruler.TabStops(), shown);
+    const QList<qreal> stops = ruler.TabStops();
+    EXPECT_EQ(std::vector<qreal>(stops.begin(), stops.end()), shown);
     EXPECT_EQ(ruler.LeftIndent(), s_.RichViewEdit1->textCursor().blockFormat().leftMargin());
 
     // Indents reach the document model.
