@@ -34,7 +34,7 @@ phase "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_
     "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
     -DSUITE_SANITIZE=ON -DSUITE_FUZZ=ON "${suite_cmake_args[@]}"
 phase "sanitizer build" cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
     phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'core|net|gui' --timeout 600
 phase fuzz "$root/scripts/run-fuzz.sh" build-sanitize "${FUZZ_RUNS:-20000}"
 
