@@ -127,6 +127,7 @@ TEST(RepoFilterRules, Directories) {
         int twinEntryMember;
         bool match;
         bool hides;
+        uint8_t ownEntryType = 1;
     };
     const Case cases[] = {
         { "keyword in another case", [](auto& f) { f.IncludeNames = { "master" }; },
@@ -175,6 +176,14 @@ TEST(RepoFilterRules, Directories) {
                 f.Users.Add(std::move(e));
             },
             "Docs", "bob", false, 8, 0, false, false },
+        { "a group matches in either group kind",
+            [](auto& f) {
+                auto e = std::make_unique<TPrjUser>();
+                e->MemberNo = 10;
+                e->EntryType = 3;
+                f.Users.Add(std::move(e));
+            },
+            "Docs", "bob", false, 10, 0, true, false, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,14 +194,14 @@ TEST(RepoFilterRules, Directories) {
         TRepoDirInfo& dir = *node.Record();
         dir.Name = c.dirName;
         dir.OwnerID = c.owner;
-        const auto entry = [](TRepoDirInfo& d, int member) {
+        const auto entry = [](TRepoDirInfo& d, int member, uint8_t type = 1) {
             auto e = std::make_unique<TPrjUser>();
             e->MemberNo = member;
-            e->EntryType = 1;
+            e->EntryType = type;
             d.GetUsers().Add(std::move(e));
         };
         if (c.ownEntryMember) {
-            entry(dir, c.ownEntryMember);
+            entry(dir, c.ownEntryMember, c.ownEntryType);
         }
         if (c.twinEntryMember) {
             entry(*twin.Record(), c.twinEntryMember);
