@@ -6,6 +6,7 @@
 #include "client/tasks/srcSelectUser.h"
 #include "foundation/MessengerTree.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/UserTreeFixture.h"
 #include "tests/foundation/RoleGroupFixture.h"
 
 #include <QCheckBox>
@@ -53,15 +54,7 @@ class GuiRepoFilter : public ::testing::Test {
 protected:
     void SetUp() override {
         picker.BindUserTree(users);
-        auto staff = std::make_unique<TMessengerGroup>();
-        staff->Name = "Staff";
-        QTreeWidgetItem* group = users.AddGroup(nullptr, std::move(staff));
-        for (auto [no, id] : { std::pair { 8, "bob" }, std::pair { 9, "cid" } }) {
-            auto user = std::make_unique<TMessengerUser>();
-            user->Number = no;
-            user->UserID = id;
-            users.AddUser(group, std::move(user));
-        }
+        AddUserGroup(users, "Staff", { { 8, "bob" }, { 9, "cid" } });
         picker.GetRoleGroupTree().AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Groups"));
         picker.GetRoleGroupTree().AddGroup(nullptr, MakeRoleGroup(10, 10, 0, "Dev"));
         picker.tvUser->expandAll();

@@ -19,6 +19,7 @@
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/UserTreeFixture.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -99,16 +100,8 @@ protected:
             peer::sample::ApolloPrjNo, 1, false, "", 0 } };
         meta_.dirs["Docs/Designs"].permits = { { peer::sample::BobNo, UserEntry, RightsCR } };
         picker_.BindUserTree(users_);
-        auto staff = std::make_unique<TMessengerGroup>();
-        staff->Name = "Staff";
-        QTreeWidgetItem* group = users_.AddGroup(nullptr, std::move(staff));
-        for (auto [no, id] : { std::pair { peer::sample::AliceNo, "alice" },
-                 std::pair { peer::sample::BobNo, "bob" } }) {
-            auto user = std::make_unique<TMessengerUser>();
-            user->Number = no;
-            user->UserID = id;
-            users_.AddUser(group, std::move(user));
-        }
+        AddUserGroup(users_, "Staff",
+            { { peer::sample::AliceNo, "alice" }, { peer::sample::BobNo, "bob" } });
     }
     void TearDown() override {
         repo_.reset();
