@@ -707,7 +707,7 @@ TEST_P(NetRepoCleanUp, DeletesFromTheServerWhatTheLocalSideLacksAndTheUserMay) {
     EXPECT_EQ(red, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NetRepoCleanUp, ::testing::ValuesIn(CleanUpCases),
+INSTANTIATE_TEST_SUITE_P(NetRows, NetRepoCleanUp, ::testing::ValuesIn(CleanUpCases),
     [](const ::testing::TestParamInfo<CleanUpCase>& info) { return std::string(info.param.name); });
 
 // --- directory jobs ---------------------------------------------------------------------
