@@ -72,7 +72,8 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
             if (host) {
                 host->GoToAddress(address, false);
             }
-        } });
+        },
+        env.Users });
     // What the server file commands take from the sign-in and the client.
     tab->MayChangeOwners = [login] { return login.Identity.IsAdmin || login.CanChangeOwners; };
     if (ClientConfig && ClientConfig->ConfFiles) {

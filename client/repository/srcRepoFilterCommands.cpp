@@ -25,11 +25,11 @@ void TRepoProcess::ApplyFilter() {
 }
 
 void TRepoProcess::ShowFilterDialog() {
-    if (!view_) {
+    if (!view_ || !link_.Picker || !link_.Users) {
         return;
     }
     TRepoFilterProc& filter = RepoUI->Filter;
-    TfrmRepoFilter dialog(view_, RepoUI->Login().Identity.IsAdmin);
+    TfrmRepoFilter dialog(view_, RepoUI->Login().Identity.IsAdmin, *link_.Picker, *link_.Users);
     if (PrepareFilterDialog) {
         PrepareFilterDialog(dialog);
     }
@@ -105,10 +105,11 @@ void TRepoProcess::connectFilterCommands() {
     for (QToolButton* b : { v->btnRepoFilterApply, v->btnLinkTask, v->btnInverseLinkTask }) {
         b->setCheckable(true);
     }
-    for (QToolButton* b :
-        { v->btnRepoFilterApply, v->btnRepoFilterClear, v->btnLinkTask, v->btnInverseLinkTask }) {
+    for (QToolButton* b : { v->btnRepoFilterClear, v->btnLinkTask, v->btnInverseLinkTask }) {
         b->setEnabled(true);
     }
+    // The dialog's permission entries need the main window's picker and users.
+    v->btnRepoFilterApply->setEnabled(link_.Picker && link_.Users);
     QObject::connect(
         v->btnRepoFilterApply, &QToolButton::clicked, v, [this] { ShowFilterDialog(); });
     QObject::connect(v->btnRepoFilterClear, &QToolButton::clicked, v, [this] { ClearFilter(); });

@@ -60,6 +60,7 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/tasks/srcPermissionFrame.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -161,7 +162,8 @@ bool TfrmRepoFilterPreset::IsPrivate() const {
     return rbPrivate->isChecked();
 }
 
-TfrmRepoFilter::TfrmRepoFilter(QWidget* parent, bool isAdmin)
+TfrmRepoFilter::TfrmRepoFilter(
+    QWidget* parent, bool isAdmin, TfrmSelectUser& picker, const TMessengerTree& users)
     : QDialog(parent)
     , isAdmin_(isAdmin) {
     setWindowTitle(QStringLiteral("Repository Filter"));
@@ -185,8 +187,8 @@ TfrmRepoFilter::TfrmRepoFilter(QWidget* parent, bool isAdmin)
     btnAddDirMe = new QPushButton(QStringLiteral("+ Me"), dir);
     dirForm->addRow(QStringLiteral("Owner"), memDirOwners);
     dirForm->addRow(QString(), btnAddDirMe);
-    chkAnyPermission = new QCheckBox(QStringLiteral("Has any user or group permissions"), dir);
-    dirForm->addRow(QString(), chkAnyPermission);
+    frDirPermission = new TfrPermission(picker, users, dir);
+    dirForm->addRow(frDirPermission);
     cmbDirStatus = Choices(dir, { "any", "same", "new" });
     dirForm->addRow(QStringLiteral("Status"), cmbDirStatus);
     chkDirShowSub = new QCheckBox(QStringLiteral("+ [target] Show Child Directories"), dir);
@@ -271,10 +273,7 @@ void TfrmRepoFilter::GetFilter(TRepoFilterData& filter) const {
 void TfrmRepoFilter::ReadDirFilter(TDirFilterData& dir) const {
     ReadKeywords(Bytes(memDirName->toPlainText()), dir.IncludeNames, dir.ExcludeNames);
     ReadKeywords(Bytes(memDirOwners->toPlainText()), dir.IncludeOwners, dir.ExcludeOwners);
-    dir.AnyUser = chkAnyPermission->isChecked();
-    if (!dir.AnyUser) {
-        dir.Users.Assign(users_);
-    }
+    dir.AnyUser = frDirPermission->SaveEntries(dir.Users);
     dir.PairState = static_cast<uint8_t>(std::max(0, cmbDirStatus->currentIndex()));
     dir.ShowChildren = chkDirShowSub->isChecked();
     dir.HideExcludedChildren = ChkHideExcludeChildren->isChecked();
@@ -293,8 +292,7 @@ void TfrmRepoFilter::ReadFileFilter(TFileFilterData& file) const {
 void TfrmRepoFilter::WriteDirFilter(const TDirFilterData& dir) {
     memDirName->setPlainText(Text(WriteKeywords(dir.IncludeNames, dir.ExcludeNames)));
     memDirOwners->setPlainText(Text(WriteKeywords(dir.IncludeOwners, dir.ExcludeOwners)));
-    chkAnyPermission->setChecked(dir.AnyUser);
-    users_.Assign(dir.Users);
+    frDirPermission->LoadEntries(dir.Users, dir.AnyUser);
     cmbDirStatus->setCurrentIndex(dir.PairState);
     chkDirShowSub->setChecked(dir.ShowChildren);
     ChkHideExcludeChildren->setChecked(dir.HideExcludedChildren);

@@ -28,7 +28,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TMessengerTree;
 class TSockThread;
+class TfrPermission;
+class TfrmSelectUser;
 
 // The name and kind of a preset.
 class TfrmRepoFilterPreset : public QDialog {
@@ -50,7 +53,9 @@ public:
 class TfrmRepoFilter : public QDialog {
     Q_OBJECT
 public:
-    TfrmRepoFilter(QWidget* parent, bool isAdmin);
+    // The picker and the user tree of the permission entries belong to the main window.
+    TfrmRepoFilter(
+        QWidget* parent, bool isAdmin, TfrmSelectUser& picker, const TMessengerTree& users);
 
     void Init(const TRepoFilterProc& filter, TSvrInfo server, std::string presetsPath,
         int presetIndex, int32_t mainPrjNo, TRepoFilterPresets* presets);
@@ -78,7 +83,7 @@ public:
     QPlainTextEdit* memDirName;
     QPlainTextEdit* memDirOwners;
     QPushButton* btnAddDirMe;
-    QCheckBox* chkAnyPermission; // "Has any user or group permissions"
+    TfrPermission* frDirPermission;
     QComboBox* cmbDirStatus;
     QCheckBox* chkDirShowSub;
     QCheckBox* ChkHideExcludeChildren;
@@ -109,6 +114,5 @@ private:
     std::string presetsPath_;
     int32_t mainPrjNo_ = 0;
     TRepoFilterPresets* presets_ = nullptr;
-    TPrjUsersList users_; // the entries the filter had: the dialog keeps them
     bool presetsChanged_ = false;
 };

@@ -29,6 +29,7 @@ class TRepoHistoryProc;
 class TRepoUserProcess;
 class TUserItemOps;
 class TfrmSelectUser;
+class TMessengerTree;
 class TfrmRepoDirExpiration;
 class TDropFiles;
 class TRepoFileInfo;
@@ -58,6 +59,8 @@ struct TRepoWindowLink {
     std::string* CopiedRepoRights = nullptr;
     // The main window's navigation to an in-app address, in the same window.
     std::function<void(const std::string& address)> GoToAddress;
+    // The organisation's users, named by the filter's permission entries with the picker.
+    const TMessengerTree* Users = nullptr;
 };
 
 // A container of the task tree dropped on the server file list.

@@ -88,8 +88,8 @@ protected:
         home_ = user_.path() + "/repo-docs";
         ASSERT_TRUE(ForceFolders(home_ + "/Scans"));
 
-        TRepoLogin login = repotest::LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
-        repo = std::make_unique<TRepoProcess>(login, state_.path() + "/alice/",
+        const TRepoLogin login = Login();
+        repo = std::make_unique<TRepoProcess>(login, state_.path() + "/" + login.UserID + "/",
             TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
         TRepoWindowLink link;
         link.MainPrjNo = [] { return peer::sample::ApolloPrjNo; };
@@ -119,6 +119,9 @@ protected:
     void TearDown() override {
         repo.reset();
         SetMainConnection(nullptr);
+    }
+    virtual TRepoLogin Login() const {
+        return repotest::LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
     }
 
     QStandardItem* docs() {
@@ -610,12 +613,65 @@ TEST_F(NetRepoDirs, LocalCleanUpTrashesWhatTheServerLacks) {
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/scan-a.txt")); // the server keeps its own
 }
 
-TEST_F(NetRepoDirs, ServerCleanUpDeletesWhatTheLocalSideLacksButNotAParentDirectory) {
+struct CleanUpCase {
+    const char* name;
+    TRepoLogin login;
+    std::vector<std::string> localFolders;
+    std::vector<std::vector<std::string>> selected; // name paths below the root; {} the root
+    std::vector<std::string> sentFiles; // the names of the one (7,7), none when empty
+    std::vector<std::string> gone; // served paths the clean-up removed
+    std::vector<std::string> kept;
+    std::vector<std::string> redLines; // in any order
+};
+
+// Bob (group 2) holds RF AF WF IP in Scans, which Drafts (his) inherits, CD and the
+// ownership of Designs, RF WF in Private/Shared and RF in the root.
+const CleanUpCase CleanUpCases[] = {
+    { "AdministratorDeletesUnpairedFilesAndDirectoriesButNotAParent",
+        repotest::LoginOf(peer::sample::AliceNo, "alice", true, { 2 }), { "Scans" },
+        { { "Scans" }, { "Designs" }, { "Private" } }, { "scan-a.txt" },
+        { "Docs/Scans/scan-a.txt", "Docs/Designs" },
+        { "Docs/Scans/kept.txt", "Docs/Scans/Drafts", "Docs/Private/Shared" },
+        { "Can not Delete (it has a sub directory) : [Docs] Private\\" } },
+    { "UserSkipsWhatHeMayNotWriteOrManage",
+        repotest::LoginOf(peer::sample::BobNo, "bob", false, { 2 }), { "Scans" },
+        { {}, { "Scans" }, { "Scans", "Drafts" }, { "Designs" }, { "Private", "Shared" } }, {},
+        { "Docs/Designs" },
+        { "Docs/readme.txt", "Docs/Scans/scan-a.txt", "Docs/Scans/Drafts", "Docs/Private/Shared" },
+        { "Skip Delete Directory (No permission) : [Docs] ",
+            "Skip Delete File (No permission) : [Docs] Scans\\scan-a.txt",
+            "Skip Delete Directory (No permission) : [Docs] Scans\\Drafts\\",
+            "Skip Delete Directory (No permission) : [Docs] Private\\Shared\\" } },
+    { "UserDeletesHisOwnUnpairedFile", repotest::LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
+        { "Scans/Drafts" }, { { "Scans", "Drafts" } }, { "draft.txt" },
+        { "Docs/Scans/Drafts/draft.txt" }, { "Docs/Scans/Drafts" }, {} },
+};
+
+class NetRepoCleanUp : public NetRepoDirs, public ::testing::WithParamInterface<CleanUpCase> {
+protected:
+    TRepoLogin Login() const override { return GetParam().login; }
+};
+
+TEST_P(NetRepoCleanUp, DeletesFromTheServerWhatTheLocalSideLacksAndTheUserMay) {
+    const CleanUpCase& c = GetParam();
     ASSERT_TRUE(testsupport::WriteFileBytes(served_.path() + "/Docs/Scans/kept.txt", "k"));
     ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/kept.txt"), "k"));
+    for (const std::string& folder : c.localFolders) {
+        ASSERT_TRUE(ForceFolders(local(folder)));
+    }
     selectLocal(localItem({}));
     repo->ReloadLocalTree();
-    select({ item({ "Scans" }), item({ "Designs" }), item({ "Private" }) });
+    QTreeView* tree = repo->View()->tvFilteredSvrDir;
+    tree->selectionModel()->clearSelection();
+    for (const std::vector<std::string>& path : c.selected) {
+        QStandardItem* at = docs();
+        for (const std::string& name : path) {
+            at = ChildNamed(at, QString::fromStdString(name));
+        }
+        ASSERT_NE(at, nullptr) << (path.empty() ? "" : path.back());
+        tree->selectionModel()->select(repo->View()->SvrTree.Model().indexFromItem(at),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     boxes_.AnswerNo(true);
     repo->CleanUpServer();
     EXPECT_TRUE(Requests(*repo_, 7).empty() && Requests(*repo_, 3).empty());
@@ -623,23 +679,36 @@ TEST_F(NetRepoDirs, ServerCleanUpDeletesWhatTheLocalSideLacksButNotAParentDirect
     boxes_.AnswerNo(false);
     repo->CleanUpServer();
     const auto files = Requests(*repo_, 7);
-    ASSERT_EQ(files.size(), 1u);
-    const std::vector<peer::Field> sent = FieldsOf(files[0]);
-    std::vector<std::string> names;
-    for (const peer::Field& f : sent) {
-        if (f.tagKind == 0 && f.type == peer::tShort) {
-            names.push_back(f.AsText());
+    ASSERT_EQ(files.size(), c.sentFiles.empty() ? 0u : 1u);
+    if (!files.empty()) {
+        std::vector<std::string> names;
+        for (const peer::Field& f : FieldsOf(files[0])) {
+            if (f.tagKind == 0 && f.type == peer::tShort) {
+                names.push_back(f.AsText());
+            }
+        }
+        EXPECT_EQ(names, c.sentFiles);
+    }
+    for (const std::string& path : c.gone) {
+        EXPECT_FALSE(served(path)) << path;
+    }
+    for (const std::string& path : c.kept) {
+        EXPECT_TRUE(served(path)) << path;
+    }
+    std::vector<std::string> red;
+    for (const auto& [line, colour] : lines) {
+        if (colour == TRepoLogColour::Red) {
+            red.push_back(line);
         }
     }
-    EXPECT_EQ(names, std::vector<std::string> { "scan-a.txt" });
-    EXPECT_FALSE(served("Docs/Scans/scan-a.txt"));
-    EXPECT_TRUE(served("Docs/Scans/kept.txt"));
-    EXPECT_TRUE(served("Docs/Scans/Drafts")); // below a twin directories are left alone
-    EXPECT_EQ(Requests(*repo_, 3).size(), 1u);
-    EXPECT_FALSE(served("Docs/Designs"));
-    EXPECT_TRUE(served("Docs/Private/Shared"));
-    EXPECT_TRUE(hasLine("Can not Delete (it has a sub directory) : [Docs] Private\\"));
+    std::vector<std::string> expected = c.redLines;
+    std::sort(red.begin(), red.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(red, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(NetRows, NetRepoCleanUp, ::testing::ValuesIn(CleanUpCases),
+    [](const ::testing::TestParamInfo<CleanUpCase>& info) { return std::string(info.param.name); });
 
 // --- directory jobs ---------------------------------------------------------------------
 

@@ -10,12 +10,16 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcMyModalForm.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcPermissionFrame.h"
+#include "client/tasks/srcSelectUser.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/UserTreeFixture.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -29,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStandardItem>
+#include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -94,6 +99,9 @@ protected:
         meta_.dirs["Docs/Private/Shared"].prefixes = { { "Apollo", peer::sample::BobNo, "bob",
             peer::sample::ApolloPrjNo, 1, false, "", 0 } };
         meta_.dirs["Docs/Designs"].permits = { { peer::sample::BobNo, UserEntry, RightsCR } };
+        picker_.BindUserTree(users_);
+        AddUserGroup(users_, "Staff",
+            { { peer::sample::AliceNo, "alice" }, { peer::sample::BobNo, "bob" } });
     }
     void TearDown() override {
         repo_.reset();
@@ -112,6 +120,8 @@ protected:
         link.MainPrjNo = [] { return peer::sample::ApolloPrjNo; };
         link.PrjNo = [] { return peer::sample::ApolloPrjNo + 40; };
         link.Server = [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; };
+        link.Picker = &picker_;
+        link.Users = &users_;
         process_->CreatePage(std::move(link));
         process_->AskLocalRootPath = [this](TRepoRootInfo& root) {
             root.LocalHome = home_ + "/";
@@ -194,6 +204,8 @@ protected:
     testsupport::ScopedEnv home_env_ { "HOME", user_.path() };
     std::string home_;
     peer::RepoMeta meta_;
+    TfrmSelectUser picker_;
+    TMessengerTree users_ { *picker_.tvUser };
     peer::TestPeer mainPeer_;
     std::unique_ptr<TSockClient> main_;
     std::unique_ptr<peer::RepoServer> repo_;
@@ -497,11 +509,47 @@ TEST_F(NetRepoServerFiles, LinkButtonsAndPresetsNarrowTheFileList) {
     EXPECT_TRUE(process_->RepoUI->Filter.DirFilter.IncludeNames.empty());
 }
 
+// The dialog's permission entry, picked as a user would, keeps the directories that carry
+// an entry of that user and the branches leading to them.
+TEST_F(NetRepoServerFiles, AUserPickedInTheFilterDialogNarrowsTheServerTree) {
+    Open(LoginOf(peer::sample::AliceNo, "alice", true, { 2 }));
+    ASSERT_TRUE(view()->btnRepoFilterApply->isEnabled());
+    nettest::WhenModalShows([this](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmRepoFilter*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        nettest::WhenModalShows([this](QWidget*) {
+            picker_.tsSelect->setCurrentIndex(0);
+            picker_.tvUser->clearSelection();
+            users_.FindUser(peer::sample::BobNo)->Node->setSelected(true);
+            picker_.btnOk->click();
+        });
+        dialog->frDirPermission->btnAddPermission->click();
+        dialog->btnOK->click();
+    });
+    view()->btnRepoFilterApply->click();
+    EXPECT_TRUE(view()->btnRepoFilterApply->isChecked());
+    const TPrjUsersList& wanted = process_->RepoUI->Filter.DirFilter.Users;
+    ASSERT_EQ(wanted.Count(), 1);
+    EXPECT_EQ(wanted.GetUser(0)->MemberNo, peer::sample::BobNo);
+    const std::function<std::string(QStandardItem*)> dump = [&](QStandardItem* item) {
+        std::string out;
+        for (int r = 0; r < item->rowCount(); ++r) {
+            QStandardItem* c = item->child(r);
+            out += (r ? "," : "") + c->text().toStdString();
+            if (c->rowCount() > 0) {
+                out += "(" + dump(c) + ")";
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(dump(ItemAt({})), "Designs,Private(Shared)");
+}
+
 TEST_F(NetRepoServerFiles, PresetsGoToTheServerOrThePresetsFile) {
     Open(LoginOf(peer::sample::AliceNo, "alice", true, { 2 }));
     TRepoFilterPresets presets;
     const std::string file = state_.path() + "/presets.dat";
-    TfrmRepoFilter dialog(view(), true);
+    TfrmRepoFilter dialog(view(), true, picker_, users_);
     dialog.Init(process_->RepoUI->Filter, TSvrInfo { repo_->Host(), repo_->Port() }, file, -1,
         peer::sample::ApolloPrjNo, &presets);
     bool makePublic = true;
@@ -530,7 +578,7 @@ TEST_F(NetRepoServerFiles, PresetsGoToTheServerOrThePresetsFile) {
     EXPECT_TRUE(dialog.PresetsChanged());
 
     // A presets file that cannot be written says so and keeps the preset in memory.
-    TfrmRepoFilter blocked(view(), true);
+    TfrmRepoFilter blocked(view(), true, picker_, users_);
     blocked.Init(process_->RepoUI->Filter, TSvrInfo { repo_->Host(), repo_->Port() },
         state_.path() + "/missing/dir/presets.dat", -1, peer::sample::ApolloPrjNo, &presets);
     blocked.RunPresetDialog = dialog.RunPresetDialog;

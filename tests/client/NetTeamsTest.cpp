@@ -3,6 +3,7 @@
 #include "foundation/MessengerTree.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/UserTreeFixture.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -21,14 +22,7 @@ namespace {
 struct Signed {
     Signed()
         : users(view) {
-        auto group = std::make_unique<TMessengerGroup>();
-        QTreeWidgetItem* staff = users.AddGroup(nullptr, std::move(group));
-        for (auto [no, id] : { std::pair { 7, "ann" }, std::pair { 8, "bob" } }) {
-            auto user = std::make_unique<TMessengerUser>();
-            user->Number = no;
-            user->UserID = id;
-            users.AddUser(staff, std::move(user));
-        }
+        AddUserGroup(users, "", { { 7, "ann" }, { 8, "bob" } });
         login = { &users, users.FindUser(7), 7, true };
     }
     QTreeWidget view;

@@ -16,6 +16,13 @@ using testsupport::Hex;
 
 namespace {
 
+void AddEntry(TPrjUsersList& list, int32_t member, uint8_t type = 1) {
+    auto e = std::make_unique<TPrjUser>();
+    e->MemberNo = member;
+    e->EntryType = type;
+    list.Add(std::move(e));
+}
+
 std::string DirPart() {
     return Strings({ "play" }) + Strings({ "master" }) + Strings({ "${me}" }) + Strings({}) + Int(1)
         + Entry(0, 8, 1, "0000000111000000") + Bool(true) + Byte(1) + Bool(false) + Bool(true);
@@ -127,6 +134,7 @@ TEST(RepoFilterRules, Directories) {
         int twinEntryMember;
         bool match;
         bool hides;
+        uint8_t ownEntryType = 1;
     };
     const Case cases[] = {
         { "keyword in another case", [](auto& f) { f.IncludeNames = { "master" }; },
@@ -159,22 +167,12 @@ TEST(RepoFilterRules, Directories) {
             true, false },
         { "no entry anywhere", [](auto& f) { f.AnyUser = true; }, "Docs", "bob", true, 0, 0, false,
             false },
-        { "the filter's member has an entry",
-            [](auto& f) {
-                auto e = std::make_unique<TPrjUser>();
-                e->MemberNo = 8;
-                e->EntryType = 1;
-                f.Users.Add(std::move(e));
-            },
-            "Docs", "bob", false, 8, 0, true, false },
-        { "the filter's member has none",
-            [](auto& f) {
-                auto e = std::make_unique<TPrjUser>();
-                e->MemberNo = 9;
-                e->EntryType = 1;
-                f.Users.Add(std::move(e));
-            },
-            "Docs", "bob", false, 8, 0, false, false },
+        { "the filter's member has an entry", [](auto& f) { AddEntry(f.Users, 8); }, "Docs", "bob",
+            false, 8, 0, true, false },
+        { "the filter's member has none", [](auto& f) { AddEntry(f.Users, 9); }, "Docs", "bob",
+            false, 8, 0, false, false },
+        { "a group matches in either group kind", [](auto& f) { AddEntry(f.Users, 10, 3); }, "Docs",
+            "bob", false, 10, 0, true, false, 2 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,17 +183,11 @@ TEST(RepoFilterRules, Directories) {
         TRepoDirInfo& dir = *node.Record();
         dir.Name = c.dirName;
         dir.OwnerID = c.owner;
-        const auto entry = [](TRepoDirInfo& d, int member) {
-            auto e = std::make_unique<TPrjUser>();
-            e->MemberNo = member;
-            e->EntryType = 1;
-            d.GetUsers().Add(std::move(e));
-        };
         if (c.ownEntryMember) {
-            entry(dir, c.ownEntryMember);
+            AddEntry(dir.GetUsers(), c.ownEntryMember, c.ownEntryType);
         }
         if (c.twinEntryMember) {
-            entry(*twin.Record(), c.twinEntryMember);
+            AddEntry(twin.Record()->GetUsers(), c.twinEntryMember);
         }
         if (c.twin) {
             dir.SetTwin(&twin);

@@ -1,0 +1,153 @@
+// The repository filter dialog's permission entries: what the frame shows and what the
+// filter takes back from it.
+#include "client/repository/srcRepoFilterDialog.h"
+#include "client/repository/srcRepoTree.h"
+#include "client/tasks/srcPermissionFrame.h"
+#include "client/tasks/srcSelectUser.h"
+#include "foundation/MessengerTree.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/client/UserTreeFixture.h"
+#include "tests/foundation/RoleGroupFixture.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Entry {
+    uint8_t type;
+    int32_t member;
+    bool operator==(const Entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
+    return out << "(" << int(e.type) << "," << e.member << ")";
+}
+
+void Fill(TPrjUsersList& list, const std::vector<Entry>& entries) {
+    list.Clear();
+    for (const Entry& e : entries) {
+        auto entry = std::make_unique<TPrjUser>();
+        entry->EntryType = e.type;
+        entry->MemberNo = e.member;
+        list.Add(std::move(entry));
+    }
+}
+
+std::vector<Entry> EntriesOf(const TPrjUsersList& list) {
+    std::vector<Entry> out;
+    for (int i = 0; i < list.Count(); ++i) {
+        out.push_back({ list.GetUser(i)->EntryType, list.GetUser(i)->MemberNo });
+    }
+    return out;
+}
+
+// Users bob (8) and cid (9), the role group Dev (10); nobody is signed in.
+class GuiRepoFilter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        picker.BindUserTree(users);
+        AddUserGroup(users, "Staff", { { 8, "bob" }, { 9, "cid" } });
+        picker.GetRoleGroupTree().AddGroup(nullptr, MakeRoleGroup(0, 0, 0, "Groups"));
+        picker.GetRoleGroupTree().AddGroup(nullptr, MakeRoleGroup(10, 10, 0, "Dev"));
+        picker.tvUser->expandAll();
+        dialog.Init(filter, {}, {}, -1, 0, nullptr);
+    }
+
+    TfrmSelectUser picker;
+    TMessengerTree users { *picker.tvUser };
+    TRepoFilterProc filter { "alice" };
+    TfrmRepoFilter dialog { nullptr, false, picker, users };
+};
+
+TEST_F(GuiRepoFilter, EntriesGoBackIntoTheFilterOnlyWithTheBoxOff) {
+    struct Case {
+        const char* name;
+        std::vector<Entry> shown;
+        bool any;
+        bool anyRead;
+        std::vector<Entry> read;
+    };
+    const Case cases[] = {
+        { "a user, a group and a modifier",
+            { { etUser, 8 }, { etGroup, 10 }, { etOwnerModifier, -1 } }, false, false,
+            { { etUser, 8 }, { etGroup, 10 }, { etOwnerModifier, -1 } } },
+        { "the box stands for every entry", { { etUser, 8 } }, true, true, {} },
+        { "nothing chosen", {}, false, false, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDirFilterData shown;
+        Fill(shown.Users, c.shown);
+        shown.AnyUser = c.any;
+        dialog.WriteDirFilter(shown);
+        EXPECT_EQ(dialog.frDirPermission->chkAnyPermission->isChecked(), c.any);
+        EXPECT_EQ(dialog.frDirPermission->lvPermission->isEnabled(), !c.any);
+
+        TDirFilterData read;
+        Fill(read.Users, { { etUser, 9 } }); // what the filter held before
+        dialog.ReadDirFilter(read);
+        EXPECT_EQ(read.AnyUser, c.anyRead);
+        EXPECT_EQ(EntriesOf(read.Users), c.read);
+    }
+}
+
+TEST_F(GuiRepoFilter, ResetEmptiesTheEntriesAndClearsTheBox) {
+    TDirFilterData shown;
+    Fill(shown.Users, { { etUser, 8 } });
+    shown.AnyUser = true;
+    dialog.WriteDirFilter(shown);
+    dialog.btnReset->click();
+    EXPECT_EQ(dialog.frDirPermission->lvPermission->topLevelItemCount(), 0);
+    EXPECT_FALSE(dialog.frDirPermission->chkAnyPermission->isChecked());
+    TDirFilterData read;
+    dialog.ReadDirFilter(read);
+    EXPECT_FALSE(read.AnyUser);
+    EXPECT_EQ(read.Users.Count(), 0);
+}
+
+// A user picked in the dialog narrows the directories to those with an entry of that user;
+// a group of the same number is another member.
+TEST_F(GuiRepoFilter, APickedUserMatchesDirectoriesWithHisOwnEntry) {
+    dialog.show();
+    nettest::WhenModalShows([this](QWidget*) {
+        picker.tvUser->clearSelection();
+        users.FindUser(8)->Node->setSelected(true);
+        picker.btnOk->click();
+    });
+    dialog.frDirPermission->btnAddPermission->click();
+    dialog.GetFilter(filter);
+    filter.Applied = true;
+    ASSERT_EQ(EntriesOf(filter.DirFilter.Users), (std::vector<Entry> { { etUser, 8 } }));
+
+    struct Case {
+        const char* name;
+        std::vector<Entry> own;
+        std::vector<Entry> twin;
+        bool match;
+    };
+    const Case cases[] = {
+        { "his entry among others", { { etGroup, 10 }, { etUser, 8 } }, {}, true },
+        { "a group numbered as he is", { { etGroup, 8 } }, {}, false },
+        { "another user", { { etUser, 9 } }, {}, false },
+        { "only the twin has his entry", {}, { { etUser, 8 } }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TRepoDirNode node(std::make_unique<TRepoDirInfo>());
+        TRepoDirNode twin(std::make_unique<TRepoDirInfo>());
+        Fill(node.Record()->GetUsers(), c.own);
+        Fill(twin.Record()->GetUsers(), c.twin);
+        node.Record()->SetTwin(&twin);
+        EXPECT_EQ(filter.MatchDirectory(*node.Record()), c.match);
+    }
+}
+
+} // namespace
