@@ -632,7 +632,8 @@ void TRepoProcess::CleanUpServer() {
             } else if (!n->Parent()) {
                 RepoUI->AddLogLine(
                     "Cannnot Delete Root Directory (" + n->Text() + ")", TRepoLogColour::Red, t);
-            } else if (server->ViewNode && itemOf(server)->hasChildren()) {
+            } else if (n->HasChildren()) {
+                // Sub-directories the filter hides count too: none goes unseen with its parent.
                 RepoUI->AddLogLine(
                     "Can not Delete (it has a sub directory) : [" + RootName(n) + "] " + path,
                     TRepoLogColour::Red, t);

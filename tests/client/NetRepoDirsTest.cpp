@@ -622,6 +622,7 @@ struct CleanUpCase {
     std::vector<std::string> gone; // served paths the clean-up removed
     std::vector<std::string> kept;
     std::vector<std::string> redLines; // in any order
+    std::vector<std::string> hiddenDirs; // names the directory filter excludes
 };
 
 // Bob (group 2) holds RF AF WF IP in Scans, which Drafts (his) inherits, CD and the
@@ -645,6 +646,11 @@ const CleanUpCase CleanUpCases[] = {
     { "UserDeletesHisOwnUnpairedFile", repotest::LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
         { "Scans/Drafts" }, { { "Scans", "Drafts" } }, { "draft.txt" },
         { "Docs/Scans/Drafts/draft.txt" }, { "Docs/Scans/Drafts" }, {} },
+    // What the filter hides still counts: the clean-up never takes it along unseen.
+    { "ASubDirectoryTheFilterHidesKeepsItsParent",
+        repotest::LoginOf(peer::sample::AliceNo, "alice", true, { 2 }), {}, { { "Private" } }, {},
+        {}, { "Docs/Private/Shared" },
+        { "Can not Delete (it has a sub directory) : [Docs] Private\\" }, { "shared" } },
 };
 
 class NetRepoCleanUp : public NetRepoDirs, public ::testing::WithParamInterface<CleanUpCase> {
@@ -661,6 +667,11 @@ TEST_P(NetRepoCleanUp, DeletesFromTheServerWhatTheLocalSideLacksAndTheUserMay) {
     }
     selectLocal(localItem({}));
     repo->ReloadLocalTree();
+    if (!c.hiddenDirs.empty()) {
+        repo->RepoUI->Filter.DirFilter.ExcludeNames = c.hiddenDirs;
+        repo->RepoUI->Filter.Applied = true;
+        repo->View()->SvrTree.RebuildVisibleTree();
+    }
     QTreeView* tree = repo->View()->tvFilteredSvrDir;
     tree->selectionModel()->clearSelection();
     for (const std::vector<std::string>& path : c.selected) {
