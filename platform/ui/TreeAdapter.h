@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,11 @@ public:
 
 private:
     class Item;
+    class RowsWatch;
     void repaintIcon(QTreeWidgetItem& item) const;
+    // Runs a change of the item's caption or picture; keepsHeight: the row stays as high.
+    template <class Change>
+    void changeRow(QTreeWidgetItem& item, bool keepsHeight, const Change& change) const;
 
     QPointer<QTreeWidget> view_;
     QHash<const void*, QTreeWidgetItem*> items_;
@@ -85,6 +90,9 @@ private:
     int updateDepth_ = 0;
     QMetaObject::Connection expandedConnection_;
     QMetaObject::Connection collapsedConnection_;
+    // Rows came, went or moved since the view last painted: it may not have laid them out.
+    bool rowsChanged_ = true;
+    std::unique_ptr<QObject> rowsWatch_;
 };
 
 // Keeps a tree's update bracket open for a scope.
