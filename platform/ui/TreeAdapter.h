@@ -20,7 +20,8 @@ namespace plat {
 // object it shows (and the object is found from the item and the item from the object),
 // its caption as code-page bytes and its image numbers. Items are created and deleted only
 // through the adapter, so the two-way link never dangles; the adapter's end empties the view.
-// GUI thread only.
+// In a view of rows of one height a new caption or picture repaints its own row, and only
+// while the row is in sight. GUI thread only.
 class TreeAdapter {
 public:
     // Negative, 0 or positive, as the view's compare event.
