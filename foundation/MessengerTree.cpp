@@ -314,7 +314,7 @@ QTreeWidgetItem* TMessengerTree::AddUser(
         ++group->OnlineCount;
     }
     plat::TreeAdapter::setText(*parent, GroupCaption(*group));
-    firstIndex_.try_emplace(user->Number, UserCount());
+    firstIndex_.tryEmplace(user->Number, UserCount());
     users_.push_back(std::move(user));
     return item;
 }
@@ -331,12 +331,12 @@ int TMessengerTree::IndexOfUser(int32_t userNo, int start) const {
     if (start < 0) {
         return -1;
     }
-    const auto first = firstIndex_.find(userNo);
-    if (first == firstIndex_.end()) {
+    const int* first = firstIndex_.find(userNo);
+    if (!first) {
         return -1;
     }
-    if (first->second >= start) {
-        return first->second;
+    if (*first >= start) {
+        return *first;
     }
     for (int i = start; i < UserCount(); ++i) {
         if (users_[static_cast<size_t>(i)]->Number == userNo) {

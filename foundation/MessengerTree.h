@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/NumberIndex.h"
 #include "foundation/Unit_Strm.h"
 #include "platform/ui/TreeAdapter.h"
 
@@ -7,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class QTreeWidget;
@@ -226,7 +226,7 @@ private:
     std::vector<std::unique_ptr<TMessengerUser>> users_;
     // Each user number's first index: a presence push finds its user at once in a large
     // organisation.
-    std::unordered_map<int32_t, int> firstIndex_;
+    TNumberIndex<int> firstIndex_;
     uint8_t captionMode_ = cmName;
 };
 

@@ -98,7 +98,7 @@ QTreeWidgetItem* TMyBuddyTree::AddBuddy(
     TMyBuddy& added = *contact;
     QTreeWidgetItem* item = tree_.addItem(groupNode, static_cast<TMessengerNode*>(&added));
     added.Node = item;
-    byUser_.try_emplace(added.UserNo, &added);
+    byUser_.tryEmplace(added.UserNo, &added);
     contacts_.push_back(std::move(contact));
     if (!added.User) {
         TMessengerUser* user = userTree_.FindUser(added.UserNo);
@@ -243,7 +243,7 @@ void TMyBuddyTree::RemoveItem(TMessengerNode* item, bool renewCaption) {
     if (first) {
         byUser_.erase(userNo);
         if (TMyBuddy* next = GetBuddy(IndexOfBuddy(userNo))) {
-            byUser_.emplace(userNo, next);
+            byUser_.tryEmplace(userNo, next);
         }
     }
     if (group) {
@@ -252,8 +252,8 @@ void TMyBuddyTree::RemoveItem(TMessengerNode* item, bool renewCaption) {
 }
 
 TMyBuddy* TMyBuddyTree::FindBuddyOfUser(int32_t userNo) const {
-    const auto it = byUser_.find(userNo);
-    return it != byUser_.end() ? it->second : nullptr;
+    TMyBuddy* const* found = byUser_.find(userNo);
+    return found ? *found : nullptr;
 }
 
 TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/MessengerTree.h"
+#include "foundation/NumberIndex.h"
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 // The signed-in user's contacts in contact groups (the (2,4) reply), each contact linked to
@@ -69,6 +69,6 @@ private:
     std::vector<std::unique_ptr<TMessengerGroup>> groups_;
     std::vector<std::unique_ptr<TMyBuddy>> contacts_;
     // The first contact of each user number, kept with the list.
-    std::unordered_map<int32_t, TMyBuddy*> byUser_;
+    TNumberIndex<TMyBuddy*> byUser_;
     uint8_t captionMode_;
 };

@@ -32,6 +32,9 @@ QTreeWidget* MakeTree(QWidget* page) {
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setRootIsDecorated(false);
     tree->setIndentation(21);
+    // One line a node: a presence push changes a user's row whether the picker is open or
+    // not, and in rows of one height a row out of sight costs the view nothing.
+    tree->setUniformRowHeights(true);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tree);

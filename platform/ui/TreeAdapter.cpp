@@ -2,9 +2,15 @@
 
 #include "platform/core/AnsiCodec.h"
 
+#include <QAccessible>
 #include <QByteArray>
+#include <QEvent>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <optional>
 
 namespace plat {
 
@@ -17,6 +23,60 @@ constexpr int SelectedImageRole = Qt::UserRole + 3;
 int intRole(const QTreeWidgetItem& item, int role) {
     const QVariant value = item.data(0, role);
     return value.isValid() ? value.toInt() : -1;
+}
+
+using RowPath = QVarLengthArray<int, 8>;
+
+// Row numbers from the top level down to the index.
+RowPath rowPath(QModelIndex index) {
+    RowPath path;
+    for (; index.isValid(); index = index.parent()) {
+        path.push_back(index.row());
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+// In the order the view lists its rows: a parent before its children.
+bool before(const RowPath& a, const RowPath& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
+}
+
+// The band of the viewport that shows the index's row in a view of rows of one height;
+// empty when the row is out of sight (scrolled away, under a collapsed parent), nothing
+// when the view shows no row at its top. Found from the rows at given heights, which such
+// a view knows at once: placing the row itself walks the view's rows.
+std::optional<QRect> shownBand(const QTreeView& view, const QModelIndex& index) {
+    const QRect area = view.viewport()->rect();
+    const auto rowAt = [&](int y) { return view.indexAt(QPoint(area.left(), y)); };
+    const QModelIndex top = rowAt(area.top());
+    if (!top.isValid()) {
+        return std::nullopt;
+    }
+    const RowPath row = rowPath(index);
+    const QModelIndex bottom = rowAt(area.bottom());
+    if (before(row, rowPath(top)) || (bottom.isValid() && before(rowPath(bottom), row))) {
+        return QRect();
+    }
+    // The rows run down the viewport in the view's order, with none below the last.
+    const auto firstHeightWhere = [&](const auto& reached) {
+        int low = area.top();
+        int high = area.bottom() + 1;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (reached(rowAt(middle))) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        return low;
+    };
+    const int from = firstHeightWhere(
+        [&](const QModelIndex& at) { return !at.isValid() || !before(rowPath(at), row); });
+    const int to = firstHeightWhere(
+        [&](const QModelIndex& at) { return !at.isValid() || before(row, rowPath(at)); });
+    return QRect(area.left(), from, area.width(), to - from);
 }
 
 } // namespace
@@ -48,8 +108,35 @@ private:
     TreeAdapter& adapter_;
 };
 
+// The view lays out rows that came, went or moved at its own time, at the latest when it
+// paints; asking it where a row is before then makes it lay out every row at once.
+class TreeAdapter::RowsWatch : public QObject {
+public:
+    explicit RowsWatch(TreeAdapter& adapter)
+        : adapter_(adapter) {
+        QAbstractItemModel* model = adapter.view_->model();
+        const auto changed = [this] { adapter_.rowsChanged_ = true; };
+        connect(model, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(model, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(model, &QAbstractItemModel::modelReset, this, changed);
+        adapter.view_->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            adapter_.rowsChanged_ = false;
+        }
+        return false;
+    }
+
+private:
+    TreeAdapter& adapter_;
+};
+
 TreeAdapter::TreeAdapter(QTreeWidget& view)
-    : view_(&view) {
+    : view_(&view)
+    , rowsWatch_(std::make_unique<RowsWatch>(*this)) {
     view_->setSortingEnabled(false);
     expandedConnection_
         = QObject::connect(view_, &QTreeWidget::itemExpanded, view_, [this](QTreeWidgetItem* item) {
@@ -124,15 +211,49 @@ QTreeWidgetItem* TreeAdapter::item(const void* object) const {
     return items_.value(object, nullptr);
 }
 
+// A view told of a changed row places it among the rows it shows, walking them one by
+// one from the last row it placed, and measures its first row again. In rows of one
+// height a caption or picture that keeps the row's height needs none of that: the row is
+// repainted where it stands, or not at all when it is out of sight, as the view reads it
+// afresh when it comes into sight. Until the view has laid out rows that came, went or
+// moved, it is told as usual: it may be about to lay out and repaint them all anyway. A
+// screen reader hears of every change.
+template <class Change>
+void TreeAdapter::changeRow(QTreeWidgetItem& item, bool keepsHeight, const Change& change) const {
+    QTreeWidget* view = view_;
+    if (!keepsHeight || rowsChanged_ || !view || item.treeWidget() != view
+        || !view->uniformRowHeights() || QAccessible::isActive()) {
+        change();
+        return;
+    }
+    {
+        const QSignalBlocker quiet(view->model());
+        change();
+    }
+    if (!view->isVisible()) {
+        return;
+    }
+    const std::optional<QRect> band = shownBand(*view, view->indexFromItem(&item));
+    view->viewport()->update(band ? *band : view->visualItemRect(&item));
+}
+
 // Items of other trees keep the same values as item data.
 void TreeAdapter::setText(QTreeWidgetItem& item, std::string_view bytes) {
     const QByteArray value(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (auto* own = dynamic_cast<Item*>(&item)) {
-        own->bytes = value;
-    } else {
+    auto* own = dynamic_cast<Item*>(&item);
+    if (!own) {
         item.setData(0, BytesRole, value);
+        item.setText(0, AnsiCodec::ToUnicode(bytes));
+        return;
     }
-    item.setText(0, AnsiCodec::ToUnicode(bytes));
+    if (own->bytes == value) {
+        return;
+    }
+    // An empty caption gives a row of another height.
+    const bool keepsHeight = !own->bytes.isEmpty() && !value.isEmpty();
+    own->bytes = value;
+    own->adapter().changeRow(
+        item, keepsHeight, [&item, bytes] { item.setText(0, AnsiCodec::ToUnicode(bytes)); });
 }
 
 std::string TreeAdapter::text(const QTreeWidgetItem& item) {
@@ -143,6 +264,9 @@ std::string TreeAdapter::text(const QTreeWidgetItem& item) {
 
 void TreeAdapter::setImages(QTreeWidgetItem& item, int image, int selectedImage) {
     if (auto* own = dynamic_cast<Item*>(&item)) {
+        if (own->image == image && own->selectedImage == selectedImage) {
+            return;
+        }
         own->image = image;
         own->selectedImage = selectedImage;
         own->adapter().repaintIcon(item);
@@ -174,7 +298,10 @@ void TreeAdapter::repaintIcon(QTreeWidgetItem& item) const {
         return;
     }
     const int index = image(item);
-    item.setIcon(0, index >= 0 ? imageSource_(index) : QIcon());
+    const QIcon icon = index >= 0 ? imageSource_(index) : QIcon();
+    // A picture that comes or goes gives a row of another height.
+    changeRow(
+        item, icon.isNull() == item.icon(0).isNull(), [&item, &icon] { item.setIcon(0, icon); });
 }
 
 void TreeAdapter::sortAll() {

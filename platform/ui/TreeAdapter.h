@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,8 @@ namespace plat {
 // object it shows (and the object is found from the item and the item from the object),
 // its caption as code-page bytes and its image numbers. Items are created and deleted only
 // through the adapter, so the two-way link never dangles; the adapter's end empties the view.
-// GUI thread only.
+// In a view of rows of one height a new caption or picture repaints its own row, and only
+// while the row is in sight. GUI thread only.
 class TreeAdapter {
 public:
     // Negative, 0 or positive, as the view's compare event.
@@ -74,7 +76,11 @@ public:
 
 private:
     class Item;
+    class RowsWatch;
     void repaintIcon(QTreeWidgetItem& item) const;
+    // Runs a change of the item's caption or picture; keepsHeight: the row stays as high.
+    template <class Change>
+    void changeRow(QTreeWidgetItem& item, bool keepsHeight, const Change& change) const;
 
     QPointer<QTreeWidget> view_;
     QHash<const void*, QTreeWidgetItem*> items_;
@@ -85,6 +91,9 @@ private:
     int updateDepth_ = 0;
     QMetaObject::Connection expandedConnection_;
     QMetaObject::Connection collapsedConnection_;
+    // Rows came, went or moved since the view last painted: it may not have laid them out.
+    bool rowsChanged_ = true;
+    std::unique_ptr<QObject> rowsWatch_;
 };
 
 // Keeps a tree's update bracket open for a scope.

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QRegion>
+#include <QScrollBar>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -107,4 +113,122 @@ TEST(GuiTreeAdapter, EndingTheAdapterEmptiesTheView) {
     gone.reset();
     orphan.clear();
     orphan.sortAll();
+}
+
+namespace {
+
+// What the viewport paints.
+class PaintLog : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+    QRegion painted;
+};
+
+// Two expanded groups of 40 one-line rows in a shown view ten and a half rows high.
+struct ShownTree {
+    ShownTree() {
+        view.setUniformRowHeights(true);
+        view.setHeaderHidden(true);
+        for (int g = 0; g < 2; ++g) {
+            QTreeWidgetItem* group = add(nullptr, "Group " + std::to_string(g));
+            for (int r = 0; r < 40; ++r) {
+                add(group, "Row " + std::to_string(g) + "." + std::to_string(r));
+            }
+            group->setExpanded(true);
+        }
+        view.show();
+        rowHeight = view.visualItemRect(view.topLevelItem(0)).height();
+        view.resize(240, rowHeight * 21 / 2 + 2 * view.frameWidth());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.viewport()->installEventFilter(&log);
+    }
+    QTreeWidgetItem* add(QTreeWidgetItem* parent, const std::string& text) {
+        QTreeWidgetItem* item = tree.addItem(parent, nullptr);
+        TreeAdapter::setText(*item, text);
+        return item;
+    }
+    // Paints what is pending, then forgets it.
+    void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        log.painted = QRegion();
+    }
+
+    QTreeWidget view;
+    TreeAdapter tree { view };
+    PaintLog log;
+    int rowHeight = 0;
+};
+
+} // namespace
+
+// A caption changed in sight is painted; one out of sight paints nothing, and reads right
+// once it is in sight.
+TEST(GuiTreeAdapter, RepaintsAChangedRowOnlyInSight) {
+    using Step = std::function<void(ShownTree&)>;
+    const Step none = [](ShownTree&) {};
+    // Scrolled by pixels, that many rows and a half down.
+    const auto scrolledBy = [](int rows) {
+        return [rows](ShownTree& shown) {
+            shown.view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+            shown.view.verticalScrollBar()->setValue(rows * shown.rowHeight + shown.rowHeight / 2);
+        };
+    };
+    const auto collapsed = [](int group) {
+        return [group](ShownTree& shown) { shown.view.topLevelItem(group)->setExpanded(false); };
+    };
+    const auto rowAddedUnder = [](int group) {
+        return [group](ShownTree& shown) { shown.add(shown.view.topLevelItem(group), "Added"); };
+    };
+    struct Case {
+        const char* name;
+        int group;
+        int row; // -1: the group itself
+        Step prepare;
+        Step rightBefore; // after the view has painted, right before the change
+        bool inSight;
+    };
+    const Case cases[] = {
+        { "top row", 0, -1, none, none, true },
+        { "row in the middle", 0, 4, none, none, true },
+        { "row cut by the bottom edge", 0, 9, none, none, true },
+        { "row cut by the top edge", 0, 0, scrolledBy(1), none, true },
+        { "row below the viewport", 0, 30, none, none, false },
+        { "row above the viewport", 0, 0, scrolledBy(5), none, false },
+        { "row under a collapsed group", 0, 3, collapsed(0), none, false },
+        { "row in sight after rows were added out of sight", 0, 4, none, rowAddedUnder(1), true },
+        { "row in sight after a row was added under a collapsed group", 0, 4, collapsed(1),
+            rowAddedUnder(1), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownTree shown;
+        QTreeWidget& view = shown.view;
+        QTreeWidgetItem* group = view.topLevelItem(c.group);
+        QTreeWidgetItem* item = c.row < 0 ? group : group->child(c.row);
+        c.prepare(shown);
+        shown.settle();
+        c.rightBefore(shown);
+
+        TreeAdapter::setText(*item, "Changed");
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (c.inSight) {
+            const QRect rect = view.visualItemRect(item) & view.viewport()->rect();
+            ASSERT_FALSE(rect.isEmpty());
+            EXPECT_TRUE(shown.log.painted.contains(rect));
+        } else {
+            EXPECT_TRUE(shown.log.painted.isEmpty());
+            group->setExpanded(true);
+            view.scrollToItem(item);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view.indexAt(view.visualItemRect(item).center()).data().toString(),
+                QString("Changed"));
+        }
+    }
 }
