@@ -299,7 +299,16 @@ int TRepoTransQueue::receiveDownload(
     if (exists && BackRepoFile && !(MoveToTrash && MoveToTrash(row.LocalPath))) {
         return -1;
     }
-    if (::rename(temp->c_str(), row.LocalPath.c_str()) != 0) {
+    // The old file keeps a second name until the rename is done, so that freeing its blocks
+    // (slow with online discard) happens outside the folder's lock, not inside the rename
+    // while every other download into the folder waits.
+    const auto aside = exists && !BackRepoFile ? plat::LinkTempNameIn(folder, ".~", row.LocalPath)
+                                               : std::nullopt;
+    const bool renamed = ::rename(temp->c_str(), row.LocalPath.c_str()) == 0;
+    if (aside) {
+        ::unlink(aside->c_str());
+    }
+    if (!renamed) {
         return -1;
     }
     guard.Release();

@@ -273,6 +273,7 @@ TEST_F(NetRepoQueue, TenWorkersAtMostAndEveryByteCounted) {
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name),
             testsupport::ReadFileBytes(home_ + "/Scans/" + name)) << name;
     }
+    EXPECT_TRUE(TempLeftovers(served_.path()).empty());
 }
 
 TEST_F(NetRepoQueue, AFrameOfAnotherLengthThanListedFixesTheTotal) {
@@ -552,6 +553,7 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     StartAndWait();
     EXPECT_EQ(q_->Count(), 0);
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "new server bytes");
+    EXPECT_TRUE(TempLeftovers(home_).empty());
     struct stat st { };
     ASSERT_EQ(::stat((home_ + "/Scans/keep.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
