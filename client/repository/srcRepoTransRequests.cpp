@@ -7,6 +7,7 @@
 #include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/FileTime.h"
 #include "platform/core/TempFiles.h"
 
 #include <fcntl.h>
@@ -278,6 +279,11 @@ int TRepoTransQueue::receiveDownload(
     // the user has is flushed first, so a crash cannot leave it empty where the old one was;
     // a new file loses nothing but a copy the server still holds.
     const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    // The server's time goes on before the flush, which then keeps it with the bytes.
+    if (const auto time = plat::FileTimeToTimespec(row.FileTime); time && result == 1) {
+        const timespec times[2] = { { 0, UTIME_OMIT }, *time };
+        ::futimens(fd, times);
+    }
     if (result == 1
         && ((replaces && ::fsync(fd) != 0) || ::fstat(fd, &st) != 0 || st.st_size != written)) {
         result = -1;
@@ -288,7 +294,6 @@ int TRepoTransQueue::receiveDownload(
     if (result != 1) {
         return result;
     }
-    const TDiskState target = ReadDiskState(row.LocalPath);
     struct stat any { };
     const bool exists = ::lstat(row.LocalPath.c_str(), &any) == 0;
     if (exists && !S_ISREG(any.st_mode)) {
@@ -312,8 +317,7 @@ int TRepoTransQueue::receiveDownload(
         return -1;
     }
     guard.Release();
-    SetLastWriteFileTime(row.LocalPath, row.FileTime);
-    text = (target.Exists ? "Download (Overwrite) : " : "Download : ") + std::string("[")
-        + row.RootName + "] " + LogPath(row.LocalPath);
+    text = (exists ? "Download (Overwrite) : " : "Download : ") + std::string("[") + row.RootName
+        + "] " + LogPath(row.LocalPath);
     return 1;
 }

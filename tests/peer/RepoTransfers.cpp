@@ -116,8 +116,11 @@ public:
                 return false;
             }
         }
-        // The old file keeps a second name until the rename is done: its blocks are freed
-        // after the folder is unlocked, not inside the rename.
+        // A rename over a file starts writing the new one back while it holds the folder's
+        // lock; started here, that happens beside the other uploads, not in their way. The
+        // old file keeps a second name until the rename is done, so that its blocks, too,
+        // are freed after the folder is unlocked.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
         std::string aside = spareName(folder_);
         if (::link(target.c_str(), aside.c_str()) != 0) {
             aside.clear();
