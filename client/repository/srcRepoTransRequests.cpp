@@ -273,7 +273,8 @@ int TRepoTransQueue::receiveDownload(
     const bool replaces = ::stat(row.LocalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     ::fchmod(fd, replaces ? (old.st_mode & 07777) : NewFileMode());
     row.SetStatus(rtsTransferring);
-    int result = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1);
+    int result
+        = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1, {}, nullptr, replaces);
     struct stat st { };
     // Whole, or not at all: every byte read and on disk. A file that takes the place of one
     // the user has is flushed first, so a crash cannot leave it empty where the old one was;
