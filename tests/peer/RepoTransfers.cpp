@@ -365,18 +365,17 @@ bool RepoServer::WaitGateHeld(int count, int timeoutMs) const {
 }
 
 void RepoServer::transferBegins() {
-    std::lock_guard lock(mutex_);
-    maxTransfers_ = std::max(maxTransfers_, ++transfers_);
+    const int now = ++transfers_;
+    for (int seen = maxTransfers_.load();
+         now > seen && !maxTransfers_.compare_exchange_weak(seen, now);) { }
 }
 
 void RepoServer::transferEnds() {
-    std::lock_guard lock(mutex_);
     --transfers_;
 }
 
 int RepoServer::MaxTransfers() const {
-    std::lock_guard lock(mutex_);
-    return maxTransfers_;
+    return maxTransfers_.load();
 }
 
 } // namespace peer
