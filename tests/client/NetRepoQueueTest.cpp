@@ -559,6 +559,40 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
+    Write(scans_ + "report.bin", "the server's older report");
+    Write(home_ + "/Scans/report.bin", Content("report", 300000));
+    Open(1);
+    TRepoDirNode* docs
+        = FullNodeOf(DirOfItem(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs")));
+    TRepoDirNode* scans = TRepoUIProc::FindNodeByPath(docs, "Scans\\");
+    ASSERT_NE(scans, nullptr);
+    TRepoFileInfo file;
+    file.Name = "report.bin";
+    file.Size = 300000;
+    // The wire has no acknowledgement of an upload: what the server keeps is what counts.
+    struct Case {
+        const char* what;
+        peer::RepoFault fault;
+        std::string serverBytes;
+    };
+    const Case cases[] = {
+        { "cut mid-file", { peer::RepoFault::Kind::DropMidFile, 1, {} },
+            "the server's older report" },
+        { "whole", {}, Content("report", 300000) },
+    };
+    for (const Case& c : cases) {
+        q_->Clear();
+        q_->AddFiles(
+            *docs->Record()->RootInfo, scans->Record()->No, { &file }, rtkUpload, "Scans\\");
+        ASSERT_EQ(q_->Count(), 1) << c.what;
+        repo_->SetFault(5, c.fault);
+        StartAndWait();
+        EXPECT_EQ(testsupport::ReadFileBytes(scans_ + "report.bin"), c.serverBytes) << c.what;
+        EXPECT_TRUE(TempLeftovers(served_.path()).empty()) << c.what;
+    }
+}
+
 TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {
     // Larger than the socket buffers, so the client is still sending when the file changes.
     const std::string big = Content("big", 32 << 20);
