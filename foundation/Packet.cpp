@@ -310,12 +310,23 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
 
 namespace {
 
+// How much is written before the disk is asked to start on it.
+constexpr off_t WriteBackStep = off_t(8) << 20;
+
 // The body of a file frame whose header has been read, into fd (-1: it could not be opened).
 int receiveFileBody(plat::TcpClient::Link& link, const TFrameHeader& header, int fd,
-    int64_t limit, const TProgressEvent& progress) {
+    int64_t limit, const TProgressEvent& progress, bool writeBack = false) {
     bool writeFailed = fd < 0;
+    off_t written = writeBack && fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
+    off_t queued = written;
     auto write = [&](const char* data, size_t size) {
         writeFailed = writeFailed || !writeAll(fd, data, size);
+        written += static_cast<off_t>(size);
+        // A flush at the end then waits for the last step only, not for the whole file.
+        if (writeBack && !writeFailed && written - queued >= WriteBackStep) {
+            ::sync_file_range(fd, queued, written - queued, SYNC_FILE_RANGE_WRITE);
+            queued = written;
+        }
     };
     const bool compressed = header.CompressedFlag == 1;
     TZipInflater inflater(limit);
@@ -357,7 +368,7 @@ int ReceiveFileFrame(
 }
 
 int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
-    const TProgressEvent& progress) {
+    const TProgressEvent& progress, bool writeBack) {
     auto link = connection.Pin();
     if (!link) {
         return trDisconnected;
@@ -367,5 +378,5 @@ int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
     if (const int r = readHeader(link, header, limit); r != trOk) {
         return r;
     }
-    return receiveFileBody(link, header, fd, limit, progress);
+    return receiveFileBody(link, header, fd, limit, progress, writeBack);
 }

@@ -86,6 +86,8 @@ int SendFileFrame(const std::string& path, plat::TcpClient& connection, bool com
 int ReceiveFileFrame(
     const std::string& path, plat::TcpClient& connection, const TProgressEvent& progress = {});
 // The same into an open descriptor, from its position, for a body of at most maxLength
-// bytes (after inflation too); a longer frame is refused with trReadError.
+// bytes (after inflation too); a longer frame is refused with trReadError. With writeBack
+// the disk starts writing the bytes as they come, for a caller that flushes the file at its
+// end.
 int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
-    const TProgressEvent& progress = {});
+    const TProgressEvent& progress = {}, bool writeBack = false);

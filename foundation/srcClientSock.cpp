@@ -114,11 +114,11 @@ int TSockClient::ReceiveFile(
     return afterTransfer(ReceiveFileFrame(path, tcp_, withData(progress, progressData)));
 }
 
-int TSockClient::ReceiveFile(
-    int fd, int64_t maxLength, const TProgressEvent& progress, void* progressData) {
+int TSockClient::ReceiveFile(int fd, int64_t maxLength, const TProgressEvent& progress,
+    void* progressData, bool writeBack) {
     prepareRead();
     return afterTransfer(
-        ReceiveFileFrame(fd, tcp_, maxLength, withData(progress, progressData)));
+        ReceiveFileFrame(fd, tcp_, maxLength, withData(progress, progressData), writeBack));
 }
 
 bool TSockClient::IsConnected() {

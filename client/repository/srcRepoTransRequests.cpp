@@ -7,6 +7,7 @@
 #include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/FileTime.h"
 #include "platform/core/TempFiles.h"
 
 #include <fcntl.h>
@@ -272,12 +273,18 @@ int TRepoTransQueue::receiveDownload(
     const bool replaces = ::stat(row.LocalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     ::fchmod(fd, replaces ? (old.st_mode & 07777) : NewFileMode());
     row.SetStatus(rtsTransferring);
-    int result = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1);
+    int result
+        = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1, {}, nullptr, replaces);
     struct stat st { };
     // Whole, or not at all: every byte read and on disk. A file that takes the place of one
     // the user has is flushed first, so a crash cannot leave it empty where the old one was;
     // a new file loses nothing but a copy the server still holds.
     const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    // The server's time goes on before the flush, which then keeps it with the bytes.
+    if (const auto time = plat::FileTimeToTimespec(row.FileTime); time && result == 1) {
+        const timespec times[2] = { { 0, UTIME_OMIT }, *time };
+        ::futimens(fd, times);
+    }
     if (result == 1
         && ((replaces && ::fsync(fd) != 0) || ::fstat(fd, &st) != 0 || st.st_size != written)) {
         result = -1;
@@ -288,7 +295,6 @@ int TRepoTransQueue::receiveDownload(
     if (result != 1) {
         return result;
     }
-    const TDiskState target = ReadDiskState(row.LocalPath);
     struct stat any { };
     const bool exists = ::lstat(row.LocalPath.c_str(), &any) == 0;
     if (exists && !S_ISREG(any.st_mode)) {
@@ -299,12 +305,20 @@ int TRepoTransQueue::receiveDownload(
     if (exists && BackRepoFile && !(MoveToTrash && MoveToTrash(row.LocalPath))) {
         return -1;
     }
-    if (::rename(temp->c_str(), row.LocalPath.c_str()) != 0) {
+    // The old file keeps a second name until the rename is done, so that freeing its blocks
+    // (slow with online discard) happens outside the folder's lock, not inside the rename
+    // while every other download into the folder waits.
+    const auto aside = exists && !BackRepoFile ? plat::LinkTempNameIn(folder, ".~", row.LocalPath)
+                                               : std::nullopt;
+    const bool renamed = ::rename(temp->c_str(), row.LocalPath.c_str()) == 0;
+    if (aside) {
+        ::unlink(aside->c_str());
+    }
+    if (!renamed) {
         return -1;
     }
     guard.Release();
-    SetLastWriteFileTime(row.LocalPath, row.FileTime);
-    text = (target.Exists ? "Download (Overwrite) : " : "Download : ") + std::string("[")
-        + row.RootName + "] " + LogPath(row.LocalPath);
+    text = (exists ? "Download (Overwrite) : " : "Download : ") + std::string("[") + row.RootName
+        + "] " + LogPath(row.LocalPath);
     return 1;
 }

@@ -273,6 +273,7 @@ TEST_F(NetRepoQueue, TenWorkersAtMostAndEveryByteCounted) {
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name),
             testsupport::ReadFileBytes(home_ + "/Scans/" + name)) << name;
     }
+    EXPECT_TRUE(TempLeftovers(served_.path()).empty());
 }
 
 TEST_F(NetRepoQueue, AFrameOfAnotherLengthThanListedFixesTheTotal) {
@@ -552,9 +553,44 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     StartAndWait();
     EXPECT_EQ(q_->Count(), 0);
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "new server bytes");
+    EXPECT_TRUE(TempLeftovers(home_).empty());
     struct stat st { };
     ASSERT_EQ(::stat((home_ + "/Scans/keep.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
+    Write(scans_ + "report.bin", "the server's older report");
+    Write(home_ + "/Scans/report.bin", Content("report", 300000));
+    Open(1);
+    TRepoDirNode* docs
+        = FullNodeOf(DirOfItem(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs")));
+    TRepoDirNode* scans = TRepoUIProc::FindNodeByPath(docs, "Scans\\");
+    ASSERT_NE(scans, nullptr);
+    TRepoFileInfo file;
+    file.Name = "report.bin";
+    file.Size = 300000;
+    // The wire has no acknowledgement of an upload: what the server keeps is what counts.
+    struct Case {
+        const char* what;
+        peer::RepoFault fault;
+        std::string serverBytes;
+    };
+    const Case cases[] = {
+        { "cut mid-file", { peer::RepoFault::Kind::DropMidFile, 1, {} },
+            "the server's older report" },
+        { "whole", {}, Content("report", 300000) },
+    };
+    for (const Case& c : cases) {
+        q_->Clear();
+        q_->AddFiles(
+            *docs->Record()->RootInfo, scans->Record()->No, { &file }, rtkUpload, "Scans\\");
+        ASSERT_EQ(q_->Count(), 1) << c.what;
+        repo_->SetFault(5, c.fault);
+        StartAndWait();
+        EXPECT_EQ(testsupport::ReadFileBytes(scans_ + "report.bin"), c.serverBytes) << c.what;
+        EXPECT_TRUE(TempLeftovers(served_.path()).empty()) << c.what;
+    }
 }
 
 TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {

@@ -141,11 +141,26 @@ std::string EncodeFrame(std::string_view body, uint8_t content, bool compress) {
 }
 
 std::string Deflate(std::string_view bytes) {
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-        reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 1);
-    out.resize(size);
+    // Setting up a compressor costs more than a small reply: each thread keeps its own.
+    struct Deflater {
+        Deflater() { ok = deflateInit(&z, 1) == Z_OK; }
+        ~Deflater() { deflateEnd(&z); }
+        z_stream z {};
+        bool ok = false;
+    };
+    thread_local Deflater d;
+    std::string out(compressBound(static_cast<uLong>(bytes.size())), '\0');
+    if (!d.ok || deflateReset(&d.z) != Z_OK) {
+        return {};
+    }
+    d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    d.z.avail_in = static_cast<uInt>(bytes.size());
+    d.z.next_out = reinterpret_cast<Bytef*>(out.data());
+    d.z.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&d.z, Z_FINISH) != Z_STREAM_END) {
+        return {};
+    }
+    out.resize(d.z.total_out);
     return out;
 }
 

@@ -248,8 +248,9 @@ private:
         int held = 0;
     } gate_;
     std::atomic<bool> gateSet_ { false };
-    int transfers_ = 0;
-    int maxTransfers_ = 0;
+    // Counted without the lock that every connection's journal takes.
+    std::atomic<int> transfers_ { 0 };
+    std::atomic<int> maxTransfers_ { 0 };
     std::function<void(int32_t, int32_t, bool)> onLock_;
     mutable std::mutex indexMutex_;
     mutable std::map<std::string, std::shared_ptr<const FolderIndex>> index_; // by "Root/a/b"

@@ -8,8 +8,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -47,15 +49,97 @@ uint64_t fileTimeOf(const struct stat& st) {
         + uint64_t(st.st_mtim.tv_nsec) / 100;
 }
 
-void setFileTime(const std::string& path, uint64_t fileTime) {
+void setFileTime(int fd, uint64_t fileTime) {
     const uint64_t since1970 = fileTime - 116444736000000000ULL;
     timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(since1970 / 10000000ULL);
     times[1].tv_nsec = static_cast<long>(since1970 % 10000000ULL) * 100;
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    ::futimens(fd, times);
 }
+
+// A free name in the folder for a file of ours, or for a second name of one.
+std::string spareName(const std::string& folder) {
+    thread_local std::minstd_rand random(std::random_device {}());
+    return folder + ".peer-upload-" + std::to_string(random());
+}
+
+// An uploaded file takes its name only once whole. It is written as an unnamed file of the
+// folder and linked in: one change to the folder, where a temporary name and a rename are two,
+// and every upload into the folder waits for each.
+class IncomingFile {
+public:
+    explicit IncomingFile(std::string folder)
+        : folder_(std::move(folder)) {
+        fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            // A file system without unnamed files.
+            temp_ = folder_ + ".peer-upload-XXXXXX";
+            fd_ = ::mkstemp(temp_.data());
+            if (fd_ < 0) {
+                temp_.clear();
+            }
+        }
+        if (fd_ >= 0) {
+            ::fchmod(fd_, 0644);
+        }
+    }
+    ~IncomingFile() {
+        if (!temp_.empty()) {
+            ::unlink(temp_.c_str());
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    IncomingFile(const IncomingFile&) = delete;
+    IncomingFile& operator=(const IncomingFile&) = delete;
+    int fd() const { return fd_; }
+
+    // Gives the whole file its name, replacing a file of that name in one rename.
+    bool Commit(const std::string& name, uint64_t fileTime) {
+        setFileTime(fd_, fileTime);
+        const std::string target = folder_ + name;
+        if (temp_.empty()) {
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW)
+                == 0) {
+                return true;
+            }
+            if (errno != EEXIST) {
+                return false;
+            }
+            temp_ = spareName(folder_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                temp_.clear();
+                return false;
+            }
+        }
+        // A rename over a file starts writing the new one back while it holds the folder's
+        // lock; started here, that happens beside the other uploads, not in their way. The
+        // old file keeps a second name until the rename is done, so that its blocks, too,
+        // are freed after the folder is unlocked.
+        ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        std::string aside = spareName(folder_);
+        if (::link(target.c_str(), aside.c_str()) != 0) {
+            aside.clear();
+        }
+        const bool renamed = ::rename(temp_.c_str(), target.c_str()) == 0;
+        if (!aside.empty()) {
+            ::unlink(aside.c_str());
+        }
+        if (renamed) {
+            temp_.clear();
+        }
+        return renamed;
+    }
+
+private:
+    std::string folder_;
+    std::string temp_; // the file's name while it has one of ours
+    int fd_ = -1;
+};
 
 Packet reply(const Packet& request, int8_t status, std::optional<std::string> params = std::nullopt) {
     Packet p = ReplyTo(request, status, std::move(params));
@@ -161,16 +245,14 @@ bool RepoServer::upload(
         || h->content != 0 || h->compressed != 0) {
         return false;
     }
-    const std::string folder = folder_ + "/" + *path + "/";
-    std::string temp = folder + ".peer-upload-XXXXXX";
-    const int out = ::mkstemp(temp.data());
-    if (out < 0) {
+    IncomingFile file(folder_ + "/" + *path + "/");
+    if (file.fd() < 0) {
         return false;
     }
     transferBegins();
     RepoReceived received;
     uLong crc = crc32(0, nullptr, 0);
-    std::string buf(Piece, '\0');
+    std::string buf(static_cast<size_t>(std::min<int64_t>(h->length, Piece)), '\0');
     int64_t done = 0;
     bool ok = true;
     while (ok && done < h->length) {
@@ -179,12 +261,10 @@ bool RepoServer::upload(
             break;
         }
         const size_t n = static_cast<size_t>(std::min<int64_t>(h->length - done, Piece));
-        ok = ReadExact(conn.fd, buf.data(), n) && ::write(out, buf.data(), n) == ssize_t(n);
+        ok = ReadExact(conn.fd, buf.data(), n) && ::write(file.fd(), buf.data(), n) == ssize_t(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         done += static_cast<int64_t>(n);
     }
-    ::fchmod(out, 0644);
-    ok = ::close(out) == 0 && ok;
     transferEnds();
     received.fileLength = done;
     received.fileCrc = static_cast<uint32_t>(crc);
@@ -194,13 +274,10 @@ bool RepoServer::upload(
         changed_.notify_all();
     }
     // A short frame is never kept: the old file stays as it was.
-    if (!ok || ::rename(temp.c_str(), (folder + name).c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    setFileTime(folder + name,
-        (uint64_t(uint32_t(intField(fields, "UTCH"))) << 32) | uint32_t(intField(fields, "UTCL")));
-    return true;
+    return ok
+        && file.Commit(name,
+            (uint64_t(uint32_t(intField(fields, "UTCH"))) << 32)
+                | uint32_t(intField(fields, "UTCL")));
 }
 
 bool RepoServer::download(
@@ -288,18 +365,17 @@ bool RepoServer::WaitGateHeld(int count, int timeoutMs) const {
 }
 
 void RepoServer::transferBegins() {
-    std::lock_guard lock(mutex_);
-    maxTransfers_ = std::max(maxTransfers_, ++transfers_);
+    const int now = ++transfers_;
+    for (int seen = maxTransfers_.load();
+         now > seen && !maxTransfers_.compare_exchange_weak(seen, now);) { }
 }
 
 void RepoServer::transferEnds() {
-    std::lock_guard lock(mutex_);
     --transfers_;
 }
 
 int RepoServer::MaxTransfers() const {
-    std::lock_guard lock(mutex_);
-    return maxTransfers_;
+    return maxTransfers_.load();
 }
 
 } // namespace peer
