@@ -183,6 +183,11 @@ public:
         for (const FileSet* set : { &large_, &small_, &one_ }) {
             fs::create_directories(served_ + "/Docs/" + set->folder);
         }
+        // Every large copy, plain or queued, then writes over files that are there, as the
+        // downloads do: freeing the old blocks costs this disk more than writing new ones.
+        for (const std::string& name : large_.names) {
+            fs::copy_file(home_ + "/Large/" + name, served_ + "/Docs/Large/" + name);
+        }
         repo_ = std::make_unique<peer::RepoServer>(served_, peer::SampleRepositoryMeta());
         main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
         main_->Connect();
