@@ -30,7 +30,7 @@ plat::GanttTimeItem* ItemOf(GanttSetup& s, const TTaskBase& task) {
     for (int i = 0; i < s.frame.phGant->RowCount(); ++i) {
         plat::GanttRow* row = s.frame.phGant->Row(i);
         if (!row->Items.empty() && row->Items.front()->Data == &task) {
-            return row->Items.front().get();
+            return row->Items.front();
         }
     }
     return nullptr;
