@@ -583,6 +583,8 @@ void TGanttProcess::LineUp(bool forward) {
     std::vector<const std::vector<void*>*> twinsOfBar;
     TGantBlocks blocks;
     const std::vector<void*> nodes = tree->Nodes();
+    bars.reserve(nodes.size());
+    twinsOfBar.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         TTaskBase* task = tree->Task(nodes[i]);
         bool asBuilt = false;
