@@ -159,6 +159,7 @@ void TGanttProcess::Clear() {
 void TGanttProcess::ClearChart() {
     frame_.phGant->ClearRows();
     rowsByTask_.clear();
+    twinsOfRow_.clear();
     rowOfRecord_.clear();
     current_ = nullptr;
 }
@@ -210,7 +211,10 @@ void TGanttProcess::addRows(TGanttTree& tree) {
         if (!task) {
             continue;
         }
-        rowsByTask_[taskKey(task->GetPrjNo(), task->No)].push_back(node);
+        std::vector<void*>& twins = rowsByTask_[taskKey(task->GetPrjNo(), task->No)];
+        twins.push_back(node);
+        twinsOfRow_.resize(static_cast<size_t>(chart.RowCount()), nullptr);
+        twinsOfRow_.back() = &twins;
         row->Editable = host_.CanModify(*task);
         FillEditedCopy(*task);
         plat::GanttTimeItem* item = chart.AddTimeItem(row, task, task->EditStart, task->EditEnd);
@@ -233,6 +237,12 @@ void TGanttProcess::addRows(TGanttTree& tree) {
         }
         ++dated;
     }
+    twinsOfRow_.resize(static_cast<size_t>(chart.RowCount()), nullptr);
+    for (const std::vector<void*>*& twins : twinsOfRow_) {
+        if (twins && twins->size() < 2) {
+            twins = nullptr;
+        }
+    }
     const TDateTime today = StartOfTheDay(plat::Now());
     const TDateTime from = dated ? earliest - 5 : today;
     const TDateTime to = dated ? latest + 5 : today;
@@ -248,17 +258,19 @@ plat::GanttRow* TGanttProcess::rowOf(const TGantData* record) const {
     return found == rowOfRecord_.end() ? nullptr : found->second;
 }
 
-plat::GanttRow* TGanttProcess::rowAt(size_t index, void* node, const TGantData* record) const {
-    const plat::GanttRow* row = frame_.phGant->Row(static_cast<int>(index));
-    if (row && row->Node == node && row->Record == record) {
-        return const_cast<plat::GanttRow*>(row);
+plat::GanttRow* TGanttProcess::rowAt(
+    size_t index, void* node, const TGantData* record, bool* asBuilt) const {
+    plat::GanttRow* row = frame_.phGant->Row(static_cast<int>(index));
+    const bool same = row && row->Node == node && row->Record == record;
+    if (asBuilt) {
+        *asBuilt = same;
     }
-    return rowOf(record);
+    return same ? row : rowOf(record);
 }
 
 plat::GanttTimeItem* TGanttProcess::itemOf(const TGantData* record) const {
     const plat::GanttRow* row = rowOf(record);
-    return row && !row->Items.empty() ? row->Items.front().get() : nullptr;
+    return row && !row->Items.empty() ? row->Items.front() : nullptr;
 }
 
 void TGanttProcess::Activate() {
@@ -492,7 +504,7 @@ void TGanttProcess::ApplyEditValues(int change) {
     for (size_t i = 0; i < nodes.size(); ++i) {
         TTaskBase* task = tree->Task(nodes[i]);
         const plat::GanttRow* row = rowAt(i, nodes[i], task);
-        plat::GanttTimeItem* item = row && !row->Items.empty() ? row->Items.front().get() : nullptr;
+        plat::GanttTimeItem* item = row && !row->Items.empty() ? row->Items.front() : nullptr;
         if (!row || !item || !row->Editable || !row->Selected) {
             continue;
         }
@@ -540,11 +552,15 @@ void TGanttProcess::ItemChanged(plat::GanttTimeItem& item) {
 }
 
 void TGanttProcess::CopyToTwins(TTaskBase& task) {
+    copyToTwins(task, twinsOf(task));
+}
+
+void TGanttProcess::copyToTwins(TTaskBase& task, const std::vector<void*>& twins) {
     TGanttTree* tree = host_.GanttTree();
     if (!tree || !host_.IsCoordination() || !task.OwnerIsGroup) {
         return;
     }
-    for (void* node : twinsOf(task)) {
+    for (void* node : twins) {
         TTaskBase* twin = tree->Task(node);
         if (!twin || twin == &task || tree->Selected(node)) {
             continue;
@@ -563,35 +579,43 @@ void TGanttProcess::LineUp(bool forward) {
     Lock();
     // Only containers go on the list, so each bar is a container.
     std::vector<TGantData*> bars;
+    // Each bar's rows when it has twins, else none.
+    std::vector<const std::vector<void*>*> twinsOfBar;
     TGantBlocks blocks;
     const std::vector<void*> nodes = tree->Nodes();
+    bars.reserve(nodes.size());
+    twinsOfBar.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         TTaskBase* task = tree->Task(nodes[i]);
-        const plat::GanttRow* row = rowAt(i, nodes[i], task);
+        bool asBuilt = false;
+        const plat::GanttRow* row = rowAt(i, nodes[i], task, &asBuilt);
         if (!task || !row || !row->Editable || !row->Selected) {
             continue;
         }
         if (task->EditDateKind == dkPeriod) {
             bars.push_back(task);
+            twinsOfBar.push_back(asBuilt ? twinsOfRow_[i] : &twinsOf(*task));
         } else if (task->EditDateKind == dkPeriodBlock) {
             blocks.Add(*task);
         }
     }
     blocks.Merge();
     if (bars.size() >= 2) {
-        const auto copyToTwins = [this](TGantData& bar) {
-            auto& task = static_cast<TTaskBase&>(bar);
+        const auto placed = [this, &bars, &twinsOfBar](size_t bar) {
+            auto& task = static_cast<TTaskBase&>(*bars[bar]);
             // A bar on the list has a row of this build, so its item link is current.
             if (auto* item = static_cast<plat::GanttTimeItem*>(task.ChartTimeItem)) {
                 item->Start = task.EditStart;
                 item->Stop = task.EditEnd;
             }
-            CopyToTwins(task);
+            if (const std::vector<void*>* twins = twinsOfBar[bar]) {
+                copyToTwins(task, *twins);
+            }
         };
         if (forward) {
-            LineUpForward(bars, current->EditStart, snapMode_, blocks, copyToTwins);
+            LineUpForward(bars, current->EditStart, snapMode_, blocks, placed);
         } else {
-            LineUpBackward(bars, current->EditEnd, snapMode_, blocks, copyToTwins);
+            LineUpBackward(bars, current->EditEnd, snapMode_, blocks, placed);
         }
         if (rowOf(current)) {
             ShowValues(current);

@@ -193,14 +193,16 @@ private:
     void AutoSaveDone(const std::shared_ptr<AutoSaveRun>& run);
     // Empty for a container without a row.
     const std::vector<void*>& twinsOf(const TTaskBase& task) const;
+    void copyToTwins(TTaskBase& task, const std::vector<void*>& twins);
     static int64_t taskKey(int32_t prjNo, int32_t taskNo);
     // Through the maps of the last build only: a record's own links may be left from an
     // earlier one.
     plat::GanttRow* rowOf(const TGantData* record) const;
     plat::GanttTimeItem* itemOf(const TGantData* record) const;
     // The row of the index-th node in pre-order: while the tree is as it was built, the
-    // chart's row at the same index, else through the map.
-    plat::GanttRow* rowAt(size_t index, void* node, const TGantData* record) const;
+    // chart's row at the same index (asBuilt set), else through the map.
+    plat::GanttRow* rowAt(
+        size_t index, void* node, const TGantData* record, bool* asBuilt = nullptr) const;
 
     TGanttHost& host_;
     TfrGantt& frame_;
@@ -215,6 +217,9 @@ private:
     std::shared_ptr<AutoSaveRun> autoSave_;
     // Rows of each (project, container), in tree order: the coordination view's twins.
     std::unordered_map<int64_t, std::vector<void*>> rowsByTask_;
+    // For each chart row of the last build, its container's rows when there is more than one:
+    // a line-up of many bars reaches the few twins without a look-up per bar.
+    std::vector<const std::vector<void*>*> twinsOfRow_;
     std::unordered_map<const TGantData*, plat::GanttRow*> rowOfRecord_;
     std::unique_ptr<plat::ImageList> ownImages_;
     std::unique_ptr<plat::ImageList> overlays_;

@@ -358,9 +358,9 @@ void TGantBlocks::StretchBackward(TGantData& bar) const {
 }
 
 void LineUpForward(const std::vector<TGantData*>& bars, TDateTime anchor, bool snap,
-    const TGantBlocks& blocks, const std::function<void(TGantData&)>& copyToTwins) {
-    for (TGantData* bar : bars) {
-        TGantData& b = *bar;
+    const TGantBlocks& blocks, const std::function<void(size_t bar)>& copyToTwins) {
+    for (size_t index = 0; index < bars.size(); ++index) {
+        TGantData& b = *bars[index];
         if (b.EditUseWorkingDays) {
             b.EditStart = anchor;
             b.EditEnd = EndAfterWorkDays(anchor, b.EditWorkingDays);
@@ -377,7 +377,7 @@ void LineUpForward(const std::vector<TGantData*>& bars, TDateTime anchor, bool s
         }
         blocks.StretchForward(b);
         if (copyToTwins) {
-            copyToTwins(b);
+            copyToTwins(index);
         }
         anchor = StartOfDayAfter(b.EditUseActual ? b.EditActualEnd : b.EditEnd, 1);
         if (snap) {
@@ -387,9 +387,9 @@ void LineUpForward(const std::vector<TGantData*>& bars, TDateTime anchor, bool s
 }
 
 void LineUpBackward(const std::vector<TGantData*>& bars, TDateTime anchor, bool snap,
-    const TGantBlocks& blocks, const std::function<void(TGantData&)>& copyToTwins) {
-    for (auto it = bars.rbegin(); it != bars.rend(); ++it) {
-        TGantData& b = **it;
+    const TGantBlocks& blocks, const std::function<void(size_t bar)>& copyToTwins) {
+    for (size_t index = bars.size(); index-- > 0;) {
+        TGantData& b = *bars[index];
         const int64_t planned = WholeDays(b.EditStart, b.EditEnd);
         if (b.EditUseWorkingDays && b.EditUseActual) {
             b.EditStart = StartBeforeWorkDays(anchor, b.EditActualDays);
@@ -412,7 +412,7 @@ void LineUpBackward(const std::vector<TGantData*>& bars, TDateTime anchor, bool 
         }
         blocks.StretchBackward(b);
         if (copyToTwins) {
-            copyToTwins(b);
+            copyToTwins(index);
         }
         anchor = EndOfDayAfter(b.EditStart, -1);
         if (snap && DayOfWeekOf(anchor) > 5) {

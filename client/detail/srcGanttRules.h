@@ -92,9 +92,9 @@ private:
     std::vector<TGantBlockData> blocks_;
 };
 
-// The two passes of the line-up over the bars in tree order; each bar is handed to
-// copyToTwins once placed.
+// The two passes of the line-up over the bars in tree order; each bar's index in the list
+// is handed to copyToTwins once the bar is placed.
 void LineUpForward(const std::vector<TGantData*>& bars, TDateTime anchor, bool snap,
-    const TGantBlocks& blocks, const std::function<void(TGantData&)>& copyToTwins);
+    const TGantBlocks& blocks, const std::function<void(size_t bar)>& copyToTwins);
 void LineUpBackward(const std::vector<TGantData*>& bars, TDateTime anchor, bool snap,
-    const TGantBlocks& blocks, const std::function<void(TGantData&)>& copyToTwins);
+    const TGantBlocks& blocks, const std::function<void(size_t bar)>& copyToTwins);

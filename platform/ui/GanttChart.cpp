@@ -97,24 +97,23 @@ GanttChart::GanttChart(QWidget* parent)
 GanttChart::~GanttChart() = default;
 
 GanttRow* GanttChart::AddRow(GanttRow* parent, void* node) {
-    auto row = std::make_unique<GanttRow>();
-    row->Parent = parent;
-    row->Node = node;
-    rows_.push_back(std::move(row));
+    GanttRow& row = rows_.Add();
+    row.Parent = parent;
+    row.Node = node;
     visibleDirty_ = true;
     if (updateDepth_ == 0) {
         relayout();
     }
-    return rows_.back().get();
+    return &row;
 }
 
 GanttTimeItem* GanttChart::AddTimeItem(GanttRow* row, void* data, double start, double stop) {
-    auto item = std::make_unique<GanttTimeItem>();
+    GanttTimeItem* item = &items_.Add();
     item->Row = row;
     item->Data = data;
     item->Start = start;
     item->Stop = stop;
-    row->Items.push_back(std::move(item));
+    row->Items.push_back(item);
     if (!hasData_) {
         dataMin_ = start;
         dataMax_ = stop;
@@ -126,13 +125,14 @@ GanttTimeItem* GanttChart::AddTimeItem(GanttRow* row, void* data, double start, 
     if (updateDepth_ == 0) {
         relayout();
     }
-    return row->Items.back().get();
+    return item;
 }
 
 void GanttChart::ClearRows() {
     drag_ = Drag::None;
     dragItem_ = nullptr;
     rows_.clear();
+    items_.clear();
     visible_.clear();
     hasData_ = false;
     visibleDirty_ = false;
@@ -142,7 +142,7 @@ void GanttChart::ClearRows() {
 }
 
 GanttRow* GanttChart::Row(int index) const {
-    return index >= 0 && index < RowCount() ? rows_[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && index < RowCount() ? &rows_[static_cast<size_t>(index)] : nullptr;
 }
 
 int GanttChart::VisibleRowCount() const {
@@ -279,18 +279,19 @@ void GanttChart::updateVisibleRows() {
     }
     visibleDirty_ = false;
     visible_.clear();
-    for (const auto& row : rows_) {
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        GanttRow& row = rows_[i];
         bool shown = true;
-        for (const GanttRow* p = row->Parent; p; p = p->Parent) {
+        for (const GanttRow* p = row.Parent; p; p = p->Parent) {
             // A parent's own index is settled first: rows come parent first.
             if (!p->Expanded || p->VisibleIndex < 0) {
                 shown = false;
                 break;
             }
         }
-        row->VisibleIndex = shown ? static_cast<int>(visible_.size()) : -1;
+        row.VisibleIndex = shown ? static_cast<int>(visible_.size()) : -1;
         if (shown) {
-            visible_.push_back(row.get());
+            visible_.push_back(&row);
         }
     }
 }
@@ -378,7 +379,7 @@ void GanttChart::paintEvent(QPaintEvent* event) {
         firstShownRow() + dirty.bottom() / rowHeight_, static_cast<int>(visible_.size()) - 1);
     for (int i = first; i <= last; ++i) {
         GanttRow& row = *visible_[static_cast<size_t>(i)];
-        for (const auto& itemPtr : row.Items) {
+        for (GanttTimeItem* itemPtr : row.Items) {
             GanttTimeItem& item = *itemPtr;
             if (!item.Visible) {
                 continue;
@@ -499,11 +500,11 @@ void GanttChart::mousePressEvent(QMouseEvent* event) {
         item->Selected = !item->Selected;
         changed.push_back(item);
     } else if (!item->Selected) {
-        for (const auto& row : rows_) {
-            for (const auto& other : row->Items) {
-                if (other->Selected && other.get() != item) {
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            for (GanttTimeItem* other : rows_[i].Items) {
+                if (other->Selected && other != item) {
                     other->Selected = false;
-                    changed.push_back(other.get());
+                    changed.push_back(other);
                 }
             }
         }

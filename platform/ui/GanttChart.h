@@ -36,12 +36,12 @@ public:
     GanttRow* Parent = nullptr;
     void* Node = nullptr; // not owned
     void* Record = nullptr; // what the node showed when the row was made; not owned
+    std::vector<GanttTimeItem*> Items; // owned by the chart
+    // Position among the shown rows, -1 while an ancestor is collapsed.
+    int VisibleIndex = -1;
     bool Expanded = true;
     bool Selected = false;
     bool Editable = false;
-    std::vector<std::unique_ptr<GanttTimeItem>> Items;
-    // Position among the shown rows, -1 while an ancestor is collapsed.
-    int VisibleIndex = -1;
 };
 
 // The Gantt chart: a date scale on top, a narrow grid of row cells on the left and the chart
@@ -142,7 +142,33 @@ private:
     int rowTop(int visibleIndex) const;
     int firstShownRow() const;
 
-    std::vector<std::unique_ptr<GanttRow>> rows_;
+    // Rows and items in the order they were added, in large blocks that never move: what
+    // AddRow hands out stays valid, and a walk over all rows (line-up, selection) reads
+    // memory in sequence instead of one allocation per row.
+    template <typename T> class Store {
+    public:
+        T& Add() {
+            if (size_ == chunks_.size() * ChunkSize) {
+                chunks_.push_back(std::make_unique<T[]>(ChunkSize));
+            }
+            ++size_;
+            return (*this)[size_ - 1];
+        }
+        T& operator[](size_t index) const { return chunks_[index / ChunkSize][index % ChunkSize]; }
+        size_t size() const { return size_; }
+        void clear() {
+            chunks_.clear();
+            size_ = 0;
+        }
+
+    private:
+        static constexpr size_t ChunkSize = 1024;
+        std::vector<std::unique_ptr<T[]>> chunks_;
+        size_t size_ = 0;
+    };
+
+    Store<GanttRow> rows_;
+    Store<GanttTimeItem> items_;
     std::vector<GanttRow*> visible_;
     bool visibleDirty_ = false;
     int updateDepth_ = 0;

@@ -196,8 +196,9 @@ TEST(GanttRules, LineUpForward) {
         b.Add(1, 1, true, 2);
         b.Add(1, 1, true, 3);
         b.Add(1, 1, true, 1);
-        int twins = 0;
-        LineUpForward(b.list, D(8), snap, TGantBlocks(), [&](TGantData&) { ++twins; });
+        std::vector<size_t> placed;
+        LineUpForward(
+            b.list, D(8), snap, TGantBlocks(), [&](size_t bar) { placed.push_back(bar); });
         SCOPED_TRACE(snap);
         ExpectDays(*b.list[0], 8, 9, 2);
         ExpectDays(*b.list[1], 10, 12, 3);
@@ -206,7 +207,7 @@ TEST(GanttRules, LineUpForward) {
         } else {
             ExpectDays(*b.list[2], 13, 15, 1);
         }
-        EXPECT_EQ(twins, 3);
+        EXPECT_EQ(placed, (std::vector<size_t> { 0, 1, 2 }));
     }
     // Calendar-day bars: one ending on a Friday is followed on Monday in snap mode.
     Bars c;
@@ -223,7 +224,11 @@ TEST(GanttRules, LineUpBackwardEndsOnTheAnchor) {
     b.Add(1, 1, true, 2);
     b.owned[1]->EditUseActual = true;
     b.owned[1]->EditActualDays = 1;
-    LineUpBackward(b.list, EndOf(19), true, TGantBlocks(), nullptr);
+    std::vector<size_t> placed;
+    LineUpBackward(
+        b.list, EndOf(19), true, TGantBlocks(), [&](size_t bar) { placed.push_back(bar); });
+    // Each bar goes to its twins as it is placed, the last first.
+    EXPECT_EQ(placed, (std::vector<size_t> { 1, 0 }));
     // The last bar's actual end lies on the anchor, its start one working day before.
     EXPECT_DOUBLE_EQ(b.owned[1]->EditActualEnd, EndOf(19));
     ExpectDays(*b.owned[1], 19, 22, 2);

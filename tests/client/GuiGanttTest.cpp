@@ -30,7 +30,7 @@ plat::GanttTimeItem* ItemOf(GanttSetup& s, const TTaskBase& task) {
     for (int i = 0; i < s.frame.phGant->RowCount(); ++i) {
         plat::GanttRow* row = s.frame.phGant->Row(i);
         if (!row->Items.empty() && row->Items.front()->Data == &task) {
-            return row->Items.front().get();
+            return row->Items.front();
         }
     }
     return nullptr;
@@ -253,6 +253,36 @@ TEST(GuiGantt, LineUpChainsSelectedBars) {
     EXPECT_DOUBLE_EQ(ItemOf(s, second)->Stop, EndOf(15));
     EXPECT_DOUBLE_EQ(block.EditStart, Day(10));
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
+}
+
+// A group's container shown under two members: lining up the selected row moves the other
+// with it, whether the tree is as the chart was built or has gained a row since.
+TEST(GuiGantt, LineUpMovesTwins) {
+    for (bool treeChanged : { false, true }) {
+        SCOPED_TRACE(treeChanged);
+        GanttSetup s;
+        s.host.coordination = true;
+        TTaskBase& first = s.host.tree.Add(0, 1, dkPeriod, 8, 9);
+        TTaskBase& grouped = s.host.tree.Add(0, 2, dkPeriod, 1, 3);
+        TTaskBase& twin = s.host.tree.Add(0, 2, dkPeriod, 1, 3);
+        TTaskBase& other = s.host.tree.Add(0, 3, dkPeriod, 1, 3);
+        grouped.OwnerIsGroup = twin.OwnerIsGroup = true;
+        s.host.tree.Select(grouped);
+        s.host.tree.Select(first);
+        s.process.Activate();
+        if (treeChanged) {
+            // A team row at the top: no chart row stands at its node's index any more.
+            s.host.tree.nodes.insert(
+                s.host.tree.nodes.begin(), std::make_unique<gantttest::Node>());
+        }
+        s.process.LineUp(true);
+        EXPECT_DOUBLE_EQ(grouped.EditStart, Day(10));
+        EXPECT_DOUBLE_EQ(twin.EditStart, Day(10));
+        EXPECT_DOUBLE_EQ(twin.EditEnd, EndOf(12));
+        EXPECT_DOUBLE_EQ(ItemOf(s, twin)->Stop, EndOf(12));
+        // Another container, not selected, stays.
+        EXPECT_DOUBLE_EQ(other.EditStart, Day(1));
+    }
 }
 
 TEST(GuiGantt, HintShowsNameAndDates) {
