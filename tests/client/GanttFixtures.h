@@ -70,6 +70,7 @@ public:
 
     std::vector<void*> Nodes() const override {
         std::vector<void*> all;
+        all.reserve(nodes.size());
         for (const auto& n : nodes) {
             all.push_back(n.get());
         }
