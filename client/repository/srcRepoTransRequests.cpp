@@ -305,14 +305,16 @@ int TRepoTransQueue::receiveDownload(
     if (exists && BackRepoFile && !(MoveToTrash && MoveToTrash(row.LocalPath))) {
         return -1;
     }
-    // The old file keeps a second name until the rename is done, so that freeing its blocks
-    // (slow with online discard) happens outside the folder's lock, not inside the rename
-    // while every other download into the folder waits.
-    const auto aside = exists && !BackRepoFile ? plat::LinkTempNameIn(folder, ".~", row.LocalPath)
-                                               : std::nullopt;
+    // The old file stays open until the rename is done, so that freeing its blocks (slow
+    // with online discard) happens at the close, outside the folder's lock, not inside the
+    // rename while every other download into the folder waits. An open takes no lock of the
+    // folder, where a second name to unlink later would take it twice more.
+    const int held = exists && !BackRepoFile
+        ? ::open(row.LocalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+        : -1;
     const bool renamed = ::rename(temp->c_str(), row.LocalPath.c_str()) == 0;
-    if (aside) {
-        ::unlink(aside->c_str());
+    if (held >= 0) {
+        ::close(held);
     }
     if (!renamed) {
         return -1;

@@ -1,8 +1,6 @@
 #include "platform/core/TempFiles.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -20,31 +18,6 @@ std::string withSlash(const std::string& folder) {
 }
 
 } // namespace
-
-std::optional<std::string> LinkTempNameIn(
-    const std::string& folder, std::string_view prefix, const std::string& existing) {
-    if (!validPrefix(folder, prefix)) {
-        return std::nullopt;
-    }
-    static constexpr char letters[]
-        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::minstd_rand random(std::random_device {}());
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = withSlash(folder).append(prefix);
-        for (int i = 0; i < 6; ++i) {
-            name.push_back(letters[pick(random)]);
-        }
-        name.append(".tmp");
-        if (::link(existing.c_str(), name.c_str()) == 0) {
-            return name;
-        }
-        if (errno != EEXIST) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
 
 std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
     if (!validPrefix(folder, prefix)) {

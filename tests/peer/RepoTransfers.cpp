@@ -118,16 +118,13 @@ public:
         }
         // A rename over a file starts writing the new one back while it holds the folder's
         // lock; started here, that happens beside the other uploads, not in their way. The
-        // old file keeps a second name until the rename is done, so that its blocks, too,
-        // are freed after the folder is unlocked.
+        // old file stays open until the rename is done, so that its blocks, too, are freed
+        // after the folder is unlocked, at the close.
         ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-        std::string aside = spareName(folder_);
-        if (::link(target.c_str(), aside.c_str()) != 0) {
-            aside.clear();
-        }
+        const int held = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         const bool renamed = ::rename(temp_.c_str(), target.c_str()) == 0;
-        if (!aside.empty()) {
-            ::unlink(aside.c_str());
+        if (held >= 0) {
+            ::close(held);
         }
         if (renamed) {
             temp_.clear();
