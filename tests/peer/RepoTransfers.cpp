@@ -295,29 +295,45 @@ bool RepoServer::download(
         return sendPacket(conn.fd, reply(request, -41));
     }
     const uint64_t time = fileTimeOf(st);
-    bool ok = sendPacket(conn.fd,
-        reply(request, 1,
-            RecordWriter()
-                .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
-                .Integer(static_cast<int32_t>(time >> 32), "UTCH")
-                .Bytes()));
     FrameHeader h;
     h.length = st.st_size;
     h.check = CheckOf(h.magic, h.length);
     h.content = 0;
     h.compressed = 0;
+    // The reply, the file's header and its first piece go in one write: a small file then
+    // costs one send and one wake of the client, not three.
+    std::string out = EncodeFrame(EncodePacket(reply(request, 1,
+                                      RecordWriter()
+                                          .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
+                                          .Integer(static_cast<int32_t>(time >> 32), "UTCH")
+                                          .Bytes())),
+                          1, true)
+        + EncodeHeader(h);
+    const size_t head = out.size();
     transferBegins();
-    ok = ok && WriteAll(conn.fd, EncodeHeader(h));
-    std::string buf(Piece, '\0');
+    bool ok = true;
     int64_t done = 0;
     while (ok && done < h.length) {
-        if (!passGate(6, done) || (drops(fault, name) && done >= h.length / 2)) {
+        // A held or cut transfer has had its reply and header, as a server's would.
+        const bool held = gateSet_.load() || drops(fault, name);
+        if (held && out.size() == head) {
+            ok = WriteAll(conn.fd, out);
+            out.clear();
+        }
+        if (!ok || !passGate(6, done) || (drops(fault, name) && done >= h.length / 2)) {
             ok = false;
             break;
         }
-        const ssize_t n = ::read(in, buf.data(), static_cast<size_t>(std::min<int64_t>(h.length - done, Piece)));
-        ok = n > 0 && WriteAll(conn.fd, std::string_view(buf.data(), static_cast<size_t>(n)));
+        const size_t start = out.size();
+        out.resize(start + static_cast<size_t>(std::min<int64_t>(h.length - done, Piece)));
+        const ssize_t n = ::read(in, out.data() + start, out.size() - start);
+        out.resize(start + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        ok = n > 0 && WriteAll(conn.fd, out);
+        out.clear();
         done += n > 0 ? n : 0;
+    }
+    if (ok && !out.empty()) {
+        ok = WriteAll(conn.fd, out); // an empty file: its reply and header alone
     }
     transferEnds();
     ::close(in);
