@@ -258,15 +258,12 @@ int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, 
 
 int TRepoTransQueue::receiveDownload(
     TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text) {
-    const auto temp = plat::CreateTempFileIn(folder, ".~");
+    const auto temp = plat::OpenTempFileIn(folder, ".~");
     if (!temp) {
         return -1;
     }
-    TTempGuard guard(*temp);
-    const int fd = ::open(temp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
+    TTempGuard guard(temp->path);
+    const int fd = temp->fd;
     // The temporary file is private; the file it becomes is not. A replaced file keeps its
     // own mode.
     struct stat old { };
@@ -312,7 +309,7 @@ int TRepoTransQueue::receiveDownload(
     const int held = exists && !BackRepoFile
         ? ::open(row.LocalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
         : -1;
-    const bool renamed = ::rename(temp->c_str(), row.LocalPath.c_str()) == 0;
+    const bool renamed = ::rename(temp->path.c_str(), row.LocalPath.c_str()) == 0;
     if (held >= 0) {
         ::close(held);
     }

@@ -1,6 +1,7 @@
 #include "platform/core/TempFiles.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -19,7 +20,7 @@ std::string withSlash(const std::string& folder) {
 
 } // namespace
 
-std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
+std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_view prefix) {
     if (!validPrefix(folder, prefix)) {
         return std::nullopt;
     }
@@ -27,12 +28,20 @@ std::optional<std::string> CreateTempFileIn(const std::string& folder, std::stri
     pattern.append(prefix).append("XXXXXX.tmp");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    const int fd = mkstemps(buf.data(), 4);
+    const int fd = mkostemps(buf.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
-    close(fd);
-    return std::string(buf.data());
+    return TempFile { std::string(buf.data()), fd };
+}
+
+std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
+    auto file = OpenTempFileIn(folder, prefix);
+    if (!file) {
+        return std::nullopt;
+    }
+    close(file->fd);
+    return std::move(file->path);
 }
 
 } // namespace plat
