@@ -234,7 +234,7 @@ bool RepoServer::upload(
         return false;
     }
     std::string head(HeaderSize, '\0');
-    if (!ReadExact(conn.fd, head.data(), HeaderSize)) {
+    if (!conn.Read(head.data(), HeaderSize)) {
         return false;
     }
     const auto h = DecodeHeader(head);
@@ -258,7 +258,7 @@ bool RepoServer::upload(
             break;
         }
         const size_t n = static_cast<size_t>(std::min<int64_t>(h->length - done, Piece));
-        ok = ReadExact(conn.fd, buf.data(), n) && ::write(file.fd(), buf.data(), n) == ssize_t(n);
+        ok = conn.Read(buf.data(), n) && ::write(file.fd(), buf.data(), n) == ssize_t(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         done += static_cast<int64_t>(n);
     }
