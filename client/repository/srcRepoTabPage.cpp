@@ -11,12 +11,10 @@
 #include "platform/ui/ImageList.h"
 
 #include <QComboBox>
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -28,6 +26,9 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -183,9 +184,14 @@ const plat::ImageList& RepoTransferImages() {
     return images;
 }
 
-std::string RepoLogLine(const std::string& text, const QDateTime& when) {
-    return QLocale::c().toString(when, QStringLiteral("[dd/MMM/yyyy hh:mm:ss]")).toStdString()
-        + " " + text;
+std::string RepoLogLine(const std::string& text, const plat::DateTimeParts& when) {
+    static constexpr const char* Months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+        "Aug", "Sep", "Oct", "Nov", "Dec" };
+    const char* month = when.month >= 1 && when.month <= 12 ? Months[when.month - 1] : "???";
+    char stamp[40];
+    const int n = std::snprintf(stamp, sizeof stamp, "[%02d/%s/%04d %02d:%02d:%02d] ", when.day,
+        month, when.year, when.hour, when.minute, when.second);
+    return std::string(stamp, size_t(std::clamp(n, 0, int(sizeof stamp) - 1))) + text;
 }
 
 QColor RepoLogColor(TRepoLogColour colour) {
@@ -508,7 +514,10 @@ void TRepoTabPage::AppendLog(const QString& line, TRepoLogColour colour) {
 }
 
 void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
-    const QString line = plat::AnsiCodec::ToUnicode(RepoLogLine(text, QDateTime::currentDateTime()));
+    // Ten workers write a line per file: the C library's local time, not Qt's, which reads
+    // the zone file again for every call.
+    const QString line
+        = plat::AnsiCodec::ToUnicode(RepoLogLine(text, plat::DecodeDateTime(plat::Now())));
     // Queued even on the GUI thread, so that lines keep the order in which they were written;
     // lines that come faster than the pane is drawn join it together.
     std::lock_guard lock(pendingMutex_);

@@ -3,6 +3,7 @@
 #include "client/repository/srcRepoFileList.h"
 #include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepoUI.h"
+#include "platform/core/DateTime.h"
 
 #include <QWidget>
 
@@ -30,8 +31,8 @@ class TUserListView;
 // The tab's flat tool buttons: a caption and a hint.
 QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint);
 
-// "[dd/MMM/yyyy hh:nn:ss] text" for a log line written now.
-std::string RepoLogLine(const std::string& text, const QDateTime& when);
+// "[dd/MMM/yyyy hh:nn:ss] text", the month in English letters whatever the locale.
+std::string RepoLogLine(const std::string& text, const plat::DateTimeParts& when);
 QColor RepoLogColor(TRepoLogColour colour);
 
 // The controls of a project window's Repository tab: both trees over their full trees,

@@ -71,6 +71,21 @@ TRepoTransQueue::TRepoTransQueue(TRepoUIProc& ui)
     sweepTimer_.setInterval(100);
     sweepTimer_.setSingleShot(true);
     QObject::connect(&sweepTimer_, &QTimer::timeout, [this] { sweepFinished(); });
+    // Ten workers change a row every few microseconds: the list hears of them at most every
+    // 20 ms, so that the GUI thread is not woken for nearly every file.
+    refreshTimer_.setInterval(20);
+    refreshTimer_.setSingleShot(true);
+    QObject::connect(&refreshTimer_, &QTimer::timeout, [this] {
+        if (refreshDirty_.load()) {
+            refresh();
+            return;
+        }
+        refreshPosted_.store(false);
+        // A change made just before the flag fell found it still up and posted nothing.
+        if (refreshDirty_.load() && !refreshPosted_.exchange(true)) {
+            refresh();
+        }
+    });
     progressTimer_.setInterval(500);
     QObject::connect(&progressTimer_, &QTimer::timeout, [this] {
         if (!IsRunning()) {
@@ -491,17 +506,23 @@ void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueI
 }
 
 void TRepoTransQueue::postRefresh() {
+    refreshDirty_.store(true);
     if (refreshPosted_.exchange(true)) {
         return;
     }
     const std::weak_ptr<bool> alive = alive_;
     plat::Queue([this, alive] {
         if (const auto a = alive.lock(); a && *a) {
-            refreshPosted_ = false;
-            model_->RowsChanged();
-            scheduleSweep();
+            refresh();
         }
     });
+}
+
+void TRepoTransQueue::refresh() {
+    refreshDirty_.store(false);
+    model_->RowsChanged();
+    scheduleSweep();
+    refreshTimer_.start();
 }
 
 void TRepoTransQueue::scheduleSweep() {

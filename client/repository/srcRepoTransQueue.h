@@ -247,6 +247,8 @@ private:
     void finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result);
     // Any thread: the list repaints and sweeps its finished rows soon, once for many rows.
     void postRefresh();
+    // GUI thread: tells the list, then holds the next hand-off back for a moment.
+    void refresh();
     bool takeStartAtOnce();
     void queueUploads(TRepoDirInfo& local, std::vector<TRepoFileInfo*> files,
         const std::string& rights, bool& skipped);
@@ -286,12 +288,14 @@ private:
     // or looks at what a worker holds during a run.
     mutable std::mutex takeMutex_;
     std::atomic<bool> refreshPosted_ { false };
+    std::atomic<bool> refreshDirty_ { false }; // a row changed since the list was last told
     size_t nextWaiting_ = 0; // no waiting row before it
     std::atomic<bool> treesChanged_ { false }; // the prepare step made directories
     int dragRow_ = -1;
     int dropRow_ = -1;
     QTimer progressTimer_;
     QTimer sweepTimer_;
+    QTimer refreshTimer_;
     TRepoPauseGate gate_;
     TSvrInfo server_;
     std::vector<int32_t> pendingLocks_; // roots locked while the prepare step ran

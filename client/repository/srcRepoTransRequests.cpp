@@ -258,15 +258,12 @@ int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, 
 
 int TRepoTransQueue::receiveDownload(
     TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text) {
-    const auto temp = plat::CreateTempFileIn(folder, ".~");
+    const auto temp = plat::OpenTempFileIn(folder, ".~");
     if (!temp) {
         return -1;
     }
-    TTempGuard guard(*temp);
-    const int fd = ::open(temp->c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) {
-        return -1;
-    }
+    TTempGuard guard(temp->path);
+    const int fd = temp->fd;
     // The temporary file is private; the file it becomes is not. A replaced file keeps its
     // own mode.
     struct stat old { };
@@ -305,14 +302,16 @@ int TRepoTransQueue::receiveDownload(
     if (exists && BackRepoFile && !(MoveToTrash && MoveToTrash(row.LocalPath))) {
         return -1;
     }
-    // The old file keeps a second name until the rename is done, so that freeing its blocks
-    // (slow with online discard) happens outside the folder's lock, not inside the rename
-    // while every other download into the folder waits.
-    const auto aside = exists && !BackRepoFile ? plat::LinkTempNameIn(folder, ".~", row.LocalPath)
-                                               : std::nullopt;
-    const bool renamed = ::rename(temp->c_str(), row.LocalPath.c_str()) == 0;
-    if (aside) {
-        ::unlink(aside->c_str());
+    // The old file stays open until the rename is done, so that freeing its blocks (slow
+    // with online discard) happens at the close, outside the folder's lock, not inside the
+    // rename while every other download into the folder waits. An open takes no lock of the
+    // folder, where a second name to unlink later would take it twice more.
+    const int held = exists && !BackRepoFile
+        ? ::open(row.LocalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+        : -1;
+    const bool renamed = ::rename(temp->path.c_str(), row.LocalPath.c_str()) == 0;
+    if (held >= 0) {
+        ::close(held);
     }
     if (!renamed) {
         return -1;

@@ -491,7 +491,7 @@ void TRepoUIProc::SetOnLogLine(TLogLineEvent handler) {
 }
 
 void TRepoUIProc::AddLogLine(const std::string& text, TRepoLogColour colour, TSockThread*) {
-    std::lock_guard lock(logMutex_);
+    std::shared_lock lock(logMutex_);
     if (onLogLine_) {
         onLogLine_(text, colour);
     }

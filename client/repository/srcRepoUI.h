@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,7 @@ private:
     TRepoDirTree serverTree_;
     TRepoDirTree localTree_;
     std::atomic<int> busy_ { 0 };
-    std::mutex logMutex_;
+    // Workers write lines at once; only a new handler waits for them.
+    std::shared_mutex logMutex_;
     TLogLineEvent onLogLine_;
 };

@@ -1,8 +1,7 @@
 #include "platform/core/TempFiles.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <random>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,32 +20,7 @@ std::string withSlash(const std::string& folder) {
 
 } // namespace
 
-std::optional<std::string> LinkTempNameIn(
-    const std::string& folder, std::string_view prefix, const std::string& existing) {
-    if (!validPrefix(folder, prefix)) {
-        return std::nullopt;
-    }
-    static constexpr char letters[]
-        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::minstd_rand random(std::random_device {}());
-    std::uniform_int_distribution<size_t> pick(0, sizeof letters - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = withSlash(folder).append(prefix);
-        for (int i = 0; i < 6; ++i) {
-            name.push_back(letters[pick(random)]);
-        }
-        name.append(".tmp");
-        if (::link(existing.c_str(), name.c_str()) == 0) {
-            return name;
-        }
-        if (errno != EEXIST) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
+std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_view prefix) {
     if (!validPrefix(folder, prefix)) {
         return std::nullopt;
     }
@@ -54,12 +28,20 @@ std::optional<std::string> CreateTempFileIn(const std::string& folder, std::stri
     pattern.append(prefix).append("XXXXXX.tmp");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    const int fd = mkstemps(buf.data(), 4);
+    const int fd = mkostemps(buf.data(), 4, O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
     }
-    close(fd);
-    return std::string(buf.data());
+    return TempFile { std::string(buf.data()), fd };
+}
+
+std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
+    auto file = OpenTempFileIn(folder, prefix);
+    if (!file) {
+        return std::nullopt;
+    }
+    close(file->fd);
+    return std::move(file->path);
 }
 
 } // namespace plat

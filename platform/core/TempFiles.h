@@ -10,9 +10,11 @@ namespace plat {
 // characters and ".tmp". Nothing when the prefix holds '/' or the file cannot be created.
 std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix);
 
-// A second name for an existing file, of the same form as those of CreateTempFileIn, in the
-// folder. Nothing when the prefix holds '/' or the file system refuses the link.
-std::optional<std::string> LinkTempNameIn(
-    const std::string& folder, std::string_view prefix, const std::string& existing);
+// The same, left open for reading and writing (closed on exec): no second open by name.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+};
+std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_view prefix);
 
 } // namespace plat

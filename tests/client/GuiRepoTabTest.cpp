@@ -395,6 +395,21 @@ TEST_F(GuiRepoTab, AWorkersLogLineShowsInItsColourAndThePaneScrollsToIt) {
 
 // Rules without a window.
 
+TEST(RepoLogRules, TheStampIsPaddedAndItsMonthEnglish) {
+    struct Case {
+        plat::DateTimeParts when;
+        const char* line;
+    };
+    const Case cases[] = {
+        { { 2026, 1, 2, 3, 4, 5, 999 }, "[02/Jan/2026 03:04:05] x" },
+        { { 1999, 12, 31, 23, 59, 59, 0 }, "[31/Dec/1999 23:59:59] x" },
+        { { 2024, 5, 29, 0, 0, 0, 0 }, "[29/May/2024 00:00:00] x" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RepoLogLine("x", c.when), c.line);
+    }
+}
+
 std::shared_ptr<TRepoFileInfo> File(const char* name, int32_t size) {
     auto f = std::make_shared<TRepoFileInfo>();
     f->Name = name;

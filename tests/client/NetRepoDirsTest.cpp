@@ -12,6 +12,7 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/peer/PeerFieldReader.h"
@@ -779,7 +780,8 @@ TEST_F(NetRepoDirs, ASmartDirectoryUploadOfIdenticalFilesAddsNoRow) {
     repo->Queue->EnqueueUploadDirs(TSvrInfo { repo_->Host(), repo_->Port() }, false);
     ASSERT_EQ(repo->Queue->Count(), 1);
     runQueue();
-    ASSERT_TRUE(served("Docs/Scans/same.txt"));
+    // The client is done with the last byte sent; the peer names the file a moment later.
+    ASSERT_TRUE(plat::WaitPumping([this] { return served("Docs/Scans/same.txt"); }, 5000));
     // The lists are fetched again a moment after the run.
     TRepoDirInfo* serverScans = DirOfItem(item({ "Scans" }));
     QElapsedTimer waited;

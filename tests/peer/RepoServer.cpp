@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,6 +32,31 @@ bool ReadExact(int fd, char* buf, size_t n) {
     return true;
 }
 
+bool RepoServer::Conn::Read(char* buf, size_t n) {
+    constexpr size_t AheadSize = 16384;
+    while (n > 0) {
+        if (aheadAt < ahead.size()) {
+            const size_t m = std::min(n, ahead.size() - aheadAt);
+            std::memcpy(buf, ahead.data() + aheadAt, m);
+            aheadAt += m;
+            buf += m;
+            n -= m;
+            continue;
+        }
+        if (n >= AheadSize) {
+            return ReadExact(fd, buf, n); // large pieces go straight to their target
+        }
+        ahead.resize(AheadSize);
+        const ssize_t r = ::recv(fd, ahead.data(), AheadSize, 0);
+        ahead.resize(r > 0 ? static_cast<size_t>(r) : 0);
+        aheadAt = 0;
+        if (r <= 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -49,7 +75,8 @@ constexpr size_t Piece = 65536;
 
 // A file body goes to disk piece by piece, never whole into memory; the journal keeps its
 // length and CRC-32.
-bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
+template <class Read>
+bool streamFileBody(Read&& read, int64_t length, RepoReceived& received) {
     char spool[] = "/tmp/quov-peer-upload-XXXXXX";
     const int out = ::mkstemp(spool);
     if (out < 0) {
@@ -62,7 +89,7 @@ bool streamFileBody(int fd, int64_t length, RepoReceived& received) {
     bool ok = true;
     while (ok && left > 0) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(left, Piece));
-        ok = ReadExact(fd, buf.data(), n) && ::write(out, buf.data(), n) == static_cast<ssize_t>(n);
+        ok = read(buf.data(), n) && ::write(out, buf.data(), n) == static_cast<ssize_t>(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         left -= static_cast<int64_t>(n);
     }
@@ -263,7 +290,7 @@ void RepoServer::acceptLoop() {
 void RepoServer::serve(Conn& conn) {
     for (;;) {
         std::string head(HeaderSize, '\0');
-        if (!ReadExact(conn.fd, head.data(), HeaderSize)) {
+        if (!conn.Read(head.data(), HeaderSize)) {
             break;
         }
         const FrameHeader h = *DecodeHeader(head);
@@ -272,7 +299,8 @@ void RepoServer::serve(Conn& conn) {
         }
         RepoReceived received;
         if (h.content == 0) {
-            if (!streamFileBody(conn.fd, h.length, received)) {
+            if (!streamFileBody([&conn](char* buf, size_t n) { return conn.Read(buf, n); }, h.length,
+                    received)) {
                 break;
             }
         } else {
@@ -280,7 +308,7 @@ void RepoServer::serve(Conn& conn) {
                 break;
             }
             std::string body(static_cast<size_t>(h.length), '\0');
-            if (!ReadExact(conn.fd, body.data(), body.size())) {
+            if (!conn.Read(body.data(), body.size())) {
                 break;
             }
             if (h.compressed == 1) {

@@ -178,6 +178,11 @@ private:
     struct Conn {
         int fd = -1;
         bool closed = false;
+        // Bytes read from the socket and not yet used: a request's header and body, or a
+        // small file's header and bytes, come in one read.
+        std::string ahead;
+        size_t aheadAt = 0;
+        bool Read(char* buf, size_t n);
         std::vector<RepoReceived> journal;
         std::thread thread;
     };

@@ -118,16 +118,13 @@ public:
         }
         // A rename over a file starts writing the new one back while it holds the folder's
         // lock; started here, that happens beside the other uploads, not in their way. The
-        // old file keeps a second name until the rename is done, so that its blocks, too,
-        // are freed after the folder is unlocked.
+        // old file stays open until the rename is done, so that its blocks, too, are freed
+        // after the folder is unlocked, at the close.
         ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-        std::string aside = spareName(folder_);
-        if (::link(target.c_str(), aside.c_str()) != 0) {
-            aside.clear();
-        }
+        const int held = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         const bool renamed = ::rename(temp_.c_str(), target.c_str()) == 0;
-        if (!aside.empty()) {
-            ::unlink(aside.c_str());
+        if (held >= 0) {
+            ::close(held);
         }
         if (renamed) {
             temp_.clear();
@@ -237,7 +234,7 @@ bool RepoServer::upload(
         return false;
     }
     std::string head(HeaderSize, '\0');
-    if (!ReadExact(conn.fd, head.data(), HeaderSize)) {
+    if (!conn.Read(head.data(), HeaderSize)) {
         return false;
     }
     const auto h = DecodeHeader(head);
@@ -261,7 +258,7 @@ bool RepoServer::upload(
             break;
         }
         const size_t n = static_cast<size_t>(std::min<int64_t>(h->length - done, Piece));
-        ok = ReadExact(conn.fd, buf.data(), n) && ::write(file.fd(), buf.data(), n) == ssize_t(n);
+        ok = conn.Read(buf.data(), n) && ::write(file.fd(), buf.data(), n) == ssize_t(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
         done += static_cast<int64_t>(n);
     }
@@ -298,29 +295,45 @@ bool RepoServer::download(
         return sendPacket(conn.fd, reply(request, -41));
     }
     const uint64_t time = fileTimeOf(st);
-    bool ok = sendPacket(conn.fd,
-        reply(request, 1,
-            RecordWriter()
-                .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
-                .Integer(static_cast<int32_t>(time >> 32), "UTCH")
-                .Bytes()));
     FrameHeader h;
     h.length = st.st_size;
     h.check = CheckOf(h.magic, h.length);
     h.content = 0;
     h.compressed = 0;
+    // The reply, the file's header and its first piece go in one write: a small file then
+    // costs one send and one wake of the client, not three.
+    std::string out = EncodeFrame(EncodePacket(reply(request, 1,
+                                      RecordWriter()
+                                          .Integer(static_cast<int32_t>(time & 0xFFFFFFFF), "UTCL")
+                                          .Integer(static_cast<int32_t>(time >> 32), "UTCH")
+                                          .Bytes())),
+                          1, true)
+        + EncodeHeader(h);
+    const size_t head = out.size();
     transferBegins();
-    ok = ok && WriteAll(conn.fd, EncodeHeader(h));
-    std::string buf(Piece, '\0');
+    bool ok = true;
     int64_t done = 0;
     while (ok && done < h.length) {
-        if (!passGate(6, done) || (drops(fault, name) && done >= h.length / 2)) {
+        // A held or cut transfer has had its reply and header, as a server's would.
+        const bool held = gateSet_.load() || drops(fault, name);
+        if (held && out.size() == head) {
+            ok = WriteAll(conn.fd, out);
+            out.clear();
+        }
+        if (!ok || !passGate(6, done) || (drops(fault, name) && done >= h.length / 2)) {
             ok = false;
             break;
         }
-        const ssize_t n = ::read(in, buf.data(), static_cast<size_t>(std::min<int64_t>(h.length - done, Piece)));
-        ok = n > 0 && WriteAll(conn.fd, std::string_view(buf.data(), static_cast<size_t>(n)));
+        const size_t start = out.size();
+        out.resize(start + static_cast<size_t>(std::min<int64_t>(h.length - done, Piece)));
+        const ssize_t n = ::read(in, out.data() + start, out.size() - start);
+        out.resize(start + static_cast<size_t>(std::max<ssize_t>(n, 0)));
+        ok = n > 0 && WriteAll(conn.fd, out);
+        out.clear();
         done += n > 0 ? n : 0;
+    }
+    if (ok && !out.empty()) {
+        ok = WriteAll(conn.fd, out); // an empty file: its reply and header alone
     }
     transferEnds();
     ::close(in);
