@@ -467,6 +467,11 @@ void TRepoProcess::ReloadSelectedRoot() {
     rebuildRootViews(work);
     WorkNode = nullptr;
     RepoUI->EndBusy();
+    // The root's own row outlives the reload: unless the current row changes, nothing shows
+    // its lists again.
+    (fromLocal ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir)
+        ->selectionModel()
+        ->setCurrentIndex({}, QItemSelectionModel::Clear);
     if (fromLocal) {
         TRepoDirNode* localRoot = TwinNodeOf(work->Record());
         TRepoDirNode* found = localRoot ? TRepoUIProc::FindNodeByPath(localRoot, localPath) : nullptr;

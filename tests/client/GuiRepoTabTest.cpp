@@ -174,6 +174,14 @@ TEST_F(GuiRepoTab, RootsArriveInactiveAndDocsBrowsesOnBothSides) {
     EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Scans") << "reloading keeps the selection";
     EXPECT_EQ(Current(v_->tvFilteredLocDir), "Scans");
     EXPECT_EQ(Names(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
+
+    // The root's own row outlives the reload; its lists are shown again all the same.
+    SelectServer(docs);
+    const std::vector<std::string> atRoot = Names(v_->SvrFiles);
+    ASSERT_FALSE(atRoot.empty());
+    p_->ReloadSelectedRoot();
+    EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Docs");
+    EXPECT_EQ(Names(v_->SvrFiles), atRoot);
 }
 
 TEST_F(GuiRepoTab, TheLockedRootIsRefusedToAUserWhoIsNotAnAdministrator) {
