@@ -1,6 +1,5 @@
 #include "foundation/srcPrjDataTask.h"
 
-#include <array>
 #include <cctype>
 
 void TGantData::ClearGanttLinks() {
@@ -291,8 +290,6 @@ size_t RunLength(std::string_view format, size_t pos) {
 } // namespace
 
 std::string FormatTaskDate(TDateTime date, std::string_view format) {
-    static constexpr std::array<std::string_view, 12> months
-        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     const plat::DateTimeParts parts = plat::DecodeDateTime(date);
     std::string text;
     size_t pos = 0;
@@ -304,7 +301,7 @@ std::string FormatTaskDate(TDateTime date, std::string_view format) {
             pos += run >= 2 ? 2 : 1;
         } else if (c == 'm') {
             if (run >= 3) {
-                text += months[static_cast<size_t>(parts.month - 1)];
+                text += plat::ShortMonthName(parts.month);
                 pos += 3;
             } else {
                 text += run == 2 ? TwoDigits(parts.month) : std::to_string(parts.month);

@@ -120,10 +120,8 @@ std::string ChatTimeText(double when) {
 }
 
 std::string ChatDateTimeText(double when) {
-    static const char* const months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
-        "Aug", "Sep", "Oct", "Nov", "Dec" };
     const plat::DateTimeParts parts = plat::DecodeDateTime(when);
-    return twoDigits(parts.day) + "/" + months[(parts.month - 1) % 12] + "/"
+    return twoDigits(parts.day) + "/" + std::string(plat::ShortMonthName(parts.month)) + "/"
         + twoDigits(parts.year % 100) + " " + ChatTimeText(when) + ":" + twoDigits(parts.second);
 }
 

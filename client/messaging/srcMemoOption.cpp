@@ -53,8 +53,6 @@ int TransparencyOfAlpha(int alpha) {
 namespace {
 
 const char* const DayNames[7] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
-const char* const MonthNames[12]
-    = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
 
 QString Swatch(int32_t color) {
     return QStringLiteral("background-color: %1; border: 1px solid #808080;")
@@ -214,9 +212,9 @@ TfrmMemoOption::TfrmMemoOption(QWidget* owner, std::function<plat::TDateTime()> 
     monthlyLayout->addWidget(chkAllMonths);
     auto* months = new QGridLayout;
     for (int i = 0; i < 12; ++i) {
-        chkMonths[i] = new QCheckBox(QString::fromLatin1(MonthNames[i]), monthly);
+        chkMonths[i] = new QCheckBox(QString::fromLatin1(plat::ShortMonthName(i + 1)), monthly);
         chkMonths[i]->setObjectName(
-            QStringLiteral("chk%1").arg(QString::fromLatin1(MonthNames[i])));
+            QStringLiteral("chk%1").arg(QString::fromLatin1(plat::ShortMonthName(i + 1))));
         months->addWidget(chkMonths[i], i / 6, i % 6);
     }
     monthlyLayout->addLayout(months);

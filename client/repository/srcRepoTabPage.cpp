@@ -185,12 +185,10 @@ const plat::ImageList& RepoTransferImages() {
 }
 
 std::string RepoLogLine(const std::string& text, const plat::DateTimeParts& when) {
-    static constexpr const char* Months[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
-        "Aug", "Sep", "Oct", "Nov", "Dec" };
-    const char* month = when.month >= 1 && when.month <= 12 ? Months[when.month - 1] : "???";
+    const std::string month(plat::ShortMonthName(when.month));
     char stamp[40];
     const int n = std::snprintf(stamp, sizeof stamp, "[%02d/%s/%04d %02d:%02d:%02d] ", when.day,
-        month, when.year, when.hour, when.minute, when.second);
+        month.c_str(), when.year, when.hour, when.minute, when.second);
     return std::string(stamp, size_t(std::clamp(n, 0, int(sizeof stamp) - 1))) + text;
 }
 

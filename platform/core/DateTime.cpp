@@ -116,6 +116,12 @@ DateTimeParts DecodeDateTime(TDateTime value) {
     return parts;
 }
 
+std::string_view ShortMonthName(int month) {
+    static constexpr std::string_view names[12]
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+    return month >= 1 && month <= 12 ? names[month - 1] : std::string_view();
+}
+
 std::string FormatDateText(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     char buf[32];

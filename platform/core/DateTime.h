@@ -30,6 +30,9 @@ std::optional<TDateTime> TryEncodeDate(int year, int month, int day);
 // 1..9999 decodes as the zero date-time.
 DateTimeParts DecodeDateTime(TDateTime value);
 
+// "Jan" ... "Dec" whatever the locale; empty for a month outside 1..12.
+std::string_view ShortMonthName(int month);
+
 // "YYYYMMDD" and "YYYYMMDDhhnnss": each part a decimal of at least two digits.
 std::string FormatDateText(TDateTime value);
 std::string FormatDateTimeText(TDateTime value);
