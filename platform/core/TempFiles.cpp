@@ -7,24 +7,15 @@
 
 namespace plat {
 
-namespace {
-
-bool validPrefix(const std::string& folder, std::string_view prefix) {
-    return !folder.empty() && prefix.find('/') == std::string_view::npos
-        && prefix.find('\0') == std::string_view::npos;
-}
-
-std::string withSlash(const std::string& folder) {
-    return folder.back() == '/' ? folder : folder + '/';
-}
-
-} // namespace
-
 std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_view prefix) {
-    if (!validPrefix(folder, prefix)) {
+    if (folder.empty() || prefix.find('/') != std::string_view::npos
+        || prefix.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
-    std::string pattern = withSlash(folder);
+    std::string pattern = folder;
+    if (pattern.back() != '/') {
+        pattern.push_back('/');
+    }
     pattern.append(prefix).append("XXXXXX.tmp");
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
