@@ -164,18 +164,10 @@ void TfrmRepoDirExpiration::ChangeExpirationJob(
     });
     TStreamData& p = NewRepoRequest(thread, 25, ui_.GetMainPrjNo());
     p.WriteIntegerByName(days, "EXPIRE");
-    p.WriteIntegerByName(static_cast<int32_t>(targets.size()), "CNT");
-    for (const Target& t : targets) {
-        p.WriteInteger(t.rootNo);
-        p.WriteString(t.numbers);
-    }
+    WriteDirTargets(p, targets);
     TRepoRequestTexts texts { "SUB_REPO_DIR_EXPIRE", "Change Directory Expiration",
         "Change Directory Expiration", "Cannot modify" };
-    std::vector<std::string> names;
-    for (const Target& t : targets) {
-        names.push_back(t.dir->Name);
-    }
-    texts.NotFoundOf = NotFoundAtIndex(std::move(names), std::nullopt);
+    texts.NotFoundOf = TargetNotFound(targets);
     if (RepoExchange(thread, texts)) {
         thread->SyncMethod([&] {
             for (const Target& t : targets) {

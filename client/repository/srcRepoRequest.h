@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Unit_Strm.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 class TSockThread;
-class TStreamData;
 
 // The request packet of a worker made (7, sub) with the main project number as "PRJNO";
 // the rest of its fields go into the record returned.
@@ -31,6 +32,26 @@ struct TRepoRequestTexts {
 // negative one names belowZero, or without it the first entry.
 std::function<std::string(TStreamData& reply)> NotFoundAtIndex(
     std::vector<std::string> names, std::optional<std::string> belowZero);
+
+// Directories a request names: "CNT", then each one's root number and numbers path. A
+// target has `dir`, `rootNo` and `numbers`.
+template <class Target>
+void WriteDirTargets(TStreamData& request, const std::vector<Target>& targets) {
+    request.WriteIntegerByName(static_cast<int32_t>(targets.size()), "CNT");
+    for (const Target& target : targets) {
+        request.WriteInteger(target.rootNo);
+        request.WriteString(target.numbers);
+    }
+}
+// The -41 text naming the target at the reply's "IDX".
+template <class Target>
+std::function<std::string(TStreamData& reply)> TargetNotFound(const std::vector<Target>& targets) {
+    std::vector<std::string> names;
+    for (const Target& target : targets) {
+        names.push_back(target.dir->Name);
+    }
+    return NotFoundAtIndex(std::move(names), std::nullopt);
+}
 
 // Sends the request and reads the reply into the thread's reply packet, rewound; false,
 // with the failure's log line and box, unless the reply's status is 1.

@@ -722,18 +722,10 @@ void TRepoProcess::ChangeDirectoryOwner() {
         TStreamData& p = NewRepoRequest(t, 20, mainPrjNo);
         p.WriteIntegerByName(ownerNo, "NEW_USER_NO");
         p.WriteStringByName(ownerId, "NEW_USER_ID");
-        p.WriteIntegerByName(static_cast<int32_t>(targets.size()), "CNT");
-        for (const Target& target : targets) {
-            p.WriteInteger(target.rootNo);
-            p.WriteString(target.numbers);
-        }
+        WriteDirTargets(p, targets);
         TRepoRequestTexts texts { "SUB_REPO_OWNER_REPO_DIR", "Change Directory Owner",
             "Change Directory Owner", "Cannot modify" };
-        std::vector<std::string> names;
-        for (const Target& target : targets) {
-            names.push_back(target.dir->Name);
-        }
-        texts.NotFoundOf = NotFoundAtIndex(std::move(names), std::nullopt);
+        texts.NotFoundOf = TargetNotFound(targets);
         if (RepoExchange(t, texts)) {
             for (const Target& target : targets) {
                 RepoUI->AddLogLine("Change Directory Owner : [" + target.rootName + "] "
