@@ -15,6 +15,7 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/client/RepoPeerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -66,15 +67,10 @@ QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
     return nullptr;
 }
 
-class GuiRepoTab : public ::testing::Test {
+class GuiRepoTab : public RepoPeerTest {
 protected:
     void SetUp() override {
-        OpenLog(log_.path(), "");
-        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
-        repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_NO_FATAL_FAILURE(StartPeers());
         home_ = outer_.path() + "/home";
         ASSERT_TRUE(ForceFolders(home_ + "/Scans/Drafts"));
         std::ofstream(home_ + "/Scans/scan-a.txt") << "local copy";
@@ -122,14 +118,9 @@ protected:
     }
 
     nettest::Watchdog watchdog_ { 60 };
-    testsupport::TempDir log_;
-    testsupport::TempDir served_;
     testsupport::TempDir state_;
     testsupport::TempDir outer_;
     std::string home_;
-    peer::TestPeer mainPeer_;
-    std::unique_ptr<peer::RepoServer> repo_;
-    std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     std::unique_ptr<TRepoProcess> p_;
     TRepoTabPage* v_ = nullptr;

@@ -20,6 +20,7 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/client/RepoPeerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -77,15 +78,10 @@ std::vector<std::string> AfterCount(const std::vector<peer::Field>& fields) {
     return out;
 }
 
-class NetRepoDirs : public ::testing::Test {
+class NetRepoDirs : public RepoPeerTest {
 protected:
     void SetUp() override {
-        OpenLog(log_.path(), "");
-        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
-        repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_NO_FATAL_FAILURE(StartPeers());
         home_ = user_.path() + "/repo-docs";
         ASSERT_TRUE(ForceFolders(home_ + "/Scans"));
 
@@ -222,13 +218,10 @@ protected:
     bool served(const std::string& path) const { return fs::exists(fs::path(served_.path()) / path); }
 
     nettest::Watchdog watchdog_ { 90 };
-    testsupport::TempDir log_, served_, state_, user_;
+    testsupport::TempDir state_, user_;
     testsupport::ScopedEnv homeEnv_ { "HOME", user_.path() };
     testsupport::ScopedEnv data_ { "XDG_DATA_HOME", user_.path() + "/.local/share" };
     std::string home_;
-    peer::TestPeer mainPeer_;
-    std::unique_ptr<peer::RepoServer> repo_;
-    std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     TMyModalParentForm form_;
     std::unique_ptr<TRepoProcess> repo;

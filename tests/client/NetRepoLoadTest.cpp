@@ -13,6 +13,7 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/client/RepoPeerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -80,15 +81,10 @@ std::vector<std::string> Walk(const std::string& folder) {
     return seen;
 }
 
-class NetRepoLoad : public ::testing::Test {
+class NetRepoLoad : public RepoPeerTest {
 protected:
     void SetUp() override {
-        OpenLog(log_.path(), "");
-        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
-        repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_NO_FATAL_FAILURE(StartPeers());
         home_ = outer_.path() + "/home";
         ASSERT_TRUE(ForceFolders(home_ + "/scans/drafts"));
         ASSERT_TRUE(ForceFolders(home_ + "/Other"));
@@ -136,14 +132,9 @@ protected:
     }
 
     nettest::Watchdog watchdog_ { 60 };
-    testsupport::TempDir log_;
-    testsupport::TempDir served_;
     testsupport::TempDir state_;
     testsupport::TempDir outer_;
     std::string home_;
-    peer::TestPeer mainPeer_;
-    std::unique_ptr<peer::RepoServer> repo_;
-    std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     std::mutex linesMutex_;
     std::vector<std::pair<std::string, TRepoLogColour>> lines_;
