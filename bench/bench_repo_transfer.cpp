@@ -1,8 +1,9 @@
 // The transfer queue on loopback with ten workers against the peer's repository service.
 // Large: 1 GiB of 64 MiB files uploaded and downloaded again, beside a plain socket copy of
 // the same files between the same folders on ten connections. Small: 10,000 files of 4 KB
-// both ways, beside the same bytes as one file through the queue. Meanwhile a 10 ms timer
-// of the GUI thread records its longest gap.
+// both ways, beside the same bytes as one file through the queue, and beside a plain copy of
+// them that has only the protocol's round trip per file. Meanwhile a 10 ms timer of the GUI
+// thread records its longest gap.
 // BENCH_REPO_MIB sets the size of the large set (default 1024).
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepository.h"
@@ -27,6 +28,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,9 +91,22 @@ private:
     qint64 maxGap_ = 0;
 };
 
+// How the receiving end of a plain copy works.
+struct PlainMode {
+    // The receiver answers each name and length before its bytes come: the one round trip
+    // per file that the protocol has.
+    bool answerFirst = false;
+    // Stored as the queue and the peer store files: a new file is written unnamed and linked
+    // in once whole; one that replaces a file goes to a temporary name that takes the
+    // target's place with one rename, the old file held open over it.
+    bool viaTemp = false;
+    bool flush = true;
+};
+
 // A plain copy of the files from one folder to another over loopback sockets: ten
 // connections, each a share of the files, name and length before the bytes.
-double PlainSocketCopy(const std::string& from, const std::string& to, const FileSet& set) {
+double PlainSocketCopy(
+    const std::string& from, const std::string& to, const FileSet& set, PlainMode mode = {}) {
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a {};
     a.sin_family = AF_INET;
@@ -113,9 +128,15 @@ double PlainSocketCopy(const std::string& from, const std::string& to, const Fil
                 const int in = ::open((from + "/" + set.names[i]).c_str(), O_RDONLY);
                 const uint32_t nameLen = uint32_t(set.names[i].size());
                 const int64_t size = set.size;
-                ::send(fd, &nameLen, 4, 0);
-                ::send(fd, set.names[i].data(), nameLen, 0);
-                ::send(fd, &size, 8, 0);
+                // One segment, as a request is.
+                std::string head(reinterpret_cast<const char*>(&nameLen), 4);
+                head += set.names[i];
+                head.append(reinterpret_cast<const char*>(&size), 8);
+                ::send(fd, head.data(), head.size(), 0);
+                char answer;
+                if (mode.answerFirst && ::recv(fd, &answer, 1, 0) != 1) {
+                    break;
+                }
                 for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
                     for (ssize_t off = 0; off < n;) {
                         off += std::max<ssize_t>(::send(fd, buf.data() + off, size_t(n - off), 0), 1);
@@ -147,14 +168,33 @@ double PlainSocketCopy(const std::string& from, const std::string& to, const Fil
                 int64_t size = 0;
                 readExact(name.data(), nameLen);
                 readExact(&size, 8);
-                const int out = ::open((to + "/" + name).c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+                if (mode.answerFirst) {
+                    ::send(fd, "", 1, 0);
+                }
+                const std::string target = to + "/" + name;
+                const std::string temp = to + "/.~" + name;
+                struct stat there { };
+                const bool replaces = ::lstat(target.c_str(), &there) == 0;
+                const int out = !mode.viaTemp ? ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644)
+                    : replaces                ? ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
+                                              : ::open(to.c_str(), O_TMPFILE | O_WRONLY, 0644);
                 for (int64_t left = size; left > 0;) {
                     const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
                     readExact(buf.data(), n);
                     ::write(out, buf.data(), n);
                     left -= int64_t(n);
                 }
-                ::fsync(out);
+                if (mode.flush) {
+                    ::fsync(out);
+                }
+                if (mode.viaTemp && !replaces) {
+                    const std::string self = "/proc/self/fd/" + std::to_string(out);
+                    ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+                } else if (mode.viaTemp) {
+                    const int held = ::open(target.c_str(), O_RDONLY);
+                    ::rename(temp.c_str(), target.c_str());
+                    ::close(held);
+                }
                 ::close(out);
             }
             ::close(fd);
@@ -296,6 +336,20 @@ void BM_RepoTransfer(benchmark::State& state) {
         const double oneUp = watched([&] { return b.Run(b.one_, rtkUpload); });
         const double smallDown = watched([&] { return b.Run(b.small_, rtkDownload); });
         const double oneDown = watched([&] { return b.Run(b.one_, rtkDownload); });
+        // The least any client could take for the small files here: the protocol's round
+        // trip per file and the queue's way of storing them (a download that replaces a file
+        // is flushed first), with no packets, compression or rows. As the queued ones, the
+        // upload makes new files and the download replaces the user's.
+        const std::string fresh = b.Remote(b.small_) + "-plain";
+        fs::create_directories(fresh);
+        const double plainSmallUp = settled([&] {
+            return PlainSocketCopy(b.Local(b.small_), fresh, b.small_,
+                { .answerFirst = true, .viaTemp = true, .flush = false });
+        });
+        const double plainSmallDown = settled([&] {
+            return PlainSocketCopy(b.Remote(b.small_), b.Local(b.small_), b.small_,
+                { .answerFirst = true, .viaTemp = true, .flush = true });
+        });
         const double mib = double(b.large_.size) * double(b.large_.names.size()) / (1 << 20);
         state.counters["large MiB"] = mib;
         state.counters["up MiB/s"] = mib / up;
@@ -308,6 +362,8 @@ void BM_RepoTransfer(benchmark::State& state) {
         state.counters["small up vs one file"] = oneUp / smallUp;
         state.counters["small down s"] = smallDown;
         state.counters["small down vs one file"] = oneDown / smallDown;
+        state.counters["plain small up vs one file"] = oneUp / plainSmallUp;
+        state.counters["plain small down vs one file"] = oneDown / plainSmallDown;
         state.counters["GUI max gap ms"] = double(beat.MaxGapMs());
         state.counters["rows left"] = b.rows_left_;
     }

@@ -64,11 +64,6 @@ void LogDone(TRepoUIProc& ui, const std::string& line, TSockThread* thread) {
     ui.AddLogLine(line, TRepoLogColour::Green, thread);
 }
 
-bool Connected(TSockThread* thread) {
-    TSockClient* client = thread->GetSockClient();
-    return client != nullptr && client->IsConnected();
-}
-
 // Sends the request and reads its status; every failure logged and shown by its table.
 struct TFileRequestTexts {
     const char* command;

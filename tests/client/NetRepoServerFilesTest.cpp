@@ -69,17 +69,6 @@ std::vector<std::vector<peer::Field>> Requests(const peer::RepoServer& repo, uin
     return out;
 }
 
-// The untagged short strings of a request, in order.
-std::vector<std::string> Untagged(const std::vector<peer::Field>& fields) {
-    std::vector<std::string> out;
-    for (const peer::Field& f : fields) {
-        if (f.tagKind == 0 && f.type == peer::tShort) {
-            out.push_back(f.AsText());
-        }
-    }
-    return out;
-}
-
 class NetRepoServerFiles : public ::testing::Test {
 protected:
     void SetUp() override {
