@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,22 +92,113 @@ private:
     qint64 maxGap_ = 0;
 };
 
-// How the receiving end of a plain copy works.
+// How a plain copy runs.
 struct PlainMode {
-    // The receiver answers each name and length before its bytes come: the one round trip
-    // per file that the protocol has.
-    bool answerFirst = false;
-    // Stored as the queue and the peer store files: a new file is written unnamed and linked
-    // in once whole; one that replaces a file goes to a temporary name that takes the
-    // target's place with one rename, the old file held open over it.
-    bool viaTemp = false;
+    // Stream: the sender sends name, length and bytes, file after file. Upload: as the
+    // protocol's upload, each name and length is answered before its bytes go. Download: as
+    // the protocol's download, the receiver asks for each file and is answered with its length
+    // and bytes at once, and asks for the next once the file is stored.
+    enum class Pattern { Stream, Upload, Download } pattern = Pattern::Stream;
+    // Direct: written over the target. LikeThePeer: as the peer stores an upload, written
+    // unnamed and linked in once whole, or when the name is taken, linked to a temporary name
+    // that takes the target's place with one rename. LikeTheQueue: as a download is stored,
+    // written to a temporary name that takes the target's place with one rename. A replaced
+    // file is held open over the rename either way.
+    enum class Store { Direct, LikeThePeer, LikeTheQueue } store = Store::Direct;
     bool flush = true;
 };
 
+bool ReadExact(int fd, void* p, size_t n) {
+    for (size_t got = 0; got < n;) {
+        const ssize_t r = ::recv(fd, static_cast<char*>(p) + got, n - got, 0);
+        if (r <= 0) {
+            return false;
+        }
+        got += size_t(r);
+    }
+    return true;
+}
+
+void SendAll(int fd, const char* p, size_t n) {
+    for (size_t off = 0; off < n;) {
+        off += size_t(std::max<ssize_t>(::send(fd, p + off, n - off, 0), 1));
+    }
+}
+
+// Name length, name and, unless asked for, the length of the bytes: one segment, as a
+// request is.
+std::string Head(const std::string& name, const int64_t* size) {
+    const uint32_t nameLen = uint32_t(name.size());
+    std::string head(reinterpret_cast<const char*>(&nameLen), 4);
+    head += name;
+    if (size) {
+        head.append(reinterpret_cast<const char*>(size), 8);
+    }
+    return head;
+}
+
+std::optional<std::string> ReadName(int fd) {
+    uint32_t nameLen = 0;
+    if (!ReadExact(fd, &nameLen, 4)) {
+        return std::nullopt;
+    }
+    std::string name(nameLen, '\0');
+    if (!ReadExact(fd, name.data(), nameLen)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Sends a file's bytes, after the given head.
+void SendBytes(int fd, const std::string& path, std::string head, std::vector<char>& buf) {
+    const int in = ::open(path.c_str(), O_RDONLY);
+    for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
+        head.append(buf.data(), size_t(n));
+        SendAll(fd, head.data(), head.size());
+        head.clear();
+    }
+    if (!head.empty()) {
+        SendAll(fd, head.data(), head.size());
+    }
+    ::close(in);
+}
+
+void StoreBytes(int fd, const std::string& to, const std::string& name, int64_t size,
+    PlainMode mode, std::vector<char>& buf) {
+    using Store = PlainMode::Store;
+    const std::string target = to + "/" + name;
+    const std::string temp = to + "/.~" + name;
+    const int out = mode.store == Store::LikeThePeer ? ::open(to.c_str(), O_TMPFILE | O_WRONLY, 0644)
+        : mode.store == Store::LikeTheQueue ? ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
+                                            : ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    for (int64_t left = size; left > 0;) {
+        const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
+        ReadExact(fd, buf.data(), n);
+        ::write(out, buf.data(), n);
+        left -= int64_t(n);
+    }
+    if (mode.flush) {
+        ::fsync(out);
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    const bool linked = mode.store == Store::LikeThePeer
+        && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (mode.store == Store::LikeThePeer && !linked) {
+        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+    }
+    if (mode.store != Store::Direct && !linked) {
+        const int held = ::open(target.c_str(), O_RDONLY);
+        ::rename(temp.c_str(), target.c_str());
+        ::close(held);
+    }
+    ::close(out);
+}
+
 // A plain copy of the files from one folder to another over loopback sockets: ten
-// connections, each a share of the files, name and length before the bytes.
+// connections, each a share of the files.
 double PlainSocketCopy(
     const std::string& from, const std::string& to, const FileSet& set, PlainMode mode = {}) {
+    using Pattern = PlainMode::Pattern;
     const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a {};
     a.sin_family = AF_INET;
@@ -115,9 +207,11 @@ double PlainSocketCopy(
     ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     ::listen(listener, Workers);
+    const bool pull = mode.pattern == Pattern::Download;
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int w = 0; w < Workers; ++w) {
+        // The connecting end: the sender, or the receiver that asks for each file.
         threads.emplace_back([&, w] {
             const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
             const int one = 1;
@@ -125,77 +219,50 @@ double PlainSocketCopy(
             ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
             std::vector<char> buf(65536);
             for (size_t i = w; i < set.names.size(); i += Workers) {
-                const int in = ::open((from + "/" + set.names[i]).c_str(), O_RDONLY);
-                const uint32_t nameLen = uint32_t(set.names[i].size());
-                const int64_t size = set.size;
-                // One segment, as a request is.
-                std::string head(reinterpret_cast<const char*>(&nameLen), 4);
-                head += set.names[i];
-                head.append(reinterpret_cast<const char*>(&size), 8);
-                ::send(fd, head.data(), head.size(), 0);
+                const std::string& name = set.names[i];
+                if (pull) {
+                    const std::string head = Head(name, nullptr);
+                    SendAll(fd, head.data(), head.size());
+                    int64_t size = 0;
+                    ReadExact(fd, &size, 8);
+                    StoreBytes(fd, to, name, size, mode, buf);
+                    continue;
+                }
+                const std::string head = Head(name, &set.size);
                 char answer;
-                if (mode.answerFirst && ::recv(fd, &answer, 1, 0) != 1) {
-                    break;
-                }
-                for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
-                    for (ssize_t off = 0; off < n;) {
-                        off += std::max<ssize_t>(::send(fd, buf.data() + off, size_t(n - off), 0), 1);
+                if (mode.pattern == Pattern::Upload) {
+                    SendAll(fd, head.data(), head.size());
+                    if (::recv(fd, &answer, 1, 0) != 1) {
+                        break;
                     }
+                    SendBytes(fd, from + "/" + name, {}, buf);
+                } else {
+                    SendBytes(fd, from + "/" + name, head, buf);
                 }
-                ::close(in);
             }
             ::shutdown(fd, SHUT_WR);
             char c;
             ::recv(fd, &c, 1, 0);
             ::close(fd);
         });
+        // The accepting end: the receiver, or the sender that answers each request.
         threads.emplace_back([&] {
             const int fd = ::accept(listener, nullptr, nullptr);
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::vector<char> buf(65536);
-            const auto readExact = [&](void* p, size_t n) {
-                for (size_t got = 0; got < n;) {
-                    const ssize_t r = ::recv(fd, static_cast<char*>(p) + got, n - got, 0);
-                    if (r <= 0) {
-                        return false;
-                    }
-                    got += size_t(r);
+            while (const auto name = ReadName(fd)) {
+                if (pull) {
+                    SendBytes(fd, from + "/" + *name,
+                        std::string(reinterpret_cast<const char*>(&set.size), 8), buf);
+                    continue;
                 }
-                return true;
-            };
-            uint32_t nameLen = 0;
-            while (readExact(&nameLen, 4)) {
-                std::string name(nameLen, '\0');
                 int64_t size = 0;
-                readExact(name.data(), nameLen);
-                readExact(&size, 8);
-                if (mode.answerFirst) {
+                ReadExact(fd, &size, 8);
+                if (mode.pattern == Pattern::Upload) {
                     ::send(fd, "", 1, 0);
                 }
-                const std::string target = to + "/" + name;
-                const std::string temp = to + "/.~" + name;
-                struct stat there { };
-                const bool replaces = ::lstat(target.c_str(), &there) == 0;
-                const int out = !mode.viaTemp ? ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644)
-                    : replaces                ? ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
-                                              : ::open(to.c_str(), O_TMPFILE | O_WRONLY, 0644);
-                for (int64_t left = size; left > 0;) {
-                    const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
-                    readExact(buf.data(), n);
-                    ::write(out, buf.data(), n);
-                    left -= int64_t(n);
-                }
-                if (mode.flush) {
-                    ::fsync(out);
-                }
-                if (mode.viaTemp && !replaces) {
-                    const std::string self = "/proc/self/fd/" + std::to_string(out);
-                    ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
-                } else if (mode.viaTemp) {
-                    const int held = ::open(target.c_str(), O_RDONLY);
-                    ::rename(temp.c_str(), target.c_str());
-                    ::close(held);
-                }
-                ::close(out);
+                StoreBytes(fd, to, *name, size, mode, buf);
             }
             ::close(fd);
         });
@@ -344,11 +411,11 @@ void BM_RepoTransfer(benchmark::State& state) {
         fs::create_directories(fresh);
         const double plainSmallUp = settled([&] {
             return PlainSocketCopy(b.Local(b.small_), fresh, b.small_,
-                { .answerFirst = true, .viaTemp = true, .flush = false });
+                { .pattern = PlainMode::Pattern::Upload, .store = PlainMode::Store::LikeThePeer, .flush = false });
         });
         const double plainSmallDown = settled([&] {
             return PlainSocketCopy(b.Remote(b.small_), b.Local(b.small_), b.small_,
-                { .answerFirst = true, .viaTemp = true, .flush = true });
+                { .pattern = PlainMode::Pattern::Download, .store = PlainMode::Store::LikeTheQueue, .flush = true });
         });
         const double mib = double(b.large_.size) * double(b.large_.names.size()) / (1 << 20);
         state.counters["large MiB"] = mib;
