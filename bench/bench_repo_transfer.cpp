@@ -168,9 +168,11 @@ void StoreBytes(int fd, const std::string& to, const std::string& name, int64_t 
     using Store = PlainMode::Store;
     const std::string target = to + "/" + name;
     const std::string temp = to + "/.~" + name;
-    const int out = mode.store == Store::LikeThePeer ? ::open(to.c_str(), O_TMPFILE | O_WRONLY, 0644)
-        : mode.store == Store::LikeTheQueue ? ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
-                                            : ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    const int out = mode.store == Store::LikeThePeer
+        ? ::open(to.c_str(), O_TMPFILE | O_WRONLY, 0644)
+        : mode.store == Store::LikeTheQueue
+        ? ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
+        : ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     for (int64_t left = size; left > 0;) {
         const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
         ReadExact(fd, buf.data(), n);
@@ -180,11 +182,13 @@ void StoreBytes(int fd, const std::string& to, const std::string& name, int64_t 
     if (mode.flush) {
         ::fsync(out);
     }
-    const std::string self = "/proc/self/fd/" + std::to_string(out);
-    const bool linked = mode.store == Store::LikeThePeer
-        && ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    if (mode.store == Store::LikeThePeer && !linked) {
-        ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+    bool linked = false;
+    if (mode.store == Store::LikeThePeer) {
+        const std::string self = "/proc/self/fd/" + std::to_string(out);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked) {
+            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        }
     }
     if (mode.store != Store::Direct && !linked) {
         const int held = ::open(target.c_str(), O_RDONLY);
@@ -404,18 +408,22 @@ void BM_RepoTransfer(benchmark::State& state) {
         const double smallDown = watched([&] { return b.Run(b.small_, rtkDownload); });
         const double oneDown = watched([&] { return b.Run(b.one_, rtkDownload); });
         // The least any client could take for the small files here: the protocol's round
-        // trip per file and the queue's way of storing them (a download that replaces a file
-        // is flushed first), with no packets, compression or rows. As the queued ones, the
-        // upload makes new files and the download replaces the user's.
+        // trip per file, files stored as the peer and the queue store them (a download that
+        // replaces a file is flushed first), and no packets, compression or rows. As with the
+        // queued ones, the upload makes new files and the download replaces the user's.
         const std::string fresh = b.Remote(b.small_) + "-plain";
         fs::create_directories(fresh);
         const double plainSmallUp = settled([&] {
             return PlainSocketCopy(b.Local(b.small_), fresh, b.small_,
-                { .pattern = PlainMode::Pattern::Upload, .store = PlainMode::Store::LikeThePeer, .flush = false });
+                { .pattern = PlainMode::Pattern::Upload,
+                    .store = PlainMode::Store::LikeThePeer,
+                    .flush = false });
         });
         const double plainSmallDown = settled([&] {
             return PlainSocketCopy(b.Remote(b.small_), b.Local(b.small_), b.small_,
-                { .pattern = PlainMode::Pattern::Download, .store = PlainMode::Store::LikeTheQueue, .flush = true });
+                { .pattern = PlainMode::Pattern::Download,
+                    .store = PlainMode::Store::LikeTheQueue,
+                    .flush = true });
         });
         const double mib = double(b.large_.size) * double(b.large_.names.size()) / (1 << 20);
         state.counters["large MiB"] = mib;
