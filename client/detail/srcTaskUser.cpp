@@ -38,12 +38,6 @@ namespace {
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjSaveTaskUsers = 11;
 constexpr const char* SaveFailure = "Fail Saving Container Users";
-constexpr const char* NoRowPicked = "Please Select User or Group";
-
-
-void ErrorBox(const char* text) {
-    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
 
 std::vector<QTreeWidgetItem*> SelectedOwnRows(QTreeWidget& list) {
     std::vector<QTreeWidgetItem*> rows;

@@ -142,8 +142,8 @@ TRepoHistoryPanel::TRepoHistoryPanel(QWidget* parent)
 
 TRepoHistoryProc::TRepoHistoryProc(TRepoHistoryPanel& panel, TServices services)
     : panel_(panel)
-    , services_(std::move(services))
-    , panelAlive_(&panel) {
+    , panelAlive_(&panel)
+    , services_(std::move(services)) {
     panel_.lblRepoHistoryRows->setText(totalText(false, 0));
     const QDate today = QDate::currentDate();
     panel_.dtpRepoHistoryEnd->setDate(today);

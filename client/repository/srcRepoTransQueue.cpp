@@ -63,9 +63,9 @@ int ClampWorkerCount(int setting) {
 }
 
 TRepoTransQueue::TRepoTransQueue(TRepoUIProc& ui)
-    : ui_(ui)
-    , model_(std::make_unique<TRepoQueueModel>(rows_))
-    , MoveToTrash(DeleteToRecycleBin) {
+    : MoveToTrash(DeleteToRecycleBin)
+    , ui_(ui)
+    , model_(std::make_unique<TRepoQueueModel>(rows_)) {
     // Finished rows leave the list in batches: one removal per row would make a run of many
     // small files quadratic in the list's length.
     sweepTimer_.setInterval(100);

@@ -88,8 +88,8 @@ TRepoUserProcess::TRepoUserProcess(
     TRepoUIProc& ui, TRepoPermissionPanel& panel, TRepoUserServices services)
     : ui_(ui)
     , panel_(panel)
-    , services_(std::move(services))
-    , panelAlive_(&panel) {
+    , panelAlive_(&panel)
+    , services_(std::move(services)) {
     connectPanel();
 }
 

@@ -457,7 +457,7 @@ namespace {
 
 TEST_F(NetLogMovesTest, LogsOnTheClipboardGoWithTheContainerTheyCameFrom) {
     b_.detail.Select({ 30 });
-    for (const auto [kind, other] : { std::pair { TTaskClipBoard::ckLogsCut, EmptyTask },
+    for (const auto& [kind, other] : { std::pair { TTaskClipBoard::ckLogsCut, EmptyTask },
              std::pair { TTaskClipBoard::ckLogsCopied, 7 } }) {
         SCOPED_TRACE(int(kind));
         b_.logs().CopyLogs(kind);

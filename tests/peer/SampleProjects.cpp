@@ -8,7 +8,6 @@
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -20,9 +19,7 @@ namespace peer {
 namespace {
 
 std::string MarchDay(int day) {
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "202403%02d", day);
-    return digits;
+    return std::string(day < 10 ? "2024030" : "202403") + std::to_string(day);
 }
 
 // Containers of every Gantt type around the sample's March 2024: with and without working
