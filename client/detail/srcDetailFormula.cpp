@@ -218,7 +218,6 @@ private:
     void piFormulaDeleteClick();
     void bindMenus();
 
-    TfrmDetail& window_;
     // Every connection and event filter of the controller ends with it; the controls
     // belong to the window and may outlive it.
     QObject context_;
@@ -252,8 +251,7 @@ protected:
 
 TDetailFormula::TDetailFormula(TfrmDetail& window)
     : TDetailFormulaParts(window)
-    , TFormulaProcess(Host, Ui)
-    , window_(window) {
+    , TFormulaProcess(Host, Ui) {
     plat::StringGrid& data = *Ui.gdData;
     plat::StringGrid& summary = *Ui.gdSummary;
     data.OnDrawCell = [this](plat::StringGrid*, int col, int row, const QRect& rect, bool selected,

@@ -140,7 +140,7 @@ void TfrmRepoProperty::PrepareModify(
 }
 
 void TfrmRepoProperty::btnOKClick() {
-    const auto error = [this](const char* text, QLineEdit* focus) {
+    const auto error = [](const char* text, QLineEdit* focus) {
         ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
         focus->setFocus();
     };

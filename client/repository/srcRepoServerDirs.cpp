@@ -846,7 +846,7 @@ void TRepoProcess::connectDirectoryCommands() {
         ResetEditRequest();
         RenameServerDirectory(DirOfIndex(index), text);
     };
-    const auto dirJob = [this, v](QToolButton* button, std::initializer_list<QAction*> items,
+    const auto dirJob = [v](QToolButton* button, std::initializer_list<QAction*> items,
                             std::function<void()> run) {
         button->setEnabled(true);
         QObject::connect(button, &QToolButton::clicked, v, run);
