@@ -108,23 +108,6 @@ struct PlainMode {
     bool flush = true;
 };
 
-bool ReadExact(int fd, void* p, size_t n) {
-    for (size_t got = 0; got < n;) {
-        const ssize_t r = ::recv(fd, static_cast<char*>(p) + got, n - got, 0);
-        if (r <= 0) {
-            return false;
-        }
-        got += size_t(r);
-    }
-    return true;
-}
-
-void SendAll(int fd, const char* p, size_t n) {
-    for (size_t off = 0; off < n;) {
-        off += size_t(std::max<ssize_t>(::send(fd, p + off, n - off, 0), 1));
-    }
-}
-
 // Name length, name and, unless asked for, the length of the bytes: one segment, as a
 // request is.
 std::string Head(const std::string& name, const int64_t* size) {
@@ -139,11 +122,11 @@ std::string Head(const std::string& name, const int64_t* size) {
 
 std::optional<std::string> ReadName(int fd) {
     uint32_t nameLen = 0;
-    if (!ReadExact(fd, &nameLen, 4)) {
+    if (!peer::ReadExact(fd, reinterpret_cast<char*>(&nameLen), 4)) {
         return std::nullopt;
     }
     std::string name(nameLen, '\0');
-    if (!ReadExact(fd, name.data(), nameLen)) {
+    if (!peer::ReadExact(fd, name.data(), nameLen)) {
         return std::nullopt;
     }
     return name;
@@ -154,11 +137,11 @@ void SendBytes(int fd, const std::string& path, std::string head, std::vector<ch
     const int in = ::open(path.c_str(), O_RDONLY);
     for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
         head.append(buf.data(), size_t(n));
-        SendAll(fd, head.data(), head.size());
+        peer::WriteAll(fd, head);
         head.clear();
     }
     if (!head.empty()) {
-        SendAll(fd, head.data(), head.size());
+        peer::WriteAll(fd, head);
     }
     ::close(in);
 }
@@ -175,7 +158,7 @@ void StoreBytes(int fd, const std::string& to, const std::string& name, int64_t 
         : ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
     for (int64_t left = size; left > 0;) {
         const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
-        ReadExact(fd, buf.data(), n);
+        peer::ReadExact(fd, buf.data(), n);
         ::write(out, buf.data(), n);
         left -= int64_t(n);
     }
@@ -226,16 +209,16 @@ double PlainSocketCopy(
                 const std::string& name = set.names[i];
                 if (pull) {
                     const std::string head = Head(name, nullptr);
-                    SendAll(fd, head.data(), head.size());
+                    peer::WriteAll(fd, head);
                     int64_t size = 0;
-                    ReadExact(fd, &size, 8);
+                    peer::ReadExact(fd, reinterpret_cast<char*>(&size), 8);
                     StoreBytes(fd, to, name, size, mode, buf);
                     continue;
                 }
                 const std::string head = Head(name, &set.size);
                 char answer;
                 if (mode.pattern == Pattern::Upload) {
-                    SendAll(fd, head.data(), head.size());
+                    peer::WriteAll(fd, head);
                     if (::recv(fd, &answer, 1, 0) != 1) {
                         break;
                     }
@@ -262,7 +245,7 @@ double PlainSocketCopy(
                     continue;
                 }
                 int64_t size = 0;
-                ReadExact(fd, &size, 8);
+                peer::ReadExact(fd, reinterpret_cast<char*>(&size), 8);
                 if (mode.pattern == Pattern::Upload) {
                     ::send(fd, "", 1, 0);
                 }
