@@ -588,6 +588,10 @@ TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
         ASSERT_EQ(q_->Count(), 1) << c.what;
         repo_->SetFault(5, c.fault);
         StartAndWait();
+        // The client is done with the last byte sent; the peer names the file a moment later.
+        plat::WaitPumping(
+            [&] { return testsupport::ReadFileBytes(scans_ + "report.bin") == c.serverBytes; },
+            5000);
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + "report.bin"), c.serverBytes) << c.what;
         EXPECT_TRUE(TempLeftovers(served_.path()).empty()) << c.what;
     }
