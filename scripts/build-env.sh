@@ -3,6 +3,17 @@
 
 # Arguments for every CMake configure of the scripts.
 suite_cmake_args=()
+# clang with lld builds the suite in a fraction of gcc's time (gcc's precompiled headers
+# alone are some 190 MB, read again by every unit); line tables are all a stack trace
+# needs, and the programs stay optimised.
+if command -v clang++ >/dev/null 2>&1; then
+    suite_cmake_args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+        "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG"
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG")
+    if command -v ld.lld >/dev/null 2>&1; then
+        suite_cmake_args+=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
+    fi
+fi
 if command -v ccache >/dev/null 2>&1; then
     suite_cmake_args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     # Paths below the project root are hashed relative to it and the build folder is left
