@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
+
+// The four bytes that open a property stream.
+constexpr std::string_view kFilerSignature = "TPF0";
 
 // The one-byte tag that begins every value of the property stream.
 enum TPropValueTag : uint8_t {

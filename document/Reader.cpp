@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kSignature = "TPF0";
-
 [[noreturn]] void RaiseInvalidValue() {
     RaiseFilerError(filermsg::SInvalidPropertyValue);
 }
@@ -288,7 +286,7 @@ std::string TReader::GetBytes() {
 }
 
 void TReader::ReadSignature() {
-    if (std::string_view(Take(kSignature.size()), kSignature.size()) != kSignature) {
+    if (std::string_view(Take(kFilerSignature.size()), kFilerSignature.size()) != kFilerSignature) {
         RaiseFilerError(filermsg::SInvalidStreamFormat);
     }
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr std::string_view kSignature = "TPF0";
-
 std::string ToUtf8(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
 }
@@ -353,6 +351,6 @@ void TWriter::PutComponent(TComponent& component) {
 
 void TWriter::PutRootComponent(TComponent& component) {
     BeginRoot(component);
-    Raw(kSignature.data(), kSignature.size());
+    Raw(kFilerSignature.data(), kFilerSignature.size());
     PutComponent(component);
 }

@@ -20,16 +20,16 @@ int ItemDepth(const QTreeWidgetItem* item) {
     return depth;
 }
 
-void SetGroupImage(QTreeWidgetItem& item, int image) {
-    if (const TMessengerNode* node = MessengerNodeOf(&item); node && node->Kind() == mkGroup) {
-        plat::TreeAdapter::setImages(item, image, image);
-    }
-}
-
 } // namespace
 
 TMessengerNode* MessengerNodeOf(const QTreeWidgetItem* item) {
     return plat::TreeAdapter::objectAs<TMessengerNode>(item);
+}
+
+void SetGroupImage(QTreeWidgetItem& item, int image) {
+    if (const TMessengerNode* node = MessengerNodeOf(&item); node && node->Kind() == mkGroup) {
+        plat::TreeAdapter::setImages(item, image, image);
+    }
 }
 
 void TMessengerNode::SaveToStream(TStreamData& record) const {

@@ -232,3 +232,5 @@ private:
 
 // The object an item of a people tree shows.
 TMessengerNode* MessengerNodeOf(const QTreeWidgetItem* item);
+// Shows a group row open or closed as it expands or collapses; other rows keep theirs.
+void SetGroupImage(QTreeWidgetItem& item, int image);

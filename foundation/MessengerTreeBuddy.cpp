@@ -7,12 +7,6 @@
 
 namespace {
 
-void SetGroupImage(QTreeWidgetItem& item, int image) {
-    if (const TMessengerNode* node = MessengerNodeOf(&item); node && node->Kind() == mkGroup) {
-        plat::TreeAdapter::setImages(item, image, image);
-    }
-}
-
 template <class T> void EraseOwned(std::vector<std::unique_ptr<T>>& list, const T* item) {
     list.erase(std::remove_if(list.begin(), list.end(),
                    [item](const std::unique_ptr<T>& owned) { return owned.get() == item; }),

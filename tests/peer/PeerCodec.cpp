@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cctype>
 #include <ctime>
 
 namespace peer {
@@ -259,6 +261,17 @@ const Field* FindNamed(const std::vector<Field>& fields, std::string_view name) 
         }
     }
     return nullptr;
+}
+
+int64_t NamedValue(const std::vector<Field>& fields, std::string_view name, int64_t def) {
+    const Field* f = FindNamed(fields, name);
+    return f ? f->AsInt() : def;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
 }
 
 void RecordWriter::head(uint8_t type, std::string_view name) {

@@ -51,6 +51,19 @@ struct Field {
 // Nothing when a field runs past the end.
 std::optional<std::vector<Field>> ParseRecord(std::string_view bytes);
 const Field* FindNamed(const std::vector<Field>& fields, std::string_view name);
+// The named field's number, or def when the record has none of that name.
+int64_t NamedValue(const std::vector<Field>& fields, std::string_view name, int64_t def = -1);
+
+// ASCII lower case, for the searches that ignore case.
+std::string Lower(std::string text);
+
+// The field types the peer reads by number.
+constexpr uint8_t TypeByte = 2;
+constexpr uint8_t TypeWord = 3;
+constexpr uint8_t TypeInteger = 4;
+constexpr uint8_t TypeBool = 5;
+constexpr uint8_t TypeLongString = 8;
+constexpr uint8_t TypeDate = 13;
 
 // Builds a record field by field, untagged or named.
 class RecordWriter {

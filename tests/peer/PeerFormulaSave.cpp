@@ -4,9 +4,6 @@ namespace peer {
 
 namespace {
 
-constexpr uint8_t TypeInteger = 4;
-constexpr uint8_t TypeLongString = 8;
-
 bool Named(const Field& f, std::string_view name) {
     return f.tagKind == 1 && f.name == name && f.type == TypeInteger;
 }

@@ -2,16 +2,6 @@
 
 namespace peer {
 
-namespace {
-
-constexpr uint8_t TypeByte = 2;
-constexpr uint8_t TypeWord = 3;
-constexpr uint8_t TypeInteger = 4;
-constexpr uint8_t TypeBool = 5;
-constexpr uint8_t TypeDate = 13;
-
-} // namespace
-
 std::optional<std::vector<GanttSaveTarget>> DecodeGanttSave(const Packet& request) {
     const auto fields = ParseRecord(request.params.value_or(std::string()));
     if (!fields || fields->empty()) {

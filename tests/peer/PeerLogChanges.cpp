@@ -10,11 +10,6 @@ namespace peer {
 
 namespace {
 
-int64_t NamedValue(const std::vector<Field>& fields, std::string_view name, int64_t def = -1) {
-    const Field* f = FindNamed(fields, name);
-    return f ? f->AsInt() : def;
-}
-
 // The n untagged fields after the named one.
 std::vector<const Field*> After(const std::vector<Field>& fields, std::string_view name, size_t n) {
     std::vector<const Field*> list;

@@ -35,12 +35,6 @@ constexpr SampleLog SampleLogs[] = {
     { 12, "Weekly status" },
 };
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 } // namespace
 
 std::optional<SearchResultRequest> DecodeSearchResult(const Packet& request) {

@@ -10,15 +10,6 @@
 
 namespace peer {
 
-namespace {
-
-int64_t NamedValue(const std::vector<Field>& fields, std::string_view name) {
-    const Field* f = FindNamed(fields, name);
-    return f ? f->AsInt() : -1;
-}
-
-} // namespace
-
 std::vector<HistoryEntry> SampleHistory(int32_t taskNo) {
     std::vector<HistoryEntry> entries;
     if (taskNo == sample::EmptyHistoryTaskNo) {

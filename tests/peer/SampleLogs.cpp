@@ -14,16 +14,6 @@ namespace peer {
 
 namespace {
 
-int64_t NamedValue(const std::vector<Field>& fields, std::string_view name, int64_t def = -1) {
-    const Field* f = FindNamed(fields, name);
-    return f ? f->AsInt() : def;
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // The search record: enabled, then the keyword list (count, then short strings).
 std::vector<std::string> SearchKeywords(const std::vector<Field>& fields) {
     std::vector<std::string> words;
