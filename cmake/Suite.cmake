@@ -105,6 +105,9 @@ function(suite_test name)
     list(TRANSFORM A_DEPS REPLACE "^Qt6::Test$" suite_qt_test)
     add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
     target_link_libraries(${name} PRIVATE ${A_DEPS} test_support GTest::gtest GTest::gmock)
+    # Two thirds of a test source's compile time went to optimising test bodies that run
+    # once; the code under test keeps the build's own flags.
+    target_compile_options(${name} PRIVATE -O0)
     if(A_GUI)
         target_compile_definitions(${name} PRIVATE SUITE_TEST_GUI=1)
         target_link_libraries(${name} PRIVATE Qt6::Widgets)
