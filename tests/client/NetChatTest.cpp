@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -314,6 +315,55 @@ TEST_F(NetChat, KeepAliveEveryTwentiethTickAndReconnectAfterADrop) {
     alice->buddies().KeepAliveMessageServer();
     ASSERT_TRUE(WaitUntil([&] { return alice->buddies().Listening(); }));
     EXPECT_EQ(Count(3, 23, Alice.no), 2);
+}
+
+// The connection's own hello and keep-alive are command packets like every other: content
+// flag 1, compressed, with the identity of the main connection.
+TEST_F(NetChat, HelloAndKeepAliveGoOutAsCompressedCommandFrames) {
+    using testsupport::Bytes;
+    using testsupport::Hex;
+    auto alice = Make(Alice);
+    alice->host().main->SessionA = 0x01020304;
+    alice->host().main->SessionB = -2;
+    alice->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Alice.no));
+    for (int i = 0; i < 20; ++i) {
+        alice->buddies().KeepAliveMessageServer();
+    }
+    ASSERT_TRUE(server_.WaitFor([](const auto& e) { return e.packet.subCmd == 22; }));
+    const auto le = [](uint64_t value, int size) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>(value >> (8 * i));
+        }
+        return bytes;
+    };
+    // The user ID field holds "alice" scrambled: #59#59#46#69#58.
+    const std::string id = Bytes("07 0F") + "#59#59#46#69#58";
+    const std::string session = Bytes("04 04030201  04 FEFFFFFF");
+    const struct {
+        uint16_t sub;
+        std::string body;
+    } cases[] = {
+        { 23, Bytes("03 0300  03 1700  02 01  04 01000000") + id + session },
+        { 22, Bytes("03 0300  03 1600  02 01  04 01000000") + id + session },
+    };
+    const auto journal = server_.Journal();
+    for (const auto& c : cases) {
+        const auto entry = std::find_if(journal.begin(), journal.end(),
+            [&c](const auto& e) { return e.packet.mainCmd == 3 && e.packet.subCmd == c.sub; });
+        ASSERT_NE(entry, journal.end()) << c.sub;
+        const std::string& frame = entry->frame;
+        ASSERT_GT(frame.size(), 24u) << c.sub;
+        const uint64_t length = frame.size() - 24;
+        // Magic, reserved, body length, check value, content flag, compressed flag, reserved.
+        EXPECT_EQ(Hex(frame.substr(0, 24)),
+            Hex(Bytes("10 82 77 00  00 00 00 00") + le(length, 8) + le((length + 528) % 1024, 4)
+                + Bytes("01  01  00 00")))
+            << c.sub;
+        EXPECT_EQ(Hex(peer::Inflate(frame.substr(24)).value_or("not a zlib stream")), Hex(c.body))
+            << c.sub;
+    }
 }
 
 TEST_F(NetChat, SilentServerGivesUpInItsBoundWithoutFreezingTheWindow) {
