@@ -257,6 +257,26 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     EXPECT_TRUE(testsupport::PathExists(bob->config().MsgLogPath + "/2008-03-15_[bob,alice].log"));
 }
 
+TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    Type(a, "one");
+    QTest::keyClick(a->memoChat, Qt::Key_Tab);
+    Type(a, "two,\tthree");
+    Enter(a);
+    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
+    TfrmChat* b = bob->buddies().Conversations().front();
+    for (TfrmChat* window : { a, b }) {
+        EXPECT_TRUE(Shown(window).contains("one\ttwo,\tthree")) << Shown(window).toStdString();
+    }
+    const std::string log
+        = testsupport::ReadFileBytes(alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log");
+    EXPECT_NE(log.find("one\ttwo,\tthree\r\n"), std::string::npos);
+}
+
 TEST_F(NetChat, SendFailuresAreReportedInTheConversation) {
     {
         auto alice = Make(Alice);
