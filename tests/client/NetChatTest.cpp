@@ -3,6 +3,7 @@
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcChatHost.h"
+#include "client/shell/srcAlert.h"
 #include "client/shell/srcClientConfig.h"
 #include "document/RichView.h"
 #include "foundation/MessengerTree.h"
@@ -52,12 +53,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 class FakeHost : public TChatHost {
 public:
     TSockClient* MainConnection() const override { return main; }
-    TAlertMsg* Alert(const void*, const QString& title, const QString& text,
-        TAlertClickHandler) override {
+    TAlertMsg* Alert(const void* owner, const QString& title, const QString& text,
+        TAlertClickHandler handler) override {
         alerts.push_back(title + "|" + text);
-        return nullptr;
+        return desktop ? desktop->AddAlert(owner, title, text, std::move(handler)) : nullptr;
     }
-    void DetachAlerts(const void*) override { }
+    void DetachAlerts(const void* owner) override {
+        if (desktop) {
+            desktop->DetachOwner(owner);
+        }
+    }
     void GoToAddress(const std::string& address) override { addresses.push_back(address); }
     bool Confirm(const QString& text, const QString&) override {
         confirms.push_back(text);
@@ -71,6 +76,8 @@ public:
     std::vector<QString> confirms;
     std::vector<QString> errors;
     bool confirmAnswer = true;
+    // Real desktop alerts, for the tests that click them.
+    std::unique_ptr<TAlerts> desktop;
 };
 
 // One signed-in user: the people trees, the settings, a main connection and the controller.
@@ -255,6 +262,37 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     EXPECT_NE(aliceLog.find("Alice [14:05]:\r\nfirst\r\nline\r\n\r\n\r\n"), std::string::npos);
     EXPECT_NE(aliceLog.find("Bob [14:05]:\r\nreply\r\n"), std::string::npos);
     EXPECT_TRUE(testsupport::PathExists(bob->config().MsgLogPath + "/2008-03-15_[bob,alice].log"));
+}
+
+// The first text opens the window minimised; a click on its alert's text restores the
+// window, makes it the active one with the input box focused, and closes the alert.
+TEST_F(NetChat, AClickOnTheAlertRestoresAndFocusesTheMinimisedConversation) {
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->host().desktop
+        = std::make_unique<TAlerts>(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 960));
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    Type(a, "hi");
+    Enter(a);
+    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
+    TfrmChat* b = bob->buddies().Conversations().front();
+    ASSERT_TRUE(b->isMinimized());
+    ASSERT_EQ(bob->host().desktop->AlertCount(), 1);
+    QWidget* text = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* alert = qobject_cast<TAlertMsg*>(window); alert && alert->Owner() == b) {
+            text = alert->TextLabel();
+        }
+    }
+    ASSERT_NE(text, nullptr);
+    a->activateWindow();
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_FALSE(b->isMinimized());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return b->isActiveWindow() && b->memoChat->hasFocus(); }));
+    EXPECT_TRUE(WaitUntil([&] { return bob->host().desktop->AlertCount() == 0; }));
 }
 
 TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {
