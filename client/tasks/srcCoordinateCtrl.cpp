@@ -14,7 +14,6 @@
 #include "foundation/srcPrjDataLog.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/TaskIcons.h"
-#include "platform/ui/ViewDrag.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -90,7 +89,6 @@ void TfrmCoordinateCtrl::FormCreate() {
     speTeamTask->setValue(ClientConfig ? ClientConfig->TeamTaskRow : 5);
     chkShowSubTasks->setEnabled(false);
     buildTeamPopup();
-    connectDrag();
     enterQuickFilter();
 }
 
@@ -240,36 +238,29 @@ void TfrmCoordinateCtrl::buildTeamPopup() {
     piGotoTeamTask = item("Go to Container", [this] { piGotoTeamTaskClick(); });
 }
 
-void TfrmCoordinateCtrl::connectDrag() {
-    plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
-    drag->OnDragOver = [this, over = drag->OnDragOver](QObject* sender, QObject* source,
-                           QPoint pos, plat::TDragState state, bool& accept) {
-        if (over) {
-            over(sender, source, pos, state, accept);
-        }
-        TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
-        if (accept) {
-            accept = TCoordinateProcess::TaskOf(target) != nullptr;
-        } else if (source == tvCtrlTasks) {
-            accept = process_->CanDrop(tvCtrlTasks->CurrentNode(), target);
-        }
-    };
-    drag->OnDragDrop = [this, drop = drag->OnDragDrop](QObject* sender, QObject* source, QPoint pos) {
-        if (source != tvCtrlTasks) {
-            if (drop) {
-                drop(sender, source, pos);
-            }
-            return;
-        }
-        TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
-        if (!process_->DropTeamTasks(target)) {
-            return;
-        }
-        for (QAction* a : popCtrlTasks->actions()) {
-            a->setVisible(a == piDragTeamTaskUp || a == piDragTeamTaskDown);
-        }
-        popCtrlTasks->popup(tvCtrlTasks->viewport()->mapToGlobal(pos));
-    };
+void TfrmCoordinateCtrl::tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) {
+    TfrmCtrl::tvCtrlTasksDragOver(source, pos, accept);
+    TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
+    if (accept) {
+        accept = TCoordinateProcess::TaskOf(target) != nullptr;
+    } else if (source == tvCtrlTasks) {
+        accept = process_->CanDrop(tvCtrlTasks->CurrentNode(), target);
+    }
+}
+
+void TfrmCoordinateCtrl::tvCtrlTasksDragDrop(QObject* source, QPoint pos) {
+    if (source != tvCtrlTasks) {
+        TfrmCtrl::tvCtrlTasksDragDrop(source, pos);
+        return;
+    }
+    TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
+    if (!process_->DropTeamTasks(target)) {
+        return;
+    }
+    for (QAction* a : popCtrlTasks->actions()) {
+        a->setVisible(a == piDragTeamTaskUp || a == piDragTeamTaskDown);
+    }
+    popCtrlTasks->popup(tvCtrlTasks->viewport()->mapToGlobal(pos));
 }
 
 bool TfrmCoordinateCtrl::eventFilter(QObject* watched, QEvent* event) {

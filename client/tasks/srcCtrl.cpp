@@ -369,17 +369,18 @@ void TfrmCtrl::connectEvents() {
     imgIconSelector->installEventFilter(this);
     lblIconSelector->installEventFilter(this);
 
+    // Set before the auto-scrollers wrap them, which hand over the source view instead of
+    // the drag object; the views' own rules come in through the virtual handlers.
     plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
-    drag->OnDragOver = [](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
-        // Logs from a log list only; the views take containers themselves.
-        accept = qobject_cast<QListView*>(source) || TTaskLogDragProc::DetailOfLogList(source);
-    };
-    drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) {
-        if (auto* list = qobject_cast<QAbstractItemView*>(source)) {
-            LogDragProc->DropLogsOnTree(tvCtrlTasks, list, pos);
-        }
-    };
+    drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState,
+                           bool& accept) { tvCtrlTasksDragOver(source, pos, accept); };
+    drag->OnDragDrop
+        = [this](QObject*, QObject* source, QPoint pos) { tvCtrlTasksDragDrop(source, pos); };
     drag->OnEndDrag = [this](QObject*, QObject*, QPoint) { tvCtrlTasksEndDrag(); };
+    plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
+    mini->OnDragOver = [this](QObject*, QObject* source, QPoint, plat::TDragState,
+                           bool& accept) { tvMiniTreeDragOver(source, accept); };
+    mini->OnDragDrop = [this](QObject*, QObject* source, QPoint) { tvMiniTreeDragDrop(source); };
 
     sizeMoveTimer_.setSingleShot(true);
     sizeMoveTimer_.setInterval(250);

@@ -173,6 +173,12 @@ public:
     void tvCtrlTasksExpanded(TTaskViewNode* node);
     void tvCtrlTasksCollapsed(TTaskViewNode* node);
     void tvCtrlTasksEndDrag();
+    // Drags over the displayed tree and the mini-tree; source is the view the drag came
+    // from. The base takes logs from a log list on the tree and nothing on the mini-tree.
+    virtual void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept);
+    virtual void tvCtrlTasksDragDrop(QObject* source, QPoint pos);
+    virtual void tvMiniTreeDragOver(QObject*, bool& accept) { accept = false; }
+    virtual void tvMiniTreeDragDrop(QObject*) { }
     void btnMeOwnerClick();
     void btnMeCoordinatorClick();
     void btnGoClick();

@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -150,6 +151,17 @@ void TfrmCtrl::tvCtrlTasksExpanded(TTaskViewNode* node) {
 void TfrmCtrl::tvCtrlTasksCollapsed(TTaskViewNode* node) {
     SyncGanttExpand(node, false);
     SyncFormulaExpand(node);
+}
+
+void TfrmCtrl::tvCtrlTasksDragOver(QObject* source, QPoint, bool& accept) {
+    // Logs from a log list only; the views take containers themselves.
+    accept = qobject_cast<QListView*>(source) || TTaskLogDragProc::DetailOfLogList(source);
+}
+
+void TfrmCtrl::tvCtrlTasksDragDrop(QObject* source, QPoint pos) {
+    if (auto* list = qobject_cast<QAbstractItemView*>(source)) {
+        LogDragProc->DropLogsOnTree(tvCtrlTasks, list, pos);
+    }
 }
 
 void TfrmCtrl::tvCtrlTasksEndDrag() {

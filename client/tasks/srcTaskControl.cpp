@@ -12,6 +12,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/DragScroll.h"
 
 namespace {
 
