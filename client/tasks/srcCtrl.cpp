@@ -462,8 +462,14 @@ void TfrmCtrl::SelectionChanged(TfrmProgress* progress) {
     }
     ShowOwnerStatus();
     SelectionProc->Remember(*tvCtrlTasks);
+    const bool active = isActiveWindow();
     DetailWindow->SelectTask(GetSelectedTask(), progress);
     if (isVisible() && isEnabled()) {
+        // Filling the detail window may show a progress window, and whatever window the
+        // desktop activates when it closes must not keep the tree's keys from the user.
+        if (active) {
+            activateWindow();
+        }
         tvCtrlTasks->setFocus();
     }
 }
