@@ -378,12 +378,6 @@ void TfrmCoordinateCtrl::UpdateTaskPopup(TTaskViewNode* node) {
     if (!TCoordinateProcess::TaskOf(node)) {
         return;
     }
-    // The base shows container items for project records; a team task is one too.
-    for (QAction* a : { piModifyTask, piDeleteTask, piRenameTask, piChangeColors,
-             piChangeStatus, piCopyName, piCopyNameWithLink, piCopyNameWithOption, piMarkAsRead,
-             piMarkAsUnread, piChangeOwner, piChangeCoordinator }) {
-        a->setVisible(true);
-    }
     piNewTask->setVisible(false);
     piNewPrjTask->setVisible(true);
     if (ClientConfig && ClientConfig->IsTopCoordinator) {

@@ -96,7 +96,8 @@ TTaskLogDragProc& TTaskDragProc::state() const {
 }
 
 TTaskFullNode* TTaskDragProc::targetNode() const {
-    return state().TargetTask ? FullNodeOf(*state().TargetTask) : nullptr;
+    auto* target = dynamic_cast<TTaskInfo*>(state().TargetTask);
+    return target ? FullNodeOf(*target) : nullptr;
 }
 
 std::vector<TTaskFullNode*> TTaskDragProc::listed() const {
