@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -127,6 +128,22 @@ public:
     // The request step of the lookup on a connected worker: (3,21) sent, a good reply's
     // server read, failures reported. Neither connects nor disconnects.
     static bool RequestProjectServer(TSockThread* thread, TSvrInfo& server);
+    // What the main server names for one project.
+    struct TProjectServers {
+        bool Enabled = false;
+        int32_t MainPrjNo = 0;
+        TSvrInfo Project;
+        TSvrInfo Repository;
+    };
+    // The same request for one project (the project window's lookup) on a connected
+    // worker; failures logged and shown. The servers are read only for an enabled project.
+    static TProjectServers RequestServersOfProject(TSockThread* thread, int32_t prjNo);
+    // The servers of those projects, asked of the main server on the worker's client, which
+    // goes back to its own server afterwards. Only enabled projects with a server are named.
+    static std::vector<std::pair<int32_t, TProjectServers>> LookUpProjectServers(
+        TSockThread* thread, const std::vector<int32_t>& prjNos);
+    // The main server, as the session connection names it.
+    static TSvrInfo MainServer();
 
     // Worker step inside the views' own workers: the class file from the main server, the
     // Type box refilled on the GUI thread when it changed.
