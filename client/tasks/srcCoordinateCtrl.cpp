@@ -22,7 +22,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -169,9 +168,7 @@ void TfrmCoordinateCtrl::enterQuickFilter() {
         }
     };
     for (QComboBox* box : { cmbTaskName, cmbOwnerID, cmbCoordinatorID }) {
-        if (box->lineEdit()) {
-            connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);
-        }
+        OnEnterIn(box, apply);
     }
     connect(cbTaskClassID, &QComboBox::activated, this, applyWhileOn);
     connect(chkUnread, &QCheckBox::clicked, this, applyWhileOn);

@@ -355,7 +355,7 @@ void TfrmCtrl::connectEvents() {
     connect(btnMeCoordinator, &QToolButton::clicked, this, [this] { btnMeCoordinatorClick(); });
     connect(btnIconSelector, &QToolButton::clicked, this, [this] { btnIconSelectorClick(); });
     connect(btnClearIcons, &QToolButton::clicked, this, [this] { btnClearIconsClick(); });
-    connect(cbAddress->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnGoClick(); });
+    OnEnterIn(cbAddress, [this] { btnGoClick(); });
     tvMiniTree->viewport()->installEventFilter(this);
     connect(tvMiniTree, &QWidget::customContextMenuRequested, this,
         [this](QPoint p) { popMiniTree->popup(tvMiniTree->viewport()->mapToGlobal(p)); });

@@ -207,6 +207,10 @@ public:
     void btnIconSelectorClick();
     void btnClearIconsClick();
 
+    // Enter in an editable box runs the action once: the line edit's own signal comes again
+    // when the box hands the key back to it.
+    static void OnEnterIn(QComboBox* box, std::function<void()> action);
+
     // The window was moved or sized by the user: docking follows once it rests.
     void ExitSizeMove();
 

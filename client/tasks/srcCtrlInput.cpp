@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -266,6 +267,39 @@ void TfrmCtrl::miExpandClick() {
 }
 
 // Address bar -----------------------------------------------------------------------------
+
+namespace {
+
+class TEnterKey : public QObject {
+public:
+    TEnterKey(QObject* parent, std::function<void()> action)
+        : QObject(parent)
+        , action_(std::move(action)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            return false;
+        }
+        action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void TfrmCtrl::OnEnterIn(QComboBox* box, std::function<void()> action) {
+    if (QLineEdit* edit = box->lineEdit()) {
+        edit->installEventFilter(new TEnterKey(edit, std::move(action)));
+    }
+}
 
 void TfrmCtrl::btnGoClick() {
     plat::BusyCursor busy;

@@ -912,7 +912,7 @@ TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     const int total = window_.TreeProc->FullTree().Count();
     window_.cmbTaskName->setEditText(QStringLiteral("Container 7"));
-    emit window_.cmbTaskName->lineEdit()->returnPressed();
+    QTest::keyClick(window_.cmbTaskName->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
     EXPECT_LT(static_cast<int>(Shown(window_).size()), total);
