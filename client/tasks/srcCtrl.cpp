@@ -378,8 +378,9 @@ void TfrmCtrl::connectEvents() {
         = [this](QObject*, QObject* source, QPoint pos) { tvCtrlTasksDragDrop(source, pos); };
     drag->OnEndDrag = [this](QObject*, QObject*, QPoint) { tvCtrlTasksEndDrag(); };
     plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
-    mini->OnDragOver = [this](QObject*, QObject* source, QPoint, plat::TDragState,
-                           bool& accept) { tvMiniTreeDragOver(source, accept); };
+    mini->OnDragOver = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
+        tvMiniTreeDragOver(source, accept);
+    };
     mini->OnDragDrop = [this](QObject*, QObject* source, QPoint) { tvMiniTreeDragDrop(source); };
 
     sizeMoveTimer_.setSingleShot(true);

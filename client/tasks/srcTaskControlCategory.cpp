@@ -619,7 +619,8 @@ void TfrmTaskControl::tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& acc
 
 void TfrmTaskControl::tvCtrlTasksDragDrop(QObject* source, QPoint pos) {
     // A log list may be a tree view too: its logs go the inherited way.
-    auto* tree = TTaskLogDragProc::DetailOfLogList(source) ? nullptr : qobject_cast<QTreeView*>(source);
+    auto* tree
+        = TTaskLogDragProc::DetailOfLogList(source) ? nullptr : qobject_cast<QTreeView*>(source);
     if (tree) {
         CtrlProc->DragProc->DropFromTree(tree, pos);
     } else {

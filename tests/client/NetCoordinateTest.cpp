@@ -395,7 +395,8 @@ TEST_F(NetCoordinateTest, LongProjectListGoesInSeveralPermissionRequests) {
 
 TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
     for (const uint16_t sub : { 15, 19, 29, 32, 33, 44 }) {
-        const std::string body = sub == 32 ? peer::RecordWriter().DateTime("20240501090000", "NOW").Bytes() : "";
+        const std::string body
+            = sub == 32 ? peer::RecordWriter().DateTime("20240501090000", "NOW").Bytes() : "";
         peer_.SetReply(8, sub, { peer::Step::Reply(peer::ReplyPacket(8, sub, 1, body)) });
     }
     // A coordination window's detail window.
@@ -407,15 +408,7 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         return TCoordinateProcess::TaskOf(node);
     };
-    const auto sent = [this](uint16_t sub) {
-        std::size_t count = 0;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                count += r.packet && r.packet->mainCmd == 8 && r.packet->subCmd == sub;
-            }
-        }
-        return count;
-    };
+    const auto sent = [this](uint16_t sub) { return nettest::RequestsOf(peer_, 8, sub).size(); };
     TTeamTask* task = select(peer::sample::CarolNo, 5);
     ASSERT_TRUE(task);
     // The pop-up offers the container's commands on its row.
@@ -460,8 +453,8 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
         c.run();
         EXPECT_EQ(sent(c.sub), before + 1);
         EXPECT_TRUE(c.done());
-        EXPECT_TRUE(boxes_.Boxes().empty() || boxes_.Boxes().back().text.find("Permission")
-                == std::string::npos);
+        EXPECT_TRUE(boxes_.Boxes().empty()
+            || boxes_.Boxes().back().text.find("Permission") == std::string::npos);
         if (c.sub != 15) {
             task = select(peer::sample::CarolNo, 5);
         }

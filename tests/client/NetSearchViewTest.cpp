@@ -87,18 +87,6 @@ protected:
         return count;
     }
 
-    std::vector<peer::Packet> LookupRequests() const {
-        std::vector<peer::Packet> found;
-        for (int c = 1; c < peer_.Connections(); ++c) {
-            for (const peer::Received& r : peer_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == 3 && r.packet->subCmd == 21) {
-                    found.push_back(*r.packet);
-                }
-            }
-        }
-        return found;
-    }
-
     nettest::Watchdog watchdog_ { 60 };
     testsupport::TempDir dir_;
     peer::TestPeer peer_;
@@ -244,7 +232,7 @@ TEST_F(NetSearchViewTest, FoundContainersTakeTheirProjectsServerAndOpenOnADouble
     view_.RunSearch();
     ASSERT_EQ(Matches(), 2);
     // The list named no server for Apollo: the main server was asked for it, once.
-    const auto lookups = LookupRequests();
+    const auto lookups = nettest::RequestsOf(peer_, 3, 21);
     ASSERT_EQ(lookups.size(), 1u);
     EXPECT_EQ(Hex(lookups[0].params.value_or("")),
         Hex(Bool(true, "PRJ_VIEW") + Int(peer::sample::ApolloPrjNo, "PRJNO")));

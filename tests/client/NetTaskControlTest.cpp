@@ -1712,8 +1712,8 @@ public:
         RecordingDetailParts::SelectTask(task, progress);
         RunTransferOnServer(
             progress, server, "Loading Container Logs...",
-            [](TSockThread* thread) { TTransThread::SetResult(thread, TTransThread::resDone); },
-            {}, {}, nullptr);
+            [](TSockThread* thread) { TTransThread::SetResult(thread, TTransThread::resDone); }, {},
+            {}, nullptr);
     }
 };
 
@@ -1736,9 +1736,8 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
     InitShortCutKeys();
     window_.activateWindow();
-    const auto within = [](const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, 10000);
-    };
+    const auto within
+        = [](const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); };
     ASSERT_TRUE(within([this] { return window_.isActiveWindow(); }));
     boxes_.AnswerNo(true);
     const auto rowOf = [this](int32_t no) {
@@ -1753,9 +1752,8 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     };
     const auto progressShown = [] {
         const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](QWidget* w) {
-            return qobject_cast<TfrmProgress*>(w) && w->isVisible();
-        });
+        return std::any_of(windows.begin(), windows.end(),
+            [](QWidget* w) { return qobject_cast<TfrmProgress*>(w) && w->isVisible(); });
     };
     struct Case {
         int32_t clicked;

@@ -291,8 +291,8 @@ TEST_F(NetTaskDragTest, AMouseDragOfAContainerEndsWhereItIsDropped) {
 
     const auto categoryRow = [this] {
         QTreeWidget* categories = a_.form.tvCategory;
-        const QList<QTreeWidgetItem*> found
-            = categories->findItems(QStringLiteral("Milestones"), Qt::MatchStartsWith | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem*> found = categories->findItems(
+            QStringLiteral("Milestones"), Qt::MatchStartsWith | Qt::MatchRecursive);
         return found.isEmpty() ? QPoint() : categories->visualItemRect(found.first()).center();
     };
     struct Case {
@@ -308,8 +308,8 @@ TEST_F(NetTaskDragTest, AMouseDragOfAContainerEndsWhereItIsDropped) {
             a_.drag().popTaskMove, 0 },
         { "onto a container of another window", b.form.tvCtrlTasks->viewport(), b.pos(4),
             Qt::MoveAction, b.drag().popTaskMove, 0 },
-        { "onto a category", a_.form.tvCategory->viewport(), categoryRow(), Qt::CopyAction,
-            nullptr, 26 },
+        { "onto a category", a_.form.tvCategory->viewport(), categoryRow(), Qt::CopyAction, nullptr,
+            26 },
         { "onto the mini-tree", a_.form.tvMiniTree->viewport(), QPoint(20, 5), Qt::MoveAction,
             nullptr, 45 },
     };
