@@ -36,6 +36,8 @@ public:
     TTaskBase* GetSelectedTask() override;
     bool IsCounted(const TTaskViewNode*) override { return true; }
     void tvCtrlTasksDblClick() override;
+    void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) override;
+    void tvCtrlTasksDragDrop(QObject* source, QPoint pos) override;
     const TSearchLogOption* AppliedLogOption() const override;
 
     // The team task of the project and container, teams, members and containers in order.
@@ -108,7 +110,6 @@ private:
     void FormDestroy();
     void buildFilterBar();
     void buildTeamPopup();
-    void connectDrag();
     void enterQuickFilter();
 
     TTaskTreeModel miniModel_ { 1 };

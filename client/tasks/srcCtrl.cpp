@@ -355,7 +355,7 @@ void TfrmCtrl::connectEvents() {
     connect(btnMeCoordinator, &QToolButton::clicked, this, [this] { btnMeCoordinatorClick(); });
     connect(btnIconSelector, &QToolButton::clicked, this, [this] { btnIconSelectorClick(); });
     connect(btnClearIcons, &QToolButton::clicked, this, [this] { btnClearIconsClick(); });
-    connect(cbAddress->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnGoClick(); });
+    OnEnterIn(cbAddress, [this] { btnGoClick(); });
     tvMiniTree->viewport()->installEventFilter(this);
     connect(tvMiniTree, &QWidget::customContextMenuRequested, this,
         [this](QPoint p) { popMiniTree->popup(tvMiniTree->viewport()->mapToGlobal(p)); });
@@ -369,17 +369,19 @@ void TfrmCtrl::connectEvents() {
     imgIconSelector->installEventFilter(this);
     lblIconSelector->installEventFilter(this);
 
+    // Set before the auto-scrollers wrap them, which hand over the source view instead of
+    // the drag object; the views' own rules come in through the virtual handlers.
     plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
-    drag->OnDragOver = [](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
-        // Logs from a log list only; the views take containers themselves.
-        accept = qobject_cast<QListView*>(source) || TTaskLogDragProc::DetailOfLogList(source);
-    };
-    drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) {
-        if (auto* list = qobject_cast<QAbstractItemView*>(source)) {
-            LogDragProc->DropLogsOnTree(tvCtrlTasks, list, pos);
-        }
-    };
+    drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState,
+                           bool& accept) { tvCtrlTasksDragOver(source, pos, accept); };
+    drag->OnDragDrop
+        = [this](QObject*, QObject* source, QPoint pos) { tvCtrlTasksDragDrop(source, pos); };
     drag->OnEndDrag = [this](QObject*, QObject*, QPoint) { tvCtrlTasksEndDrag(); };
+    plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
+    mini->OnDragOver = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
+        tvMiniTreeDragOver(source, accept);
+    };
+    mini->OnDragDrop = [this](QObject*, QObject* source, QPoint) { tvMiniTreeDragDrop(source); };
 
     sizeMoveTimer_.setSingleShot(true);
     sizeMoveTimer_.setInterval(250);
@@ -461,8 +463,14 @@ void TfrmCtrl::SelectionChanged(TfrmProgress* progress) {
     }
     ShowOwnerStatus();
     SelectionProc->Remember(*tvCtrlTasks);
+    const bool active = isActiveWindow();
     DetailWindow->SelectTask(GetSelectedTask(), progress);
     if (isVisible() && isEnabled()) {
+        // Filling the detail window may show a progress window, and whatever window the
+        // desktop activates when it closes must not keep the tree's keys from the user.
+        if (active) {
+            activateWindow();
+        }
         tvCtrlTasks->setFocus();
     }
 }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -127,6 +128,22 @@ public:
     // The request step of the lookup on a connected worker: (3,21) sent, a good reply's
     // server read, failures reported. Neither connects nor disconnects.
     static bool RequestProjectServer(TSockThread* thread, TSvrInfo& server);
+    // What the main server names for one project.
+    struct TProjectServers {
+        bool Enabled = false;
+        int32_t MainPrjNo = 0;
+        TSvrInfo Project;
+        TSvrInfo Repository;
+    };
+    // The same request for one project (the project window's lookup) on a connected
+    // worker; failures logged and shown. The servers are read only for an enabled project.
+    static TProjectServers RequestServersOfProject(TSockThread* thread, int32_t prjNo);
+    // The servers of those projects, asked of the main server on the worker's client, which
+    // goes back to its own server afterwards. Only enabled projects with a server are named.
+    static std::vector<std::pair<int32_t, TProjectServers>> LookUpProjectServers(
+        TSockThread* thread, const std::vector<int32_t>& prjNos);
+    // The main server, as the session connection names it.
+    static TSvrInfo MainServer();
 
     // Worker step inside the views' own workers: the class file from the main server, the
     // Type box refilled on the GUI thread when it changed.
@@ -173,6 +190,12 @@ public:
     void tvCtrlTasksExpanded(TTaskViewNode* node);
     void tvCtrlTasksCollapsed(TTaskViewNode* node);
     void tvCtrlTasksEndDrag();
+    // Drags over the displayed tree and the mini-tree; source is the view the drag came
+    // from. The base takes logs from a log list on the tree and nothing on the mini-tree.
+    virtual void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept);
+    virtual void tvCtrlTasksDragDrop(QObject* source, QPoint pos);
+    virtual void tvMiniTreeDragOver(QObject*, bool& accept) { accept = false; }
+    virtual void tvMiniTreeDragDrop(QObject*) { }
     void btnMeOwnerClick();
     void btnMeCoordinatorClick();
     void btnGoClick();
@@ -183,6 +206,10 @@ public:
     void miExpandClick();
     void btnIconSelectorClick();
     void btnClearIconsClick();
+
+    // Enter in an editable box runs the action once: the line edit's own signal comes again
+    // when the box hands the key back to it.
+    static void OnEnterIn(QComboBox* box, std::function<void()> action);
 
     // The window was moved or sized by the user: docking follows once it rests.
     void ExitSizeMove();

@@ -124,7 +124,7 @@ void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {
             a->setShortcut(KeyOf(a->data().toInt()));
         }
     }
-    if (node && node->Record()) {
+    if (node && node->Task()) {
         for (QAction* a : { piNewTask, piModifyTask, piDeleteTask, piRenameTask, piChangeColors,
                  piChangeStatus, piCopyName, piCopyNameWithLink, piCopyNameWithOption, piMarkAsRead,
                  piMarkAsUnread }) {

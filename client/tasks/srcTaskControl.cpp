@@ -12,20 +12,15 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/DragScroll.h"
 
 namespace {
 
-constexpr uint16_t CmdClient = 3;
-constexpr uint16_t SubCliGetProjSvc = 21;
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetInfo = 2;
 
 const char* const NotEnabledText
     = "The Project is not enabled\nPlease contact the system administrator";
-
-std::string NumberText(int32_t number) {
-    return " - Prj #" + std::to_string(number);
-}
 
 } // namespace
 
@@ -132,41 +127,17 @@ bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
 void TfrmTaskControl::LookupProjectServer(TSockThread* thread) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     const int32_t prjNo = Project.PrjNo;
-    bool enabled = false;
-    TPrjSvc project;
-    project.PrjNo = prjNo;
-    TSvrInfo repository;
+    TProjectServers servers;
     if (ConnectWorker(thread)) {
-        TSockClient& client = *thread->GetSockClient();
-        TCmdPacket& request = *thread->GetRequestPacket();
-        request.Init(CmdClient, SubCliGetProjSvc);
-        request.GetParams().WriteBoolByName(true, "PRJ_VIEW");
-        request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        if (client.SendPacket(request) != 1) {
-            if (!thread->Terminated()) {
-                ReportSendFailure(
-                    thread, "SUB_CLI_GET_PROJ_SVC", "Fail preparing", NumberText(prjNo));
-            }
-        } else if (client.ReceivePacket(reply); reply.Status != 1) {
-            if (!thread->Terminated()) {
-                ReportReplyFailure(
-                    thread, reply.Status, "GET_PRJ_SERVER" + NumberText(prjNo), "Fail preparing");
-            }
-        } else {
-            TStreamData& params = reply.GetParams();
-            params.Rewind();
-            enabled = params.ReadBoolByName("ENABLED");
-            if (enabled) {
-                project.MainPrjNo = params.ReadIntegerByName("PNO");
-                project.SvrInfo.Host = params.ReadStringByName("PRJ_SVR_ADDR");
-                project.SvrInfo.Port = params.ReadIntegerByName("PRJ_SVR_PORT");
-                repository.Host = params.ReadStringByName("REPO_SVR_ADDR");
-                repository.Port = params.ReadIntegerByName("REPO_SVR_PORT");
-            }
-        }
+        servers = RequestServersOfProject(thread, prjNo);
         thread->Disconnect();
     }
+    const bool enabled = servers.Enabled;
+    TPrjSvc project;
+    project.PrjNo = prjNo;
+    project.MainPrjNo = servers.MainPrjNo;
+    project.SvrInfo = servers.Project;
+    const TSvrInfo repository = servers.Repository;
     if (thread->Terminated()) {
         return;
     }

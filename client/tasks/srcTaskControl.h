@@ -76,6 +76,10 @@ public:
     bool IsCounted(const TTaskViewNode* node) override;
     const TSearchLogOption* AppliedLogOption() const override;
     void UpdateTaskPopup(TTaskViewNode* node) override;
+    void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) override;
+    void tvCtrlTasksDragDrop(QObject* source, QPoint pos) override;
+    void tvMiniTreeDragOver(QObject* source, bool& accept) override;
+    void tvMiniTreeDragDrop(QObject* source) override;
     // "Up", "Down" and "Sub" of "Paste": containers only.
     void piTaskPasteSubClick(uint8_t position);
     // Ctrl with C, X or V: "Copy", "Cut", "Paste" > "Sub"; whether the key was taken.
@@ -195,6 +199,7 @@ private:
     bool categoryGuard_ = false;
 
     std::unique_ptr<TTaskTreeProc> treeProc_;
+    std::unique_ptr<TDragScrollTreeViewProc> categoryScroll_;
     // The categories the nodes show; freed with the tree.
     std::vector<std::unique_ptr<TTaskCategory>> categories_;
     // Worker results, taken over in the finish steps.

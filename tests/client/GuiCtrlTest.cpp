@@ -24,9 +24,11 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -43,16 +45,20 @@ public:
         activated.push_back({ index, current });
     }
     void GoToAddress(const std::string& address) override { addresses.push_back(address); }
-    void GoBack() override { }
-    void GoForward() override { }
-    QMenu* BackMenu() override { return nullptr; }
-    QMenu* ForwardMenu() override { return nullptr; }
+    void GoBack() override { ++backs; }
+    void GoForward() override { ++forwards; }
+    QMenu* BackMenu() override { return &backMenu; }
+    QMenu* ForwardMenu() override { return &forwardMenu; }
 
     plat::ImageList images = plat::MakeTaskIconList();
     TSavedStrings keywords;
+    QMenu backMenu;
+    QMenu forwardMenu;
     std::vector<std::pair<int, const QWidget*>> activated;
     std::vector<std::string> addresses;
     int restored = 0;
+    int backs = 0;
+    int forwards = 0;
 };
 
 // A view with a tree builder over a small project, counting the operations it fills in.
@@ -604,4 +610,25 @@ TEST_F(GuiCtrlTest, ColumnsFollowTheRightPane) {
         2000))
         << "the splitter widens the right pane";
     EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
+}
+
+TEST_F(GuiCtrlTest, AddressBarAndHistoryButtonsGoThroughTheMainWindow) {
+    // Made after the main window is known, as the program makes its windows.
+    TestCtrl window;
+    window.SetDetailWindow(&detail_);
+    window.show();
+    EXPECT_EQ(window.btnGoBack->menu(), &main_.backMenu);
+    EXPECT_EQ(window.btnGoForward->menu(), &main_.forwardMenu);
+    window.cbAddress->setEditText(QStringLiteral("wqn:\\1.5"));
+    window.btnGo->click();
+    // Enter goes once, though the box hands the key back to its line edit.
+    QTest::keyClick(window.cbAddress->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(main_.addresses, (std::vector<std::string> { "wqn:\\1.5", "wqn:\\1.5" }));
+    window.btnGoBack->click();
+    window.btnGoForward->click();
+    window.btnGoForward->click();
+    EXPECT_EQ(main_.backs, 1);
+    EXPECT_EQ(main_.forwards, 2);
+    window.btnShowMain->click();
+    EXPECT_EQ(main_.restored, 1);
 }

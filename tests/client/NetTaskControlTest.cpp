@@ -2,6 +2,7 @@
 #include "client/shell/srcPositionConfig.h"
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
+#include "client/shell/srcTransProgress.h"
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcSearchPrjOption.h"
@@ -44,9 +45,11 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -909,7 +912,7 @@ TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     const int total = window_.TreeProc->FullTree().Count();
     window_.cmbTaskName->setEditText(QStringLiteral("Container 7"));
-    emit window_.cmbTaskName->lineEdit()->returnPressed();
+    QTest::keyClick(window_.cmbTaskName->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
     EXPECT_LT(static_cast<int>(Shown(window_).size()), total);
@@ -1699,3 +1702,81 @@ TEST_F(NetTaskControlTest, CategoryPanelHeightIsKeptInThePositions) {
 }
 
 } // namespace
+
+// A detail window that fills its tabs through a transfer, as the real one does: a progress
+// window comes and goes with each selection.
+class TabLoadingDetail : public RecordingDetailParts {
+public:
+    TSvrInfo server;
+    void SelectTask(TTaskBase* task, TfrmProgress* progress) override {
+        RecordingDetailParts::SelectTask(task, progress);
+        RunTransferOnServer(
+            progress, server, "Loading Container Logs...",
+            [](TSockThread* thread) { TTransThread::SetResult(thread, TTransThread::resDone); }, {},
+            {}, nullptr);
+    }
+};
+
+TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
+    TabLoadingDetail detail;
+    detail.window = &host_;
+    detail.ctrlForm = &window_;
+    detail.server = { peer_.Host(), peer_.Port() };
+    window_.SetDetailWindow(&detail);
+    // The window outlives this detail window: it goes back to the fixture's at the end.
+    struct Restore {
+        TfrmTaskControl& window;
+        TDetailWindowParts& detail;
+        ~Restore() { window.SetDetailWindow(&detail); }
+    } restore { window_, detail_ };
+    host_.resize(500, 400);
+    host_.show();
+    window_.resize(400, 900);
+    window_.show();
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    InitShortCutKeys();
+    window_.activateWindow();
+    const auto within
+        = [](const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); };
+    ASSERT_TRUE(within([this] { return window_.isActiveWindow(); }));
+    boxes_.AnswerNo(true);
+    const auto rowOf = [this](int32_t no) {
+        TTaskTreeModel& shown = window_.TreeProc->DisplayedTree();
+        QModelIndex index;
+        shown.Tree().ForEach([&](TTaskViewNode* n) {
+            index = n->Record() && n->Record()->No == no ? shown.IndexOf(n) : QModelIndex();
+            return !index.isValid();
+        });
+        window_.tvCtrlTasks->scrollTo(index);
+        return window_.tvCtrlTasks->visualRect(index).center() + QPoint(20, 0);
+    };
+    const auto progressShown = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+            [](QWidget* w) { return qobject_cast<TfrmProgress*>(w) && w->isVisible(); });
+    };
+    struct Case {
+        int32_t clicked;
+        Qt::Key key;
+        std::function<bool()> taken;
+    };
+    const Case cases[] = {
+        { 3, Qt::Key_F2, [this] { return window_.edtTaskName->isVisible(); } },
+        { 4, Qt::Key_Delete,
+            [this] {
+                return !boxes_.Boxes().empty()
+                    && boxes_.Boxes().back().text.starts_with("The selected container(s)");
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        QTest::mouseClick(window_.tvCtrlTasks->viewport(), Qt::LeftButton, {}, rowOf(c.clicked));
+        ASSERT_TRUE(within([&] { return !progressShown(); }));
+        EXPECT_EQ(window_.GetSelectedTaskNo(), c.clicked);
+        EXPECT_TRUE(within([this] { return window_.isActiveWindow(); }));
+        ASSERT_EQ(QApplication::focusWidget(), window_.tvCtrlTasks);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_TRUE(within(c.taken));
+        window_.HideRenameEditor(true);
+    }
+}
