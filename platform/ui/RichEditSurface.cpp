@@ -127,11 +127,16 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     RichViewEdit1->Model().Style.TextStyles[0].FontName = "Tahoma";
     RichViewEdit1->Model().Style.TextStyles[0].Size = 11;
     RichViewEdit1->Model().Style.ParaStyles.Add().StyleName = "Left";
+    // New text shows in "Normal", as the document then says it is.
+    RichViewEdit1->setFont(QFont(QStringLiteral("Tahoma"), 11));
     RichViewEdit1->Format();
     RichViewEdit1->SetHoverColor(plat::DocumentColor(0x0000FF)); // red
     RichViewEdit1->installEventFilter(this);
     RichViewEdit1->viewport()->installEventFilter(this);
     RVRuler1 = new plat::TRuler(RichViewEdit1, this);
+    SetPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+        QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
+        QPageLayout::Millimeter));
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
     cmbFont = new QFontComboBox(this);
@@ -140,8 +145,16 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     cmbFontSize->setEditable(true);
     btnLanguage = new QPushButton(QStringLiteral("Language"), this);
     live_ = new plat::TLiveSpelling(RichViewEdit1->document(), *speller_, this);
+    pictures_ = new plat::TPictureFetcher(RichViewEdit1->document(), this);
+    connect(pictures_, &plat::TPictureFetcher::Hint, this, [this](const QString& hint) {
+        hint_ = hint;
+        emit HintChanged(hint);
+    });
+    connect(
+        RichViewEdit1, &TRichView::HtmlInserted, pictures_, &plat::TPictureFetcher::FetchMissing);
 
     buildActions();
+    assignShortcuts();
     buildMenus();
     buildToolBars();
 
@@ -671,6 +684,38 @@ void TRichEditSurface::buildActions() {
         o.setFlags(o.flags() ^ (QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
         e->document()->setDefaultTextOption(o);
     });
+}
+
+void TRichEditSurface::assignShortcuts() {
+    // A word processor's keys; Save belongs to the host that has a Save.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        { "rvActionNew1", QKeySequence::New },
+        { "rvActionOpen1", QKeySequence::Open },
+        { "rvActionPrint1", QKeySequence::Print },
+        { "rvActionUndo1", QKeySequence::Undo },
+        { "rvActionRedo1", QKeySequence::Redo },
+        { "rvActionCut1", QKeySequence::Cut },
+        { "rvActionCopy1", QKeySequence::Copy },
+        { "rvActionPaste1", QKeySequence::Paste },
+        { "rvActionFind1", QKeySequence::Find },
+        { "rvActionFindNext1", QKeySequence::FindNext },
+        { "rvActionReplace1", QKeySequence::Replace },
+        { "rvActionSelectAll1", QKeySequence::SelectAll },
+        { "rvActionFontBold1", QKeySequence::Bold },
+        { "rvActionFontItalic1", QKeySequence::Italic },
+        { "rvActionFontUnderline1", QKeySequence::Underline },
+        { "rvActionAlignLeft1", QKeySequence(Qt::CTRL | Qt::Key_L) },
+        { "rvActionAlignCenter1", QKeySequence(Qt::CTRL | Qt::Key_E) },
+        { "rvActionAlignRight1", QKeySequence(Qt::CTRL | Qt::Key_R) },
+        { "rvActionJustify1", QKeySequence(Qt::CTRL | Qt::Key_J) },
+    };
+    for (const auto& [name, key] : keys) {
+        QAction* a = ActionList1.at(QString::fromLatin1(name));
+        a->setShortcut(key);
+        // The keys work wherever the surface has the focus, whichever window holds it.
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
 }
 
 void TRichEditSurface::buildMenus() {

@@ -182,6 +182,7 @@ private:
     // The caption is the untranslated text the language switch looks up again.
     QAction* action(const char* name, const char* caption, std::function<void()> run);
     void buildActions();
+    void assignShortcuts();
     void buildMenus();
     void buildToolBars();
     QTextTable* currentTable() const;
