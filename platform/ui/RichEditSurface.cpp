@@ -7,6 +7,8 @@
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/PageSetupDialog.h"
+#include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewXml.h"
@@ -34,7 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -353,18 +355,18 @@ void TRichEditSurface::buildActions() {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
-    action("rvActionPageSetup1", QT_TRANSLATE_NOOP("TRichEditSurface", "Page Set&up..."), [this] {
-        QPrinter printer;
-        QPageSetupDialog(&printer, this).exec();
-    });
+    action("rvActionPageSetup1", QT_TRANSLATE_NOOP("TRichEditSurface", "Page Set&up..."),
+        [this] { rvActionPageSetup1Execute(); });
     action("rvActionPrintPreview1", QT_TRANSLATE_NOOP("TRichEditSurface", "Print Pre&view"), [this] {
         QPrinter printer;
+        printer.setPageLayout(pageLayout_);
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
         preview.exec();
     });
     action("rvActionPrint1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Print..."), [this] {
         QPrinter printer;
+        printer.setPageLayout(pageLayout_);
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted) {
             PrintTo(printer);
@@ -876,6 +878,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     } else if (suffix == u"htm" || suffix == u"html") {
         RichViewEdit1->Clear();
         RichViewEdit1->setHtml(QString::fromUtf8(bytes));
+        pictures_->FetchMissing();
     } else if (suffix == u"txt") {
         RichViewEdit1->Clear();
         RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
@@ -975,15 +978,38 @@ bool TRichEditSurface::MayCloseDocument(const TAsk& ask, const std::function<boo
 
 void TRichEditSurface::PrintTo(QPrinter& printer) {
     RichViewEdit1->FinishLoading();
-    printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
-        QPageLayout::Millimeter);
+    printer.setPageSize(pageLayout_.pageSize());
+    printer.setPageOrientation(pageLayout_.orientation());
+    printer.setPageMargins(pageLayout_.margins(QPageLayout::Millimeter), QPageLayout::Millimeter);
     if (printer.docName().isEmpty() && !printTitle_.isEmpty()) {
         printer.setDocName(printTitle_);
     }
     if (printer.docName().isEmpty()) {
         printer.setDocName(QFileInfo(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_).fileName());
     }
-    RichViewEdit1->print(&printer);
+    live_->WithoutMarks([&] { RichViewEdit1->print(&printer); });
+}
+
+void TRichEditSurface::SetPageLayout(const QPageLayout& layout) {
+    pageLayout_ = layout;
+    const qreal textPoints = layout.paintRect(QPageLayout::Point).width();
+    const int textPixels = qRound(textPoints * RichViewEdit1->logicalDpiX() / 72.0);
+    RichViewEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    RichViewEdit1->setLineWrapColumnOrWidth(
+        textPixels + 2 * qRound(RichViewEdit1->document()->documentMargin()));
+    RVRuler1->Follow();
+}
+
+void TRichEditSurface::rvActionPageSetup1Execute() {
+    auto* dialog = new plat::TPageSetupDialog(pageLayout_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    pageDialog_ = dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { SetPageLayout(dialog->Layout()); });
+    dialog->open();
+}
+
+QDialog* TRichEditSurface::PageSetupDialog() const {
+    return pageDialog_;
 }
 
 // Font boxes ------------------------------------------------------------------------------

@@ -1066,7 +1066,7 @@ private:
         if (image.isNull()) {
             image = QImage::fromData(res.toByteArray());
         }
-        if (image.isNull()) {
+        if (image.isNull() || IsUnreadPicture(image)) {
             return nullptr;
         }
         QByteArray png;

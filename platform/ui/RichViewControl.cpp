@@ -349,6 +349,20 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
         return;
     }
     QTextEdit::insertFromMimeData(source);
+    if (source->hasHtml()) {
+        emit HtmlInserted();
+    }
+}
+
+QVariant TRichView::loadResource(int type, const QUrl& name) {
+    // A picture a document names is never read from disk or anywhere else by itself: the
+    // document could name a file of the user's. Web pictures are fetched apart.
+    if (type == QTextDocument::ImageResource
+        && name.scheme().compare(u"data", Qt::CaseInsensitive) != 0) {
+        // Not even a null image: Qt would then read the name as a path itself.
+        return plat::UnreadPicture();
+    }
+    return QTextEdit::loadResource(type, name);
 }
 
 void TRichView::mousePressEvent(QMouseEvent* event) {

@@ -76,11 +76,14 @@ signals:
     void LinkHover(const QString& target);
     // A sliced load has shown its last item.
     void Loaded();
+    // HTML from outside was pasted or dropped: its pictures may want fetching.
+    void HtmlInserted();
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    QVariant loadResource(int type, const QUrl& name) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
