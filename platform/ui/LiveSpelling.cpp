@@ -8,9 +8,6 @@
 #include <QTextLayout>
 #include <QTimer>
 
-#include <utility>
-#include <vector>
-
 namespace plat {
 
 namespace {
@@ -108,30 +105,6 @@ void TLiveSpelling::Check(const QTextBlock& block) {
     block.layout()->setFormats(marks);
     doc_->markContentsDirty(block.position(), block.length());
     marking_ = false;
-}
-
-void TLiveSpelling::WithoutMarks(const std::function<void()>& work) {
-    std::vector<std::pair<QTextLayout*, QList<QTextLayout::FormatRange>>> kept;
-    marking_ = true;
-    for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
-        if (b.layout() && !b.layout()->formats().isEmpty()) {
-            kept.emplace_back(b.layout(), b.layout()->formats());
-            b.layout()->clearFormats();
-        }
-    }
-    marking_ = false;
-    struct Restore {
-        TLiveSpelling& self;
-        decltype(kept)& layouts;
-        ~Restore() {
-            self.marking_ = true;
-            for (auto& [layout, formats] : layouts) {
-                layout->setFormats(formats);
-            }
-            self.marking_ = false;
-        }
-    } restore { *this, kept };
-    work();
 }
 
 QStringList TLiveSpelling::MarkedWords() const {

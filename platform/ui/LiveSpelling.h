@@ -6,7 +6,6 @@
 #include <QTextBoundaryFinder>
 
 #include <deque>
-#include <functional>
 
 class QTextDocument;
 
@@ -50,9 +49,6 @@ public:
     bool Busy() const { return !queue_.empty(); }
     // Checks what is left at once.
     void Finish();
-    // Runs work with the marks taken off and puts them back after: a printed or exported
-    // copy of the document never shows them.
-    void WithoutMarks(const std::function<void()>& work);
 
 private:
     void Changed(int position, int removed, int added);

@@ -987,7 +987,7 @@ void TRichEditSurface::PrintTo(QPrinter& printer) {
     if (printer.docName().isEmpty()) {
         printer.setDocName(QFileInfo(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_).fileName());
     }
-    live_->WithoutMarks([&] { RichViewEdit1->print(&printer); });
+    RichViewEdit1->Print(printer);
 }
 
 void TRichEditSurface::SetPageLayout(const QPageLayout& layout) {

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <QImage>
 #include <QMimeData>
+#include <QPrinter>
+#include <QTextFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -82,6 +84,21 @@ TRVStyle& TRichView::Style() {
 void TRichView::InstallHandler(QTextDocument* doc) {
     doc->documentLayout()->registerHandler(
         plat::kRichViewObjectType, objectHandler_);
+}
+
+void TRichView::Print(QPrinter& printer) {
+    FinishLoading();
+    // A copy laid out on the printer's page: Qt would add margins of its own to the
+    // page's and print the screen's layout formats with the text.
+    std::unique_ptr<QTextDocument> copy(document()->clone(this));
+    InstallHandler(copy.get());
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setDocumentMargin(0);
+    QTextFrameFormat root = copy->rootFrame()->frameFormat();
+    root.setMargin(0);
+    copy->rootFrame()->setFrameFormat(root);
+    copy->setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    copy->print(&printer);
 }
 
 void TRichView::StopLoading() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QMimeData;
+class QPrinter;
 class QTextDocument;
 class TCustomRichView;
 class TRVStyle;
@@ -53,6 +54,10 @@ public:
 
     // Inserts as a paste or drop of the data would.
     void insertFromMimeDataPublic(const QMimeData* source) { insertFromMimeData(source); }
+
+    // Prints the whole document on the printer's page, within the page's margins and no
+    // others, as the document is: without what only the screen shows (spelling marks).
+    void Print(QPrinter& printer);
 
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;

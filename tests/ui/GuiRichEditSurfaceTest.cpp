@@ -377,7 +377,7 @@ TEST_F(GuiRichEditSurface, PrintingToAPdfKeepsTwentyMillimetreMargins) {
 namespace {
 
 // Red pixels of what the print preview shows: the spelling marks are the only red there is.
-int RedPixelsOfPreview(TRichEditSurface& s) {
+QImage PreviewOf(TRichEditSurface& s) {
     QPrinter printer(QPrinter::ScreenResolution);
     QPrintPreviewWidget preview(&printer);
     QObject::connect(
@@ -386,7 +386,11 @@ int RedPixelsOfPreview(TRichEditSurface& s) {
     preview.show();
     preview.fitToWidth();
     preview.updatePreview();
-    const QImage shown = preview.grab().toImage();
+    return preview.grab().toImage();
+}
+
+int RedPixelsOfPreview(TRichEditSurface& s) {
+    const QImage shown = PreviewOf(s);
     int red = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
@@ -395,6 +399,31 @@ int RedPixelsOfPreview(TRichEditSurface& s) {
         }
     }
     return red;
+}
+
+// Where the printed text begins, as a share of the paper's width: the paper is the white
+// the preview draws on its grey, the text its first dark pixels.
+double TextStartOfPreview(TRichEditSurface& s) {
+    const QImage shown = PreviewOf(s);
+    QRect paper;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, y) == Qt::white) {
+                paper |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    // The frame and shadow the preview draws round the paper are not text.
+    const QRect inside = paper.adjusted(3, 3, -3, -3);
+    int textLeft = inside.right();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x < textLeft; ++x) {
+            if (shown.pixelColor(x, y).lightness() < 100) {
+                textLeft = x;
+            }
+        }
+    }
+    return paper.width() > 0 ? double(textLeft - paper.left()) / paper.width() : -1;
 }
 
 } // namespace
@@ -463,6 +492,10 @@ TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
     s_.ActionList1.at("rvActionPrintPreview1")->trigger();
     EXPECT_NEAR(previewed.left(), 30, 0.01);
     EXPECT_NEAR(previewed.right(), 10, 0.01);
+    // The text starts at the margin set, and at no margin of Qt's own besides: 30 of the
+    // 210 mm across.
+    Type(s_, "Margin");
+    EXPECT_NEAR(TextStartOfPreview(s_), 30.0 / 210, 2.0 / 210);
 
     // A5 across is 210 mm: 170 mm of text between the margins, as the ruler shows it.
     const qreal textPixels = 170 / 25.4 * s_.RichViewEdit1->logicalDpiX();
