@@ -16,21 +16,23 @@ namespace plat {
 constexpr std::uint32_t JumpTextColor = 0x0058F4;
 constexpr std::uint32_t JumpHoverBackColor = 0xB6ECFC;
 
+// A text style of the sheet in Tahoma of the given name and size.
+inline TFontInfo& AddTahomaStyle(TRVStyle& style, const char* name, int size) {
+    TFontInfo& font = style.TextStyles.Add();
+    font.StyleName = name;
+    font.FontName = "Tahoma";
+    font.Size = size;
+    return font;
+}
+
 // The sheet of the views that show log text as the server's tools write it: text styles
 // "Normal text" (Tahoma 11, black) and "Jump" (its link), paragraph styles "Paragraph
 // Style" and "Centered".
 inline void SetUpLogTextStyles(TRVStyle& style) {
     style.TextStyles.Clear();
     style.ParaStyles.Clear();
-    TFontInfo& normal = style.TextStyles.Add();
-    normal.StyleName = "Normal text";
-    normal.FontName = "Tahoma";
-    normal.Size = 11;
-    normal.Color = 0x000000;
-    TFontInfo& jump = style.TextStyles.Add();
-    jump.StyleName = "Jump";
-    jump.FontName = "Tahoma";
-    jump.Size = 11;
+    AddTahomaStyle(style, "Normal text", 11).Color = 0x000000;
+    TFontInfo& jump = AddTahomaStyle(style, "Jump", 11);
     jump.Style = SetOf({ fsUnderline });
     jump.Color = static_cast<int32_t>(JumpTextColor);
     jump.HoverColor = static_cast<int32_t>(JumpTextColor);

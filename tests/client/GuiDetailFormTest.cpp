@@ -32,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -625,24 +626,24 @@ TEST(GuiDetailTreeRows, RowsStartLevelWithTheTreeRows) {
     for (const Case c :
         { Case { 40, 20, 10, -1 }, Case { 0, 120, 10, -1 }, Case { 0, 120, 100, 100 } }) {
         SCOPED_TRACE(c.toolBar * 1000 + c.above);
+        // A window of a part of the given height above a list.
+        const auto column = [](QWidget& window, int height, bool header) {
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* part = new QWidget(&window);
+            part->setFixedHeight(height);
+            auto* list = new QTreeWidget(&window);
+            list->setHeaderHidden(!header);
+            layout->addWidget(part);
+            layout->addWidget(list, 1);
+            return std::pair { part, list };
+        };
         QWidget treeWindow;
-        auto* treeLayout = new QVBoxLayout(&treeWindow);
-        treeLayout->setContentsMargins(0, 0, 0, 0);
-        auto* bar = new QWidget(&treeWindow);
-        bar->setFixedHeight(c.toolBar);
-        auto* tree = new QTreeWidget(&treeWindow);
-        tree->setHeaderLabels({ QStringLiteral("Name") });
-        treeLayout->addWidget(bar);
-        treeLayout->addWidget(tree, 1);
+        QTreeWidget* tree = column(treeWindow, c.toolBar, true).second;
         QWidget rowsWindow;
-        auto* rowsLayout = new QVBoxLayout(&rowsWindow);
-        rowsLayout->setContentsMargins(0, 0, 0, 0);
-        auto* above = new QWidget(&rowsWindow);
-        above->setFixedHeight(c.above);
-        auto* rows = new QTreeWidget(&rowsWindow);
-        rows->setHeaderHidden(true);
-        rowsLayout->addWidget(above);
-        rowsLayout->addWidget(rows, 1);
+        const auto rowsColumn = column(rowsWindow, c.above, false);
+        QWidget* above = rowsColumn.first;
+        QTreeWidget* rows = rowsColumn.second;
         treeWindow.setGeometry(0, 100, 300, 400);
         rowsWindow.setGeometry(320, 100, 300, 400);
         treeWindow.show();
@@ -652,10 +653,9 @@ TEST(GuiDetailTreeRows, RowsStartLevelWithTheTreeRows) {
         ASSERT_NE(top(rows->viewport()), top(tree->viewport()));
         LevelWithTreeRows(*above, *rows->viewport(), *tree->viewport(), c.least);
         if (c.expected < 0) {
-            EXPECT_TRUE(QTest::qWaitFor([&] {
-                return top(rows->viewport()) == top(tree->viewport());
-            })) << top(rows->viewport())
-                << " " << top(tree->viewport());
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return top(rows->viewport()) == top(tree->viewport()); }))
+                << top(rows->viewport()) << " " << top(tree->viewport());
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return above->height() == c.expected; }));
         }
