@@ -653,9 +653,10 @@ TEST(GuiDetailTreeRows, RowsStartLevelWithTheTreeRows) {
         ASSERT_NE(top(rows->viewport()), top(tree->viewport()));
         LevelWithTreeRows(*above, *rows->viewport(), *tree->viewport(), c.least);
         if (c.expected < 0) {
-            EXPECT_TRUE(
-                QTest::qWaitFor([&] { return top(rows->viewport()) == top(tree->viewport()); }))
-                << top(rows->viewport()) << " " << top(tree->viewport());
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return top(rows->viewport()) == top(tree->viewport());
+            })) << top(rows->viewport())
+                << " " << top(tree->viewport());
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return above->height() == c.expected; }));
         }
