@@ -1,5 +1,6 @@
 #include "client/detail/srcDetailFactory.h"
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcPermissionList.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepository.h"
@@ -28,8 +29,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -608,4 +611,54 @@ TEST_F(GuiDetailFormTest, FormulaTabBuildsAndFollowsTheCtrlKey) {
     window->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
     window->FormDeactivate();
     EXPECT_EQ(global->headerItem()->text(1), "Total");
+}
+
+// The rows of a tab beside the task tree start level with the tree's rows, whatever the
+// tree's header and tool bars take above its first row; the part above the rows never
+// shrinks below its least height.
+TEST(GuiDetailTreeRows, RowsStartLevelWithTheTreeRows) {
+    struct Case {
+        int toolBar; // above the tree
+        int above; // above the rows, at first
+        int least;
+        int expected; // the part above the rows after, -1: level with the tree
+    };
+    for (const Case c :
+        { Case { 40, 20, 10, -1 }, Case { 0, 120, 10, -1 }, Case { 0, 120, 100, 100 } }) {
+        SCOPED_TRACE(c.toolBar * 1000 + c.above);
+        // A window of a part of the given height above a list.
+        const auto column = [](QWidget& window, int height, bool header) {
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* part = new QWidget(&window);
+            part->setFixedHeight(height);
+            auto* list = new QTreeWidget(&window);
+            list->setHeaderHidden(!header);
+            layout->addWidget(part);
+            layout->addWidget(list, 1);
+            return std::pair { part, list };
+        };
+        QWidget treeWindow;
+        QTreeWidget* tree = column(treeWindow, c.toolBar, true).second;
+        QWidget rowsWindow;
+        const auto rowsColumn = column(rowsWindow, c.above, false);
+        QWidget* above = rowsColumn.first;
+        QTreeWidget* rows = rowsColumn.second;
+        treeWindow.setGeometry(0, 100, 300, 400);
+        rowsWindow.setGeometry(320, 100, 300, 400);
+        treeWindow.show();
+        rowsWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rowsWindow));
+        const auto top = [](const QWidget* w) { return w->mapToGlobal(QPoint(0, 0)).y(); };
+        ASSERT_NE(top(rows->viewport()), top(tree->viewport()));
+        LevelWithTreeRows(*above, *rows->viewport(), *tree->viewport(), c.least);
+        if (c.expected < 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return top(rows->viewport()) == top(tree->viewport());
+            })) << top(rows->viewport())
+                << " " << top(tree->viewport());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return above->height() == c.expected; }));
+        }
+    }
 }
