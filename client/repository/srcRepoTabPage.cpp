@@ -425,7 +425,8 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     piSelectAllLocalFiles = item(popLocFile, "Select All");
 
     popRepoLog = new QMenu(this);
-    connect(item(popRepoLog, "Clear"), &QAction::triggered, reRepoLog, &QTextEdit::clear);
+    piRepoClearLog = item(popRepoLog, "Clear");
+    connect(piRepoClearLog, &QAction::triggered, reRepoLog, &QTextEdit::clear);
     connect(item(popRepoLog, "Copy"), &QAction::triggered, reRepoLog, &QTextEdit::copy);
     connect(item(popRepoLog, "Select All"), &QAction::triggered, reRepoLog, &QTextEdit::selectAll);
     connect(reRepoLog, &QWidget::customContextMenuRequested, this,
@@ -673,4 +674,12 @@ void TRepoTabPage::SetViewsEnabled(bool on) {
         w->setEnabled(on);
     }
     lvRepoUsers->setUpdatesEnabled(on);
+}
+
+void TRepoTabPage::SetControlsEnabled(bool on) {
+    // The trees, file lists and their captions lie in the main panel.
+    for (QWidget* w : { pgRepositoryTool, pnlRepoMain, static_cast<QWidget*>(pgRepoHistory) }) {
+        w->setEnabled(on);
+    }
+    piRepoClearLog->setEnabled(on);
 }

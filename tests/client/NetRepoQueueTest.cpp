@@ -1,6 +1,7 @@
 // The transfer queue against the peer's repository service: order and parallelism,
 // progress, failures in the middle of a file, cancel, lock and abort while a transfer is
 // held at the peer's gate, the prepare step, and replacing local files without loss.
+#include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepoQueueModel.h"
 #include "client/repository/srcRepoQueuePage.h"
 #include "client/repository/srcRepoTabPage.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -77,25 +79,45 @@ protected:
         home_ = outer_.path() + "/home";
         ASSERT_TRUE(ForceFolders(home_ + "/Scans/Drafts"));
     }
-    // The service starts once the test has put its files in place.
-    void Open(int parallel = 1) {
+    // The service starts once the test has put its files in place. In a project window the
+    // tab is the window's, whose panels the runs of the tab may disable.
+    void Open(int parallel = 1, bool inWindow = false) {
         auto meta = peer::SampleRepositoryMeta();
         meta.dirs["Docs/Scans"].permits = { { 2, 3, RightsWithCD } };
         repo_ = std::make_unique<peer::RepoServer>(served_.path(), meta);
         main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
         ASSERT_TRUE(main_->Connect());
         SetMainConnection(main_.get());
-        p_ = std::make_unique<TRepoProcess>(LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
+        own_ = std::make_unique<TRepoProcess>(LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
             state_.path(), Server(), peer::sample::ApolloPrjNo);
+        p_ = own_.get();
+        std::function<void()> disablePanels;
+        std::function<void()> enablePanels;
+        if (inWindow) {
+            window_ = std::make_unique<TfrmPrjDetail>(
+                TDetailEnvironment {}, std::make_unique<TfrmTaskControl>());
+            // As the window's factory links them: to the window for its whole life.
+            TfrmPrjDetail* window = window_.get();
+            disablePanels = [window] { window->DisablePanels(); };
+            enablePanels = [window] { window->EnablePanels(); };
+        }
         p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
-            [] { return peer::sample::ApolloPrjNo; }, [this] { return Server(); }, {}, {}, {} });
+            [] { return peer::sample::ApolloPrjNo; }, [this] { return Server(); }, {},
+            disablePanels, enablePanels });
         p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
             root.LocalHome = home_ + "/";
             return true;
         };
         v_ = p_->View();
-        v_->resize(1000, 800);
-        v_->show();
+        if (window_) {
+            window_->SetRepositoryTab(std::move(own_));
+            window_->tsDetail->setCurrentIndex(5);
+            window_->resize(1000, 800);
+            window_->show();
+        } else {
+            v_->resize(1000, 800);
+            v_->show();
+        }
         q_ = p_->Queue.get();
         q_->ParallelCount = [parallel] { return parallel; };
         q_->ReloadPauseMs = 0;
@@ -116,7 +138,8 @@ protected:
         ASSERT_EQ(v_->tvFilteredSvrDir->currentIndex().data().toString(), "Scans");
     }
     void TearDown() override {
-        p_.reset();
+        window_.reset();
+        own_.reset();
         SetMainConnection(nullptr);
     }
 
@@ -199,7 +222,9 @@ protected:
     std::unique_ptr<peer::RepoServer> repo_;
     std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
-    std::unique_ptr<TRepoProcess> p_;
+    std::unique_ptr<TRepoProcess> own_; // the window's, once it has one
+    std::unique_ptr<TfrmPrjDetail> window_;
+    TRepoProcess* p_ = nullptr;
     TRepoTabPage* v_ = nullptr;
     TRepoTransQueue* q_ = nullptr;
     std::vector<std::string> trashed_;
@@ -359,6 +384,41 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     EXPECT_FALSE(fs::exists(home_ + "/Scans/held.bin"));
 }
 
+// The user's way in a project window: the buttons of the queue page, with the window's
+// own panels around the tab.
+TEST_F(NetRepoQueue, StopInTheProjectWindowCancelsTheMovingRowAndStartRetriesIt) {
+    Write(scans_ + "held.bin", Content("held", 400000));
+    Write(scans_ + "later.bin", Content("later", 1000));
+    Open(1, true);
+    SelectFiles(false, { "held.bin", "later.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    repo_->SetGate(6, 100000);
+    QTest::mouseClick(v_->btnStartRepoTrans, Qt::LeftButton);
+    ASSERT_TRUE(GateHeld());
+    ASSERT_TRUE(plat::WaitPumping([this] { return q_->Item(0)->Status() == rtsTransferring; }, 5000));
+    EXPECT_TRUE(v_->btnStopRepoTrans->isEnabled()) << "nothing around Stop is disabled";
+    EXPECT_FALSE(v_->btnStartRepoTrans->isEnabled());
+    EXPECT_FALSE(v_->tvFilteredSvrDir->isEnabled()) << "the tab's own controls wait for the run";
+    EXPECT_FALSE(v_->pgRepositoryTool->isEnabled());
+
+    QTest::mouseClick(v_->btnStopRepoTrans, Qt::LeftButton); // "Would you like to cancel?": Yes
+    ASSERT_TRUE(WaitIdle(5000));
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
+    EXPECT_TRUE(v_->tvFilteredSvrDir->isEnabled());
+    EXPECT_TRUE(v_->btnStartRepoTrans->isEnabled());
+    EXPECT_FALSE(v_->btnStopRepoTrans->isEnabled());
+
+    repo_->SetGate(6, -1);
+    const int reloads = reloads_ + 1;
+    QTest::mouseClick(v_->btnStartRepoTrans, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(plat::WaitPumping([&] { return reloads_ >= reloads; }, 20000));
+    EXPECT_EQ(q_->Count(), 0) << "the cancelled row went again";
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/held.bin"), Content("held", 400000));
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/later.bin"), Content("later", 1000));
+}
+
 TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
     std::vector<std::string> names;
     // Larger than the socket buffers: the first file of each worker is still on its way
@@ -476,7 +536,7 @@ TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
     EXPECT_TRUE(p_->IsTransferRunning());
     QElapsedTimer closing;
     closing.start();
-    p_.reset();
+    own_.reset();
     EXPECT_LT(closing.elapsed(), 2000);
 }
 
