@@ -30,7 +30,9 @@
 #include <QPointer>
 #include <QSpinBox>
 #include <QTimer>
+#include <QTabBar>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -714,6 +716,71 @@ TEST_P(NetRepoCleanUp, DeletesFromTheServerWhatTheLocalSideLacksAndTheUserMay) {
 
 INSTANTIATE_TEST_SUITE_P(NetRows, NetRepoCleanUp, ::testing::ValuesIn(CleanUpCases),
     [](const ::testing::TestParamInfo<CleanUpCase>& info) { return std::string(info.param.name); });
+
+// --- history ----------------------------------------------------------------------------
+
+// What the user did shows on the History page of the directory that holds it, the latest
+// last, by him.
+TEST_F(NetRepoDirs, TheHistoryPageShowsEachCommandOfTheUser) {
+    main_->UserNo = peer::sample::AliceNo;
+    main_->UserID = "alice";
+    TRepoTabPage& v = *repo->View();
+    // The last entry of the directory's history page, opened afresh.
+    const auto latest = [&](QStandardItem* dir) -> std::string {
+        select({ dir });
+        v.tsRepoStatus->setCurrentIndex(0);
+        v.tsRepoStatus->setCurrentIndex(2);
+        const int n = v.lvRepoHistory->topLevelItemCount();
+        if (n == 0) {
+            return {};
+        }
+        const QTreeWidgetItem* row = v.lvRepoHistory->topLevelItem(n - 1);
+        return (row->text(0) + "|" + row->text(1) + "|" + row->text(2)).toStdString();
+    };
+    const auto upload = [&](const std::string& bytes) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/up.txt"), bytes));
+        selectLocal(localItem({ "Scans" }));
+        repo->RefreshLocalFiles();
+        v.lvLocRepo->selectionModel()->select(v.LocFiles.index(localRow("up.txt"), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        repo->Queue->EnqueueUploadFiles(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+        ASSERT_NO_FATAL_FAILURE(runQueue());
+        // The peer takes the file a moment after its last byte.
+        ASSERT_TRUE(plat::WaitPumping(
+            [&] { return testsupport::ReadFileBytes(served_.path() + "/Docs/Scans/up.txt") == bytes; },
+            5000));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> command;
+        std::string entry; // the latest of Scans
+    };
+    const Step steps[] = {
+        { "a new folder", [&] {
+             select({ item({ "Scans" }) });
+             repo->AskDirectoryName = [] { return QStringLiteral("Reports"); };
+             repo->CreateServerDirectory();
+         },
+            "Added Directory|Reports|alice" },
+        { "a rename", [&] {
+             select({ item({ "Scans", "Reports" }) });
+             repo->RenameServerDirectory(DirOfItem(item({ "Scans", "Reports" })), QStringLiteral("Minutes"));
+         },
+            "Renamed Directory|Reports -> Minutes|alice" },
+        { "an upload", [&] { upload("first"); }, "Added File|up.txt|alice" },
+        { "an upload over it", [&] { upload("second"); }, "Overwrote File|up.txt|alice" },
+        { "a delete", [&] {
+             select({ item({ "Scans", "Minutes" }) });
+             repo->DeleteServerDirectories();
+         },
+            "Deleted Directory|Minutes|alice" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.command();
+        EXPECT_EQ(latest(item({ "Scans" })), step.entry);
+    }
+}
 
 // --- directory jobs ---------------------------------------------------------------------
 
