@@ -5,6 +5,7 @@
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcStartup.h"
+#include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPermissionFrame.h"
@@ -568,6 +569,33 @@ TEST_F(GuiPrjDetailTest, TheRepositoryTabOpensTheOptionsOnTheRepositoryPageOverI
     nettest::BoxAnswerer yes;
     process->DiffFiles(); // no diff program set: the offer to set one is taken
     EXPECT_EQ(shown, (std::vector<std::pair<QWidget*, int>> { { window_.get(), 4 } }));
+}
+
+// A container prefix whose class names extensions takes only those: the classes come from
+// the window's task-tree window, as they stand when the rule is asked.
+TEST_F(GuiPrjDetailTest, TheRepositoryTabJudgesUploadsByTheTaskTreeWindowsClasses) {
+    std::unique_ptr<TRepositoryTab> tab = CreateRepositoryTab(*window_, TDetailEnvironment {});
+    auto* process = dynamic_cast<TRepoProcess*>(tab.get());
+    ASSERT_NE(process, nullptr);
+    TRepoFilePrefix prefix;
+    prefix.Name = "Apollo";
+    prefix.StateFlag = true;
+    prefix.ClassName = "Drawing";
+    EXPECT_TRUE(process->RepoUI->PrefixAllowsExtension(prefix, "Apollo-plan.txt"))
+        << "no class of that name yet";
+    auto drawing = std::make_unique<TTaskClassID>();
+    drawing->Name = "Drawing";
+    drawing->Extensions = ".dwg;.pdf";
+    window_->GetCtrlForm()->ClassFile.Classes.Add(std::move(drawing));
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "Apollo-plan.txt", false }, { "Apollo-plan.DWG", true }, { "Apollo-plan.pdf", true } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(process->RepoUI->PrefixAllowsExtension(prefix, c.name), c.allowed) << c.name;
+    }
 }
 
 TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {
