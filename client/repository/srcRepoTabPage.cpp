@@ -280,8 +280,10 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     btnSyncFiles = fileButtons[4];
     btnAddRepoFile = RepoToolButton(tbRepoFiles, "Add", "Add Files");
     btnDeleteRepoFile = RepoToolButton(tbRepoFiles, "Delete", "Delete Server Files");
+    btnDeleteLocFile = RepoToolButton(tbRepoFiles, "Delete Local", "Delete Local Files");
     tbRepoFiles->layout()->addWidget(btnAddRepoFile);
     tbRepoFiles->layout()->addWidget(btnDeleteRepoFile);
+    tbRepoFiles->layout()->addWidget(btnDeleteLocFile);
     static_cast<QHBoxLayout*>(tbRepoFiles->layout())->addStretch();
     SetTransferImages(false);
     tools->insertWidget(tools->count() - 1, tbRepoDir);
@@ -418,6 +420,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     piSyncRepoFile2 = item(popLocFile, "Synchronize");
     popLocFile->addSeparator();
     piRenameLocFile = item(popLocFile, "Rename");
+    piDeleteLocFile = item(popLocFile, "Delete");
     piDiffRepoLocFile = item(popLocFile, "Diff");
     popLocFile->addSeparator();
     piCopyLocRepoFileName = item(popLocFile, "Copy Name");

@@ -95,6 +95,7 @@ public:
     QToolButton* btnSyncFiles;
     QToolButton* btnAddRepoFile;
     QToolButton* btnDeleteRepoFile;
+    QToolButton* btnDeleteLocFile;
     QToolButton* btnCreateSvrDir;
     QToolButton* btnDelSvrDir;
     QToolButton* btnCreateLocDir;
@@ -181,6 +182,7 @@ public:
     QMenu* popLocFile;
     QAction* piOpenRepoFile;
     QAction* piRenameLocFile;
+    QAction* piDeleteLocFile;
     QAction* piDiffRepoLocFile;
     QAction* piLocGotoTask;
     QAction* piUpRepoFile;

@@ -28,7 +28,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QMenu>
 #include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
 #include <QTimer>
 #include <QTabBar>
 #include <QTreeView>
@@ -529,6 +532,54 @@ TEST_F(NetRepoDirs, LocalDeletesGoToTheTrashOrStay) {
     EXPECT_FALSE(fs::exists(local("Scans")));
     EXPECT_EQ(localDump(), "");
     EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
+}
+
+TEST_F(NetRepoDirs, TheLocalListsMenuKeyAndButtonDeleteItsSelectedFiles) {
+    for (const char* name : { "menu.txt", "key.txt", "button.txt", "stays.txt" }) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(local(std::string("Scans/") + name), name));
+    }
+    injectTrash(true);
+    selectLocal(localItem({ "Scans" }));
+    repo->RefreshLocalFiles();
+    TRepoTabPage& v = *repo->View();
+    const auto selectRow = [&](const char* name) {
+        const int row = localRow(name);
+        ASSERT_GE(row, 0) << name;
+        v.lvLocRepo->selectionModel()->select(v.LocFiles.index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        { "menu.txt", [&] {
+             const QRect cell = v.lvLocRepo->visualRect(v.LocFiles.index(localRow("menu.txt"), 1));
+             emit v.lvLocRepo->customContextMenuRequested(cell.center());
+             EXPECT_TRUE(v.popLocFile->actions().contains(v.piDeleteLocFile));
+             EXPECT_EQ(v.piDeleteLocFile->text(), "Delete");
+             EXPECT_TRUE(v.piDeleteLocFile->isEnabled());
+             v.popLocFile->hide();
+             v.piDeleteLocFile->trigger();
+         } },
+        { "key.txt", [&] { QTest::keyClick(v.lvLocRepo, Qt::Key_Delete); } },
+        { "button.txt", [&] {
+             EXPECT_EQ(v.btnDeleteLocFile->toolTip(), "Delete Local Files");
+             v.btnDeleteLocFile->click();
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int asked = boxesSaying("Would you like to delete?");
+        selectRow(c.name);
+        c.command();
+        EXPECT_EQ(boxesSaying("Would you like to delete?"), asked + 1);
+        EXPECT_EQ(trashed.back(), local(std::string("Scans/") + c.name));
+        EXPECT_FALSE(fs::exists(local(std::string("Scans/") + c.name)));
+        EXPECT_LT(localRow(c.name), 0) << "the list is read again";
+        EXPECT_TRUE(hasLine("Delete File : [Docs] " + local("Scans/") + c.name));
+    }
+    EXPECT_TRUE(fs::exists(local("Scans/stays.txt")));
 }
 
 TEST_F(NetRepoDirs, ADropAsksOnceAndKeepsWhatItDoesNotReplace) {
