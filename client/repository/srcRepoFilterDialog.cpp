@@ -274,6 +274,13 @@ void TfrmRepoFilter::ReadDirFilter(TDirFilterData& dir) const {
     ReadKeywords(Bytes(memDirName->toPlainText()), dir.IncludeNames, dir.ExcludeNames);
     ReadKeywords(Bytes(memDirOwners->toPlainText()), dir.IncludeOwners, dir.ExcludeOwners);
     dir.AnyUser = frDirPermission->SaveEntries(dir.Users);
+    if (!dir.AnyUser) {
+        // Entries of users the tree does not know stay as they came.
+        const TPrjUsersList& unshown = frDirPermission->UnshownEntries();
+        for (int i = 0; i < unshown.Count(); ++i) {
+            dir.Users.Add(std::make_unique<TPrjUser>(*unshown.GetUser(i)));
+        }
+    }
     dir.PairState = static_cast<uint8_t>(std::max(0, cmbDirStatus->currentIndex()));
     dir.ShowChildren = chkDirShowSub->isChecked();
     dir.HideExcludedChildren = ChkHideExcludeChildren->isChecked();
