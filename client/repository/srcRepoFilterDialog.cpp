@@ -78,6 +78,8 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -139,9 +141,15 @@ TfrmRepoFilterPreset::TfrmRepoFilterPreset(QWidget* parent)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (!edtName->text().trimmed().isEmpty()) {
-            accept();
+        if (edtName->text().trimmed().isEmpty()) {
+            return;
         }
+        if (!plat::AnsiCodec::FromUnicode(edtName->text().trimmed())) {
+            Box(RefusedNameText);
+            edtName->setFocus();
+            return;
+        }
+        accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -246,7 +254,11 @@ TfrmRepoFilter::TfrmRepoFilter(
     connect(btnEditPreset, &QPushButton::clicked, this, [this] { btnEditPresetClick(); });
     connect(btnDelPreset, &QPushButton::clicked, this, [this] { btnDelPresetClick(); });
     connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (!RefuseUnwritableLines()) {
+            accept();
+        }
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     RunPresetDialog
         = [](TfrmRepoFilterPreset& dialog) { return dialog.exec() == QDialog::Accepted; };
@@ -321,6 +333,24 @@ void TfrmRepoFilter::updateEnabled() {
     seFileSize->setEnabled(cmbFileSizeOP->currentIndex() > 0);
 }
 
+bool TfrmRepoFilter::RefuseUnwritableLines() {
+    for (QPlainTextEdit* memo : { memDirName, memDirOwners, memFileName, memFileOwners }) {
+        const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (plat::AnsiCodec::FromUnicode(lines[i])) {
+                continue;
+            }
+            Box(RefusedNameText);
+            QTextCursor at(memo->document()->findBlockByNumber(i));
+            at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            memo->setTextCursor(at);
+            memo->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TfrmRepoFilter::UpdatePresetButtons(int index) {
     const bool enabled = presets_ && PresetButtonsEnabled(*presets_, index, isAdmin_);
     btnEditPreset->setEnabled(enabled);
@@ -369,6 +399,9 @@ void TfrmRepoFilter::btnNewPresetClick() {
     if (!presets_) {
         return;
     }
+    if (RefuseUnwritableLines()) {
+        return;
+    }
     TfrmRepoFilterPreset dialog(this);
     dialog.Init({}, true, true, isAdmin_);
     if (!RunPresetDialog(dialog)) {
@@ -392,6 +425,9 @@ void TfrmRepoFilter::btnEditPresetClick() {
     const int index = cmbPreset->currentIndex();
     TRepoFilterData* preset = presets_ ? presets_->GetPreset(index) : nullptr;
     if (!preset || !PresetButtonsEnabled(*presets_, index, isAdmin_)) {
+        return;
+    }
+    if (RefuseUnwritableLines()) {
         return;
     }
     const bool isPublic = presets_->IsPublic(index);

@@ -208,7 +208,7 @@ bool TRepoProcess::refuseTypedName(const std::optional<std::string>& name) {
     if (name) {
         return false;
     }
-    ErrorBox("This name can not be used");
+    ErrorBox(RefusedNameText);
     return true;
 }
 

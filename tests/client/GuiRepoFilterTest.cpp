@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -139,6 +140,39 @@ TEST_F(GuiRepoFilter, EditingAPresetKeepsItsEntriesOfUnknownUsers) {
     ASSERT_EQ(saved.GetCount(), 1);
     EXPECT_EQ(EntriesOf(saved.GetItem(0)->DirFilter.Users),
         (std::vector<Entry> { { etUser, 8 }, { etUser, 99 } }));
+}
+
+// A keyword the code page cannot hold is refused as a typed name is, wherever it stands,
+// before the dialog closes or a preset takes it.
+TEST_F(GuiRepoFilter, AKeywordTheCodePageCannotHoldIsRefused) {
+    testsupport::TempDir folder;
+    TRepoFilterPresets presets;
+    dialog.Init(filter, {}, folder.path() + "/presets.dat", -1, 0, &presets);
+    bool presetAsked = false;
+    dialog.RunPresetDialog = [&](TfrmRepoFilterPreset&) { return presetAsked = true; };
+    const QString refused = QStringLiteral("+plan\n-caf\u00e9 \u2603");
+    for (QPlainTextEdit* memo :
+        { dialog.memDirName, dialog.memDirOwners, dialog.memFileName, dialog.memFileOwners }) {
+        SCOPED_TRACE(memo->toolTip().left(20).toStdString());
+        nettest::BoxAnswerer boxes;
+        dialog.show();
+        memo->setPlainText(refused);
+        dialog.btnOK->click();
+        dialog.btnNewPreset->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(presetAsked);
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "This name can not be used");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+        EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("-caf\u00e9 \u2603"));
+        memo->setPlainText(QStringLiteral("+plan\n-caf\u00e9"));
+    }
+    EXPECT_EQ(presets.GetCount(), 0);
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "every line fits the code page";
+    dialog.GetFilter(filter);
+    EXPECT_EQ(filter.DirFilter.ExcludeNames, TStringList { "caf\xE9" });
 }
 
 // A user picked in the dialog narrows the directories to those with an entry of that user;
