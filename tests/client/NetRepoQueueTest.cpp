@@ -9,6 +9,7 @@
 #include "client/shell/srcTransProgress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
@@ -29,7 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <system_error>
 
 #include <filesystem>
 #include <fstream>
@@ -617,6 +622,58 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     struct stat st { };
     ASSERT_EQ(::stat((home_ + "/Scans/keep.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Files of this process may grow to a size and no further: the disk fills up under a
+// download, with the system's own refusal, and no disk has to be filled.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_ { };
+    struct sigaction oldAction_ { };
+};
+
+TEST_F(NetRepoQueue, ADownloadTheDiskRefusesNamesTheCauseAndCountsOnlyWhatArrived) {
+    Write(scans_ + "big.bin", Content("big", 600000));
+    Write(scans_ + "small.bin", Content("small", 200000));
+    Write(home_ + "/Scans/big.bin", "the old big");
+    Open(1);
+    SelectFiles(false, { "big.bin", "small.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    {
+        const FileSizeLimit limit(250000);
+        StartAndWait();
+    }
+    const std::string cause = std::generic_category().message(EFBIG);
+    EXPECT_EQ(Statuses(), std::vector<std::string> { "big.bin=Error (" + cause + ")" });
+    EXPECT_NE(LogText().find("Can not download file : [Docs] \\Docs\\Scans\\big.bin (" + cause + ")"),
+        std::string::npos)
+        << LogText();
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/big.bin"), "the old big");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/small.bin"), Content("small", 200000));
+    EXPECT_TRUE(TempLeftovers(home_).empty());
+    // The labels keep the run's figures.
+    const TRepoQueuePage& page = *v_->pgRepoQueue;
+    EXPECT_EQ(page.lblRepoQueueFiles->text(), QStringLiteral("File : 1/2"));
+    EXPECT_EQ(page.lblRepoQueueSize->text().toStdString(),
+        "Size : " + FormatByteSize(200000) + "/" + FormatByteSize(800000));
+    EXPECT_EQ(page.pbRepoQueue->value(), 25);
 }
 
 TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
