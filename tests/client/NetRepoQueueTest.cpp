@@ -676,6 +676,71 @@ TEST_F(NetRepoQueue, ADownloadTheDiskRefusesNamesTheCauseAndCountsOnlyWhatArrive
     EXPECT_EQ(page.pbRepoQueue->value(), 25);
 }
 
+// The server's "Sub" and "sub" both come down, each into a folder of its own name, and
+// two files whose names differ in case pair each with its own copy.
+TEST_F(NetRepoQueue, DirectoriesAndFilesNamedAlikeButForCaseComeDownApart) {
+    Write(scans_ + "Sub/x.txt", "in Sub");
+    Write(scans_ + "Sub/Case.txt", "upper");
+    Write(scans_ + "Sub/case.txt", "lower");
+    Write(scans_ + "sub/x.txt", "in sub");
+    Open(1);
+    QStandardItem* scans = Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    QItemSelectionModel* selection = v_->tvFilteredSvrDir->selectionModel();
+    selection->clearSelection();
+    for (const char* name : { "Sub", "sub" }) {
+        QStandardItem* dir = Child(scans, QString::fromLatin1(name));
+        ASSERT_NE(dir, nullptr) << name;
+        selection->select(v_->SvrTree.Model().indexFromItem(dir),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    q_->EnqueueDownloadDirs(Server(), false);
+    ASSERT_EQ(q_->Count(), 4);
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0) << LogText();
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/Sub/x.txt"), "in Sub");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/sub/x.txt"), "in sub");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/Sub/Case.txt"), "upper");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/Sub/case.txt"), "lower");
+
+    // Shown again, every file stands beside its own copy as the same. The run made local
+    // folders: the views are new.
+    scans = Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    selection->setCurrentIndex(v_->SvrTree.Model().indexFromItem(Child(scans, "Sub")),
+        QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(v_->SvrFiles.rowCount(), 3);
+    for (int r = 0; r < v_->SvrFiles.rowCount(); ++r) {
+        const TRepoFileInfo* file = v_->SvrFiles.RowAt(r)->File.lock().get();
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(file->Twin(), nullptr) << file->Name;
+        EXPECT_EQ(file->Twin()->Name, file->Name);
+        EXPECT_EQ(file->SyncStatus, 2) << file->Name;
+    }
+}
+
+// A directory not here yet, below a folder paired in other letter case, is queued into the
+// folder its prepare step makes: below the paired one, so that its rows can succeed.
+TEST_F(NetRepoQueue, ADirectoryBelowAFolderPairedInOtherCaseComesDownBelowIt) {
+    Write(scans_ + "Reports/Q1/a.txt", "first quarter");
+    ASSERT_TRUE(ForceFolders(home_ + "/Scans/REPORTS"));
+    Open(1);
+    QStandardItem* reports = Child(
+        Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), "Scans"), "Reports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_NE(DirOfItem(reports)->GetTwinDir(), nullptr);
+    QStandardItem* q1 = Child(reports, "Q1");
+    ASSERT_NE(q1, nullptr);
+    ASSERT_EQ(DirOfItem(q1)->GetTwinDir(), nullptr);
+    v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+        v_->SvrTree.Model().indexFromItem(q1), QItemSelectionModel::ClearAndSelect);
+    q_->EnqueueDownloadDirs(Server(), false);
+    ASSERT_EQ(q_->Count(), 1);
+    EXPECT_EQ(q_->Item(0)->LocalPath, home_ + "/Scans/REPORTS/Q1/a.txt");
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0) << LogText();
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/REPORTS/Q1/a.txt"), "first quarter");
+    EXPECT_FALSE(fs::exists(home_ + "/Scans/Reports"));
+}
+
 TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
     Write(scans_ + "report.bin", "the server's older report");
     Write(home_ + "/Scans/report.bin", Content("report", 300000));
