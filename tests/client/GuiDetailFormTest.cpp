@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QMenu>
@@ -595,6 +597,37 @@ TEST_F(GuiPrjDetailTest, TheRepositoryTabJudgesUploadsByTheTaskTreeWindowsClasse
         { "Apollo-plan.txt", false }, { "Apollo-plan.DWG", true }, { "Apollo-plan.pdf", true } };
     for (const Case& c : cases) {
         EXPECT_EQ(process->RepoUI->PrefixAllowsExtension(prefix, c.name), c.allowed) << c.name;
+    }
+}
+
+// The pair was moved against the screen's left edge and its docked task-tree window pushed
+// off it: restored, both title bars are on the screen again.
+TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        TSavedRect detail;
+        TSavedRect tool;
+        QPoint detailAt;
+        int toolLeft;
+    };
+    const Case cases[] = {
+        { "a docked pair at the left edge", { screen.left(), 10, 500, 400 },
+            { screen.left() - 341, 10, 341, 400 }, { screen.left() + 341, 10 }, screen.left() },
+        { "apart, both off the screen", { screen.right() + 600, 10, 500, 400 },
+            { screen.left() - 1000, 40, 341, 400 },
+            { screen.left() + screen.width() - 500, 10 }, screen.left() },
+        { "on the screen", { screen.left() + 60, 30, 500, 400 }, { screen.left() + 5, 60, 50, 400 },
+            { screen.left() + 60, 30 }, screen.left() + 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionConfig->DetailRect = c.detail;
+        PositionConfig->PrjToolRect = c.tool;
+        PositionConfig->DetailDocked = c.tool.Left + c.tool.Width == c.detail.Left;
+        window_->LoadGeometry();
+        EXPECT_EQ(window_->pos(), c.detailAt);
+        EXPECT_EQ(window_->GetCtrlForm()->geometry().left(), c.toolLeft);
     }
 }
 
