@@ -115,10 +115,10 @@ int TSockClient::ReceiveFile(
 }
 
 int TSockClient::ReceiveFile(int fd, int64_t maxLength, const TProgressEvent& progress,
-    void* progressData, bool writeBack) {
+    void* progressData, bool writeBack, int* writeError) {
     prepareRead();
-    return afterTransfer(
-        ReceiveFileFrame(fd, tcp_, maxLength, withData(progress, progressData), writeBack));
+    return afterTransfer(ReceiveFileFrame(
+        fd, tcp_, maxLength, withData(progress, progressData), writeBack, writeError));
 }
 
 bool TSockClient::IsConnected() {

@@ -52,10 +52,10 @@ public:
     // alone when the connection is down or the frame header is bad.
     int ReceiveFile(
         const std::string& path, const TProgressEvent& progress = {}, void* progressData = nullptr);
-    // Into an open descriptor, refusing a body longer than maxLength; writeBack as for
-    // ReceiveFileFrame.
+    // Into an open descriptor, refusing a body longer than maxLength; writeBack and
+    // writeError as for ReceiveFileFrame.
     int ReceiveFile(int fd, int64_t maxLength, const TProgressEvent& progress = {},
-        void* progressData = nullptr, bool writeBack = false);
+        void* progressData = nullptr, bool writeBack = false, int* writeError = nullptr);
 
     bool IsConnected();
 

@@ -10,6 +10,7 @@
 #include "client/shell/srcStartup.h"
 #include "client/shell/srcSyncProcs.h"
 #include "client/shell/srcTransProgress.h"
+#include "client/shell/srcWindowPlace.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -776,8 +777,17 @@ void TfrmDetail::LoadGeometry() {
             PositionConfig->DetailDocked = false;
         }
     }
+    // The title bar stays on a screen. A docked pair moves as one: first for the task-tree
+    // window standing left of this one, then for this one.
+    QPoint at(rect.Left, rect.Top);
+    if (IsDocked() && ctrl_) {
+        const QRect ctrl(at.x() - PositionConfig->PrjToolRect.Width, at.y(),
+            PositionConfig->PrjToolRect.Width, rect.Height);
+        at += KeepTitleBarOnScreen(*this, ctrl, true) - ctrl.topLeft();
+    }
+    at = KeepTitleBarOnScreen(*this, QRect(at, QSize(rect.Width, rect.Height)), true);
     userMoving_ = true;
-    move(rect.Left, rect.Top);
+    move(at);
     resize(rect.Width, rect.Height);
     userMoving_ = false;
     if (LogsProc && PositionConfig) {

@@ -1,6 +1,7 @@
 #include "client/tasks/srcCtrl.h"
 
 #include "client/shell/srcClientConfig.h"
+#include "client/shell/srcWindowPlace.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/ImageList.h"
@@ -178,7 +179,9 @@ void TfrmCtrl::LoadGeometry() {
         positions.DetailDocked = false;
     }
     const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
-    setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
+    const QPoint at
+        = KeepTitleBarOnScreen(*this, QRect(rect.Left, rect.Top, rect.Width, rect.Height), false);
+    setGeometry(at.x(), at.y(), rect.Width, rect.Height);
     if (positions.TaskCateWidth > 1) {
         pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());
         pnlBody->layout()->invalidate();

@@ -6,6 +6,7 @@
 #include "client/repository/srcRepository.h"
 #include "client/shell/srcClientConfig.h"
 #include "client/shell/srcStartup.h"
+#include "client/shell/srcTaskClassID.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPermissionFrame.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QMenu>
@@ -571,6 +574,64 @@ TEST_F(GuiPrjDetailTest, TheRepositoryTabOpensTheOptionsOnTheRepositoryPageOverI
     nettest::BoxAnswerer yes;
     process->DiffFiles(); // no diff program set: the offer to set one is taken
     EXPECT_EQ(shown, (std::vector<std::pair<QWidget*, int>> { { window_.get(), 4 } }));
+}
+
+// A container prefix whose class names extensions takes only those: the classes come from
+// the window's task-tree window, as they stand when the rule is asked.
+TEST_F(GuiPrjDetailTest, TheRepositoryTabJudgesUploadsByTheTaskTreeWindowsClasses) {
+    std::unique_ptr<TRepositoryTab> tab = CreateRepositoryTab(*window_, TDetailEnvironment {});
+    auto* process = dynamic_cast<TRepoProcess*>(tab.get());
+    ASSERT_NE(process, nullptr);
+    TRepoFilePrefix prefix;
+    prefix.Name = "Apollo";
+    prefix.StateFlag = true;
+    prefix.ClassName = "Drawing";
+    EXPECT_TRUE(process->RepoUI->PrefixAllowsExtension(prefix, "Apollo-plan.txt"))
+        << "no class of that name yet";
+    auto drawing = std::make_unique<TTaskClassID>();
+    drawing->Name = "Drawing";
+    drawing->Extensions = ".dwg;.pdf";
+    window_->GetCtrlForm()->ClassFile.Classes.Add(std::move(drawing));
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "Apollo-plan.txt", false }, { "Apollo-plan.DWG", true }, { "Apollo-plan.pdf", true } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(process->RepoUI->PrefixAllowsExtension(prefix, c.name), c.allowed) << c.name;
+    }
+}
+
+// The pair was moved against the screen's left edge and its docked task-tree window pushed
+// off it: restored, both title bars are on the screen again.
+TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        TSavedRect detail;
+        TSavedRect tool;
+        QPoint detailAt;
+        int toolLeft;
+    };
+    const Case cases[] = {
+        { "a docked pair at the left edge", { screen.left(), 10, 500, 400 },
+            { screen.left() - 341, 10, 341, 400 }, { screen.left() + 341, 10 }, screen.left() },
+        { "apart, both off the screen", { screen.right() + 600, 10, 500, 400 },
+            { screen.left() - 1000, 40, 341, 400 },
+            { screen.left() + screen.width() - 500, 10 }, screen.left() },
+        { "on the screen", { screen.left() + 60, 30, 500, 400 }, { screen.left() + 5, 60, 50, 400 },
+            { screen.left() + 60, 30 }, screen.left() + 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionConfig->DetailRect = c.detail;
+        PositionConfig->PrjToolRect = c.tool;
+        PositionConfig->DetailDocked = c.tool.Left + c.tool.Width == c.detail.Left;
+        window_->LoadGeometry();
+        EXPECT_EQ(window_->pos(), c.detailAt);
+        EXPECT_EQ(window_->GetCtrlForm()->geometry().left(), c.toolLeft);
+    }
 }
 
 TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {

@@ -97,6 +97,8 @@ struct RepoReceived {
 // (7,20) and (7,25); makes directories (7,2), takes uploads
 // (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
+// What a request changes joins the history as its Part's actions name it: under the
+// directory that holds the target, by the request's user, at the time it is done.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
 // Each folder's files are indexed then, as a server keeps them in its database: a listing
 // reads the index, made again for a folder whose own time changed since (a file added,
@@ -216,6 +218,8 @@ private:
     std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);
+    // A history entry for the target at path ("Root/a/target"), under the state lock.
+    void record(const Packet& request, const std::string& path, uint16_t action);
     // (7,7), (7,8), (7,12), (7,14), (7,21) and (7,23); nothing for any other.
     std::optional<Packet> fileCommand(const Packet& request);
     std::optional<std::string> fileDir(int32_t rootNo, int32_t dirNo) const;

@@ -214,6 +214,7 @@ std::optional<Packet> RepoServer::makeDirectory(
     }
     const int32_t no = nextDirNo_++;
     root->dirs.push_back({ no, parentNo, name, path });
+    record(request, path, 0);
     const RepoDirMeta& m = dirMeta(*parent);
     return reply(request, 1,
         RecordWriter().Integer(no, "NO").Integer(m.ownerNo, "UNO").Short(m.ownerId, "UID").Bytes());
@@ -271,10 +272,17 @@ bool RepoServer::upload(
         changed_.notify_all();
     }
     // A short frame is never kept: the old file stays as it was.
-    return ok
-        && file.Commit(name,
+    std::error_code ec;
+    const bool existed = fs::exists(fs::path(folder_) / *path / name, ec);
+    if (!ok
+        || !file.Commit(name,
             (uint64_t(uint32_t(intField(fields, "UTCH"))) << 32)
-                | uint32_t(intField(fields, "UTCL")));
+                | uint32_t(intField(fields, "UTCL")))) {
+        return false;
+    }
+    std::lock_guard state(stateMutex_);
+    record(request, *path + "/" + name, existed ? 5 : 4);
+    return true;
 }
 
 bool RepoServer::download(
