@@ -267,6 +267,8 @@ public:
     TPrjList* PrjList() const { return prjList_.get(); }
     TfrmSelectUser* SelectUser() const { return selectUser_.get(); }
     TMessengerTree* UserTree() const { return userTree_.get(); }
+    // The options dialog on the page, over the owner (this window when none).
+    int ShowOptionsPage(int page, QWidget* owner = nullptr);
     // Who is signed in, for the effective rights; fixed from sign-in to sign-out.
     const TLoginIdentity& LoginIdentity() const { return loginIdentity_; }
     TAlerts* Alerts() const { return alerts_.get(); }

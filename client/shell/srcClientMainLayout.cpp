@@ -418,7 +418,7 @@ void TfrmMain::buildMenus() {
             parts_->ShowUserColors();
         }
     });
-    connect(mnOptions, &QAction::triggered, this, [this] { ShowMainOptions(*this, parts_, 0); });
+    connect(mnOptions, &QAction::triggered, this, [this] { ShowOptionsPage(0); });
     connect(mnAbout, &QAction::triggered, this, [this] {
         TAboutBox box(this);
         box.exec();
