@@ -1233,11 +1233,12 @@ TEST_F(NetTaskControlTest, ButtonsAndMenuFollowTheCurrentContainer) {
     EXPECT_FALSE(window_.btnNewTask->isEnabled());
     EXPECT_FALSE(window_.btnModifyTask->isEnabled());
 
-    // "Show All" picked: no category to remove from.
+    // "Show All" picked: no category to remove from. Without TM and IP on the selection
+    // nothing is reordered, even sorted by order.
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_FALSE(window_.piRemovefromCategory->isEnabled());
-    EXPECT_EQ(
-        window_.piReorderSubTasks->menuAction()->isEnabled(), window_.FilterProc->IsOrderSort());
+    ASSERT_TRUE(window_.FilterProc->IsOrderSort());
+    EXPECT_FALSE(window_.piReorderSubTasks->menuAction()->isEnabled());
     Pick(window_, window_.PublicNode()->child(0));
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_TRUE(window_.piRemovefromCategory->isEnabled());
