@@ -502,6 +502,12 @@ void TfrmCtrl::ClearDisplayedTree() {
     DeepestLevel = 1;
 }
 
+void TfrmCtrl::ShowTreeCounts() {
+    if (TreeProc) {
+        pnlFilteredCaption->setText(QString::fromStdString(TreeProc->GetStatusText(FilteredCount)));
+    }
+}
+
 void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
     BeginBusy();

@@ -74,11 +74,18 @@ public:
     virtual void LoadGeometry();
     virtual void SaveGeometry();
     virtual TTaskInfo* FindTask(int32_t, int32_t) { return nullptr; }
+    // Every copy of the container this window holds: its tree builder's record, or the
+    // coordination view's rows of it.
+    virtual std::vector<TTaskBase*> CopiesOf(int32_t prjNo, int32_t taskNo);
     virtual TTaskBase* GetSelectedTask();
     virtual bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
     virtual bool IsCounted(const TTaskViewNode*) { return false; }
     // The log criteria of the search this window applies; none without one.
     virtual const TSearchLogOption* AppliedLogOption() const { return nullptr; }
+
+    // Another window changed the container on the server: this window's copies of it take
+    // its values and show them. True when it holds one.
+    bool ApplyContainerChange(const TTaskBase& changed);
 
     // Set by the detail window that created this window; none for a window without one.
     void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }
@@ -99,6 +106,8 @@ public:
     bool IsBusy() const { return busy_ > 0; }
 
     void ClearDisplayedTree();
+    // The status line under the tree: filter matches, shown and all containers.
+    void ShowTreeCounts();
     void SelectTaskNode(TTaskViewNode* node);
     void SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes);
     int32_t GetSelectedTaskNo();

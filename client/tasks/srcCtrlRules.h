@@ -11,6 +11,11 @@
 // "Administrator", "Coordinator" or "User".
 std::string GetRoleCaption(bool isAdmin, bool canChangeOwners);
 
+class TTaskBase;
+// Another window's copy of the same container gives its stored values to this one: all a
+// container record carries, the icon mode too when both hold it.
+void TakeContainerValues(const TTaskBase& from, TTaskBase& to);
+
 // The Owner column keeps 33 pixels at least.
 inline constexpr int MinOwnerColumnWidth = 33;
 // The Name column is at least wide enough for the deepest row's icon and at most the

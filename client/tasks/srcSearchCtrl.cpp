@@ -329,7 +329,7 @@ void TfrmSearchCtrl::DisplayResults() {
     shown.BeginUpdate();
     FilteredCount = CountMatches(shown.EditTree(), first);
     shown.EndUpdate();
-    pnlFilteredCaption->setText(QString::fromStdString(treeProc_->GetStatusText(FilteredCount)));
+    ShowTreeCounts();
     if (first) {
         SelectTaskNode(first);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/shell/srcDetailView.h"
+#include "foundation/srcPrjDataTask.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -26,6 +27,9 @@ public:
     int RootImageIndex() const override { return 3; }
     std::string CtrlCaption() const override { return rootName; }
     void ApplyRootLock(int32_t, int32_t, bool) override { }
+    void ApplyContainerChange(const TTaskBase& changed) override {
+        note("changed " + std::to_string(changed.No));
+    }
     void ApplyOptions(bool refresh) override {
         note(refresh ? "options refresh" : "options");
     }
