@@ -74,6 +74,7 @@ public:
     void CancelRuns() override;
     void ApplyOptions(bool refresh) override;
     bool OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo) override;
+    bool OpenCancelled() const override;
     bool OpenView() override;
     bool GotoTask(int32_t taskNo) override;
     void ReloadTasks() override;

@@ -37,6 +37,9 @@ public:
     // asked, marking a log jump when a log is given); the other kinds run their view's first
     // load. False when it failed; the main window then frees the window.
     virtual bool OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo) = 0;
+    // The last OpenProject failed because the user cancelled one of its runs: nothing to
+    // report then.
+    virtual bool OpenCancelled() const = 0;
     virtual bool OpenView() = 0;
     // Makes the container current in the task tree; false when the tree has no such one.
     virtual bool GotoTask(int32_t taskNo) = 0;

@@ -48,6 +48,7 @@ public:
             + std::to_string(gotoTask) + " " + std::to_string(log));
         return openSucceeds;
     }
+    bool OpenCancelled() const override { return openCancelled; }
     bool OpenView() override {
         note("view");
         return true;
@@ -106,6 +107,8 @@ public:
     int32_t prjNo = -1;
     std::string rootName = "View";
     bool openSucceeds = true;
+    // With openSucceeds false: the user cancelled the open.
+    bool openCancelled = false;
     // The call that raises an exception, if any.
     std::string failIn;
     bool repositoryFound = true;

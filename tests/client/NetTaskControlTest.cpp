@@ -332,10 +332,17 @@ TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
     // Connections: the session, the lookup, the categories, the class file, the load.
     nettest::CancelWhenAsked cancel(peer_, 4);
     EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_TRUE(window_.OpenCancelled()) << "the caller reports nothing";
     EXPECT_EQ(window_.GetRootTask(), nullptr);
     EXPECT_EQ(window_.TreeProc->MiniTree().FirstRoot(), nullptr);
     EXPECT_EQ(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
     EXPECT_EQ(RequestsOf(8, 2).size(), 1u);
+    // A project that cannot be opened is a failure.
+    peer_.SetResponder(8, 2, [](const peer::Packet& r) {
+        return peer::Script { peer::Step::Reply(peer::ReplyTo(r, -35, std::string())) };
+    });
+    EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_FALSE(window_.OpenCancelled());
 }
 
 TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
