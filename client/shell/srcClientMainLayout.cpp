@@ -287,6 +287,7 @@ void TfrmMain::buildBody() {
     lvPrjList = listView(QStringLiteral("lvPrjList"), pgProjects);
     lvPrjList->setHeaderHidden(false);
     lvPrjList->setColumnCount(2);
+    lvPrjList->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Status") });
     projects->addWidget(lvPrjList, 1);
     nbcConsole->addWidget(pgFavourite);
     nbcConsole->addWidget(pgHistory);
