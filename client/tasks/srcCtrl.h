@@ -298,6 +298,10 @@ private:
     void previewKeys();
     void startDrag();
     bool treeMouseEvent(QEvent* event);
+    // A narrow window takes the right pane's room from the left pane.
+    void fitLeftPane();
+    // The column widths LoadGeometry gives, once the tree has its width.
+    void applyColumnWidths();
     void treeScrolled();
     void sectionResized();
     void mouseUpDone(const QModelIndex& rightClicked);
@@ -309,6 +313,8 @@ private:
     TKeyPreview* keyPreview_ = nullptr;
     int busy_ = 0;
     bool headerGuard_ = false;
+    // The Owner column's width LoadGeometry gave a tree not laid out yet; 0 none.
+    int pendingOwnerWidth_ = 0;
     bool userMoving_ = false;
     QTimer sizeMoveTimer_;
     std::unique_ptr<TDragScrollTreeViewProc> treeScroll_;

@@ -22,6 +22,11 @@ void TakeContainerValues(const TTaskBase& from, TTaskBase& to) {
     }
 }
 
+int FittedLeftPaneWidth(int wanted, int bodyWidth, int splitterWidth) {
+    return std::max(
+        LeftPaneLeastWidth, std::min(wanted, bodyWidth - splitterWidth - RightPaneLeastWidth));
+}
+
 int OwnerColumnWidth(int width) {
     return std::max(width, MinOwnerColumnWidth);
 }
