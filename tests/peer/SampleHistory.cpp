@@ -1,5 +1,6 @@
 #include "tests/peer/SampleHistory.h"
 
+#include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ int64_t NamedValue(const std::vector<Field>& fields, std::string_view name) {
 
 std::vector<HistoryEntry> SampleHistory(int32_t taskNo) {
     std::vector<HistoryEntry> entries;
-    if (taskNo == sample::EmptyHistoryTaskNo) {
+    // A container made since the start has no past.
+    if (taskNo == sample::EmptyHistoryTaskNo || taskNo < 0 || taskNo > sample::ApolloLastTaskNo) {
         return entries;
     }
     const char* users[] = { "alice", "bob", "carol" };
