@@ -187,7 +187,8 @@ void TfrmCtrl::buildControls() {
 
     sbControl = new QStatusBar(this);
     // Two panels of up to 200 pixels; in the narrow window the owner's text takes what it
-    // needs and the role the rest, so neither is cut.
+    // needs and the role the rest, so neither is cut. The window's frame sizes it.
+    sbControl->setSizeGripEnabled(false);
     sbRole = new QLabel(sbControl);
     sbRole->setTextFormat(Qt::PlainText);
     sbOwner = new QLabel(sbControl);

@@ -470,7 +470,7 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     window_.pnlFilteredCaption->setText(
         QStringLiteral("Filtered: 0, Displayed: 41, Total: 41 Container(s)"));
     window_.sbRole->setText(QStringLiteral("Administrator"));
-    window_.sbOwner->setText(QStringLiteral("Owner : alice, Coordinator : unassigned"));
+    window_.sbOwner->setText(QStringLiteral("Owner : unassigned, Coordinator : unassigned"));
     QApplication::processEvents();
     for (const QLabel* panel : { window_.sbRole, window_.sbOwner }) {
         EXPECT_GE(
