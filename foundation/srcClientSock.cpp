@@ -84,6 +84,9 @@ int TSockClient::afterTransfer(int result) {
 
 void TSockClient::prepareRead() {
     tcp_.SetReadTimeout(plat::IsGuiThread() ? GuiReadTimeout() : 0);
+    if (onReadWait_) {
+        onReadWait_();
+    }
 }
 
 int TSockClient::SendPacket(TCmdPacket& packet, bool contentFlag, bool compress,

@@ -69,6 +69,9 @@ public:
     void SetOnWork(TWorkEvent handler, void* data = nullptr);
     void SetOnWorkBegin(TWorkEvent handler, void* data = nullptr);
     void SetOnWorkEnd(TWorkEvent handler, void* data = nullptr);
+    // Each receive, before it waits for its frame: what a display shows of a transfer is
+    // then nothing of the awaited frame, whatever the send before it reached.
+    void SetOnReadWait(std::function<void()> handler) { onReadWait_ = std::move(handler); }
 
     // Host, port and the session identity; not the connection.
     void CopyConnection(const TSockClient& other);
@@ -108,6 +111,7 @@ private:
     static TProgressEvent withData(const TProgressEvent& progress, void* data);
 
     plat::TcpClient tcp_;
+    std::function<void()> onReadWait_;
     std::atomic<bool> connected_ { false };
     std::recursive_mutex lock_;
     std::shared_ptr<Relay> relay_;

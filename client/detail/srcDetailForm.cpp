@@ -574,6 +574,21 @@ void TfrmDetail::SelectTask(TTaskBase* task, TfrmProgress* progress) {
     ActivateTab(tsDetail->currentIndex(), progress);
 }
 
+void TfrmDetail::ContainersChanged(const std::vector<TTaskBase*>& changed) {
+    setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
+    if (host_) {
+        for (const TTaskBase* task : changed) {
+            host_->BroadcastContainerChange(*task, this);
+        }
+    }
+}
+
+void TfrmDetail::ApplyContainerChange(const TTaskBase& changed) {
+    if (ctrl_ && ctrl_->ApplyContainerChange(changed)) {
+        setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
+    }
+}
+
 // Addresses -----------------------------------------------------------------------------
 
 void TfrmDetail::UpdateAddress() {

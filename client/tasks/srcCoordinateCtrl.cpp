@@ -405,17 +405,36 @@ void TfrmCoordinateCtrl::Reload() {
     LoadTeamTasks(nullptr, false);
 }
 
-TTeamTask* TfrmCoordinateCtrl::FindTeamTask(int32_t prjNo, int32_t taskNo) const {
+void TfrmCoordinateCtrl::forEachTeamTask(
+    int32_t prjNo, int32_t taskNo, const std::function<bool(TTeamTask*)>& visit) const {
     for (int t = 0; Teams && t < Teams->GetTeamCount(); ++t) {
         TTeam* team = Teams->GetTeam(t);
         for (int m = 0; m < team->GetMemberCount(); ++m) {
             TTeamMember* member = team->GetMember(m);
-            if (TTeamTask* task = member->GetTask(member->FindTask(prjNo, taskNo))) {
-                return task;
+            TTeamTask* task = member->GetTask(member->FindTask(prjNo, taskNo));
+            if (task && !visit(task)) {
+                return;
             }
         }
     }
-    return nullptr;
+}
+
+TTeamTask* TfrmCoordinateCtrl::FindTeamTask(int32_t prjNo, int32_t taskNo) const {
+    TTeamTask* found = nullptr;
+    forEachTeamTask(prjNo, taskNo, [&found](TTeamTask* task) {
+        found = task;
+        return false;
+    });
+    return found;
+}
+
+std::vector<TTaskBase*> TfrmCoordinateCtrl::CopiesOf(int32_t prjNo, int32_t taskNo) {
+    std::vector<TTaskBase*> copies;
+    forEachTeamTask(prjNo, taskNo, [&copies](TTeamTask* task) {
+        copies.push_back(task);
+        return true;
+    });
+    return copies;
 }
 
 bool TfrmCoordinateCtrl::UpdateTaskLogInfo(

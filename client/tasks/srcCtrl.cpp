@@ -174,6 +174,8 @@ void TfrmCtrl::buildControls() {
     pnlFilteredCaption = new QLabel(pnlRightBody);
     pnlFilteredCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pnlFilteredCaption->setTextFormat(Qt::PlainText);
+    // The counts are longer than the narrow pane is wide: they break at a space, not cut.
+    pnlFilteredCaption->setWordWrap(true);
     right->addWidget(pnlFilteredCaption);
 
     docks->addWidget(pnlLeftBody, plat::alLeft);
@@ -184,11 +186,12 @@ void TfrmCtrl::buildControls() {
     layout->addWidget(pnlBody, 1);
 
     sbControl = new QStatusBar(this);
+    // Two panels of up to 200 pixels; in the narrow window the owner's text takes what it
+    // needs and the role the rest, so neither is cut. The window's frame sizes it.
+    sbControl->setSizeGripEnabled(false);
     sbRole = new QLabel(sbControl);
-    sbRole->setMinimumWidth(200);
     sbRole->setTextFormat(Qt::PlainText);
     sbOwner = new QLabel(sbControl);
-    sbOwner->setMinimumWidth(200);
     sbOwner->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sbOwner->setTextFormat(Qt::PlainText);
     sbControl->addWidget(sbRole, 1);
@@ -211,6 +214,7 @@ void TfrmCtrl::buildControls() {
     edtTaskName->hide();
     popCtrlTasks = new QMenu(this);
     buildTaskPopup();
+    pnlBody->installEventFilter(this);
 }
 
 void TfrmCtrl::buildQuickSearch() {
@@ -508,6 +512,12 @@ void TfrmCtrl::ClearDisplayedTree() {
         DetailWindow->ClearLogs();
     }
     DeepestLevel = 1;
+}
+
+void TfrmCtrl::ShowTreeCounts() {
+    if (TreeProc) {
+        pnlFilteredCaption->setText(QString::fromStdString(TreeProc->GetStatusText(FilteredCount)));
+    }
 }
 
 void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {

@@ -75,11 +75,18 @@ public:
     virtual void LoadGeometry();
     virtual void SaveGeometry();
     virtual TTaskInfo* FindTask(int32_t, int32_t) { return nullptr; }
+    // Every copy of the container this window holds: its tree builder's record, or the
+    // coordination view's rows of it.
+    virtual std::vector<TTaskBase*> CopiesOf(int32_t prjNo, int32_t taskNo);
     virtual TTaskBase* GetSelectedTask();
     virtual bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
     virtual bool IsCounted(const TTaskViewNode*) { return false; }
     // The log criteria of the search this window applies; none without one.
     virtual const TSearchLogOption* AppliedLogOption() const { return nullptr; }
+
+    // Another window changed the container on the server: this window's copies of it take
+    // its values and show them. True when it holds one.
+    bool ApplyContainerChange(const TTaskBase& changed);
 
     // Set by the detail window that created this window; none for a window without one.
     void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }
@@ -100,6 +107,8 @@ public:
     bool IsBusy() const { return busy_ > 0; }
 
     void ClearDisplayedTree();
+    // The status line under the tree: filter matches, shown and all containers.
+    void ShowTreeCounts();
     void SelectTaskNode(TTaskViewNode* node);
     void SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes);
     int32_t GetSelectedTaskNo();
@@ -316,6 +325,10 @@ private:
     void previewKeys();
     void startDrag();
     bool treeMouseEvent(QEvent* event);
+    // A narrow window takes the right pane's room from the left pane.
+    void fitLeftPane();
+    // The column widths LoadGeometry gives, once the tree has its width.
+    void applyColumnWidths();
     void treeScrolled();
     void sectionResized();
     void mouseUpDone(const QModelIndex& rightClicked);
@@ -327,6 +340,8 @@ private:
     TKeyPreview* keyPreview_ = nullptr;
     int busy_ = 0;
     bool headerGuard_ = false;
+    // The Owner column's width LoadGeometry gave a tree not laid out yet; 0 none.
+    int pendingOwnerWidth_ = 0;
     bool userMoving_ = false;
     QTimer sizeMoveTimer_;
     std::unique_ptr<TDragScrollTreeViewProc> treeScroll_;

@@ -40,7 +40,9 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Resize && pendingOwnerWidth_ > 0) {
+            applyColumnWidths();
+        } else if (event->type() == QEvent::Resize) {
             // The right pane changed (the window, the splitter or a scroll bar): the
             // columns keep filling the header from the right.
             FitHeaderSections(true, true);
@@ -48,6 +50,8 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
         if (treeMouseEvent(event)) {
             return true;
         }
+    } else if (watched == pnlBody && event->type() == QEvent::Resize) {
+        fitLeftPane();
     } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // A Ctrl+click on the current node changes the selection without a change of the
         // current node, so it applies the filter itself.

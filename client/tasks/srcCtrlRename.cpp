@@ -192,6 +192,7 @@ void TfrmCtrl::applyRename(TTaskBase* task) {
     if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
         DetailWindow->GanttRebuild();
     }
+    DetailWindow->ContainersChanged({ task });
 }
 
 // New containers ------------------------------------------------------------------------
@@ -257,6 +258,7 @@ TTaskInfo* TfrmCtrl::CreateSubTasks(
     if (shown) {
         tvCtrlTasks->expand(TreeProc->DisplayedTree().IndexOf(shown));
     }
+    ShowTreeCounts();
     if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
         DetailWindow->GanttRebuild();
     }

@@ -356,7 +356,7 @@ void TfrmSearchCtrl::DisplayResults() {
     shown.BeginUpdate();
     FilteredCount = CountMatches(shown.EditTree(), first);
     shown.EndUpdate();
-    pnlFilteredCaption->setText(QString::fromStdString(treeProc_->GetStatusText(FilteredCount)));
+    ShowTreeCounts();
     // Sorted before it is shown: filling the detail window below lets the tree paint, and
     // rows sorted after that would move under the user's first click.
     shown.SortAll([this](TTaskViewNode* a, TTaskViewNode* b) { return treeProc_->Compare(a, b); });

@@ -75,16 +75,21 @@ TfrmTaskControl::~TfrmTaskControl() {
 
 bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
     OpenMode = mode;
+    openCancelled_ = false;
     TSockClient* main = MainConnection();
     if (!main) {
         return false;
     }
+    // A run that did not end done ends the open; the user's cancel is no failure to report.
+    const auto done = [this](uint8_t result) {
+        openCancelled_ = result == TTransThread::resCancelled;
+        return result == TTransThread::resDone;
+    };
     TfrmProgress progress;
     Project.PrjNo = prjNo;
-    if (RunTransferOnMain(
+    if (!done(RunTransferOnMain(
             &progress, *main, "Preparing...",
-            [this](TSockThread* thread) { LookupProjectServer(thread); }, {}, {}, nullptr)
-        != TTransThread::resDone) {
+            [this](TSockThread* thread) { LookupProjectServer(thread); }, {}, {}, nullptr))) {
         return false;
     }
     ExpandedState = std::make_unique<TExpandedTaskNos>(login_.UserNo, prjNo, Project.MainPrjNo,
@@ -92,10 +97,7 @@ bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
     if (ClientConfig) {
         main->ForceDirs(ClientConfig->GetProjectFolder(Project.PrjNo, Project.MainPrjNo));
     }
-    if (LoadCategoryTree(&progress) != TTransThread::resDone) {
-        return false;
-    }
-    if (LoadContainerList(&progress, taskNo) != TTransThread::resDone) {
+    if (!done(LoadCategoryTree(&progress)) || !done(LoadContainerList(&progress, taskNo))) {
         return false;
     }
     if (treeProc_->FullTree().IsEmpty()) {

@@ -41,6 +41,8 @@ public:
 
     // Modes: 0 plain, 1 and 2 go to the given container (2 also shows it exclusively).
     bool OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode);
+    // The last OpenProject failed because the user cancelled one of its runs.
+    bool OpenCancelled() const { return openCancelled_; }
     // 0 done, 1 failed, 2 cancelled.
     uint8_t LoadContainerList(TfrmProgress* progress, int32_t taskNo);
     uint8_t ReloadTasks(TfrmProgress* progress, int32_t taskNo);
@@ -209,6 +211,7 @@ private:
     TTaskCategory* loadingCategory_ = nullptr;
     QTreeWidgetItem* ctrlClickedNode_ = nullptr;
     TLoginIdentity login_;
+    bool openCancelled_ = false;
     // Built by the load worker; GUI thread only after the worker has ended.
     std::unique_ptr<TTaskFullTree> loadedTree_;
     double loadedTime_ = 0;

@@ -50,6 +50,10 @@ public:
     int32_t GetPNo() override { return mainPrjNo_; }
     int32_t GetPrjNo() override { return mainPrjNo_; }
     TTaskBase* GetSelectedTask() override { return selected; }
+    std::vector<TTaskBase*> CopiesOf(int32_t, int32_t taskNo) override {
+        return selected && selected->No == taskNo ? std::vector<TTaskBase*> { selected }
+                                                  : std::vector<TTaskBase*> {};
+    }
 
     TTaskBase* selected = nullptr;
 
@@ -417,6 +421,42 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
     window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
     window->SelectTask(&task, nullptr);
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
+}
+
+// A rename or a property change made in one window: its caption follows at once, and every
+// other window that shows the container takes the new values; a window without it is left.
+TEST_F(GuiDetailFormTest, AChangedContainerShowsItsNewStateInEveryWindow) {
+    TfrmDetail* changedIn = AddWindow(10);
+    TfrmDetail* other = AddWindow(10);
+    TfrmDetail* without = AddWindow(20);
+    TTaskInfo here;
+    TTaskInfo there;
+    TTaskInfo unrelated;
+    for (TTaskInfo* task : { &here, &there }) {
+        task->No = 5;
+        task->Name = "Design";
+        task->OwnerID = "alice";
+    }
+    unrelated.No = 6;
+    unrelated.Name = "Build";
+    Ctrl(changedIn)->selected = &here;
+    Ctrl(other)->selected = &there;
+    Ctrl(without)->selected = &unrelated;
+    for (TfrmDetail* window : { changedIn, other, without }) {
+        window->SelectTask(Ctrl(window)->selected, nullptr);
+    }
+    here.Name = "Walls";
+    here.OwnerID = "bob";
+    here.Status = 7;
+    changedIn->ContainersChanged({ &here });
+    const QString shown = QStringLiteral("Apollo - Walls - Owner : bob, Coordinator : unassigned");
+    EXPECT_EQ(changedIn->windowTitle(), shown);
+    EXPECT_EQ(other->windowTitle(), shown);
+    EXPECT_EQ(there.Name, "Walls");
+    EXPECT_EQ(there.Status, 7);
+    EXPECT_EQ(without->windowTitle(),
+        QStringLiteral("Apollo - Build - Owner : unassigned, Coordinator : unassigned"));
+    EXPECT_EQ(unrelated.Name, "Build");
 }
 
 TEST(PermissionEntryListTest, ShowsOnlyEntriesTheTreesKnowAndGuardsOwnRights) {

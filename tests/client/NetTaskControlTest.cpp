@@ -335,10 +335,17 @@ TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
     // Connections: the session, the lookup, the categories, the class file, the load.
     nettest::CancelWhenAsked cancel(peer_, 4);
     EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_TRUE(window_.OpenCancelled()) << "the caller reports nothing";
     EXPECT_EQ(window_.GetRootTask(), nullptr);
     EXPECT_EQ(window_.TreeProc->MiniTree().FirstRoot(), nullptr);
     EXPECT_EQ(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
     EXPECT_EQ(RequestsOf(8, 2).size(), 1u);
+    // A project that cannot be opened is a failure.
+    peer_.SetResponder(8, 2, [](const peer::Packet& r) {
+        return peer::Script { peer::Step::Reply(peer::ReplyTo(r, -35, std::string())) };
+    });
+    EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_FALSE(window_.OpenCancelled());
 }
 
 TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
@@ -1236,11 +1243,12 @@ TEST_F(NetTaskControlTest, ButtonsAndMenuFollowTheCurrentContainer) {
     EXPECT_FALSE(window_.btnNewTask->isEnabled());
     EXPECT_FALSE(window_.btnModifyTask->isEnabled());
 
-    // "Show All" picked: no category to remove from.
+    // "Show All" picked: no category to remove from. Without TM and IP on the selection
+    // nothing is reordered, even sorted by order.
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_FALSE(window_.piRemovefromCategory->isEnabled());
-    EXPECT_EQ(
-        window_.piReorderSubTasks->menuAction()->isEnabled(), window_.FilterProc->IsOrderSort());
+    ASSERT_TRUE(window_.FilterProc->IsOrderSort());
+    EXPECT_FALSE(window_.piReorderSubTasks->menuAction()->isEnabled());
     Pick(window_, window_.PublicNode()->child(0));
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_TRUE(window_.piRemovefromCategory->isEnabled());
@@ -1441,9 +1449,34 @@ TEST_F(NetTaskControlTest, RenamesDecodeFirstAndChangeTheNameOnlyOnceTaken) {
         // A refused name keeps the editor open for another try.
         EXPECT_EQ(window_.edtTaskName->isVisible(), c.box.rfind("Cannot use", 0) == 0);
         EXPECT_EQ(task.Name, c.after);
+        // A name the server took goes to the caption and the other windows.
+        const auto calls = detail_.Journal();
+        EXPECT_EQ(
+            std::count(calls.begin(), calls.end(), "ContainersChanged 5"), c.after == old ? 0 : 1);
         window_.HideRenameEditor(true);
     }
     EXPECT_GT(task.LastLogDate, 0);
+}
+
+// A container changed in another window: the window's own record of it takes the values,
+// that of the same number in another project does not.
+TEST_F(NetTaskControlTest, AnotherWindowsChangeReachesTheRecordOfTheSameContainer) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskInfo& record = *window_.FindFullNode(5)->Record();
+    TPrjSvc lander;
+    lander.PrjNo = 2;
+    lander.MainPrjNo = 1;
+    for (TPrjSvc* project : { &lander, &window_.Project }) {
+        TTaskInfo changed(project);
+        changed.TTaskInfoData::Assign(record);
+        changed.Name = project == &lander ? "Elsewhere" : "Walls";
+        changed.OwnerID = "bob";
+        changed.SupportiveIcon = 9;
+        EXPECT_EQ(window_.ApplyContainerChange(changed), project != &lander);
+    }
+    EXPECT_EQ(record.Name, "Walls");
+    EXPECT_EQ(record.OwnerID, "bob");
+    EXPECT_EQ(record.SupportiveIcon, 9);
 }
 
 TEST_F(NetTaskControlTest, ReadMarksChangeOnlyWhenTheServerTookThem) {
@@ -1550,9 +1583,14 @@ TEST_F(NetTaskControlTest, NewContainersBecomeTheFirstChildrenTheLastOnTop) {
     MakeCurrent(window_, 3);
     TTaskFullNode* parent = window_.FindFullNode(3);
     const int before = parent->ChildCount();
+    const int total = window_.TreeProc->FullTree().Count();
     window_.NewSubTask();
     ASSERT_EQ(dialogs, 1);
     ASSERT_EQ(parent->ChildCount(), before + 3);
+    // The status line counts them at once.
+    EXPECT_TRUE(window_.pnlFilteredCaption->text().endsWith(
+        QStringLiteral("Total: %1 Container(s)").arg(total + 3)))
+        << window_.pnlFilteredCaption->text().toStdString();
     for (int i = 0; i < 3; ++i) {
         const TTaskInfo* made = parent->Child(i)->Record();
         EXPECT_EQ(made->No, 903 - i);

@@ -804,6 +804,33 @@ TEST_F(NetTaskDragTest, ContainerMenuOffersWhatTheClipboardHolds) {
     EXPECT_FALSE(f.piMoveDown->isVisible());
 }
 
+// bob reads Apollo but may not create, delete or manage in it: the container menu offers
+// none of the commands that would refuse him, where alice gets them all.
+TEST_F(NetTaskDragTest, ContainerMenuEnablesEachCommandByTheRightsItNeeds) {
+    Window b;
+    b.form.SetLoginIdentity({ peer::sample::BobNo, false, {} });
+    ASSERT_TRUE(b.open());
+    TaskClipBoard->Kind = TTaskClipBoard::ckContainersCopied;
+    TaskClipBoard->Root()->AddChild(std::make_unique<TTaskClipItem>(nullptr, nullptr));
+    for (Window* w : { &a_, &b }) {
+        const bool alice = w == &a_;
+        SCOPED_TRACE(alice ? "alice" : "bob");
+        TfrmTaskControl& f = w->form;
+        ASSERT_TRUE(f.FilterProc->IsOrderSort());
+        w->select({ 3 });
+        f.PrepareTaskPopup(w->shown(3));
+        for (QAction* a : { f.piTaskCut, f.piTaskCopy, f.piReorderSubTasks->menuAction(),
+                 f.piTaskPasteUp, f.piTaskPasteDown, f.piTaskPasteSub, f.piClearChanges }) {
+            EXPECT_EQ(a->isEnabled(), alice) << a->text().toStdString();
+        }
+        // One of its two siblings' places is free to move to.
+        EXPECT_EQ(f.piMoveUp->isEnabled() || f.piMoveDown->isEnabled(), alice);
+        // Offered or not, the items are there.
+        EXPECT_TRUE(f.piTaskCut->isVisible());
+        EXPECT_TRUE(f.piTaskPaste->menuAction()->isEnabled());
+    }
+}
+
 TEST_F(NetTaskDragTest, CopyNameGivesALineEachWithALinkOnlyWhenAsked) {
     a_.select({ 1, 3 });
     for (const bool link : { false, true }) {

@@ -197,8 +197,10 @@ private:
         const RepoFault& fault);
     bool download(Conn& conn, const Packet& request, const std::vector<Field>& fields,
         const RepoFault& fault);
-    // The folder of a directory ("Root/a"), none for an unknown one.
+    // The folder of a directory ("Root/a"), none for an unknown one and for one that no
+    // longer lies below the served folder (a link put in its place).
     std::optional<std::string> dirPath(int32_t rootNo, int32_t dirNo) const;
+    bool liesInFolder(const std::string& relative) const;
     // Waits while the gate holds transfers of sub at this position; false once stopping.
     bool passGate(uint16_t sub, int64_t position);
     void transferBegins();
@@ -236,6 +238,8 @@ private:
     const RepoDirMeta& dirMeta(const std::string& path) const;
 
     std::string folder_;
+    // Its real place, links resolved: what every served path must lie below.
+    std::string realFolder_;
     RepoMeta meta_;
     std::vector<Root> roots_;
     int listenFd_ = -1;

@@ -157,14 +157,21 @@ std::optional<std::string> RepoServer::dirPath(int32_t rootNo, int32_t dirNo) co
         return std::nullopt;
     }
     if (dirNo == 0) {
-        return root->name;
+        return liesInFolder(root->name) ? std::optional(root->name) : std::nullopt;
     }
     for (const Dir& d : root->dirs) {
         if (d.no == dirNo) {
-            return d.path;
+            return liesInFolder(d.path) ? std::optional(d.path) : std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+bool RepoServer::liesInFolder(const std::string& relative) const {
+    std::error_code ec;
+    const std::string real = fs::canonical(fs::path(folder_) / relative, ec).string();
+    const std::string below = realFolder_ + "/";
+    return !ec && !realFolder_.empty() && real.compare(0, below.size(), below) == 0;
 }
 
 bool RepoServer::transfer(Conn& conn, const Packet& request, const RepoFault& fault) {
@@ -295,7 +302,8 @@ bool RepoServer::download(
     const std::string name = textField(fields, "File");
     const std::string file = path ? folder_ + "/" + *path + "/" + name : std::string();
     struct stat st { };
-    const int in = path && plainName(name) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int in
+        = path && plainName(name) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
     if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (in >= 0) {
             ::close(in);
