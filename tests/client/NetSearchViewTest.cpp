@@ -146,9 +146,10 @@ TEST_F(NetSearchViewTest, AnOptionWithoutCriteriaKeepsTheLastResult) {
 }
 
 TEST_F(NetSearchViewTest, AProjectOutsideTheListLoadsWithoutAServer) {
+    // Project 99 is neither searchable nor known to the main server's look-up.
     peer_.SetResponder(11, 2, [](const peer::Packet&) -> peer::Script {
         return { peer::Step::Reply(peer::SearchResultReply(
-            1, { { 7, 2 } }, { { 7, peer::SampleApolloInfo().Bytes() } })) };
+            1, { { 99, 2 } }, { { 99, peer::SampleApolloInfo().Bytes() } })) };
     });
     view_.SearchOption().LogOption.Keywords = { "x" };
     view_.RunSearch();
@@ -156,9 +157,9 @@ TEST_F(NetSearchViewTest, AProjectOutsideTheListLoadsWithoutAServer) {
     TTaskFullNode* root = view_.TreeBuilder().FullTree().FirstRoot();
     ASSERT_TRUE(root);
     ASSERT_TRUE(root->Record()->PrjSvc);
-    EXPECT_EQ(root->Record()->PrjSvc->PrjNo, 7);
+    EXPECT_EQ(root->Record()->PrjSvc->PrjNo, 99);
     EXPECT_TRUE(root->Record()->PrjSvc->SvrInfo.Host.empty());
-    EXPECT_TRUE(view_.FindTask(7, 2));
+    EXPECT_TRUE(view_.FindTask(99, 2));
 }
 
 TEST_F(NetSearchViewTest, FailuresLeaveAnEmptyResultWithTheirBox) {
