@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -194,20 +193,24 @@ TEST_F(GuiMarquen, RunVantorelleStartsTheLauncherWithoutWaiting) {
     EXPECT_TRUE(asked_[1].text.endsWith(QString::fromStdString("\r\n" + launcher)))
         << asked_[1].text.toStdString();
 
+    // The launcher ends only when the test lets it: a click that waited for its end would
+    // return after it had.
     const std::string marker = program_.path() + "/started";
-    ASSERT_TRUE(testsupport::WriteFileBytes(launcher, "#!/bin/sh\ntouch '" + marker + "'\nsleep 5\n"));
-    QFile::setPermissions(QString::fromStdString(launcher), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QElapsedTimer clock;
-    clock.start();
+    const std::string release = program_.path() + "/release";
+    const std::string ended = program_.path() + "/ended";
+    ASSERT_TRUE(testsupport::WriteFileBytes(launcher,
+        "#!/bin/sh\ntouch '" + marker + "'\n" + testsupport::ShellWaitFor(release) + "touch '"
+            + ended + "'\n"));
+    QFile::setPermissions(
+        QString::fromStdString(launcher), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     window->miRunVantorelleClick();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(testsupport::PathExists(ended)) << "the click waited for the launcher's end";
     EXPECT_EQ(asked_.size(), 2u);
-    QElapsedTimer waited;
-    waited.start();
-    while (!testsupport::PathExists(marker) && waited.elapsed() < 10000) {
-        QTest::qWait(20);
-    }
-    EXPECT_TRUE(testsupport::PathExists(marker));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return testsupport::PathExists(marker); }, testsupport::kHangGuardMs));
+    ASSERT_TRUE(testsupport::WriteFileBytes(release, ""));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return testsupport::PathExists(ended); }, testsupport::kHangGuardMs));
 }
 
 TEST_F(GuiMarquen, TheAboutBoxNamesTheProductAndBuild) {
