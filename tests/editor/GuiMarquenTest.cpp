@@ -18,13 +18,37 @@
 #include <QProcess>
 #include <QApplication>
 #include <QColorDialog>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
+
+// No file of this process may grow past the size while it lives: a write that cannot
+// happen, for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // The write fails with EFBIG instead of the signal ending the process.
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_ {};
+    sighandler_t oldSignal_ = SIG_DFL;
+};
 
 struct Asked {
     QString caption;
@@ -135,21 +159,21 @@ TEST_F(GuiMarquen, SavingNamesTheDocumentAndKeepsTheOldFileOnFailure) {
     EXPECT_EQ(asked_.back().caption, "Error");
     EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
 
-    // A folder that cannot be written: reported, the old file whole.
-    const QString locked = QString::fromStdString(data_.file("locked"));
-    QDir().mkpath(locked);
-    const QString old = locked + "/old.rvf";
+    // A file that cannot be replaced (no file may grow past its size, which binds root
+    // too): reported, the old file whole.
+    const QString old = QString::fromStdString(data_.file("old.rvf"));
     ASSERT_TRUE(QFile::copy(path, old));
     const std::string before = testsupport::ReadFileBytes(old.toStdString());
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(locked).isWritable()) {
-        GTEST_SKIP() << "running as a user who writes anywhere";
+    QTest::keyClicks(window->Surface->RichViewEdit1, " and a good many words more than before");
+    asked_.clear();
+    {
+        FileSizeLimit limit(before.size());
+        EXPECT_FALSE(window->SaveAs(old));
     }
-    EXPECT_FALSE(window->SaveAs(old));
     ASSERT_FALSE(asked_.empty());
     EXPECT_EQ(asked_.back().caption, "Error");
     EXPECT_EQ(testsupport::ReadFileBytes(old.toStdString()), before);
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
 }
 
 TEST_F(GuiMarquen, TheCloseQueryOfAModifiedDocument) {
