@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -17,7 +21,9 @@ namespace testsupport {
 
 namespace {
 
-// The second figure of the thread's schedstat: the nanoseconds it has stood ready to run,
+using std::chrono::nanoseconds;
+
+// The second figure of a thread's schedstat: the nanoseconds it has stood ready to run,
 // waiting for a CPU. Negative when the system does not keep it.
 long long RunQueueWait(int fd) {
     char text[128];
@@ -31,6 +37,13 @@ long long RunQueueWait(int fd) {
     return std::sscanf(text, "%llu %llu", &ran, &waited) == 2 ? static_cast<long long>(waited) : -1;
 }
 
+nanoseconds Wall() {
+    return std::chrono::duration_cast<nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+constexpr nanoseconds kOthersEvery = std::chrono::milliseconds(5);
+
 } // namespace
 
 GuiThreadWatch::GuiThreadWatch() {
@@ -38,6 +51,7 @@ GuiThreadWatch::GuiThreadWatch() {
     if (app == nullptr || QThread::currentThread() != app->thread()) {
         throw std::logic_error("GuiThreadWatch belongs on the GUI thread");
     }
+    guiThread_ = ThreadId();
     // Opened here, on the GUI thread: the file stays that thread's.
     schedFd_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     if (RunQueueWait(schedFd_) < 0 && schedFd_ >= 0) {
@@ -54,7 +68,11 @@ GuiThreadWatch::GuiThreadWatch() {
     beat_.setTimerType(Qt::PreciseTimer);
     beat_.setInterval(10);
     beat_.start();
-    mark_ = held();
+    mark_ = read();
+    if (schedFd_ >= 0) {
+        others_ = readOthers();
+        othersAt_ = mark_.wall;
+    }
 }
 
 GuiThreadWatch::~GuiThreadWatch() {
@@ -79,10 +97,11 @@ void GuiThreadWatch::Stop() {
 }
 
 qint64 GuiThreadWatch::LongestMs() const {
+    nanoseconds longest = longest_;
     if (watching_ && !idle_) {
-        longest_ = std::max(longest_, held() - mark_);
+        longest = std::max(longest, stretch(mark_, read(), nanoseconds {}));
     }
-    return std::chrono::duration_cast<std::chrono::milliseconds>(longest_).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
 }
 
 bool GuiThreadWatch::eventFilter(QObject*, QEvent*) {
@@ -90,13 +109,56 @@ bool GuiThreadWatch::eventFilter(QObject*, QEvent*) {
     return false;
 }
 
-std::chrono::nanoseconds GuiThreadWatch::held() const {
-    if (schedFd_ < 0) {
-        return ThreadCpuTime();
+GuiThreadWatch::Reading GuiThreadWatch::read() const {
+    Reading r;
+    r.wall = Wall();
+    r.cpu = ThreadCpuTime();
+    r.runQueue = schedFd_ < 0 ? nanoseconds {} : nanoseconds(RunQueueWait(schedFd_));
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    r.sleeps = usage.ru_nvcsw;
+    return r;
+}
+
+// How long each other thread of the process has stood ready for a CPU.
+std::map<int, nanoseconds> GuiThreadWatch::readOthers() const {
+    std::map<int, nanoseconds> waits;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return waits;
     }
-    const auto wall = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(wall)
-        - std::chrono::nanoseconds(RunQueueWait(schedFd_));
+    while (const dirent* entry = ::readdir(tasks)) {
+        const int id = std::atoi(entry->d_name);
+        if (id <= 0 || id == guiThread_) {
+            continue;
+        }
+        const std::string path = "/proc/self/task/" + std::to_string(id) + "/schedstat";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const long long waited = RunQueueWait(fd);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (waited >= 0) {
+            waits[id] = nanoseconds(waited);
+        }
+    }
+    ::closedir(tasks);
+    return waits;
+}
+
+// A stretch from one reading to the next: the GUI thread's own work, and the time it slept
+// less othersWait, the time a thread it may have waited for stood ready for a CPU. Time that
+// is neither work nor a wait for a CPU but passed without a sleep, as when the machine's
+// host runs other machines, is not the thread's either.
+nanoseconds GuiThreadWatch::stretch(
+    const Reading& from, const Reading& to, nanoseconds othersWait) const {
+    const nanoseconds work = to.cpu - from.cpu;
+    if (schedFd_ < 0 || to.sleeps == from.sleeps) {
+        return work;
+    }
+    const nanoseconds held = (to.wall - from.wall) - (to.runQueue - from.runQueue);
+    const nanoseconds slept = std::max(nanoseconds {}, held - work);
+    return work + std::max(nanoseconds {}, slept - othersWait);
 }
 
 // The loop took its turn: one stretch ends and the next begins, or the sleep is over.
@@ -104,9 +166,23 @@ void GuiThreadWatch::turn() {
     if (!watching_) {
         return;
     }
-    const std::chrono::nanoseconds now = held();
+    const Reading now = read();
+    // The other threads are read again once the last reading is kOthersEvery old: a stretch
+    // shorter than that is too short for their waits to matter, a longer one ends on a fresh
+    // reading and began at most kOthersEvery after the one it is compared with.
+    nanoseconds othersWait {};
+    if (schedFd_ >= 0 && now.wall - othersAt_ >= kOthersEvery) {
+        std::map<int, nanoseconds> others = readOthers();
+        for (const auto& [id, waited] : others) {
+            const auto before = others_.find(id);
+            othersWait = std::max(
+                othersWait, waited - (before == others_.end() ? nanoseconds {} : before->second));
+        }
+        others_ = std::move(others);
+        othersAt_ = now.wall;
+    }
     if (!idle_) {
-        longest_ = std::max(longest_, now - mark_);
+        longest_ = std::max(longest_, stretch(mark_, now, othersWait));
     }
     idle_ = false;
     mark_ = now;

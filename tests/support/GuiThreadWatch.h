@@ -4,17 +4,21 @@
 #include <QTimer>
 
 #include <chrono>
+#include <map>
 
 namespace testsupport {
 
 // A window freezes while its GUI thread does one long piece of work without going back to
-// its event loop. From construction until Stop() this keeps the longest such stretch: the
-// time from one event to the next that the thread spent running or blocked. The time it
-// stood ready while a busy machine's other processes had the CPUs does not count, nor the
-// time it slept in the event loop with nothing to do; so the figure is the same on a loaded
-// machine as on an idle one (where the system keeps no such figures, the thread's CPU time
-// stands in). A timer of its own gives the loop a turn every few milliseconds, also inside
-// loops that pump events by hand.
+// its event loop. From construction until Stop() this keeps the longest such stretch, from
+// one event to the next: the GUI thread's own work, and the time it slept, as in a blocking
+// call or a wait for another thread. What a busy machine adds does not count: the time the
+// GUI thread stood ready while other processes had the CPUs, the longest time one other
+// thread of the process stood ready meanwhile (the one the GUI thread may have waited for),
+// time lost without a sleep (a virtual machine's host running others), and the time the
+// thread slept in the event loop with nothing to do; so the figure is the same on a loaded
+// machine as on an idle one. Where the system keeps no scheduler figures, the GUI thread's
+// CPU time stands in. A timer of its own gives the loop a turn every few milliseconds, also
+// inside loops that pump events by hand.
 class GuiThreadWatch : public QObject {
 public:
     GuiThreadWatch(); // on the GUI thread, with the application made
@@ -30,15 +34,28 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The thread's clock: wall time less its waits for a CPU.
-    std::chrono::nanoseconds held() const;
+    // The GUI thread's clocks at one moment.
+    struct Reading {
+        std::chrono::nanoseconds wall {};
+        std::chrono::nanoseconds cpu {};
+        std::chrono::nanoseconds runQueue {}; // stood ready for a CPU
+        long sleeps = 0; // times it gave up the CPU to wait
+    };
+    Reading read() const;
+    std::map<int, std::chrono::nanoseconds> readOthers() const;
+    std::chrono::nanoseconds stretch(
+        const Reading& from, const Reading& to, std::chrono::nanoseconds othersWait) const;
     void turn();
 
-    int schedFd_ = -1; // the thread's scheduler figures, when the system has them
+    int guiThread_ = 0;
+    int schedFd_ = -1; // the GUI thread's scheduler figures, when the system has them
     bool watching_ = true;
     bool idle_ = false;
-    std::chrono::nanoseconds mark_ {};
-    mutable std::chrono::nanoseconds longest_ {};
+    Reading mark_;
+    std::chrono::nanoseconds longest_ {};
+    // The other threads' waits for a CPU at the last reading of them.
+    std::map<int, std::chrono::nanoseconds> others_;
+    std::chrono::nanoseconds othersAt_ {};
     QTimer beat_;
     QMetaObject::Connection aboutToBlock_;
     QMetaObject::Connection awake_;
