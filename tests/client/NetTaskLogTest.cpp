@@ -34,7 +34,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
