@@ -6,6 +6,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSavedStrings.h"
 #include "client/shell/srcSessionConst.h"
+#include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -204,6 +205,9 @@ void TfrmMain::ClearSessionViews() {
     if (alerts_) {
         alerts_->Clear();
     }
+    // The session's requests end with it; its windows go once their workers have ended.
+    ++sessionSerial_;
+    CancelAllRuns();
     CloseAllDetailViews();
     FreeBuddyRequests();
     // The teams point into the user tree, which the sign-out empties next.
