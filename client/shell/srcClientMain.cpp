@@ -413,6 +413,11 @@ void TfrmMain::btnLoginClick() {
         refuse("Please input your ID", etSwitchID);
         return;
     }
+    signInWith(id, password, switchId, switchUser);
+}
+
+void TfrmMain::signInWith(const std::string& id, const std::string& password,
+    const std::string& switchId, bool switchUser) {
     if (!mainSock_->SignIn(id, password, switchId, switchUser)) {
         return;
     }

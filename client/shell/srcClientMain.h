@@ -383,6 +383,9 @@ private:
     // during the window's first load takes the window with it.
     bool sessionLasts(uint64_t session) const;
     void releaseView(TDetailView* view);
+    // The sign-in once the boxes' texts have passed their checks.
+    void signInWith(const std::string& id, const std::string& password,
+        const std::string& switchId, bool switchUser);
     // At the end: the released windows go now, unless something still uses them.
     void freePendingWindows();
     // Nothing waits below the caller: no wait, nested loop, run or sign-in.

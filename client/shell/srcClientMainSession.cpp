@@ -133,7 +133,25 @@ void TfrmMain::ShowSignedIn(bool administrator) {
 }
 
 void TfrmMain::ClickSignIn() {
-    btnLoginClick();
+    if (!mainSock_ || !mainSock_->AutoSignInPending) {
+        btnLoginClick();
+        return;
+    }
+    // The automatic re-sign-in: as the session that was lost, whatever the boxes hold (an ID
+    // that was not saved leaves them empty). Without one, the boxes as a click would take
+    // them when they hold both; otherwise back to the sign-in page, without a box.
+    if (const auto& lost = mainSock_->LostIdentity()) {
+        const TSockClientMain::TSignInIdentity identity = *lost;
+        signInWith(identity.ID, identity.Password, identity.SwitchID, identity.SwitchUser);
+    } else if (!etID->text().trimmed().isEmpty() && !etPW->text().isEmpty()) {
+        btnLoginClick();
+    }
+    // One attempt: a refused or failed one has shown its box, and the user takes it from
+    // the sign-in page.
+    if (mainSock_ && !signedIn() && mainSock_->AutoSignInPending) {
+        mainSock_->SetAutoSignInPending(false);
+        mainSock_->ShowSignInPage();
+    }
 }
 
 // TSessionParts: what the shell holds itself, then the later subsystems -----------------

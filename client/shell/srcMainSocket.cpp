@@ -223,6 +223,7 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     SetOnWorkBegin({});
     SetOnWork({});
     if (ok) {
+        lostIdentity_ = TSignInIdentity { id, password, switchId, switchUser };
         CompleteSignIn();
     } else {
         SignOut(false);
@@ -494,6 +495,9 @@ void TSockClientMain::SignOut(bool closeConversations) {
     config_.LoginUser = nullptr;
     config_.LoginUserIndex = -1;
     parts_.ClearTaskClipboard();
+    if (!AutoSignInPending) {
+        lostIdentity_.reset();
+    }
     ShowSignInPage();
 }
 
