@@ -150,6 +150,7 @@ TfrmMain::TfrmMain(
     initPages();
     tmMain = new QTimer(this);
     connect(tmMain, &QTimer::timeout, this, &TfrmMain::tmMainTimer);
+    releaseTimer_->setObjectName(QStringLiteral("releaseTimer"));
     releaseTimer_->setInterval(50);
     connect(releaseTimer_, &QTimer::timeout, this, &TfrmMain::releasePending);
     installEventFilter(this);
@@ -200,6 +201,7 @@ void TfrmMain::closeWhenUnwound() {
     // A box, a dialog, a run or a sign-in has its own loop or wait below us, and code that
     // still uses its window waits for it to return: end them all, and close the window from
     // the program's own loop once they have returned.
+    ending_ = true;
     const bool closedAny = CloseModalWindows(this);
     CancelAllRuns();
     if (mainSock_) {

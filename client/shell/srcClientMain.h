@@ -406,6 +406,8 @@ private:
     bool firstActivation_ = false;
     bool exitFlag_ = false;
     bool destroyed_ = false;
+    // The program is ending: it closes as soon as nothing waits below it.
+    bool ending_ = false;
     bool inTick_ = false;
     QRect loadedRect_;
     std::unique_ptr<TfrmSelectUser> selectUser_;

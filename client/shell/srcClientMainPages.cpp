@@ -292,7 +292,7 @@ TDetailView* TfrmMain::OpenCoordinateView() {
 }
 
 bool TfrmMain::sessionLasts(uint64_t session) const {
-    return session == sessionSerial_ && !destroyed_;
+    return session == sessionSerial_ && !ending_ && !destroyed_;
 }
 
 void TfrmMain::releaseView(TDetailView* view) {
