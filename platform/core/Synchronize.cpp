@@ -57,14 +57,6 @@ void enqueue(std::shared_ptr<Job> job) {
 
 int activeWaits = 0; // GUI thread only
 
-class CountedWait {
-public:
-    CountedWait() { ++activeWaits; }
-    ~CountedWait() { --activeWaits; }
-    CountedWait(const CountedWait&) = delete;
-    CountedWait& operator=(const CountedWait&) = delete;
-};
-
 using Clock = std::chrono::steady_clock;
 
 bool waitBeside(const std::function<bool()>& done, int timeoutMs, int pollMs) {
@@ -161,7 +153,7 @@ bool WaitPumping(const std::function<bool()>& done, int timeoutMs, int pollMs,
     if (!IsGuiThread()) {
         return waitBeside(done, timeoutMs, pollMs);
     }
-    const CountedWait counted;
+    const WaitScope counted;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Timers that only end the sleep: the deadline's, and the polling slice's.
     QTimer deadlineTimer;
@@ -205,6 +197,14 @@ void WakeWaiters() {
             dispatcher->wakeUp();
         }
     }
+}
+
+WaitScope::WaitScope() {
+    ++activeWaits;
+}
+
+WaitScope::~WaitScope() {
+    --activeWaits;
 }
 
 int ActiveWaits() {

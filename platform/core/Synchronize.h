@@ -37,8 +37,18 @@ bool WaitPumping(const std::function<bool()>& done, int timeoutMs = -1, int poll
 // Any thread: a condition some wait looks at may have changed; the waits look again.
 void WakeWaiters();
 
-// GUI thread: how many WaitPumping calls are under way, nested in each other.
+// GUI thread: how many waits are under way, nested in each other: WaitPumping calls and
+// the code that processes events itself while a WaitScope lives.
 int ActiveWaits();
+
+// GUI thread: counts its caller as waiting for its life (code that processes events itself).
+class WaitScope {
+public:
+    WaitScope();
+    ~WaitScope();
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+};
 
 // GUI thread: nothing of the program waits below the caller: no WaitPumping and no event loop
 // (a box, a dialog, a pseudo-modal run) but the program's own.
