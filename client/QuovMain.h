@@ -1,7 +1,8 @@
 #pragma once
 
 // The main routine of Quov. The program passes no store, so the saved password goes to the
-// desktop's Secret Service; the tests that end a running client pass one of their own.
+// desktop's Secret Service; the tests that end a running client pass one of their own, and
+// may act on the main window once it is shown.
 #include "client/QuovChatHost.h"
 #include "client/QuovContactHost.h"
 #include "client/QuovDetailEnvironment.h"
@@ -29,10 +30,12 @@
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
-inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {}) {
+inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {},
+    const std::function<void(TfrmMain&)>& shown = {}) {
     QApplication app(argc, argv);
     // The units' start-up: shortcuts, the category drag cursor, the hint-window class.
     InitShortCutKeys();
@@ -90,6 +93,9 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     // A program's first window is the active one, which is when the auto sign-in runs; a
     // desktop without a window manager (Xvfb) would otherwise never activate it.
     frmMain.activateWindow();
+    if (shown) {
+        shown(frmMain);
+    }
     const int result = QApplication::exec();
     // The name is free once the loop has ended, before the window goes: a new start then
     // runs instead of asking a closing window to show.

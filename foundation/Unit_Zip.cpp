@@ -69,6 +69,8 @@ bool ReportProgress(const TProgressEvent& progress, int64_t total, int64_t posit
         return true;
     }
     if (plat::IsGuiThread()) {
+        // The caller's code stays on the stack meanwhile: its window must not go.
+        const plat::WaitScope waiting;
         QCoreApplication::processEvents();
     }
     bool cancel = false;

@@ -707,6 +707,10 @@ void TfrmDetail::HideProgressBar() {
 // Timer ---------------------------------------------------------------------------------
 
 void TfrmDetail::tmSecondTimer() {
+    // A released window (hidden and disabled until it is freed) starts nothing more.
+    if (!isEnabled()) {
+        return;
+    }
     try {
         SecondTick();
     } catch (const std::exception&) {

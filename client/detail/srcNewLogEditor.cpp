@@ -305,7 +305,13 @@ void TfrmNewLogEditor::FormCreate() {
             }
             return list;
         };
-        host.SaveCustomColors = [conf](const QList<QColor>&) { conf->SaveCustomColors(); };
+        // Also when the window goes after the program's settings (an editor left open at
+        // the end): then there is nothing to write to.
+        host.SaveCustomColors = [](const QList<QColor>&) {
+            if (ClientConfig && ClientConfig->ConfFiles) {
+                ClientConfig->ConfFiles->SaveCustomColors();
+            }
+        };
     }
     if (TSockClient* main = MainConnection()) {
         host.UserName = ansi(main->UserID);

@@ -90,6 +90,7 @@ void TTaskLogProcess::ModifyLog() {
         SelectFirst();
         return;
     }
+    const int32_t taskNo = task->No;
     const int32_t logNo = selected.front()->LogNo;
     const TDateTime updated = selected.front()->Updated;
     check_ = ChangeCheck { id_.PrjNo, id_.MainPrjNo, id_.TaskNo, *selected.front() };
@@ -102,7 +103,12 @@ void TTaskLogProcess::ModifyLog() {
     if (result != TTransThread::resDone) {
         return;
     }
-    // The list may have changed while events ran: find the log again by number.
+    // The list and the tree may have changed while events ran: find the container and the
+    // log again by number.
+    task = SelectedTask();
+    if (task == nullptr || task->No != taskNo) {
+        return;
+    }
     TTaskLogHead* head = nullptr;
     for (TTaskLogHead* row : Rows()) {
         if (row->LogNo == logNo) {

@@ -42,7 +42,8 @@ void TfrmPrjDetail::FormDestroy() {
         return;
     }
     destroyed_ = true;
-    TfrmDetail::FormDestroy();
+    // The project's own parts go before the inherited step frees the task-tree window,
+    // which their steps and callbacks reach into.
     try {
         if (RepoProc) {
             RepoProc->Shutdown();
@@ -52,6 +53,7 @@ void TfrmPrjDetail::FormDestroy() {
     } catch (const std::exception&) {
         WriteLog("Destroy TfrmPrjDetail window #" + std::to_string(winId()), 3);
     }
+    TfrmDetail::FormDestroy();
 }
 
 TfrmTaskControl* TfrmPrjDetail::GetCtrlForm() const {

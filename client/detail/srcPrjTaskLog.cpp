@@ -56,6 +56,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -1015,12 +1016,25 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
         fetch_.Head = *head;
         fetch_.Folder = folder;
         if (!folder.empty() && !server.Host.empty()) {
+            const Identity shown = id_;
+            const int32_t logNo = head->LogNo;
             RunTransferOnServer(
                 nullptr, server, LoadingText, [this](TSockThread* thread) { RequestLogContent(thread); },
                 [this](TSockThread*) { window_.DisablePanels(); },
                 [this](TSockThread*) { window_.EnablePanels(); }, nullptr);
+            // Events ran meanwhile: the container and the header may have gone, or another
+            // preview taken over. Both are found again by number, or this one ends here.
+            task = SelectedTask();
+            const std::vector<TTaskLogHead*> rows = Rows();
+            const auto found = std::find_if(rows.begin(), rows.end(),
+                [logNo](const TTaskLogHead* row) { return row->LogNo == logNo; });
+            head = found != rows.end() ? *found : nullptr;
+            if (task == nullptr || head == nullptr || currentLogNo_ != logNo
+                || id_.MainPrjNo != shown.MainPrjNo || id_.PrjNo != shown.PrjNo
+                || id_.TaskNo != shown.TaskNo || task->No != shown.TaskNo) {
+                return;
+            }
         }
-        // The header may have gone while events ran: find it again by number.
         if (fetch_.Done && currentLogNo_ == fetch_.LogNo) {
             ApplyFetch();
         }

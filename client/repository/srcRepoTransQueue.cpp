@@ -681,7 +681,8 @@ void TRepoTransQueue::AbortWorkers() {
 }
 
 bool TRepoTransQueue::WaitWorkersEnded(int timeoutMs) {
-    return plat::WaitPumping([this] { return liveWorkers_ == 0; }, timeoutMs);
+    // The count drops in the workers' end steps, on this thread.
+    return plat::WaitPumping([this] { return liveWorkers_ == 0; }, timeoutMs, plat::NoPoll);
 }
 
 void TRepoTransQueue::ShowProgress() {

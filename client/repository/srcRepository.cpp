@@ -54,7 +54,9 @@ TRepoProcess::~TRepoProcess() {
         delete view_.data();
     }
     Loaded = false;
-    RepoUI->BeginBusy();
+    if (RepoUI) {
+        RepoUI->BeginBusy();
+    }
     HistoryProcess.reset();
     UserProcess.reset();
     Queue.reset();

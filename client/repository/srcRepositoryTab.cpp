@@ -546,11 +546,16 @@ void TRepoProcess::Shutdown() {
         return;
     }
     shutDown_ = true;
-    // Workers write to the log and the rows: they end before either goes.
-    Queue->AbortWorkers();
-    Queue->WaitWorkersEnded();
-    RepoUI->SetOnLogLine({});
-    RepoUI->OnSideCleared = {};
+    // Workers write to the log and the rows: they end before either goes. Each part may be
+    // missing: never built, or gone before this step.
+    if (Queue) {
+        Queue->AbortWorkers();
+        Queue->WaitWorkersEnded();
+    }
+    if (RepoUI) {
+        RepoUI->SetOnLogLine({});
+        RepoUI->OnSideCleared = {};
+    }
     UserProcess.reset();
     HistoryProcess.reset();
     if (view_) {
@@ -561,7 +566,9 @@ void TRepoProcess::Shutdown() {
         view_->SvrFiles.Clear();
         view_->LocFiles.Clear();
     }
-    RepoUI->BeginBusy();
+    if (RepoUI) {
+        RepoUI->BeginBusy();
+    }
 }
 
 void TRepoProcess::LoadGeometry(const TRepoTabGeometry& geometry) {

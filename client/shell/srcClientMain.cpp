@@ -20,6 +20,7 @@
 #include "foundation/srcConfFile.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/SecretStore.h"
+#include "platform/core/Synchronize.h"
 #include "platform/core/TcpClient.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
@@ -60,6 +61,8 @@ namespace {
 
 constexpr int LogLow = 0;
 constexpr int SignedOutIntervalMs = 30000;
+// What the end of the program grants cancelled workers, within the end request's 5 s.
+constexpr int EndRunsWaitMs = 3000;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -147,6 +150,7 @@ TfrmMain::TfrmMain(
     initPages();
     tmMain = new QTimer(this);
     connect(tmMain, &QTimer::timeout, this, &TfrmMain::tmMainTimer);
+    releaseTimer_->setObjectName(QStringLiteral("releaseTimer"));
     releaseTimer_->setInterval(50);
     connect(releaseTimer_, &QTimer::timeout, this, &TfrmMain::releasePending);
     installEventFilter(this);
@@ -185,14 +189,25 @@ void TfrmMain::EndProgram() {
     closeWhenUnwound();
 }
 
+bool TfrmMain::unwound() const {
+    return plat::NothingWaits() && LiveRunCount() == 0 && !(mainSock_ && mainSock_->IsBusy())
+        && !findingProject_;
+}
+
 void TfrmMain::closeWhenUnwound() {
     if (destroyed_) {
         return;
     }
-    // A box, a dialog or a run has its own loop below us, and code that still uses the
-    // window waits for it to return: close them all, and close the window from the
-    // program's own loop once they have returned.
-    if (CloseModalWindows(this) || QThread::currentThread()->loopLevel() > 1) {
+    // A box, a dialog, a run or a sign-in has its own loop or wait below us, and code that
+    // still uses its window waits for it to return: end them all, and close the window from
+    // the program's own loop once they have returned.
+    ending_ = true;
+    const bool closedAny = CloseModalWindows(this);
+    CancelAllRuns();
+    if (mainSock_) {
+        mainSock_->Abandon();
+    }
+    if (closedAny || !unwound()) {
         QTimer::singleShot(10, this, &TfrmMain::closeWhenUnwound);
         return;
     }
@@ -307,6 +322,13 @@ void TfrmMain::FormDestroy() {
     if (mainSock_) {
         mainSock_->SignOut(true);
     }
+    // The sign-out released every window of the session; they go now, once the workers
+    // whose end steps use them have ended.
+    if (LiveRunCount() > 0) {
+        CancelAllRuns();
+        plat::WaitPumping([] { return LiveRunCount() == 0; }, EndRunsWaitMs, plat::NoPoll);
+    }
+    freePendingWindows();
     keywordHistory_.reset();
     SetMainConnection(nullptr);
     mainSock_.reset();
@@ -332,10 +354,6 @@ void TfrmMain::FormDestroy() {
     }
     alerts_.reset();
     tray_.reset();
-    for (const QPointer<QWidget>& window : pendingRelease_) {
-        delete window.data();
-    }
-    pendingRelease_.clear();
     WriteLog("Close Client Application.", LogLow);
 }
 
@@ -397,6 +415,11 @@ void TfrmMain::btnLoginClick() {
         refuse("Please input your ID", etSwitchID);
         return;
     }
+    signInWith(id, password, switchId, switchUser);
+}
+
+void TfrmMain::signInWith(const std::string& id, const std::string& password,
+    const std::string& switchId, bool switchUser) {
     if (!mainSock_->SignIn(id, password, switchId, switchUser)) {
         return;
     }
@@ -501,7 +524,10 @@ void TfrmMain::ExitClick() {
         mainSock_->Abandon();
     }
     exitFlag_ = true;
-    CloseIfFree();
+    // An open pseudo-modal dialog over the window keeps it; anything else is ended first.
+    if (!HasModalChild()) {
+        closeWhenUnwound();
+    }
 }
 
 void TfrmMain::EndSession() {
@@ -513,16 +539,23 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if ((mainSock_ && mainSock_->IsBusy()) || findingProject_) {
-        // The sign-in's or an address lookup's event processing is below us on the stack
-        // and still uses the connection: end it, and close once it has returned.
+    if (!unwound()) {
+        // The desktop's quit request, say, inside a run or a sign-in: end what runs and
+        // close once it has returned.
         event->ignore();
-        mainSock_->Abandon();
-        QTimer::singleShot(10, this, &QWidget::close);
+        closeWhenUnwound();
         return;
     }
     event->accept();
     FormDestroy();
+    // The other windows end with the program, as it ends: quit would first close each one,
+    // and one that refuses or asks (an editor with a document) would keep the program
+    // running without this window.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible()) {
+            window->hide();
+        }
+    }
     QCoreApplication::quit();
 }
 
@@ -557,6 +590,12 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // Detail windows ------------------------------------------------------------------------
 
+// A window, and everything it owns (its tabs, controllers, queues, and the steps and
+// callbacks they handed out), is destroyed only when none of its code is on the stack and no
+// worker of it still runs. A release asked for meanwhile (sign-out, Close All, exit, a close
+// inside a run) is kept until the outermost wait has returned: no WaitPumping and no event
+// loop beyond the program's own, no pseudo-modal dialog over the window, and no worker of the
+// request runner. Until then the window stays hidden and disabled.
 void TfrmMain::ReleaseWindow(QWidget* window) {
     if (window == nullptr) {
         return;
@@ -568,25 +607,39 @@ void TfrmMain::ReleaseWindow(QWidget* window) {
 }
 
 void TfrmMain::releasePending() {
-    // Level 1 is the program's own loop: no run, dialog or box is under way, so no
-    // window's code is still on the stack.
-    if (QThread::currentThread()->loopLevel() > 1) {
+    if (!plat::NothingWaits() || LiveRunCount() > 0) {
         return;
     }
-    std::vector<QPointer<QWidget>> waiting;
-    for (const QPointer<QWidget>& window : pendingRelease_) {
+    // Off the list before any goes: a destroy step may wait, and this timer fires inside.
+    std::vector<QPointer<QWidget>> due = std::move(pendingRelease_);
+    pendingRelease_.clear();
+    for (const QPointer<QWidget>& window : due) {
         if (window.isNull()) {
             continue;
         }
         auto* form = qobject_cast<TMyModalParentForm*>(window.data());
         if (form != nullptr && form->HasModalChild()) {
-            waiting.push_back(window);
+            pendingRelease_.push_back(window);
         } else {
             delete window.data();
         }
     }
-    pendingRelease_ = std::move(waiting);
     if (pendingRelease_.empty()) {
         releaseTimer_->stop();
+    }
+}
+
+void TfrmMain::freePendingWindows() {
+    releaseTimer_->stop();
+    std::vector<QPointer<QWidget>> windows = std::move(pendingRelease_);
+    pendingRelease_.clear();
+    // Destroyed from inside a wait (never in the program, which closes from its own loop),
+    // the windows are left to the end of the process rather than freed under their code.
+    if (!plat::NothingWaits() || LiveRunCount() > 0) {
+        WriteLog("Close Client Application: windows still in use were left", 3);
+        return;
+    }
+    for (const QPointer<QWidget>& window : windows) {
+        delete window.data();
     }
 }

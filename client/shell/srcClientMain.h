@@ -193,8 +193,8 @@ public:
     void tsCoordinateChange(int index);
     // The console tabs of a signed-in user: two, and "Projects" for administrators.
     void SetConsoleTabs(bool administrator);
-    // Hides the window and destroys it once nothing of it is on the stack: no dialog open
-    // over it and no nested event loop running (a run, a dialog or a box).
+    // Hides the window and destroys it once nothing of it is on the stack and no worker runs
+    // (the rule is stated where it is kept).
     void ReleaseWindow(QWidget* window);
     int PendingReleaseCount() const { return static_cast<int>(pendingRelease_.size()); }
 
@@ -379,6 +379,17 @@ private:
     void applyPaneSizes();
     void keepPaneSizes();
     void releasePending();
+    // A window opened for a session is kept only while that session lasts: one that ended
+    // during the window's first load takes the window with it.
+    bool sessionLasts(uint64_t session) const;
+    void releaseView(TDetailView* view);
+    // The sign-in once the boxes' texts have passed their checks.
+    void signInWith(const std::string& id, const std::string& password,
+        const std::string& switchId, bool switchUser);
+    // At the end: the released windows go now, unless something still uses them.
+    void freePendingWindows();
+    // Nothing waits below the caller: no wait, nested loop, run or sign-in.
+    bool unwound() const;
     // The desktop session's quit request allows the window to close; SIGTERM, SIGINT and
     // SIGHUP end the program.
     void watchSessionEnd();
@@ -395,6 +406,8 @@ private:
     bool firstActivation_ = false;
     bool exitFlag_ = false;
     bool destroyed_ = false;
+    // The program is ending: it closes as soon as nothing waits below it.
+    bool ending_ = false;
     bool inTick_ = false;
     QRect loadedRect_;
     std::unique_ptr<TfrmSelectUser> selectUser_;
@@ -415,5 +428,7 @@ private:
     bool findingProject_ = false;
     std::vector<QPointer<QWidget>> buddyRequests_;
     std::vector<QPointer<QWidget>> pendingRelease_;
+    // Counts the sessions' ends, so a window opened across one is not kept.
+    uint64_t sessionSerial_ = 0;
     QTimer* releaseTimer_;
 };

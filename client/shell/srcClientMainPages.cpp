@@ -232,14 +232,17 @@ TDetailView* TfrmMain::OpenProjectDetail(
         return nullptr;
     }
     addrStack_->BeginNavigation();
+    const uint64_t session = sessionSerial_;
     TDetailView* view = detailFactory_->CreateDetailView(2);
     openCancelled_ = false;
-    if (view != nullptr && view->OpenProject(prjNo, taskNo, gotoTask, logNo)) {
+    if (view != nullptr && view->OpenProject(prjNo, taskNo, gotoTask, logNo)
+        && sessionLasts(session)) {
         AddDetailView(view, view->RootImageIndex());
         ShowDetailView(view, true);
     } else if (view != nullptr) {
-        openCancelled_ = view->OpenCancelled();
-        ReleaseWindow(view->Window());
+        // A load ended by the end of the session or of the program counts as cancelled.
+        openCancelled_ = view->OpenCancelled() || !sessionLasts(session);
+        releaseView(view);
         view = nullptr;
     }
     UpdateOpenedButton(true);
@@ -251,11 +254,16 @@ TDetailView* TfrmMain::OpenSearchView() {
     if (!detailFactory_) {
         return nullptr;
     }
+    const uint64_t session = sessionSerial_;
     TDetailView* view = detailFactory_->CreateDetailView(1);
     if (view == nullptr) {
         return nullptr;
     }
     view->OpenView();
+    if (!sessionLasts(session)) {
+        releaseView(view);
+        return nullptr;
+    }
     AddDetailView(view);
     UpdateOpenedButton(true);
     ShowDetailView(view, true);
@@ -265,16 +273,32 @@ TDetailView* TfrmMain::OpenSearchView() {
 TDetailView* TfrmMain::OpenCoordinateView() {
     TDetailView* view = CoordinateViewIndex() == 0 ? detailViews_.front() : nullptr;
     if (view == nullptr && detailFactory_) {
+        const uint64_t session = sessionSerial_;
         view = detailFactory_->CreateDetailView(0);
         if (view != nullptr) {
             view->OpenView();
-            AddDetailView(view);
-            UpdateOpenedButton(true);
+            if (sessionLasts(session)) {
+                AddDetailView(view);
+                UpdateOpenedButton(true);
+            } else {
+                releaseView(view);
+                view = nullptr;
+            }
         }
     }
     btnOpenCoordinateView->setChecked(view != nullptr);
     ShowDetailView(view, true);
     return view;
+}
+
+bool TfrmMain::sessionLasts(uint64_t session) const {
+    return session == sessionSerial_ && !ending_ && !destroyed_;
+}
+
+void TfrmMain::releaseView(TDetailView* view) {
+    // With its task-tree window, which is a window of its own.
+    view->HideWindow();
+    ReleaseWindow(view->Window());
 }
 
 void TfrmMain::btnOpenCoordinateViewClick() {
@@ -356,7 +380,7 @@ void TfrmMain::CloseDetailView(TDetailView* view) {
         MessageBox(
             QStringLiteral("Exception in CloseDetailView"), QStringLiteral("Vantorelle"), MB_OK);
     }
-    ReleaseWindow(view->Window());
+    releaseView(view);
     if (wasActive) {
         ShowDetailView(GetDetailView(DetailViewAfterClose(index, DetailViewCount())), false);
     }
@@ -383,7 +407,7 @@ void TfrmMain::CloseAllDetailViews() {
         } catch (const std::exception&) {
             report(i);
         }
-        ReleaseWindow(view->Window());
+        releaseView(view);
     }
     detailViews_.clear();
     lvOpenedWins->clear();

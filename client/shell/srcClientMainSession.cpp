@@ -6,6 +6,7 @@
 #include "client/shell/srcErrMsgBox.h"
 #include "client/shell/srcSavedStrings.h"
 #include "client/shell/srcSessionConst.h"
+#include "client/shell/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -132,7 +133,25 @@ void TfrmMain::ShowSignedIn(bool administrator) {
 }
 
 void TfrmMain::ClickSignIn() {
-    btnLoginClick();
+    if (!mainSock_ || !mainSock_->AutoSignInPending) {
+        btnLoginClick();
+        return;
+    }
+    // The automatic re-sign-in: as the session that was lost, whatever the boxes hold (an ID
+    // that was not saved leaves them empty). Without one, the boxes as a click would take
+    // them when they hold both; otherwise back to the sign-in page, without a box.
+    if (const auto& lost = mainSock_->LostIdentity()) {
+        const TSockClientMain::TSignInIdentity identity = *lost;
+        signInWith(identity.ID, identity.Password, identity.SwitchID, identity.SwitchUser);
+    } else if (!etID->text().trimmed().isEmpty() && !etPW->text().isEmpty()) {
+        btnLoginClick();
+    }
+    // One attempt: a refused or failed one has shown its box, and the user takes it from
+    // the sign-in page.
+    if (mainSock_ && !signedIn() && mainSock_->AutoSignInPending) {
+        mainSock_->SetAutoSignInPending(false);
+        mainSock_->ShowSignInPage();
+    }
 }
 
 // TSessionParts: what the shell holds itself, then the later subsystems -----------------
@@ -204,6 +223,9 @@ void TfrmMain::ClearSessionViews() {
     if (alerts_) {
         alerts_->Clear();
     }
+    // The session's requests end with it; its windows go once their workers have ended.
+    ++sessionSerial_;
+    CancelAllRuns();
     CloseAllDetailViews();
     FreeBuddyRequests();
     // The teams point into the user tree, which the sign-out empties next.

@@ -9,10 +9,8 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
+#include "platform/core/Synchronize.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTreeWidgetItem>
 
 #include <atomic>
@@ -24,7 +22,6 @@ namespace {
 
 constexpr int LogLow = 0;
 constexpr int LogError = 3;
-constexpr int SliceMs = 10;
 
 const char UpgradeNotice[]
     = "An upgrade is available from the server.\r\n"
@@ -102,13 +99,16 @@ bool TSockClientMain::connectProcessingEvents(int timeoutMs) {
     std::thread worker([&] {
         ok = Connect(timeoutMs);
         done = true;
+        plat::WakeWaiters();
     });
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, SliceMs);
-        if (!done && ((state_ != 2 && signingIn_) || (autoAttempt_ && !AutoSignInPending))) {
-            AbortConnection();
-        }
-        QThread::msleep(1);
+    // The connect bounds itself; a cancel or an end request comes in an event handled here.
+    const auto given = [this] {
+        return (state_ != 2 && signingIn_) || (autoAttempt_ && !AutoSignInPending);
+    };
+    plat::WaitPumping([&] { return done || given(); }, -1, plat::NoPoll);
+    if (!done) {
+        AbortConnection();
+        plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll);
     }
     worker.join();
     return ok && (state_ == 2 || !signingIn_);
@@ -122,25 +122,35 @@ int TSockClientMain::exchange(TCmdPacket& packet) {
         result = SendPacket(packet);
         if (result == trOk) {
             reading = true;
+            plat::WakeWaiters();
             result = ReceivePacket(packet);
         }
         done = true;
+        plat::WakeWaiters();
     });
-    QElapsedTimer clock;
-    clock.start();
+    const auto cancelledNow = [this] { return state_ != 2; };
+    // The reply gets the read limit from the moment it is due.
+    plat::WaitPumping(
+        [&] {
+            showWorkProgress();
+            return done || reading || cancelledNow();
+        },
+        -1, plat::NoPoll);
+    if (!done && !cancelledNow()) {
+        plat::WaitPumping(
+            [&] {
+                showWorkProgress();
+                return done || cancelledNow();
+            },
+            readTimeoutMs_, plat::NoPoll);
+    }
     bool cancelled = false;
     bool timedOut = false;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, SliceMs);
-        showWorkProgress();
-        if (!done && !cancelled && !timedOut) {
-            cancelled = state_ != 2;
-            timedOut = !cancelled && reading && clock.elapsed() > readTimeoutMs_;
-            if (cancelled || timedOut) {
-                AbortConnection();
-            }
-        }
-        QThread::msleep(1);
+    if (!done) {
+        cancelled = cancelledNow();
+        timedOut = !cancelled;
+        AbortConnection();
+        plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll);
     }
     worker.join();
     showWorkProgress();
@@ -194,12 +204,17 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     }
     state_ = 2;
     ShowSignInProgress();
-    // Raised on the transferring thread: only counted there.
+    // Raised on the transferring thread: only counted there, and shown by the waiting GUI
+    // thread, which it wakes.
     SetOnWorkBegin([this](void*, int64_t size) {
         workPosition_ = 0;
         workMaximum_ = size;
+        plat::WakeWaiters();
     });
-    SetOnWork([this](void*, int64_t count) { workPosition_ = count; });
+    SetOnWork([this](void*, int64_t count) {
+        workPosition_ = count;
+        plat::WakeWaiters();
+    });
     workMaximum_ = 0;
     workPosition_ = 0;
     shownWork_ = { 0, 0 };
@@ -208,6 +223,7 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     SetOnWorkBegin({});
     SetOnWork({});
     if (ok) {
+        lostIdentity_ = TSignInIdentity { id, password, switchId, switchUser };
         CompleteSignIn();
     } else {
         SignOut(false);
@@ -274,18 +290,18 @@ bool TSockClientMain::DownloadTaskClasses(TCmdPacket& packet) {
     std::thread worker([&] {
         TTaskClassIDFile::Download(path, *this, packet);
         done = true;
+        plat::WakeWaiters();
     });
-    QElapsedTimer clock;
-    clock.start();
-    bool aborted = false;
-    while (!done) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, SliceMs);
-        showWorkProgress();
-        if (!aborted && (state_ != 2 || clock.elapsed() > readTimeoutMs_)) {
-            AbortConnection();
-            aborted = true;
-        }
-        QThread::msleep(1);
+    plat::WaitPumping(
+        [&] {
+            showWorkProgress();
+            return done || state_ != 2;
+        },
+        readTimeoutMs_, plat::NoPoll);
+    const bool aborted = !done;
+    if (aborted) {
+        AbortConnection();
+        plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll);
     }
     worker.join();
     showWorkProgress();
@@ -479,6 +495,9 @@ void TSockClientMain::SignOut(bool closeConversations) {
     config_.LoginUser = nullptr;
     config_.LoginUserIndex = -1;
     parts_.ClearTaskClipboard();
+    if (!AutoSignInPending) {
+        lostIdentity_.reset();
+    }
     ShowSignInPage();
 }
 

@@ -15,9 +15,11 @@
 #include <QProgressBar>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
-#include <mutex>
 #include <exception>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,9 @@ bool MainConnectionIsUp() {
     std::lock_guard lock(mainConnectionLock);
     return mainConnection != nullptr && mainConnection->IsConnected();
 }
+
+// GUI thread only.
+std::vector<TSyncThread*> liveRuns;
 
 void logWorkerException(const char* where) {
     try {
@@ -82,11 +87,21 @@ TSyncThread::~TSyncThread() {
     // members it uses die. Subclasses wait in their own destructors for the same reason.
     FreeOnTerminate = false;
     WaitFor();
+    leaveRuns();
 }
 
 void TSyncThread::Resume() {
     started_ = true;
+    if (countsAsRun_) {
+        liveRuns.push_back(this);
+    }
     thread_->start();
+}
+
+void TSyncThread::leaveRuns() {
+    if (countsAsRun_) {
+        std::erase(liveRuns, this);
+    }
 }
 
 void TSyncThread::SyncMethod(const std::function<void()>& method) {
@@ -96,8 +111,9 @@ void TSyncThread::SyncMethod(const std::function<void()>& method) {
 void TSyncThread::WaitFor() {
     if (started_ && !*ended_) {
         // The flag, not the object: a free-on-terminate thread is gone when the wait ends.
+        // The end step sets it on this thread, in work the thread hands over: no polling.
         std::shared_ptr<bool> ended = ended_;
-        plat::WaitPumping([ended] { return *ended; });
+        plat::WaitPumping([ended] { return *ended; }, -1, plat::NoPoll);
     }
 }
 
@@ -110,6 +126,7 @@ void TSyncThread::threadEnded() {
     } catch (...) {
         logWorkerException("Finish step");
     }
+    leaveRuns();
     *ended_ = true;
     if (FreeOnTerminate) {
         delete this;
@@ -140,6 +157,7 @@ TTransThread::TTransThread(TfrmProgress* window)
     , client_(window->SockClient.get())
     , input_(window->InputData.get()) {
     window->Thread = this;
+    CountAsRun();
 }
 
 TTransThread::~TTransThread() {
@@ -253,6 +271,12 @@ void TTransThread::Cancel() {
     client_->Disconnect();
 }
 
+void TTransThread::CancelRun() {
+    if (IsRunning()) {
+        Cancel();
+    }
+}
+
 void TTransThread::DoTerminate() {
     const QPointer<TfrmProgress> window = window_;
     if (window && closeWindowAtEnd_) {
@@ -281,9 +305,15 @@ TBackgroundTrans::TBackgroundTrans(QProgressBar* bar)
     , request_(std::make_unique<TCmdPacket>())
     , reply_(std::make_unique<TCmdPacket>()) {
     FreeOnTerminate = true;
+    CountAsRun();
     if (TSockClient* main = MainConnection()) {
         client_->CopyConnection(*main);
     }
+}
+
+void TBackgroundTrans::CancelRun() {
+    Terminate();
+    client_->Disconnect();
 }
 
 TBackgroundTrans::~TBackgroundTrans() {
@@ -327,6 +357,22 @@ void TBackgroundTrans::showPercent(int percent) {
 void TBackgroundTrans::DoTerminate() {
     if (OnDone) {
         OnDone(this);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+int LiveRunCount() {
+    return static_cast<int>(liveRuns.size());
+}
+
+void CancelAllRuns() {
+    // A cancel can end a run at once and take it off the list.
+    const std::vector<TSyncThread*> running = liveRuns;
+    for (TSyncThread* run : running) {
+        if (std::find(liveRuns.begin(), liveRuns.end(), run) != liveRuns.end()) {
+            run->CancelRun();
+        }
     }
 }
 

@@ -67,6 +67,8 @@ public:
     // GUI thread: waits, serving hand-offs meanwhile, until the end step has run.
     void WaitFor();
     bool Ended() const { return *ended_; }
+    // GUI thread: asks a running worker to stop as soon as it can; its end step still runs.
+    virtual void CancelRun() { Terminate(); }
 
     // Set before Resume: the thread deletes itself after its end step.
     bool FreeOnTerminate = false;
@@ -74,13 +76,17 @@ public:
 protected:
     virtual void Execute() = 0;
     virtual void DoTerminate() { }
+    // Before Resume: a worker of the request runner, counted by LiveRunCount.
+    void CountAsRun() { countsAsRun_ = true; }
 
 private:
     void threadEnded();
+    void leaveRuns();
 
     std::unique_ptr<QThread> thread_;
     std::atomic<bool> terminated_ { false };
     bool started_ = false; // GUI thread only
+    bool countsAsRun_ = false;
     // GUI thread only; shared so that a wait can outlive a thread that deletes itself.
     std::shared_ptr<bool> ended_ = std::make_shared<bool>(false);
 };
@@ -130,6 +136,7 @@ public:
     // GUI thread.
     void Start();
     void Cancel();
+    void CancelRun() override;
     bool IsRunning() const { return running_.load(); }
     bool Cancelled() const { return cancelled_.load(); }
     uint8_t Result() const { return result_.load(); }
@@ -178,6 +185,9 @@ public:
     TSockThreadEvent OnWork;
     TSockThreadEvent OnDone;
 
+    // Shuts the connection, so a blocked read returns; OnDone still runs.
+    void CancelRun() override;
+
 protected:
     void Execute() override;
     void DoTerminate() override;
@@ -191,6 +201,14 @@ private:
     std::unique_ptr<TCmdPacket> reply_;
     TransferGauge gauge_;
 };
+
+// GUI thread: the request runner's workers (windowed and background) from their start until
+// their end step has run. Their steps reach into the windows that started them, so no window
+// goes while one runs.
+int LiveRunCount();
+// GUI thread: cancels every one of them (the session ends or the program does); each still
+// ends with its end step, once its worker has returned.
+void CancelAllRuns();
 
 // Work a worker hands to the GUI thread; subclasses carry their own data.
 class TSyncProc {

@@ -1,8 +1,11 @@
 #include "platform/core/Synchronize.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -26,6 +29,8 @@ struct Hub {
     std::condition_variable changed;
     std::deque<std::shared_ptr<Job>> jobs;
     bool drainPosted = false;
+    // Counts WakeWaiters calls, so a wait beside the GUI thread cannot miss one.
+    uint64_t wakes = 0;
 };
 
 Hub& hub() {
@@ -47,6 +52,35 @@ void enqueue(std::shared_ptr<Job> job) {
         // One posted call drains everything queued until it runs.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] { RunPendingSynchronize(); }, Qt::QueuedConnection);
+    }
+}
+
+int activeWaits = 0; // GUI thread only
+
+using Clock = std::chrono::steady_clock;
+
+bool waitBeside(const std::function<bool()>& done, int timeoutMs, int pollMs) {
+    Hub& h = hub();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        uint64_t seen = 0;
+        {
+            std::lock_guard lock(h.mutex);
+            seen = h.wakes;
+        }
+        if (done()) {
+            return true;
+        }
+        const auto now = Clock::now();
+        if (timeoutMs >= 0 && now >= deadline) {
+            return false;
+        }
+        auto until = pollMs >= 0 ? now + std::chrono::milliseconds(pollMs) : Clock::time_point::max();
+        if (timeoutMs >= 0) {
+            until = std::min(until, deadline);
+        }
+        std::unique_lock lock(h.mutex);
+        h.changed.wait_until(lock, until, [&] { return h.wakes != seen; });
     }
 }
 
@@ -114,32 +148,78 @@ void RunPendingSynchronize() {
     }
 }
 
-bool WaitPumping(const std::function<bool()>& done, int timeoutMs) {
-    using Clock = std::chrono::steady_clock;
+bool WaitPumping(const std::function<bool()>& done, int timeoutMs, int pollMs,
+    QEventLoop::ProcessEventsFlags flags) {
+    if (!IsGuiThread()) {
+        return waitBeside(done, timeoutMs, pollMs);
+    }
+    const WaitScope counted;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    const bool gui = IsGuiThread();
-    Hub& h = hub();
+    // Timers that only end the sleep: the deadline's, and the polling slice's.
+    QTimer deadlineTimer;
+    deadlineTimer.setSingleShot(true);
+    deadlineTimer.setTimerType(Qt::PreciseTimer);
+    QTimer pollTimer;
+    if (pollMs >= 0) {
+        pollTimer.start(pollMs);
+    }
     for (;;) {
-        if (gui) {
-            RunPendingSynchronize();
-            QCoreApplication::processEvents();
-        }
+        // What is pending now goes first, also when the condition already holds: callers
+        // count on their posted work having run when the wait returns.
+        RunPendingSynchronize();
+        QCoreApplication::processEvents(flags);
         if (done()) {
             return true;
         }
-        if (timeoutMs >= 0 && Clock::now() >= deadline) {
-            return false;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) {
+                return false;
+            }
+            if (!deadlineTimer.isActive()) {
+                deadlineTimer.start(static_cast<int>(left.count()));
+            }
         }
-        // Wakes at once for new work; the short slice bounds how late done() is noticed.
-        std::unique_lock lock(h.mutex);
-        h.changed.wait_for(
-            lock, std::chrono::milliseconds(2), [&] { return gui && !h.jobs.empty(); });
+        QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
     }
+}
+
+void WakeWaiters() {
+    Hub& h = hub();
+    {
+        std::lock_guard lock(h.mutex);
+        ++h.wakes;
+    }
+    h.changed.notify_all();
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(app->thread())) {
+            // Kept until the GUI thread next looks for events, so it cannot be missed.
+            dispatcher->wakeUp();
+        }
+    }
+}
+
+WaitScope::WaitScope() {
+    ++activeWaits;
+}
+
+WaitScope::~WaitScope() {
+    --activeWaits;
+}
+
+int ActiveWaits() {
+    return activeWaits;
+}
+
+bool NothingWaits() {
+    return activeWaits == 0 && QThread::currentThread()->loopLevel() <= 1;
 }
 
 bool WaitForThread(QThread& thread, int timeoutMs) {
     // isRunning() is also false for a thread never started, which has nothing to wait for.
-    if (!WaitPumping([&] { return !thread.isRunning(); }, timeoutMs)) {
+    // The thread says nothing when it is gone, so this wait looks often; it is only used for
+    // threads that are already ending.
+    if (!WaitPumping([&] { return !thread.isRunning(); }, timeoutMs, 1)) {
         return false;
     }
     thread.wait();

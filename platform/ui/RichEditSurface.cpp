@@ -3,6 +3,7 @@
 #include "document/RVFReader.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
@@ -55,7 +56,6 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -893,11 +893,10 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
             plat::MemoryStream stream(bytes.toStdString());
             read = model->ReadRvfStream(stream).Success;
             done = true;
+            plat::WakeWaiters();
         });
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll,
+            QEventLoop::ExcludeUserInputEvents);
         worker.join();
         if (!read) {
             return fail(QStringLiteral("Error loading file."));

@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -404,6 +405,67 @@ TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) 
     EXPECT_FALSE(window->MainSock()->AutoSignInPending);
     EXPECT_EQ(parts.alarms, alarms); // the signing-in tick ran no check
     EXPECT_EQ(signInRequests(), 2);
+}
+
+// The automatic re-sign-in after a drop signs in as the session it lost, whatever the sign-in
+// page holds (an ID that was not saved leaves it empty). Without a lost session, or when the
+// server refuses, there is one attempt at most and the page comes back: never a box per tick.
+TEST_F(GuiMainWindowTest, TheReSignInAfterADropSignsInAsTheLostSessionOnce) {
+    const struct {
+        const char* name;
+        bool signedInBefore;
+        const char* typedId; // what the ID box holds when the tick comes
+        int8_t refusal; // the server's answer to the new sign-in; 0 accepts it
+        uint8_t state;
+        int newRequests;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        { "lost session, empty page", true, "", 0, 3, 1, {} },
+        { "lost session, another ID typed", true, "bob", 0, 3, 1, {} },
+        { "no session, empty page", false, "", 0, 1, 0, {} },
+        { "lost session, refused", true, "", -32, 1, 1, { "Error|Please check your password" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = makeWindow();
+        if (c.signedInBefore) {
+            signIn(*window);
+            server_.Close(server_.Connections() - 1);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    window->tmMainTimer();
+                    return window->MainSock()->AutoSignInPending;
+                },
+                10000));
+        } else {
+            window->MainSock()->SetAutoSignInPending(true);
+        }
+        if (c.refusal != 0) {
+            peer::Packet refusal;
+            refusal.mainCmd = 2;
+            refusal.subCmd = 1;
+            refusal.status = c.refusal;
+            server_.SetReply(2, 1, { peer::Step::Reply(refusal) });
+        }
+        window->etID->setText(QString::fromLatin1(c.typedId));
+        window->etPW->clear();
+        boxes_.clear();
+        const int before = signInRequests();
+        for (int tick = 0; tick < 3; ++tick) {
+            window->tmMainTimer();
+        }
+        EXPECT_EQ(window->MainSock()->State(), c.state);
+        EXPECT_EQ(boxes_, c.boxes);
+        EXPECT_EQ(signInRequests() - before, c.newRequests) << "one attempt, never one a tick";
+        EXPECT_FALSE(window->MainSock()->AutoSignInPending);
+        if (c.state == 3) {
+            EXPECT_EQ(window->MainSock()->UserID, "alice");
+        } else {
+            EXPECT_EQ(window->nbcLogin->currentWidget(), window->pgLoginInput);
+        }
+        window.reset();
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+    }
 }
 
 // A re-sign-in that a tick started runs inside that tick: later ticks still move its dots.

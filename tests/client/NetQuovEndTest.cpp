@@ -4,7 +4,11 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <sys/stat.h>
 
@@ -61,8 +66,11 @@ protected:
         }
     }
 
-    void Start() {
+    void Start(const std::string& address = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!address.empty()) {
+            env.insert("QUOV_UNDER_TEST_OPEN", QString::fromStdString(address));
+        }
         const std::string runtime = home_.file("run");
         mkdir(runtime.c_str(), 0700);
         env.insert("HOME", QString::fromStdString(home_.path()));
@@ -168,6 +176,47 @@ TEST_F(NetQuovEndTest, SigtermWhileTheSignInErrorBoxIsOpenClosesItAndEnds) {
     ASSERT_TRUE(WaitForLog("Login Fail : #-40")) << program_.readAll().toStdString();
     EXPECT_TRUE(EndWith(SIGTERM));
     ExpectBothFilesWhole();
+}
+
+// A project window's request waits for a server that has stopped answering: its load, or the
+// body of the log it opens on. The end signal cancels it, and the program ends in time with
+// its settings written.
+TEST_F(NetQuovEndTest, SigtermWhileAProjectWindowWaitsForTheServerEndsInTime) {
+    const struct {
+        const char* name;
+        uint16_t sub;
+        std::string address;
+    } cases[] = {
+        { "project load", 2, "wqn:\\1.P1" },
+        { "log preview", 7,
+            "wqn:\\1." + std::to_string(peer::sample::LogsTaskNo) + "\\10" },
+    };
+    peer::RefusingPort noRepository;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer::InstallSampleOrganisation(server_, {});
+        peer::InstallSampleContainerLookup(server_);
+        peer::InstallSampleProjectLookup(server_, noRepository.Port());
+        peer::InstallSampleLogs(server_, std::make_shared<peer::LogStore>());
+        peer::InstallSampleProjectInfo(server_);
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        server_.SetResponder(8, c.sub, [held](const peer::Packet&) {
+            *held = true;
+            return peer::Script {};
+        });
+        MarkLog();
+        Start(c.address);
+        QElapsedTimer clock;
+        clock.start();
+        while (!*held && clock.elapsed() < 20000 && program_.state() != QProcess::NotRunning) {
+            program_.waitForReadyRead(20);
+        }
+        ASSERT_TRUE(*held) << program_.readAll().toStdString();
+        EXPECT_LT(EndWith(SIGTERM), 5000);
+        ExpectBothFilesWhole();
+        const std::string run = LogText(logs_).substr(logged_);
+        EXPECT_NE(run.find("LogOut ID: alice"), std::string::npos) << run;
+    }
 }
 
 } // namespace

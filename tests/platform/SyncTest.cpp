@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <mutex>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -113,4 +115,67 @@ TEST(Synchronize, WaitPumpingGivesUpAtItsTimeOut) {
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(50));
     EXPECT_LT(elapsed, std::chrono::milliseconds(testsupport::kHangGuardMs)); // not for ever
+}
+
+// A wait that does not poll sleeps until it is woken, on the GUI thread and beside it; a wake
+// that comes between its look at the condition and its sleep is not lost.
+TEST(Synchronize, AWaitWithoutPollingEndsWhenWoken) {
+    for (const bool onGui : { true, false }) {
+        SCOPED_TRACE(onGui ? "GUI thread" : "worker");
+        std::atomic<bool> flag { false };
+        std::atomic<bool> result { false };
+        std::promise<void> looked;
+        std::once_flag once;
+        const auto wait = [&] {
+            result = WaitPumping(
+                [&] {
+                    std::call_once(once, [&] { looked.set_value(); });
+                    return flag.load();
+                },
+                20000, NoPoll);
+        };
+        Worker setter([&, lookedAt = looked.get_future().share()] {
+            lookedAt.wait();
+            flag = true;
+            WakeWaiters();
+        });
+        if (onGui) {
+            wait();
+        } else {
+            Worker waiter(wait);
+        }
+        EXPECT_TRUE(result);
+    }
+}
+
+TEST(Synchronize, AnIdleWaitLooksAtItsConditionOnlyWhenSomethingHappens) {
+    int looks = 0;
+    EXPECT_FALSE(WaitPumping([&] { return ++looks < 0; }, 300, NoPoll));
+    // Once at the start and once at the deadline, give or take a stray event; polling would
+    // have looked a hundred times.
+    EXPECT_LT(looks, 20);
+}
+
+TEST(Synchronize, NestedWaitsAreCountedWhileTheyRun) {
+    EXPECT_EQ(ActiveWaits(), 0);
+    EXPECT_TRUE(NothingWaits());
+    std::vector<int> seen;
+    bool nothingWaitsInside = true;
+    bool done = false;
+    Queue([&] {
+        seen.push_back(ActiveWaits());
+        nothingWaitsInside = NothingWaits();
+        bool inner = false;
+        Queue([&] {
+            seen.push_back(ActiveWaits());
+            inner = true;
+        });
+        WaitPumping([&] { return inner; }, 5000, NoPoll);
+        seen.push_back(ActiveWaits());
+        done = true;
+    });
+    EXPECT_TRUE(WaitPumping([&] { return done; }, 5000, NoPoll));
+    EXPECT_EQ(seen, (std::vector<int> { 1, 2, 1 }));
+    EXPECT_FALSE(nothingWaitsInside);
+    EXPECT_EQ(ActiveWaits(), 0);
 }

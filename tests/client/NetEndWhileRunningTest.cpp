@@ -1,0 +1,365 @@
+// The ends of a window and of the program (an end signal, File > Exit, sign-out, Close All, a
+// window's close box) while a request of each kind of window is held at the peer, and while
+// nothing runs. A window and its controllers go only once their code has returned and their
+// workers have ended; the held request is cancelled first; the program ends with its
+// settings written. Under the sanitizers a window freed too early shows as a use after free.
+#include "client/detail/srcDetailFactory.h"
+#include "client/detail/srcDetailForm.h"
+#include "client/detail/srcNewLogEditor.h"
+#include "client/detail/srcPrjDetail.h"
+#include "client/detail/srcPrjTaskLog.h"
+#include "client/repository/srcRepository.h"
+#include "client/shell/srcClientMain.h"
+#include "client/shell/srcSyncProcs.h"
+#include "client/tasks/srcCtrl.h"
+#include "foundation/srcPrjData.h"
+#include "tests/client/MainWindowFixture.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleCoordination.h"
+#include "tests/peer/SampleHistory.h"
+#include "tests/peer/SampleLogEdits.h"
+#include "tests/peer/SampleLogs.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
+#include "tests/peer/PeerSearchResult.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+namespace {
+
+using peer::sample::ApolloPrjNo;
+using peer::sample::LogsTaskNo;
+
+enum class End { Signal, ExitMenu, SignOut, CloseAll, CloseBox };
+constexpr End AllEnds[] = { End::Signal, End::ExitMenu, End::SignOut, End::CloseAll, End::CloseBox };
+
+const char* NameOf(End end) {
+    switch (end) {
+    case End::Signal:
+        return "end signal";
+    case End::ExitMenu:
+        return "File > Exit";
+    case End::SignOut:
+        return "sign-out";
+    case End::CloseAll:
+        return "Close All";
+    case End::CloseBox:
+        return "close box";
+    }
+    return "";
+}
+
+const char* NameOfKind(int kind) {
+    return kind == 0 ? "coordination" : kind == 1 ? "search" : "project";
+}
+
+// The load each kind of window runs on opening and on a reload.
+struct Load {
+    uint16_t cmd;
+    uint16_t sub;
+};
+Load LoadOf(int kind) {
+    return kind == 0 ? Load { 10, 1 } : kind == 1 ? Load { 11, 1 } : Load { 8, 2 };
+}
+
+template <class T> int LiveWindows(bool visibleOnly = false) {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<T*>(widget) != nullptr && (!visibleOnly || widget->isVisible())) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class NetEndWhileRunning : public MainWindowFixture {
+protected:
+    // The sample server, with any held request answered again.
+    void Serve() {
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+        peer::InstallSampleContainerLookup(server_);
+        peer::InstallSampleHistory(server_);
+        peer::InstallSampleProjectLookup(server_, noRepository_.Port());
+        auto logs = std::make_shared<peer::LogStore>();
+        peer::InstallSampleLogs(server_, logs);
+        peer::InstallSampleLogEdits(server_, logs);
+        const auto apollo = peer::InstallSampleProjectInfo(server_);
+        peer::InstallSampleSearch(server_);
+        peer::InstallSampleCoordination(
+            server_, std::make_shared<peer::CoordinationStore>(), apollo);
+    }
+
+    std::unique_ptr<TfrmMain> SignedInWindow() {
+        Serve();
+        auto window = makeWindow();
+        TDetailEnvironment environment;
+        environment.Host = window.get();
+        environment.Users = window->UserTree();
+        environment.Picker = window->SelectUser();
+        environment.Login = [w = window.get()] { return w->LoginIdentity(); };
+        environment.CopiedTaskRights = &copiedRights_;
+        environment.CopiedRepoRights = &window->CopiedRepoRights;
+        window->SetDetailViewFactory(std::make_unique<TDetailFormFactory>(environment));
+        signIn(*window);
+        return window;
+    }
+
+    static TDetailView* Open(TfrmMain& window, int kind) {
+        switch (kind) {
+        case 0:
+            return window.OpenCoordinateView();
+        case 1:
+            return window.OpenSearchView();
+        default:
+            return window.OpenProjectDetail(ApolloPrjNo, LogsTaskNo, true, -1);
+        }
+    }
+
+    // From now on the peer takes the request and never answers it.
+    void Hold(Load load) {
+        server_.SetResponder(load.cmd, load.sub, [this](const peer::Packet&) {
+            ++held_;
+            return peer::Script {};
+        });
+    }
+
+    // Runs act from inside the wait of the next request the peer holds, then returns.
+    void WhenHeld(std::function<void()> act) {
+        const int seen = held_;
+        act_ = std::move(act);
+        QObject::disconnect(&poll_, nullptr, nullptr, nullptr);
+        QObject::connect(&poll_, &QTimer::timeout, [this, seen] {
+            if (held_ > seen) {
+                poll_.stop();
+                act_();
+            }
+        });
+        poll_.start(5);
+    }
+
+    // The end, as the user or the desktop asks for it.
+    static void Ask(TfrmMain& window, End end, QWidget* closed) {
+        switch (end) {
+        case End::Signal:
+            window.EndProgram();
+            break;
+        case End::ExitMenu:
+            window.mnExit->trigger();
+            break;
+        case End::SignOut:
+            window.mnLogout->trigger();
+            break;
+        case End::CloseAll:
+            window.piCloseAllOpenedWins->trigger();
+            break;
+        case End::CloseBox:
+            closed->close();
+            break;
+        }
+    }
+
+    // Called from inside a held request's wait: the main window's pass over the released
+    // windows runs at least once more, with the request's code still on the stack below.
+    static void LetReleasesTry(TfrmMain& window) {
+        auto* timer = window.findChild<QTimer*>(QStringLiteral("releaseTimer"));
+        if (timer == nullptr || window.PendingReleaseCount() == 0) {
+            return;
+        }
+        int ticks = 0;
+        const QMetaObject::Connection counted
+            = QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
+        QObject::disconnect(counted);
+    }
+
+    // What each end leaves: the program gone with its settings written, or the session
+    // (signed out or not) without the windows; no window and no worker left in either case.
+    void ExpectEnded(TfrmMain& window, End end) {
+        const bool program = end == End::Signal || end == End::ExitMenu;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return LiveWindows<TfrmDetail>() == 0 && LiveWindows<TfrmCtrl>() == 0
+                    && (!program || window.MainSock() == nullptr);
+            },
+            20000))
+            << "detail windows " << LiveWindows<TfrmDetail>() << ", task-tree windows "
+            << LiveWindows<TfrmCtrl>();
+        EXPECT_EQ(LiveRunCount(), 0);
+        EXPECT_EQ(window.PendingReleaseCount(), 0);
+        if (program) {
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
+            EXPECT_TRUE(QFile::exists(QString::fromStdString(clientPath_)));
+            return;
+        }
+        EXPECT_TRUE(window.DetailViews().empty());
+        EXPECT_EQ(window.MainSock()->State(), end == End::SignOut ? 1 : 3);
+    }
+
+    nettest::Watchdog watchdog_ { 240 };
+    nettest::BoxAnswerer boxes_;
+    peer::RefusingPort noRepository_;
+    std::string copiedRights_;
+    std::atomic<int> held_ { 0 };
+    QTimer poll_;
+    std::function<void()> act_;
+};
+
+// A project window's Repository tab loads when it is first shown; these windows never show
+// it, as in most sessions: another tab was opened, or none.
+TEST_F(NetEndWhileRunning, EachEndOfAnIdleWindowFreesItAndItsTaskTree) {
+    for (const int kind : { 0, 1, 2 }) {
+        for (const End end : AllEnds) {
+            SCOPED_TRACE(std::string(NameOfKind(kind)) + ", " + NameOf(end));
+            auto window = SignedInWindow();
+            TDetailView* view = Open(*window, kind);
+            ASSERT_NE(view, nullptr);
+            ASSERT_EQ(LiveWindows<TfrmCtrl>(true), 1);
+            if (auto* project = dynamic_cast<TfrmPrjDetail*>(view)) {
+                project->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+                auto* repository = dynamic_cast<TRepoProcess*>(project->RepoProc.get());
+                ASSERT_NE(repository, nullptr);
+                EXPECT_FALSE(repository->Loaded);
+            }
+            Ask(*window, end, view->Window());
+            EXPECT_EQ(LiveWindows<TfrmCtrl>(true) + LiveWindows<TfrmDetail>(true), 0)
+                << "hidden at once";
+            ExpectEnded(*window, end);
+        }
+    }
+}
+
+// Made and freed without ever opening a project: its Repository tab has no page data, no
+// queue run and no server, and its destroy steps find nothing to stop.
+TEST_F(NetEndWhileRunning, AProjectWindowThatNeverOpenedIsFreedCleanly) {
+    auto window = SignedInWindow();
+    TDetailFormFactory factory({ window.get(), window->UserTree(), window->SelectUser(),
+        [w = window.get()] { return w->LoginIdentity(); }, &copiedRights_,
+        &window->CopiedRepoRights, {} });
+    QPointer<QWidget> made = factory.CreateDetailView(2)->Window();
+    delete made.data();
+    EXPECT_TRUE(made.isNull());
+    EXPECT_EQ(LiveWindows<TfrmCtrl>(), 0);
+}
+
+// A window's first load is held: the window is not in the list yet. The program's end and
+// the session's cancel the load; the window never shows and goes.
+TEST_F(NetEndWhileRunning, AHeldFirstLoadEndsWithTheProgramOrTheSession) {
+    for (const int kind : { 0, 1, 2 }) {
+        for (const End end : { End::Signal, End::ExitMenu, End::SignOut }) {
+            SCOPED_TRACE(std::string(NameOfKind(kind)) + ", " + NameOf(end));
+            auto window = SignedInWindow();
+            Hold(LoadOf(kind));
+            WhenHeld([&] {
+                Ask(*window, end, nullptr);
+                LetReleasesTry(*window);
+            });
+            Open(*window, kind);
+            EXPECT_EQ(LiveWindows<TfrmCtrl>(true) + LiveWindows<TfrmDetail>(true), 0);
+            ExpectEnded(*window, end);
+        }
+    }
+}
+
+// An open window reloads and the reload is held. Every end but the close box cancels it and
+// frees the window once the reload has returned; the close box is refused while the window is
+// busy, and closes it once the run is cancelled.
+TEST_F(NetEndWhileRunning, AHeldReloadIsCancelledAndTheWindowGoesAfterIt) {
+    for (const int kind : { 0, 2 }) {
+        for (const End end : AllEnds) {
+            SCOPED_TRACE(std::string(NameOfKind(kind)) + ", " + NameOf(end));
+            auto window = SignedInWindow();
+            TDetailView* view = Open(*window, kind);
+            ASSERT_NE(view, nullptr);
+            const QPointer<QWidget> shown = view->Window();
+            Hold(LoadOf(kind));
+            bool busyAtClose = false;
+            bool stayedOpen = false;
+            WhenHeld([&] {
+                busyAtClose = view->Busy();
+                Ask(*window, end, shown);
+                LetReleasesTry(*window);
+                if (end == End::CloseBox) {
+                    stayedOpen = shown && shown->isVisible() && window->DetailViews().size() == 1;
+                    view->CancelRuns();
+                }
+            });
+            view->ReloadTasks();
+            EXPECT_TRUE(busyAtClose);
+            if (end == End::CloseBox) {
+                EXPECT_TRUE(stayedOpen) << "refused while busy";
+                ASSERT_TRUE(shown);
+                EXPECT_TRUE(shown->close());
+            }
+            ExpectEnded(*window, end);
+        }
+    }
+}
+
+// A new log's Submit is held. The program's and the session's ends cancel it and end; Close
+// All frees the project window once the Submit has ended; the editor's close box is refused
+// while it sends.
+TEST_F(NetEndWhileRunning, AHeldSubmitEndsCleanly) {
+    for (const End end : AllEnds) {
+        SCOPED_TRACE(NameOf(end));
+        auto window = SignedInWindow();
+        TDetailView* view = Open(*window, 2);
+        ASSERT_NE(view, nullptr);
+        auto* detail = dynamic_cast<TfrmDetail*>(view);
+        ASSERT_NE(detail, nullptr);
+        auto* logs = dynamic_cast<TTaskLogProcess*>(detail->LogsProc.get());
+        TTaskBase* task = detail->GetCtrlForm()->GetSelectedTask();
+        ASSERT_NE(logs, nullptr);
+        ASSERT_NE(task, nullptr);
+        TSvrInfo server;
+        detail->GetCtrlForm()->GetPrjSvrInfo(server);
+        QPointer<TfrmNewLogEditor> editor = new TfrmNewLogEditor;
+        editor->Ask = [](QMessageBox::Icon, const QString&, const QString&,
+                          QMessageBox::StandardButtons) { return QMessageBox::No; };
+        editor->PrepareNew(logs, *task, server, 0, true, true, true, 0, 0, 0, "");
+        editor->etTitle->setText(QStringLiteral("Held log"));
+        editor->show();
+        Hold({ 8, 5 });
+        bool refused = false;
+        WhenHeld([&] {
+            const int submitConnection = server_.Connections() - 1;
+            if (end == End::CloseBox) {
+                refused = !editor->close();
+                CancelAllRuns();
+                return;
+            }
+            Ask(*window, end, nullptr);
+            LetReleasesTry(*window);
+            if (end == End::CloseAll) {
+                EXPECT_TRUE(editor->Busy()) << "Close All leaves the editor's own run alone";
+                // The server drops it; the Submit fails with its box, and the window goes.
+                server_.Close(submitConnection);
+            }
+        });
+        editor->btnSubmitClick();
+        ASSERT_TRUE(editor);
+        EXPECT_FALSE(editor->Busy());
+        if (end == End::CloseBox) {
+            EXPECT_TRUE(refused) << "refused while it sends";
+            Ask(*window, End::CloseAll, nullptr);
+            ExpectEnded(*window, End::CloseAll);
+        } else {
+            ExpectEnded(*window, end);
+        }
+        delete editor.data();
+    }
+}
+
+} // namespace
