@@ -990,12 +990,9 @@ void TRichEditSurface::PrintTo(QPrinter& printer) {
 }
 
 void TRichEditSurface::SetPageLayout(const QPageLayout& layout) {
+    // The text keeps wrapping at the window's width: wrapped at a fixed width, every
+    // spelling mark laid the document out again, some 60 ms a paragraph in a large one.
     pageLayout_ = layout;
-    const qreal textPoints = layout.paintRect(QPageLayout::Point).width();
-    const int textPixels = qRound(textPoints * RichViewEdit1->logicalDpiX() / 72.0);
-    RichViewEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
-    RichViewEdit1->setLineWrapColumnOrWidth(
-        textPixels + 2 * qRound(RichViewEdit1->document()->documentMargin()));
     RVRuler1->Follow();
 }
 

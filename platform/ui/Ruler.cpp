@@ -49,11 +49,7 @@ void TRuler::Follow() {
 }
 
 qreal TRuler::pageRight() const {
-    // A text wrapped at the page's width shows that width, whatever the window's.
-    const qreal wrap = editor_->lineWrapMode() == QTextEdit::FixedPixelWidth
-        ? editor_->lineWrapColumnOrWidth()
-        : editor_->viewport()->width();
-    const qreal width = wrap - 2 * margin_;
+    const qreal width = editor_->viewport()->width() - 2 * margin_;
     return margin_ + std::max<qreal>(width, 10);
 }
 

@@ -499,15 +499,6 @@ TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
     Type(s_, "Margin");
     EXPECT_NEAR(TextStartOfPreview(s_), 30.0 / 210, 2.0 / 210);
 
-    // A5 across is 210 mm: 170 mm of text between the margins, as the ruler shows it.
-    const qreal textPixels = 170 / 25.4 * s_.RichViewEdit1->logicalDpiX();
-    s_.RVRuler1->Follow();
-    EXPECT_NEAR(s_.RVRuler1->RightX() - s_.RVRuler1->LeftX(), textPixels, 2);
-    s_.RichViewEdit1->document()->adjustSize();
-    EXPECT_NEAR(s_.RichViewEdit1->document()->textWidth()
-            - 2 * s_.RichViewEdit1->document()->documentMargin(),
-        textPixels, 2);
-
     // Cancel leaves the page as it was.
     s_.ActionList1.at("rvActionPageSetup1")->trigger();
     dialog = qobject_cast<plat::TPageSetupDialog*>(s_.PageSetupDialog());
