@@ -66,7 +66,8 @@ const char* NameOfKind(int kind) {
     return kind == 0 ? "coordination" : kind == 1 ? "search" : "project";
 }
 
-// The load each kind of window runs on opening and on a reload.
+// A request each kind of window makes as it opens, and the coordination and project windows
+// again on a reload: the team tasks, the search's lookup of its server, the project's load.
 struct Load {
     uint16_t cmd;
     uint16_t sub;
@@ -142,15 +143,19 @@ protected:
     void WhenHeld(std::function<void()> act) {
         const int seen = held_;
         act_ = std::move(act);
+        acted_ = false;
         QObject::disconnect(&poll_, nullptr, nullptr, nullptr);
         QObject::connect(&poll_, &QTimer::timeout, [this, seen] {
             if (held_ > seen) {
                 poll_.stop();
+                acted_ = true;
                 act_();
             }
         });
         poll_.start(5);
     }
+    // The request was held and the end came inside its wait.
+    bool Acted() const { return acted_; }
 
     // The end, as the user or the desktop asks for it.
     static void Ask(TfrmMain& window, End end, QWidget* closed) {
@@ -217,6 +222,7 @@ protected:
     std::atomic<int> held_ { 0 };
     QTimer poll_;
     std::function<void()> act_;
+    bool acted_ = false;
 };
 
 // A project window's Repository tab loads when it is first shown; these windows never show
@@ -269,6 +275,7 @@ TEST_F(NetEndWhileRunning, AHeldFirstLoadEndsWithTheProgramOrTheSession) {
                 LetReleasesTry(*window);
             });
             Open(*window, kind);
+            ASSERT_TRUE(Acted());
             EXPECT_EQ(LiveWindows<TfrmCtrl>(true) + LiveWindows<TfrmDetail>(true), 0);
             ExpectEnded(*window, end);
         }
@@ -299,6 +306,7 @@ TEST_F(NetEndWhileRunning, AHeldReloadIsCancelledAndTheWindowGoesAfterIt) {
                 }
             });
             view->ReloadTasks();
+            ASSERT_TRUE(Acted());
             EXPECT_TRUE(busyAtClose);
             if (end == End::CloseBox) {
                 EXPECT_TRUE(stayedOpen) << "refused while busy";
@@ -351,6 +359,7 @@ TEST_F(NetEndWhileRunning, AHeldSubmitEndsCleanly) {
             }
         });
         editor->btnSubmitClick();
+        ASSERT_TRUE(Acted());
         ASSERT_TRUE(editor);
         EXPECT_FALSE(editor->Busy());
         if (end == End::CloseBox) {
