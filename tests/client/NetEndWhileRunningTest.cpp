@@ -72,8 +72,6 @@ struct Load {
     uint16_t cmd;
     uint16_t sub;
 };
-// The search window's first request is the look-up of its project server: an administrator
-// without favourite links asks for no project list after it.
 Load LoadOf(int kind) {
     return kind == 0 ? Load { 10, 1 } : kind == 1 ? Load { 3, 21 } : Load { 8, 2 };
 }
