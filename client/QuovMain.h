@@ -6,11 +6,12 @@
 #include "client/QuovContactHost.h"
 #include "client/QuovFavouriteWindow.h"
 #include "client/detail/srcDetailFactory.h"
+#include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcMessagingParts.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcClientMain.h"
-#include "client/shell/srcMyHintWindow.h"
-#include "client/shell/srcStartup.h"
+#include "client/repository/srcRepoTabFactory.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcMyHintWindow.h"
+#include "client/session/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcNewTaskDialog.h"
 #include "foundation/Unit_Logs.h"
@@ -89,7 +90,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     detailEnvironment.Login = [&frmMain] { return frmMain.LoginIdentity(); };
     detailEnvironment.CopiedTaskRights = &copiedTaskRights;
     detailEnvironment.CopiedRepoRights = &frmMain.CopiedRepoRights;
-    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(detailEnvironment));
+    frmMain.SetDetailViewFactory(
+        std::make_unique<TDetailFormFactory>(detailEnvironment, CreateRepositoryTab));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

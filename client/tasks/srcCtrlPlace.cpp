@@ -1,6 +1,6 @@
 #include "client/tasks/srcCtrl.h"
 
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/ImageList.h"

@@ -1,8 +1,8 @@
 #include "client/tasks/srcCtrl.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"

@@ -2,10 +2,10 @@
 
 #include "client/tasks/srcPageComboSink.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcNewTask.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"

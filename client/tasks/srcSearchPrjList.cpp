@@ -1,6 +1,6 @@
 #include "client/tasks/srcSearchPrjList.h"
 
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"

@@ -1,7 +1,7 @@
 #include "client/tasks/srcSearchPrjOption.h"
 
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"

@@ -1,9 +1,9 @@
 // Copies of logs and containers pasted as logs: the part of the drag state that leaves the
 // sources where they are, or makes one log of each container.
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"

@@ -1,6 +1,6 @@
 #include "client/detail/srcNewLogEditor.h"
 
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"

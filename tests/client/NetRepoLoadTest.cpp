@@ -2,18 +2,18 @@
 // activation with rights and pairing, failures, cancel and hostile names.
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/RepoPeerFixture.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
-#include "tests/client/RepoPeerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

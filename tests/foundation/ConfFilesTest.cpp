@@ -3,11 +3,14 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Strm.h"
 #include "platform/core/SafePathComponent.h"
+#include "platform/ui/CustomColors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColorDialog>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using testsupport::Bytes;
 using testsupport::ReadFileBytes;
@@ -191,6 +194,10 @@ TEST_F(ConfFilesTest, Version) {
 
 TEST_F(ConfFilesTest, CustomColours) {
     const TConfFiles conf(Prog());
+    EXPECT_FALSE(conf.SaveCustomColors()); // no dialog to take them from
+    EXPECT_FALSE(std::filesystem::exists(conf.GetUserColorsPath()));
+    SetCustomColorHooks(
+        { &plat::CustomColorCount, &plat::CustomColorName, &plat::SetCustomColorName });
     EXPECT_FALSE(conf.LoadCustomColors());
     QColorDialog::setCustomColor(0, QColor(0x12, 0x34, 0x56));
     QColorDialog::setCustomColor(15, Qt::red);
