@@ -23,7 +23,7 @@ client: platform/core document platform/ui foundation client/session client/task
 editor: platform/core document platform/ui foundation
 launcher: platform/core document platform/ui foundation
 cmake:
-tests/support:
+tests/support: platform/core document platform/ui
 tests/peer:
 tests/platform: tests/support tests/peer platform/core
 tests/document: tests/support platform/core document

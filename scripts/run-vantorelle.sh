@@ -49,6 +49,7 @@ prog="$work/program"
 data="$work/user-data"
 mkdir -p "$prog/Conf" "$data" "$work/release"
 cp "$build/client/Quov" "$build/client/Vantorelle" "$prog/"
+cp -r "$build/client/Snd" "$prog/"
 key=$("$publish" keygen "$work/publisher.key")
 cat >"$prog/Conf/Config.ini" <<INI
 [PATH]

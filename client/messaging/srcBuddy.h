@@ -171,7 +171,7 @@ private:
     static void reloadContacts(
         TBuddyProc* self, TSockThread* thread, const std::weak_ptr<bool>& alive);
 
-    int sendBounded(TCmdPacket& packet, bool contentFlag = true);
+    int sendBounded(TCmdPacket& packet);
     TMessengerUser* selectedContactUser() const;
     bool openable(const TMessengerUser* user) const;
 

@@ -80,7 +80,7 @@ void TBuddyProc::ConnectMessageServer() {
         if (connection->Connect(bound)) {
             stage.store(1);
             TCmdPacket packet(3, 23);
-            if (connection->SendPacket(packet, false) == trOk) {
+            if (connection->SendPacket(packet) == trOk) {
                 stage.store(2);
                 ok.store(connection->ReceivePacket(packet) == trOk);
             }
@@ -134,7 +134,7 @@ bool TBuddyProc::KeepAliveMessageServer() {
     try {
         if (MsgClient && MsgClient->IsConnected()) {
             TCmdPacket packet(3, 22);
-            if (sendBounded(packet, false) == trOk) {
+            if (sendBounded(packet) == trOk) {
                 return true;
             }
         }
@@ -144,12 +144,11 @@ bool TBuddyProc::KeepAliveMessageServer() {
     return false;
 }
 
-int TBuddyProc::sendBounded(TCmdPacket& packet, bool contentFlag) {
+int TBuddyProc::sendBounded(TCmdPacket& packet) {
     // The sender thread carries it: a server that stops reading must not freeze the window.
     TChatSender::Job job;
     job.connection = MsgClient.get();
     job.packet = &packet;
-    job.contentFlag = contentFlag;
     job.result = trSendError;
     ++sending_;
     sender_->Post(job);

@@ -2,6 +2,7 @@
 // and moved, and the list loaded again.
 #include "client/messaging/srcBuddy.h"
 
+#include "client/messaging/srcChat.h"
 #include "client/messaging/srcContactHost.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
@@ -418,6 +419,9 @@ bool TBuddyProc::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
 
 void TBuddyProc::rebuildContacts(TStreamData& record) {
     contacts_.LoadFromStream(record);
+    for (TfrmChat* window : Conversations_) {
+        window->Participants().RecountContacts();
+    }
     contacts_.ExpandAll();
     contacts_.Tree().sortAll();
     WriteLog("Get My Buddy Lists", LogInfo);

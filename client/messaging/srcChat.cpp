@@ -570,14 +570,34 @@ void TfrmChat::HandleUndeliverable(TMsgQueueItem& item) {
 void TfrmChat::appendText(
     const std::string& text, int style, int para, bool newPara, const std::string& target) {
     TCustomRVData& data = rvConv->Model().RVData;
-    auto item = std::make_unique<TRVTextItemInfo>(style);
-    item->ItemText = text;
-    item->ParaNo = para;
-    item->Set(ContinuesPara, !newPara && data.ItemCount() > 0);
-    if (!target.empty()) {
-        item->Tag = target;
+    auto push = [&](std::unique_ptr<TCustomRVItemInfo> item) {
+        item->ParaNo = para;
+        item->Set(ContinuesPara, !newPara && data.ItemCount() > 0);
+        newPara = false;
+        data.Items.push_back(std::move(item));
+    };
+    auto pushText = [&](std::string piece) {
+        auto item = std::make_unique<TRVTextItemInfo>(style);
+        item->ItemText = std::move(piece);
+        if (!target.empty()) {
+            item->Tag = target;
+        }
+        push(std::move(item));
+    };
+    // A tab inside a text item shows as a replacement box: it goes in as a tab item.
+    size_t start = 0;
+    for (size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', start)) {
+        if (tab > start) {
+            pushText(text.substr(start, tab - start));
+        }
+        auto item = std::make_unique<TRVTabItemInfo>();
+        item->TextStyleNo = style;
+        push(std::move(item));
+        start = tab + 1;
     }
-    data.Items.push_back(std::move(item));
+    if (start < text.size() || start == 0) {
+        pushText(text.substr(start));
+    }
 }
 
 void TfrmChat::finishAppend() {

@@ -62,6 +62,9 @@ public:
     void RefreshImages();
     void Relink();
     void Unlink();
+    // The contact list was built anew: each linked participant's new contact counts this
+    // conversation again.
+    void RecountContacts();
 
     void SetLogDay(double when);
     // False when a day file could not be written; the others are still tried.

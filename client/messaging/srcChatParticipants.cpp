@@ -153,6 +153,14 @@ void TParticipants::Relink() {
     }
 }
 
+void TParticipants::RecountContacts() {
+    for (const auto& participant : items_) {
+        if (TMyBuddy* contact = participant->User ? participant->User->Contact : nullptr) {
+            contact->SetUnreadCount(contact->OpenConversationCount() + 1);
+        }
+    }
+}
+
 void TParticipants::Unlink() {
     for (int i = 0; i < Count(); ++i) {
         Get(i).SetUser(nullptr);

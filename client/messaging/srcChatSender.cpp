@@ -49,7 +49,7 @@ void TChatSender::run() {
         Job* job = jobs_.front();
         jobs_.pop_front();
         lock.unlock();
-        const int result = job->connection->SendPacket(*job->packet, job->contentFlag);
+        const int result = job->connection->SendPacket(*job->packet);
         lock.lock();
         job->result = result;
         job->done = true;

@@ -16,7 +16,6 @@ public:
     struct Job {
         TSockClientListener* connection = nullptr;
         TCmdPacket* packet = nullptr;
-        bool contentFlag = true;
         int result = 0;
         bool done = false;
     };

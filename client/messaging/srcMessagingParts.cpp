@@ -141,7 +141,7 @@ void TMessagingParts::ContactSignedOut(int32_t userNo) {
 }
 
 void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
-    const TMyBuddy* contact = contacts_.FindBuddyOfUser(userNo);
+    const TMyBuddy* contact = contacts_.LinkedBuddyOfUser(userNo);
     const bool wasOnline = contact && IsOnlineContact(*contact);
     users_.SetUserStatus(userNo, state);
     contacts_.RefreshPresence(userNo, wasOnline);

@@ -251,9 +251,15 @@ TMyBuddy* TMyBuddyTree::FindBuddyOfUser(int32_t userNo) const {
     return found ? *found : nullptr;
 }
 
+TMyBuddy* TMyBuddyTree::LinkedBuddyOfUser(int32_t userNo) const {
+    const TMessengerUser* user = userTree_.FindUser(userNo);
+    TMyBuddy* contact = user ? user->Contact : nullptr;
+    return contact && contact->User == user ? contact : nullptr;
+}
+
 TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {
-    TMyBuddy* contact = FindBuddyOfUser(userNo);
-    if (!contact || !contact->User || contact->State == state) {
+    TMyBuddy* contact = LinkedBuddyOfUser(userNo);
+    if (!contact || contact->State == state) {
         return nullptr;
     }
     contact->State = state;
@@ -263,8 +269,8 @@ TMyBuddy* TMyBuddyTree::SetBuddyState(int32_t userNo, uint8_t state) {
 }
 
 TMyBuddy* TMyBuddyTree::RefreshBuddy(int32_t userNo) {
-    TMyBuddy* contact = FindBuddyOfUser(userNo);
-    if (!contact || !contact->User) {
+    TMyBuddy* contact = LinkedBuddyOfUser(userNo);
+    if (!contact) {
         return nullptr;
     }
     contact->Refresh();
@@ -273,8 +279,8 @@ TMyBuddy* TMyBuddyTree::RefreshBuddy(int32_t userNo) {
 }
 
 TMyBuddy* TMyBuddyTree::RefreshPresence(int32_t userNo, bool wasOnline) {
-    TMyBuddy* contact = FindBuddyOfUser(userNo);
-    if (!contact || !contact->User) {
+    TMyBuddy* contact = LinkedBuddyOfUser(userNo);
+    if (!contact) {
         return nullptr;
     }
     contact->Refresh();

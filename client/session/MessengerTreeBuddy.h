@@ -32,6 +32,9 @@ public:
     int IndexOfBuddy(int32_t userNo) const;
     // The first contact of the user, found at once; none when there is none.
     TMyBuddy* FindBuddyOfUser(int32_t userNo) const;
+    // The contact linked to the user, the one that shows his presence and state: a retired
+    // entry of the same number before it (another ID) is never it. None when none is linked.
+    TMyBuddy* LinkedBuddyOfUser(int32_t userNo) const;
     // The hint when it is that group's node, else that group's node, else none.
     QTreeWidgetItem* FindGroupNode(QTreeWidgetItem* hint, int32_t groupNo) const;
     void ExpandAll();
@@ -48,7 +51,7 @@ public:
     // A contact group (its contacts removed or moved before) or a contact. The group's
     // counts are always brought up to date; its caption only when asked.
     void RemoveItem(TMessengerNode* item, bool renewCaption);
-    // The contact, or none when there is none, it has no user or the state is unchanged.
+    // The linked contact, or none when there is none or the state is unchanged.
     TMyBuddy* SetBuddyState(int32_t userNo, uint8_t state);
     TMyBuddy* RefreshBuddy(int32_t userNo);
     // After a presence change of the user: the contact's caption and picture, and its

@@ -255,6 +255,56 @@ TEST_F(GuiPeople, ASecondContactOfOneUserStaysUnlinked) {
     EXPECT_EQ(first->User, nullptr);
 }
 
+// A user's first entry by number is a retired one with an old ID: presence and state
+// changes still reach the entry linked to him, and the retired one stays as it is.
+TEST_F(GuiPeople, ChangesOfAUserReachHisLinkedEntryBehindARetiredOne) {
+    TStreamData record;
+    Load(record,
+        NamedU16("VER", 1) + NamedI32("GRP_CNT", 1)
+            + Sub(IdI32(2, 5) + IdU8(1, mkGroup) + IdStr(3, "Friends") + IdI32(4, 0))
+            + NamedI32("USR_CNT", 2) + ContactRec(1, 101, "janed", 5, bsApproved)
+            + ContactRec(2, 101, "jdoe", 5, bsApproved));
+    TMyBuddyTree contacts(contactView, users);
+    contacts.LoadFromStream(record);
+    TMyBuddy* retired = contacts.FindBuddy(1);
+    TMyBuddy* linked = contacts.FindBuddy(2);
+    ASSERT_EQ(contacts.FindBuddyOfUser(101), retired);
+    EXPECT_EQ(contacts.LinkedBuddyOfUser(101), linked);
+    EXPECT_EQ(contacts.LinkedBuddyOfUser(102), nullptr) << "a user without a contact";
+    QTreeWidgetItem* friends = contacts.GetGroup(0)->Node;
+    const struct {
+        const char* what;
+        std::function<TMyBuddy*()> run;
+        const char* caption;
+        int image;
+        const char* group;
+    } steps[] = {
+        { "signs in",
+            [&] {
+                const bool was = IsOnlineContact(*linked);
+                users.SetUserStatus(101, psAvailable);
+                return contacts.RefreshPresence(101, was);
+            },
+            "Jane Doe", StatusImageIndex(psAvailable), "Friends (1/2)" },
+        { "goes away",
+            [&] {
+                users.SetUserStatus(101, psAway);
+                return contacts.RefreshBuddy(101);
+            },
+            "Jane Doe - Away", miAway, "Friends (1/2)" },
+        { "blocked", [&] { return contacts.SetBuddyState(101, bsBlocked); }, "Jane Doe - Blocked",
+            2, "Friends (0/2)" },
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.run(), linked) << step.what;
+        EXPECT_EQ(Text(linked->Node), step.caption) << step.what;
+        EXPECT_EQ(linked->ImageIndex(), step.image) << step.what;
+        EXPECT_EQ(Text(friends), step.group) << step.what;
+        EXPECT_EQ(Text(retired->Node), "janed - Retired") << step.what;
+        EXPECT_EQ(retired->State, bsRetired) << step.what;
+    }
+}
+
 // The lookups by number stay right as contacts come and go, and a presence change or a
 // move keeps each group's counts as a full recount gives them.
 TEST_F(GuiPeople, LookupsMovesAndPresenceKeepTheCountsOfAFullRecount) {

@@ -5,6 +5,7 @@
 #include "client/messaging/srcChatHost.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
+#include "client/session/srcAlert.h"
 #include "client/session/srcClientConfig.h"
 #include "document/RichView.h"
 #include "foundation/CmdPacket.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -51,12 +53,16 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 class FakeHost : public TChatHost {
 public:
     TSockClient* MainConnection() const override { return main; }
-    TAlertMsg* Alert(const void*, const QString& title, const QString& text,
-        TAlertClickHandler) override {
+    TAlertMsg* Alert(const void* owner, const QString& title, const QString& text,
+        TAlertClickHandler handler) override {
         alerts.push_back(title + "|" + text);
-        return nullptr;
+        return desktop ? desktop->AddAlert(owner, title, text, std::move(handler)) : nullptr;
     }
-    void DetachAlerts(const void*) override { }
+    void DetachAlerts(const void* owner) override {
+        if (desktop) {
+            desktop->DetachOwner(owner);
+        }
+    }
     void GoToAddress(const std::string& address) override { addresses.push_back(address); }
     bool Confirm(const QString& text, const QString&) override {
         confirms.push_back(text);
@@ -70,6 +76,8 @@ public:
     std::vector<QString> confirms;
     std::vector<QString> errors;
     bool confirmAnswer = true;
+    // Real desktop alerts, for the tests that click them.
+    std::unique_ptr<TAlerts> desktop;
 };
 
 // One signed-in user: the people trees, the settings, a main connection and the controller.
@@ -256,6 +264,57 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     EXPECT_TRUE(testsupport::PathExists(bob->config().MsgLogPath + "/2008-03-15_[bob,alice].log"));
 }
 
+// The first text opens the window minimised; a click on its alert's text restores the
+// window, makes it the active one with the input box focused, and closes the alert.
+TEST_F(NetChat, AClickOnTheAlertRestoresAndFocusesTheMinimisedConversation) {
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->host().desktop
+        = std::make_unique<TAlerts>(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 960));
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    Type(a, "hi");
+    Enter(a);
+    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
+    TfrmChat* b = bob->buddies().Conversations().front();
+    ASSERT_TRUE(b->isMinimized());
+    ASSERT_EQ(bob->host().desktop->AlertCount(), 1);
+    QWidget* text = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* alert = qobject_cast<TAlertMsg*>(window); alert && alert->Owner() == b) {
+            text = alert->TextLabel();
+        }
+    }
+    ASSERT_NE(text, nullptr);
+    a->activateWindow();
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_FALSE(b->isMinimized());
+    EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return b->isActiveWindow() && b->memoChat->hasFocus(); }));
+    EXPECT_TRUE(WaitUntil([&] { return bob->host().desktop->AlertCount() == 0; }));
+}
+
+TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    Type(a, "one");
+    QTest::keyClick(a->memoChat, Qt::Key_Tab);
+    Type(a, "two,\tthree");
+    Enter(a);
+    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
+    TfrmChat* b = bob->buddies().Conversations().front();
+    for (TfrmChat* window : { a, b }) {
+        EXPECT_TRUE(Shown(window).contains("one\ttwo,\tthree")) << Shown(window).toStdString();
+    }
+    const std::string log
+        = testsupport::ReadFileBytes(alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log");
+    EXPECT_NE(log.find("one\ttwo,\tthree\r\n"), std::string::npos);
+}
+
 TEST_F(NetChat, SendFailuresAreReportedInTheConversation) {
     {
         auto alice = Make(Alice);
@@ -314,6 +373,55 @@ TEST_F(NetChat, KeepAliveEveryTwentiethTickAndReconnectAfterADrop) {
     alice->buddies().KeepAliveMessageServer();
     ASSERT_TRUE(WaitUntil([&] { return alice->buddies().Listening(); }));
     EXPECT_EQ(Count(3, 23, Alice.no), 2);
+}
+
+// The connection's own hello and keep-alive are command packets like every other: content
+// flag 1, compressed, with the identity of the main connection.
+TEST_F(NetChat, HelloAndKeepAliveGoOutAsCompressedCommandFrames) {
+    using testsupport::Bytes;
+    using testsupport::Hex;
+    auto alice = Make(Alice);
+    alice->host().main->SessionA = 0x01020304;
+    alice->host().main->SessionB = -2;
+    alice->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Alice.no));
+    for (int i = 0; i < 20; ++i) {
+        alice->buddies().KeepAliveMessageServer();
+    }
+    ASSERT_TRUE(server_.WaitFor([](const auto& e) { return e.packet.subCmd == 22; }));
+    const auto le = [](uint64_t value, int size) {
+        std::string bytes;
+        for (int i = 0; i < size; ++i) {
+            bytes += static_cast<char>(value >> (8 * i));
+        }
+        return bytes;
+    };
+    // The user ID field holds "alice" scrambled: #59#59#46#69#58.
+    const std::string id = Bytes("07 0F") + "#59#59#46#69#58";
+    const std::string session = Bytes("04 04030201  04 FEFFFFFF");
+    const struct {
+        uint16_t sub;
+        std::string body;
+    } cases[] = {
+        { 23, Bytes("03 0300  03 1700  02 01  04 01000000") + id + session },
+        { 22, Bytes("03 0300  03 1600  02 01  04 01000000") + id + session },
+    };
+    const auto journal = server_.Journal();
+    for (const auto& c : cases) {
+        const auto entry = std::find_if(journal.begin(), journal.end(),
+            [&c](const auto& e) { return e.packet.mainCmd == 3 && e.packet.subCmd == c.sub; });
+        ASSERT_NE(entry, journal.end()) << c.sub;
+        const std::string& frame = entry->frame;
+        ASSERT_GT(frame.size(), 24u) << c.sub;
+        const uint64_t length = frame.size() - 24;
+        // Magic, reserved, body length, check value, content flag, compressed flag, reserved.
+        EXPECT_EQ(Hex(frame.substr(0, 24)),
+            Hex(Bytes("10 82 77 00  00 00 00 00") + le(length, 8) + le((length + 528) % 1024, 4)
+                + Bytes("01  01  00 00")))
+            << c.sub;
+        EXPECT_EQ(Hex(peer::Inflate(frame.substr(24)).value_or("not a zlib stream")), Hex(c.body))
+            << c.sub;
+    }
 }
 
 TEST_F(NetChat, SilentServerGivesUpInItsBoundWithoutFreezingTheWindow) {

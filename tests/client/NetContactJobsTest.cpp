@@ -1,5 +1,6 @@
 // The contact list's six jobs against the test peer: what each sends, what a status-1 reply
 // changes, what is refused before anything is sent, and that a failure changes nothing.
+#include "client/messaging/srcChat.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/ContactSession.h"
 
@@ -403,6 +404,28 @@ TEST_F(NetContactJobs, ReloadRebuildsTheTreeFromTheServer) {
     EXPECT_EQ(
         Outline(), (Lines { "Friends (0/1)", "  bob", "Later (0/0)", "Work (0/1)", "  carol" }));
     EXPECT_TRUE(view_.isEnabled());
+}
+
+// The contact entries are built anew; the one of a user in an open conversation is still
+// counted and drawn bold, until the conversation closes.
+TEST_F(NetContactJobs, ReloadKeepsTheOpenConversationOfAContact) {
+    config_.LoginUser = users_.FindUser(peer::sample::AliceNo);
+    TfrmChat* chat
+        = buddies_.OpenConversation({ config_.LoginUser, users_.FindUser(peer::sample::BobNo) });
+    const auto bold = [this] {
+        QFont font;
+        buddies_.BuddyTreeCustomDrawItem(Node("bob"), font);
+        return font.bold();
+    };
+    ASSERT_EQ(Outline()[1], "  bob (1)");
+    ASSERT_TRUE(bold());
+    buddies_.StartReloadContacts();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Outline(), (Lines { "Friends (0/1)", "  bob (1)", "Work (0/1)", "  carol" }));
+    EXPECT_TRUE(bold());
+    delete chat;
+    EXPECT_EQ(Outline(), Sample);
+    EXPECT_FALSE(bold());
 }
 
 } // namespace

@@ -176,8 +176,8 @@ void MessageServer::queue(Conn& to, const Packet& packet) {
     to.out += EncodeFrame(EncodePacket(packet), 1, true);
 }
 
-void MessageServer::handle(Conn& from, const Packet& packet) {
-    journal_.push_back({ from.index, from.user, packet });
+void MessageServer::handle(Conn& from, const Packet& packet, std::string frame) {
+    journal_.push_back({ from.index, from.user, packet, std::move(frame) });
     if (from.mode == Mode::Silent) {
         return;
     }
@@ -286,14 +286,15 @@ void MessageServer::run() {
                     if (conn.in.size() < total) {
                         break;
                     }
-                    std::string body = conn.in.substr(HeaderSize, total - HeaderSize);
+                    std::string frame = conn.in.substr(0, total);
                     conn.in.erase(0, total);
+                    std::string body = frame.substr(HeaderSize);
                     if (header->compressed) {
                         auto inflated = Inflate(body);
                         body = inflated.value_or(std::string());
                     }
                     if (auto packet = DecodePacket(body)) {
-                        handle(conn, *packet);
+                        handle(conn, *packet, std::move(frame));
                     }
                 }
             }

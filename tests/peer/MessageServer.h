@@ -34,11 +34,13 @@ public:
     int Port() const { return port_; }
     void SetMode(Mode mode);
 
-    // A packet the server received, with the connection it came on and the user of that.
+    // A packet the server received, with the connection it came on, the user of that and
+    // the frame as it came off the wire (header, then the body before inflating).
     struct Entry {
         int connection = 0;
         int32_t user = 0;
         Packet packet;
+        std::string frame;
     };
     std::vector<Entry> Journal() const;
     // Waits until the journal holds an entry that pred accepts.
@@ -65,7 +67,7 @@ private:
     };
 
     void run();
-    void handle(Conn& from, const Packet& packet);
+    void handle(Conn& from, const Packet& packet, std::string frame);
     void queue(Conn& to, const Packet& packet);
     void closeConn(Conn& conn);
     bool online(int32_t user) const;

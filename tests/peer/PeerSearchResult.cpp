@@ -5,7 +5,6 @@
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace peer {
 

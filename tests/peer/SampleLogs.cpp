@@ -4,7 +4,6 @@
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iterator>

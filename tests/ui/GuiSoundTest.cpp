@@ -1,5 +1,6 @@
 #include "platform/ui/Sound.h"
 
+#include "tests/support/RecordedSound.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+using testsupport::RecordedSound;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
@@ -47,6 +49,7 @@ TEST(GuiSound, PlayingNeverBlocksTheCaller) {
     TempDir tmp;
     ASSERT_TRUE(WriteFileBytes(tmp.file("a.wav"), SilentWave()));
     // Whether or not this machine has a sound device, and for a file that is not there.
+    const CSoundManager manager;
     for (const std::string name : { "a.wav", "missing.wav" }) {
         QElapsedTimer clock;
         clock.start();
@@ -59,6 +62,44 @@ TEST(GuiSound, PlayingNeverBlocksTheCaller) {
         }
         EXPECT_LT(clock.elapsed(), 2000) << name;
     }
+}
+
+// Every sound goes through the manager that lives: none before it, none through one
+// without a device, and the outer one again once an inner one has gone.
+TEST(GuiSound, SoundsPlayThroughTheLivingManager) {
+    const auto played = std::make_shared<RecordedSound::Lines>();
+    std::vector<std::string> log;
+    const auto logLine = [&log](const std::string& line) { log.push_back(line); };
+    {
+        CSound early(QStringLiteral("/snd/early.wav"));
+        early.PlaySoundOnce();
+        EXPECT_FALSE(early.IsPlaying());
+    }
+    {
+        const CSoundManager manager(std::make_unique<RecordedSound>(played), logLine);
+        EXPECT_TRUE(CSoundManager::HasOutput());
+        CSound sound(QStringLiteral("/snd/a.wav"));
+        sound.PlaySoundOnce();
+        EXPECT_TRUE(sound.IsPlaying());
+        sound.PlaySoundLoop();
+        sound.StopSound();
+        EXPECT_FALSE(sound.IsPlaying());
+        {
+            const CSoundManager mute(std::make_unique<RecordedSound>(played, false), logLine);
+            EXPECT_FALSE(CSoundManager::HasOutput());
+            CSound silent(QStringLiteral("/snd/b.wav"));
+            silent.PlaySoundLoop();
+            EXPECT_FALSE(silent.IsPlaying());
+        }
+        EXPECT_TRUE(CSoundManager::HasOutput());
+        CSound again(QStringLiteral("/snd/c.wav"));
+        again.PlaySoundOnce();
+    }
+    EXPECT_FALSE(CSoundManager::HasOutput());
+    EXPECT_EQ(*played,
+        (RecordedSound::Lines { "load /snd/a.wav", "once /snd/a.wav", "loop /snd/a.wav",
+            "stop /snd/a.wav", "load /snd/c.wav", "once /snd/c.wav" }));
+    EXPECT_EQ(log, (std::vector<std::string> { "No sound output device: sounds are silent" }));
 }
 
 } // namespace
