@@ -222,6 +222,39 @@ TEST_F(ConfFilesTest, CustomColours) {
     EXPECT_FALSE(TConfFiles(Prog()).SaveCustomColors());
 }
 
+// Config.ini as the programs and scripts write it, and as a person may edit it: names are
+// matched in any case, values kept as they stand (no quotes taken off, no escapes).
+TEST(ReadIniValue, NamesInAnyCaseAndValuesAsTheyStand) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Config.ini");
+    ASSERT_TRUE(WriteFileBytes(path,
+        "[PATH]\r\nUSER_DATA=%APPDATA%\\Vantorelle\\\r\n"
+        "[UPDATE]\nPUBLIC_KEYS=ab01, cd02\n MAX_PACKAGE_SIZE = 1048576 \nNOTE=\"a b\" ; c\n"
+        "; KEY=commented\n[SCRAMBLE]\nKEY=AbCdEf\nSHIFT=-7\nEMPTY=\n"));
+    const struct {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        { "PATH", "USER_DATA", "%APPDATA%\\Vantorelle\\" },
+        { "path", "User_Data", "%APPDATA%\\Vantorelle\\" },
+        { "UPDATE", "PUBLIC_KEYS", "ab01, cd02" },
+        { "UPDATE", "MAX_PACKAGE_SIZE", "1048576" },
+        { "UPDATE", "NOTE", "\"a b\" ; c" },
+        { "SCRAMBLE", "KEY", "AbCdEf" },
+        { "SCRAMBLE", "SHIFT", "-7" },
+        { "SCRAMBLE", "EMPTY", "" },
+        { "SCRAMBLE", "MISSING", std::nullopt },
+        { "OTHER", "KEY", std::nullopt },
+        { "UPDATE", "KEY", std::nullopt }, // the commented line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ReadIniValue(path, c.section, c.key), c.value);
+    }
+    EXPECT_EQ(ReadIniValue(dir.file("missing.ini"), "PATH", "USER_DATA"), std::nullopt);
+}
+
 TEST(ServerHistory, AddKeepsTenNewestFirst) {
     TServerHistory h;
     h.Add("Host:1");
