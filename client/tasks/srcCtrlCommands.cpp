@@ -8,6 +8,7 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskProperty.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -294,7 +295,6 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
     if (targets.empty() || !ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjMarkTaskAsRead);
     TStreamData& params = request.GetParams();
@@ -305,17 +305,9 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
         params.WriteInteger(key.No);
         params.WriteDateTime(key.Modified);
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Mark as Read\"";
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_MARK_TASK_AS_READ", failure, " ");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Mark as Read/Unread", failure);
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_MARK_TASK_AS_READ", " ", "Mark as Read/Unread", failure })) {
         TMarkAsReadSync marks;
         marks.Targets = targets;
         marks.Read = read;
@@ -441,7 +433,6 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
     if (targets.empty() || !ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjReorderTopTask);
     TStreamData& params = request.GetParams();
@@ -450,16 +441,8 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
         params.WriteInteger(key.PrjNo);
         params.WriteInteger(key.No);
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_REORDER_TOP_TASK", "Fail Re-order");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Reorder to Top Coordinate", "Fail Re-order");
-        }
-    } else {
+    if (TaskExchange(thread,
+            { "SUB_PRJ_REORDER_TOP_TASK", {}, "Reorder to Top Coordinate", "Fail Re-order" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();

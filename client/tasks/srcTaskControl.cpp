@@ -6,6 +6,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -137,23 +138,14 @@ void TfrmTaskControl::LookupProjectServer(TSockThread* thread) {
     project.PrjNo = prjNo;
     TSvrInfo repository;
     if (ConnectWorker(thread)) {
-        TSockClient& client = *thread->GetSockClient();
         TCmdPacket& request = *thread->GetRequestPacket();
         request.Init(CmdClient, SubCliGetProjSvc);
         request.GetParams().WriteBoolByName(true, "PRJ_VIEW");
         request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
         TCmdPacket& reply = *thread->GetReplyPacket();
-        if (client.SendPacket(request) != 1) {
-            if (!thread->Terminated()) {
-                ReportSendFailure(
-                    thread, "SUB_CLI_GET_PROJ_SVC", "Fail preparing", NumberText(prjNo));
-            }
-        } else if (client.ReceivePacket(reply); reply.Status != 1) {
-            if (!thread->Terminated()) {
-                ReportReplyFailure(
-                    thread, reply.Status, "GET_PRJ_SERVER" + NumberText(prjNo), "Fail preparing");
-            }
-        } else {
+        if (TaskExchange(thread,
+                { "SUB_CLI_GET_PROJ_SVC", NumberText(prjNo), "GET_PRJ_SERVER" + NumberText(prjNo),
+                    "Fail preparing" })) {
             TStreamData& params = reply.GetParams();
             params.Rewind();
             enabled = params.ReadBoolByName("ENABLED");
