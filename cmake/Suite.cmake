@@ -56,8 +56,10 @@ endfunction()
 # One static library per folder: every .cpp and .h of the folder, no hand-kept lists. DEPS
 # are the folders below it that it uses; a check program links every object of the library
 # with those alone, so that a call into a folder not below it fails to link.
+# PCH_FROM names a library below whose precompiled header this one takes, when it would make
+# the same one.
 function(suite_library name)
-    cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "PCH_FROM" "DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     set(cpps ${srcs})
@@ -69,8 +71,13 @@ function(suite_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     suite_qt_level(${name} ${A_DEPS})
-    suite_precompile(${name})
+    if(A_PCH_FROM AND SUITE_PCH)
+        target_precompile_headers(${name} REUSE_FROM ${A_PCH_FROM})
+    else()
+        suite_precompile(${name})
+    endif()
     add_executable(${name}_layer_check ${PROJECT_SOURCE_DIR}/cmake/LayerCheck.cpp)
+    set_target_properties(${name}_layer_check PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
 endfunction()
 
