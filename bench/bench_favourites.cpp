@@ -118,6 +118,7 @@ public:
     TDetailView* GetDetailView(int) const override { return nullptr; }
     void ShowDetailView(TDetailView*) override { }
     TDetailView* OpenProjectDetail(int32_t, int32_t) override { return nullptr; }
+    bool LastOpenCancelled() const override { return false; }
     bool GoToAddress(const std::string&, bool) override { return false; }
     TMyModalParentForm* DialogParent() override { return nullptr; }
     TFavouriteDropSource DropSource(const QObject*) override { return {}; }

@@ -52,6 +52,7 @@ public:
     TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo) override {
         return window_.OpenProjectDetail(prjNo, taskNo, true, -1);
     }
+    bool LastOpenCancelled() const override { return window_.LastOpenCancelled(); }
     bool GoToAddress(const std::string& address, bool newWindow) override {
         return window_.GoToAddress(address, newWindow);
     }

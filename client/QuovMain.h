@@ -4,6 +4,7 @@
 // desktop's Secret Service; the tests that end a running client pass one of their own.
 #include "client/QuovChatHost.h"
 #include "client/QuovContactHost.h"
+#include "client/QuovDetailEnvironment.h"
 #include "client/QuovFavouriteWindow.h"
 #include "client/detail/srcDetailFactory.h"
 #include "client/mainwindow/srcClientMain.h"
@@ -83,15 +84,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
         frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
     frmMain.SetParts(std::move(parts));
-    TDetailEnvironment detailEnvironment;
-    detailEnvironment.Host = &frmMain;
-    detailEnvironment.Users = frmMain.UserTree();
-    detailEnvironment.Picker = frmMain.SelectUser();
-    detailEnvironment.Login = [&frmMain] { return frmMain.LoginIdentity(); };
-    detailEnvironment.CopiedTaskRights = &copiedTaskRights;
-    detailEnvironment.CopiedRepoRights = &frmMain.CopiedRepoRights;
-    frmMain.SetDetailViewFactory(
-        std::make_unique<TDetailFormFactory>(detailEnvironment, CreateRepositoryTab));
+    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(
+        MainDetailEnvironment(frmMain, copiedTaskRights), CreateRepositoryTab));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

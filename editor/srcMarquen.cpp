@@ -92,6 +92,13 @@ TfrmMarquen::TfrmMarquen(
     connect(Surface, &TRichEditSurface::DocumentChanged, this, [this] {
         ShowDocumentCaption(Surface->FileName(), isNew_);
     });
+    connect(Surface, &TRichEditSurface::HintChanged, this, [this](const QString& hint) {
+        if (hint.isEmpty()) {
+            statusBar()->clearMessage();
+        } else {
+            statusBar()->showMessage(hint);
+        }
+    });
     statusBar();
     FormCreate(arguments);
 }

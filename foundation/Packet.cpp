@@ -122,6 +122,9 @@ bool writeAll(int fd, const char* data, size_t size) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = EIO; // nothing written and no reason given
+            }
             return false;
         }
         data += n;
@@ -315,12 +318,18 @@ constexpr off_t WriteBackStep = off_t(8) << 20;
 
 // The body of a file frame whose header has been read, into fd (-1: it could not be opened).
 int receiveFileBody(plat::TcpClient::Link& link, const TFrameHeader& header, int fd,
-    int64_t limit, const TProgressEvent& progress, bool writeBack = false) {
+    int64_t limit, const TProgressEvent& progress, bool writeBack = false,
+    int* writeError = nullptr) {
     bool writeFailed = fd < 0;
     off_t written = writeBack && fd >= 0 ? ::lseek(fd, 0, SEEK_CUR) : 0;
     off_t queued = written;
     auto write = [&](const char* data, size_t size) {
-        writeFailed = writeFailed || !writeAll(fd, data, size);
+        if (!writeFailed && !writeAll(fd, data, size)) {
+            writeFailed = true;
+            if (writeError) {
+                *writeError = errno;
+            }
+        }
         written += static_cast<off_t>(size);
         // A flush at the end then waits for the last step only, not for the whole file.
         if (writeBack && !writeFailed && written - queued >= WriteBackStep) {
@@ -368,7 +377,7 @@ int ReceiveFileFrame(
 }
 
 int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
-    const TProgressEvent& progress, bool writeBack) {
+    const TProgressEvent& progress, bool writeBack, int* writeError) {
     auto link = connection.Pin();
     if (!link) {
         return trDisconnected;
@@ -378,5 +387,5 @@ int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
     if (const int r = readHeader(link, header, limit); r != trOk) {
         return r;
     }
-    return receiveFileBody(link, header, fd, limit, progress, writeBack);
+    return receiveFileBody(link, header, fd, limit, progress, writeBack, writeError);
 }

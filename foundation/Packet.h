@@ -88,6 +88,7 @@ int ReceiveFileFrame(
 // The same into an open descriptor, from its position, for a body of at most maxLength
 // bytes (after inflation too); a longer frame is refused with trReadError. With writeBack
 // the disk starts writing the bytes as they come, for a caller that flushes the file at its
-// end.
+// end. With trFileError, writeError (when given) takes the system's error number of the
+// write that failed.
 int ReceiveFileFrame(int fd, plat::TcpClient& connection, int64_t maxLength,
-    const TProgressEvent& progress = {}, bool writeBack = false);
+    const TProgressEvent& progress = {}, bool writeBack = false, int* writeError = nullptr);

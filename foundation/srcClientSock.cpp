@@ -84,6 +84,9 @@ int TSockClient::afterTransfer(int result) {
 
 void TSockClient::prepareRead() {
     tcp_.SetReadTimeout(plat::IsGuiThread() ? GuiReadTimeout() : 0);
+    if (onReadWait_) {
+        onReadWait_();
+    }
 }
 
 int TSockClient::SendPacket(TCmdPacket& packet, bool contentFlag, bool compress,
@@ -115,10 +118,10 @@ int TSockClient::ReceiveFile(
 }
 
 int TSockClient::ReceiveFile(int fd, int64_t maxLength, const TProgressEvent& progress,
-    void* progressData, bool writeBack) {
+    void* progressData, bool writeBack, int* writeError) {
     prepareRead();
-    return afterTransfer(
-        ReceiveFileFrame(fd, tcp_, maxLength, withData(progress, progressData), writeBack));
+    return afterTransfer(ReceiveFileFrame(
+        fd, tcp_, maxLength, withData(progress, progressData), writeBack, writeError));
 }
 
 bool TSockClient::IsConnected() {

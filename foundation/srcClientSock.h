@@ -52,10 +52,10 @@ public:
     // alone when the connection is down or the frame header is bad.
     int ReceiveFile(
         const std::string& path, const TProgressEvent& progress = {}, void* progressData = nullptr);
-    // Into an open descriptor, refusing a body longer than maxLength; writeBack as for
-    // ReceiveFileFrame.
+    // Into an open descriptor, refusing a body longer than maxLength; writeBack and
+    // writeError as for ReceiveFileFrame.
     int ReceiveFile(int fd, int64_t maxLength, const TProgressEvent& progress = {},
-        void* progressData = nullptr, bool writeBack = false);
+        void* progressData = nullptr, bool writeBack = false, int* writeError = nullptr);
 
     bool IsConnected();
 
@@ -69,6 +69,9 @@ public:
     void SetOnWork(TWorkEvent handler, void* data = nullptr);
     void SetOnWorkBegin(TWorkEvent handler, void* data = nullptr);
     void SetOnWorkEnd(TWorkEvent handler, void* data = nullptr);
+    // Each receive, before it waits for its frame: what a display shows of a transfer is
+    // then nothing of the awaited frame, whatever the send before it reached.
+    void SetOnReadWait(std::function<void()> handler) { onReadWait_ = std::move(handler); }
 
     // Host, port and the session identity; not the connection.
     void CopyConnection(const TSockClient& other);
@@ -108,6 +111,7 @@ private:
     static TProgressEvent withData(const TProgressEvent& progress, void* data);
 
     plat::TcpClient tcp_;
+    std::function<void()> onReadWait_;
     std::atomic<bool> connected_ { false };
     std::recursive_mutex lock_;
     std::shared_ptr<Relay> relay_;

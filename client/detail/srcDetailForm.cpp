@@ -10,6 +10,7 @@
 #include "client/session/srcStartup.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -573,6 +574,21 @@ void TfrmDetail::SelectTask(TTaskBase* task, TfrmProgress* progress) {
     ActivateTab(tsDetail->currentIndex(), progress);
 }
 
+void TfrmDetail::ContainersChanged(const std::vector<TTaskBase*>& changed) {
+    setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
+    if (host_) {
+        for (const TTaskBase* task : changed) {
+            host_->BroadcastContainerChange(*task, this);
+        }
+    }
+}
+
+void TfrmDetail::ApplyContainerChange(const TTaskBase& changed) {
+    if (ctrl_ && ctrl_->ApplyContainerChange(changed)) {
+        setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
+    }
+}
+
 // Addresses -----------------------------------------------------------------------------
 
 void TfrmDetail::UpdateAddress() {
@@ -776,8 +792,17 @@ void TfrmDetail::LoadGeometry() {
             PositionConfig->DetailDocked = false;
         }
     }
+    // The title bar stays on a screen. A docked pair moves as one: first for the task-tree
+    // window standing left of this one, then for this one.
+    QPoint at(rect.Left, rect.Top);
+    if (IsDocked() && ctrl_) {
+        const QRect ctrl(at.x() - PositionConfig->PrjToolRect.Width, at.y(),
+            PositionConfig->PrjToolRect.Width, rect.Height);
+        at += KeepTitleBarOnScreen(*this, ctrl, true) - ctrl.topLeft();
+    }
+    at = KeepTitleBarOnScreen(*this, QRect(at, QSize(rect.Width, rect.Height)), true);
     userMoving_ = true;
-    move(rect.Left, rect.Top);
+    move(at);
     resize(rect.Width, rect.Height);
     userMoving_ = false;
     if (LogsProc && PositionConfig) {

@@ -70,9 +70,11 @@ public:
     int RootImageIndex() const override;
     std::string CtrlCaption() const override;
     void ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
+    void ApplyContainerChange(const TTaskBase& changed) override;
     void CancelRuns() override;
     void ApplyOptions(bool refresh) override;
     bool OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo) override;
+    bool OpenCancelled() const override;
     bool OpenView() override;
     bool GotoTask(int32_t taskNo) override;
     void ReloadTasks() override;
@@ -96,6 +98,7 @@ public:
     void DisablePanels() override;
     void EnablePanels() override;
     void SelectTask(TTaskBase* task, TfrmProgress* progress) override;
+    void ContainersChanged(const std::vector<TTaskBase*>& changed) override;
     bool IsActiveTab(int tab) const override;
     void HideDropTargetCtrl() override;
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }

@@ -208,6 +208,11 @@ bool TfrmDetail::OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32
     return control->OpenProject(prjNo, taskNo, gotoTask ? 1 : 0);
 }
 
+bool TfrmDetail::OpenCancelled() const {
+    const auto* control = qobject_cast<const TfrmTaskControl*>(ctrl_.get());
+    return control != nullptr && control->OpenCancelled();
+}
+
 bool TfrmDetail::OpenView() {
     // The coordination and search views load through their own task-tree windows.
     if (auto* coordinate = qobject_cast<TfrmCoordinateCtrl*>(ctrl_.get());

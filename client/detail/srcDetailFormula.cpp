@@ -5,6 +5,10 @@
 #include "client/detail/srcFormulaGrid.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskFilterProc.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/core/AnsiCodec.h"
@@ -20,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -45,8 +50,16 @@ public:
 
     std::vector<void*> Nodes() const override { return TreeRowNodes(window_.GetCtrlForm()); }
     TTaskBase* Task(void* node) const override { return ViewNode(node)->Record(); }
-    // The task-tree window keeps no project filter of its own yet: every row takes part.
-    bool RowFilterOn() const override { return false; }
+    // A project window shows its whole tree unless its filter is on; the other windows'
+    // trees are what a search found, and only the rows it counted take part.
+    bool RowFilterOn() const override {
+        if (window_.Kind() != TDetailWindowParts::dkProject) {
+            return true;
+        }
+        const auto* ctrl = dynamic_cast<const TfrmTaskControl*>(window_.GetCtrlForm());
+        return ctrl && ctrl->FilterProc && ctrl->FilterProc->SearchOption
+            && ctrl->FilterProc->SearchOption->IsActive();
+    }
     bool IsCounted(void* node) const override {
         TfrmCtrl* ctrl = window_.GetCtrlForm();
         return ctrl && ctrl->IsCounted(ViewNode(node));
@@ -213,11 +226,15 @@ public:
 
 private:
     void gdDataDblClick();
+    // The value rows stand beside their tree rows while the window is docked to the tree.
+    void LevelWithTree();
     void gdDataKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     void etFormulaValueKeyDown(QLineEdit* box, QKeyEvent* event);
     void piFormulaDeleteClick();
     void bindMenus();
 
+    TfrmDetail& window_;
+    bool levelPending_ = false;
     // Every connection and event filter of the controller ends with it; the controls
     // belong to the window and may outlive it.
     QObject context_;
@@ -232,6 +249,7 @@ public:
 
     std::function<bool(QLineEdit*, QKeyEvent*)> onKey;
     std::function<bool(QHelpEvent*)> onTip;
+    std::function<void()> onPlaced;
     QWidget* hideOnExit = nullptr;
 
 protected:
@@ -245,13 +263,18 @@ protected:
         if (event->type() == QEvent::ToolTip && onTip) {
             return onTip(static_cast<QHelpEvent*>(event));
         }
+        const QEvent::Type type = event->type();
+        if (onPlaced && (type == QEvent::Show || type == QEvent::Resize || type == QEvent::Move)) {
+            onPlaced();
+        }
         return false;
     }
 };
 
 TDetailFormula::TDetailFormula(TfrmDetail& window)
     : TDetailFormulaParts(window)
-    , TFormulaProcess(Host, Ui) {
+    , TFormulaProcess(Host, Ui)
+    , window_(window) {
     plat::StringGrid& data = *Ui.gdData;
     plat::StringGrid& summary = *Ui.gdSummary;
     data.OnDrawCell = [this](plat::StringGrid*, int col, int row, const QRect& rect, bool selected,
@@ -320,6 +343,22 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
             HighlightGlobalRefs(current, true);
         });
 
+    auto* placed = new TControlEvents(&context_);
+    // After the layout has placed the grids: leveling while it is pending would count
+    // the same offset twice.
+    placed->onPlaced = [this] {
+        if (!levelPending_) {
+            levelPending_ = true;
+            QTimer::singleShot(0, &context_, [this] {
+                levelPending_ = false;
+                LevelWithTree();
+            });
+        }
+    };
+    Ui.gdData->installEventFilter(placed);
+    Ui.gdSummary->installEventFilter(placed);
+    window.installEventFilter(placed);
+
     QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, &context_, [this] { Rebuild(); });
     QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked, &context_, [this] { Save(); });
     QObject::connect(
@@ -378,6 +417,17 @@ void TDetailFormula::bindMenus() {
     menuOn(Ui.gdData, Ui.gdData, popFormulaData);
     menuOn(Ui.gdSummary, Ui.gdSummary, popFormulaSummary);
     menuOn(Ui.lvGlobal, Ui.lvGlobal, popFormulaGlobal);
+}
+
+void TDetailFormula::LevelWithTree() {
+    TfrmCtrl* ctrl = window_.GetCtrlForm();
+    if (!ctrl || !window_.IsDocked()) {
+        return;
+    }
+    // The summaries stand above the values; their fixed rows always show.
+    plat::StringGrid& summary = *Ui.gdSummary;
+    const int fixedRows = summary.RowHeight(0) + summary.RowHeight(1) + 2 * summary.frameWidth();
+    LevelWithTreeRows(summary, *Ui.gdData->viewport(), *ctrl->tvCtrlTasks->viewport(), fixedRows);
 }
 
 void TDetailFormula::gdDataDblClick() {

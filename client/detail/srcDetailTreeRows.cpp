@@ -4,6 +4,8 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 std::vector<void*> TreeRowNodes(const TfrmCtrl* ctrl) {
@@ -37,4 +39,15 @@ int TreeRowHeight(const TfrmCtrl* ctrl) {
     const TTaskTreeView& view = *ctrl->tvCtrlTasks;
     const QRect first = view.visualRect(model->IndexOf(model->FirstRoot()));
     return first.height() > 0 ? first.height() : view.sizeHintForRow(0);
+}
+
+void LevelWithTreeRows(QWidget& above, const QWidget& rows, const QWidget& treeRows, int minAbove) {
+    if (!above.isVisible() || !rows.isVisible() || !treeRows.isVisible()) {
+        return;
+    }
+    const int offset = treeRows.mapToGlobal(QPoint(0, 0)).y() - rows.mapToGlobal(QPoint(0, 0)).y();
+    const int height = std::max(minAbove, above.height() + offset);
+    if (height != above.height()) {
+        above.setFixedHeight(height);
+    }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QWidget;
+class TTaskBase;
 
 // An opened detail window as the main window sees it: a project, search or coordination
 // window of the detail subsystem, which implements it. The window owns the view: deleting
@@ -24,6 +25,9 @@ public:
     // The caption of the window's task-tree window (the tab strip's text of a project).
     virtual std::string CtrlCaption() const = 0;
     virtual void ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) = 0;
+    // Another window changed the container on the server (its name, people, icons...): this
+    // window's copies of it take the values and show them.
+    virtual void ApplyContainerChange(const TTaskBase& changed) = 0;
     // Cancels the window's requests; its own runs return by themselves.
     virtual void CancelRuns() = 0;
     // The Gantt chart's today line follows GANT_TODAY; refresh repaints it at once.
@@ -33,6 +37,9 @@ public:
     // asked, marking a log jump when a log is given); the other kinds run their view's first
     // load. False when it failed; the main window then frees the window.
     virtual bool OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo) = 0;
+    // The last OpenProject failed because the user cancelled one of its runs: nothing to
+    // report then.
+    virtual bool OpenCancelled() const = 0;
     virtual bool OpenView() = 0;
     // Makes the container current in the task tree; false when the tree has no such one.
     virtual bool GotoTask(int32_t taskNo) = 0;
@@ -88,6 +95,14 @@ public:
     virtual bool CanGoForward() const = 0;
     virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;
     virtual void RestoreFromTray() = 0;
+    // Every open window but the one that made the change shows the container's new values.
+    virtual void BroadcastContainerChange(const TTaskBase& changed, const TDetailView* from) {
+        for (int i = 0; i < DetailViewCount(); ++i) {
+            if (TDetailView* view = GetDetailView(i); view && view != from) {
+                view->ApplyContainerChange(changed);
+            }
+        }
+    }
     // Every open project window takes the lock change of a repository root.
     virtual void BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
         for (int i = 0; i < DetailViewCount(); ++i) {

@@ -218,10 +218,10 @@ void TGanttProcess::addRows(TGanttTree& tree) {
         row->Editable = host_.CanModify(*task);
         FillEditedCopy(*task);
         plat::GanttTimeItem* item = chart.AddTimeItem(row, task, task->EditStart, task->EditEnd);
-        item->Visible = task->EditDateKind != dkNone;
+        item->Visible = HasGanttDates(*task);
         item->Editable = row->Editable;
         task->ChartTimeItem = item;
-        if (task->EditDateKind == dkNone) {
+        if (!item->Visible) {
             continue;
         }
         TDateTime candidate = task->EditEnd;
@@ -436,6 +436,11 @@ void TGanttProcess::SetChanged(bool changed) {
     }
 }
 
+void TGanttProcess::markEdited() {
+    SetChanged(true);
+    autoSaveSeconds_ = 0;
+}
+
 bool TGanttProcess::ChartHasFocus() const {
     return frame_.phGant->Area()->hasFocus();
 }
@@ -518,7 +523,7 @@ void TGanttProcess::ApplyEditValues(int change) {
             ShowValues(current_);
         }
         frame_.phGant->Refresh();
-        SetChanged(true);
+        markEdited();
     }
     Unlock();
 }
@@ -546,7 +551,7 @@ void TGanttProcess::ItemChanged(plat::GanttTimeItem& item) {
     if (task == current_) {
         ShowValues(task);
     }
-    SetChanged(true);
+    markEdited();
     chart.Refresh();
     Unlock();
 }
@@ -589,7 +594,8 @@ void TGanttProcess::LineUp(bool forward) {
         TTaskBase* task = tree->Task(nodes[i]);
         bool asBuilt = false;
         const plat::GanttRow* row = rowAt(i, nodes[i], task, &asBuilt);
-        if (!task || !row || !row->Editable || !row->Selected) {
+        // Only bars on the chart line up: a container without dates has none.
+        if (!task || !row || !row->Editable || !row->Selected || !HasGanttDates(*task)) {
             continue;
         }
         if (task->EditDateKind == dkPeriod) {
@@ -623,7 +629,7 @@ void TGanttProcess::LineUp(bool forward) {
             ClearEditPanel();
         }
         frame_.phGant->Refresh();
-        SetChanged(true);
+        markEdited();
     }
     Unlock();
 }

@@ -60,6 +60,13 @@ bool IsGanttChanged(const TTaskBase& t) {
         || t.EditActualDays != t.ActualDays;
 }
 
+bool HasGanttDates(const TGantData& d) {
+    if (d.EditDateKind == dkNone || DayOf(d.EditStart) == 0) {
+        return false;
+    }
+    return d.EditDateKind == dkPoint || DayOf(d.EditEnd) != 0;
+}
+
 uint16_t StoreDays(int32_t days) {
     return static_cast<uint16_t>(std::clamp<int32_t>(days, 0, 0xFFFF));
 }
@@ -80,8 +87,9 @@ TDateTime SnapEnd(TDateTime date, bool snap) {
     return date + shift[DayOfWeekOf(date)];
 }
 
-bool ApplyGanttValue(
-    TGantData& d, plat::GanttTimeItem& item, int change, const TGanttPanelValues& p) {
+namespace {
+
+bool applyValue(TGantData& d, plat::GanttTimeItem& item, int change, const TGanttPanelValues& p) {
     const uint8_t type = d.EditDateKind;
     switch (change) {
     case gcType:
@@ -90,7 +98,6 @@ bool ApplyGanttValue(
         }
         d.EditDateKind = p.Type;
         if (p.Type == dkNone) {
-            item.Visible = false;
             return true;
         }
         d.EditStart = p.S;
@@ -102,7 +109,6 @@ bool ApplyGanttValue(
         d.EditActualDays = d.EditWorkingDays;
         item.Start = p.S;
         item.Stop = p.SE;
-        item.Visible = true;
         item.Selected = true;
         return true;
     case gcStart:
@@ -194,11 +200,21 @@ bool ApplyGanttValue(
         d.EditActualDays = StoreDays(p.AD);
         item.Start = p.S;
         item.Stop = p.E;
-        item.Visible = p.Type != dkNone;
         return true;
     default:
         return false;
     }
+}
+
+} // namespace
+
+bool ApplyGanttValue(
+    TGantData& d, plat::GanttTimeItem& item, int change, const TGanttPanelValues& p) {
+    if (!applyValue(d, item, change, p)) {
+        return false;
+    }
+    item.Visible = HasGanttDates(d);
+    return true;
 }
 
 void CopyGanttValues(const TGantData& from, TGantData& to, plat::GanttTimeItem* toItem) {
@@ -213,7 +229,7 @@ void CopyGanttValues(const TGantData& from, TGantData& to, plat::GanttTimeItem* 
     if (toItem) {
         toItem->Start = from.EditStart;
         toItem->Stop = from.EditEnd;
-        toItem->Visible = from.EditDateKind != dkNone;
+        toItem->Visible = HasGanttDates(from);
     }
 }
 

@@ -21,6 +21,10 @@ void FillEditedCopy(TTaskBase& task);
 // The edited values differ from the stored ones at the resolution a save carries: the
 // type, the flags, the counts and the dates as days.
 bool IsGanttChanged(const TTaskBase& task);
+// The edited copy has a bar to show and takes part in the chart's range: a type, and the
+// dates that type needs. Day 0 is what a record holds for "no date" (a container made
+// without dates carries its type all the same).
+bool HasGanttDates(const TGantData& data);
 // A working-day count as the 16-bit fields hold it.
 uint16_t StoreDays(int32_t days);
 

@@ -26,8 +26,8 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/Trash.h"
 #include "platform/ui/DropFiles.h"
+#include "platform/ui/LinkTargets.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -40,7 +40,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -76,8 +75,14 @@ QString CannotRead(const QString& path) {
     return QStringLiteral("Can not read file (%1)").arg(path);
 }
 
+// A type the desktop has no program for would otherwise fail without a word.
 void OpenWithDesktop(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    const QString shown = QString::fromStdString(path);
+    QString why;
+    if (!plat::OpenLocalPath(shown, &why)) {
+        WriteLog("Error : Open " + path + " " + why.toStdString(), 3);
+        ErrorBox(QStringLiteral("Can not open file (%1)\n%2").arg(shown, why));
+    }
 }
 
 // Folder operations go through the session's connection, which serialises them.

@@ -262,7 +262,8 @@ void TTaskLogProcess::BuildLogOperations() {
 
 void TTaskLogProcess::lvLogsDragDrop(const QPoint& pos) {
     TfrmCtrl* ctrl = window_.GetCtrlForm();
-    auto* task = dynamic_cast<TTaskInfo*>(SelectedTask());
+    // A tree container or a coordination view's team task.
+    TTaskBase* task = SelectedTask();
     TTaskLogHead* target = HeadOf(lvLogs->itemAt(pos));
     if (SelectedHead() == nullptr || ctrl == nullptr || !ctrl->LogDragProc || task == nullptr || target == nullptr) {
         return;

@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -109,6 +110,17 @@ TfrmNewLogEditor::TfrmNewLogEditor(QWidget* parent)
     layout->setSpacing(0);
     layout->setMenuBar(MainMenu1);
     layout->addWidget(Surface, 1);
+    // Where the surface's hints show, as the picture downloads of pasted HTML.
+    auto* hints = new QStatusBar(this);
+    hints->setObjectName(QStringLiteral("sbHints"));
+    layout->addWidget(hints);
+    connect(Surface, &TRichEditSurface::HintChanged, hints, [hints](const QString& hint) {
+        if (hint.isEmpty()) {
+            hints->clearMessage();
+        } else {
+            hints->showMessage(hint);
+        }
+    });
     // The title panel stands between the tool bars and the document.
     if (auto* surfaceLayout = qobject_cast<QVBoxLayout*>(Surface->layout())) {
         surfaceLayout->insertWidget(surfaceLayout->indexOf(Surface->RVRuler1), pnlTitle);

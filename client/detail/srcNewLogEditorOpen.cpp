@@ -213,10 +213,24 @@ void TTaskLogProcess::LogSubmitted(TLogEditMode mode, int32_t prjNo, int32_t tas
         || !window_.IsActiveTab(TDetailWindowParts::tabLogs)) {
         return;
     }
+    TTaskBase* task = SelectedTask();
     // A new log may not match the search that is on: the list shows every log again.
-    if (mode == TLogEditMode::New && search_.Enabled) {
-        ApplySearch(false);
-        return;
+    const bool searchEnded = mode == TLogEditMode::New && search_.Enabled;
+    if (searchEnded) {
+        search_.Enabled = false;
+        btnSearchLog->setChecked(false);
     }
-    btnRefreshLogClick();
+    // The list shows the page that holds the log just written, which may not be the page
+    // it showed; a search result is reloaded as it stands.
+    const int32_t page = search_.Enabled || task == nullptr ? -1 : TaskLogPage(task, head.LogNo);
+    if (page > 0) {
+        LoadPage(task, page, nullptr);
+    } else if (searchEnded) {
+        LoadPage(task, 1, nullptr);
+    } else {
+        btnRefreshLogClick();
+    }
+    if (currentLogNo_ != head.LogNo) {
+        SelectLogNo(head.LogNo);
+    }
 }

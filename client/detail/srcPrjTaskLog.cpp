@@ -35,12 +35,13 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/FindOptions.h"
+#include "platform/ui/LinkTargets.h"
+#include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewControl.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -53,7 +54,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -238,6 +238,8 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     rvTaskLog = new TRichView(splitPreview);
     rvTaskLog->setObjectName(QStringLiteral("rvTaskLog"));
     rvTaskLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    plat::SetUpLogTextStyles(previewStyle_);
+    rvTaskLog->Model().Style = previewStyle_;
     lvAttachFiles = new QTreeWidget(splitPreview);
     lvAttachFiles->setHeaderLabels({ QStringLiteral("File"), QStringLiteral("Size") });
     lvAttachFiles->setRootIsDecorated(false);
@@ -966,7 +968,7 @@ void TTaskLogProcess::ClearPreview() {
     imgTaskLogUser->clear();
     btnTaskLogReload->setEnabled(false);
     btnFindTaskLogText->setEnabled(false);
-    rvTaskLog->Clear();
+    ClearPreviewView();
     rvTaskLog->Format();
     if (attach_) {
         ShowAttachments({}, nullptr, false, false);
@@ -994,7 +996,7 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
                             .arg(QString::fromStdString(DetailDateText(head->Created)),
                                 QString::fromStdString(DetailDateText(head->Updated))));
     loader_->Abandon();
-    rvTaskLog->Clear();
+    ClearPreviewView();
     rvTaskLog->Model().RVData.addText(LoadingText, 0, 0, false, false);
     rvTaskLog->Format();
     const std::string folder = LogFolder(head->LogNo);
@@ -1029,8 +1031,14 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     btnFindTaskLogText->setEnabled(true);
 }
 
-void TTaskLogProcess::ShowLogBody(const std::string& path) {
+void TTaskLogProcess::ClearPreviewView() {
+    // A body read with its own styles leaves them in the view: the next one starts afresh.
     rvTaskLog->Clear();
+    rvTaskLog->Model().Style = previewStyle_;
+}
+
+void TTaskLogProcess::ShowLogBody(const std::string& path) {
+    ClearPreviewView();
     if (!path.empty() && std::filesystem::is_regular_file(path)) {
         // Read beside the GUI thread; a large body comes in slices.
         loader_->Load(path);
@@ -1140,14 +1148,15 @@ void TTaskLogProcess::ReloadPreview() {
 }
 
 void TTaskLogProcess::rvTaskLogJump(const QString& target) {
-    const std::string address = target.toStdString();
-    if (GetAddressKind(address) != 0) {
-        if (TCtrlMainParts* parts = CtrlMainParts()) {
-            parts->GoToAddress(address);
-        }
-        return;
-    }
-    QDesktopServices::openUrl(QUrl::fromUserInput(target));
+    // Another user wrote the log: its links go through the same rule as the editor's.
+    plat::FollowLink(
+        target, window_.Window(),
+        [](const QString& t) { return GetAddressKind(t.toStdString()) != 0; },
+        [](const QString& t) {
+            if (TCtrlMainParts* parts = CtrlMainParts()) {
+                parts->GoToAddress(t.toStdString());
+            }
+        });
 }
 
 void TTaskLogProcess::rvTaskLogRVMouseMove(const QString& target) {

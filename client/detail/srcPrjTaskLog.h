@@ -5,6 +5,7 @@
 #include "client/detail/srcPrjTaskLogRules.h"
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcUserIcons.h"
+#include "document/RVStyle.h"
 #include "foundation/srcConfFile.h"
 #include "foundation/srcPrjDataPages.h"
 #include "foundation/Unit_Strm.h"
@@ -233,6 +234,7 @@ private:
     void ReceiveLogList(TLogListReply& reply, bool hasIR);
     void ApplyFetch();
     void ShowLogBody(const std::string& path);
+    void ClearPreviewView();
     void StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const;
     TLogListKey KeyOf(const TTaskBase& task) const;
     bool UserMayRead(const TTaskLogHead& head, const TTaskBase& task) const;
@@ -283,6 +285,8 @@ private:
     int32_t replyCount_ = 0;
     TTaskBase* EditedTask(const char* brokenLine) const;
     std::unique_ptr<TLogBodyLoader> loader_;
+    // The preview's own sheet, where every body starts.
+    TRVStyle previewStyle_;
     std::unique_ptr<TLogOpControls> ops_;
     std::unique_ptr<TLogOpRequest> opRequest_;
     std::unique_ptr<TAttachControls> attach_;

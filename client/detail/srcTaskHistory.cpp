@@ -18,6 +18,7 @@
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/FindOptions.h"
+#include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewCheckBox.h"
 #include "platform/ui/RichViewControl.h"
 
@@ -53,14 +54,8 @@ void SetCellText(TRVTableCellData& cell, const std::string& text, int32_t styleN
 void SetUpHistoryStyles(TRVStyle& style) {
     style.TextStyles.Clear();
     style.ParaStyles.Clear();
-    TFontInfo& normal = style.TextStyles.Add();
-    normal.StyleName = "Normal text";
-    normal.FontName = "Tahoma";
-    normal.Size = 9;
-    TFontInfo& heading = style.TextStyles.Add();
-    heading.StyleName = "Heading";
-    heading.FontName = "Tahoma";
-    heading.Size = 9;
+    plat::AddTahomaStyle(style, "Normal text", 9);
+    TFontInfo& heading = plat::AddTahomaStyle(style, "Heading", 9);
     heading.Style = SetOf({ fsBold });
     heading.Color = kWhite;
     style.ParaStyles.Add();

@@ -11,6 +11,7 @@
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcStartup.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcPrjList.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -219,8 +220,11 @@ void TfrmMain::FormCreate() {
     PositionConfig->LoadFromFile(files.GetPositionPath());
 
     const TSavedRect saved = PositionConfig->MainRect;
-    const QRect rect = saved.IsSaved() ? QRect(saved.Left, saved.Top, saved.Width, saved.Height)
-                                       : DefaultMainWindowRect(screen_.width());
+    QRect rect = DefaultMainWindowRect(screen_.width());
+    if (saved.IsSaved()) {
+        rect = QRect(saved.Left, saved.Top, saved.Width, saved.Height);
+        rect.moveTopLeft(KeepTitleBarOnScreen(*this, rect, false));
+    }
     loadedRect_ = rect;
     setGeometry(rect);
     applyPaneSizes();

@@ -133,6 +133,8 @@ public:
     // Opened detail windows, in list order.
     void AddDetailView(TDetailView* view, int imageIndex = -1);
     TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo);
+    // The last OpenProjectDetail gave no window because the user cancelled its load.
+    bool LastOpenCancelled() const { return openCancelled_; }
     TDetailView* OpenSearchView();
     TDetailView* OpenCoordinateView();
     void ShowDetailView(TDetailView* view, bool saveCurrent) override;
@@ -242,6 +244,8 @@ public:
     TPrjList* PrjList() const { return prjList_.get(); }
     TfrmSelectUser* SelectUser() const { return selectUser_.get(); }
     TMessengerTree* UserTree() const { return userTree_.get(); }
+    // The options dialog on the page, over the owner (this window when none).
+    int ShowOptionsPage(int page, QWidget* owner = nullptr);
     // Who is signed in, for the effective rights; fixed from sign-in to sign-out.
     const TLoginIdentity& LoginIdentity() const { return loginIdentity_; }
     TAlerts* Alerts() const { return alerts_.get(); }
@@ -356,6 +360,7 @@ private:
     void closeWhenUnwound();
     bool signedIn() const;
 
+    bool openCancelled_ = false;
     TMainWindowParts* parts_;
     std::unique_ptr<TMainWindowParts> ownedParts_;
     QRect screen_;

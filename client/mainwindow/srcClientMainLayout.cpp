@@ -287,6 +287,7 @@ void TfrmMain::buildBody() {
     lvPrjList = listView(QStringLiteral("lvPrjList"), pgProjects);
     lvPrjList->setHeaderHidden(false);
     lvPrjList->setColumnCount(2);
+    lvPrjList->setHeaderLabels({ QStringLiteral("Name"), QStringLiteral("Status") });
     projects->addWidget(lvPrjList, 1);
     nbcConsole->addWidget(pgFavourite);
     nbcConsole->addWidget(pgHistory);
@@ -418,7 +419,7 @@ void TfrmMain::buildMenus() {
             parts_->ShowUserColors();
         }
     });
-    connect(mnOptions, &QAction::triggered, this, [this] { ShowMainOptions(*this, parts_, 0); });
+    connect(mnOptions, &QAction::triggered, this, [this] { ShowOptionsPage(0); });
     connect(mnAbout, &QAction::triggered, this, [this] {
         TAboutBox box(this);
         box.exec();

@@ -60,14 +60,18 @@ bool TfrmMain::Navigate(const std::string& address, bool newWindow) {
     const TWaitCursor wait;
     addrStack_->BeginNavigation();
     const TNavigateAddress target = SplitNavigateAddress(address);
+    openCancelled_ = false;
     bool found = false;
     if (!target.Parts.empty()) {
         found = target.Kind == akTask ? NavigateTask(target.Parts, newWindow)
                                       : NavigateRepository(target.Parts, newWindow);
     }
     if (!found) {
-        MessageBox(QStringLiteral("Cannot Find!"), QStringLiteral("Error"),
-            MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        // The user who cancelled the load knows why nothing opened.
+        if (!openCancelled_) {
+            MessageBox(QStringLiteral("Cannot Find!"), QStringLiteral("Error"),
+                MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+        }
     } else if (activeView_ != nullptr) {
         AddToAddressBox(address);
         activeView_->SyncAddressHistory(AddressHistory());

@@ -233,10 +233,12 @@ TDetailView* TfrmMain::OpenProjectDetail(
     }
     addrStack_->BeginNavigation();
     TDetailView* view = detailFactory_->CreateDetailView(2);
+    openCancelled_ = false;
     if (view != nullptr && view->OpenProject(prjNo, taskNo, gotoTask, logNo)) {
         AddDetailView(view, view->RootImageIndex());
         ShowDetailView(view, true);
     } else if (view != nullptr) {
+        openCancelled_ = view->OpenCancelled();
         ReleaseWindow(view->Window());
         view = nullptr;
     }

@@ -40,7 +40,11 @@ bool TMainOptionSession::CanConnect(const std::string& host, int port) const {
     return TfrmMain::CanConnect(host, port);
 }
 
-int ShowMainOptions(TfrmMain& main, TMainWindowParts* parts, int page) {
+int ShowMainOptions(TfrmMain& main, TMainWindowParts* parts, int page, QWidget* owner) {
     TMainOptionSession session(main, parts);
-    return ShowOptions(&main, page, session);
+    return ShowOptions(owner ? owner : &main, page, session);
+}
+
+int TfrmMain::ShowOptionsPage(int page, QWidget* owner) {
+    return ShowMainOptions(*this, parts_, page, owner);
 }

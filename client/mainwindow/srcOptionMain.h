@@ -2,6 +2,7 @@
 
 #include "client/session/srcOption.h"
 
+class QWidget;
 class TMainWindowParts;
 class TfrmMain;
 
@@ -22,5 +23,6 @@ private:
     TMainWindowParts* parts_;
 };
 
-// The main window's "&Options..." item: the dialog on the page over the window.
-int ShowMainOptions(TfrmMain& main, TMainWindowParts* parts, int page);
+// The main window's "&Options..." item and the detail windows' "Option" button: the dialog
+// on the page over the owner (the main window when none).
+int ShowMainOptions(TfrmMain& main, TMainWindowParts* parts, int page, QWidget* owner = nullptr);

@@ -233,7 +233,8 @@ void TFavouriteProc::OpenSelectedChangeHistory(bool newWindow) {
         return;
     }
     const TTaskChangeLogData& change = row->Change();
-    if (!OpenContainer(change.PrjNo, change.TaskNo, newWindow, true, change.ChangeTime)) {
+    if (!OpenContainer(change.PrjNo, change.TaskNo, newWindow, true, change.ChangeTime)
+        && !openCancelled_) {
         window_.MessageBox(QStringLiteral("Not found"), QStringLiteral("Error"), MB_ICONWARNING);
     }
 }
@@ -334,7 +335,10 @@ void TFavouriteProc::OpenMyContainer(TMyContainerItem* row) {
     const int32_t prjNo = row->Task().PrjNo;
     const int32_t taskNo = row->Task().No;
     if (!OpenContainer(prjNo, taskNo, false, true, row->Task().LastLogDate)) {
-        window_.MessageBox(QStringLiteral("Cannot Find!"), QStringLiteral("Error"), MB_ICONERROR);
+        if (!openCancelled_) {
+            window_.MessageBox(
+                QStringLiteral("Cannot Find!"), QStringLiteral("Error"), MB_ICONERROR);
+        }
         return;
     }
     // Opening runs requests, during which an answer may have refilled the list.

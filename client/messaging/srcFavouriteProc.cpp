@@ -381,6 +381,7 @@ void TFavouriteProc::OpenNode(TFavouriteItem* node, bool newWindow) {
 
 bool TFavouriteProc::OpenContainer(
     int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, TDateTime changeTime) {
+    openCancelled_ = false;
     TDetailView* view = nullptr;
     for (int i = 0; !newWindow && view == nullptr && i < window_.DetailViewCount(); ++i) {
         TDetailView* open = window_.GetDetailView(i);
@@ -394,6 +395,7 @@ bool TFavouriteProc::OpenContainer(
             view->ReloadTasks();
         }
     } else if ((view = window_.OpenProjectDetail(prjNo, taskNo)) == nullptr) {
+        openCancelled_ = window_.LastOpenCancelled();
         return false;
     }
     const bool found = view->GotoTask(taskNo);

@@ -131,7 +131,8 @@ public:
     TFavouriteItem* AddLinkNode(TFavouriteItem* group, std::unique_ptr<TFavouriteLink> link);
     void UpdateLinkNode(TFavouriteItem* node, std::unique_ptr<TFavouriteLink> link);
     void OpenNode(TFavouriteItem* node, bool newWindow);
-    // Whether the container was found and selected.
+    // Whether the container was found and selected; a project load the user cancelled is
+    // remembered, so that no box reports it.
     bool OpenContainer(
         int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, TDateTime changeTime);
     void OpenNodeAtCursor();
@@ -230,6 +231,7 @@ private:
     QTreeWidget* tree_;
     QWidget* panel_;
     QString hint_;
+    bool openCancelled_ = false;
     QTreeWidget* history_;
     QTreeWidget* myTasks_;
     TFavouriteWindow& window_;

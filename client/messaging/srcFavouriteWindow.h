@@ -74,6 +74,8 @@ public:
     virtual void ShowDetailView(TDetailView* view) = 0;
     // A new project window on the project, going to the container; none when it failed.
     virtual TDetailView* OpenProjectDetail(int32_t prjNo, int32_t taskNo) = 0;
+    // The last OpenProjectDetail gave none because the user cancelled its load.
+    virtual bool LastOpenCancelled() const = 0;
     virtual bool GoToAddress(const std::string& address, bool newWindow) = 0;
 
     // The window the favourites' dialogs open over.

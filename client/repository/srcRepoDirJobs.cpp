@@ -228,7 +228,7 @@ bool TRepoTransQueue::QueueDownloadDirectory(TSockThread* thread, TRepoDirNode* 
     SetStatus(thread, server->Name);
     const auto addFolderRow = [&] {
         if (root && !server->GetTwinDir()) {
-            if (const auto folder = RepoLocalFolder(root->LocalHome, relPath)) {
+            if (const auto folder = TRepoUIProc::GetDownloadFolder(node)) {
                 AddItem(*root, server->No, nullptr, rtkMakeLocalDir, *folder, relPath);
             }
         }

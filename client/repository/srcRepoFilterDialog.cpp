@@ -78,6 +78,8 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -139,9 +141,15 @@ TfrmRepoFilterPreset::TfrmRepoFilterPreset(QWidget* parent)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (!edtName->text().trimmed().isEmpty()) {
-            accept();
+        if (edtName->text().trimmed().isEmpty()) {
+            return;
         }
+        if (!plat::AnsiCodec::FromUnicode(edtName->text().trimmed())) {
+            Box(RefusedNameText);
+            edtName->setFocus();
+            return;
+        }
+        accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -246,7 +254,11 @@ TfrmRepoFilter::TfrmRepoFilter(
     connect(btnEditPreset, &QPushButton::clicked, this, [this] { btnEditPresetClick(); });
     connect(btnDelPreset, &QPushButton::clicked, this, [this] { btnDelPresetClick(); });
     connect(btnReset, &QPushButton::clicked, this, [this] { btnResetClick(); });
-    connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnOK, &QPushButton::clicked, this, [this] {
+        if (!RefuseUnwritableLines()) {
+            accept();
+        }
+    });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     RunPresetDialog
         = [](TfrmRepoFilterPreset& dialog) { return dialog.exec() == QDialog::Accepted; };
@@ -274,6 +286,13 @@ void TfrmRepoFilter::ReadDirFilter(TDirFilterData& dir) const {
     ReadKeywords(Bytes(memDirName->toPlainText()), dir.IncludeNames, dir.ExcludeNames);
     ReadKeywords(Bytes(memDirOwners->toPlainText()), dir.IncludeOwners, dir.ExcludeOwners);
     dir.AnyUser = frDirPermission->SaveEntries(dir.Users);
+    if (!dir.AnyUser) {
+        // Entries of users the tree does not know stay as they came.
+        const TPrjUsersList& unshown = frDirPermission->UnshownEntries();
+        for (int i = 0; i < unshown.Count(); ++i) {
+            dir.Users.Add(std::make_unique<TPrjUser>(*unshown.GetUser(i)));
+        }
+    }
     dir.PairState = static_cast<uint8_t>(std::max(0, cmbDirStatus->currentIndex()));
     dir.ShowChildren = chkDirShowSub->isChecked();
     dir.HideExcludedChildren = ChkHideExcludeChildren->isChecked();
@@ -312,6 +331,24 @@ void TfrmRepoFilter::WriteFileFilter(const TFileFilterData& file) {
 void TfrmRepoFilter::updateEnabled() {
     dtpFileDate->setEnabled(cmbFileDateOP->currentIndex() > 0);
     seFileSize->setEnabled(cmbFileSizeOP->currentIndex() > 0);
+}
+
+bool TfrmRepoFilter::RefuseUnwritableLines() {
+    for (QPlainTextEdit* memo : { memDirName, memDirOwners, memFileName, memFileOwners }) {
+        const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (plat::AnsiCodec::FromUnicode(lines[i])) {
+                continue;
+            }
+            Box(RefusedNameText);
+            QTextCursor at(memo->document()->findBlockByNumber(i));
+            at.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            memo->setTextCursor(at);
+            memo->setFocus();
+            return true;
+        }
+    }
+    return false;
 }
 
 void TfrmRepoFilter::UpdatePresetButtons(int index) {
@@ -362,6 +399,9 @@ void TfrmRepoFilter::btnNewPresetClick() {
     if (!presets_) {
         return;
     }
+    if (RefuseUnwritableLines()) {
+        return;
+    }
     TfrmRepoFilterPreset dialog(this);
     dialog.Init({}, true, true, isAdmin_);
     if (!RunPresetDialog(dialog)) {
@@ -385,6 +425,9 @@ void TfrmRepoFilter::btnEditPresetClick() {
     const int index = cmbPreset->currentIndex();
     TRepoFilterData* preset = presets_ ? presets_->GetPreset(index) : nullptr;
     if (!preset || !PresetButtonsEnabled(*presets_, index, isAdmin_)) {
+        return;
+    }
+    if (RefuseUnwritableLines()) {
         return;
     }
     const bool isPublic = presets_->IsPublic(index);

@@ -68,6 +68,9 @@ public:
     void WriteDirFilter(const TDirFilterData& dir);
     void WriteFileFilter(const TFileFilterData& file);
     void UpdatePresetButtons(int index);
+    // A typed line that the code page cannot hold: its box, and the memo's cursor on it.
+    // False when every line can be kept.
+    bool RefuseUnwritableLines();
     void cmbPresetChange();
     void btnResetClick();
     void btnNewPresetClick();

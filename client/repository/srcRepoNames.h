@@ -7,6 +7,9 @@
 // Names of repository directories and files as the wire carries them (ANSI code page)
 // and their place on the local disk.
 
+// The refusal of a typed name or keyword that cannot go to the server as typed.
+inline constexpr char RefusedNameText[] = "This name can not be used";
+
 // Lower case as the repository compares names: through the code page, so accented
 // letters fold too; a byte the code page cannot take back stays as it is.
 std::string RepoLowerCase(std::string_view name);

@@ -46,7 +46,7 @@ QVariant TRepoQueueModel::data(const QModelIndex& index, int role) const {
         case 3:
             return item.Overwrite ? QStringLiteral("Overwrite") : QStringLiteral("Add New");
         default:
-            return QString::fromLatin1(QueueStatusText(item.Status()));
+            return Text(QueueRowStatusText(item));
         }
     }
     if (role == Qt::DecorationRole && (column == 0 || column == 3)) {

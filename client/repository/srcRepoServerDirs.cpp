@@ -208,7 +208,7 @@ bool TRepoProcess::refuseTypedName(const std::optional<std::string>& name) {
     if (name) {
         return false;
     }
-    ErrorBox("This name can not be used");
+    ErrorBox(RefusedNameText);
     return true;
 }
 
@@ -877,6 +877,8 @@ void TRepoProcess::connectDirectoryCommands() {
     on(v->piRenameLocDir, [this] { EditNodeName(selectedDir(true), true); });
     on(v->piDeleteLocDir, [this] { DeleteLocalDirectories(); });
     on(v->piLocCleanUp, [this] { CleanUpLocal(); });
+    on(v->piDeleteLocFile, [this] { DeleteLocalFiles(); });
+    QObject::connect(v->btnDeleteLocFile, &QToolButton::clicked, v, [this] { DeleteLocalFiles(); });
     on(v->piRenameLocFile, [this] {
         const QModelIndexList rows = view_->lvLocRepo->selectionModel()->selectedRows();
         if (!rows.isEmpty()) {

@@ -280,8 +280,10 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     btnSyncFiles = fileButtons[4];
     btnAddRepoFile = RepoToolButton(tbRepoFiles, "Add", "Add Files");
     btnDeleteRepoFile = RepoToolButton(tbRepoFiles, "Delete", "Delete Server Files");
+    btnDeleteLocFile = RepoToolButton(tbRepoFiles, "Delete Local", "Delete Local Files");
     tbRepoFiles->layout()->addWidget(btnAddRepoFile);
     tbRepoFiles->layout()->addWidget(btnDeleteRepoFile);
+    tbRepoFiles->layout()->addWidget(btnDeleteLocFile);
     static_cast<QHBoxLayout*>(tbRepoFiles->layout())->addStretch();
     SetTransferImages(false);
     tools->insertWidget(tools->count() - 1, tbRepoDir);
@@ -418,6 +420,7 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     piSyncRepoFile2 = item(popLocFile, "Synchronize");
     popLocFile->addSeparator();
     piRenameLocFile = item(popLocFile, "Rename");
+    piDeleteLocFile = item(popLocFile, "Delete");
     piDiffRepoLocFile = item(popLocFile, "Diff");
     popLocFile->addSeparator();
     piCopyLocRepoFileName = item(popLocFile, "Copy Name");
@@ -425,7 +428,8 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     piSelectAllLocalFiles = item(popLocFile, "Select All");
 
     popRepoLog = new QMenu(this);
-    connect(item(popRepoLog, "Clear"), &QAction::triggered, reRepoLog, &QTextEdit::clear);
+    piRepoClearLog = item(popRepoLog, "Clear");
+    connect(piRepoClearLog, &QAction::triggered, reRepoLog, &QTextEdit::clear);
     connect(item(popRepoLog, "Copy"), &QAction::triggered, reRepoLog, &QTextEdit::copy);
     connect(item(popRepoLog, "Select All"), &QAction::triggered, reRepoLog, &QTextEdit::selectAll);
     connect(reRepoLog, &QWidget::customContextMenuRequested, this,
@@ -673,4 +677,12 @@ void TRepoTabPage::SetViewsEnabled(bool on) {
         w->setEnabled(on);
     }
     lvRepoUsers->setUpdatesEnabled(on);
+}
+
+void TRepoTabPage::SetControlsEnabled(bool on) {
+    // The trees, file lists and their captions lie in the main panel.
+    for (QWidget* w : { pgRepositoryTool, pnlRepoMain, static_cast<QWidget*>(pgRepoHistory) }) {
+        w->setEnabled(on);
+    }
+    piRepoClearLog->setEnabled(on);
 }

@@ -57,6 +57,9 @@ public:
     void SelectStatusTab(int page);
     // The views and the lists on or off while a job runs.
     void SetViewsEnabled(bool on);
+    // The tab's controls on or off around a queue run; the queue page stays usable, so
+    // that the run can be stopped.
+    void SetControlsEnabled(bool on);
     // The ten transfer buttons with their images of starting at once (9-13) or of queuing
     // (0-4); the file buttons take those of their directory counterparts.
     void SetTransferImages(bool startAtOnce);
@@ -92,6 +95,7 @@ public:
     QToolButton* btnSyncFiles;
     QToolButton* btnAddRepoFile;
     QToolButton* btnDeleteRepoFile;
+    QToolButton* btnDeleteLocFile;
     QToolButton* btnCreateSvrDir;
     QToolButton* btnDelSvrDir;
     QToolButton* btnCreateLocDir;
@@ -178,6 +182,7 @@ public:
     QMenu* popLocFile;
     QAction* piOpenRepoFile;
     QAction* piRenameLocFile;
+    QAction* piDeleteLocFile;
     QAction* piDiffRepoLocFile;
     QAction* piLocGotoTask;
     QAction* piUpRepoFile;
@@ -188,6 +193,7 @@ public:
     QAction* piSelectAllLocalFiles;
 
     QMenu* popRepoLog;
+    QAction* piRepoClearLog;
 
     std::unique_ptr<TFileSelectInfo> SvrSelect;
     std::unique_ptr<TFileSelectInfo> LocSelect;

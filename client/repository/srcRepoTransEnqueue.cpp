@@ -234,10 +234,9 @@ void TRepoTransQueue::queueDownloads(TRepoDirInfo& server, const std::vector<TRe
         SelectTwinRows(true, files);
     }
     const std::string relPath = TRepoUIProc::GetNamesPath(FullNodeOf(&server));
-    // Into the paired folder as it is named on disk; without one, the server's names.
-    const TRepoDirInfo* twin = server.GetTwinDir();
-    const auto folder = twin ? TRepoUIProc::GetLocalFolder(FullNodeOf(twin))
-                             : RepoLocalFolder(server.RootInfo->LocalHome, relPath);
+    // Into the paired folder as it is named on disk; without one, where the prepare step
+    // will make it.
+    const auto folder = TRepoUIProc::GetDownloadFolder(FullNodeOf(&server));
     if (!folder) {
         ui_.AddLogLine("Cannot queue (name not allowed here) : [" + server.RootInfo->Name + "] "
                 + relPath,

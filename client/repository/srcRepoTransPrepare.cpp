@@ -53,6 +53,7 @@ void TRepoTransQueue::PrepareJob(TSockThread* thread) {
     for (TRepoTransQueueItem* each : rows) {
         TRepoTransQueueItem& row = *each;
         row.SetStatus(rtsWaiting);
+        row.Cause = 0;
         row.ServerDir = nullptr;
         row.LocalDir = nullptr;
         row.Prepared = false;

@@ -482,8 +482,13 @@ TRepoTransQueueItem* TRepoTransQueue::findNextWaiting() {
 
 void TRepoTransQueue::finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result) {
     worker->SetCurrentItem(nullptr);
+    // The run's progress counts what arrived: a failed row takes its bytes back.
     if (worker->Run() == run_.load()) {
-        ++doneCount_;
+        if (result == 1) {
+            ++doneCount_;
+        } else {
+            doneBytes_ -= row->Transferred.exchange(0);
+        }
     }
     const uint8_t status = row->Status();
     if (status == rtsLocked) {

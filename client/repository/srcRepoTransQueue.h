@@ -261,11 +261,13 @@ private:
     TRepoDirNode* prepareRoot(TSockThread* thread, const TRepoTransQueueItem& row);
     // The row's result: its line in the colour of success, else red unless the row was
     // cancelled or locked; a connection used for a failed request closes.
+    // A failure's cause (a system error number) goes to the line and to the row.
     int endTransfer(TSockThread* thread, TRepoTransQueueItem& row, int result, bool sent,
-        const std::string& text, TRepoLogColour done);
-    // The file frame of a download into a temporary file of the folder, then in place.
-    int receiveDownload(
-        TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text);
+        const std::string& text, TRepoLogColour done, int cause = 0);
+    // The file frame of a download into a temporary file of the folder, then in place; a
+    // failure of the disk leaves its error number in cause.
+    int receiveDownload(TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder,
+        std::string& text, int& cause);
     std::string localPathOf(const TRepoRootInfo& root, const std::string& relPath,
         const std::string& name, const std::optional<std::string>& folder) const;
 

@@ -1,6 +1,11 @@
 #include "client/repository/srcRepoTransQueueItem.h"
 
 #include "foundation/Unit_Utils.h"
+#include "platform/core/AnsiCodec.h"
+
+#include <QString>
+
+#include <system_error>
 
 bool TRepoTransQueueItem::SetStatus(uint8_t value) {
     if (value == rtsWaiting) {
@@ -52,4 +57,20 @@ const char* QueueStatusText(uint8_t status) {
     default:
         return "";
     }
+}
+
+std::string QueueRowStatusText(const TRepoTransQueueItem& row) {
+    const uint8_t status = row.Status();
+    const int cause = row.Cause.load();
+    std::string text = QueueStatusText(status);
+    if (status == rtsError && cause != 0) {
+        text += " (" + SystemErrorText(cause) + ")";
+    }
+    return text;
+}
+
+std::string SystemErrorText(int error) {
+    // The C library speaks the locale's encoding; the code page may lack a letter of it.
+    const QString text = QString::fromLocal8Bit(std::generic_category().message(error));
+    return plat::AnsiCodec::FromUnicode(text).value_or("error " + std::to_string(error));
 }

@@ -55,6 +55,9 @@ public:
     bool Overwrite = false;
     bool ChangeOwner = false;
     std::atomic<int32_t> Transferred { 0 };
+    // The system's error number of the last failure, 0 when it gave none; set before the
+    // row shows "Error".
+    std::atomic<int> Cause { 0 };
     // Found by the prepare step, while the views wait.
     TRepoDirInfo* ServerDir = nullptr;
     TRepoDirInfo* LocalDir = nullptr;
@@ -75,3 +78,7 @@ private:
 int CompareQueueItems(const TRepoTransQueueItem& a, const TRepoTransQueueItem& b, int column);
 // The "Transferring" text of a status; the bar of status 2 and waiting rows have none.
 const char* QueueStatusText(uint8_t status);
+// The row's "Transferring" text: that of its status, a failure with its cause.
+std::string QueueRowStatusText(const TRepoTransQueueItem& row);
+// The system's text of an error number, in the code page.
+std::string SystemErrorText(int error);

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -212,6 +213,7 @@ int TRepoTransQueue::DownloadFile(TSockThread* thread, TRepoTransQueueItem& row)
     std::string text = "Can not download file : [" + row.RootName + "] " + row.DisplayPath();
     int result = -1;
     bool sent = false;
+    int cause = 0;
     const std::string folder = FolderOf(row.LocalPath);
     if (folder.empty() || !FolderExists(folder)) {
         text = "Directory does not exist (" + LogPath(row.LocalPath) + ")";
@@ -231,16 +233,16 @@ int TRepoTransQueue::DownloadFile(TSockThread* thread, TRepoTransQueueItem& row)
             TStreamData& r = thread->GetReplyPacket()->GetParams();
             row.FileTime.low = r.ReadUInt32ByName("UTCL");
             row.FileTime.high = r.ReadUInt32ByName("UTCH");
-            result = receiveDownload(thread, row, folder, text);
+            result = receiveDownload(thread, row, folder, text, cause);
         } else if (result == -41) {
             text = "File does not exist (" + row.RootName + ":" + row.DisplayPath() + ")";
         }
     }
-    return endTransfer(thread, row, result, sent, text, TRepoLogColour::Teal);
+    return endTransfer(thread, row, result, sent, text, TRepoLogColour::Teal, cause);
 }
 
 int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, int result,
-    bool sent, const std::string& text, TRepoLogColour done) {
+    bool sent, const std::string& text, TRepoLogColour done, int cause) {
     if (result == 1) {
         ui_.AddLogLine(text, done, thread);
         return 1;
@@ -249,17 +251,20 @@ int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, 
         // A failure after the request went: the connection may be out of step.
         thread->Disconnect();
     }
+    row.Cause = cause;
     // A cancelled or locked row has its own line.
     if (row.SetStatus(rtsError)) {
-        ui_.AddLogLine(text, TRepoLogColour::Red, thread);
+        ui_.AddLogLine(
+            cause != 0 ? text + " (" + SystemErrorText(cause) + ")" : text, TRepoLogColour::Red, thread);
     }
     return result;
 }
 
-int TRepoTransQueue::receiveDownload(
-    TSockThread* thread, TRepoTransQueueItem& row, const std::string& folder, std::string& text) {
+int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& row,
+    const std::string& folder, std::string& text, int& cause) {
     const auto temp = plat::OpenTempFileIn(folder, ".~");
     if (!temp) {
+        cause = errno;
         return -1;
     }
     TTempGuard guard(temp->path);
@@ -270,8 +275,11 @@ int TRepoTransQueue::receiveDownload(
     const bool replaces = ::stat(row.LocalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     ::fchmod(fd, replaces ? (old.st_mode & 07777) : NewFileMode());
     row.SetStatus(rtsTransferring);
-    int result
-        = thread->GetSockClient()->ReceiveFile(fd, FrameFileLimit - 1, {}, nullptr, replaces);
+    int result = thread->GetSockClient()->ReceiveFile(
+        fd, FrameFileLimit - 1, {}, nullptr, replaces, &cause);
+    if (result != trFileError) {
+        cause = 0; // a write that failed before the connection did is not the reason
+    }
     struct stat st { };
     // Whole, or not at all: every byte read and on disk. A file that takes the place of one
     // the user has is flushed first, so a crash cannot leave it empty where the old one was;
@@ -282,11 +290,16 @@ int TRepoTransQueue::receiveDownload(
         const timespec times[2] = { { 0, UTIME_OMIT }, *time };
         ::futimens(fd, times);
     }
-    if (result == 1
-        && ((replaces && ::fsync(fd) != 0) || ::fstat(fd, &st) != 0 || st.st_size != written)) {
+    if (result == 1 && replaces && ::fsync(fd) != 0) {
+        cause = errno;
         result = -1;
     }
+    if (result == 1 && (::fstat(fd, &st) != 0 || st.st_size != written)) {
+        result = -1;
+    }
+    // Some file systems tell of a full disk only here.
     if (::close(fd) != 0 && result == 1) {
+        cause = errno;
         result = -1;
     }
     if (result != 1) {
@@ -310,10 +323,12 @@ int TRepoTransQueue::receiveDownload(
         ? ::open(row.LocalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
         : -1;
     const bool renamed = ::rename(temp->path.c_str(), row.LocalPath.c_str()) == 0;
+    const int renameError = errno;
     if (held >= 0) {
         ::close(held);
     }
     if (!renamed) {
+        cause = renameError;
         return -1;
     }
     guard.Release();

@@ -139,13 +139,17 @@ TRepoDirNode* TRepoUIProc::FindNodeByPath(TRepoDirNode* node, std::string_view n
         if (part.empty() || !node) {
             continue;
         }
-        TRepoDirNode* found = nullptr;
-        for (TRepoDirNode* c = node->FirstChild(); c && !found; c = c->NextSibling()) {
-            if (SameRepoName(c->Text(), part)) {
-                found = c;
+        // "Sub" and "sub" may both stand: the exact name first, then any letter case.
+        TRepoDirNode* exact = nullptr;
+        TRepoDirNode* other = nullptr;
+        for (TRepoDirNode* c = node->FirstChild(); c && !exact; c = c->NextSibling()) {
+            if (c->Text() == part) {
+                exact = c;
+            } else if (!other && SameRepoName(c->Text(), part)) {
+                other = c;
             }
         }
-        node = found;
+        node = exact ? exact : other;
     }
     return node;
 }
@@ -163,6 +167,21 @@ std::optional<std::string> TRepoUIProc::GetLocalFolder(TRepoDirNode* node) {
         }
     }
     return RepoLocalFolder(root->Record()->RootInfo->LocalHome, GetNamesPath(node));
+}
+
+std::optional<std::string> TRepoUIProc::GetDownloadFolder(TRepoDirNode* serverNode) {
+    std::string below;
+    for (TRepoDirNode* n = serverNode; n; n = n->Parent()) {
+        if (TRepoDirNode* twin = TwinNodeOf(n->Record())) {
+            const auto folder = GetLocalFolder(twin);
+            return folder ? RepoLocalFolder(*folder, below) : std::nullopt;
+        }
+        if (!IsAcceptedRepoName(n->Text())) {
+            return std::nullopt;
+        }
+        below = n->Text() + "\\" + below;
+    }
+    return std::nullopt;
 }
 
 bool TRepoUIProc::CanCreateBelow(const TRepoDirInfo& dir) {
@@ -350,22 +369,43 @@ void TRepoUIProc::PairDirectory(TRepoDirNode* node, bool local) {
         return;
     }
     TRepoDirInfo* dir = node->Record();
+    // A name of this side's that stands exactly as another's there pairs with it instead.
+    const auto claimed = [parent, node](const std::string& name) {
+        for (TRepoDirNode* s = parent->FirstChild(); s; s = s->NextSibling()) {
+            if (s != node && s->Record()->Name == name) {
+                return true;
+            }
+        }
+        return false;
+    };
+    TRepoDirNode* twin = nullptr;
     for (TRepoDirNode* c = twinParent->FirstChild(); c; c = c->NextSibling()) {
         TRepoDirInfo* other = c->Record();
         const TRepoDirInfo& server = local ? *other : *dir;
-        // The first of two names that differ only in case wins; a refused server name
-        // never meets a local folder.
+        // A refused server name never meets a local folder.
         if (!SameRepoName(other->Name, dir->Name) || other->GetTwinDir()
             || !IsAcceptedRepoName(server.Name)) {
             continue;
         }
-        dir->SetTwin(c);
-        other->SetTwin(node);
-        TRepoDirInfo& localDir = local ? *dir : *other;
-        localDir.OwnerNo = server.OwnerNo;
-        localDir.OwnerID = server.OwnerID;
+        if (other->Name == dir->Name) {
+            twin = c;
+            break;
+        }
+        // Of names that differ only in case, the first one free.
+        if (!twin && !claimed(other->Name)) {
+            twin = c;
+        }
+    }
+    if (!twin) {
         return;
     }
+    TRepoDirInfo* other = twin->Record();
+    dir->SetTwin(twin);
+    other->SetTwin(node);
+    const TRepoDirInfo& server = local ? *other : *dir;
+    TRepoDirInfo& localDir = local ? *dir : *other;
+    localDir.OwnerNo = server.OwnerNo;
+    localDir.OwnerID = server.OwnerID;
 }
 
 void TRepoUIProc::PairSubtree(TRepoDirNode* node, bool local) {
@@ -441,12 +481,16 @@ TRepoFileInfo* TRepoUIProc::FindFileByName(TRepoDirInfo* dir, std::string_view n
         return nullptr;
     }
     const TRepoFileList& files = dir->GetFileList();
+    TRepoFileInfo* other = nullptr;
     for (int i = 0; i < files.FileCount(); ++i) {
-        if (SameRepoName(files.GetFile(i)->Name, name)) {
+        if (files.GetFile(i)->Name == name) {
             return files.GetFile(i);
         }
+        if (!other && SameRepoName(files.GetFile(i)->Name, name)) {
+            other = files.GetFile(i);
+        }
     }
-    return nullptr;
+    return other;
 }
 
 void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
@@ -457,30 +501,51 @@ void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
     if (!server->HasFileList()) {
         return;
     }
-    // By name in one pass: a folder may hold a hundred thousand files.
-    std::unordered_map<std::string, TRepoFileInfo*> byName;
+    // By name, a pass for exact names and one for other letter case: a folder may hold a
+    // hundred thousand files, and "Case.txt" and "case.txt" may both stand on either side.
+    std::unordered_map<std::string, TRepoFileInfo*> exact;
+    std::unordered_map<std::string, TRepoFileInfo*> lower;
     if (local->HasFileList()) {
         const TRepoFileList& own = local->GetFileList();
-        byName.reserve(size_t(own.FileCount()));
+        exact.reserve(size_t(own.FileCount()));
         for (int i = 0; i < own.FileCount(); ++i) {
-            byName.emplace(RepoLowerCase(own.GetFile(i)->Name), own.GetFile(i));
+            exact.emplace(own.GetFile(i)->Name, own.GetFile(i));
         }
     }
     const TRepoFileList& files = server->GetFileList();
+    const auto pair = [](TRepoFileInfo* file, TRepoFileInfo* twin) {
+        file->SetTwin(twin);
+        twin->OwnerNo = file->OwnerNo;
+        twin->OwnerID = file->OwnerID;
+    };
+    std::vector<TRepoFileInfo*> unpaired;
     for (int i = 0; i < files.FileCount(); ++i) {
         TRepoFileInfo* file = files.GetFile(i);
-        TRepoFileInfo* twin = nullptr;
-        if (IsAcceptedRepoName(file->Name)) {
-            const auto found = byName.find(RepoLowerCase(file->Name));
-            twin = found != byName.end() ? found->second : nullptr;
+        file->SetTwin(nullptr);
+        if (!IsAcceptedRepoName(file->Name)) {
+            continue;
         }
-        if (twin && twin->Twin()) {
-            twin = nullptr; // already paired with a server file of the same name in other case
+        const auto found = exact.find(file->Name);
+        if (found != exact.end() && !found->second->Twin()) {
+            pair(file, found->second);
+        } else {
+            unpaired.push_back(file);
         }
-        file->SetTwin(twin);
-        if (twin) {
-            twin->OwnerNo = file->OwnerNo;
-            twin->OwnerID = file->OwnerID;
+    }
+    if (unpaired.empty() || !local->HasFileList()) {
+        return;
+    }
+    // The first free one in the list's order.
+    const TRepoFileList& own = local->GetFileList();
+    for (int i = 0; i < own.FileCount(); ++i) {
+        if (!own.GetFile(i)->Twin()) {
+            lower.emplace(RepoLowerCase(own.GetFile(i)->Name), own.GetFile(i));
+        }
+    }
+    for (TRepoFileInfo* file : unpaired) {
+        const auto found = lower.find(RepoLowerCase(file->Name));
+        if (found != lower.end() && !found->second->Twin()) {
+            pair(file, found->second);
         }
     }
 }

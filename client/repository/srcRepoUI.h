@@ -61,11 +61,15 @@ public:
     TRepoDirNode* FindRootNode(int32_t rootNo) const;
     // From start forward in tree order while the nodes belong to that root.
     TRepoDirNode* FindServerDirNode(TRepoDirNode* start, int32_t rootNo, int32_t dirNo) const;
-    // Following the names of the path (case-insensitive, empty parts ignored).
+    // Following the names of the path: the exact name, else one in other letter case; empty
+    // parts ignored.
     static TRepoDirNode* FindNodeByPath(TRepoDirNode* node, std::string_view namesPath);
     // The local folder of a node of either side; nothing when a name on the way is refused
     // or the folder would leave its root's local home.
     static std::optional<std::string> GetLocalFolder(TRepoDirNode* node);
+    // Where the files of a server directory go: its twin's folder, else that of its closest
+    // paired ancestor's twin with the server's names below, as the prepare step makes them.
+    static std::optional<std::string> GetDownloadFolder(TRepoDirNode* serverNode);
 
     // CD and IP.
     static bool CanCreateBelow(const TRepoDirInfo& dir);

@@ -187,7 +187,8 @@ bool TRepoProcess::FileListKeyDown(bool local, int key) {
     updateFileMenu(local);
     TRepoTabPage& p = *view_;
     if (local) {
-        return key == Qt::Key_F2 && runIfEnabled(p.piRenameLocFile);
+        return (key == Qt::Key_F2 && runIfEnabled(p.piRenameLocFile))
+            || (key == Qt::Key_Delete && runIfEnabled(p.piDeleteLocFile));
     }
     return (key == Qt::Key_F2 && runIfEnabled(p.piRenameSvrFile))
         || (key == Qt::Key_Delete && runIfEnabled(p.piDeleteRepoFile))

@@ -38,12 +38,11 @@ void TRepoProcess::connectQueue() {
             a->setEnabled(start);
         }
     };
+    // Only the tab's own controls: the window's panels hold the queue page with Stop.
     queue.SetControlsEnabled = [this](bool on) {
         if (view_) {
             view_->SetViewsEnabled(on);
-        }
-        if (on ? bool(link_.EnablePanels) : bool(link_.DisablePanels)) {
-            (on ? link_.EnablePanels : link_.DisablePanels)();
+            view_->SetControlsEnabled(on);
         }
     };
     queue.RunJob = [this](const std::string& caption, std::function<void(TSockThread*)> work) {

@@ -223,6 +223,7 @@ void TRepoProcess::updateFileMenu(bool local) {
         p.piLocGotoTask->setEnabled(isPrefix);
         p.piDiffRepoLocFile->setEnabled(isFile);
         p.piRenameLocFile->setEnabled(isFile);
+        p.piDeleteLocFile->setEnabled(isFile || isPrefix);
         for (QAction* a : { p.piUpRepoFile, p.piSmartUploadFile, p.piSyncRepoFile2 }) {
             a->setEnabled(isFile); // the queue's file commands
         }

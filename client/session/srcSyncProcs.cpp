@@ -228,6 +228,8 @@ void TTransThread::Start() {
 void TTransThread::Execute() {
     client_->SetOnWorkBegin([this](void*, int64_t total) { SetProgressMax(total); });
     client_->SetOnWork([this](void*, int64_t position) { SetProgressPos(position); });
+    // A request sent whole is no answer come: the bar starts again for the reply.
+    client_->SetOnReadWait([this] { SetProgressMax(0); });
     try {
         if (onWork_) {
             onWork_(this);
@@ -237,6 +239,7 @@ void TTransThread::Execute() {
     }
     client_->SetOnWorkBegin({});
     client_->SetOnWork({});
+    client_->SetOnReadWait({});
     running_.store(false);
 }
 
@@ -289,15 +292,17 @@ TBackgroundTrans::~TBackgroundTrans() {
 }
 
 void TBackgroundTrans::Execute() {
-    client_->SetOnWorkBegin([this](void*, int64_t total) {
+    const auto begin = [this](int64_t total) {
         gauge_.Begin(total);
         showPercent(0);
-    });
+    };
+    client_->SetOnWorkBegin([begin](void*, int64_t total) { begin(total); });
     client_->SetOnWork([this](void*, int64_t position) {
         if (const int percent = gauge_.Advance(position); percent >= 0) {
             showPercent(percent);
         }
     });
+    client_->SetOnReadWait([begin] { begin(0); });
     try {
         if (OnWork) {
             OnWork(this);
@@ -307,6 +312,7 @@ void TBackgroundTrans::Execute() {
     }
     client_->SetOnWorkBegin({});
     client_->SetOnWork({});
+    client_->SetOnReadWait({});
 }
 
 void TBackgroundTrans::showPercent(int percent) {

@@ -14,7 +14,6 @@
 #include "foundation/srcPrjDataLog.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/TaskIcons.h"
-#include "platform/ui/ViewDrag.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,7 +22,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -90,7 +88,6 @@ void TfrmCoordinateCtrl::FormCreate() {
     speTeamTask->setValue(ClientConfig ? ClientConfig->TeamTaskRow : 5);
     chkShowSubTasks->setEnabled(false);
     buildTeamPopup();
-    connectDrag();
     enterQuickFilter();
 }
 
@@ -171,9 +168,7 @@ void TfrmCoordinateCtrl::enterQuickFilter() {
         }
     };
     for (QComboBox* box : { cmbTaskName, cmbOwnerID, cmbCoordinatorID }) {
-        if (box->lineEdit()) {
-            connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);
-        }
+        OnEnterIn(box, apply);
     }
     connect(cbTaskClassID, &QComboBox::activated, this, applyWhileOn);
     connect(chkUnread, &QCheckBox::clicked, this, applyWhileOn);
@@ -240,36 +235,29 @@ void TfrmCoordinateCtrl::buildTeamPopup() {
     piGotoTeamTask = item("Go to Container", [this] { piGotoTeamTaskClick(); });
 }
 
-void TfrmCoordinateCtrl::connectDrag() {
-    plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
-    drag->OnDragOver = [this, over = drag->OnDragOver](QObject* sender, QObject* source,
-                           QPoint pos, plat::TDragState state, bool& accept) {
-        if (over) {
-            over(sender, source, pos, state, accept);
-        }
-        TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
-        if (accept) {
-            accept = TCoordinateProcess::TaskOf(target) != nullptr;
-        } else if (source == tvCtrlTasks) {
-            accept = process_->CanDrop(tvCtrlTasks->CurrentNode(), target);
-        }
-    };
-    drag->OnDragDrop = [this, drop = drag->OnDragDrop](QObject* sender, QObject* source, QPoint pos) {
-        if (source != tvCtrlTasks) {
-            if (drop) {
-                drop(sender, source, pos);
-            }
-            return;
-        }
-        TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
-        if (!process_->DropTeamTasks(target)) {
-            return;
-        }
-        for (QAction* a : popCtrlTasks->actions()) {
-            a->setVisible(a == piDragTeamTaskUp || a == piDragTeamTaskDown);
-        }
-        popCtrlTasks->popup(tvCtrlTasks->viewport()->mapToGlobal(pos));
-    };
+void TfrmCoordinateCtrl::tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) {
+    TfrmCtrl::tvCtrlTasksDragOver(source, pos, accept);
+    TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
+    if (accept) {
+        accept = TCoordinateProcess::TaskOf(target) != nullptr;
+    } else if (source == tvCtrlTasks) {
+        accept = process_->CanDrop(tvCtrlTasks->CurrentNode(), target);
+    }
+}
+
+void TfrmCoordinateCtrl::tvCtrlTasksDragDrop(QObject* source, QPoint pos) {
+    if (source != tvCtrlTasks) {
+        TfrmCtrl::tvCtrlTasksDragDrop(source, pos);
+        return;
+    }
+    TTaskViewNode* target = TTaskTreeModel::NodeOf(tvCtrlTasks->indexAt(pos));
+    if (!process_->DropTeamTasks(target)) {
+        return;
+    }
+    for (QAction* a : popCtrlTasks->actions()) {
+        a->setVisible(a == piDragTeamTaskUp || a == piDragTeamTaskDown);
+    }
+    popCtrlTasks->popup(tvCtrlTasks->viewport()->mapToGlobal(pos));
 }
 
 bool TfrmCoordinateCtrl::eventFilter(QObject* watched, QEvent* event) {
@@ -387,12 +375,6 @@ void TfrmCoordinateCtrl::UpdateTaskPopup(TTaskViewNode* node) {
     if (!TCoordinateProcess::TaskOf(node)) {
         return;
     }
-    // The base shows container items for project records; a team task is one too.
-    for (QAction* a : { piModifyTask, piDeleteTask, piRenameTask, piChangeColors,
-             piChangeStatus, piCopyName, piCopyNameWithLink, piCopyNameWithOption, piMarkAsRead,
-             piMarkAsUnread, piChangeOwner, piChangeCoordinator }) {
-        a->setVisible(true);
-    }
     piNewTask->setVisible(false);
     piNewPrjTask->setVisible(true);
     if (ClientConfig && ClientConfig->IsTopCoordinator) {
@@ -423,17 +405,36 @@ void TfrmCoordinateCtrl::Reload() {
     LoadTeamTasks(nullptr, false);
 }
 
-TTeamTask* TfrmCoordinateCtrl::FindTeamTask(int32_t prjNo, int32_t taskNo) const {
+void TfrmCoordinateCtrl::forEachTeamTask(
+    int32_t prjNo, int32_t taskNo, const std::function<bool(TTeamTask*)>& visit) const {
     for (int t = 0; Teams && t < Teams->GetTeamCount(); ++t) {
         TTeam* team = Teams->GetTeam(t);
         for (int m = 0; m < team->GetMemberCount(); ++m) {
             TTeamMember* member = team->GetMember(m);
-            if (TTeamTask* task = member->GetTask(member->FindTask(prjNo, taskNo))) {
-                return task;
+            TTeamTask* task = member->GetTask(member->FindTask(prjNo, taskNo));
+            if (task && !visit(task)) {
+                return;
             }
         }
     }
-    return nullptr;
+}
+
+TTeamTask* TfrmCoordinateCtrl::FindTeamTask(int32_t prjNo, int32_t taskNo) const {
+    TTeamTask* found = nullptr;
+    forEachTeamTask(prjNo, taskNo, [&found](TTeamTask* task) {
+        found = task;
+        return false;
+    });
+    return found;
+}
+
+std::vector<TTaskBase*> TfrmCoordinateCtrl::CopiesOf(int32_t prjNo, int32_t taskNo) {
+    std::vector<TTaskBase*> copies;
+    forEachTeamTask(prjNo, taskNo, [&copies](TTeamTask* task) {
+        copies.push_back(task);
+        return true;
+    });
+    return copies;
 }
 
 bool TfrmCoordinateCtrl::UpdateTaskLogInfo(

@@ -4,6 +4,7 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTreeStatusProc.h"
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -34,8 +35,12 @@ public:
     // Team tasks are no project records: the log update finds them itself.
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     TTaskBase* GetSelectedTask() override;
+    // A group's container under each member of it.
+    std::vector<TTaskBase*> CopiesOf(int32_t prjNo, int32_t taskNo) override;
     bool IsCounted(const TTaskViewNode*) override { return true; }
     void tvCtrlTasksDblClick() override;
+    void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) override;
+    void tvCtrlTasksDragDrop(QObject* source, QPoint pos) override;
     const TSearchLogOption* AppliedLogOption() const override;
 
     // The team task of the project and container, teams, members and containers in order.
@@ -108,8 +113,10 @@ private:
     void FormDestroy();
     void buildFilterBar();
     void buildTeamPopup();
-    void connectDrag();
     void enterQuickFilter();
+    // Each member's team task of the container, until visit returns false.
+    void forEachTeamTask(
+        int32_t prjNo, int32_t taskNo, const std::function<bool(TTeamTask*)>& visit) const;
 
     TTaskTreeModel miniModel_ { 1 };
     TTaskTreeModel taskModel_ { 2 };

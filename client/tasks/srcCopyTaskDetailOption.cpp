@@ -120,28 +120,7 @@ void TfrmCopyTaskDetailOption::FormCreate() {
 }
 
 void TfrmCopyTaskDetailOption::initStyles() {
-    TRVStyle& style = rvClip->Style();
-    style.TextStyles.Clear();
-    style.ParaStyles.Clear();
-    TFontInfo& normal = style.TextStyles.Add();
-    normal.StyleName = "Normal text";
-    normal.FontName = "Tahoma";
-    normal.Size = 11;
-    normal.Color = 0x000000;
-    TFontInfo& jump = style.TextStyles.Add();
-    jump.StyleName = "Jump";
-    jump.FontName = "Tahoma";
-    jump.Size = 11;
-    jump.Style = SetOf({ fsUnderline });
-    jump.Color = static_cast<int32_t>(plat::JumpTextColor);
-    jump.HoverColor = static_cast<int32_t>(plat::JumpTextColor);
-    jump.HoverBackColor = static_cast<int32_t>(plat::JumpHoverBackColor);
-    jump.Jump = true;
-    jump.JumpCursor = crJump;
-    style.ParaStyles.Add().StyleName = "Paragraph Style";
-    TParaInfo& centered = style.ParaStyles.Add();
-    centered.StyleName = "Centered";
-    centered.Alignment = rvaCenter;
+    plat::SetUpLogTextStyles(rvClip->Style());
 }
 
 void TfrmCopyTaskDetailOption::BuildExample() {

@@ -174,6 +174,8 @@ void TfrmCtrl::buildControls() {
     pnlFilteredCaption = new QLabel(pnlRightBody);
     pnlFilteredCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pnlFilteredCaption->setTextFormat(Qt::PlainText);
+    // The counts are longer than the narrow pane is wide: they break at a space, not cut.
+    pnlFilteredCaption->setWordWrap(true);
     right->addWidget(pnlFilteredCaption);
 
     docks->addWidget(pnlLeftBody, plat::alLeft);
@@ -184,11 +186,12 @@ void TfrmCtrl::buildControls() {
     layout->addWidget(pnlBody, 1);
 
     sbControl = new QStatusBar(this);
+    // Two panels of up to 200 pixels; in the narrow window the owner's text takes what it
+    // needs and the role the rest, so neither is cut. The window's frame sizes it.
+    sbControl->setSizeGripEnabled(false);
     sbRole = new QLabel(sbControl);
-    sbRole->setMinimumWidth(200);
     sbRole->setTextFormat(Qt::PlainText);
     sbOwner = new QLabel(sbControl);
-    sbOwner->setMinimumWidth(200);
     sbOwner->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     sbOwner->setTextFormat(Qt::PlainText);
     sbControl->addWidget(sbRole, 1);
@@ -211,6 +214,7 @@ void TfrmCtrl::buildControls() {
     edtTaskName->hide();
     popCtrlTasks = new QMenu(this);
     buildTaskPopup();
+    pnlBody->installEventFilter(this);
 }
 
 void TfrmCtrl::buildQuickSearch() {
@@ -355,7 +359,7 @@ void TfrmCtrl::connectEvents() {
     connect(btnMeCoordinator, &QToolButton::clicked, this, [this] { btnMeCoordinatorClick(); });
     connect(btnIconSelector, &QToolButton::clicked, this, [this] { btnIconSelectorClick(); });
     connect(btnClearIcons, &QToolButton::clicked, this, [this] { btnClearIconsClick(); });
-    connect(cbAddress->lineEdit(), &QLineEdit::returnPressed, this, [this] { btnGoClick(); });
+    OnEnterIn(cbAddress, [this] { btnGoClick(); });
     tvMiniTree->viewport()->installEventFilter(this);
     connect(tvMiniTree, &QWidget::customContextMenuRequested, this,
         [this](QPoint p) { popMiniTree->popup(tvMiniTree->viewport()->mapToGlobal(p)); });
@@ -369,17 +373,19 @@ void TfrmCtrl::connectEvents() {
     imgIconSelector->installEventFilter(this);
     lblIconSelector->installEventFilter(this);
 
+    // Set before the auto-scrollers wrap them, which hand over the source view instead of
+    // the drag object; the views' own rules come in through the virtual handlers.
     plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
-    drag->OnDragOver = [](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
-        // Logs from a log list only; the views take containers themselves.
-        accept = qobject_cast<QListView*>(source) || TTaskLogDragProc::DetailOfLogList(source);
-    };
-    drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) {
-        if (auto* list = qobject_cast<QAbstractItemView*>(source)) {
-            LogDragProc->DropLogsOnTree(tvCtrlTasks, list, pos);
-        }
-    };
+    drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState,
+                           bool& accept) { tvCtrlTasksDragOver(source, pos, accept); };
+    drag->OnDragDrop
+        = [this](QObject*, QObject* source, QPoint pos) { tvCtrlTasksDragDrop(source, pos); };
     drag->OnEndDrag = [this](QObject*, QObject*, QPoint) { tvCtrlTasksEndDrag(); };
+    plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
+    mini->OnDragOver = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
+        tvMiniTreeDragOver(source, accept);
+    };
+    mini->OnDragDrop = [this](QObject*, QObject* source, QPoint) { tvMiniTreeDragDrop(source); };
 
     sizeMoveTimer_.setSingleShot(true);
     sizeMoveTimer_.setInterval(250);
@@ -461,8 +467,14 @@ void TfrmCtrl::SelectionChanged(TfrmProgress* progress) {
     }
     ShowOwnerStatus();
     SelectionProc->Remember(*tvCtrlTasks);
+    const bool active = isActiveWindow();
     DetailWindow->SelectTask(GetSelectedTask(), progress);
     if (isVisible() && isEnabled()) {
+        // Filling the detail window may show a progress window, and whatever window the
+        // desktop activates when it closes must not keep the tree's keys from the user.
+        if (active) {
+            activateWindow();
+        }
         tvCtrlTasks->setFocus();
     }
 }
@@ -500,6 +512,12 @@ void TfrmCtrl::ClearDisplayedTree() {
         DetailWindow->ClearLogs();
     }
     DeepestLevel = 1;
+}
+
+void TfrmCtrl::ShowTreeCounts() {
+    if (TreeProc) {
+        pnlFilteredCaption->setText(QString::fromStdString(TreeProc->GetStatusText(FilteredCount)));
+    }
 }
 
 void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -74,11 +75,18 @@ public:
     virtual void LoadGeometry();
     virtual void SaveGeometry();
     virtual TTaskInfo* FindTask(int32_t, int32_t) { return nullptr; }
+    // Every copy of the container this window holds: its tree builder's record, or the
+    // coordination view's rows of it.
+    virtual std::vector<TTaskBase*> CopiesOf(int32_t prjNo, int32_t taskNo);
     virtual TTaskBase* GetSelectedTask();
     virtual bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head);
     virtual bool IsCounted(const TTaskViewNode*) { return false; }
     // The log criteria of the search this window applies; none without one.
     virtual const TSearchLogOption* AppliedLogOption() const { return nullptr; }
+
+    // Another window changed the container on the server: this window's copies of it take
+    // its values and show them. True when it holds one.
+    bool ApplyContainerChange(const TTaskBase& changed);
 
     // Set by the detail window that created this window; none for a window without one.
     void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }
@@ -99,6 +107,8 @@ public:
     bool IsBusy() const { return busy_ > 0; }
 
     void ClearDisplayedTree();
+    // The status line under the tree: filter matches, shown and all containers.
+    void ShowTreeCounts();
     void SelectTaskNode(TTaskViewNode* node);
     void SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes);
     int32_t GetSelectedTaskNo();
@@ -127,6 +137,22 @@ public:
     // The request step of the lookup on a connected worker: (3,21) sent, a good reply's
     // server read, failures reported. Neither connects nor disconnects.
     static bool RequestProjectServer(TSockThread* thread, TSvrInfo& server);
+    // What the main server names for one project.
+    struct TProjectServers {
+        bool Enabled = false;
+        int32_t MainPrjNo = 0;
+        TSvrInfo Project;
+        TSvrInfo Repository;
+    };
+    // The same request for one project (the project window's lookup) on a connected
+    // worker; failures logged and shown. The servers are read only for an enabled project.
+    static TProjectServers RequestServersOfProject(TSockThread* thread, int32_t prjNo);
+    // The servers of those projects, asked of the main server on the worker's client, which
+    // goes back to its own server afterwards. Only enabled projects with a server are named.
+    static std::vector<std::pair<int32_t, TProjectServers>> LookUpProjectServers(
+        TSockThread* thread, const std::vector<int32_t>& prjNos);
+    // The main server, as the session connection names it.
+    static TSvrInfo MainServer();
 
     // Worker step inside the views' own workers: the class file from the main server, the
     // Type box refilled on the GUI thread when it changed.
@@ -173,6 +199,12 @@ public:
     void tvCtrlTasksExpanded(TTaskViewNode* node);
     void tvCtrlTasksCollapsed(TTaskViewNode* node);
     void tvCtrlTasksEndDrag();
+    // Drags over the displayed tree and the mini-tree; source is the view the drag came
+    // from. The base takes logs from a log list on the tree and nothing on the mini-tree.
+    virtual void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept);
+    virtual void tvCtrlTasksDragDrop(QObject* source, QPoint pos);
+    virtual void tvMiniTreeDragOver(QObject*, bool& accept) { accept = false; }
+    virtual void tvMiniTreeDragDrop(QObject*) { }
     void btnMeOwnerClick();
     void btnMeCoordinatorClick();
     void btnGoClick();
@@ -183,6 +215,10 @@ public:
     void miExpandClick();
     void btnIconSelectorClick();
     void btnClearIconsClick();
+
+    // Enter in an editable box runs the action once: the line edit's own signal comes again
+    // when the box hands the key back to it.
+    static void OnEnterIn(QComboBox* box, std::function<void()> action);
 
     // The window was moved or sized by the user: docking follows once it rests.
     void ExitSizeMove();
@@ -289,6 +325,10 @@ private:
     void previewKeys();
     void startDrag();
     bool treeMouseEvent(QEvent* event);
+    // A narrow window takes the right pane's room from the left pane.
+    void fitLeftPane();
+    // The column widths LoadGeometry gives, once the tree has its width.
+    void applyColumnWidths();
     void treeScrolled();
     void sectionResized();
     void mouseUpDone(const QModelIndex& rightClicked);
@@ -300,6 +340,8 @@ private:
     TKeyPreview* keyPreview_ = nullptr;
     int busy_ = 0;
     bool headerGuard_ = false;
+    // The Owner column's width LoadGeometry gave a tree not laid out yet; 0 none.
+    int pendingOwnerWidth_ = 0;
     bool userMoving_ = false;
     QTimer sizeMoveTimer_;
     std::unique_ptr<TDragScrollTreeViewProc> treeScroll_;

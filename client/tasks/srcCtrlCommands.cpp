@@ -70,7 +70,7 @@ std::vector<TTaskViewNode*> TfrmCtrl::selectedNodesInOrder() const {
     std::vector<TTaskViewNode*> nodes;
     if (TTaskTreeModel* model = tvCtrlTasks->TaskModel()) {
         model->Tree().ForEach([&](TTaskViewNode* n) {
-            if (n->Selected && n->Record()) {
+            if (n->Selected && n->Task()) {
                 nodes.push_back(n);
             }
             return true;
@@ -98,7 +98,7 @@ void TfrmCtrl::DeleteSelectedTasks() {
     const std::string userId = LoginUserID();
     std::vector<TTaskViewNode*> targets;
     for (TTaskViewNode* node : selectedNodesInOrder()) {
-        if (IsDeleteTarget(*node->Record(), userNo, userId)) {
+        if (IsDeleteTarget(*node->Task(), userNo, userId)) {
             targets.push_back(node);
         }
     }
@@ -115,7 +115,7 @@ void TfrmCtrl::DeleteSelectedTasks() {
     DetailWindow->GanttSavePending(this);
     if (DetailWindow->Kind() == TDetailWindowParts::dkCoordination) {
         std::stable_sort(targets.begin(), targets.end(), [](TTaskViewNode* a, TTaskViewNode* b) {
-            return ByProjectAndPath(a->Record(), b->Record());
+            return ByProjectAndPath(a->Task(), b->Task());
         });
     }
     for (TTaskViewNode* node : targets) {
@@ -143,8 +143,9 @@ void TfrmCtrl::DeleteTasksWorker(TSockThread* thread) {
     thread->SyncMethod([this, &targets] {
         for (void* entry : LogDragProc->List) {
             auto* node = static_cast<TTaskViewNode*>(entry);
-            TTaskInfo* task = node->Record();
-            targets.push_back({ node, task->GetPrjSvc()->SvrInfo, task->GetPrjNo(),
+            const TTaskBase* task = node->Task();
+            const TPrjSvc* prj = task->GetPrjSvc();
+            targets.push_back({ node, prj ? prj->SvrInfo : TSvrInfo {}, task->GetPrjNo(),
                 task->GetMainPrjNo(), task->No, task->Name });
         }
     });
@@ -252,7 +253,7 @@ void TfrmCtrl::MarkRead(bool read) {
     std::vector<TTaskBase*> targets;
     bool refused = false;
     for (TTaskViewNode* node : selectedNodesInOrder()) {
-        TTaskBase* task = node->Record();
+        TTaskBase* task = node->Task();
         if (task->Read == read) {
             continue;
         }
@@ -337,7 +338,7 @@ void TfrmCtrl::ClearChanges() {
     const std::string userId = LoginUserID();
     BeginBusy();
     for (TTaskViewNode* node : selectedNodesInOrder()) {
-        if (model && !node->Record()->CanModify(userNo, userId)) {
+        if (model && !node->Task()->CanModify(userNo, userId)) {
             selection.select(
                 model->IndexOf(node), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
         }
@@ -410,7 +411,7 @@ void TfrmCtrl::MoveToTopOfCoordinate() {
     }
     std::vector<TTaskBase*> targets;
     for (TTaskViewNode* node : selectedNodesInOrder()) {
-        TTaskBase* task = node->Record();
+        TTaskBase* task = node->Task();
         const bool inTeams = Teams && !task->OwnerIsGroup && Teams->FindMember(task->OwnerNo);
         if (IsTopCoordinateTarget(*task, user, inTeams)) {
             targets.push_back(task);

@@ -11,8 +11,10 @@
 #include <QCursor>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTimer>
@@ -38,7 +40,9 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
             }
             return true;
         }
-        if (event->type() == QEvent::Resize) {
+        if (event->type() == QEvent::Resize && pendingOwnerWidth_ > 0) {
+            applyColumnWidths();
+        } else if (event->type() == QEvent::Resize) {
             // The right pane changed (the window, the splitter or a scroll bar): the
             // columns keep filling the header from the right.
             FitHeaderSections(true, true);
@@ -46,6 +50,8 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
         if (treeMouseEvent(event)) {
             return true;
         }
+    } else if (watched == pnlBody && event->type() == QEvent::Resize) {
+        fitLeftPane();
     } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
         // A Ctrl+click on the current node changes the selection without a change of the
         // current node, so it applies the filter itself.
@@ -152,6 +158,17 @@ void TfrmCtrl::tvCtrlTasksCollapsed(TTaskViewNode* node) {
     SyncFormulaExpand(node);
 }
 
+void TfrmCtrl::tvCtrlTasksDragOver(QObject* source, QPoint, bool& accept) {
+    // Logs from a log list only; the views take containers themselves.
+    accept = qobject_cast<QListView*>(source) || TTaskLogDragProc::DetailOfLogList(source);
+}
+
+void TfrmCtrl::tvCtrlTasksDragDrop(QObject* source, QPoint pos) {
+    if (auto* list = qobject_cast<QAbstractItemView*>(source)) {
+        LogDragProc->DropLogsOnTree(tvCtrlTasks, list, pos);
+    }
+}
+
 void TfrmCtrl::tvCtrlTasksEndDrag() {
     SelectionProc->EndDrag();
     if (DetailWindow) {
@@ -254,6 +271,39 @@ void TfrmCtrl::miExpandClick() {
 }
 
 // Address bar -----------------------------------------------------------------------------
+
+namespace {
+
+class TEnterKey : public QObject {
+public:
+    TEnterKey(QObject* parent, std::function<void()> action)
+        : QObject(parent)
+        , action_(std::move(action)) { }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter) {
+            return false;
+        }
+        action_();
+        return true;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+} // namespace
+
+void TfrmCtrl::OnEnterIn(QComboBox* box, std::function<void()> action) {
+    if (QLineEdit* edit = box->lineEdit()) {
+        edit->installEventFilter(new TEnterKey(edit, std::move(action)));
+    }
+}
 
 void TfrmCtrl::btnGoClick() {
     plat::BusyCursor busy;

@@ -1,8 +1,10 @@
 #include "client/tasks/srcCtrl.h"
 
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "platform/ui/AlignLayout.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ZQSpliter.h"
 
@@ -10,6 +12,8 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QScreen>
+
+#include <utility>
 
 namespace {
 
@@ -178,14 +182,42 @@ void TfrmCtrl::LoadGeometry() {
         positions.DetailDocked = false;
     }
     const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
-    setGeometry(rect.Left, rect.Top, rect.Width, rect.Height);
+    const QPoint at
+        = KeepTitleBarOnScreen(*this, QRect(rect.Left, rect.Top, rect.Width, rect.Height), false);
+    setGeometry(at.x(), at.y(), rect.Width, rect.Height);
     if (positions.TaskCateWidth > 1) {
         pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());
         pnlBody->layout()->invalidate();
     }
     setSplitterCollapsed(ClientConfig && !ClientConfig->TaskCateVisible);
-    SetHeaderSectionWidth(0, tvCtrlTasks->viewport()->width() - positions.TreeColumnWidth);
-    SetHeaderSectionWidth(1, positions.TreeColumnWidth);
+    fitLeftPane();
+    // A tree not shown yet has not its width: its columns wait for it.
+    pendingOwnerWidth_ = positions.TreeColumnWidth;
+    if (tvCtrlTasks->isVisible()) {
+        applyColumnWidths();
+    }
+}
+
+void TfrmCtrl::applyColumnWidths() {
+    const int owner = std::exchange(pendingOwnerWidth_, 0);
+    // Each width as given: the fitting of one must not take the other's.
+    headerGuard_ = true;
+    SetHeaderSectionWidth(0, tvCtrlTasks->viewport()->width() - owner);
+    SetHeaderSectionWidth(1, owner);
+    headerGuard_ = false;
+    tvCtrlTasks->viewport()->update();
+}
+
+void TfrmCtrl::fitLeftPane() {
+    // Before the window is shown the body has not its width yet.
+    if (spBody->Collapsed() || !isVisible()) {
+        return;
+    }
+    const int width = FittedLeftPaneWidth(pnlLeftBody->width(), pnlBody->width(), spBody->width());
+    if (width != pnlLeftBody->width()) {
+        pnlLeftBody->resize(width, pnlLeftBody->height());
+        plat::Realign(pnlBody);
+    }
 }
 
 void TfrmCtrl::SaveGeometry() {

@@ -124,7 +124,7 @@ void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {
             a->setShortcut(KeyOf(a->data().toInt()));
         }
     }
-    if (node && node->Record()) {
+    if (node && node->Task()) {
         for (QAction* a : { piNewTask, piModifyTask, piDeleteTask, piRenameTask, piChangeColors,
                  piChangeStatus, piCopyName, piCopyNameWithLink, piCopyNameWithOption, piMarkAsRead,
                  piMarkAsUnread }) {
@@ -190,6 +190,8 @@ void TfrmCtrl::RunPropertyDialog(
         return;
     }
     dialog.hide();
+    // While the targets are still this window's records.
+    DetailWindow->ContainersChanged(dialog.Targets);
     if (reloadInCoordination && DetailWindow->Kind() == TDetailWindowParts::dkCoordination) {
         Reload();
     } else {
@@ -218,6 +220,33 @@ void TfrmCtrl::refreshTargets(const std::vector<TTaskBase*>& targets) {
     if (DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula) && DetailWindow->FormulaBuilt()) {
         DetailWindow->FormulaRebuild();
     }
+}
+
+std::vector<TTaskBase*> TfrmCtrl::CopiesOf(int32_t prjNo, int32_t taskNo) {
+    std::vector<TTaskBase*> copies;
+    if (TreeProc) {
+        TreeProc->FullTree().ForEach([&](TTaskFullNode* n) {
+            TTaskInfo* task = n->Record();
+            if (task && task->No == taskNo && task->GetPrjNo() == prjNo) {
+                copies.push_back(task);
+            }
+            return true;
+        });
+    }
+    return copies;
+}
+
+bool TfrmCtrl::ApplyContainerChange(const TTaskBase& changed) {
+    const std::vector<TTaskBase*> copies = CopiesOf(changed.GetPrjNo(), changed.No);
+    for (TTaskBase* copy : copies) {
+        if (copy != &changed) {
+            TakeContainerValues(changed, *copy);
+        }
+    }
+    if (!copies.empty() && DetailWindow) {
+        refreshTargets(copies);
+    }
+    return !copies.empty();
 }
 
 void TfrmCtrl::SelectSubNodes(bool select) {

@@ -68,10 +68,10 @@ private:
 
 void TfrmCtrl::StartRename() {
     TTaskViewNode* node = tvCtrlTasks->CurrentNode();
-    if (IsBusy() || !node || !node->Record()) {
+    if (IsBusy() || !node || !node->Task()) {
         return;
     }
-    if (!node->Record()->CanModify(LoginUserNo(), LoginUserID())) {
+    if (!node->Task()->CanModify(LoginUserNo(), LoginUserID())) {
         ErrorBox(QStringLiteral("You don't have a Manage Permission"));
         return;
     }
@@ -90,7 +90,7 @@ void TfrmCtrl::StartRename() {
         = ClientConfig && bar->maximum() > bar->minimum() ? ClientConfig->ScrollBarWidth : 0;
     const int width = tvCtrlTasks->viewport()->width() - text.left() - barWidth;
     edtTaskName->setGeometry(text.left(), text.top(), std::max(width, 20), text.height());
-    edtTaskName->setText(plat::AnsiCodec::ToUnicode(node->Record()->Name));
+    edtTaskName->setText(plat::AnsiCodec::ToUnicode(node->Task()->Name));
     edtTaskName->selectAll();
     edtTaskName->show();
     edtTaskName->raise();
@@ -124,9 +124,9 @@ void TfrmCtrl::FinishRename() {
     }
     edtTaskName->hide();
     TTaskViewNode* node = tvCtrlTasks->CurrentNode();
-    if (!IsBusy() && node && node->Record()) {
+    if (!IsBusy() && node && node->Task()) {
         edtTaskName->setText(plat::AnsiCodec::ToUnicode(name.Name));
-        TTaskBase* task = node->Record();
+        TTaskBase* task = node->Task();
         if (!name.Name.empty() && name.Name != task->Name) {
             TSvrInfo server;
             GetPrjSvrInfo(server);
@@ -192,6 +192,7 @@ void TfrmCtrl::applyRename(TTaskBase* task) {
     if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
         DetailWindow->GanttRebuild();
     }
+    DetailWindow->ContainersChanged({ task });
 }
 
 // New containers ------------------------------------------------------------------------
@@ -257,6 +258,7 @@ TTaskInfo* TfrmCtrl::CreateSubTasks(
     if (shown) {
         tvCtrlTasks->expand(TreeProc->DisplayedTree().IndexOf(shown));
     }
+    ShowTreeCounts();
     if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
         DetailWindow->GanttRebuild();
     }

@@ -1,5 +1,7 @@
 #include "client/tasks/srcCtrlRules.h"
 
+#include "foundation/srcPrjDataTask.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -8,6 +10,21 @@ std::string GetRoleCaption(bool isAdmin, bool canChangeOwners) {
         return "Administrator";
     }
     return canChangeOwners ? "Coordinator" : "User";
+}
+
+void TakeContainerValues(const TTaskBase& from, TTaskBase& to) {
+    to.Assign(from);
+    const auto* source = dynamic_cast<const TTaskInfoData*>(&from);
+    auto* target = dynamic_cast<TTaskInfoData*>(&to);
+    if (source && target) {
+        target->StatusIconMode = source->StatusIconMode;
+        target->SupportiveIcon = source->SupportiveIcon;
+    }
+}
+
+int FittedLeftPaneWidth(int wanted, int bodyWidth, int splitterWidth) {
+    return std::max(
+        LeftPaneLeastWidth, std::min(wanted, bodyWidth - splitterWidth - RightPaneLeastWidth));
 }
 
 int OwnerColumnWidth(int width) {

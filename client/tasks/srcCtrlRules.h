@@ -11,6 +11,18 @@
 // "Administrator", "Coordinator" or "User".
 std::string GetRoleCaption(bool isAdmin, bool canChangeOwners);
 
+class TTaskBase;
+// Another window's copy of the same container gives its stored values to this one: all a
+// container record carries, the icon mode too when both hold it.
+void TakeContainerValues(const TTaskBase& from, TTaskBase& to);
+
+// The right pane keeps room for the quick-search panel and, beside a Name column of a few
+// levels, the Owner column's default width; a window too narrow for both panes takes it from
+// the left pane, which keeps a sliver.
+inline constexpr int RightPaneLeastWidth = 240;
+inline constexpr int LeftPaneLeastWidth = 50;
+int FittedLeftPaneWidth(int wanted, int bodyWidth, int splitterWidth);
+
 // The Owner column keeps 33 pixels at least.
 inline constexpr int MinOwnerColumnWidth = 33;
 // The Name column is at least wide enough for the deepest row's icon and at most the

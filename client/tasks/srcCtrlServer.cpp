@@ -3,6 +3,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -59,14 +60,69 @@ bool TfrmCtrl::RequestProjectServer(TSockThread* thread, TSvrInfo& server) {
     return true;
 }
 
+TfrmCtrl::TProjectServers TfrmCtrl::RequestServersOfProject(TSockThread* thread, int32_t prjNo) {
+    TProjectServers servers;
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(CmdClient, SubCliGetProjSvc);
+    request.GetParams().WriteBoolByName(true, "PRJ_VIEW");
+    request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    const std::string detail = " - Prj #" + std::to_string(prjNo);
+    if (TaskExchange(thread,
+            { "SUB_CLI_GET_PROJ_SVC", detail, "GET_PRJ_SERVER" + detail, "Fail preparing" })) {
+        TStreamData& params = reply.GetParams();
+        params.Rewind();
+        servers.Enabled = params.ReadBoolByName("ENABLED");
+        if (servers.Enabled) {
+            servers.MainPrjNo = params.ReadIntegerByName("PNO");
+            servers.Project.Host = params.ReadStringByName("PRJ_SVR_ADDR");
+            servers.Project.Port = params.ReadIntegerByName("PRJ_SVR_PORT");
+            servers.Repository.Host = params.ReadStringByName("REPO_SVR_ADDR");
+            servers.Repository.Port = params.ReadIntegerByName("REPO_SVR_PORT");
+        }
+    }
+    return servers;
+}
+
+TSvrInfo TfrmCtrl::MainServer() {
+    if (TSockClient* connection = MainConnection()) {
+        return { connection->GetHost(), connection->GetPort() };
+    }
+    return ClientConfig ? ClientConfig->Server : TSvrInfo {};
+}
+
+std::vector<std::pair<int32_t, TfrmCtrl::TProjectServers>> TfrmCtrl::LookUpProjectServers(
+    TSockThread* thread, const std::vector<int32_t>& prjNos) {
+    std::vector<std::pair<int32_t, TProjectServers>> found;
+    TSockClient& client = *thread->GetSockClient();
+    const std::string host = client.GetHost();
+    const int port = client.GetPort();
+    const TSvrInfo main = MainServer();
+    thread->Disconnect();
+    client.SetHost(main.Host);
+    client.SetPort(main.Port);
+    if (ConnectWorker(thread)) {
+        for (const int32_t prjNo : prjNos) {
+            if (thread->Terminated()) {
+                break;
+            }
+            TProjectServers servers = RequestServersOfProject(thread, prjNo);
+            if (servers.Enabled && !servers.Project.Host.empty()) {
+                found.emplace_back(prjNo, std::move(servers));
+            }
+        }
+        thread->Disconnect();
+    }
+    client.SetHost(host);
+    client.SetPort(port);
+    return found;
+}
+
 bool TfrmCtrl::RefreshClassFile(TSockThread* thread) {
     TSockClient& client = *thread->GetSockClient();
     const std::string host = client.GetHost();
     const int port = client.GetPort();
-    TSvrInfo main = ClientConfig ? ClientConfig->Server : TSvrInfo {};
-    if (TSockClient* connection = MainConnection()) {
-        main = { connection->GetHost(), connection->GetPort() };
-    }
+    const TSvrInfo main = MainServer();
     const std::string path = ClientConfig ? ClientConfig->GetClassIDFile() : std::string();
     bool done = false;
     client.SetHost(main.Host);

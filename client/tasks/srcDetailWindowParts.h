@@ -44,6 +44,9 @@ public:
     // The container became current (none: no container); the caption and the active tab
     // follow it.
     virtual void SelectTask(TTaskBase* task, TfrmProgress* progress) = 0;
+    // The containers were changed on the server from this window: the caption follows the
+    // current one, and the other windows that show them take the new values.
+    virtual void ContainersChanged(const std::vector<TTaskBase*>& changed) = 0;
     virtual bool IsActiveTab(int tab) const = 0;
     // At the end of every drag of the displayed tree.
     virtual void HideDropTargetCtrl() = 0;

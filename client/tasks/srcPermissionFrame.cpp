@@ -117,8 +117,11 @@ TfrPermission::TfrPermission(TfrmSelectUser& picker, const TMessengerTree& users
 void TfrPermission::LoadEntries(const TPrjUsersList& entries, bool any) {
     chkAnyPermission->setChecked(any);
     FreeListViewItems(lvPermission);
+    unshown_.Clear();
     for (int i = 0; i < entries.Count(); ++i) {
-        AddItem(*entries.GetUser(i));
+        if (!AddItem(*entries.GetUser(i))) {
+            unshown_.Add(std::make_unique<TPrjUser>(*entries.GetUser(i)));
+        }
     }
     chkAnyPermissionClick();
 }
@@ -148,6 +151,7 @@ void TfrPermission::SetFrameEnabled(bool enabled) {
 
 void TfrPermission::Clear() {
     FreeListViewItems(lvPermission);
+    unshown_.Clear();
     chkAnyPermission->setChecked(false);
     chkAnyPermissionClick();
 }
@@ -213,10 +217,10 @@ bool TfrPermission::Resolve(TPrjUser& entry) const {
     }
 }
 
-void TfrPermission::AddItem(const TPrjUser& entry) {
+bool TfrPermission::AddItem(const TPrjUser& entry) {
     auto copy = std::make_unique<TPrjUser>(entry);
     if (!Resolve(*copy)) {
-        return;
+        return false;
     }
     const TItemLook look = LookOf(*copy);
     auto* item = new TPrjUserItem(std::move(copy));
@@ -224,6 +228,7 @@ void TfrPermission::AddItem(const TPrjUser& entry) {
     item->setIcon(0, picker_.ilIcon.Icon(look.image));
     lvPermission->addTopLevelItem(item);
     item->setSelected(true);
+    return true;
 }
 
 bool TfrPermission::IsListed(const TPrjUser& entry) const {

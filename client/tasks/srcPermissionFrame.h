@@ -39,8 +39,11 @@ public:
     // The picker and the user tree belong to the main window and outlive the frame.
     TfrPermission(TfrmSelectUser& picker, const TMessengerTree& users, QWidget* parent = nullptr);
 
-    // Shows copies of the entries; a user entry whose user is unknown is left out.
+    // Shows copies of the entries; a user entry whose user is unknown is left out of the
+    // list and kept apart.
     void LoadEntries(const TPrjUsersList& entries, bool any);
+    // The loaded entries the list could not show, until the next load or clear.
+    const TPrjUsersList& UnshownEntries() const { return unshown_; }
     // The box's state; the list gets copies of the listed entries only when it is off.
     bool SaveEntries(TPrjUsersList& entries) const;
     bool HasEntries() const;
@@ -60,10 +63,12 @@ public:
 private:
     // Links what the entry needs for its caption; false when it cannot be shown.
     bool Resolve(TPrjUser& entry) const;
-    void AddItem(const TPrjUser& entry);
+    // False when the entry cannot be shown.
+    bool AddItem(const TPrjUser& entry);
     bool IsListed(const TPrjUser& entry) const;
     void SetListEnabled(bool enabled);
 
     TfrmSelectUser& picker_;
     const TMessengerTree& users_;
+    TPrjUsersList unshown_;
 };

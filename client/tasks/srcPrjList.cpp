@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
@@ -110,6 +111,15 @@ bool IsSameProjectLevel(const TPrjData& source, const TPrjData& target) {
         return !target.IsSubProject();
     }
     return target.IsSubProject() && target.MainPrjNo == source.MainPrjNo;
+}
+
+int32_t PageOfNewProject(const TPages& pages, bool child) {
+    if (child) {
+        return pages.CurrentPage;
+    }
+    const int64_t rows = std::max<int64_t>(pages.RowsPerPage, 1);
+    const int64_t count = int64_t { pages.Total } - pages.Deleted + 1;
+    return static_cast<int32_t>(std::max<int64_t>((count + rows - 1) / rows, 1));
 }
 
 bool WriteMoveProjectRequest(TStreamData& params, const TPrjData& source, const TPrjData& target) {
@@ -455,7 +465,24 @@ void TPrjList::FillRows(TProjectListReply& reply) {
     if (c_.lvPrjList) {
         // One insertion: the view lays the rows out once.
         c_.lvPrjList->addTopLevelItems(rows);
+        widenNameColumn();
     }
+}
+
+void TPrjList::widenNameColumn() {
+    if (!c_.Images) {
+        return;
+    }
+    const QFontMetrics metrics(c_.lvPrjList->font());
+    int width = c_.lvPrjList->columnWidth(0);
+    for (const auto& item : items_) {
+        // A child stands one image further right.
+        const int indent = item->IsSubProject() ? c_.Images->Width() : 0;
+        width = std::max(width,
+            indent
+                + CellImageTextWidth(metrics, plat::AnsiCodec::ToUnicode(item->Name), *c_.Images));
+    }
+    c_.lvPrjList->setColumnWidth(0, width);
 }
 
 std::string TPrjList::GetItemHint(const TPrjListItem& item) {
@@ -624,9 +651,16 @@ void TPrjList::NewProject(const TPrjData* parent) {
     if (dialog.ShowPseudoModal() != mrOk) {
         return;
     }
-    const int rows = c_.seRows ? c_.seRows->value() : Pages->RowsPerPage;
-    Pages->SetRowsPerPage(static_cast<uint16_t>(std::clamp(rows, 1, 65535)));
-    LoadPage(1, true);
+    LoadNewProjectPage(parent != nullptr);
+}
+
+void TPrjList::LoadNewProjectPage(bool child) {
+    const auto rows = static_cast<uint16_t>(
+        std::clamp(c_.seRows ? c_.seRows->value() : int { Pages->RowsPerPage }, 1, 65535));
+    const bool rowsChanged = rows != Pages->RowsPerPage;
+    Pages->SetRowsPerPage(rows);
+    // Pages cut anew start again at the first; the last one is counted at the new rows.
+    LoadPage(child && rowsChanged ? 1 : PageOfNewProject(*Pages, child), true);
 }
 
 void TPrjList::NewChildProject() {

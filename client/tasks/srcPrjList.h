@@ -13,6 +13,7 @@
 #include <vector>
 
 class TClientConfig;
+class TPages;
 
 // A good (8,1) reply as plain records, read on the worker; the GUI thread fills the list.
 struct TProjectListReply {
@@ -33,6 +34,10 @@ int FindProjectMoveTarget(const std::vector<const TPrjData*>& rows, int index, b
 // A drop of one row on another: main project on main project, child on a child of the same
 // main project.
 bool IsSameProjectLevel(const TPrjData& source, const TPrjData& target);
+// Where a project made from the page shown stands: a child after its main project's
+// children, which is on the page shown; a main project after every project, on the last page
+// of the list it lengthened.
+int32_t PageOfNewProject(const TPages& pages, bool child);
 // The (8,36) and (8,37) parameters; false, writing nothing, when both order values of the
 // two are equal and nothing would move.
 bool WriteMoveProjectRequest(TStreamData& params, const TPrjData& source, const TPrjData& target);
@@ -60,7 +65,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TMyModalParentForm;
-class TPages;
 namespace plat {
 class ImageList;
 }
@@ -127,6 +131,8 @@ public:
     void MoveDown(int sourceRow, int targetRow);
     void NewProject(const TPrjData* parent);
     void NewChildProject();
+    // After a project was made: the page that shows it, at the rows of the rows box.
+    void LoadNewProjectPage(bool child);
     void DeleteSelected();
     // "Open" and the double click: the main window opens the project.
     std::function<void(const TPrjListItem& project)> OnOpen;
@@ -155,6 +161,8 @@ public:
 private:
     struct TLoad;
     int SelectedRow() const;
+    // No name of the page is cut: the Name column grows to the widest.
+    void widenNameColumn();
     // Runs the work and then, when it asks for it, the page load on one worker without
     // waiting; the rows are taken over when it ends.
     void StartOnMain(const std::string& caption, std::function<bool(TSockThread* thread)> work);

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint16_t CmdSearch = 11;
@@ -252,14 +254,19 @@ void TfrmSearchCtrl::SearchWorker(TSockThread* thread) {
         TSearchReply result = ReadSearchReply(body);
         auto tree = std::make_unique<TTaskFullTree>();
         std::vector<std::unique_ptr<TPrjSvc>> strangers;
+        std::vector<int32_t> unknown;
         for (auto& [prjNo, bytes] : result.Projects) {
             TStreamData record(*bytes);
             TPrjSvc* svc = projects_.FindByProjectNo(prjNo);
             if (!svc) {
-                // Not searchable here: no server, so its commands fail like an unreachable one.
+                // Not searchable here: its server is asked for below like an unnamed one.
                 strangers.push_back(std::make_unique<TPrjSvc>());
                 strangers.back()->PrjNo = strangers.back()->MainPrjNo = prjNo;
                 svc = strangers.back().get();
+            }
+            if ((svc->SvrInfo.Host.empty() || svc->SvrInfo.Port <= 0)
+                && std::find(unknown.begin(), unknown.end(), prjNo) == unknown.end()) {
+                unknown.push_back(prjNo);
             }
             record.Rewind();
             if (TTaskInfo* root = TTaskTreeProc::LoadProject(*tree, svc, record, login_)) {
@@ -268,7 +275,27 @@ void TfrmSearchCtrl::SearchWorker(TSockThread* thread) {
                 }
             }
         }
+        // The detail window sends to a found container's own project server: one the list
+        // did not name is asked of the main server before anything is shown.
+        std::vector<std::pair<int32_t, TProjectServers>> servers;
+        if (!unknown.empty()) {
+            servers = LookUpProjectServers(thread, unknown);
+        }
+        const auto named = [&strangers, this](int32_t prjNo) -> TPrjSvc* {
+            for (const auto& s : strangers) {
+                if (s->PrjNo == prjNo) {
+                    return s.get();
+                }
+            }
+            return projects_.FindByProjectNo(prjNo);
+        };
         thread->SyncMethod([&] {
+            for (const auto& [prjNo, found] : servers) {
+                if (TPrjSvc* svc = named(prjNo)) {
+                    svc->SvrInfo = found.Project;
+                    svc->MainPrjNo = found.MainPrjNo > 0 ? found.MainPrjNo : svc->MainPrjNo;
+                }
+            }
             loadedTree_ = std::move(tree);
             loadedStrangers_ = std::move(strangers);
             loadedFound_ = std::move(result.Found);
@@ -321,7 +348,10 @@ void TfrmSearchCtrl::DisplayResults() {
     shown.BeginUpdate();
     FilteredCount = CountMatches(shown.EditTree(), first);
     shown.EndUpdate();
-    pnlFilteredCaption->setText(QString::fromStdString(treeProc_->GetStatusText(FilteredCount)));
+    ShowTreeCounts();
+    // Sorted before it is shown: filling the detail window below lets the tree paint, and
+    // rows sorted after that would move under the user's first click.
+    shown.SortAll([this](TTaskViewNode* a, TTaskViewNode* b) { return treeProc_->Compare(a, b); });
     if (first) {
         SelectTaskNode(first);
     }
@@ -329,7 +359,6 @@ void TfrmSearchCtrl::DisplayResults() {
     tvCtrlTasks->show();
     EndBusy();
     SelectionChanged(nullptr);
-    shown.SortAll([this](TTaskViewNode* a, TTaskViewNode* b) { return treeProc_->Compare(a, b); });
     FitHeaderSections(true, false);
     QApplication::restoreOverrideCursor();
 }

@@ -82,8 +82,9 @@ void TSearchPrjList::Load(
     const auto takeLoaded = [this, thread, &loaded] {
         thread->SyncMethod([this, &loaded] { *this = std::move(loaded); });
     };
-    // An administrator names no links: he searches every project, favourites or not.
-    if (!admin && linkedProjectNumbers.empty()) {
+    // Without favourite links nobody has anything to search, an administrator neither;
+    // with some, an administrator is given every project.
+    if (linkedProjectNumbers.empty()) {
         takeLoaded();
         TTransThread::SetResult(thread, TTransThread::resDone);
         return;

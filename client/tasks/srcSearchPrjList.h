@@ -29,9 +29,9 @@ public:
 class TSearchPrjList {
 public:
     // Worker body: (11,1) on the thread's server. Administrators ask for every project; other
-    // users for the projects their favourites link to (numbers joined with ","), and without
-    // any nothing is asked and the list stays empty. The values are taken on the GUI thread;
-    // the list itself changes only there, as rows may show its projects.
+    // users for the projects their favourites link to (numbers joined with ","). Without
+    // any link nothing is asked and the list stays empty, for administrators too. The values are
+    // taken on the GUI thread; the list itself changes only there, as rows may show its projects.
     void Load(TSockThread* thread, bool admin, const std::string& linkedProjectNumbers);
 
     void Clear() { items_.clear(); }

@@ -13,20 +13,15 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/DragScroll.h"
 
 namespace {
 
-constexpr uint16_t CmdClient = 3;
-constexpr uint16_t SubCliGetProjSvc = 21;
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetInfo = 2;
 
 const char* const NotEnabledText
     = "The Project is not enabled\nPlease contact the system administrator";
-
-std::string NumberText(int32_t number) {
-    return " - Prj #" + std::to_string(number);
-}
 
 } // namespace
 
@@ -81,16 +76,21 @@ TfrmTaskControl::~TfrmTaskControl() {
 
 bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
     OpenMode = mode;
+    openCancelled_ = false;
     TSockClient* main = MainConnection();
     if (!main) {
         return false;
     }
+    // A run that did not end done ends the open; the user's cancel is no failure to report.
+    const auto done = [this](uint8_t result) {
+        openCancelled_ = result == TTransThread::resCancelled;
+        return result == TTransThread::resDone;
+    };
     TfrmProgress progress;
     Project.PrjNo = prjNo;
-    if (RunTransferOnMain(
+    if (!done(RunTransferOnMain(
             &progress, *main, "Preparing...",
-            [this](TSockThread* thread) { LookupProjectServer(thread); }, {}, {}, nullptr)
-        != TTransThread::resDone) {
+            [this](TSockThread* thread) { LookupProjectServer(thread); }, {}, {}, nullptr))) {
         return false;
     }
     ExpandedState = std::make_unique<TExpandedTaskNos>(login_.UserNo, prjNo, Project.MainPrjNo,
@@ -98,10 +98,7 @@ bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
     if (ClientConfig) {
         main->ForceDirs(ClientConfig->GetProjectFolder(Project.PrjNo, Project.MainPrjNo));
     }
-    if (LoadCategoryTree(&progress) != TTransThread::resDone) {
-        return false;
-    }
-    if (LoadContainerList(&progress, taskNo) != TTransThread::resDone) {
+    if (!done(LoadCategoryTree(&progress)) || !done(LoadContainerList(&progress, taskNo))) {
         return false;
     }
     if (treeProc_->FullTree().IsEmpty()) {
@@ -133,32 +130,17 @@ bool TfrmTaskControl::OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode) {
 void TfrmTaskControl::LookupProjectServer(TSockThread* thread) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     const int32_t prjNo = Project.PrjNo;
-    bool enabled = false;
-    TPrjSvc project;
-    project.PrjNo = prjNo;
-    TSvrInfo repository;
+    TProjectServers servers;
     if (ConnectWorker(thread)) {
-        TCmdPacket& request = *thread->GetRequestPacket();
-        request.Init(CmdClient, SubCliGetProjSvc);
-        request.GetParams().WriteBoolByName(true, "PRJ_VIEW");
-        request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        if (TaskExchange(thread,
-                { "SUB_CLI_GET_PROJ_SVC", NumberText(prjNo), "GET_PRJ_SERVER" + NumberText(prjNo),
-                    "Fail preparing" })) {
-            TStreamData& params = reply.GetParams();
-            params.Rewind();
-            enabled = params.ReadBoolByName("ENABLED");
-            if (enabled) {
-                project.MainPrjNo = params.ReadIntegerByName("PNO");
-                project.SvrInfo.Host = params.ReadStringByName("PRJ_SVR_ADDR");
-                project.SvrInfo.Port = params.ReadIntegerByName("PRJ_SVR_PORT");
-                repository.Host = params.ReadStringByName("REPO_SVR_ADDR");
-                repository.Port = params.ReadIntegerByName("REPO_SVR_PORT");
-            }
-        }
+        servers = RequestServersOfProject(thread, prjNo);
         thread->Disconnect();
     }
+    const bool enabled = servers.Enabled;
+    TPrjSvc project;
+    project.PrjNo = prjNo;
+    project.MainPrjNo = servers.MainPrjNo;
+    project.SvrInfo = servers.Project;
+    const TSvrInfo repository = servers.Repository;
     if (thread->Terminated()) {
         return;
     }

@@ -41,6 +41,8 @@ public:
 
     // Modes: 0 plain, 1 and 2 go to the given container (2 also shows it exclusively).
     bool OpenProject(int32_t prjNo, int32_t taskNo, uint8_t mode);
+    // The last OpenProject failed because the user cancelled one of its runs.
+    bool OpenCancelled() const { return openCancelled_; }
     // 0 done, 1 failed, 2 cancelled.
     uint8_t LoadContainerList(TfrmProgress* progress, int32_t taskNo);
     uint8_t ReloadTasks(TfrmProgress* progress, int32_t taskNo);
@@ -76,6 +78,10 @@ public:
     bool IsCounted(const TTaskViewNode* node) override;
     const TSearchLogOption* AppliedLogOption() const override;
     void UpdateTaskPopup(TTaskViewNode* node) override;
+    void tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) override;
+    void tvCtrlTasksDragDrop(QObject* source, QPoint pos) override;
+    void tvMiniTreeDragOver(QObject* source, bool& accept) override;
+    void tvMiniTreeDragDrop(QObject* source) override;
     // "Up", "Down" and "Sub" of "Paste": containers only.
     void piTaskPasteSubClick(uint8_t position);
     // Ctrl with C, X or V: "Copy", "Cut", "Paste" > "Sub"; whether the key was taken.
@@ -195,6 +201,7 @@ private:
     bool categoryGuard_ = false;
 
     std::unique_ptr<TTaskTreeProc> treeProc_;
+    std::unique_ptr<TDragScrollTreeViewProc> categoryScroll_;
     // The categories the nodes show; freed with the tree.
     std::vector<std::unique_ptr<TTaskCategory>> categories_;
     // Worker results, taken over in the finish steps.
@@ -204,6 +211,7 @@ private:
     TTaskCategory* loadingCategory_ = nullptr;
     QTreeWidgetItem* ctrlClickedNode_ = nullptr;
     TLoginIdentity login_;
+    bool openCancelled_ = false;
     // Built by the load worker; GUI thread only after the worker has ended.
     std::unique_ptr<TTaskFullTree> loadedTree_;
     double loadedTime_ = 0;

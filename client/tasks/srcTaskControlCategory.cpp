@@ -5,19 +5,21 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskDragProc.h"
 #include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/CategoryIcons.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -568,20 +570,43 @@ bool TfrmTaskControl::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmTaskControl::connectDrops() {
-    const auto fromDisplayedTree
-        = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
-              accept = source == static_cast<QObject*>(tvCtrlTasks);
-          };
     plat::ViewDrag* category = plat::ViewDrag::Of(tvCategory);
     // Dropped containers join a category and stay in the tree: a copy, with its cursor.
     category->DropAction = Qt::CopyAction;
-    category->OnDragOver = fromDisplayedTree;
+    category->OnDragOver
+        = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
+              accept = source == static_cast<QObject*>(tvCtrlTasks);
+          };
     category->OnDragDrop = [this](QObject*, QObject*, QPoint pos) {
         if (QTreeWidgetItem* target = tvCategory->itemAt(pos)) {
             tvCategoryDragDrop(target);
         }
     };
-    plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
-    mini->OnDragOver = fromDisplayedTree;
-    mini->OnDragDrop = [this](QObject*, QObject*, QPoint) { CtrlProc->AddMiniTreeRoots(); };
+    // After the handlers, so that they see the source view rather than the drag object.
+    categoryScroll_ = std::make_unique<TDragScrollTreeViewProc>(tvCategory);
+}
+
+void TfrmTaskControl::tvCtrlTasksDragOver(QObject* source, QPoint pos, bool& accept) {
+    TfrmCtrl::tvCtrlTasksDragOver(source, pos, accept);
+    // Containers come from any tree view.
+    accept = accept || qobject_cast<QTreeView*>(source);
+}
+
+void TfrmTaskControl::tvCtrlTasksDragDrop(QObject* source, QPoint pos) {
+    // A log list may be a tree view too: its logs go the inherited way.
+    auto* tree
+        = TTaskLogDragProc::DetailOfLogList(source) ? nullptr : qobject_cast<QTreeView*>(source);
+    if (tree) {
+        CtrlProc->DragProc->DropFromTree(tree, pos);
+    } else {
+        TfrmCtrl::tvCtrlTasksDragDrop(source, pos);
+    }
+}
+
+void TfrmTaskControl::tvMiniTreeDragOver(QObject* source, bool& accept) {
+    accept = source == static_cast<QObject*>(tvCtrlTasks);
+}
+
+void TfrmTaskControl::tvMiniTreeDragDrop(QObject*) {
+    CtrlProc->AddMiniTreeRoots();
 }

@@ -8,6 +8,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcClientSock.h"
+#include "foundation/srcPrjDataTask.h"
 
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 void TfrmTaskControl::buildMenus() {
     popMiniTree->addSeparator();
@@ -99,6 +102,24 @@ TTaskPopupInput TfrmTaskControl::PopupInput(const TTaskViewNode* node) {
         in.OwnedByUser = task.OwnerNo == userNo;
         in.HasPrevSibling = node->PrevSibling() != nullptr;
         in.HasNextSibling = node->NextSibling() != nullptr;
+        const TTaskFullNode* full = FullNodeOf(task);
+        const TTaskFullNode* parent = full ? full->Parent() : nullptr;
+        in.ParentCanCreateChild = parent && parent->Record() && parent->Record()->CanCreateChild();
+        const std::vector<TTaskInfo*> selected = CtrlProc->SelectedTasks();
+        const auto any = [&selected](auto test) {
+            return std::any_of(selected.begin(), selected.end(), test);
+        };
+        in.SelectionCanCopy = any([](const TTaskInfo* t) {
+            return HasClipRights(t->GetRights(), TTaskClipBoard::ckContainersCopied);
+        });
+        in.SelectionCanCut = any([](const TTaskInfo* t) {
+            return HasClipRights(t->GetRights(), TTaskClipBoard::ckContainersCut);
+        });
+        in.SelectionCanModify
+            = any([&](const TTaskInfo* t) { return t->CanModify(userNo, userId); });
+        in.SelectionCanReorder = !selected.empty()
+            && std::all_of(selected.begin(), selected.end(),
+                [](const TTaskInfo* t) { return MayReorderSubTasks(t->GetRights()); });
     }
     return in;
 }
@@ -118,15 +139,17 @@ bool TfrmTaskControl::tvCtrlTasksKeyDown(int key, Qt::KeyboardModifiers modifier
     if (!modifiers.testFlag(Qt::ControlModifier)) {
         return false;
     }
+    // The commands check the rights themselves; the menu items keep the state of the last
+    // menu shown, so the keys go past them.
     switch (key) {
     case Qt::Key_C:
-        piTaskCopy->trigger();
+        CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
         return true;
     case Qt::Key_X:
-        piTaskCut->trigger();
+        CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCut);
         return true;
     case Qt::Key_V:
-        piTaskPasteSub->trigger();
+        piTaskPasteSubClick(TTaskDragProc::ppSub);
         return true;
     default:
         return false;
@@ -141,13 +164,16 @@ void TfrmTaskControl::UpdateTaskPopup(TTaskViewNode* node) {
     piRemovefromCategory->setVisible(true);
     piRemovefromCategory->setEnabled(state.RemoveFromCategory);
     piClearChanges->setVisible(true);
+    piClearChanges->setEnabled(state.ClearChanges);
     piTaskCut->setVisible(true);
+    piTaskCut->setEnabled(state.Cut);
     piTaskCopy->setVisible(true);
+    piTaskCopy->setEnabled(state.Copy);
     piTaskPaste->menuAction()->setVisible(true);
     piTaskPaste->menuAction()->setEnabled(state.Paste);
-    for (QAction* a : { piTaskPasteUp, piTaskPasteDown, piTaskPasteSub }) {
-        a->setEnabled(state.PasteContainers);
-    }
+    piTaskPasteUp->setEnabled(state.PasteBeside);
+    piTaskPasteDown->setEnabled(state.PasteBeside);
+    piTaskPasteSub->setEnabled(state.PasteSub);
     piPasteCreateTask->setVisible(true);
     piPasteCreateTask->setEnabled(state.PasteCreateTask);
     piMoveUp->setVisible(state.MoveVisible);

@@ -3,6 +3,8 @@
 // The project window's enabling rules for its container menu and tool buttons, with no
 // window: what the menu and the buttons look at, and what they then offer.
 
+#include <string_view>
+
 // The container under the pointer (or current), the window around it and the user.
 struct TTaskPopupInput {
     // The category tree's one selected node is a category.
@@ -23,6 +25,14 @@ struct TTaskPopupInput {
     bool OwnedByUser = false;
     bool HasPrevSibling = false;
     bool HasNextSibling = false;
+    // The node's parent takes new containers (TC and IP): moves and pastes beside the node.
+    bool ParentCanCreateChild = false;
+    // Of the selected containers: one may be copied, one cut, one may lose its changes (the
+    // commands skip the others); all may have their sub-containers reordered (TM and IP).
+    bool SelectionCanCopy = false;
+    bool SelectionCanCut = false;
+    bool SelectionCanModify = false;
+    bool SelectionCanReorder = false;
     // Of the user.
     bool CanChangeOwners = false;
     bool IsTopCoordinator = false;
@@ -36,8 +46,13 @@ struct TTaskPopupState {
     bool MoveUp = false;
     bool MoveDown = false;
     bool Paste = false;
-    bool PasteContainers = false;
+    // "Up" and "Down" of "Paste", then its "Sub".
+    bool PasteBeside = false;
+    bool PasteSub = false;
     bool PasteCreateTask = false;
+    bool Cut = false;
+    bool Copy = false;
+    bool ClearChanges = false;
     bool NewTask = false;
     bool Modify = false;
     bool Delete = false;
@@ -50,6 +65,9 @@ struct TTaskPopupState {
 };
 
 TTaskPopupState TaskPopupState(const TTaskPopupInput& in);
+
+// A container's sub-containers may be reordered with TM and IP in its effective rights.
+bool MayReorderSubTasks(std::string_view rights);
 
 // The tool buttons for the current container of a displayed tree with or without nodes.
 struct TTaskButtonsState {

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -199,9 +198,7 @@ void TfrmTaskControl::connectQuickSearch() {
         }
     };
     for (QComboBox* box : { cmbTaskName, cmbOwnerID, cmbCoordinatorID }) {
-        if (box->lineEdit()) {
-            connect(box->lineEdit(), &QLineEdit::returnPressed, this, apply);
-        }
+        OnEnterIn(box, apply);
     }
     connect(cbTaskClassID, &QComboBox::activated, this, applyWhileOn);
     connect(chkUnread, &QCheckBox::clicked, this, applyWhileOn);

@@ -5,6 +5,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskControlRules.h"
 #include "client/tasks/srcTaskDragProc.h"
 #include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
@@ -207,8 +208,7 @@ void TTaskCtrlProc::ReorderSubTasks(uint8_t orderType) {
     }
     std::vector<int32_t> numbers;
     for (const TTaskInfo* task : selected) {
-        const std::string rights = task->GetRights();
-        if (!HasRight(rights, trTM) || !HasRight(rights, trIP)) {
+        if (!MayReorderSubTasks(task->GetRights())) {
             StopBox("Sorry, You do not have TM and IP Permission : (" + task->Name + ")");
             return;
         }

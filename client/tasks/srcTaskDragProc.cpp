@@ -11,7 +11,6 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/TaskPaths.h"
-#include "platform/ui/ViewDrag.h"
 
 #include <QAction>
 #include <QMenu>
@@ -93,35 +92,14 @@ TTaskDragProc::TTaskDragProc(TTaskCtrlProc* ctrl, TfrmTaskControl* window)
     QObject::connect(miMoveUp, &QAction::triggered, window, [this] { MoveAbove(); });
     QObject::connect(miMoveDown, &QAction::triggered, window, [this] { MoveBelow(); });
     QObject::connect(miMoveSub, &QAction::triggered, window, [this] { MoveInto(); });
+}
 
-    // Containers come from any tree view; what the window took before (logs) stays its own.
-    plat::ViewDrag* drag = plat::ViewDrag::Of(window->tvCtrlTasks);
-    drag->OnDragOver = [over = drag->OnDragOver](QObject* sender, QObject* source, QPoint pos,
-                           plat::TDragState dragState, bool& accept) {
-        if (over) {
-            over(sender, source, pos, dragState, accept);
-        }
-        if (!accept && qobject_cast<QTreeView*>(source)) {
-            accept = true;
-        }
-    };
-    drag->OnDragDrop = [this, drop = drag->OnDragDrop](
-                           QObject* sender, QObject* source, QPoint pos) {
-        // A log list may be a tree view too: its logs go the inherited way.
-        auto* view = TTaskLogDragProc::DetailOfLogList(source) ? nullptr
-                                                               : qobject_cast<QTreeView*>(source);
-        if (!view) {
-            if (drop) {
-                drop(sender, source, pos);
-            }
-            return;
-        }
-        if (!window_->FilterProc->IsOrderSort()) {
-            StopBox("If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
-            return;
-        }
-        DropContainers(window_->tvCtrlTasks, qobject_cast<TTaskTreeView*>(view), pos);
-    };
+void TTaskDragProc::DropFromTree(QTreeView* source, QPoint pos) {
+    if (!window_->FilterProc->IsOrderSort()) {
+        StopBox("If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
+        return;
+    }
+    DropContainers(window_->tvCtrlTasks, qobject_cast<TTaskTreeView*>(source), pos);
 }
 
 TTaskDragProc::~TTaskDragProc() = default;
@@ -131,7 +109,8 @@ TTaskLogDragProc& TTaskDragProc::state() const {
 }
 
 TTaskFullNode* TTaskDragProc::targetNode() const {
-    return state().TargetTask ? FullNodeOf(*state().TargetTask) : nullptr;
+    auto* target = dynamic_cast<TTaskInfo*>(state().TargetTask);
+    return target ? FullNodeOf(*target) : nullptr;
 }
 
 std::vector<TTaskFullNode*> TTaskDragProc::listed() const {

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QTreeView;
 class TSockThread;
 class TStreamData;
 class TTaskClipBoard;
@@ -70,6 +71,8 @@ public:
 
     // Containers of the source view dropped at pos (viewport coordinates) of the target view.
     void DropContainers(TTaskTreeView* target, TTaskTreeView* source, QPoint pos);
+    // A drop from a tree view on this window's displayed tree, allowed only in order sort.
+    void DropFromTree(QTreeView* source, QPoint pos);
     bool MoveAbove();
     bool MoveBelow();
     bool MoveInto();

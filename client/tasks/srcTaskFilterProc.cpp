@@ -121,7 +121,7 @@ void TTaskFilterProc::Apply() {
         }
     }
     shown.EndUpdate();
-    w.pnlFilteredCaption->setText(QString::fromStdString(proc->GetStatusText(w.FilteredCount)));
+    w.ShowTreeCounts();
     w.ShowFullTreeSelection();
     w.tvCtrlTasks->show();
     w.EndBusy();

@@ -37,7 +37,7 @@ void TTaskLogDragProc::PasteCopiedLogs(TTaskLogHead* item, char direction) {
 }
 
 bool TTaskLogDragProc::CanCopyLog(
-    const TTaskInfo& source, const TTaskInfo& target, const TTaskLogHead& log) {
+    const TTaskBase& source, const TTaskBase& target, const TTaskLogHead& log) {
     const std::string refusal = LogCopyRefusal(source, target, log, OwnerWindow->LoginUserNo());
     if (!refusal.empty()) {
         errorBox(refusal);
@@ -73,7 +73,8 @@ void TTaskLogDragProc::SendCopyLogs(TSockThread* thread) {
     if (!TargetTask || !SourceTask) {
         return;
     }
-    const bool attach = HasRight(SourceTask->Rights, trAD) && HasRight(TargetTask->Rights, trAD);
+    const bool attach
+        = HasRight(SourceTask->GetRights(), trAD) && HasRight(TargetTask->GetRights(), trAD);
     const bool manifest = DropTargetLog && DropTargetLog->Manifest;
     std::vector<const TTaskLogHead*> sources;
     for (void* entry : std::vector<void*>(List.rbegin(), List.rend())) {
@@ -118,7 +119,7 @@ bool TTaskLogDragProc::CanPasteContainersAsLogs() {
         errorBox("Cannot paste\r\nthe source and destination are same");
         return false;
     }
-    if (!HasRight(TargetTask->Rights, trIR)) {
+    if (!HasRight(TargetTask->GetRights(), trIR)) {
         errorBox("Cannot paste\r\nYou don't have write permission\r\nTask : " + TargetTask->Name);
         return false;
     }

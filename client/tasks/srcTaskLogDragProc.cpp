@@ -159,7 +159,7 @@ TTaskInfo* TTaskLogDragProc::currentTask() const {
 
 TLogTransfer TTaskLogDragProc::transfer() const {
     TLogTransfer t;
-    if (const TPrjSvc* prj = TargetTask->PrjSvc) {
+    if (const TPrjSvc* prj = TargetTask->GetPrjSvc()) {
         t.TargetHost = prj->SvrInfo.Host;
         t.TargetPort = prj->SvrInfo.Port;
     }
@@ -189,17 +189,17 @@ void TTaskLogDragProc::DropLogsOnTree(
     TDetailWindowParts* detail = DetailOfLogList(source);
     TfrmCtrl* sourceCtrl = detail ? detail->GetCtrlForm() : nullptr;
     const TTaskViewNode* sourceNode = sourceCtrl ? sourceCtrl->tvCtrlTasks->CurrentNode() : nullptr;
-    if (!dropTarget || !dropTarget->Record() || !sourceNode || !sourceNode->Record()) {
+    if (!dropTarget || !dropTarget->Task() || !sourceNode || !sourceNode->Task()) {
         errorBox(CannotMoveLogs);
         return;
     }
     Reset();
     SetSourceDetail(detail);
-    SourceTask = sourceNode->Record();
-    if (SourceTask->PrjSvc) {
-        Project->Assign(*SourceTask->PrjSvc);
+    SourceTask = sourceNode->Task();
+    if (const TPrjSvc* prj = SourceTask->GetPrjSvc()) {
+        Project->Assign(*prj);
     }
-    TargetTask = dropTarget->Record();
+    TargetTask = dropTarget->Task();
     const std::vector<TTaskLogHead*> selected = detail->SelectedLogs();
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         List.push_back(*it);
@@ -244,8 +244,8 @@ bool TTaskLogDragProc::PerformLogMove() {
     return result == TTransThread::resDone;
 }
 
-bool TTaskLogDragProc::CanMoveLog(TSockThread* thread, const TTaskInfo& source,
-    const TTaskLogHead& log, const TTaskInfo& target) {
+bool TTaskLogDragProc::CanMoveLog(TSockThread* thread, const TTaskBase& source,
+    const TTaskLogHead& log, const TTaskBase& target) {
     const std::string refusal = LogMoveRefusal(source, log, target, userNo_);
     if (!refusal.empty()) {
         SyncMessageBox(refusal, CaptionError, MB_ICONSTOP, thread);
@@ -299,7 +299,8 @@ bool TTaskLogDragProc::CreateContainerFromLogs(TCreateMode mode) {
     if (List.empty() || !TargetTask) {
         return false;
     }
-    TTaskFullNode* parent = FullNodeOf(*TargetTask);
+    auto* tree = dynamic_cast<TTaskInfo*>(TargetTask);
+    TTaskFullNode* parent = tree ? FullNodeOf(*tree) : nullptr;
     const std::string name = static_cast<TTaskLogHead*>(List.back())->Title;
     TTaskInfo* created = parent ? OwnerWindow->CreateSubTasks(parent, name, false) : nullptr;
     if (!created) {
@@ -452,7 +453,7 @@ bool TTaskLogDragProc::ReorderLogsWithin(TTaskLogHead* item, char direction) {
         return false;
     }
     DropTargetLog = item;
-    const std::string rights = TargetTask->Rights;
+    const std::string rights = TargetTask->GetRights();
     const auto kept = ReorderedLogs(listedLogs(), item,
         [&](const TTaskLogHead& log) { return CanReorderLogs(rights, log, item); });
     if (!kept) {

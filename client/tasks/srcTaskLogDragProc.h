@@ -17,6 +17,7 @@ class QObject;
 class QWidget;
 class TDetailWindowParts;
 class TSockThread;
+class TTaskBase;
 class TTaskInfo;
 struct TLogTransfer;
 class TTaskLogHead;
@@ -48,8 +49,8 @@ public:
     // Whether the move went through; both log pages reload whatever the outcome.
     bool PerformLogMove();
     void SendMoveLogs(TSockThread* thread);
-    bool CanMoveLog(TSockThread* thread, const TTaskInfo& source, const TTaskLogHead& log,
-        const TTaskInfo& target);
+    bool CanMoveLog(TSockThread* thread, const TTaskBase& source, const TTaskLogHead& log,
+        const TTaskBase& target);
     bool CreateContainerFromLogs(TCreateMode mode);
 
     // The log list's clipboard: kinds 2 cut and 3 copy.
@@ -75,7 +76,7 @@ public:
     // Copies of logs.
     void PasteCopiedLogs(TTaskLogHead* item, char direction);
     void CopyLogsTo(TTaskLogHead* item, char direction);
-    bool CanCopyLog(const TTaskInfo& source, const TTaskInfo& target, const TTaskLogHead& log);
+    bool CanCopyLog(const TTaskBase& source, const TTaskBase& target, const TTaskLogHead& log);
     void SendCopyLogs(TSockThread* thread);
 
     // Containers pasted as logs.
@@ -100,8 +101,9 @@ public:
     TDetailWindowParts* SourceDetail() const;
     void SetSourceDetail(TDetailWindowParts* detail);
     std::unique_ptr<TPrjSvc> Project;
-    TTaskInfo* TargetTask = nullptr;
-    TTaskInfo* SourceTask = nullptr;
+    // Tree containers, or team tasks of a coordination view.
+    TTaskBase* TargetTask = nullptr;
+    TTaskBase* SourceTask = nullptr;
     // Log headers, container records or the full-tree nodes of dragged containers; not owned.
     std::vector<void*> List;
     TTaskLogHead* DropTargetLog = nullptr;

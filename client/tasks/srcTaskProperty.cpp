@@ -20,7 +20,7 @@ TTaskSelection SelectionOf(const std::vector<TTaskViewNode*>& nodes) {
     TTaskSelection selection;
     selection.reserve(nodes.size());
     for (TTaskViewNode* node : nodes) {
-        selection.push_back(node ? node->Record() : nullptr);
+        selection.push_back(node ? node->Task() : nullptr);
     }
     return selection;
 }

@@ -107,6 +107,9 @@ public:
         , record_(record) { }
 
     TTaskInfo* Record() const { return record_; }
+    // The container the row stands for: its record, or the team task of a coordination
+    // row; none for the rows of teams and members.
+    TTaskBase* Task() const { return record_ ? record_ : dynamic_cast<TTaskBase*>(Item); }
 
     int StateIndex = -1;
     // A coordination row shows no record but a team, a member or a team task.

@@ -77,6 +77,12 @@ void DrawCellImageText(QPainter& canvas, const QRect& rect, const QString& text,
     DrawImagesText(canvas, inner, inner, text, images, { imageIndex }, horizontal, vertical);
 }
 
+int CellImageTextWidth(
+    const QFontMetrics& metrics, const QString& text, const plat::ImageList& images) {
+    const int textWidth = text.isEmpty() ? 0 : ImageTextGap + metrics.horizontalAdvance(text);
+    return 2 * CellMargin + images.Width() + textWidth;
+}
+
 void DrawCellTwoImagesText(QPainter& canvas, const QRect& rect, const QString& text,
     const plat::ImageList& images, int firstImage, int secondImage, int horizontal, int vertical) {
     DrawImagesText(canvas, rect, InnerRect(rect), text, images, { firstImage, secondImage },

@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 
 namespace plat {
@@ -17,6 +18,9 @@ void DrawCellText(
     QPainter& canvas, const QRect& rect, const QString& text, int horizontal, int vertical);
 void DrawCellImageText(QPainter& canvas, const QRect& rect, const QString& text,
     const plat::ImageList& images, int imageIndex, int horizontal, int vertical);
+// The cell width DrawCellImageText needs to show all of the text in the metrics' font.
+int CellImageTextWidth(
+    const QFontMetrics& metrics, const QString& text, const plat::ImageList& images);
 void DrawCellTwoImagesText(QPainter& canvas, const QRect& rect, const QString& text,
     const plat::ImageList& images, int firstImage, int secondImage, int horizontal, int vertical);
 // A framed bar filled to the fraction (0-1) with the percentage centred on it.

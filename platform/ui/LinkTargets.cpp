@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <mutex>
+
 namespace plat {
 
 namespace {
@@ -23,7 +25,67 @@ QString SchemeOf(const QString& target) {
     return scheme.toLower();
 }
 
+// What Qt says while it looks for a program: the reason a file did not open goes there.
+class WarningCapture {
+public:
+    WarningCapture() {
+        std::lock_guard lock(mutex_);
+        active_ = this;
+        previous_ = qInstallMessageHandler(&WarningCapture::Handle);
+    }
+    ~WarningCapture() {
+        qInstallMessageHandler(previous_);
+        std::lock_guard lock(mutex_);
+        active_ = nullptr;
+    }
+    QString Text() const {
+        std::lock_guard lock(mutex_);
+        return text_.join(u'\n');
+    }
+
+private:
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        QtMessageHandler previous = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            if (active_) {
+                if (type != QtDebugMsg) {
+                    active_->text_.append(message);
+                }
+                previous = active_->previous_;
+            }
+        }
+        if (previous) {
+            previous(type, context, message);
+        }
+    }
+
+    static inline std::mutex mutex_;
+    static inline WarningCapture* active_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
+    QStringList text_;
+};
+
 } // namespace
+
+bool OpenLocalPath(const QString& path, QString* why) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (why) {
+            *why = QStringLiteral("No such file or directory");
+        }
+        return false;
+    }
+    WarningCapture warnings;
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))) {
+        return true;
+    }
+    if (why) {
+        const QString said = warnings.Text();
+        *why = said.isEmpty() ? QStringLiteral("No program to open it was found.") : said;
+    }
+    return false;
+}
 
 QString LocalPathOfTarget(const QString& target) {
     const QString t = target.trimmed();
@@ -91,8 +153,13 @@ void FollowLink(const QString& target, QWidget* parent,
             QStringLiteral("Open this file?\n\n%1").arg(path), QMessageBox::Yes | QMessageBox::No,
             parent);
         box.setTextFormat(Qt::PlainText);
-        if (box.exec() == QMessageBox::Yes) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        QString why;
+        if (box.exec() == QMessageBox::Yes && !OpenLocalPath(path, &why)) {
+            QMessageBox failed(QMessageBox::Warning, QStringLiteral("Open"),
+                QStringLiteral("Can not open file (%1)\n%2").arg(path, why), QMessageBox::Ok,
+                parent);
+            failed.setTextFormat(Qt::PlainText);
+            failed.exec();
         }
         break;
     }

@@ -28,8 +28,12 @@ bool IsExecutableFile(const QString& path);
 // The local path of a file target ("file:" URL or a path), empty for anything else.
 QString LocalPathOfTarget(const QString& target);
 
+// Opens a local file or folder with the desktop's program for it. False when none could be
+// started, with the desktop's reason in why.
+bool OpenLocalPath(const QString& path, QString* why = nullptr);
+
 // Carries the decision out: in-app targets go to inApp; local files are asked about
-// (the target shown as plain text) before they open.
+// (the target shown as plain text) before they open, and a file that will not open says why.
 void FollowLink(const QString& target, QWidget* parent,
     const std::function<bool(const QString&)>& isInApp,
     const std::function<void(const QString&)>& inApp);

@@ -7,6 +7,8 @@
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/PageSetupDialog.h"
+#include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewXml.h"
@@ -34,7 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPageSetupDialog>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -127,11 +129,16 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     RichViewEdit1->Model().Style.TextStyles[0].FontName = "Tahoma";
     RichViewEdit1->Model().Style.TextStyles[0].Size = 11;
     RichViewEdit1->Model().Style.ParaStyles.Add().StyleName = "Left";
+    // New text shows in "Normal", as the document then says it is.
+    RichViewEdit1->setFont(QFont(QStringLiteral("Tahoma"), 11));
     RichViewEdit1->Format();
     RichViewEdit1->SetHoverColor(plat::DocumentColor(0x0000FF)); // red
     RichViewEdit1->installEventFilter(this);
     RichViewEdit1->viewport()->installEventFilter(this);
     RVRuler1 = new plat::TRuler(RichViewEdit1, this);
+    SetPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+        QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
+        QPageLayout::Millimeter));
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setOption(QColorDialog::DontUseNativeDialog);
     cmbFont = new QFontComboBox(this);
@@ -140,8 +147,16 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     cmbFontSize->setEditable(true);
     btnLanguage = new QPushButton(QStringLiteral("Language"), this);
     live_ = new plat::TLiveSpelling(RichViewEdit1->document(), *speller_, this);
+    pictures_ = new plat::TPictureFetcher(RichViewEdit1->document(), this);
+    connect(pictures_, &plat::TPictureFetcher::Hint, this, [this](const QString& hint) {
+        hint_ = hint;
+        emit HintChanged(hint);
+    });
+    connect(
+        RichViewEdit1, &TRichView::HtmlInserted, pictures_, &plat::TPictureFetcher::FetchMissing);
 
     buildActions();
+    assignShortcuts();
     buildMenus();
     buildToolBars();
 
@@ -340,18 +355,18 @@ void TRichEditSurface::buildActions() {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
-    action("rvActionPageSetup1", QT_TRANSLATE_NOOP("TRichEditSurface", "Page Set&up..."), [this] {
-        QPrinter printer;
-        QPageSetupDialog(&printer, this).exec();
-    });
+    action("rvActionPageSetup1", QT_TRANSLATE_NOOP("TRichEditSurface", "Page Set&up..."),
+        [this] { rvActionPageSetup1Execute(); });
     action("rvActionPrintPreview1", QT_TRANSLATE_NOOP("TRichEditSurface", "Print Pre&view"), [this] {
         QPrinter printer;
+        printer.setPageLayout(pageLayout_);
         QPrintPreviewDialog preview(&printer, this);
         connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintTo(*p); });
         preview.exec();
     });
     action("rvActionPrint1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Print..."), [this] {
         QPrinter printer;
+        printer.setPageLayout(pageLayout_);
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() == QDialog::Accepted) {
             PrintTo(printer);
@@ -673,6 +688,38 @@ void TRichEditSurface::buildActions() {
     });
 }
 
+void TRichEditSurface::assignShortcuts() {
+    // A word processor's keys; Save belongs to the host that has a Save.
+    const std::pair<const char*, QKeySequence> keys[] = {
+        { "rvActionNew1", QKeySequence::New },
+        { "rvActionOpen1", QKeySequence::Open },
+        { "rvActionPrint1", QKeySequence::Print },
+        { "rvActionUndo1", QKeySequence::Undo },
+        { "rvActionRedo1", QKeySequence::Redo },
+        { "rvActionCut1", QKeySequence::Cut },
+        { "rvActionCopy1", QKeySequence::Copy },
+        { "rvActionPaste1", QKeySequence::Paste },
+        { "rvActionFind1", QKeySequence::Find },
+        { "rvActionFindNext1", QKeySequence::FindNext },
+        { "rvActionReplace1", QKeySequence::Replace },
+        { "rvActionSelectAll1", QKeySequence::SelectAll },
+        { "rvActionFontBold1", QKeySequence::Bold },
+        { "rvActionFontItalic1", QKeySequence::Italic },
+        { "rvActionFontUnderline1", QKeySequence::Underline },
+        { "rvActionAlignLeft1", QKeySequence(Qt::CTRL | Qt::Key_L) },
+        { "rvActionAlignCenter1", QKeySequence(Qt::CTRL | Qt::Key_E) },
+        { "rvActionAlignRight1", QKeySequence(Qt::CTRL | Qt::Key_R) },
+        { "rvActionJustify1", QKeySequence(Qt::CTRL | Qt::Key_J) },
+    };
+    for (const auto& [name, key] : keys) {
+        QAction* a = ActionList1.at(QString::fromLatin1(name));
+        a->setShortcut(key);
+        // The keys work wherever the surface has the focus, whichever window holds it.
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+    }
+}
+
 void TRichEditSurface::buildMenus() {
     const auto add = [this](QMenu* menu, std::initializer_list<const char*> names) {
         for (const char* n : names) {
@@ -831,6 +878,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     } else if (suffix == u"htm" || suffix == u"html") {
         RichViewEdit1->Clear();
         RichViewEdit1->setHtml(QString::fromUtf8(bytes));
+        pictures_->FetchMissing();
     } else if (suffix == u"txt") {
         RichViewEdit1->Clear();
         RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
@@ -930,15 +978,38 @@ bool TRichEditSurface::MayCloseDocument(const TAsk& ask, const std::function<boo
 
 void TRichEditSurface::PrintTo(QPrinter& printer) {
     RichViewEdit1->FinishLoading();
-    printer.setPageMargins(QMarginsF(kPrintMarginMm, kPrintMarginMm, kPrintMarginMm, kPrintMarginMm),
-        QPageLayout::Millimeter);
+    printer.setPageSize(pageLayout_.pageSize());
+    printer.setPageOrientation(pageLayout_.orientation());
+    printer.setPageMargins(pageLayout_.margins(QPageLayout::Millimeter), QPageLayout::Millimeter);
     if (printer.docName().isEmpty() && !printTitle_.isEmpty()) {
         printer.setDocName(printTitle_);
     }
     if (printer.docName().isEmpty()) {
         printer.setDocName(QFileInfo(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_).fileName());
     }
-    RichViewEdit1->print(&printer);
+    RichViewEdit1->Print(printer);
+}
+
+void TRichEditSurface::SetPageLayout(const QPageLayout& layout) {
+    pageLayout_ = layout;
+    const qreal textPoints = layout.paintRect(QPageLayout::Point).width();
+    const int textPixels = qRound(textPoints * RichViewEdit1->logicalDpiX() / 72.0);
+    RichViewEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    RichViewEdit1->setLineWrapColumnOrWidth(
+        textPixels + 2 * qRound(RichViewEdit1->document()->documentMargin()));
+    RVRuler1->Follow();
+}
+
+void TRichEditSurface::rvActionPageSetup1Execute() {
+    auto* dialog = new plat::TPageSetupDialog(pageLayout_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    pageDialog_ = dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { SetPageLayout(dialog->Layout()); });
+    dialog->open();
+}
+
+QDialog* TRichEditSurface::PageSetupDialog() const {
+    return pageDialog_;
 }
 
 // Font boxes ------------------------------------------------------------------------------

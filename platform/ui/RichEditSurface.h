@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QList>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -16,6 +17,7 @@
 class QAction;
 class QColorDialog;
 class QComboBox;
+class QDialog;
 class QFontComboBox;
 class QInputDialog;
 class QMenu;
@@ -29,6 +31,7 @@ class TRichViewEdit;
 namespace plat {
 class TColorDropDown;
 class TLiveSpelling;
+class TPictureFetcher;
 class TSpellDialog;
 class TTableSizeGrid;
 class TSpellChecker;
@@ -83,8 +86,15 @@ public:
     using TAsk = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& caption,
         const QString& text, QMessageBox::StandardButtons buttons)>;
     bool MayCloseDocument(const TAsk& ask, const std::function<bool()>& save) const;
-    // Prints with the surface's margins (20 mm); a PDF when the printer says so.
+    // Prints on the page set up (20 mm margins to start with); a PDF when the printer says so.
     void PrintTo(QPrinter& printer);
+    // The page of printing, the preview and the ruler; the text wraps where printed lines do.
+    void SetPageLayout(const QPageLayout& layout);
+    QPageLayout PageLayout() const { return pageLayout_; }
+    // "Page Setup": the page dialog; what it accepts is the page from then on.
+    void rvActionPageSetup1Execute();
+    // The page dialog while it is open.
+    QDialog* PageSetupDialog() const;
     // The print job's title; without one the document's file name.
     void SetPrintTitle(const QString& title) { printTitle_ = title; }
 
@@ -117,6 +127,10 @@ public:
     plat::TSpellChecker& Speller() { return *speller_; }
     plat::TThesaurus& Thesaurus() { return *thesaurus_; }
     plat::TLiveSpelling& LiveSpelling() { return *live_; }
+    // The web pictures of pasted or imported HTML.
+    plat::TPictureFetcher& Pictures() { return *pictures_; }
+    // "Downloading <URL>..." while a picture comes; empty otherwise.
+    QString Hint() const { return hint_; }
     // After "Ignore All" or "Add", no mark of the word stays.
     void RVAddictSpell31ParserIgnoreWord(const QString& word, bool add);
     void rvActionOpen1OpenFile();
@@ -173,6 +187,8 @@ signals:
     void DocumentChanged();
     // The surface refused what was typed (a font it does not know, a size that is no number).
     void Beeped();
+    // The hint changed (the host shows it where its hints go).
+    void HintChanged(const QString& hint);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -182,6 +198,7 @@ private:
     // The caption is the untranslated text the language switch looks up again.
     QAction* action(const char* name, const char* caption, std::function<void()> run);
     void buildActions();
+    void assignShortcuts();
     void buildMenus();
     void buildToolBars();
     QTextTable* currentTable() const;
@@ -195,9 +212,13 @@ private:
     std::unique_ptr<plat::TSpellChecker> speller_;
     std::unique_ptr<plat::TThesaurus> thesaurus_;
     plat::TLiveSpelling* live_ = nullptr;
+    plat::TPictureFetcher* pictures_ = nullptr;
+    QString hint_;
     TRichEditSurfaceHost host_;
     QString fileName_;
     QString printTitle_;
+    QPageLayout pageLayout_;
+    QPointer<QDialog> pageDialog_;
     QString language_;
     std::unique_ptr<class QTranslator> translator_;
     std::map<QString, plat::TColorDropDown*> colorDropDowns_;

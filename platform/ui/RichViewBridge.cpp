@@ -774,7 +774,26 @@ private:
         return infos.Count() - 1;
     }
 
-    int StyleOf(const QTextCharFormat& format) {
+    // Text that carries no font of its own shows in the document's default font: the model
+    // must say so, or it comes back in another one.
+    QTextCharFormat Shown(const QTextCharFormat& format) const {
+        if (format.isTableCellFormat()) {
+            return format;
+        }
+        QTextCharFormat shown = format;
+        const QFont font = doc_.defaultFont();
+        if (!shown.hasProperty(QTextFormat::FontFamilies)) {
+            shown.setFontFamilies({ font.family() });
+        }
+        if (!shown.hasProperty(QTextFormat::FontPointSize)
+            && !shown.hasProperty(QTextFormat::FontPixelSize) && font.pointSizeF() > 0) {
+            shown.setFontPointSize(font.pointSizeF());
+        }
+        return shown;
+    }
+
+    int StyleOf(const QTextCharFormat& shownFormat) {
+        const QTextCharFormat format = Shown(shownFormat);
         TFontInfos& styles = view_.Style.TextStyles;
         if (styles.Count() == 0) {
             styles.Add();
@@ -1047,7 +1066,7 @@ private:
         if (image.isNull()) {
             image = QImage::fromData(res.toByteArray());
         }
-        if (image.isNull()) {
+        if (image.isNull() || IsUnreadPicture(image)) {
             return nullptr;
         }
         QByteArray png;

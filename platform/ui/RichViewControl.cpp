@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <QImage>
 #include <QMimeData>
+#include <QPrinter>
+#include <QTextFrame>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -82,6 +84,21 @@ TRVStyle& TRichView::Style() {
 void TRichView::InstallHandler(QTextDocument* doc) {
     doc->documentLayout()->registerHandler(
         plat::kRichViewObjectType, objectHandler_);
+}
+
+void TRichView::Print(QPrinter& printer) {
+    FinishLoading();
+    // A copy laid out on the printer's page: Qt would add margins of its own to the
+    // page's and print the screen's layout formats with the text.
+    std::unique_ptr<QTextDocument> copy(document()->clone(this));
+    InstallHandler(copy.get());
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setDocumentMargin(0);
+    QTextFrameFormat root = copy->rootFrame()->frameFormat();
+    root.setMargin(0);
+    copy->rootFrame()->setFrameFormat(root);
+    copy->setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    copy->print(&printer);
 }
 
 void TRichView::StopLoading() {
@@ -349,6 +366,20 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
         return;
     }
     QTextEdit::insertFromMimeData(source);
+    if (source->hasHtml()) {
+        emit HtmlInserted();
+    }
+}
+
+QVariant TRichView::loadResource(int type, const QUrl& name) {
+    // A picture a document names is never read from disk or anywhere else by itself: the
+    // document could name a file of the user's. Web pictures are fetched apart.
+    if (type == QTextDocument::ImageResource
+        && name.scheme().compare(u"data", Qt::CaseInsensitive) != 0) {
+        // Not even a null image: Qt would then read the name as a path itself.
+        return plat::UnreadPicture();
+    }
+    return QTextEdit::loadResource(type, name);
 }
 
 void TRichView::mousePressEvent(QMouseEvent* event) {

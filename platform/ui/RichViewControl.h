@@ -7,6 +7,7 @@
 #include <vector>
 
 class QMimeData;
+class QPrinter;
 class QTextDocument;
 class TCustomRichView;
 class TRVStyle;
@@ -54,6 +55,10 @@ public:
     // Inserts as a paste or drop of the data would.
     void insertFromMimeDataPublic(const QMimeData* source) { insertFromMimeData(source); }
 
+    // Prints the whole document on the printer's page, within the page's margins and no
+    // others, as the document is: without what only the screen shows (spelling marks).
+    void Print(QPrinter& printer);
+
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
 
@@ -76,11 +81,14 @@ signals:
     void LinkHover(const QString& target);
     // A sliced load has shown its last item.
     void Loaded();
+    // HTML from outside was pasted or dropped: its pictures may want fetching.
+    void HtmlInserted();
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    QVariant loadResource(int type, const QUrl& name) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -54,6 +54,18 @@ int32_t DocumentColorValue(const QColor& color) {
     return color.isValid() ? ValueFromColor(color) : clNone;
 }
 
+QImage UnreadPicture() {
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    image.setText(QStringLiteral("unread"), QStringLiteral("1"));
+    return image;
+}
+
+bool IsUnreadPicture(const QImage& image) {
+    return image.width() == 1 && image.height() == 1
+        && image.text(QStringLiteral("unread")) == u"1";
+}
+
 QTextCharFormat CharFormatOfStyle(const TFontInfo& style) {
     QTextCharFormat f;
     f.setFontFamilies({ QString::fromLatin1(style.FontName) });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextFormat>
@@ -54,6 +55,11 @@ inline constexpr char kRvfMimeType[] = "application/x-vantorelle-rvf";
 // classic Windows scheme, so that a document looks the same on every desktop.
 QColor DocumentColor(int32_t value);
 int32_t DocumentColorValue(const QColor& color);
+
+// What a picture shows as that a document names but that is not read (a file of the
+// user's, a page's picture not fetched yet): one clear pixel, never kept in the model.
+QImage UnreadPicture();
+bool IsUnreadPicture(const QImage& image);
 
 // Only the properties that show: the bridge compares these with what the user changed.
 QTextCharFormat CharFormatOfStyle(const TFontInfo& style);

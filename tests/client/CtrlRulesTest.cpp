@@ -28,6 +28,20 @@ TEST(CtrlRules, HeaderColumnWidths) {
     EXPECT_EQ(OwnerColumnWidth(34), 34);
 }
 
+TEST(CtrlRules, ANarrowWindowTakesTheRightPanesRoomFromTheLeft) {
+    struct Case {
+        int wanted, body, left;
+    } cases[] = {
+        { 212, 380, 380 - 4 - RightPaneLeastWidth }, // the default size
+        { 212, 600, 212 }, // room for both
+        { 212, 200, LeftPaneLeastWidth }, // never below a sliver
+        { 100, 380, 100 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FittedLeftPaneWidth(c.wanted, c.body, 4), c.left) << c.wanted << " in " << c.body;
+    }
+}
+
 TEST(CtrlRules, DockingGap) {
     struct Case {
         int detailLeft, ctrlLeft, ctrlWidth;

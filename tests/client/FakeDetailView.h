@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/detail/srcDetailView.h"
+#include "foundation/srcPrjDataTask.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -26,6 +27,9 @@ public:
     int RootImageIndex() const override { return 3; }
     std::string CtrlCaption() const override { return rootName; }
     void ApplyRootLock(int32_t, int32_t, bool) override { }
+    void ApplyContainerChange(const TTaskBase& changed) override {
+        note("changed " + std::to_string(changed.No));
+    }
     void ApplyOptions(bool refresh) override {
         note(refresh ? "options refresh" : "options");
     }
@@ -44,6 +48,7 @@ public:
             + std::to_string(gotoTask) + " " + std::to_string(log));
         return openSucceeds;
     }
+    bool OpenCancelled() const override { return openCancelled; }
     bool OpenView() override {
         note("view");
         return true;
@@ -102,6 +107,8 @@ public:
     int32_t prjNo = -1;
     std::string rootName = "View";
     bool openSucceeds = true;
+    // With openSucceeds false: the user cancelled the open.
+    bool openCancelled = false;
     // The call that raises an exception, if any.
     std::string failIn;
     bool repositoryFound = true;

@@ -57,6 +57,7 @@ public:
         views.push_back(std::move(view));
         return views.back().get();
     }
+    bool LastOpenCancelled() const override { return !opensProjects && openCancelled; }
     bool GoToAddress(const std::string& address, bool newWindow) override {
         calls.push_back("address " + address + (newWindow ? " new" : ""));
         return true;
@@ -82,4 +83,6 @@ public:
     QStringList boxes;
     std::vector<std::unique_ptr<FakeDetailView>> views;
     bool opensProjects = true;
+    // With opensProjects false: the user cancelled the load.
+    bool openCancelled = false;
 };

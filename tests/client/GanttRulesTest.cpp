@@ -113,6 +113,39 @@ TEST(GanttRules, ApplyValueByChangeAndType) {
     }
 }
 
+TEST(GanttRules, ABarNeedsItsTypeAndDates) {
+    struct Case {
+        const char* name;
+        uint8_t type;
+        bool start, end;
+        bool dated;
+    } cases[] = {
+        { "period", dkPeriod, true, true, true },
+        { "period without dates", dkPeriod, false, false, false },
+        { "period without an end", dkPeriod, true, false, false },
+        { "block without a start", dkPeriodBlock, false, true, false },
+        { "point without an end", dkPoint, true, false, true },
+        { "point without a start", dkPoint, false, true, false },
+        { "no type", dkNone, true, true, false },
+    };
+    for (const Case& c : cases) {
+        auto t = Bar(c.type, 8, 12);
+        t->StartDate = c.start ? t->StartDate : 0;
+        t->EndDate = c.end ? t->EndDate : 0;
+        FillEditedCopy(*t);
+        EXPECT_EQ(HasGanttDates(*t), c.dated) << c.name;
+    }
+    // Given a type on the panel, a container without dates shows its bar; without, none.
+    auto t = Bar(dkNone, 8, 12);
+    t->StartDate = t->EndDate = 0;
+    FillEditedCopy(*t);
+    plat::GanttTimeItem item = ItemOf(*t);
+    ASSERT_TRUE(ApplyGanttValue(*t, item, gcType, Panel(dkPeriod, 10, 10)));
+    EXPECT_TRUE(item.Visible);
+    ASSERT_TRUE(ApplyGanttValue(*t, item, gcType, Panel(dkNone, 10, 10)));
+    EXPECT_FALSE(item.Visible);
+}
+
 TEST(GanttRules, ActualEndFollowsStartAndCount) {
     auto t = Bar(dkPeriod, 8, 19, false);
     plat::GanttTimeItem item = ItemOf(*t);

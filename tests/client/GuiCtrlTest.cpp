@@ -24,9 +24,11 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -43,16 +45,20 @@ public:
         activated.push_back({ index, current });
     }
     void GoToAddress(const std::string& address) override { addresses.push_back(address); }
-    void GoBack() override { }
-    void GoForward() override { }
-    QMenu* BackMenu() override { return nullptr; }
-    QMenu* ForwardMenu() override { return nullptr; }
+    void GoBack() override { ++backs; }
+    void GoForward() override { ++forwards; }
+    QMenu* BackMenu() override { return &backMenu; }
+    QMenu* ForwardMenu() override { return &forwardMenu; }
 
     plat::ImageList images = plat::MakeTaskIconList();
     TSavedStrings keywords;
+    QMenu backMenu;
+    QMenu forwardMenu;
     std::vector<std::pair<int, const QWidget*>> activated;
     std::vector<std::string> addresses;
     int restored = 0;
+    int backs = 0;
+    int forwards = 0;
 };
 
 // A view with a tree builder over a small project, counting the operations it fills in.
@@ -100,7 +106,8 @@ protected:
     }
     ~GuiCtrlTest() override { SetCtrlMainParts(nullptr); }
 
-    void Open(const peer::ProjectInfo& info, bool withDetail = true) {
+    // placed: where and how large the program opens it the first time, before it is shown.
+    void Open(const peer::ProjectInfo& info, bool withDetail = true, bool placed = false) {
         plat::MemoryStream stream(info.Bytes());
         TStreamData record(stream);
         auto full = std::make_unique<TTaskFullTree>();
@@ -115,7 +122,11 @@ protected:
             window_.SetDetailWindow(&detail_);
             detail_.ctrlForm = &window_;
         }
-        window_.resize(380, 700);
+        if (placed) {
+            window_.LoadGeometry();
+        } else {
+            window_.resize(380, 700);
+        }
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         tree().expandAll();
@@ -438,6 +449,46 @@ TEST_F(GuiCtrlTest, ReadQuickSearch) {
     EXPECT_TRUE(option.TaskOption.UnreadOnly);
 }
 
+// Opened the first time at its default size, the window shows every control whole and the
+// Owner column at its default width; the left pane gives the right one its room.
+TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    TStreamData nothingSaved;
+    PositionConfig->ReadFromStream(nothingSaved);
+    ASSERT_EQ(PositionConfig->TreeColumnWidth, 100);
+    Open(SampleProject(), true, true);
+    EXPECT_EQ(window_.geometry(), QRect(30, 10, 380, 700));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.hcTask->sectionSize(1) == 100; }))
+        << window_.hcTask->sectionSize(1);
+    EXPECT_EQ(window_.hcTask->sectionSize(0) + 100, tree().viewport()->width());
+    EXPECT_GE(window_.pnlRightBody->width(), RightPaneLeastWidth);
+    EXPECT_EQ(window_.pnlLeftBody->width(), 380 - window_.spBody->width() - RightPaneLeastWidth);
+    const QWidget* right = window_.pnlRightBody;
+    for (const QWidget* control : window_.pnlQuickSearchTop->findChildren<QWidget*>()) {
+        if (!control->isVisible() || control->parentWidget() == window_.pnlDropIcons) {
+            continue;
+        }
+        const QRect inRight(control->mapTo(right, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(right->rect().contains(inRight))
+            << control->metaObject()->className() << " " << control->objectName().toStdString()
+            << " at " << inRight.x() << "+" << inRight.width();
+    }
+    window_.pnlFilteredCaption->setText(
+        QStringLiteral("Filtered: 0, Displayed: 41, Total: 41 Container(s)"));
+    window_.sbRole->setText(QStringLiteral("Administrator"));
+    window_.sbOwner->setText(QStringLiteral("Owner : unassigned, Coordinator : unassigned"));
+    QApplication::processEvents();
+    for (const QLabel* panel : { window_.sbRole, window_.sbOwner }) {
+        EXPECT_GE(
+            panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+            << panel->text().toStdString();
+    }
+    const QLabel& counts = *window_.pnlFilteredCaption;
+    EXPECT_GE(counts.height(), counts.heightForWidth(counts.width()));
+    EXPECT_LE(counts.geometry().right(), right->width());
+    PositionConfig.reset();
+}
+
 TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     PositionConfig = std::make_unique<TPositionConfig>();
     Open(SampleProject());
@@ -604,4 +655,25 @@ TEST_F(GuiCtrlTest, ColumnsFollowTheRightPane) {
         2000))
         << "the splitter widens the right pane";
     EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
+}
+
+TEST_F(GuiCtrlTest, AddressBarAndHistoryButtonsGoThroughTheMainWindow) {
+    // Made after the main window is known, as the program makes its windows.
+    TestCtrl window;
+    window.SetDetailWindow(&detail_);
+    window.show();
+    EXPECT_EQ(window.btnGoBack->menu(), &main_.backMenu);
+    EXPECT_EQ(window.btnGoForward->menu(), &main_.forwardMenu);
+    window.cbAddress->setEditText(QStringLiteral("wqn:\\1.5"));
+    window.btnGo->click();
+    // Enter goes once, though the box hands the key back to its line edit.
+    QTest::keyClick(window.cbAddress->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(main_.addresses, (std::vector<std::string> { "wqn:\\1.5", "wqn:\\1.5" }));
+    window.btnGoBack->click();
+    window.btnGoForward->click();
+    window.btnGoForward->click();
+    EXPECT_EQ(main_.backs, 1);
+    EXPECT_EQ(main_.forwards, 2);
+    window.btnShowMain->click();
+    EXPECT_EQ(main_.restored, 1);
 }

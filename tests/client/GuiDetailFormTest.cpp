@@ -1,4 +1,5 @@
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcPermissionList.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepoTabFactory.h"
@@ -6,6 +7,7 @@
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcStartup.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPermissionFrame.h"
@@ -22,14 +24,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,6 +50,10 @@ public:
     int32_t GetPNo() override { return mainPrjNo_; }
     int32_t GetPrjNo() override { return mainPrjNo_; }
     TTaskBase* GetSelectedTask() override { return selected; }
+    std::vector<TTaskBase*> CopiesOf(int32_t, int32_t taskNo) override {
+        return selected && selected->No == taskNo ? std::vector<TTaskBase*> { selected }
+                                                  : std::vector<TTaskBase*> {};
+    }
 
     TTaskBase* selected = nullptr;
 
@@ -413,6 +423,42 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
 }
 
+// A rename or a property change made in one window: its caption follows at once, and every
+// other window that shows the container takes the new values; a window without it is left.
+TEST_F(GuiDetailFormTest, AChangedContainerShowsItsNewStateInEveryWindow) {
+    TfrmDetail* changedIn = AddWindow(10);
+    TfrmDetail* other = AddWindow(10);
+    TfrmDetail* without = AddWindow(20);
+    TTaskInfo here;
+    TTaskInfo there;
+    TTaskInfo unrelated;
+    for (TTaskInfo* task : { &here, &there }) {
+        task->No = 5;
+        task->Name = "Design";
+        task->OwnerID = "alice";
+    }
+    unrelated.No = 6;
+    unrelated.Name = "Build";
+    Ctrl(changedIn)->selected = &here;
+    Ctrl(other)->selected = &there;
+    Ctrl(without)->selected = &unrelated;
+    for (TfrmDetail* window : { changedIn, other, without }) {
+        window->SelectTask(Ctrl(window)->selected, nullptr);
+    }
+    here.Name = "Walls";
+    here.OwnerID = "bob";
+    here.Status = 7;
+    changedIn->ContainersChanged({ &here });
+    const QString shown = QStringLiteral("Apollo - Walls - Owner : bob, Coordinator : unassigned");
+    EXPECT_EQ(changedIn->windowTitle(), shown);
+    EXPECT_EQ(other->windowTitle(), shown);
+    EXPECT_EQ(there.Name, "Walls");
+    EXPECT_EQ(there.Status, 7);
+    EXPECT_EQ(without->windowTitle(),
+        QStringLiteral("Apollo - Build - Owner : unassigned, Coordinator : unassigned"));
+    EXPECT_EQ(unrelated.Name, "Build");
+}
+
 TEST(PermissionEntryListTest, ShowsOnlyEntriesTheTreesKnowAndGuardsOwnRights) {
     constexpr int32_t alice = 7;
     constexpr int32_t managers = 10;
@@ -570,6 +616,64 @@ TEST_F(GuiPrjDetailTest, TheRepositoryTabOpensTheOptionsOnTheRepositoryPageOverI
     EXPECT_EQ(shown, (std::vector<std::pair<QWidget*, int>> { { window_.get(), 4 } }));
 }
 
+// A container prefix whose class names extensions takes only those: the classes come from
+// the window's task-tree window, as they stand when the rule is asked.
+TEST_F(GuiPrjDetailTest, TheRepositoryTabJudgesUploadsByTheTaskTreeWindowsClasses) {
+    std::unique_ptr<TRepositoryTab> tab = CreateRepositoryTab(*window_, TDetailEnvironment {});
+    auto* process = dynamic_cast<TRepoProcess*>(tab.get());
+    ASSERT_NE(process, nullptr);
+    TRepoFilePrefix prefix;
+    prefix.Name = "Apollo";
+    prefix.StateFlag = true;
+    prefix.ClassName = "Drawing";
+    EXPECT_TRUE(process->RepoUI->PrefixAllowsExtension(prefix, "Apollo-plan.txt"))
+        << "no class of that name yet";
+    auto drawing = std::make_unique<TTaskClassID>();
+    drawing->Name = "Drawing";
+    drawing->Extensions = ".dwg;.pdf";
+    window_->GetCtrlForm()->ClassFile.Classes.Add(std::move(drawing));
+    struct Case {
+        const char* name;
+        bool allowed;
+    };
+    const Case cases[] = {
+        { "Apollo-plan.txt", false }, { "Apollo-plan.DWG", true }, { "Apollo-plan.pdf", true } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(process->RepoUI->PrefixAllowsExtension(prefix, c.name), c.allowed) << c.name;
+    }
+}
+
+// The pair was moved against the screen's left edge and its docked task-tree window pushed
+// off it: restored, both title bars are on the screen again.
+TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        TSavedRect detail;
+        TSavedRect tool;
+        QPoint detailAt;
+        int toolLeft;
+    };
+    const Case cases[] = {
+        { "a docked pair at the left edge", { screen.left(), 10, 500, 400 },
+            { screen.left() - 341, 10, 341, 400 }, { screen.left() + 341, 10 }, screen.left() },
+        { "apart, both off the screen", { screen.right() + 600, 10, 500, 400 },
+            { screen.left() - 1000, 40, 341, 400 },
+            { screen.left() + screen.width() - 500, 10 }, screen.left() },
+        { "on the screen", { screen.left() + 60, 30, 500, 400 }, { screen.left() + 5, 60, 50, 400 },
+            { screen.left() + 60, 30 }, screen.left() + 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionConfig->DetailRect = c.detail;
+        PositionConfig->PrjToolRect = c.tool;
+        PositionConfig->DetailDocked = c.tool.Left + c.tool.Width == c.detail.Left;
+        window_->LoadGeometry();
+        EXPECT_EQ(window_->pos(), c.detailAt);
+        EXPECT_EQ(window_->GetCtrlForm()->geometry().left(), c.toolLeft);
+    }
+}
+
 TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {
     nettest::BoxAnswerer boxes;
     auto repository = std::make_unique<RepositoryDouble>(journal);
@@ -608,4 +712,54 @@ TEST_F(GuiDetailFormTest, FormulaTabBuildsAndFollowsTheCtrlKey) {
     window->FormKeyDown(Qt::Key_Control, Qt::ControlModifier);
     window->FormDeactivate();
     EXPECT_EQ(global->headerItem()->text(1), "Total");
+}
+
+// The rows of a tab beside the task tree start level with the tree's rows, whatever the
+// tree's header and tool bars take above its first row; the part above the rows never
+// shrinks below its least height.
+TEST(GuiDetailTreeRows, RowsStartLevelWithTheTreeRows) {
+    struct Case {
+        int toolBar; // above the tree
+        int above; // above the rows, at first
+        int least;
+        int expected; // the part above the rows after, -1: level with the tree
+    };
+    for (const Case c :
+        { Case { 40, 20, 10, -1 }, Case { 0, 120, 10, -1 }, Case { 0, 120, 100, 100 } }) {
+        SCOPED_TRACE(c.toolBar * 1000 + c.above);
+        // A window of a part of the given height above a list.
+        const auto column = [](QWidget& window, int height, bool header) {
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* part = new QWidget(&window);
+            part->setFixedHeight(height);
+            auto* list = new QTreeWidget(&window);
+            list->setHeaderHidden(!header);
+            layout->addWidget(part);
+            layout->addWidget(list, 1);
+            return std::pair { part, list };
+        };
+        QWidget treeWindow;
+        QTreeWidget* tree = column(treeWindow, c.toolBar, true).second;
+        QWidget rowsWindow;
+        const auto rowsColumn = column(rowsWindow, c.above, false);
+        QWidget* above = rowsColumn.first;
+        QTreeWidget* rows = rowsColumn.second;
+        treeWindow.setGeometry(0, 100, 300, 400);
+        rowsWindow.setGeometry(320, 100, 300, 400);
+        treeWindow.show();
+        rowsWindow.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&rowsWindow));
+        const auto top = [](const QWidget* w) { return w->mapToGlobal(QPoint(0, 0)).y(); };
+        ASSERT_NE(top(rows->viewport()), top(tree->viewport()));
+        LevelWithTreeRows(*above, *rows->viewport(), *tree->viewport(), c.least);
+        if (c.expected < 0) {
+            EXPECT_TRUE(QTest::qWaitFor([&] {
+                return top(rows->viewport()) == top(tree->viewport());
+            })) << top(rows->viewport())
+                << " " << top(tree->viewport());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return above->height() == c.expected; }));
+        }
+    }
 }

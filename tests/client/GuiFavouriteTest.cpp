@@ -294,6 +294,10 @@ TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {
     window.opensProjects = false;
     Proc().OpenSelectedChangeHistory(false);
     EXPECT_EQ(window.boxes, QStringList { "Error: Not found 48" });
+    // The load the user cancelled is no failure to report.
+    window.openCancelled = true;
+    Proc().OpenSelectedChangeHistory(false);
+    EXPECT_EQ(window.boxes, QStringList { "Error: Not found 48" });
 }
 
 TEST_F(Favourites, MarkupInServerNamesStaysText) {

@@ -55,16 +55,21 @@ TEST(GuiGantt, RebuildSetsCopiesAndRange) {
     TTaskBase& late = s.host.tree.Add(0, 4, dkPeriod, 10, 15);
     late.UseActual = true;
     late.ActualEndDate = Day(18);
+    // Made with "New": a Period without dates, which the record holds as day 0.
+    TTaskBase& undated = s.host.tree.Add(0, 5, dkPeriod, 1, 1);
+    undated.StartDate = 0;
+    undated.EndDate = 0;
     s.process.Rebuild();
 
-    ASSERT_EQ(s.frame.phGant->RowCount(), 4);
+    ASSERT_EQ(s.frame.phGant->RowCount(), 5);
     EXPECT_EQ(s.frame.phGant->Row(1)->Parent, s.frame.phGant->Row(0));
     EXPECT_EQ(s.frame.phGant->Row(3)->Parent, nullptr);
     EXPECT_DOUBLE_EQ(period.EditEnd, EndOf(12));
     EXPECT_DOUBLE_EQ(point.EditEnd, EndOf(20));
     EXPECT_FALSE(ItemOf(s, none)->Visible);
+    EXPECT_FALSE(ItemOf(s, undated)->Visible);
     // The range reaches 5 days past the earliest start and the latest end (here the late
-    // container's actual end); the container without dates does not widen it.
+    // container's actual end); the containers without dates do not widen it.
     EXPECT_DOUBLE_EQ(s.frame.phGant->VisibleStart(), Day(8) - 5);
     EXPECT_DOUBLE_EQ(s.frame.phGant->VisibleStop(), EndOf(20) + 5);
     EXPECT_EQ(s.start.date(), plat::ToQDate(Day(3)));

@@ -1,7 +1,9 @@
 #include "client/detail/srcNewLogEditor.h"
 
+#include "client/detail/srcLogBody.h"
 #include "client/session/srcClientConfig.h"
 #include "client/tasks/srcTaskIcons.h"
+#include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/RichEditSurface.h"
@@ -9,11 +11,14 @@
 #include "tests/peer/PeerCodec.h"
 #include "tests/support/TestSupport.h"
 
+#include <QComboBox>
+#include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -314,6 +319,67 @@ TEST_F(GuiLogEditor, ManifestColoursAndTheUsersDefaults) {
     e.pnlFontColorClick(e.pnlBgColor);
     EXPECT_EQ(offered, QColor(0xFF, 0xFF, 0xE0));
     EXPECT_EQ(e.TitleBgColor(), 0xE0FFFF);
+}
+
+// What a run of the document looks like on screen: its own font over the document's.
+QFont ShownFont(TRichViewEdit& edit, int position) {
+    QTextCursor c(edit.document());
+    c.setPosition(position);
+    return c.charFormat().font().resolve(edit.document()->defaultFont());
+}
+
+TEST_F(GuiLogEditor, CtrlBAndCtrlIFormatWhatIsTypedNext) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "Keys");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    TRichViewEdit& edit = *e.Surface->RichViewEdit1;
+    edit.setFocus();
+    QTest::keyClicks(&edit, "plain ");
+    QTest::keyClick(&edit, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(&edit, "bold ");
+    QTest::keyClick(&edit, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClicks(&edit, "both ");
+    QTest::keyClick(&edit, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClicks(&edit, "italic");
+    ASSERT_EQ(edit.toPlainText(), "plain bold both italic");
+    const struct {
+        int position; // just after a letter of the word
+        bool bold;
+        bool italic;
+    } cases[]
+        = { { 2, false, false }, { 8, true, false }, { 13, true, true }, { 19, false, true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        const QFont font = ShownFont(edit, c.position);
+        EXPECT_EQ(font.bold(), c.bold);
+        EXPECT_EQ(font.italic(), c.italic);
+    }
+}
+
+// The body written says what the author saw, so that Modify shows it again.
+TEST_F(GuiLogEditor, TextTypedInTheDefaultFontReopensInTheFontShown) {
+    TfrmNewLogEditor& typed = Editor();
+    typed.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "Fonts");
+    QTest::keyClicks(typed.Surface->RichViewEdit1, "Plan for the week");
+    const QFont shown = ShownFont(*typed.Surface->RichViewEdit1, 2);
+    EXPECT_EQ(typed.Surface->cmbFont->currentText(), shown.family());
+    EXPECT_EQ(typed.Surface->cmbFontSize->currentText(), QString::number(shown.pointSize()));
+    typed.Surface->RichViewEdit1->UpdateModel();
+    TStreamData record;
+    EncodeLogBody(typed.Surface->RichViewEdit1->Model(), record);
+    const TTaskLogHead head = CachedLog(9);
+    ASSERT_TRUE(record.SaveToFile(ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "logs_body.dat"));
+    delete editor_;
+    editor_ = nullptr;
+
+    TfrmNewLogEditor& reopened = Editor();
+    ASSERT_TRUE(reopened.PrepareModify(nullptr, task_, {}, 0, true, true, true, head));
+    TRichViewEdit& edit = *reopened.Surface->RichViewEdit1;
+    ASSERT_EQ(edit.toPlainText(), "Plan for the week");
+    const QFont again = ShownFont(edit, 2);
+    EXPECT_EQ(again.family(), shown.family());
+    EXPECT_EQ(again.pointSizeF(), shown.pointSizeF());
 }
 
 } // namespace

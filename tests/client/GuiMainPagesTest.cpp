@@ -175,6 +175,24 @@ TEST_F(GuiMainPagesTest, AMissingContainerOffersOneReload) {
     EXPECT_EQ(factory_->made.size(), 1u);
 }
 
+// A project that did not open says so; one whose load the user cancelled says nothing.
+TEST_F(GuiMainPagesTest, AnAddressWhoseLoadWasCancelledReportsNothing) {
+    auto window = makePagesWindow();
+    for (const bool cancelled : { false, true }) {
+        SCOPED_TRACE(cancelled);
+        factory_->setUp = [cancelled](FakeDetailView& view) {
+            view.openSucceeds = false;
+            view.openCancelled = cancelled;
+        };
+        boxes_.clear();
+        EXPECT_FALSE(window->GoToAddress("1.P1", false));
+        EXPECT_EQ(window->DetailViewCount(), 0);
+        EXPECT_EQ(boxes_,
+            cancelled ? std::vector<std::string> {}
+                      : std::vector<std::string> { "Error|Cannot Find!" });
+    }
+}
+
 TEST_F(GuiMainPagesTest, RepositoryAddressesGoThroughTheProjectWindow) {
     auto window = makePagesWindow();
     EXPECT_TRUE(window->GoToAddress("wqr:\\1.P3\\Docs\\a%20b", false));

@@ -650,6 +650,8 @@ TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) 
 
 TEST_F(GuiMainWindowTest, PaneSizesAndCollapsedContactTreeComeBackAtTheNextStart) {
     auto window = makeWindow();
+    EXPECT_EQ(window->lvPrjList->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(window->lvPrjList->headerItem()->text(1), QStringLiteral("Status"));
     window->lvPrjList->setColumnWidth(0, 123);
     window->lvPrjList->setColumnWidth(1, 45);
     window->tvBuddy->resize(150, window->tvBuddy->height());

@@ -1,3 +1,6 @@
+#include "client/QuovDetailEnvironment.h"
+#include "client/detail/srcDetailFactory.h"
+#include "client/detail/srcDetailForm.h"
 #include "client/mainwindow/srcClientMain.h"
 #include "client/mainwindow/srcOptionMain.h"
 #include "client/session/srcClientConfig.h"
@@ -707,6 +710,26 @@ TEST_F(GuiOptionMainTest, ShowOptionsOpensThePageAskedForAndGivesTheResult) {
         EXPECT_EQ(seen, c.seen);
     }
     EXPECT_EQ(session.applied, 1);
+}
+
+// The Gantt tab's "Option" button of a project window the program makes: the Gantt page
+// over that window.
+TEST_F(GuiOptionMainTest, TheGanttOptionButtonOpensTheGanttPageOverItsWindow) {
+    std::string copiedRights;
+    TDetailFormFactory factory(MainDetailEnvironment(*window_, copiedRights));
+    const std::unique_ptr<QWidget> project(factory.CreateDetailView(2)->Window());
+    auto* detail = qobject_cast<TfrmDetail*>(project.get());
+    ASSERT_TRUE(detail);
+    std::string seen = "no dialog";
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TfrmOption*>(QApplication::activeModalWidget())) {
+            seen = dialog->lbTitle->text().toStdString()
+                + (dialog->parentWidget() == detail ? " over the window" : " elsewhere");
+            dialog->btnCancel->click();
+        }
+    });
+    detail->btnGanttOption->click();
+    EXPECT_EQ(seen, "Gantt Chart over the window");
 }
 
 TEST_F(GuiOptionMainTest, OkKeepsTheSessionForTheSameServerAndSignsOutForANewPort) {

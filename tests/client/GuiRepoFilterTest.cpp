@@ -8,8 +8,11 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RoleGroupFixture.h"
 #include "tests/client/UserTreeFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -81,6 +84,9 @@ TEST_F(GuiRepoFilter, EntriesGoBackIntoTheFilterOnlyWithTheBoxOff) {
             { { etUser, 8 }, { etGroup, 10 }, { etOwnerModifier, -1 } } },
         { "the box stands for every entry", { { etUser, 8 } }, true, true, {} },
         { "nothing chosen", {}, false, false, {} },
+        { "a user the tree does not know is kept", { { etUser, 99 }, { etUser, 8 } }, false,
+            false, { { etUser, 8 }, { etUser, 99 } } },
+        { "the box stands for him too", { { etUser, 99 } }, true, true, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +107,7 @@ TEST_F(GuiRepoFilter, EntriesGoBackIntoTheFilterOnlyWithTheBoxOff) {
 
 TEST_F(GuiRepoFilter, ResetEmptiesTheEntriesAndClearsTheBox) {
     TDirFilterData shown;
-    Fill(shown.Users, { { etUser, 8 } });
+    Fill(shown.Users, { { etUser, 8 }, { etUser, 99 } });
     shown.AnyUser = true;
     dialog.WriteDirFilter(shown);
     dialog.btnReset->click();
@@ -111,6 +117,62 @@ TEST_F(GuiRepoFilter, ResetEmptiesTheEntriesAndClearsTheBox) {
     dialog.ReadDirFilter(read);
     EXPECT_FALSE(read.AnyUser);
     EXPECT_EQ(read.Users.Count(), 0);
+}
+
+// Saving a preset again keeps what the users tree cannot show: nothing is lost on save.
+TEST_F(GuiRepoFilter, EditingAPresetKeepsItsEntriesOfUnknownUsers) {
+    testsupport::TempDir folder;
+    TRepoFilterPresets presets;
+    auto preset = std::make_unique<TRepoFilterData>();
+    preset->Name = "Mine";
+    Fill(preset->DirFilter.Users, { { etUser, 8 }, { etUser, 99 } });
+    presets.Private.Add(std::move(preset));
+    dialog.Init(filter, {}, folder.path() + "/presets.dat", -1, 0, &presets);
+    dialog.cmbPreset->setCurrentIndex(0);
+    dialog.cmbPresetChange();
+    ASSERT_EQ(dialog.frDirPermission->lvPermission->topLevelItemCount(), 1);
+    dialog.RunPresetDialog = [](TfrmRepoFilterPreset&) { return true; };
+    dialog.btnEditPreset->click();
+    EXPECT_EQ(EntriesOf(presets.Private.GetItem(0)->DirFilter.Users),
+        (std::vector<Entry> { { etUser, 8 }, { etUser, 99 } }));
+    TRepoFilters saved;
+    saved.LoadFromFile(folder.path() + "/presets.dat");
+    ASSERT_EQ(saved.GetCount(), 1);
+    EXPECT_EQ(EntriesOf(saved.GetItem(0)->DirFilter.Users),
+        (std::vector<Entry> { { etUser, 8 }, { etUser, 99 } }));
+}
+
+// A keyword the code page cannot hold is refused as a typed name is, wherever it stands,
+// before the dialog closes or a preset takes it.
+TEST_F(GuiRepoFilter, AKeywordTheCodePageCannotHoldIsRefused) {
+    testsupport::TempDir folder;
+    TRepoFilterPresets presets;
+    dialog.Init(filter, {}, folder.path() + "/presets.dat", -1, 0, &presets);
+    bool presetAsked = false;
+    dialog.RunPresetDialog = [&](TfrmRepoFilterPreset&) { return presetAsked = true; };
+    const QString refused = QStringLiteral("+plan\n-caf\u00e9 \u2603");
+    for (QPlainTextEdit* memo :
+        { dialog.memDirName, dialog.memDirOwners, dialog.memFileName, dialog.memFileOwners }) {
+        SCOPED_TRACE(memo->toolTip().left(20).toStdString());
+        nettest::BoxAnswerer boxes;
+        dialog.show();
+        memo->setPlainText(refused);
+        dialog.btnOK->click();
+        dialog.btnNewPreset->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(presetAsked);
+        ASSERT_EQ(boxes.Boxes().size(), 2u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "This name can not be used");
+        EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
+        EXPECT_EQ(memo->textCursor().selectedText(), QStringLiteral("-caf\u00e9 \u2603"));
+        memo->setPlainText(QStringLiteral("+plan\n-caf\u00e9"));
+    }
+    EXPECT_EQ(presets.GetCount(), 0);
+    dialog.btnOK->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted) << "every line fits the code page";
+    dialog.GetFilter(filter);
+    EXPECT_EQ(filter.DirFilter.ExcludeNames, TStringList { "caf\xE9" });
 }
 
 // A user picked in the dialog narrows the directories to those with an entry of that user;

@@ -1,5 +1,6 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCoordinateProcess.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -7,11 +8,13 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "platform/ui/ScreenSampler.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/peer/PeerCodec.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleCoordination.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -21,10 +24,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QWidget>
+
+#include <functional>
 
 using namespace recbytes;
 using testsupport::Hex;
@@ -381,4 +391,74 @@ TEST_F(NetCoordinateTest, LongProjectListGoesInSeveralPermissionRequests) {
     TPermitTreeList& trees = view_->Process().PermitTrees();
     EXPECT_EQ(trees.GetItem(trees.IndexOf(100000))->PrjName, "Q100000");
     EXPECT_EQ(trees.GetItem(trees.IndexOf(100059))->PrjName, "Q100059");
+}
+
+TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
+    for (const uint16_t sub : { 15, 19, 29, 32, 33, 44 }) {
+        const std::string body
+            = sub == 32 ? peer::RecordWriter().DateTime("20240501090000", "NOW").Bytes() : "";
+        peer_.SetReply(8, sub, { peer::Step::Reply(peer::ReplyPacket(8, sub, 1, body)) });
+    }
+    // A coordination window's detail window.
+    detail_.kind = TDetailWindowParts::dkCoordination;
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    const auto select = [this](int32_t userNo, int32_t taskNo) {
+        TTaskViewNode* node = TaskNode(userNo, taskNo);
+        view_->tvCtrlTasks->selectionModel()->setCurrentIndex(view_->TaskModel().IndexOf(node),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return TCoordinateProcess::TaskOf(node);
+    };
+    const auto sent = [this](uint16_t sub) { return nettest::RequestsOf(peer_, 8, sub).size(); };
+    TTeamTask* task = select(peer::sample::CarolNo, 5);
+    ASSERT_TRUE(task);
+    // The pop-up offers the container's commands on its row.
+    view_->PrepareTaskPopup(view_->tvCtrlTasks->CurrentNode());
+    for (QAction* a : { view_->piModifyTask, view_->piDeleteTask, view_->piRenameTask,
+             view_->piChangeColors, view_->piChangeStatus, view_->piChangeOwner,
+             view_->piChangeCoordinator, view_->piMarkAsRead, view_->piClearChanges }) {
+        EXPECT_TRUE(a->isVisible()) << a->text().toStdString();
+    }
+
+    struct Case {
+        const char* what;
+        uint16_t sub;
+        std::function<void()> run;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "rename", 32,
+            [this] {
+                view_->StartRename();
+                view_->edtTaskName->setText(QStringLiteral("Renamed"));
+                view_->FinishRename();
+            },
+            [&task] { return task->Name == "Renamed"; } },
+        { "mark as read", 29, [this] { view_->MarkRead(true); }, [&task] { return task->Read; } },
+        { "clear favourite changes", 33, [this] { view_->ClearChanges(); }, [] { return true; } },
+        { "top of coordinate", 44, [this] { view_->MoveToTopOfCoordinate(); },
+            [] { return true; } },
+        { "colours", 19,
+            [this] {
+                TfrmChangeColor dialog(view_.get());
+                QTimer::singleShot(0, &dialog, [&dialog] { dialog.btnOk->click(); });
+                view_->RunPropertyDialog(dialog, false, false);
+            },
+            [] { return true; } },
+        { "delete", 15, [this] { view_->DeleteSelectedTasks(); }, [] { return true; } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        task->Read = false;
+        const std::size_t before = sent(c.sub);
+        c.run();
+        EXPECT_EQ(sent(c.sub), before + 1);
+        EXPECT_TRUE(c.done());
+        EXPECT_TRUE(boxes_.Boxes().empty()
+            || boxes_.Boxes().back().text.find("Permission") == std::string::npos);
+        if (c.sub != 15) {
+            task = select(peer::sample::CarolNo, 5);
+        }
+    }
+    // The delete reloads the view.
+    EXPECT_EQ(Requests(1).size(), 2u);
 }

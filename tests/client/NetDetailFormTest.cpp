@@ -1,10 +1,15 @@
+#include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcStartup.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskFilterProc.h"
+#include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/StringGrid.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/SampleLogs.h"
@@ -122,3 +127,57 @@ TEST_F(NetDetailFormTest, CloseIsRefusedWhileASilentLoadKeepsTheWindowBusy) {
 }
 
 } // namespace
+
+namespace {
+
+// The value rows of the Formula tab by tree node: a row with at least one value cell.
+std::vector<TTaskViewNode*> ValueRowNodes(TfrmDetail& window) {
+    std::vector<TTaskViewNode*> found;
+    const auto* data = window.findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+    const std::vector<void*> nodes = TreeRowNodes(window.GetCtrlForm());
+    for (int row = 0; data && row < data->RowCount() && row < static_cast<int>(nodes.size());
+         ++row) {
+        for (int col = 0; col < data->ColCount(); ++col) {
+            if (data->Object(col, row)) {
+                found.push_back(static_cast<TTaskViewNode*>(nodes[static_cast<size_t>(row)]));
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// A filtered project window lists the containers found and the ancestors that lead to
+// them; only those found take part in the Formula tab.
+TEST_F(NetDetailFormTest, TheFormulaTabOfAFilteredProjectShowsOnlyTheContainersFound) {
+    // The class file with the field groups comes with the project.
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    auto* ctrl = dynamic_cast<TfrmTaskControl*>(window_->GetCtrlForm());
+    ASSERT_NE(ctrl, nullptr);
+    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    const size_t whole = ValueRowNodes(*window_).size();
+    ASSERT_GT(whole, 3u);
+
+    // Keywords stand in lower case, as the filter keeps them.
+    ctrl->FilterProc->SearchOption->TaskOption.Keywords = { "container 25" };
+    ctrl->FilterProc->SearchOption->Evaluate();
+    ctrl->FilterProc->Apply();
+    window_->FormulaProc->Rebuild();
+    const std::vector<TTaskViewNode*> shown = ValueRowNodes(*window_);
+    // An ancestor with values of its own leads to the match but takes no part.
+    bool ancestorWithValues = false;
+    for (void* n : TreeRowNodes(ctrl)) {
+        auto* node = static_cast<TTaskViewNode*>(n);
+        ancestorWithValues = ancestorWithValues
+            || (!ctrl->IsCounted(node) && node->Record() && !node->Record()->ClassData.empty());
+    }
+    EXPECT_TRUE(ancestorWithValues);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.size(), whole);
+    for (TTaskViewNode* node : shown) {
+        EXPECT_TRUE(ctrl->IsCounted(node)) << node->Record()->Name;
+    }
+}

@@ -231,6 +231,27 @@ TEST_F(NetGanttSaveTest, AutomaticSaveOnTheSixthTickAndAnEditDuringIt) {
     EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
 }
 
+// A drag late in the save interval is not sent at once: Save shows it for the full time.
+TEST_F(NetGanttSaveTest, AnEditWaitsTheFullSaveTimeBeforeItGoes) {
+    GanttSetup s;
+    s.host.options.SaveTime = 5;
+    for (int i = 0; i < 4; ++i) {
+        s.process.AutoSaveTick();
+    }
+    EditOneBar(s);
+    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    for (int i = 0; i < 5; ++i) {
+        s.process.AutoSaveTick();
+        EXPECT_FALSE(s.process.AutoSaveRunning()) << "tick " << i + 1;
+        EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
+    }
+    s.process.AutoSaveTick(); // the 6th after the edit
+    ASSERT_TRUE(s.process.AutoSaveRunning());
+    ASSERT_TRUE(plat::WaitPumping([&s] { return !s.process.AutoSaveRunning(); }, 5000));
+    EXPECT_EQ(Saves().size(), 1u);
+    EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
+}
+
 TEST_F(NetGanttSaveTest, ManualSaveEndsARunningAutomaticOne) {
     GanttSetup s;
     s.host.options.SaveTime = 0;

@@ -253,6 +253,21 @@ TEST_F(NetLogAttachments, DoubleClickOpensACurrentCopyWithoutARequest) {
     EXPECT_EQ(opened_.paths.back(), Files());
 }
 
+// A type without a program of the desktop's: the user is told why nothing opened.
+TEST_F(NetLogAttachments, AnAttachmentTheDesktopCannotOpenSaysWhy) {
+    PutCurrentCopy("notes.txt");
+    Show(7);
+    Show(peer::sample::AttachLogNo);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    List().setCurrentItem(Item("notes.txt"));
+    logs_->lvAttachFilesDblClick();
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].caption, "Error");
+    const std::string text = boxes_.Boxes()[0].text;
+    const std::string first = "Can not open file (" + Files() + "notes.txt)\n";
+    EXPECT_EQ(text.substr(0, first.size()), first) << text;
+    EXPECT_GT(text.size(), first.size()) << "no reason given";
+}
 TEST_F(NetLogAttachments, QueueingADuplicateAsksOnceAndNoQueuesNothing) {
     const std::string notes = MakeFile("notes.txt", "new notes");
     const std::string sketch = MakeFile("SKETCH.png", "new sketch");

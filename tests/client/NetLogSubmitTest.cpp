@@ -642,3 +642,28 @@ TEST_F(NetLogSubmit, ANewLogSwitchesTheLogSearchOffAndAReplyKeepsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Refresh alone would leave the list on the page it showed: the log just written is
+// looked for on its own page and shown.
+TEST_F(NetLogSubmit, TheListGoesToThePageOfTheLogJustWritten) {
+    struct Case {
+        int32_t ref; // 0 a new log, else a reply to that thread
+        int32_t page; // where the sample server puts it, 20 rows a page
+    };
+    for (const Case c : { Case { 0, 3 }, Case { 36, 2 } }) {
+        SCOPED_TRACE(c.ref);
+        ASSERT_EQ(logs_->LoadPage(&ctrl_.Task(), 1, nullptr), 0);
+        ASSERT_EQ(logs_->Pages().CurrentPage, 1);
+        TfrmNewLogEditor* e = Editor(c.ref, c.ref ? 1 : 0);
+        e->etTitle->setText("Where it lands");
+        e->btnSubmitClick();
+        ASSERT_EQ(e->LastRunResult(), TTransThread::resDone);
+        ASSERT_FALSE(ctrl_.updates.empty());
+        EXPECT_EQ(logs_->Pages().CurrentPage, c.page);
+        EXPECT_EQ(logs_->CurrentLogNo(), ctrl_.updates.back().LogNo);
+    }
+}
+
+} // namespace

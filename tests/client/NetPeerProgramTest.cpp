@@ -1,10 +1,18 @@
 // The stand-alone test peer: its push commands, its port switch and its sample answers.
 #include "client/mainwindow/srcProjectLookup.h"
+#include "client/tasks/srcAddContainer.h"
+#include "client/tasks/srcCalcPermission.h"
+#include "client/tasks/srcChangeColor.h"
+#include "client/tasks/srcTaskTreeNodes.h"
+#include "client/tasks/srcTaskTreeProc.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
+#include "foundation/srcPrjData.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -181,6 +189,107 @@ TEST_F(NetPeerProgram, TheProjectLookupNamesTheSeededSampleRepository) {
     ASSERT_EQ(repository.ReceivePacket(roots), 1);
     EXPECT_EQ(roots.Status, 1);
     EXPECT_EQ(roots.GetParams().ReadIntegerByName("CNT"), 2);
+}
+
+// One request on a connection of the sample's main server; its reply takes its place.
+TCmdPacket& Exchange(TSockClient& client, TCmdPacket& packet) {
+    EXPECT_EQ(client.SendPacket(packet), 1);
+    packet.GetParams().Clear();
+    EXPECT_EQ(client.ReceivePacket(packet), 1);
+    return packet;
+}
+
+// A project as the program's project server sends it, in a tree of its own.
+struct LoadedProject {
+    int8_t status = 0;
+    TPrjSvc service;
+    std::unique_ptr<TTaskFullTree> tree = std::make_unique<TTaskFullTree>();
+    TTaskInfo* root = nullptr;
+    TTaskInfo* Find(int32_t no) const {
+        TTaskInfo* found = nullptr;
+        tree->ForEach([&](TTaskFullNode* n) {
+            found = n->Record() && n->Record()->No == no ? n->Record() : found;
+            return !found;
+        });
+        return found;
+    }
+};
+
+std::unique_ptr<LoadedProject> Load(TSockClient& client, int32_t prjNo) {
+    auto project = std::make_unique<LoadedProject>();
+    project->service.PrjNo = prjNo;
+    project->service.MainPrjNo = prjNo;
+    TCmdPacket request(8, 2);
+    request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
+    TCmdPacket& reply = Exchange(client, request);
+    project->status = static_cast<int8_t>(reply.Status);
+    plat::MemoryStream tasksBytes;
+    reply.GetParams().Rewind();
+    if (reply.GetParams().ReadStreamByName(tasksBytes, "TASKS")) {
+        TStreamData tasks(tasksBytes);
+        TLoginIdentity admin;
+        admin.IsAdmin = true;
+        project->root = TTaskTreeProc::LoadProject(*project->tree, &project->service, tasks, admin);
+    }
+    return project;
+}
+
+// What a user of the stand-alone peer sees stays one story: a change one dialog made is
+// there at the next opening, a container made now has no past, the counts of unread logs
+// are logs that open, and a project the list shows enabled opens.
+TEST_F(NetPeerProgram, TheSampleStaysConsistentAcrossItsRequests) {
+    TSockClient main("127.0.0.1", port_);
+    ASSERT_TRUE(main.Connect(2000));
+    main.UserNo = peer::sample::AliceNo;
+    main.UserID = "alice";
+    auto apollo = Load(main, peer::sample::ApolloPrjNo);
+    ASSERT_EQ(apollo->status, 1);
+    ASSERT_NE(apollo->root, nullptr);
+    for (int32_t no = 1; no <= peer::sample::ApolloLastTaskNo; ++no) {
+        const TTaskInfo* c = apollo->Find(no);
+        ASSERT_NE(c, nullptr) << no;
+        EXPECT_EQ(c->LogCount, static_cast<int32_t>(peer::SampleLogsOf(no).size())) << no;
+        EXPECT_EQ(c->Read, c->LogCount == 0) << no;
+    }
+
+    // The colour dialog's change reaches the tree the next load sends.
+    TTaskInfo* five = apollo->Find(5);
+    TCmdPacket colours(8, 19);
+    WriteChangeColorsParams(colours.GetParams(), 0x123456, 0x654321, { five });
+    ASSERT_EQ(Exchange(main, colours).Status, 1);
+    EXPECT_EQ(Load(main, peer::sample::ApolloPrjNo)->Find(5)->FontColor, 0x123456);
+
+    // A container made now: no history from before it was.
+    TTaskInfoData fresh;
+    fresh.Name = "Fresh";
+    fresh.ParentNo = 5;
+    TCmdPacket add(8, 4);
+    WriteAddContainerRequest(add.GetParams(), fresh,
+        { 2, peer::sample::ApolloPrjNo, peer::sample::ApolloMainPrjNo, false, "", "" });
+    TCmdPacket& added = Exchange(main, add);
+    ASSERT_EQ(added.Status, 1);
+    const int32_t freshNo = added.GetParams().ReadIntegerByName("NO");
+    EXPECT_GT(freshNo, peer::sample::ApolloLastTaskNo);
+    TCmdPacket history(8, 53);
+    history.GetParams().WriteIntegerByName(peer::sample::ApolloPrjNo, "PRJNO");
+    history.GetParams().WriteIntegerByName(freshNo, "TASKNO");
+    TCmdPacket& past = Exchange(main, history);
+    ASSERT_EQ(past.Status, 1);
+    EXPECT_EQ(past.GetParams().ReadIntegerByName("CNT"), 0);
+
+    // Every project the list shows enabled opens under its listed name; a disabled one not.
+    for (const int32_t prjNo : { 41, peer::sample::DisabledPrjNo }) {
+        SCOPED_TRACE(prjNo);
+        TCmdPacket lookup(3, 21);
+        lookup.GetParams().WriteBoolByName(true, "PRJ_VIEW");
+        lookup.GetParams().WriteIntegerByName(prjNo, "PRJNO");
+        TCmdPacket& where = Exchange(main, lookup);
+        const bool enabled = prjNo != peer::sample::DisabledPrjNo;
+        EXPECT_EQ(where.GetParams().ReadBoolByName("ENABLED"), enabled);
+        const auto project = Load(main, prjNo);
+        EXPECT_EQ(project->status, enabled ? 1 : -35);
+        EXPECT_EQ(project->root ? project->root->Name : "", enabled ? "Project 41" : "");
+    }
 }
 
 TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {

@@ -3,6 +3,8 @@
 #include "client/tasks/srcPrjList.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataPages.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/TaskIcons.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/SampleProjectList.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QToolButton>
@@ -305,6 +308,46 @@ TEST_F(NetProjectListTest, TheSamplePeerKeepsMovesAndDeletions) {
     ASSERT_TRUE(WaitLoaded());
     ASSERT_EQ(prj_->RowCount(), 5);
     EXPECT_EQ(prj_->Item(3)->Name, "Project 5");
+}
+
+// A name longer than the Name column widens it, a short one leaves it as the user left it.
+TEST_F(NetProjectListTest, NoProjectNameIsCut) {
+    const plat::ImageList images = plat::MakeTaskIconList();
+    controls_.Images = &images;
+    prj_ = std::make_unique<TPrjList>(controls_, *main_);
+    list_.setColumnCount(2);
+    list_.setColumnWidth(0, 170);
+    const std::string longName(60, 'W');
+    std::vector<peer::ProjectListEntry> rows = peer::SampleProjectList(3);
+    peer_.SetReply(8, 1,
+        { peer::Step::Reply(
+            peer::ReplyPacket(8, 1, 1, peer::ProjectListReply(3, rows, "20240315102030", {}))) });
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(list_.columnWidth(0), 170);
+    rows[1].name = longName; // a child of "Apollo"
+    peer_.SetReply(8, 1,
+        { peer::Step::Reply(
+            peer::ReplyPacket(8, 1, 1, peer::ProjectListReply(3, rows, "20240315102030", {}))) });
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    const int text = QFontMetrics(list_.font()).horizontalAdvance(QString::fromStdString(longName));
+    EXPECT_GE(list_.columnWidth(0), 2 * images.Width() + text);
+}
+
+// After a project was made the list shows the page it stands on, not the first.
+TEST_F(NetProjectListTest, AfterANewProjectTheListShowsItsPage) {
+    peer::InstallSampleProjectList(peer_, 45);
+    prj_->ApplyRows();
+    ASSERT_TRUE(WaitLoaded());
+    prj_->btnNextClick();
+    ASSERT_TRUE(WaitLoaded());
+    prj_->LoadNewProjectPage(true);
+    ASSERT_TRUE(WaitLoaded());
+    prj_->LoadNewProjectPage(false);
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(PagesAsked(), (std::vector<int32_t> { 1, 2, 2, 3 }));
+    EXPECT_EQ(prj_->Pages->CurrentPage, 3);
 }
 
 TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {

@@ -28,9 +28,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QMenu>
 #include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
 #include <QTimer>
+#include <QTabBar>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -529,6 +534,54 @@ TEST_F(NetRepoDirs, LocalDeletesGoToTheTrashOrStay) {
     EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
 }
 
+TEST_F(NetRepoDirs, TheLocalListsMenuKeyAndButtonDeleteItsSelectedFiles) {
+    for (const char* name : { "menu.txt", "key.txt", "button.txt", "stays.txt" }) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(local(std::string("Scans/") + name), name));
+    }
+    injectTrash(true);
+    selectLocal(localItem({ "Scans" }));
+    repo->RefreshLocalFiles();
+    TRepoTabPage& v = *repo->View();
+    const auto selectRow = [&](const char* name) {
+        const int row = localRow(name);
+        ASSERT_GE(row, 0) << name;
+        v.lvLocRepo->selectionModel()->select(v.LocFiles.index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        { "menu.txt", [&] {
+             const QRect cell = v.lvLocRepo->visualRect(v.LocFiles.index(localRow("menu.txt"), 1));
+             emit v.lvLocRepo->customContextMenuRequested(cell.center());
+             EXPECT_TRUE(v.popLocFile->actions().contains(v.piDeleteLocFile));
+             EXPECT_EQ(v.piDeleteLocFile->text(), "Delete");
+             EXPECT_TRUE(v.piDeleteLocFile->isEnabled());
+             v.popLocFile->hide();
+             v.piDeleteLocFile->trigger();
+         } },
+        { "key.txt", [&] { QTest::keyClick(v.lvLocRepo, Qt::Key_Delete); } },
+        { "button.txt", [&] {
+             EXPECT_EQ(v.btnDeleteLocFile->toolTip(), "Delete Local Files");
+             v.btnDeleteLocFile->click();
+         } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int asked = boxesSaying("Would you like to delete?");
+        selectRow(c.name);
+        c.command();
+        EXPECT_EQ(boxesSaying("Would you like to delete?"), asked + 1);
+        EXPECT_EQ(trashed.back(), local(std::string("Scans/") + c.name));
+        EXPECT_FALSE(fs::exists(local(std::string("Scans/") + c.name)));
+        EXPECT_LT(localRow(c.name), 0) << "the list is read again";
+        EXPECT_TRUE(hasLine("Delete File : [Docs] " + local("Scans/") + c.name));
+    }
+    EXPECT_TRUE(fs::exists(local("Scans/stays.txt")));
+}
+
 TEST_F(NetRepoDirs, ADropAsksOnceAndKeepsWhatItDoesNotReplace) {
     ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/one.txt"), "old one"));
     ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/two.txt"), "old two"));
@@ -714,6 +767,71 @@ TEST_P(NetRepoCleanUp, DeletesFromTheServerWhatTheLocalSideLacksAndTheUserMay) {
 
 INSTANTIATE_TEST_SUITE_P(NetRows, NetRepoCleanUp, ::testing::ValuesIn(CleanUpCases),
     [](const ::testing::TestParamInfo<CleanUpCase>& info) { return std::string(info.param.name); });
+
+// --- history ----------------------------------------------------------------------------
+
+// What the user did shows on the History page of the directory that holds it, the latest
+// last, by him.
+TEST_F(NetRepoDirs, TheHistoryPageShowsEachCommandOfTheUser) {
+    main_->UserNo = peer::sample::AliceNo;
+    main_->UserID = "alice";
+    TRepoTabPage& v = *repo->View();
+    // The last entry of the directory's history page, opened afresh.
+    const auto latest = [&](QStandardItem* dir) -> std::string {
+        select({ dir });
+        v.tsRepoStatus->setCurrentIndex(0);
+        v.tsRepoStatus->setCurrentIndex(2);
+        const int n = v.lvRepoHistory->topLevelItemCount();
+        if (n == 0) {
+            return {};
+        }
+        const QTreeWidgetItem* row = v.lvRepoHistory->topLevelItem(n - 1);
+        return (row->text(0) + "|" + row->text(1) + "|" + row->text(2)).toStdString();
+    };
+    const auto upload = [&](const std::string& bytes) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/up.txt"), bytes));
+        selectLocal(localItem({ "Scans" }));
+        repo->RefreshLocalFiles();
+        v.lvLocRepo->selectionModel()->select(v.LocFiles.index(localRow("up.txt"), 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        repo->Queue->EnqueueUploadFiles(TSvrInfo { repo_->Host(), repo_->Port() }, false);
+        ASSERT_NO_FATAL_FAILURE(runQueue());
+        // The peer takes the file a moment after its last byte.
+        ASSERT_TRUE(plat::WaitPumping(
+            [&] { return testsupport::ReadFileBytes(served_.path() + "/Docs/Scans/up.txt") == bytes; },
+            5000));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> command;
+        std::string entry; // the latest of Scans
+    };
+    const Step steps[] = {
+        { "a new folder", [&] {
+             select({ item({ "Scans" }) });
+             repo->AskDirectoryName = [] { return QStringLiteral("Reports"); };
+             repo->CreateServerDirectory();
+         },
+            "Added Directory|Reports|alice" },
+        { "a rename", [&] {
+             select({ item({ "Scans", "Reports" }) });
+             repo->RenameServerDirectory(DirOfItem(item({ "Scans", "Reports" })), QStringLiteral("Minutes"));
+         },
+            "Renamed Directory|Reports -> Minutes|alice" },
+        { "an upload", [&] { upload("first"); }, "Added File|up.txt|alice" },
+        { "an upload over it", [&] { upload("second"); }, "Overwrote File|up.txt|alice" },
+        { "a delete", [&] {
+             select({ item({ "Scans", "Minutes" }) });
+             repo->DeleteServerDirectories();
+         },
+            "Deleted Directory|Minutes|alice" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.command();
+        EXPECT_EQ(latest(item({ "Scans" })), step.entry);
+    }
+}
 
 // --- directory jobs ---------------------------------------------------------------------
 

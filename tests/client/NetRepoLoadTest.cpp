@@ -4,6 +4,7 @@
 #include "client/repository/srcRepository.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -497,6 +498,49 @@ TEST_F(NetRepoLoad, AListingFollowsTheServedFolder) {
     fs::remove(scans / "scan-a.txt");
     ASSERT_EQ(ListServerFiles(*p, dir, "Scans\\"), 0);
     EXPECT_EQ(names(), std::vector<std::string> { "scan-b.txt" });
+}
+
+// Links in the served folder lead nowhere: neither a file that is one nor a directory a link
+// replaced after the start is listed or handed out.
+TEST_F(NetRepoLoad, TheServerKeepsToItsFolder) {
+    const fs::path outside = fs::path(outer_.path()) / "secret";
+    ASSERT_TRUE(ForceFolders(outside.string()));
+    ASSERT_TRUE(testsupport::WriteFileBytes((outside / "scan-a.txt").string(), "secret"));
+    const fs::path scans = fs::path(served_.path()) / "Docs" / "Scans";
+    fs::create_symlink(outside / "scan-a.txt", scans / "leak.txt");
+    const auto roots = repo_->RootNames();
+    const int32_t docs
+        = static_cast<int32_t>(std::find(roots.begin(), roots.end(), "Docs") - roots.begin() + 1);
+    const int32_t scansNo = repo_->DirNumber("Docs/Scans");
+    ASSERT_GT(scansNo, 0);
+    const auto download = [&](const std::string& name) {
+        TSockClient client(repo_->Host(), repo_->Port());
+        EXPECT_TRUE(client.Connect(2000));
+        TCmdPacket request(7, 6);
+        request.GetParams().WriteIntegerByName(docs, "ROOTNO");
+        request.GetParams().WriteIntegerByName(scansNo, "DIRNO");
+        request.GetParams().WriteStringByName(name, "File");
+        EXPECT_EQ(client.SendPacket(request), 1);
+        TCmdPacket reply;
+        EXPECT_EQ(client.ReceivePacket(reply), 1);
+        return static_cast<int>(reply.Status);
+    };
+    EXPECT_EQ(download("scan-a.txt"), 1) << "the folder's own file";
+    EXPECT_EQ(download("leak.txt"), -41);
+
+    auto p = Make(Alice());
+    ASSERT_EQ(Activate(*p), 0);
+    TRepoDirInfo& dir = *TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Scans")->Record();
+    dir.Permissions = "0000000001000000";
+    ASSERT_EQ(ListServerFiles(*p, dir, "Scans\\"), 0);
+    for (int i = 0; i < dir.GetFileList().FileCount(); ++i) {
+        EXPECT_NE(dir.GetFileList().GetFile(i)->Name, "leak.txt");
+    }
+
+    // The directory itself turned into a link out of the folder.
+    fs::rename(scans, scans.string() + ".moved");
+    fs::create_directory_symlink(outside, scans);
+    EXPECT_EQ(download("scan-a.txt"), -41);
 }
 
 TEST_F(NetRepoLoad, AFileFrameIsJournalledByLengthAndChecksumOnly) {

@@ -1,6 +1,7 @@
 // The transfer queue against the peer's repository service: order and parallelism,
 // progress, failures in the middle of a file, cancel, lock and abort while a transfer is
 // held at the peer's gate, the prepare step, and replacing local files without loss.
+#include "client/detail/srcPrjDetail.h"
 #include "client/repository/srcRepoQueueModel.h"
 #include "client/repository/srcRepoQueuePage.h"
 #include "client/repository/srcRepoTabPage.h"
@@ -8,6 +9,7 @@
 #include "client/session/srcTransProgress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
@@ -21,13 +23,18 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <system_error>
 
 #include <filesystem>
 #include <fstream>
@@ -77,25 +84,45 @@ protected:
         home_ = outer_.path() + "/home";
         ASSERT_TRUE(ForceFolders(home_ + "/Scans/Drafts"));
     }
-    // The service starts once the test has put its files in place.
-    void Open(int parallel = 1) {
+    // The service starts once the test has put its files in place. In a project window the
+    // tab is the window's, whose panels the runs of the tab may disable.
+    void Open(int parallel = 1, bool inWindow = false) {
         auto meta = peer::SampleRepositoryMeta();
         meta.dirs["Docs/Scans"].permits = { { 2, 3, RightsWithCD } };
         repo_ = std::make_unique<peer::RepoServer>(served_.path(), meta);
         main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
         ASSERT_TRUE(main_->Connect());
         SetMainConnection(main_.get());
-        p_ = std::make_unique<TRepoProcess>(LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
+        own_ = std::make_unique<TRepoProcess>(LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
             state_.path(), Server(), peer::sample::ApolloPrjNo);
+        p_ = own_.get();
+        std::function<void()> disablePanels;
+        std::function<void()> enablePanels;
+        if (inWindow) {
+            window_ = std::make_unique<TfrmPrjDetail>(
+                TDetailEnvironment {}, std::make_unique<TfrmTaskControl>());
+            // As the window's factory links them: to the window for its whole life.
+            TfrmPrjDetail* window = window_.get();
+            disablePanels = [window] { window->DisablePanels(); };
+            enablePanels = [window] { window->EnablePanels(); };
+        }
         p_->CreatePage({ [] { return peer::sample::ApolloPrjNo; },
-            [] { return peer::sample::ApolloPrjNo; }, [this] { return Server(); }, {}, {}, {} });
+            [] { return peer::sample::ApolloPrjNo; }, [this] { return Server(); }, {},
+            disablePanels, enablePanels });
         p_->AskLocalRootPath = [this](TRepoRootInfo& root) {
             root.LocalHome = home_ + "/";
             return true;
         };
         v_ = p_->View();
-        v_->resize(1000, 800);
-        v_->show();
+        if (window_) {
+            window_->SetRepositoryTab(std::move(own_));
+            window_->tsDetail->setCurrentIndex(5);
+            window_->resize(1000, 800);
+            window_->show();
+        } else {
+            v_->resize(1000, 800);
+            v_->show();
+        }
         q_ = p_->Queue.get();
         q_->ParallelCount = [parallel] { return parallel; };
         q_->ReloadPauseMs = 0;
@@ -116,7 +143,8 @@ protected:
         ASSERT_EQ(v_->tvFilteredSvrDir->currentIndex().data().toString(), "Scans");
     }
     void TearDown() override {
-        p_.reset();
+        window_.reset();
+        own_.reset();
         SetMainConnection(nullptr);
     }
 
@@ -199,7 +227,9 @@ protected:
     std::unique_ptr<peer::RepoServer> repo_;
     std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
-    std::unique_ptr<TRepoProcess> p_;
+    std::unique_ptr<TRepoProcess> own_; // the window's, once it has one
+    std::unique_ptr<TfrmPrjDetail> window_;
+    TRepoProcess* p_ = nullptr;
     TRepoTabPage* v_ = nullptr;
     TRepoTransQueue* q_ = nullptr;
     std::vector<std::string> trashed_;
@@ -359,6 +389,41 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     EXPECT_FALSE(fs::exists(home_ + "/Scans/held.bin"));
 }
 
+// The user's way in a project window: the buttons of the queue page, with the window's
+// own panels around the tab.
+TEST_F(NetRepoQueue, StopInTheProjectWindowCancelsTheMovingRowAndStartRetriesIt) {
+    Write(scans_ + "held.bin", Content("held", 400000));
+    Write(scans_ + "later.bin", Content("later", 1000));
+    Open(1, true);
+    SelectFiles(false, { "held.bin", "later.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    repo_->SetGate(6, 100000);
+    QTest::mouseClick(v_->btnStartRepoTrans, Qt::LeftButton);
+    ASSERT_TRUE(GateHeld());
+    ASSERT_TRUE(plat::WaitPumping([this] { return q_->Item(0)->Status() == rtsTransferring; }, 5000));
+    EXPECT_TRUE(v_->btnStopRepoTrans->isEnabled()) << "nothing around Stop is disabled";
+    EXPECT_FALSE(v_->btnStartRepoTrans->isEnabled());
+    EXPECT_FALSE(v_->tvFilteredSvrDir->isEnabled()) << "the tab's own controls wait for the run";
+    EXPECT_FALSE(v_->pgRepositoryTool->isEnabled());
+
+    QTest::mouseClick(v_->btnStopRepoTrans, Qt::LeftButton); // "Would you like to cancel?": Yes
+    ASSERT_TRUE(WaitIdle(5000));
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
+    EXPECT_TRUE(v_->tvFilteredSvrDir->isEnabled());
+    EXPECT_TRUE(v_->btnStartRepoTrans->isEnabled());
+    EXPECT_FALSE(v_->btnStopRepoTrans->isEnabled());
+
+    repo_->SetGate(6, -1);
+    const int reloads = reloads_ + 1;
+    QTest::mouseClick(v_->btnStartRepoTrans, Qt::LeftButton);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(plat::WaitPumping([&] { return reloads_ >= reloads; }, 20000));
+    EXPECT_EQ(q_->Count(), 0) << "the cancelled row went again";
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/held.bin"), Content("held", 400000));
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/later.bin"), Content("later", 1000));
+}
+
 TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
     std::vector<std::string> names;
     // Larger than the socket buffers: the first file of each worker is still on its way
@@ -476,7 +541,7 @@ TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
     EXPECT_TRUE(p_->IsTransferRunning());
     QElapsedTimer closing;
     closing.start();
-    p_.reset();
+    own_.reset();
     EXPECT_LT(closing.elapsed(), 2000);
 }
 
@@ -557,6 +622,123 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     struct stat st { };
     ASSERT_EQ(::stat((home_ + "/Scans/keep.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Files of this process may grow to a size and no further: the disk fills up under a
+// download, with the system's own refusal, and no disk has to be filled.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGXFSZ, &ignore, &oldAction_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        ::sigaction(SIGXFSZ, &oldAction_, nullptr);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_ { };
+    struct sigaction oldAction_ { };
+};
+
+TEST_F(NetRepoQueue, ADownloadTheDiskRefusesNamesTheCauseAndCountsOnlyWhatArrived) {
+    Write(scans_ + "big.bin", Content("big", 600000));
+    Write(scans_ + "small.bin", Content("small", 200000));
+    Write(home_ + "/Scans/big.bin", "the old big");
+    Open(1);
+    SelectFiles(false, { "big.bin", "small.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    {
+        const FileSizeLimit limit(250000);
+        StartAndWait();
+    }
+    const std::string cause = std::generic_category().message(EFBIG);
+    EXPECT_EQ(Statuses(), std::vector<std::string> { "big.bin=Error (" + cause + ")" });
+    EXPECT_NE(LogText().find("Can not download file : [Docs] \\Docs\\Scans\\big.bin (" + cause + ")"),
+        std::string::npos)
+        << LogText();
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/big.bin"), "the old big");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/small.bin"), Content("small", 200000));
+    EXPECT_TRUE(TempLeftovers(home_).empty());
+    // The labels keep the run's figures.
+    const TRepoQueuePage& page = *v_->pgRepoQueue;
+    EXPECT_EQ(page.lblRepoQueueFiles->text(), QStringLiteral("File : 1/2"));
+    EXPECT_EQ(page.lblRepoQueueSize->text().toStdString(),
+        "Size : " + FormatByteSize(200000) + "/" + FormatByteSize(800000));
+    EXPECT_EQ(page.pbRepoQueue->value(), 25);
+}
+
+// The server's "Sub" and "sub" both come down, each into a folder of its own name, and
+// two files whose names differ in case pair each with its own copy.
+TEST_F(NetRepoQueue, DirectoriesAndFilesNamedAlikeButForCaseComeDownApart) {
+    Write(scans_ + "Sub/x.txt", "in Sub");
+    Write(scans_ + "Sub/Case.txt", "upper");
+    Write(scans_ + "Sub/case.txt", "lower");
+    Write(scans_ + "sub/x.txt", "in sub");
+    Open(1);
+    QStandardItem* scans = Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    QItemSelectionModel* selection = v_->tvFilteredSvrDir->selectionModel();
+    selection->clearSelection();
+    for (const char* name : { "Sub", "sub" }) {
+        QStandardItem* dir = Child(scans, QString::fromLatin1(name));
+        ASSERT_NE(dir, nullptr) << name;
+        selection->select(v_->SvrTree.Model().indexFromItem(dir),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    q_->EnqueueDownloadDirs(Server(), false);
+    ASSERT_EQ(q_->Count(), 4);
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0) << LogText();
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/Sub/x.txt"), "in Sub");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/sub/x.txt"), "in sub");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/Sub/Case.txt"), "upper");
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/Sub/case.txt"), "lower");
+
+    // Shown again, every file stands beside its own copy as the same. The run made local
+    // folders: the views are new.
+    scans = Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    selection->setCurrentIndex(v_->SvrTree.Model().indexFromItem(Child(scans, "Sub")),
+        QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(v_->SvrFiles.rowCount(), 3);
+    for (int r = 0; r < v_->SvrFiles.rowCount(); ++r) {
+        const TRepoFileInfo* file = v_->SvrFiles.RowAt(r)->File.lock().get();
+        ASSERT_NE(file, nullptr);
+        ASSERT_NE(file->Twin(), nullptr) << file->Name;
+        EXPECT_EQ(file->Twin()->Name, file->Name);
+        EXPECT_EQ(file->SyncStatus, 2) << file->Name;
+    }
+}
+
+// A directory not here yet, below a folder paired in other letter case, is queued into the
+// folder its prepare step makes: below the paired one, so that its rows can succeed.
+TEST_F(NetRepoQueue, ADirectoryBelowAFolderPairedInOtherCaseComesDownBelowIt) {
+    Write(scans_ + "Reports/Q1/a.txt", "first quarter");
+    ASSERT_TRUE(ForceFolders(home_ + "/Scans/REPORTS"));
+    Open(1);
+    QStandardItem* reports = Child(
+        Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), "Scans"), "Reports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_NE(DirOfItem(reports)->GetTwinDir(), nullptr);
+    QStandardItem* q1 = Child(reports, "Q1");
+    ASSERT_NE(q1, nullptr);
+    ASSERT_EQ(DirOfItem(q1)->GetTwinDir(), nullptr);
+    v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
+        v_->SvrTree.Model().indexFromItem(q1), QItemSelectionModel::ClearAndSelect);
+    q_->EnqueueDownloadDirs(Server(), false);
+    ASSERT_EQ(q_->Count(), 1);
+    EXPECT_EQ(q_->Item(0)->LocalPath, home_ + "/Scans/REPORTS/Q1/a.txt");
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0) << LogText();
+    EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/REPORTS/Q1/a.txt"), "first quarter");
+    EXPECT_FALSE(fs::exists(home_ + "/Scans/Reports"));
 }
 
 TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {

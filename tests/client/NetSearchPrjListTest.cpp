@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(NetSearchPrjListTest, AdministratorsGetEveryProjectOthersTheirLinkedOnes) {
-    ASSERT_EQ(load(true, ""), 0);
+    ASSERT_EQ(load(true, "1"), 0);
     ASSERT_EQ(list_.Count(), 6);
     EXPECT_EQ(list_.GetItem(1)->Name, "Apollo Lander");
     auto asked = Asked();
@@ -71,14 +71,17 @@ TEST_F(NetSearchPrjListTest, AdministratorsGetEveryProjectOthersTheirLinkedOnes)
     EXPECT_EQ(asked[1][1].name, "PRJ_NOS");
     EXPECT_EQ(asked[1][1].AsText(), "1,4");
 
-    // Without links a user asks nothing and has nothing to search.
-    ASSERT_EQ(load(false, ""), 0);
-    EXPECT_EQ(list_.Count(), 0);
-    EXPECT_EQ(Asked().size(), 2u);
+    // Without links a user asks nothing and has nothing to search, an administrator too.
+    for (const bool admin : { false, true }) {
+        SCOPED_TRACE(admin);
+        ASSERT_EQ(load(admin, ""), 0);
+        EXPECT_EQ(list_.Count(), 0);
+        EXPECT_EQ(Asked().size(), 2u);
+    }
 }
 
 TEST_F(NetSearchPrjListTest, SelectionHelpersAndFailures) {
-    ASSERT_EQ(load(true, ""), 0);
+    ASSERT_EQ(load(true, "1"), 0);
     EXPECT_EQ(list_.SelectedCount(), 0);
     list_.FindByProjectNo(4)->Selected = true;
     EXPECT_EQ(list_.SelectedCount(), 1);
@@ -100,7 +103,7 @@ TEST_F(NetSearchPrjListTest, SelectionHelpersAndFailures) {
     };
     for (const auto& c : cases) {
         peer_.SetReply(11, 1, { peer::Step::Reply(peer::ReplyPacket(11, 1, c.status, c.reply)) });
-        EXPECT_EQ(load(true, ""), 1);
+        EXPECT_EQ(load(true, "1"), 1);
         EXPECT_EQ(list_.Count(), 0);
         ASSERT_FALSE(boxes_.Boxes().empty());
         EXPECT_EQ(boxes_.Boxes().back().text, c.box);

@@ -3,14 +3,18 @@
 #include "client/tasks/srcSearchCtrl.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskTreeProc.h"
+#include "client/tasks/srcTaskTreeView.h"
+#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,6 +22,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <QWidget>
 
 using namespace recbytes;
@@ -25,6 +30,7 @@ using testsupport::Hex;
 
 namespace {
 
+constexpr int kRepoPort = 10996;
 constexpr char NoResult[] = "Filtered: 0, Displayed: 0, Total: 0 Container(s)";
 
 class NetSearchViewTest : public ::testing::Test {
@@ -35,6 +41,7 @@ protected:
         ClientConfig->Server = { peer_.Host(), peer_.Port() };
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleSearch(peer_);
+        peer::InstallSampleProjectLookup(peer_, kRepoPort);
         main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
         ASSERT_TRUE(main_->Connect());
         ASSERT_TRUE(peer_.WaitConnections(1));
@@ -54,6 +61,7 @@ protected:
         }
     }
     void TearDown() override {
+        SetCtrlMainParts(nullptr);
         SetMainConnection(nullptr);
         ClientConfig.reset();
     }
@@ -138,9 +146,10 @@ TEST_F(NetSearchViewTest, AnOptionWithoutCriteriaKeepsTheLastResult) {
 }
 
 TEST_F(NetSearchViewTest, AProjectOutsideTheListLoadsWithoutAServer) {
+    // Project 99 is neither searchable nor known to the main server's look-up.
     peer_.SetResponder(11, 2, [](const peer::Packet&) -> peer::Script {
         return { peer::Step::Reply(peer::SearchResultReply(
-            1, { { 7, 2 } }, { { 7, peer::SampleApolloInfo().Bytes() } })) };
+            1, { { 99, 2 } }, { { 99, peer::SampleApolloInfo().Bytes() } })) };
     });
     view_.SearchOption().LogOption.Keywords = { "x" };
     view_.RunSearch();
@@ -148,9 +157,9 @@ TEST_F(NetSearchViewTest, AProjectOutsideTheListLoadsWithoutAServer) {
     TTaskFullNode* root = view_.TreeBuilder().FullTree().FirstRoot();
     ASSERT_TRUE(root);
     ASSERT_TRUE(root->Record()->PrjSvc);
-    EXPECT_EQ(root->Record()->PrjSvc->PrjNo, 7);
+    EXPECT_EQ(root->Record()->PrjSvc->PrjNo, 99);
     EXPECT_TRUE(root->Record()->PrjSvc->SvrInfo.Host.empty());
-    EXPECT_TRUE(view_.FindTask(7, 2));
+    EXPECT_TRUE(view_.FindTask(99, 2));
 }
 
 TEST_F(NetSearchViewTest, FailuresLeaveAnEmptyResultWithTheirBox) {
@@ -206,4 +215,111 @@ TEST_F(NetSearchViewTest, QuickSearchTakesEveryProjectOrRefusesWithoutAny) {
     ASSERT_FALSE(boxes_.Boxes().empty());
     EXPECT_EQ(boxes_.Boxes().back().text, "Sorry, You don't have a Permission");
     EXPECT_EQ(SearchRequests().size(), 1u);
+}
+
+// The main window's navigation, which keeps the addresses it was sent to.
+class AddressParts : public CtrlMainPartsDouble {
+public:
+    void GoToAddress(const std::string& address) override { addresses.push_back(address); }
+    std::vector<std::string> addresses;
+};
+
+TEST_F(NetSearchViewTest, FoundContainersTakeTheirProjectsServerAndOpenOnADoubleClick) {
+    AddressParts parts;
+    SetCtrlMainParts(&parts);
+    view_.resize(400, 900);
+    view_.show();
+    view_.SearchOption().LogOption.Keywords = { "budget" };
+    view_.RunSearch();
+    ASSERT_EQ(Matches(), 2);
+    // The list named no server for Apollo: the main server was asked for it, once.
+    const auto lookups = nettest::RequestsOf(peer_, 3, 21);
+    ASSERT_EQ(lookups.size(), 1u);
+    EXPECT_EQ(Hex(lookups[0].params.value_or("")),
+        Hex(Bool(true, "PRJ_VIEW") + Int(peer::sample::ApolloPrjNo, "PRJNO")));
+    TTaskInfo* found = view_.FindTask(peer::sample::ApolloPrjNo, 5);
+    ASSERT_TRUE(found && found->PrjSvc);
+    EXPECT_EQ(found->PrjSvc->SvrInfo.Host, peer_.Host());
+    EXPECT_EQ(found->PrjSvc->SvrInfo.Port, peer_.Port());
+
+    TTaskTreeModel& shown = view_.TreeBuilder().DisplayedTree();
+    QModelIndex row;
+    shown.Tree().ForEach([&](TTaskViewNode* n) {
+        row = n->Record() == found ? shown.IndexOf(n) : QModelIndex();
+        return !row.isValid();
+    });
+    ASSERT_TRUE(row.isValid());
+    const QPoint at = view_.tvCtrlTasks->visualRect(row).center() + QPoint(20, 0);
+    QTest::mouseClick(view_.tvCtrlTasks->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(view_.GetSelectedTaskNo(), 5);
+    EXPECT_EQ(detail_.Journal().back(), "SelectTask 5");
+    QTest::mouseDClick(view_.tvCtrlTasks->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(parts.addresses, (std::vector<std::string> { "wqn:\\1.5" }));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(NetSearchViewTest, AFailedServerLookupIsLoggedAndShown) {
+    struct Case {
+        const char* name;
+        int8_t status;
+        const char* box;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "not signed in", -34, "Login Error", "Not Login Error : GET_PRJ_SERVER - Prj #1" },
+        { "refused", -5, "Fail preparing", "Error : GET_PRJ_SERVER - Prj #1" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir lines;
+        OpenLog(lines.path(), "");
+        peer_.SetReply(3, 21, { peer::Step::Reply(peer::ReplyPacket(3, 21, c.status, "")) });
+        const std::size_t before = boxes_.Boxes().size();
+        view_.SearchOption().LogOption.Keywords = { "budget" };
+        view_.RunSearch();
+        // The result stays; its containers name no server to send to.
+        EXPECT_EQ(Matches(), 2);
+        ASSERT_EQ(boxes_.Boxes().size(), before + 1);
+        EXPECT_EQ(boxes_.Boxes().back().text, c.box);
+        EXPECT_EQ(nettest::ErrorLines(lines.path()), (std::vector<std::string> { c.line }));
+        TTaskInfo* found = view_.FindTask(peer::sample::ApolloPrjNo, 5);
+        ASSERT_TRUE(found && found->PrjSvc);
+        EXPECT_EQ(found->PrjSvc->SvrInfo.Port, 0);
+        OpenLog("", "");
+    }
+}
+
+// A detail window that notes the order of the displayed rows each time it is filled.
+class OrderNotingDetail : public RecordingDetailParts {
+public:
+    TTaskTreeModel* shown = nullptr;
+    std::vector<std::string> orders;
+    void SelectTask(TTaskBase* task, TfrmProgress* progress) override {
+        RecordingDetailParts::SelectTask(task, progress);
+        orders.push_back(OrderOf(*shown));
+    }
+    static std::string OrderOf(const TTaskTreeModel& model) {
+        std::string order;
+        model.Tree().ForEach([&order](TTaskViewNode* n) {
+            order += (n->Record() ? n->Record()->Name : std::string()) + ";";
+            return true;
+        });
+        return order;
+    }
+};
+
+TEST_F(NetSearchViewTest, TheResultIsSortedBeforeTheDetailWindowIsFilled) {
+    OrderNotingDetail detail;
+    detail.window = &host_;
+    detail.shown = &view_.TreeBuilder().DisplayedTree();
+    view_.SetDetailWindow(&detail);
+    view_.cmbTaskName->setEditText(QStringLiteral("Container"));
+    view_.QuickSearch();
+    view_.SetDetailWindow(&detail_);
+    ASSERT_GT(Matches(), 1);
+    ASSERT_FALSE(detail.orders.empty());
+    const std::string sorted = OrderNotingDetail::OrderOf(view_.TreeBuilder().DisplayedTree());
+    for (const std::string& order : detail.orders) {
+        EXPECT_EQ(order, sorted);
+    }
 }

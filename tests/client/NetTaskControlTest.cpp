@@ -2,6 +2,7 @@
 #include "client/session/srcPositionConfig.h"
 #include "client/session/srcStartup.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcNewTaskForms.h"
@@ -30,12 +31,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -44,9 +45,11 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -332,10 +335,17 @@ TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
     // Connections: the session, the lookup, the categories, the class file, the load.
     nettest::CancelWhenAsked cancel(peer_, 4);
     EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_TRUE(window_.OpenCancelled()) << "the caller reports nothing";
     EXPECT_EQ(window_.GetRootTask(), nullptr);
     EXPECT_EQ(window_.TreeProc->MiniTree().FirstRoot(), nullptr);
     EXPECT_EQ(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
     EXPECT_EQ(RequestsOf(8, 2).size(), 1u);
+    // A project that cannot be opened is a failure.
+    peer_.SetResponder(8, 2, [](const peer::Packet& r) {
+        return peer::Script { peer::Step::Reply(peer::ReplyTo(r, -35, std::string())) };
+    });
+    EXPECT_FALSE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    EXPECT_FALSE(window_.OpenCancelled());
 }
 
 TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
@@ -909,7 +919,7 @@ TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     const int total = window_.TreeProc->FullTree().Count();
     window_.cmbTaskName->setEditText(QStringLiteral("Container 7"));
-    emit window_.cmbTaskName->lineEdit()->returnPressed();
+    QTest::keyClick(window_.cmbTaskName->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
     EXPECT_LT(static_cast<int>(Shown(window_).size()), total);
@@ -1233,11 +1243,12 @@ TEST_F(NetTaskControlTest, ButtonsAndMenuFollowTheCurrentContainer) {
     EXPECT_FALSE(window_.btnNewTask->isEnabled());
     EXPECT_FALSE(window_.btnModifyTask->isEnabled());
 
-    // "Show All" picked: no category to remove from.
+    // "Show All" picked: no category to remove from. Without TM and IP on the selection
+    // nothing is reordered, even sorted by order.
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_FALSE(window_.piRemovefromCategory->isEnabled());
-    EXPECT_EQ(
-        window_.piReorderSubTasks->menuAction()->isEnabled(), window_.FilterProc->IsOrderSort());
+    ASSERT_TRUE(window_.FilterProc->IsOrderSort());
+    EXPECT_FALSE(window_.piReorderSubTasks->menuAction()->isEnabled());
     Pick(window_, window_.PublicNode()->child(0));
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_TRUE(window_.piRemovefromCategory->isEnabled());
@@ -1438,9 +1449,34 @@ TEST_F(NetTaskControlTest, RenamesDecodeFirstAndChangeTheNameOnlyOnceTaken) {
         // A refused name keeps the editor open for another try.
         EXPECT_EQ(window_.edtTaskName->isVisible(), c.box.rfind("Cannot use", 0) == 0);
         EXPECT_EQ(task.Name, c.after);
+        // A name the server took goes to the caption and the other windows.
+        const auto calls = detail_.Journal();
+        EXPECT_EQ(
+            std::count(calls.begin(), calls.end(), "ContainersChanged 5"), c.after == old ? 0 : 1);
         window_.HideRenameEditor(true);
     }
     EXPECT_GT(task.LastLogDate, 0);
+}
+
+// A container changed in another window: the window's own record of it takes the values,
+// that of the same number in another project does not.
+TEST_F(NetTaskControlTest, AnotherWindowsChangeReachesTheRecordOfTheSameContainer) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    TTaskInfo& record = *window_.FindFullNode(5)->Record();
+    TPrjSvc lander;
+    lander.PrjNo = 2;
+    lander.MainPrjNo = 1;
+    for (TPrjSvc* project : { &lander, &window_.Project }) {
+        TTaskInfo changed(project);
+        changed.TTaskInfoData::Assign(record);
+        changed.Name = project == &lander ? "Elsewhere" : "Walls";
+        changed.OwnerID = "bob";
+        changed.SupportiveIcon = 9;
+        EXPECT_EQ(window_.ApplyContainerChange(changed), project != &lander);
+    }
+    EXPECT_EQ(record.Name, "Walls");
+    EXPECT_EQ(record.OwnerID, "bob");
+    EXPECT_EQ(record.SupportiveIcon, 9);
 }
 
 TEST_F(NetTaskControlTest, ReadMarksChangeOnlyWhenTheServerTookThem) {
@@ -1547,9 +1583,14 @@ TEST_F(NetTaskControlTest, NewContainersBecomeTheFirstChildrenTheLastOnTop) {
     MakeCurrent(window_, 3);
     TTaskFullNode* parent = window_.FindFullNode(3);
     const int before = parent->ChildCount();
+    const int total = window_.TreeProc->FullTree().Count();
     window_.NewSubTask();
     ASSERT_EQ(dialogs, 1);
     ASSERT_EQ(parent->ChildCount(), before + 3);
+    // The status line counts them at once.
+    EXPECT_TRUE(window_.pnlFilteredCaption->text().endsWith(
+        QStringLiteral("Total: %1 Container(s)").arg(total + 3)))
+        << window_.pnlFilteredCaption->text().toStdString();
     for (int i = 0; i < 3; ++i) {
         const TTaskInfo* made = parent->Child(i)->Record();
         EXPECT_EQ(made->No, 903 - i);
@@ -1699,3 +1740,81 @@ TEST_F(NetTaskControlTest, CategoryPanelHeightIsKeptInThePositions) {
 }
 
 } // namespace
+
+// A detail window that fills its tabs through a transfer, as the real one does: a progress
+// window comes and goes with each selection.
+class TabLoadingDetail : public RecordingDetailParts {
+public:
+    TSvrInfo server;
+    void SelectTask(TTaskBase* task, TfrmProgress* progress) override {
+        RecordingDetailParts::SelectTask(task, progress);
+        RunTransferOnServer(
+            progress, server, "Loading Container Logs...",
+            [](TSockThread* thread) { TTransThread::SetResult(thread, TTransThread::resDone); }, {},
+            {}, nullptr);
+    }
+};
+
+TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
+    TabLoadingDetail detail;
+    detail.window = &host_;
+    detail.ctrlForm = &window_;
+    detail.server = { peer_.Host(), peer_.Port() };
+    window_.SetDetailWindow(&detail);
+    // The window outlives this detail window: it goes back to the fixture's at the end.
+    struct Restore {
+        TfrmTaskControl& window;
+        TDetailWindowParts& detail;
+        ~Restore() { window.SetDetailWindow(&detail); }
+    } restore { window_, detail_ };
+    host_.resize(500, 400);
+    host_.show();
+    window_.resize(400, 900);
+    window_.show();
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+    InitShortCutKeys();
+    window_.activateWindow();
+    const auto within
+        = [](const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); };
+    ASSERT_TRUE(within([this] { return window_.isActiveWindow(); }));
+    boxes_.AnswerNo(true);
+    const auto rowOf = [this](int32_t no) {
+        TTaskTreeModel& shown = window_.TreeProc->DisplayedTree();
+        QModelIndex index;
+        shown.Tree().ForEach([&](TTaskViewNode* n) {
+            index = n->Record() && n->Record()->No == no ? shown.IndexOf(n) : QModelIndex();
+            return !index.isValid();
+        });
+        window_.tvCtrlTasks->scrollTo(index);
+        return window_.tvCtrlTasks->visualRect(index).center() + QPoint(20, 0);
+    };
+    const auto progressShown = [] {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(),
+            [](QWidget* w) { return qobject_cast<TfrmProgress*>(w) && w->isVisible(); });
+    };
+    struct Case {
+        int32_t clicked;
+        Qt::Key key;
+        std::function<bool()> taken;
+    };
+    const Case cases[] = {
+        { 3, Qt::Key_F2, [this] { return window_.edtTaskName->isVisible(); } },
+        { 4, Qt::Key_Delete,
+            [this] {
+                return !boxes_.Boxes().empty()
+                    && boxes_.Boxes().back().text.starts_with("The selected container(s)");
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        QTest::mouseClick(window_.tvCtrlTasks->viewport(), Qt::LeftButton, {}, rowOf(c.clicked));
+        ASSERT_TRUE(within([&] { return !progressShown(); }));
+        EXPECT_EQ(window_.GetSelectedTaskNo(), c.clicked);
+        EXPECT_TRUE(within([this] { return window_.isActiveWindow(); }));
+        ASSERT_EQ(QApplication::focusWidget(), window_.tvCtrlTasks);
+        QTest::keyClick(QApplication::focusWidget(), c.key);
+        EXPECT_TRUE(within(c.taken));
+        window_.HideRenameEditor(true);
+    }
+}

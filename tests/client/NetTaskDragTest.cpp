@@ -8,6 +8,8 @@
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/TaskRights.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/CategoryIcons.h"
+#include "platform/ui/DragScroll.h"
 #include "platform/ui/ViewDrag.h"
 #include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
@@ -25,10 +27,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QItemSelectionModel>
 #include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 #include <string>
@@ -83,6 +89,82 @@ struct Window : ApolloWindow<EntryRecordingDetail> {
         return p ? p->Record()->No : -1;
     }
 };
+
+// Watches the drags a view begins: each is a QDrag made on the view, looked at when the
+// drag is over and it goes.
+class DragWatch : public QObject {
+public:
+    explicit DragWatch(QObject* view)
+        : view_(view) {
+        view->installEventFilter(this);
+    }
+    int started = 0;
+    bool ours = false; // it carries what the program's views take
+    bool copyCursor = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == view_ && event->type() == QEvent::ChildAdded) {
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        } else if (auto* drag = qobject_cast<QDrag*>(watched);
+                   drag && event->type() == QEvent::DeferredDelete) {
+            ++started;
+            ours = plat::ViewDrag::IsInternalDrag(drag->mimeData());
+            copyCursor = !drag->dragCursor(Qt::CopyAction).isNull();
+        }
+        return false;
+    }
+
+private:
+    QObject* view_;
+};
+
+// Presses on a container and moves the pointer away in small steps with the button held,
+// as a hand does. What the view's drag carried.
+struct TMouseDrag {
+    bool started = false;
+    bool ours = false;
+    bool copyCursor = false;
+};
+TMouseDrag DragWithMouse(TTaskTreeView* view, QPoint from) {
+    const DragWatch watch(view);
+    QWidget* viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 6; ++step) {
+        // The test library's moves do not say that the button is held.
+        const QPoint at = from + QPoint(0, 3 * step);
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
+    // No platform here runs the drag to its end: the drop follows through the target's
+    // events, and the release comes by hand.
+    TMouseDrag drag;
+    drag.started = QTest::qWaitFor([&watch] { return watch.started > 0; }, 5000);
+    drag.ours = watch.ours;
+    drag.copyCursor = watch.copyCursor;
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, 18));
+    return drag;
+}
+
+// The drop of a drag from a view that scrolls by itself, delivered to a viewport as the
+// desktop delivers it: enter, move and drop. The action taken, none when refused.
+Qt::DropAction DeliverDrop(QAbstractItemView* source, QWidget* viewport, QPoint pos) {
+    TMyDragObject carried;
+    carried.SourceView = source;
+    const std::unique_ptr<QMimeData> mime(plat::ViewDrag::MakeMimeData(&carried));
+    const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
+    QDragEnterEvent enter(pos, actions, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(pos, actions, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
+        return Qt::IgnoreAction;
+    }
+    QDropEvent drop(QPointF(pos), actions, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
 
 class NetTaskDragTest : public ::testing::Test {
 protected:
@@ -190,6 +272,60 @@ TEST_F(NetTaskDragTest, UpAndDownAreOffOnTheRootAndDropsNeedTheOrderSort) {
     drop->OnDragDrop(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3));
     EXPECT_TRUE(a_.drag().popTaskMove->isVisible());
     a_.drag().popTaskMove->hide();
+}
+
+TEST_F(NetTaskDragTest, AMouseDragOfAContainerEndsWhereItIsDropped) {
+    peer_.SetReply(8, 26, { peer::Step::Reply(peer::ReplyPacket(8, 26, 1, "")) });
+    Window b;
+    ASSERT_TRUE(b.open());
+    TTaskTreeView* tree = a_.form.tvCtrlTasks;
+    a_.select({ 5 });
+    // The press lands on the name: the container is selected and the drag begins,
+    // carrying the program's drag cursors.
+    const plat::DragCursorRegistration copy(Qt::CopyAction, plat::MakeCategoryDragCopyCursor());
+    const TMouseDrag dragged = DragWithMouse(tree, a_.pos(5) + QPoint(20, 0));
+    ASSERT_TRUE(dragged.started);
+    EXPECT_TRUE(dragged.ours);
+    EXPECT_TRUE(dragged.copyCursor);
+    EXPECT_EQ(a_.form.GetSelectedTaskNo(), 5);
+
+    const auto categoryRow = [this] {
+        QTreeWidget* categories = a_.form.tvCategory;
+        const QList<QTreeWidgetItem*> found = categories->findItems(
+            QStringLiteral("Milestones"), Qt::MatchStartsWith | Qt::MatchRecursive);
+        return found.isEmpty() ? QPoint() : categories->visualItemRect(found.first()).center();
+    };
+    struct Case {
+        const char* what;
+        QWidget* viewport;
+        QPoint at;
+        Qt::DropAction action;
+        QMenu* menu; // shown after the drop, or none
+        uint16_t sent; // (8, sent) asked of the peer, or 0
+    };
+    const Case cases[] = {
+        { "onto another container", tree->viewport(), a_.pos(4), Qt::MoveAction,
+            a_.drag().popTaskMove, 0 },
+        { "onto a container of another window", b.form.tvCtrlTasks->viewport(), b.pos(4),
+            Qt::MoveAction, b.drag().popTaskMove, 0 },
+        { "onto a category", a_.form.tvCategory->viewport(), categoryRow(), Qt::CopyAction, nullptr,
+            26 },
+        { "onto the mini-tree", a_.form.tvMiniTree->viewport(), QPoint(20, 5), Qt::MoveAction,
+            nullptr, 45 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.at.isNull());
+        const std::size_t before = c.sent ? RequestsOf(8, c.sent).size() : 0;
+        EXPECT_EQ(DeliverDrop(tree, c.viewport, c.at), c.action);
+        if (c.menu) {
+            EXPECT_TRUE(c.menu->isVisible());
+            c.menu->hide();
+        }
+        if (c.sent) {
+            EXPECT_EQ(RequestsOf(8, c.sent).size(), before + 1);
+        }
+    }
 }
 
 TEST_F(NetTaskDragTest, MoveIntoSendsThePathsAndReloadsWithTheContainerInPlace) {
@@ -666,6 +802,33 @@ TEST_F(NetTaskDragTest, ContainerMenuOffersWhatTheClipboardHolds) {
     f.PrepareTaskPopup(a_.shown(5));
     EXPECT_FALSE(f.piMoveUp->isVisible());
     EXPECT_FALSE(f.piMoveDown->isVisible());
+}
+
+// bob reads Apollo but may not create, delete or manage in it: the container menu offers
+// none of the commands that would refuse him, where alice gets them all.
+TEST_F(NetTaskDragTest, ContainerMenuEnablesEachCommandByTheRightsItNeeds) {
+    Window b;
+    b.form.SetLoginIdentity({ peer::sample::BobNo, false, {} });
+    ASSERT_TRUE(b.open());
+    TaskClipBoard->Kind = TTaskClipBoard::ckContainersCopied;
+    TaskClipBoard->Root()->AddChild(std::make_unique<TTaskClipItem>(nullptr, nullptr));
+    for (Window* w : { &a_, &b }) {
+        const bool alice = w == &a_;
+        SCOPED_TRACE(alice ? "alice" : "bob");
+        TfrmTaskControl& f = w->form;
+        ASSERT_TRUE(f.FilterProc->IsOrderSort());
+        w->select({ 3 });
+        f.PrepareTaskPopup(w->shown(3));
+        for (QAction* a : { f.piTaskCut, f.piTaskCopy, f.piReorderSubTasks->menuAction(),
+                 f.piTaskPasteUp, f.piTaskPasteDown, f.piTaskPasteSub, f.piClearChanges }) {
+            EXPECT_EQ(a->isEnabled(), alice) << a->text().toStdString();
+        }
+        // One of its two siblings' places is free to move to.
+        EXPECT_EQ(f.piMoveUp->isEnabled() || f.piMoveDown->isEnabled(), alice);
+        // Offered or not, the items are there.
+        EXPECT_TRUE(f.piTaskCut->isVisible());
+        EXPECT_TRUE(f.piTaskPaste->menuAction()->isEnabled());
+    }
 }
 
 TEST_F(NetTaskDragTest, CopyNameGivesALineEachWithALinkOnlyWhenAsked) {

@@ -7,8 +7,11 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "document/RVStyle.h"
+#include "document/RichView.h"
 #include "foundation/srcPrjData.h"
 #include "platform/ui/RichViewControl.h"
+#include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerCodec.h"
@@ -19,14 +22,20 @@
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -428,3 +437,111 @@ TEST_F(NetTaskLog, ARichTextBodyShowsItsDocument) {
         [this] { return logs_->rvTaskLog->toPlainText().contains("A sample document"); }, 10000))
         << logs_->rvTaskLog->toPlainText().toStdString();
 }
+
+// A rich body brings its own styles; a plain one shown after it is still in the view's own
+// "Normal text".
+TEST_F(NetTaskLog, EveryPreviewStartsFromTheViewsOwnStyles) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    const auto show = [this](int32_t logNo, const char* text) {
+        EXPECT_TRUE(logs_->SelectLogNo(logNo));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this, text] { return logs_->rvTaskLog->toPlainText().contains(text); }, 10000))
+            << logs_->rvTaskLog->toPlainText().toStdString();
+    };
+    const auto shownFont = [this] {
+        QTextCursor c(logs_->rvTaskLog->document());
+        c.setPosition(2);
+        return c.charFormat().font();
+    };
+    for (const int32_t plain : { 9, 12 }) {
+        SCOPED_TRACE(plain);
+        show(plain, "Written by");
+        EXPECT_EQ(shownFont().family(), "Tahoma");
+        EXPECT_EQ(shownFont().pointSize(), 11);
+        const TFontInfo& normal = logs_->rvTaskLog->Model().Style.TextStyles[0];
+        EXPECT_EQ(normal.StyleName, "Normal text");
+        EXPECT_EQ(normal.Size, 11);
+        show(peer::sample::RichLogNo, "A sample document");
+    }
+}
+
+namespace {
+
+// Stands in for the desktop's handlers and the main window: what a preview link reached.
+class LinkSinks : public QObject {
+    Q_OBJECT
+public:
+    LinkSinks() {
+        for (const char* scheme : { "file", "https" }) {
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+        }
+        SetCtrlMainParts(&main_);
+    }
+    ~LinkSinks() override {
+        SetCtrlMainParts(nullptr);
+        for (const char* scheme : { "file", "https" }) {
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        }
+    }
+    std::vector<std::string> reached;
+
+public slots:
+    void open(const QUrl& url) { reached.push_back(url.toString().toStdString()); }
+
+private:
+    class Main : public CtrlMainPartsDouble {
+    public:
+        explicit Main(std::vector<std::string>& reached)
+            : reached_(reached) { }
+        void GoToAddress(const std::string& address) override { reached_.push_back(address); }
+
+    private:
+        std::vector<std::string>& reached_;
+    };
+    Main main_ { reached };
+};
+
+} // namespace
+
+// A log body comes from another user: a click on its link follows the desktop rule, never
+// opening a program, and a local file only after the user says yes.
+TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAndAskAboutLocalFiles) {
+    const std::string notes = dir_.file("notes.txt");
+    ASSERT_TRUE(testsupport::WriteFileBytes(notes, "notes"));
+    const std::string tool = dir_.file("tool");
+    ASSERT_TRUE(testsupport::WriteFileBytes(tool, "#!/bin/sh\n"));
+    QFile::setPermissions(QString::fromStdString(tool), QFile::ReadOwner | QFile::ExeOwner);
+    const std::string notesUrl = "file://" + notes;
+    struct Case {
+        std::string target;
+        QMessageBox::StandardButton answer; // NoButton: no question expected
+        std::string reached; // empty: nothing opened
+    };
+    const Case cases[] = {
+        { "https://example.com/a", QMessageBox::NoButton, "https://example.com/a" },
+        { "wqn:\\1\\12\\3", QMessageBox::NoButton, "wqn:\\1\\12\\3" },
+        { notesUrl, QMessageBox::No, "" },
+        { notesUrl, QMessageBox::Yes, notesUrl },
+        { notes, QMessageBox::Yes, notesUrl },
+        { "file://" + tool, QMessageBox::NoButton, "" },
+        { tool, QMessageBox::NoButton, "" },
+        { "javascript:alert(1)", QMessageBox::NoButton, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        LinkSinks sinks;
+        const size_t before = boxes_.Boxes().size();
+        boxes_.AnswerNo(c.answer != QMessageBox::Yes);
+        emit logs_->rvTaskLog->Jump(QString::fromStdString(c.target));
+        ASSERT_EQ(boxes_.Boxes().size(), before + (c.answer == QMessageBox::NoButton ? 0u : 1u));
+        if (c.answer != QMessageBox::NoButton) {
+            // The question names the file as it is, never as a link.
+            EXPECT_NE(boxes_.Boxes().back().text.find("notes.txt"), std::string::npos);
+        }
+        EXPECT_EQ(sinks.reached,
+            c.reached.empty() ? std::vector<std::string> {} : std::vector { c.reached });
+    }
+}
+
+#include "NetTaskLogTest.moc"

@@ -377,6 +377,38 @@ TEST_F(NetTransferTest, CancelOnASilentServerEndsTheRunAfterTheWorker) {
     }
 }
 
+// The request goes out whole long before its reply comes: while the reply is awaited the
+// bar shows nothing of it, not the request's 100 %.
+TEST_F(NetTransferTest, TheGaugeStartsAgainWhileTheReplyIsAwaited) {
+    QPointer<TfrmProgress> window = new TfrmProgress;
+    std::vector<int> shown;
+    QObject::connect(window->pbTotal, &QProgressBar::valueChanged,
+        [&shown](int value) { shown.push_back(value); });
+    bool emptyWhileWaiting = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        const bool asked = peer_.Connections() > 1 && !peer_.Journal(1).empty();
+        emptyWhileWaiting = asked && !shown.empty() && shown.back() == 0
+            && std::find(shown.begin(), shown.end(), 100) != shown.end();
+        if (emptyWhileWaiting || (asked && waited.elapsed() > 20000)) {
+            answer.stop();
+            peer_.Send(1, { peer::Step::Reply(LogListReply(1)) });
+        }
+    });
+    answer.start();
+    StepLog log;
+    EXPECT_EQ(RunTransferOnServer(
+                  window, Server(), "Loading...", LogListWorker { &log, "" }, {}, {}, nullptr),
+        0);
+    EXPECT_TRUE(emptyWhileWaiting);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->lblProgress->text(), QStringLiteral("100%")) << "the reply came whole";
+    delete window;
+}
+
 TEST_F(NetTransferTest, WorkerHandOffsCompleteWhileTheGuiThreadWaits) {
     QLabel label;
     int ranOnGui = 0;

@@ -2,6 +2,7 @@
 #include "client/tasks/srcPrjList.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Strm.h"
+#include "foundation/srcPrjDataPages.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/ConfigRecordBytes.h"
@@ -142,6 +143,27 @@ TEST(ProjectList, MoveBodyCarriesTheOrdersOfTheLevelAndNothingForEqualOrders) {
     TStreamData none;
     EXPECT_FALSE(WriteMoveProjectRequest(none, same, r.data[3]));
     EXPECT_EQ(none.Size(), 0);
+}
+
+TEST(ProjectList, ANewProjectIsShownOnItsPage) {
+    struct Case {
+        const char* name;
+        int32_t total;
+        int32_t current;
+        bool child;
+        int32_t page;
+    } cases[] = {
+        { "a main project after the last full page", 40, 1, false, 3 },
+        { "a main project on the last page", 45, 1, false, 3 },
+        { "a child beside its main project", 45, 2, true, 2 },
+        { "the first project", 0, 1, false, 1 },
+    };
+    for (const Case& c : cases) {
+        TPages pages(20, 20);
+        pages.Total = c.total;
+        pages.CurrentPage = c.current;
+        EXPECT_EQ(PageOfNewProject(pages, c.child), c.page) << c.name;
+    }
 }
 
 TEST(ProjectList, DeletedProjectsLeaveTheCacheInADataFolder) {

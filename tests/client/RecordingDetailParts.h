@@ -47,6 +47,13 @@ public:
         busy = false;
         log("EnablePanels");
     }
+    void ContainersChanged(const std::vector<TTaskBase*>& changed) override {
+        std::string line = "ContainersChanged";
+        for (const TTaskBase* task : changed) {
+            line += " " + std::to_string(task->No);
+        }
+        log(line);
+    }
     void SelectTask(TTaskBase* task, TfrmProgress*) override {
         log("SelectTask " + (task ? std::to_string(task->No) : std::string("none")));
     }

@@ -173,6 +173,80 @@ TEST_F(RepoTree, PairingByNameWithoutCase) {
     EXPECT_EQ(TwinNodeOf(Server()->Record()), Local()) << "the root stays paired";
 }
 
+// On a file system where "Sub" and "sub" both stand, the exact name pairs first; other
+// letter case pairs only what no exact name claims. Either side may start.
+TEST_F(RepoTree, PairingByExactNameFirstThenWithoutCase) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> server;
+        std::vector<const char*> local;
+        std::string pairs; // local name=server name, in local order; "-" unpaired
+    };
+    const Case cases[] = {
+        { "two on the server, one here", { "Sub", "sub" }, { "sub" }, "sub=sub" },
+        { "one there, two here", { "Sub" }, { "sub", "Sub" }, "sub=-,Sub=Sub" },
+        { "only the case differs", { "sub" }, { "SUB" }, "SUB=sub" },
+        { "two of each", { "sub", "Sub" }, { "Sub", "sub" }, "Sub=Sub,sub=sub" },
+    };
+    for (const bool fromLocal : { false, true }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromLocal ? ", from the local side" : ""));
+            Make(LoginOf(Bob, "bob", false, { 2 }));
+            int32_t no = 10;
+            for (const char* name : c.server) {
+                Add(Server(), no++, name);
+            }
+            std::vector<TRepoDirNode*> locals;
+            for (const char* name : c.local) {
+                locals.push_back(Add(Local(), -1, name, -1));
+            }
+            ui_->PairSubtree(fromLocal ? Local() : Server(), fromLocal);
+            std::string pairs;
+            for (TRepoDirNode* n : locals) {
+                const TRepoDirNode* twin = TwinNodeOf(n->Record());
+                pairs += (pairs.empty() ? "" : ",") + n->Text() + "=" + (twin ? twin->Text() : "-");
+            }
+            EXPECT_EQ(pairs, c.pairs);
+        }
+    }
+}
+
+TEST_F(RepoTree, APathFindsTheExactNameBeforeOneInOtherCase) {
+    TRepoDirNode* upper = Add(Server(), 10, "Sub");
+    TRepoDirNode* lower = Add(Server(), 11, "sub");
+    Add(upper, 12, "x");
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "sub\\"), lower);
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "Sub\\"), upper);
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "SUB\\"), upper) << "the first in other case";
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "sub\\x"), nullptr);
+}
+
+// Files pair the same way: two names that differ in case are two files on both sides.
+TEST_F(RepoTree, FilesPairByExactNameFirst) {
+    TRepoDirNode* server = Add(Server(), 10, "Docs");
+    TRepoDirNode* local = Add(Local(), -1, "Docs", -1);
+    ui_->PairDirectory(local, true);
+    const auto fill = [](TRepoDirNode* dir, std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            auto file = std::make_unique<TRepoFileInfo>();
+            file->Name = name;
+            dir->Record()->GetFileList().AddFile(std::move(file));
+        }
+    };
+    fill(server, { "Case.txt", "case.txt", "Report.TXT", "A.txt", "alone.txt" });
+    fill(local, { "case.txt", "Case.txt", "report.txt", "a.txt", "A.TXT" });
+    TRepoUIProc::PairFileLists(server->Record(), local->Record());
+    const TRepoFileList& files = server->Record()->GetFileList();
+    std::string pairs;
+    for (int i = 0; i < files.FileCount(); ++i) {
+        const TRepoFileInfo* twin = files.GetFile(i)->Twin();
+        pairs += files.GetFile(i)->Name + "=" + (twin ? twin->Name : "-") + " ";
+    }
+    EXPECT_EQ(pairs, "Case.txt=Case.txt case.txt=case.txt Report.TXT=report.txt A.txt=a.txt alone.txt=- ");
+    EXPECT_EQ(TRepoUIProc::FindFileByName(local->Record(), "Case.txt")->Name, "Case.txt");
+    EXPECT_EQ(TRepoUIProc::FindFileByName(local->Record(), "CASE.TXT")->Name, "case.txt");
+}
+
 TEST_F(RepoTree, RootStateIsTheSignedInUsersOnly) {
     root_->LocalHome = "/data/repo/";
     ASSERT_TRUE(ui_->SaveRootState(*root_));

@@ -18,6 +18,11 @@ TTaskPopupInput Allowed() {
     in.CanDelete = true;
     in.HasPrevSibling = true;
     in.HasNextSibling = true;
+    in.ParentCanCreateChild = true;
+    in.SelectionCanCopy = true;
+    in.SelectionCanCut = true;
+    in.SelectionCanModify = true;
+    in.SelectionCanReorder = true;
     return in;
 }
 
@@ -41,21 +46,68 @@ TEST(TaskControlRulesTest, ContainerMenuItems) {
              in.ClipboardHasLogs = true;
          }),
             &S::Paste, true },
-        { "logs on the clipboard: no Up/Down/Sub", with([](auto& in) {
+        { "logs on the clipboard: no Up/Down", with([](auto& in) {
              in.ClipboardEmpty = false;
              in.ClipboardHasLogs = true;
          }),
-            &S::PasteContainers, false },
+            &S::PasteBeside, false },
+        { "logs on the clipboard: no Sub", with([](auto& in) {
+             in.ClipboardEmpty = false;
+             in.ClipboardHasLogs = true;
+         }),
+            &S::PasteSub, false },
         { "logs on the clipboard: a container from them", with([](auto& in) {
              in.ClipboardEmpty = false;
              in.ClipboardHasLogs = true;
          }),
             &S::PasteCreateTask, true },
-        { "containers on the clipboard", with([](auto& in) {
+        { "containers on the clipboard: Up/Down", with([](auto& in) {
              in.ClipboardEmpty = false;
              in.ClipboardHasContainers = true;
          }),
-            &S::PasteContainers, true },
+            &S::PasteBeside, true },
+        { "containers on the clipboard: Sub", with([](auto& in) {
+             in.ClipboardEmpty = false;
+             in.ClipboardHasContainers = true;
+         }),
+            &S::PasteSub, true },
+        // Each command's own rights: a user who may read a container but not create, delete
+        // or manage around it gets none of them.
+        { "paste beside needs TC and IP on the parent", with([](auto& in) {
+             in.ClipboardEmpty = false;
+             in.ClipboardHasContainers = true;
+             in.ParentCanCreateChild = false;
+         }),
+            &S::PasteBeside, false },
+        { "paste below needs TC and IP on the container", with([](auto& in) {
+             in.ClipboardEmpty = false;
+             in.ClipboardHasContainers = true;
+             in.CanCreateChild = false;
+         }),
+            &S::PasteSub, false },
+        { "a container from logs needs TC and IP", with([](auto& in) {
+             in.ClipboardEmpty = false;
+             in.ClipboardHasLogs = true;
+             in.CanCreateChild = false;
+         }),
+            &S::PasteCreateTask, false },
+        { "move up needs TC and IP on the parent",
+            with([](auto& in) { in.ParentCanCreateChild = false; }), &S::MoveUp, false },
+        { "move down needs the delete right", with([](auto& in) { in.CanDelete = false; }),
+            &S::MoveDown, false },
+        { "reorder needs TM and IP on the selection",
+            with([](auto& in) { in.SelectionCanReorder = false; }), &S::ReorderSubTasks, false },
+        { "reorder", Allowed(), &S::ReorderSubTasks, true },
+        { "cut needs the cut rights", with([](auto& in) { in.SelectionCanCut = false; }), &S::Cut,
+            false },
+        { "cut", Allowed(), &S::Cut, true },
+        { "copy needs the read rights", with([](auto& in) { in.SelectionCanCopy = false; }),
+            &S::Copy, false },
+        { "copy without the cut rights", with([](auto& in) { in.SelectionCanCut = false; }),
+            &S::Copy, true },
+        { "clear changes needs a container to manage",
+            with([](auto& in) { in.SelectionCanModify = false; }), &S::ClearChanges, false },
+        { "no node: no Cut", with([](auto& in) { in.HasNode = false; }), &S::Cut, false },
         { "empty clipboard", Allowed(), &S::Paste, false },
         { "several selected: no moves", with([](auto& in) { in.SelectedCount = 3; }),
             &S::MoveVisible, false },

@@ -9,12 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -253,6 +257,22 @@ TEST_F(NetSockClient, ReceiveFileLeavesAnExistingFileAloneUnlessAFrameArrives) {
         ASSERT_TRUE(client.Connect(2000));
         ASSERT_TRUE(server.WaitConnections(++connection + 1));
     }
+}
+
+// /dev/full refuses every write with "No space left on device".
+TEST_F(NetSockClient, AFileFrameIntoAFullDiskNamesTheCauseAndKeepsTheConnectionInStep) {
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    server.Send(0, { Step::File(std::string(200000, 'f')), Step::Reply(Reply(8, 2, 1)) });
+    int error = 0;
+    EXPECT_EQ(client.ReceiveFile(fd, 1 << 20, {}, nullptr, false, &error), trFileError);
+    ::close(fd);
+    EXPECT_EQ(error, ENOSPC);
+    TCmdPacket next;
+    EXPECT_EQ(client.ReceivePacket(next), trOk);
+    EXPECT_EQ(next.SubCmd, 2);
 }
 
 TEST_F(NetSockClient, FilesTravelPlainWithOneWorkCycleEach) {

@@ -17,19 +17,24 @@ ContainerSpec readContainer(FieldReader& r, bool& copyOwner) {
     c.coordinatorNo = r.integer();
     c.coordinatorId = r.shortText();
     copyOwner = r.boolean();
-    r.date(); // start
-    r.date(); // end
-    r.boolean(); // working days used
-    r.word(); // working days
-    r.boolean(); // actual end used
-    r.date(); // actual end
-    r.word(); // actual days
+    // A date's value starts with its length.
+    const auto digits = [&r] {
+        const std::string value = r.date();
+        return value.empty() ? value : value.substr(1);
+    };
+    c.startDate = digits();
+    c.endDate = digits();
+    c.useWorkingDays = r.boolean();
+    c.workingDays = r.word();
+    c.useActual = r.boolean();
+    c.actualEndDate = digits();
+    c.actualDays = r.word();
     c.fontColor = r.integer();
     c.bgColor = r.integer();
     r.date(); // last change
     c.logCount = r.integer();
     c.read = r.boolean();
-    r.byte(); // date kind
+    c.dateKind = r.byte();
     c.classId = r.shortText();
     c.classData = r.longText();
     c.status = r.byte();

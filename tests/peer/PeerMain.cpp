@@ -34,8 +34,6 @@ namespace {
 
 constexpr int DefaultPort = 10101;
 constexpr int DefaultUpgradePort = 10103;
-// Three pages at the default 20 rows.
-constexpr int DefaultProjects = 45;
 
 void usage(std::FILE* to) {
     std::fprintf(to,
@@ -53,7 +51,7 @@ void usage(std::FILE* to) {
         "The Projects page lists %d projects, or N with --projects.\n"
         "Commands on standard input, one a line, go to every open connection:\n%s",
         DefaultPort, peer::DefaultRepositoryFolder().c_str(), peer::sample::RepoPort,
-        DefaultUpgradePort, DefaultProjects, peer::PeerCommandHelp);
+        DefaultUpgradePort, peer::sample::ListedProjects, peer::PeerCommandHelp);
 }
 
 bool readPort(const std::string& value, int& port) {
@@ -86,7 +84,7 @@ int main(int argc, char* argv[]) {
     std::string packagePath;
     std::string descPath;
     bool upgrade = false;
-    int projects = DefaultProjects;
+    int projects = peer::sample::ListedProjects;
     peer::UpgradeOffer offer;
     // Every switch but --help takes a value.
     for (int i = 1; i < argc; i += 2) {
@@ -154,21 +152,25 @@ int main(int argc, char* argv[]) {
         peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
         peer::InstallSampleLogEdits(server, logs);
         peer::InstallLogChanges(server, logs);
-        const auto apollo = peer::InstallSampleProjectInfo(server);
-        // The search's own project list first: the project list's store, which sees created
-        // and moved projects, answers (11,1) in its place.
-        peer::InstallSampleSearch(server);
+        // One store of containers for every responder that reads or changes them.
+        auto containers = std::make_shared<peer::ProjectStore>();
+        const auto liveApollo
+            = [containers] { return containers->Containers(peer::sample::ApolloPrjNo); };
+        // The search's own project list first: the project list, which sees created and
+        // moved projects, answers (11,1) in its place; it also names the projects that open.
+        peer::InstallSampleSearch(server, liveApollo);
+        const peer::ProjectLookup listed = peer::InstallSampleProjectList(server, projects);
+        peer::InstallSampleProjectInfo(server, containers, listed, logs);
         peer::InstallSampleCoordination(
-            server, std::make_shared<peer::CoordinationStore>(), apollo);
-        peer::InstallSampleProjectList(server, projects);
+            server, std::make_shared<peer::CoordinationStore>(), liveApollo);
         peer::InstallSampleFavourites(server);
         // alice's "Stand-up" memo rings two minutes after the start.
         const std::string alarm = peer::DigitsOf(std::time(nullptr) + 120);
         peer::InstallSampleMemos(server, peer::SampleMemoStore(alarm));
         std::printf("quov-peer: alice's memo \"Stand-up\" rings at %s:%s\n",
             alarm.substr(8, 2).c_str(), alarm.substr(10, 2).c_str());
-        // Container property changes and the user's colours; the containers it keeps take them.
-        peer::InstallPropertyChanges(server, std::make_shared<peer::ProjectStore>());
+        // Container property changes and the user's colours, on the same containers.
+        peer::InstallPropertyChanges(server, containers);
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }
@@ -177,7 +179,7 @@ int main(int argc, char* argv[]) {
         try {
             repository = std::make_unique<peer::RepoServer>(
                 repoFolder, peer::SampleRepositoryMeta(), repoPort);
-            peer::InstallSampleProjectLookup(server, repository->Port());
+            peer::InstallSampleProjectLookup(server, repository->Port(), listed);
             repository->SetOnLock([&server](int32_t mainPrjNo, int32_t rootNo, bool locked) {
                 server.Broadcast({ peer::Step::Reply(peer::RootLockPush(mainPrjNo, rootNo, locked)) });
             });

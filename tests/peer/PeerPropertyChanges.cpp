@@ -120,26 +120,65 @@ std::optional<PersonChangeRequest> DecodeCoordinatorChange(const Packet& request
     });
 }
 
+namespace {
+
+// The kept container of that number, const or not as the store is.
+template <class Projects> auto* FindKept(Projects& projects, int32_t prjNo, int32_t no) {
+    decltype(&projects.begin()->second.front()) found = nullptr;
+    if (const auto project = projects.find(prjNo); project != projects.end()) {
+        for (auto& c : project->second) {
+            if (c.no == no) {
+                found = &c;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 void ProjectStore::Put(int32_t prjNo, const ContainerSpec& container) {
     std::lock_guard<std::mutex> lock(mutex_);
-    containers_[{ prjNo, container.no }] = container;
+    if (ContainerSpec* kept = FindKept(projects_, prjNo, container.no)) {
+        *kept = container;
+    } else {
+        projects_[prjNo].push_back(container);
+    }
 }
 
 std::optional<ContainerSpec> ProjectStore::Get(int32_t prjNo, int32_t no) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = containers_.find({ prjNo, no });
-    return it == containers_.end() ? std::nullopt : std::optional<ContainerSpec>(it->second);
+    const ContainerSpec* kept = FindKept(projects_, prjNo, no);
+    return kept ? std::optional<ContainerSpec>(*kept) : std::nullopt;
 }
 
 bool ProjectStore::Update(
     int32_t prjNo, int32_t no, const std::function<void(ContainerSpec&)>& change) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto it = containers_.find({ prjNo, no });
-    if (it == containers_.end()) {
+    ContainerSpec* kept = FindKept(projects_, prjNo, no);
+    if (!kept) {
         return false;
     }
-    change(it->second);
+    change(*kept);
     return true;
+}
+
+bool ProjectStore::Holds(int32_t prjNo) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return projects_.count(prjNo) != 0;
+}
+
+std::vector<ContainerSpec> ProjectStore::Containers(int32_t prjNo) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto project = projects_.find(prjNo);
+    return project == projects_.end() ? std::vector<ContainerSpec> {} : project->second;
+}
+
+void ProjectStore::Change(
+    int32_t prjNo, const std::function<void(std::vector<ContainerSpec>&)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    change(projects_[prjNo]);
 }
 
 std::optional<std::pair<int32_t, int32_t>> ProjectStore::UserColors(int32_t userNo) const {

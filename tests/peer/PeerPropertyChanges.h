@@ -80,21 +80,27 @@ std::optional<std::pair<int32_t, int32_t>> DecodeUserColors(const Packet& reques
 std::optional<PersonChangeRequest> DecodeOwnerChange(const Packet& request);
 std::optional<PersonChangeRequest> DecodeCoordinatorChange(const Packet& request);
 
-// The containers the peer keeps, by project and number; the responders run on the peer's
+// The containers the peer keeps, each project's in the order its tree is sent; every
+// responder that reads or changes them shares one store. The responders run on the peer's
 // thread while a test reads from its own.
 class ProjectStore {
 public:
+    // Replaces the container of that number, or adds it last.
     void Put(int32_t prjNo, const ContainerSpec& container);
     std::optional<ContainerSpec> Get(int32_t prjNo, int32_t no) const;
     // False, changing nothing, when the container is not kept.
     bool Update(int32_t prjNo, int32_t no, const std::function<void(ContainerSpec&)>& change);
+    bool Holds(int32_t prjNo) const;
+    std::vector<ContainerSpec> Containers(int32_t prjNo) const;
+    // The project's whole list under the store's lock: adds, removes, moves.
+    void Change(int32_t prjNo, const std::function<void(std::vector<ContainerSpec>&)>& change);
     // The user's own colours as last stored, font then background.
     std::optional<std::pair<int32_t, int32_t>> UserColors(int32_t userNo) const;
     void SetUserColors(int32_t userNo, int32_t font, int32_t background);
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::pair<int32_t, int32_t>, ContainerSpec> containers_;
+    std::map<int32_t, std::vector<ContainerSpec>> projects_;
     std::map<int32_t, std::pair<int32_t, int32_t>> userColors_;
 };
 

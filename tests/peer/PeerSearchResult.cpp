@@ -141,40 +141,46 @@ Packet SearchProjectListReply(int8_t status, const std::vector<SearchListEntry>&
     return reply;
 }
 
-void InstallSampleSearch(TestPeer& peer) {
+void InstallSampleSearch(TestPeer& peer, std::function<std::vector<ContainerSpec>()> liveApollo) {
     peer.SetResponder(CmdSearch, SubSearchProjectList, [](const Packet&) -> Script {
         return { Step::Reply(SearchProjectListReply(1,
             { { sample::ApolloPrjNo, sample::ApolloMainPrjNo, "Apollo", true },
                 { sample::LanderPrjNo, sample::ApolloMainPrjNo, "Apollo Lander", true },
                 { sample::DisabledPrjNo, sample::DisabledPrjNo, "Archive", false } })) };
     });
-    const std::string apollo = SampleApolloInfo().Bytes();
-    peer.SetResponder(CmdSearch, SubSearchGetResult, [apollo](const Packet& request) -> Script {
-        const auto asked = DecodeSearchResult(request);
-        if (!asked) {
-            return { Step::Reply(SearchResultReply(-1, {}, {})) };
-        }
-        const bool apolloAsked = std::find(asked->projects.begin(), asked->projects.end(),
-                                     sample::ApolloPrjNo)
-            != asked->projects.end();
-        std::vector<TaskPair> pairs;
-        if (asked->log && asked->logOpt && apolloAsked) {
-            const auto words = LogOptionKeywords(*asked->logOpt);
-            for (const SampleLog& log : SampleLogs) {
-                const std::string title = Lower(log.title);
-                if (words && std::any_of(words->begin(), words->end(), [&](const std::string& w) {
-                        return !w.empty() && title.find(w) != std::string::npos;
-                    })) {
-                    pairs.emplace_back(sample::ApolloPrjNo, log.taskNo);
+    const ProjectInfo sampled = SampleApolloInfo();
+    peer.SetResponder(
+        CmdSearch, SubSearchGetResult, [sampled, liveApollo](const Packet& request) -> Script {
+            const auto asked = DecodeSearchResult(request);
+            if (!asked) {
+                return { Step::Reply(SearchResultReply(-1, {}, {})) };
+            }
+            const bool apolloAsked
+                = std::find(asked->projects.begin(), asked->projects.end(), sample::ApolloPrjNo)
+                != asked->projects.end();
+            std::vector<TaskPair> pairs;
+            if (asked->log && asked->logOpt && apolloAsked) {
+                const auto words = LogOptionKeywords(*asked->logOpt);
+                for (const SampleLog& log : SampleLogs) {
+                    const std::string title = Lower(log.title);
+                    if (words
+                        && std::any_of(words->begin(), words->end(), [&](const std::string& w) {
+                               return !w.empty() && title.find(w) != std::string::npos;
+                           })) {
+                        pairs.emplace_back(sample::ApolloPrjNo, log.taskNo);
+                    }
                 }
             }
-        }
-        std::vector<SearchProject> projects;
-        if (apolloAsked) {
-            projects.push_back({ sample::ApolloPrjNo, apollo });
-        }
-        return { Step::Reply(SearchResultReply(1, pairs, projects)) };
-    });
+            std::vector<SearchProject> projects;
+            if (apolloAsked) {
+                ProjectInfo apollo = sampled;
+                if (liveApollo) {
+                    apollo.tasks = liveApollo();
+                }
+                projects.push_back({ sample::ApolloPrjNo, apollo.Bytes() });
+            }
+            return { Step::Reply(SearchResultReply(1, pairs, projects)) };
+        });
 }
 
 } // namespace peer

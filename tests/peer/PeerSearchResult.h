@@ -3,9 +3,11 @@
 // The peer's side of the search window: its project list (11,1) and its search (11,2).
 
 #include "tests/peer/PeerTaskSearch.h"
+#include "tests/peer/ProjectInfoGen.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +45,8 @@ Packet SearchProjectListReply(int8_t status, const std::vector<SearchListEntry>&
 
 // The stand-alone peer: (11,1) lists the sample projects; (11,2) sends the asked projects'
 // containers and, with log criteria, the containers whose sample log titles hold a keyword.
-void InstallSampleSearch(TestPeer& peer);
+// Given what "Apollo" holds now, its containers are those; else the sample's.
+void InstallSampleSearch(
+    TestPeer& peer, std::function<std::vector<ContainerSpec>()> liveApollo = {});
 
 } // namespace peer

@@ -83,6 +83,7 @@ std::optional<Packet> RepoServer::directoryOps(const Packet& request, const std:
         fs::remove_all(fs::path(folder_) / where, ec);
         std::erase_if(root->dirs, [&](const Dir& d) { return isBelow(d.path, where); });
         std::erase_if(meta_.dirs, [&](const auto& e) { return isBelow(e.first, where); });
+        record(request, where, 1);
         return dirReply(request, 1);
     }
     case 9: {
@@ -122,6 +123,9 @@ std::optional<Packet> RepoServer::directoryOps(const Packet& request, const std:
             }
             dir->parent = *targetNo;
             renameBelow(*root, from, to);
+            // Gone from one directory, added to the other.
+            record(request, from, 1);
+            record(request, to, 0);
         }
         return dirReply(request, 1);
     }
@@ -150,6 +154,7 @@ std::optional<Packet> RepoServer::directoryOps(const Packet& request, const std:
             }
         }
         renameBelow(*root, from, to);
+        record(request, from + " -> " + *newName, 2);
         return dirReply(request, 1);
     }
     case 20:
@@ -182,6 +187,7 @@ std::optional<Packet> RepoServer::directoryOps(const Packet& request, const std:
             } else {
                 m.exp = intOf(fields, "EXPIRE");
             }
+            record(request, path, owner ? 3 : 11);
         }
         return dirReply(request, 1);
     }

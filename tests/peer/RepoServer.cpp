@@ -129,7 +129,11 @@ std::vector<fs::path> sortedChildren(const fs::path& folder, bool folders) {
     std::vector<fs::path> out;
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(folder, ec)) {
-        const bool isDir = e.is_directory(ec) && !e.is_symlink(ec);
+        // A link is never served: it could lead out of the folder.
+        if (e.is_symlink(ec)) {
+            continue;
+        }
+        const bool isDir = e.is_directory(ec);
         if (isDir == folders && (folders || e.is_regular_file(ec))) {
             out.push_back(e.path());
         }
@@ -184,6 +188,8 @@ int32_t intParam(const std::vector<Field>& fields, const char* name) {
 RepoServer::RepoServer(std::string folder, RepoMeta meta, int port)
     : folder_(std::move(folder))
     , meta_(std::move(meta)) {
+    std::error_code ec;
+    realFolder_ = fs::canonical(folder_, ec).string();
     scan();
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a {};

@@ -97,6 +97,8 @@ struct RepoReceived {
 // (7,20) and (7,25); makes directories (7,2), takes uploads
 // (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
+// What a request changes joins the history as its Part's actions name it: under the
+// directory that holds the target, by the request's user, at the time it is done.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
 // Each folder's files are indexed then, as a server keeps them in its database: a listing
 // reads the index, made again for a folder whose own time changed since (a file added,
@@ -195,8 +197,10 @@ private:
         const RepoFault& fault);
     bool download(Conn& conn, const Packet& request, const std::vector<Field>& fields,
         const RepoFault& fault);
-    // The folder of a directory ("Root/a"), none for an unknown one.
+    // The folder of a directory ("Root/a"), none for an unknown one and for one that no
+    // longer lies below the served folder (a link put in its place).
     std::optional<std::string> dirPath(int32_t rootNo, int32_t dirNo) const;
+    bool liesInFolder(const std::string& relative) const;
     // Waits while the gate holds transfers of sub at this position; false once stopping.
     bool passGate(uint16_t sub, int64_t position);
     void transferBegins();
@@ -216,6 +220,8 @@ private:
     std::optional<Packet> saveUsers(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> checkChanges(const Packet& request, const std::vector<Field>& fields);
     std::optional<Packet> history(const Packet& request, const std::vector<Field>& fields);
+    // A history entry for the target at path ("Root/a/target"), under the state lock.
+    void record(const Packet& request, const std::string& path, uint16_t action);
     // (7,7), (7,8), (7,12), (7,14), (7,21) and (7,23); nothing for any other.
     std::optional<Packet> fileCommand(const Packet& request);
     std::optional<std::string> fileDir(int32_t rootNo, int32_t dirNo) const;
@@ -232,6 +238,8 @@ private:
     const RepoDirMeta& dirMeta(const std::string& path) const;
 
     std::string folder_;
+    // Its real place, links resolved: what every served path must lie below.
+    std::string realFolder_;
     RepoMeta meta_;
     std::vector<Root> roots_;
     int listenFd_ = -1;

@@ -3,6 +3,7 @@
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleMemos.h"
+#include "tests/peer/SampleOrganisation.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -242,6 +243,17 @@ std::optional<Packet> RepoServer::checkChanges(const Packet& request, const std:
         ++count;
     }
     return reply(request, 1, RecordWriter().Integer(count, "CNT").Bytes() + groups.Bytes());
+}
+
+void RepoServer::record(const Packet& request, const std::string& path, uint16_t action) {
+    // The header's ID is scrambled: the user goes by his number.
+    std::string user = OwnerIdOf(request.userNo);
+    for (const char* id : { "alice", "bob", "carol" }) {
+        if (SampleUserNo(id) == request.userNo) {
+            user = id;
+        }
+    }
+    meta_.history.push_back({ path, action, user, NowDigits() });
 }
 
 std::optional<Packet> RepoServer::history(const Packet& request, const std::vector<Field>& fields) {

@@ -91,14 +91,18 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
         for (const std::string& name : names.files) {
             if (plainName(name)) {
                 std::error_code ec;
-                fs::remove(folder_ + "/" + *path + "/" + name, ec);
+                if (fs::remove(folder_ + "/" + *path + "/" + name, ec)) {
+                    record(request, *path + "/" + name, 6);
+                }
                 meta_.fileOwners.erase(*path + "/" + name);
             }
         }
         auto& prefixes = meta_.dirs[*path].prefixes;
         for (const auto& prefix : names.prefixes) {
             const int32_t no = prefix.first;
-            std::erase_if(prefixes, [no](const RepoPrefixMeta& p) { return p.containerNo == no; });
+            if (std::erase_if(prefixes, [no](const RepoPrefixMeta& p) { return p.containerNo == no; })) {
+                record(request, *path + "/" + prefix.second, 10);
+            }
         }
         return fileReply(request, 1);
     }
@@ -130,6 +134,8 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
             }
             fs::rename(folder_ + "/" + *from + "/" + name, folder_ + "/" + *to + "/" + name, ec);
             if (!ec) {
+                record(request, *from + "/" + name, 6);
+                record(request, *to + "/" + name, 4);
                 auto owner = meta_.fileOwners.find(*from + "/" + name);
                 if (owner != meta_.fileOwners.end()) {
                     meta_.fileOwners[*to + "/" + name] = owner->second;
@@ -141,6 +147,8 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
         for (const auto& [no, text] : names.prefixes) {
             for (auto it = source.begin(); it != source.end(); ++it) {
                 if (it->containerNo == no) {
+                    record(request, *from + "/" + it->text, 10);
+                    record(request, *to + "/" + it->text, 9);
                     meta_.dirs[*to].prefixes.push_back(*it);
                     source.erase(it);
                     break;
@@ -193,6 +201,7 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
             who.second = OwnerIdOf(request.userNo);
         }
         meta_.fileOwners[*path + "/" + newName] = who;
+        record(request, *path + "/" + oldName + " -> " + newName, 7);
         return fileReply(request, 1);
     }
     case 21: { // change the owner of files
@@ -217,6 +226,7 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
         }
         for (const std::string& name : names.files) {
             meta_.fileOwners[*path + "/" + name] = { userNo, userId };
+            record(request, *path + "/" + name, 8);
         }
         return fileReply(request, 1);
     }
@@ -244,6 +254,7 @@ std::optional<Packet> RepoServer::fileCommand(const Packet& request) {
         for (const auto& [no, name] : containers) {
             meta_.dirs[*path].prefixes.push_back(
                 { name, request.userNo, OwnerIdOf(request.userNo), prjNo, no, false, "", 0 });
+            record(request, *path + "/" + name, 9);
         }
         return fileReply(request, 1);
     }

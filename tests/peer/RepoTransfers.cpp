@@ -157,14 +157,21 @@ std::optional<std::string> RepoServer::dirPath(int32_t rootNo, int32_t dirNo) co
         return std::nullopt;
     }
     if (dirNo == 0) {
-        return root->name;
+        return liesInFolder(root->name) ? std::optional(root->name) : std::nullopt;
     }
     for (const Dir& d : root->dirs) {
         if (d.no == dirNo) {
-            return d.path;
+            return liesInFolder(d.path) ? std::optional(d.path) : std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+bool RepoServer::liesInFolder(const std::string& relative) const {
+    std::error_code ec;
+    const std::string real = fs::canonical(fs::path(folder_) / relative, ec).string();
+    const std::string below = realFolder_ + "/";
+    return !ec && !realFolder_.empty() && real.compare(0, below.size(), below) == 0;
 }
 
 bool RepoServer::transfer(Conn& conn, const Packet& request, const RepoFault& fault) {
@@ -214,6 +221,7 @@ std::optional<Packet> RepoServer::makeDirectory(
     }
     const int32_t no = nextDirNo_++;
     root->dirs.push_back({ no, parentNo, name, path });
+    record(request, path, 0);
     const RepoDirMeta& m = dirMeta(*parent);
     return reply(request, 1,
         RecordWriter().Integer(no, "NO").Integer(m.ownerNo, "UNO").Short(m.ownerId, "UID").Bytes());
@@ -271,10 +279,17 @@ bool RepoServer::upload(
         changed_.notify_all();
     }
     // A short frame is never kept: the old file stays as it was.
-    return ok
-        && file.Commit(name,
+    std::error_code ec;
+    const bool existed = fs::exists(fs::path(folder_) / *path / name, ec);
+    if (!ok
+        || !file.Commit(name,
             (uint64_t(uint32_t(intField(fields, "UTCH"))) << 32)
-                | uint32_t(intField(fields, "UTCL")));
+                | uint32_t(intField(fields, "UTCL")))) {
+        return false;
+    }
+    std::lock_guard state(stateMutex_);
+    record(request, *path + "/" + name, existed ? 5 : 4);
+    return true;
 }
 
 bool RepoServer::download(
@@ -287,7 +302,8 @@ bool RepoServer::download(
     const std::string name = textField(fields, "File");
     const std::string file = path ? folder_ + "/" + *path + "/" + name : std::string();
     struct stat st { };
-    const int in = path && plainName(name) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    const int in
+        = path && plainName(name) ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW) : -1;
     if (in < 0 || ::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (in >= 0) {
             ::close(in);

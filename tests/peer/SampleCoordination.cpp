@@ -249,8 +249,26 @@ void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore
         }
         std::vector<TeamTaskSpec> all = sampled;
         if (liveApollo) {
-            // Containers made since the start belong to their owners' lists too.
             const std::vector<ContainerSpec> live = liveApollo();
+            const auto now = [&live](int32_t no) {
+                const auto it = std::find_if(
+                    live.begin(), live.end(), [no](const ContainerSpec& c) { return c.no == no; });
+                return it == live.end() ? nullptr : &*it;
+            };
+            // The sample's team tasks keep their people; what was renamed, read or deleted
+            // since shows as it is now.
+            std::erase_if(all, [&now](const TeamTaskSpec& t) {
+                return t.prjNo == sample::ApolloPrjNo && !now(t.task.no);
+            });
+            for (TeamTaskSpec& t : all) {
+                if (const ContainerSpec* c
+                    = t.prjNo == sample::ApolloPrjNo ? now(t.task.no) : nullptr) {
+                    t.task.name = c->name;
+                    t.task.logCount = c->logCount;
+                    t.task.read = c->read;
+                }
+            }
+            // Containers made since the start belong to their owners' lists too.
             for (const ContainerSpec& c : live) {
                 if (c.no > sample::ApolloLastTaskNo) {
                     all.push_back({ c, sample::ApolloPrjNo, PathOf(live, c.no) });

@@ -2,6 +2,7 @@
 
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
@@ -208,7 +209,8 @@ std::string PermitRecord(const Apollo& apollo) {
     return RecordWriter().Integer(1, "PRJ_CNT").Record(project.Bytes()).Bytes();
 }
 
-// Eight containers for alice, three for bob, none for carol; some with an order, two read.
+// Eight containers for alice, three for bob, none for carol; some with an order. The first
+// is the one with the sample logs, unread; one without logs has nothing unread.
 void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, std::time_t start) {
     const int count = userNo == sample::AliceNo ? 8 : userNo == sample::BobNo ? 3 : 0;
     RecordWriter tasks;
@@ -216,8 +218,8 @@ void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, st
     tasks.Integer(count, "CNT");
     order.Integer(count, "CNT");
     for (int i = 0; i < count; ++i) {
-        ContainerSpec c = *apollo.Find(2 + 3 * i);
-        c.read = i % 3 == 1;
+        ContainerSpec c = *apollo.Find(i == 0 ? sample::LogsTaskNo : 2 + 3 * i);
+        c.read = c.logCount == 0;
         c.lastLogDate = DigitsAt(start - static_cast<std::time_t>(i + 1) * 5 * Hour);
         c.logExpirationDays = i == 2 ? 30 : 0;
         c.classId = i % 4 == 0 ? "DOC" : "";

@@ -1,5 +1,6 @@
 #include "tests/peer/SampleHistory.h"
 
+#include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace peer {
 
 std::vector<HistoryEntry> SampleHistory(int32_t taskNo) {
     std::vector<HistoryEntry> entries;
-    if (taskNo == sample::EmptyHistoryTaskNo) {
+    // A container made since the start has no past.
+    if (taskNo == sample::EmptyHistoryTaskNo || taskNo < 0 || taskNo > sample::ApolloLastTaskNo) {
         return entries;
     }
     const char* users[] = { "alice", "bob", "carol" };

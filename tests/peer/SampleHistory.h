@@ -9,7 +9,8 @@
 namespace peer {
 
 namespace sample {
-// The Apollo container whose history is empty; every other one has HistoryEntries.
+// The Apollo container whose history is empty; every other sample container has
+// HistoryEntries, and one made since the start none.
 constexpr int32_t EmptyHistoryTaskNo = 2;
 constexpr int HistoryEntries = 12;
 } // namespace sample

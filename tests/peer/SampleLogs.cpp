@@ -286,10 +286,13 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
     };
     peer.SetResponder(8, 6, [store](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
-        if (!fields || NamedValue(*fields, "PRJNO") != sample::ApolloPrjNo) {
+        if (!fields) {
             return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
+        // The other projects' containers have no logs.
+        const bool apollo = NamedValue(*fields, "PRJNO") == sample::ApolloPrjNo;
         const auto taskNo = static_cast<int32_t>(NamedValue(*fields, "TASKNO"));
+        const std::vector<SampleLog> logs = apollo ? store->Logs(taskNo) : std::vector<SampleLog> {};
         const bool mr = NamedValue(*fields, "MR") == 1;
         const bool ir = NamedValue(*fields, "IR") == 1;
         const int rows = static_cast<int>(std::max<int64_t>(1, NamedValue(*fields, "ROWS", 20)));
@@ -297,7 +300,7 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         const std::vector<std::string> words = SearchKeywords(*fields);
         std::vector<SampleLog> manifest;
         std::vector<SampleLog> others;
-        for (SampleLog& l : store->Logs(taskNo)) {
+        for (SampleLog l : logs) {
             if (!words.empty()) {
                 const std::string title = Lower(l.title);
                 const bool hit = std::any_of(words.begin(), words.end(),
@@ -316,11 +319,11 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         }
         RecordWriter w;
         w.DateTime(sample::LogDate, "LOGDATE");
-        w.Integer(static_cast<int32_t>(store->Logs(taskNo).size()), "LOG_TOTAL");
+        w.Integer(static_cast<int32_t>(logs.size()), "LOG_TOTAL");
         if (FindNamed(*fields, "DEL_DATE")) {
             RecordWriter deleted;
             deleted.DateTime(sample::LogDate, "DEL_DATE");
-            const std::vector<int32_t> gone = store->Deleted(taskNo);
+            const std::vector<int32_t> gone = apollo ? store->Deleted(taskNo) : std::vector<int32_t> {};
             deleted.Integer(static_cast<int32_t>(gone.size()), "CNT");
             for (int32_t no : gone) {
                 deleted.Integer(no);

@@ -92,7 +92,8 @@ private:
 };
 
 // (8,6) pages and searches, (8,7) bodies (marking them read), (8,49) the page of a log
-// (-41 for a log that is not there). Another project gets status -1.
+// (-41 for a log that is not there). Another project's containers have no logs: (8,6)
+// lists none, the others get status -1.
 void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store);
 
 } // namespace peer

@@ -69,6 +69,16 @@ std::vector<ProjectListEntry> SampleProjectList(int count) {
     return list;
 }
 
+std::optional<ProjectListEntry> FindSampleProject(int32_t prjNo) {
+    static const std::vector<ProjectListEntry> listed = SampleProjectList(sample::ListedProjects);
+    for (const ProjectListEntry& e : listed) {
+        if (e.prjNo == prjNo) {
+            return e;
+        }
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 struct ListState {
@@ -124,7 +134,7 @@ int64_t Named(const Packet& request, std::string_view name) {
 
 } // namespace
 
-void InstallSampleProjectList(
+ProjectLookup InstallSampleProjectList(
     TestPeer& peer, int count, std::vector<std::pair<int32_t, int32_t>> deleted) {
     auto state = std::make_shared<ListState>();
     state->list = SampleProjectList(count);
@@ -265,6 +275,11 @@ void InstallSampleProjectList(
         state->renumber();
         return Status(request, 1);
     });
+    return [state](int32_t prjNo) -> std::optional<ProjectListEntry> {
+        std::lock_guard lock(state->mutex);
+        const auto at = state->find(prjNo);
+        return at ? std::optional(state->list[*at]) : std::nullopt;
+    };
 }
 
 } // namespace peer

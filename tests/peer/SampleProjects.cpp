@@ -4,6 +4,7 @@
 #include "tests/peer/PeerFormulaSave.h"
 #include "tests/peer/PeerGanttSave.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
@@ -95,6 +96,11 @@ ProjectInfo SampleApolloInfo() {
     ProjectInfo info = GenerateProject(shape);
     AddSampleGanttValues(info.tasks);
     AddSampleFormulaValues(info.tasks);
+    // Each container counts the logs the sample has for it; one with logs has unread ones.
+    for (ContainerSpec& c : info.tasks) {
+        c.logCount = static_cast<int32_t>(SampleLogsOf(c.no).size());
+        c.read = c.logCount == 0;
+    }
     info.project.name = "Apollo";
     info.project.startDate = MarchDay(1);
     info.project.endDate = MarchDay(29);
@@ -126,19 +132,6 @@ std::string ProjectInfoReply(const std::string& projectInfo, const std::vector<i
         .Bytes();
 }
 
-std::optional<SampleProjectEntry> FindSampleProject(int32_t prjNo) {
-    for (const SampleProjectEntry& e :
-        { SampleProjectEntry { sample::ApolloPrjNo, sample::ApolloMainPrjNo, true },
-            SampleProjectEntry { sample::LanderPrjNo, sample::ApolloMainPrjNo, true },
-            SampleProjectEntry { sample::DisabledPrjNo, sample::DisabledPrjNo, false },
-            SampleProjectEntry { sample::LargePrjNo, sample::LargePrjNo, true } }) {
-        if (e.prjNo == prjNo) {
-            return e;
-        }
-    }
-    return std::nullopt;
-}
-
 std::vector<SampleCategory> SampleApolloCategories() {
     return { { 12, 0, "Milestones", { 3, 7, 9 } }, { 40, 1, "My Work", { 5, 6 } } };
 }
@@ -155,14 +148,18 @@ int64_t NamedInt(const Packet& request, std::string_view name) {
 
 namespace {
 
-// What the requests change; shared by the responders, which run on the peer's thread.
+// What the requests change beside the containers, which the store keeps; shared by the
+// responders, which run on the peer's thread. The state's lock is taken before the store's.
 struct ApolloState {
     std::mutex mutex;
-    ProjectInfo info = SampleApolloInfo();
+    ProjectInfo info = SampleApolloInfo(); // its containers are the store's
     std::vector<SampleCategory> categories = SampleApolloCategories();
     int32_t nextCategory = 100;
-    // Replies of the other projects, made on first use.
-    std::map<int32_t, std::string> others;
+    std::shared_ptr<ProjectStore> store;
+    ProjectLookup listed;
+    std::shared_ptr<LogStore> logs; // none: the sample's counts as they were
+    // The other projects' own records and entries, made on their first opening.
+    std::map<int32_t, ProjectInfo> others;
 
     SampleCategory* Find(int64_t number) {
         for (SampleCategory& c : categories) {
@@ -242,68 +239,9 @@ std::vector<Field> ListedFields(const Packet& request, std::string_view countNam
     return listed;
 }
 
-// Deletes (a container with sub-containers is refused with -42), renames and read marks
-// change "Apollo"; clearing changes gets no answer, as from the server; moving to the top
-// of the coordination list is taken.
-void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
-    const auto status = [](const Packet& request, int8_t value, std::string params = {}) {
-        return Script { Step::Reply(ReplyTo(request, value, std::move(params))) };
-    };
-    peer.SetResponder(8, 15, [state, status](const Packet& request) {
-        if (NamedInt(request, "PRJNO") != sample::ApolloPrjNo) {
-            return status(request, -1);
-        }
-        const int64_t no = NamedInt(request, "TASKNO");
-        std::lock_guard lock(state->mutex);
-        auto& tasks = state->info.tasks;
-        if (std::any_of(
-                tasks.begin(), tasks.end(), [no](const auto& t) { return t.parentNo == no; })) {
-            return status(request, -42);
-        }
-        const auto gone = std::remove_if(
-            tasks.begin(), tasks.end(), [no](const auto& t) { return t.no == no; });
-        const bool found = gone != tasks.end();
-        tasks.erase(gone, tasks.end());
-        return status(request, found ? 1 : -41);
-    });
-    peer.SetResponder(8, 32, [state, status](const Packet& request) {
-        if (NamedInt(request, "PRJ_NO") != sample::ApolloPrjNo) {
-            return status(request, -1);
-        }
-        const int64_t no = NamedInt(request, "TASK_NO");
-        std::lock_guard lock(state->mutex);
-        for (ContainerSpec& t : state->info.tasks) {
-            if (t.no == no) {
-                t.name = NamedText(request, "NEWNAME");
-                t.lastLogDate = "20240316090000";
-                return status(request, 1, RecordWriter().DateTime("20240316090000", "NOW").Bytes());
-            }
-        }
-        return status(request, -41);
-    });
-    peer.SetResponder(8, 29, [state, status](const Packet& request) {
-        const int64_t read = NamedInt(request, "READ");
-        const std::vector<Field> listed = ListedFields(request, "CNT");
-        std::lock_guard lock(state->mutex);
-        // Each container as its project number, its number and its change time.
-        for (std::size_t i = 0; i + 2 < listed.size(); i += 3) {
-            if (listed[i].AsInt() != sample::ApolloPrjNo) {
-                continue;
-            }
-            for (ContainerSpec& t : state->info.tasks) {
-                if (t.no == listed[i + 1].AsInt()) {
-                    t.read = read != 0;
-                }
-            }
-        }
-        return status(request, 1);
-    });
-    peer.SetResponder(8, 44, [status](const Packet& request) { return status(request, 1); });
-}
-
 // The container of that number ("Apollo" itself is 0); none when the project has none.
-ContainerSpec* FindTask(ApolloState& state, int32_t no) {
-    for (ContainerSpec& t : state.info.tasks) {
+ContainerSpec* FindTask(std::vector<ContainerSpec>& tasks, int32_t no) {
+    for (ContainerSpec& t : tasks) {
         if (t.no == no) {
             return &t;
         }
@@ -312,181 +250,279 @@ ContainerSpec* FindTask(ApolloState& state, int32_t no) {
 }
 
 // A project server sends each parent's children in one run.
-void GroupByParent(ApolloState& state) {
-    std::stable_sort(state.info.tasks.begin(), state.info.tasks.end(),
+void GroupByParent(std::vector<ContainerSpec>& tasks) {
+    std::stable_sort(tasks.begin(), tasks.end(),
         [](const ContainerSpec& a, const ContainerSpec& b) { return a.parentNo < b.parentNo; });
 }
 
-bool Exists(ApolloState& state, int32_t no) {
-    return no == 0 || FindTask(state, no);
+bool Exists(std::vector<ContainerSpec>& tasks, int32_t no) {
+    return no == 0 || FindTask(tasks, no);
 }
 
 // Whether node lies at or below top.
-bool Within(ApolloState& state, int32_t node, int32_t top) {
+bool Within(std::vector<ContainerSpec>& tasks, int32_t node, int32_t top) {
     for (int guard = 0; node != 0 && guard < 100000; ++guard) {
         if (node == top) {
             return true;
         }
-        const ContainerSpec* t = FindTask(state, node);
+        const ContainerSpec* t = FindTask(tasks, node);
         node = t ? t->parentNo : 0;
     }
     return top == 0;
 }
 
-// (8,4) adds a container, (8,16) re-parents containers and (8,31) changes them, all of
-// "Apollo"; a parent it lacks is -41.
-void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ApolloState>& state) {
-    peer.SetResponder(8, 4, [state](const Packet& request) {
+Script StatusReply(const Packet& request, int8_t value, std::string params = {}) {
+    return Script { Step::Reply(ReplyTo(request, value, std::move(params))) };
+}
+
+// Deletes (a container with sub-containers is refused with -42), renames and read marks
+// change the projects the store keeps; clearing changes gets no answer, as from the server;
+// moving to the top of the coordination list is taken.
+void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<ProjectStore>& store) {
+    peer.SetResponder(8, 15, [store](const Packet& request) {
+        const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJNO"));
+        if (!store->Holds(prjNo)) {
+            return StatusReply(request, -1);
+        }
+        const int64_t no = NamedInt(request, "TASKNO");
+        int8_t result = -41;
+        store->Change(prjNo, [&](std::vector<ContainerSpec>& tasks) {
+            if (std::any_of(
+                    tasks.begin(), tasks.end(), [no](const auto& t) { return t.parentNo == no; })) {
+                result = -42;
+                return;
+            }
+            const auto gone = std::remove_if(
+                tasks.begin(), tasks.end(), [no](const auto& t) { return t.no == no; });
+            result = gone != tasks.end() ? 1 : -41;
+            tasks.erase(gone, tasks.end());
+        });
+        return StatusReply(request, result);
+    });
+    peer.SetResponder(8, 32, [store](const Packet& request) {
+        const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJ_NO"));
+        if (!store->Holds(prjNo)) {
+            return StatusReply(request, -1);
+        }
+        const std::string name = NamedText(request, "NEWNAME");
+        const bool renamed = store->Update(
+            prjNo, static_cast<int32_t>(NamedInt(request, "TASK_NO")), [&name](ContainerSpec& t) {
+                t.name = name;
+                t.lastLogDate = "20240316090000";
+            });
+        return renamed
+            ? StatusReply(request, 1, RecordWriter().DateTime("20240316090000", "NOW").Bytes())
+            : StatusReply(request, -41);
+    });
+    peer.SetResponder(8, 29, [store](const Packet& request) {
+        const bool read = NamedInt(request, "READ") != 0;
+        const std::vector<Field> listed = ListedFields(request, "CNT");
+        // Each container as its project number, its number and its change time.
+        for (std::size_t i = 0; i + 2 < listed.size(); i += 3) {
+            store->Update(static_cast<int32_t>(listed[i].AsInt()),
+                static_cast<int32_t>(listed[i + 1].AsInt()),
+                [read](ContainerSpec& t) { t.read = read; });
+        }
+        return StatusReply(request, 1);
+    });
+    peer.SetResponder(8, 44, [](const Packet& request) { return StatusReply(request, 1); });
+}
+
+// (8,4) adds a container, (8,16) re-parents containers and (8,31) changes them, in a
+// project the store keeps; a parent it lacks is -41.
+void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& store) {
+    peer.SetResponder(8, 4, [store](const Packet& request) {
         const auto add = DecodeAddContainer(request);
-        std::lock_guard lock(state->mutex);
-        if (!add || add->prjNo != sample::ApolloPrjNo) {
-            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        if (!add || !store->Holds(add->prjNo)) {
+            return StatusReply(request, -1);
         }
-        if (!Exists(*state, add->container.parentNo)) {
-            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
-        }
-        ContainerSpec c = add->container;
-        c.no = 0;
-        int32_t topOrder = 0;
-        for (const ContainerSpec& t : state->info.tasks) {
-            c.no = std::max(c.no, t.no);
-            if (t.parentNo == c.parentNo) {
-                topOrder = std::max(topOrder, t.order);
+        std::optional<ContainerSpec> made;
+        store->Change(add->prjNo, [&](std::vector<ContainerSpec>& tasks) {
+            if (!Exists(tasks, add->container.parentNo)) {
+                return;
             }
-        }
-        ++c.no;
-        c.order = add->position == 2 ? topOrder + 1 : c.order + (add->position == 0 ? 1 : 0);
-        c.lastLogDate = "20240315102030";
-        c.read = true;
-        state->info.tasks.push_back(c);
-        GroupByParent(*state);
-        return Script { Step::Reply(ReplyTo(request, 1, AddContainerReply(c.no, c.order))) };
+            ContainerSpec c = add->container;
+            c.no = 0;
+            int32_t topOrder = 0;
+            for (const ContainerSpec& t : tasks) {
+                c.no = std::max(c.no, t.no);
+                if (t.parentNo == c.parentNo) {
+                    topOrder = std::max(topOrder, t.order);
+                }
+            }
+            ++c.no;
+            c.order = add->position == 2 ? topOrder + 1 : c.order + (add->position == 0 ? 1 : 0);
+            // A new container has no logs and nothing unread.
+            c.lastLogDate = "20240315102030";
+            c.logCount = 0;
+            c.read = true;
+            tasks.push_back(c);
+            GroupByParent(tasks);
+            made = c;
+        });
+        return made ? StatusReply(request, 1, AddContainerReply(made->no, made->order))
+                    : StatusReply(request, -41);
     });
-    peer.SetResponder(8, 16, [state](const Packet& request) {
+    peer.SetResponder(8, 16, [store](const Packet& request) {
         const auto move = DecodeMoveContainers(request);
-        std::lock_guard lock(state->mutex);
-        if (!move || move->targetPrjNo != sample::ApolloPrjNo
-            || move->srcPrjNo != sample::ApolloPrjNo) {
-            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        if (!move || move->targetPrjNo != move->srcPrjNo || !store->Holds(move->srcPrjNo)) {
+            return StatusReply(request, -1);
         }
-        if (!Exists(*state, move->parentNo)) {
-            return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
-        }
-        for (const MovedContainer& m : move->containers) {
-            if (!FindTask(*state, m.no) || Within(*state, move->parentNo, m.no)) {
-                return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+        int8_t result = 1;
+        store->Change(move->srcPrjNo, [&](std::vector<ContainerSpec>& tasks) {
+            if (!Exists(tasks, move->parentNo)) {
+                result = -41;
+                return;
             }
-        }
-        for (const MovedContainer& m : move->containers) {
-            ContainerSpec& t = *FindTask(*state, m.no);
-            t.parentNo = move->parentNo;
-            t.order = move->order;
-            if (move->newOwner) {
-                t.ownerNo = move->ownerNo;
-                t.ownerId = move->ownerId;
-                t.ownerIsGroup = move->ownerIsGroup;
+            for (const MovedContainer& m : move->containers) {
+                if (!FindTask(tasks, m.no) || Within(tasks, move->parentNo, m.no)) {
+                    result = -1;
+                    return;
+                }
             }
-        }
-        GroupByParent(*state);
-        return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
+            for (const MovedContainer& m : move->containers) {
+                ContainerSpec& t = *FindTask(tasks, m.no);
+                t.parentNo = move->parentNo;
+                t.order = move->order;
+                if (move->newOwner) {
+                    t.ownerNo = move->ownerNo;
+                    t.ownerId = move->ownerId;
+                    t.ownerIsGroup = move->ownerIsGroup;
+                }
+            }
+            GroupByParent(tasks);
+        });
+        return StatusReply(request, result);
     });
-    peer.SetResponder(8, 31, [state](const Packet& request) {
+    peer.SetResponder(8, 31, [store](const Packet& request) {
         const auto modify = DecodeModifyContainers(request);
-        std::lock_guard lock(state->mutex);
         if (!modify) {
-            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
+            return StatusReply(request, -1);
         }
         const ContainerSpec& r = modify->record;
         const auto has = [&](int bit) { return (modify->bits & (1u << bit)) != 0; };
         for (const ModifyTarget& t : modify->targets) {
-            ContainerSpec* c = t.prjNo == sample::ApolloPrjNo ? FindTask(*state, t.no) : nullptr;
-            if (!c) {
-                continue;
-            }
-            if (has(0)) {
-                c->name = r.name;
-            }
-            if (has(1)) {
-                c->ownerNo = r.ownerNo;
-                c->ownerId = r.ownerId;
-                c->ownerIsGroup = r.ownerIsGroup;
-            }
-            if (has(2)) {
-                c->coordinatorNo = r.coordinatorNo;
-                c->coordinatorId = r.coordinatorId;
-            }
-            if (has(4)) {
-                c->supportiveIcon = r.supportiveIcon;
-            }
-            if (has(5)) {
-                c->status = r.status;
-            }
-            if (has(6)) {
-                c->classId = r.classId;
-                if (t.fieldGroup) {
-                    c->classData.clear();
+            store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
+                if (has(0)) {
+                    c.name = r.name;
                 }
-            }
-            if (has(7)) {
-                c->statusIconMode = r.statusIconMode;
-            }
-            if (has(8)) {
-                c->fontColor = r.fontColor;
-            }
-            if (has(9)) {
-                c->bgColor = r.bgColor;
-            }
-            if (has(15)) {
-                c->logExpirationDays = r.logExpirationDays;
-            }
-            if (has(16)) {
-                c->isVirtual = r.isVirtual;
-            }
+                if (has(1)) {
+                    c.ownerNo = r.ownerNo;
+                    c.ownerId = r.ownerId;
+                    c.ownerIsGroup = r.ownerIsGroup;
+                }
+                if (has(2)) {
+                    c.coordinatorNo = r.coordinatorNo;
+                    c.coordinatorId = r.coordinatorId;
+                }
+                if (has(4)) {
+                    c.supportiveIcon = r.supportiveIcon;
+                }
+                if (has(5)) {
+                    c.status = r.status;
+                }
+                if (has(6)) {
+                    c.classId = r.classId;
+                    if (t.fieldGroup) {
+                        c.classData.clear();
+                    }
+                }
+                if (has(7)) {
+                    c.statusIconMode = r.statusIconMode;
+                }
+                if (has(8)) {
+                    c.fontColor = r.fontColor;
+                }
+                if (has(9)) {
+                    c.bgColor = r.bgColor;
+                }
+                if (has(15)) {
+                    c.logExpirationDays = r.logExpirationDays;
+                }
+                if (has(16)) {
+                    c.isVirtual = r.isVirtual;
+                }
+            });
         }
-        return Script { Step::Reply(
-            ReplyTo(request, 1, RecordWriter().DateTime(NowDigits(), "NOW").Bytes())) };
+        return StatusReply(request, 1, RecordWriter().DateTime(NowDigits(), "NOW").Bytes());
     });
+}
+
+// A listed project other than "Apollo", made on its first opening: the sample's large one,
+// or a small tree of two levels.
+ProjectInfo OtherProjectInfo(int32_t prjNo) {
+    const bool large = prjNo == sample::LargePrjNo;
+    ProjectShape shape;
+    shape.depth = large ? 5 : 2;
+    shape.fanOut = large ? 10 : 3;
+    shape.maxContainers = large ? 100000 : shape.maxContainers;
+    shape.entriesEvery = large ? 0 : 1;
+    ProjectInfo info = GenerateProject(shape);
+    // Their logs are not kept: nothing is counted or unread.
+    for (ContainerSpec& c : info.tasks) {
+        c.logCount = 0;
+        c.read = true;
+    }
+    return info;
 }
 
 } // namespace
 
-std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer) {
+std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer,
+    std::shared_ptr<ProjectStore> store, ProjectLookup listed, std::shared_ptr<LogStore> logs) {
     auto state = std::make_shared<ApolloState>();
+    state->store = store;
+    state->logs = std::move(logs);
+    state->listed = listed ? std::move(listed) : ProjectLookup(FindSampleProject);
+    store->Change(sample::ApolloPrjNo,
+        [&state](std::vector<ContainerSpec>& tasks) { tasks = std::move(state->info.tasks); });
+    state->info.tasks.clear();
     const auto apollo = [](const Packet& request, std::string_view key) {
         return NamedInt(request, key) == sample::ApolloPrjNo;
     };
     const auto reply = [](const Packet& request, bool ok, std::string params = {}) {
         return Script { Step::Reply(ReplyTo(request, ok ? 1 : -1, std::move(params))) };
     };
-    peer.SetResponder(8, 2, [state, apollo](const Packet& request) {
-        const int64_t prjNo = NamedInt(request, "PRJNO");
-        if (prjNo == sample::LanderPrjNo || prjNo == sample::LargePrjNo) {
-            std::lock_guard lock(state->mutex);
-            std::string& bytes = state->others[static_cast<int32_t>(prjNo)];
-            if (bytes.empty()) {
-                const bool large = prjNo == sample::LargePrjNo;
-                ProjectShape shape;
-                shape.depth = large ? 5 : 2;
-                shape.fanOut = large ? 10 : 3;
-                shape.maxContainers = large ? 100000 : shape.maxContainers;
-                shape.entriesEvery = large ? 0 : 1;
-                ProjectInfo info = GenerateProject(shape);
-                info.project.name = large ? "Saturn" : "Apollo Lander";
-                bytes = ProjectInfoReply(info.Bytes(), {}, "20240315102030");
-            }
-            return Script { Step::Reply(ReplyTo(request, 1, bytes)) };
-        }
-        if (!apollo(request, "PRJNO")) {
+    // An enabled project the list names opens; its containers are made on the first opening.
+    peer.SetResponder(8, 2, [state](const Packet& request) {
+        const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJNO"));
+        const auto project = state->listed(prjNo);
+        if (!project || !project->enabled) {
             return Script { Step::Reply(ReplyTo(request, -35, std::string())) };
         }
         std::lock_guard lock(state->mutex);
+        ProjectInfo info;
+        if (prjNo == sample::ApolloPrjNo) {
+            info.project = state->info.project;
+            info.entries = state->info.entries;
+        } else {
+            ProjectInfo& other = state->others[prjNo];
+            if (!state->store->Holds(prjNo)) {
+                other = OtherProjectInfo(prjNo);
+                state->store->Change(prjNo, [&other](std::vector<ContainerSpec>& tasks) {
+                    tasks = std::move(other.tasks);
+                });
+                other.tasks.clear();
+            }
+            info.project = other.project;
+            info.entries = other.entries;
+        }
+        info.project.name = project->name;
+        info.tasks = state->store->Containers(prjNo);
+        // The counts follow the logs as they were written, moved and deleted since.
+        if (state->logs && prjNo == sample::ApolloPrjNo) {
+            for (ContainerSpec& c : info.tasks) {
+                c.logCount = static_cast<int32_t>(state->logs->Logs(c.no).size());
+                c.read = c.read || c.logCount == 0;
+            }
+        }
         return Script { Step::Reply(
-            ReplyTo(request, 1, ProjectInfoReply(state->info.Bytes(), {}, "20240315102030"))) };
+            ReplyTo(request, 1, ProjectInfoReply(info.Bytes(), {}, "20240315102030"))) };
     });
     peer.SetResponder(8, 25, [state, apollo, reply](const Packet& request) {
         if (!apollo(request, "PrjNO")) {
             // The other open projects have no categories.
-            const auto known = FindSampleProject(static_cast<int32_t>(NamedInt(request, "PrjNO")));
+            const auto known = state->listed(static_cast<int32_t>(NamedInt(request, "PrjNO")));
             return reply(
                 request, known && known->enabled, RecordWriter().Integer(0, "CNT").Bytes());
         }
@@ -560,50 +596,45 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         list.erase(gone, list.end());
         return reply(request, apollo(request, "PRJ_NO") && found);
     });
-    peer.SetResponder(8, 45, [state, apollo, reply](const Packet& request) {
-        if (!apollo(request, "PRJNO")) {
+    peer.SetResponder(8, 45, [store, reply](const Packet& request) {
+        const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJNO"));
+        if (!store->Holds(prjNo)) {
             return reply(request, false);
         }
         const auto fields = ParseRecord(request.params.value_or(std::string()));
         const Field* value = fields ? FindNamed(*fields, "VALUE") : nullptr;
-        std::lock_guard lock(state->mutex);
+        const bool root = value && value->AsInt() != 0;
         for (int32_t no : ListedNumbers(request)) {
-            for (ContainerSpec& t : state->info.tasks) {
-                if (t.no == no) {
-                    t.miniTreeRoot = value && value->AsInt() != 0;
-                }
-            }
+            store->Update(prjNo, no, [root](ContainerSpec& t) { t.miniTreeRoot = root; });
         }
         return reply(request, true);
     });
-    peer.SetResponder(8, 46, [state, apollo, reply](const Packet& request) {
-        if (!apollo(request, "PRJNO")) {
+    peer.SetResponder(8, 46, [store, reply](const Packet& request) {
+        const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJNO"));
+        if (!store->Holds(prjNo)) {
             return reply(request, false);
         }
-        std::lock_guard lock(state->mutex);
-        for (ContainerSpec& t : state->info.tasks) {
-            t.miniTreeRoot = false;
-        }
+        store->Change(prjNo, [](std::vector<ContainerSpec>& tasks) {
+            for (ContainerSpec& t : tasks) {
+                t.miniTreeRoot = false;
+            }
+        });
         return reply(request, true);
     });
     // The Gantt save goes to the main server, which here also serves the project.
-    peer.SetResponder(8, 18, [state, reply](const Packet& request) {
+    peer.SetResponder(8, 18, [store, reply](const Packet& request) {
         const auto targets = DecodeGanttSave(request);
         if (!targets) {
             return reply(request, false);
         }
-        std::lock_guard lock(state->mutex);
         for (const GanttSaveTarget& target : *targets) {
-            for (ContainerSpec& t : state->info.tasks) {
-                if (target.prjNo == sample::ApolloPrjNo && t.no == target.no) {
-                    ApplyGanttSave(target, t);
-                }
-            }
+            store->Update(target.prjNo, target.no,
+                [&target](ContainerSpec& t) { ApplyGanttSave(target, t); });
         }
         return reply(request, true);
     });
     // The formula grid save: -33 unless it was made against the class file handed out.
-    peer.SetResponder(8, 48, [state](const Packet& request) {
+    peer.SetResponder(8, 48, [store](const Packet& request) {
         const auto save = DecodeFormulaSave(request);
         if (!save) {
             return Script { Step::Reply(ReplyTo(request, -1, {})) };
@@ -611,12 +642,9 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         if (save->version != sample::UsersAge) {
             return Script { Step::Reply(ReplyTo(request, -33, {})) };
         }
-        std::lock_guard lock(state->mutex);
         for (const FormulaSaveRow& row : save->rows) {
-            ContainerSpec* c = row.prjNo == sample::ApolloPrjNo ? FindTask(*state, row.no) : nullptr;
-            if (c) {
-                c->classData = row.values;
-            }
+            store->Update(
+                row.prjNo, row.no, [&row](ContainerSpec& c) { c.classData = row.values; });
         }
         return Script { Step::Reply(ReplyTo(request, 1, {})) };
     });
@@ -628,8 +656,7 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         const auto entries = SavedTaskUsers(request, taskNo);
         std::lock_guard lock(state->mutex);
         const bool known = taskNo == 0
-            || std::any_of(state->info.tasks.begin(), state->info.tasks.end(),
-                [taskNo](const ContainerSpec& t) { return t.no == taskNo; });
+            || state->store->Get(sample::ApolloPrjNo, static_cast<int32_t>(taskNo)).has_value();
         if (!apollo(request, "PrjNO") || !known || !entries) {
             return reply(request, false);
         }
@@ -643,12 +670,9 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         list.insert(at, entries->begin(), entries->end());
         return reply(request, true);
     });
-    InstallContainerMoves(peer, state);
-    InstallSampleContainerCommands(peer, state);
-    return [state] {
-        std::lock_guard lock(state->mutex);
-        return state->info.tasks;
-    };
+    InstallContainerMoves(peer, store);
+    InstallSampleContainerCommands(peer, store);
+    return [store] { return store->Containers(sample::ApolloPrjNo); };
 }
 
 } // namespace peer

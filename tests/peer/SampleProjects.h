@@ -1,6 +1,8 @@
 #pragma once
 
+#include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/ProjectInfoGen.h"
+#include "tests/peer/SampleProjectList.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
@@ -11,6 +13,8 @@
 
 namespace peer {
 
+class LogStore;
+
 namespace sample {
 // Beside "Apollo": its sub-project "Apollo Lander", a disabled project and a project of
 // 100,000 containers.
@@ -18,15 +22,6 @@ constexpr int32_t LanderPrjNo = 2;
 constexpr int32_t DisabledPrjNo = 3;
 constexpr int32_t LargePrjNo = 4;
 } // namespace sample
-
-// A sample project the main peer names: its main project, and whether it may be opened.
-struct SampleProjectEntry {
-    int32_t prjNo;
-    int32_t mainPrjNo;
-    bool enabled;
-};
-// None for a project the sample does not have.
-std::optional<SampleProjectEntry> FindSampleProject(int32_t prjNo);
 
 // The containers of sample project "Apollo": five levels below its root, bob's entries on
 // some branches, mini-tree roots and both icon modes.
@@ -47,14 +42,21 @@ struct SampleCategory {
 // "Apollo"'s public category 12 "Milestones" and private category 40 "My Work".
 std::vector<SampleCategory> SampleApolloCategories();
 
-// The project peer's answers for "Apollo" (project 1), held in memory and changed by the
-// requests it answers: (8,2) with its containers and no deletions, (8,25) its categories,
-// (8,21) their members, (8,26) and (8,28) add and remove members, (8,22), (8,23) and (8,24)
-// make, rename and delete categories, (8,45) and (8,46) set and clear mini-tree roots,
-// (8,12) is taken, (8,11) replaces a container's own entries, (8,18) keeps the Gantt values
-// sent; (8,15) deletes a container without sub-containers (-42 otherwise), (8,32) renames,
-// (8,29) marks read or unread, (8,44) is taken and (8,33) gets no answer. Any other project:
-// (8,2) is refused as disabled (-35), the rest with -1. Returns what "Apollo" holds now.
-std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer);
+// The project peer's answers, held in memory and changed by the requests it answers. (8,2)
+// opens an enabled project the list names (the sample's unless given) with its containers
+// and no deletions; "Apollo" is the sample's, another a small tree made on its first
+// opening; a project not listed or disabled is refused as disabled (-35). The containers are
+// the store's, which the property dialogs' responders change too: (8,45) and (8,46) set and
+// clear mini-tree roots, (8,18) keeps the Gantt values and (8,48) the formula values sent,
+// (8,4) adds, (8,16) moves and (8,31) changes containers, (8,15) deletes one without
+// sub-containers (-42 otherwise), (8,32) renames, (8,29) marks read or unread, (8,44) is
+// taken and (8,33) gets no answer. For "Apollo" alone: (8,25) its categories, (8,21) their
+// members, (8,26) and (8,28) add and remove members, (8,22), (8,23) and (8,24) make, rename
+// and delete categories, (8,12) is taken and (8,11) replaces a container's own entries.
+// With the log store the counts of "Apollo"'s containers follow its logs. Returns what
+// "Apollo" holds now.
+std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer,
+    std::shared_ptr<ProjectStore> store = std::make_shared<ProjectStore>(),
+    ProjectLookup listed = {}, std::shared_ptr<LogStore> logs = nullptr);
 
 } // namespace peer

@@ -133,9 +133,12 @@ std::string DefaultRepositoryFolder() {
     return base + "/quov-peer/repository";
 }
 
-void InstallSampleProjectLookup(TestPeer& peer, int repoPort) {
+void InstallSampleProjectLookup(TestPeer& peer, int repoPort, ProjectLookup listed) {
     const int prjPort = peer.Port();
-    peer.SetResponder(3, 21, [prjPort, repoPort](const Packet& request) {
+    if (!listed) {
+        listed = FindSampleProject;
+    }
+    peer.SetResponder(3, 21, [prjPort, repoPort, listed](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
         const Field* view = fields ? FindNamed(*fields, "PRJ_VIEW") : nullptr;
         if (view && view->AsInt() == 0) {
@@ -153,7 +156,7 @@ void InstallSampleProjectLookup(TestPeer& peer, int repoPort) {
         }
         const Field* prjNo = fields ? FindNamed(*fields, "PRJNO") : nullptr;
         const auto project = prjNo && prjNo->type == 4
-            ? FindSampleProject(static_cast<int32_t>(prjNo->AsInt()))
+            ? listed(static_cast<int32_t>(prjNo->AsInt()))
             : std::nullopt;
         const bool enabled = project && project->enabled;
         RecordWriter w;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/peer/RepoServer.h"
+#include "tests/peer/SampleProjectList.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
@@ -25,10 +26,10 @@ bool SeedSampleRepository(const std::string& folder);
 // + "/quov-peer/repository".
 std::string DefaultRepositoryFolder();
 
-// (3,21) on the main peer: the sample projects that may be opened are enabled, their project
-// server the peer itself and their repository server 127.0.0.1 on repoPort; the disabled
-// sample project and any other project are not enabled. Asked with
-// "PRJ_VIEW" false it names the project server alone.
-void InstallSampleProjectLookup(TestPeer& peer, int repoPort);
+// (3,21) on the main peer: the listed projects that are enabled may be opened, their
+// project server the peer itself and their repository server 127.0.0.1 on repoPort; a
+// disabled project and one not listed are not enabled. The list is the one given, else the
+// sample's. Asked with "PRJ_VIEW" false it names the project server alone.
+void InstallSampleProjectLookup(TestPeer& peer, int repoPort, ProjectLookup listed = {});
 
 } // namespace peer

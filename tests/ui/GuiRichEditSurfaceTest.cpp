@@ -5,6 +5,9 @@
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/PageSetupDialog.h"
+#include "platform/ui/PictureFetch.h"
+#include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
@@ -32,7 +35,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageLayout>
+#include <QBuffer>
+#include <QDoubleSpinBox>
+#include <QHostAddress>
+#include <QImage>
+#include <QMimeData>
+#include <QPageSize>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrl>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextTable>
@@ -40,6 +53,7 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include "document/RVItem.h"
 #include "document/RVGraphic.h"
 #include "tests/document/RVFTestDocs.h"
@@ -360,6 +374,268 @@ TEST_F(GuiRichEditSurface, PrintingToAPdfKeepsTwentyMillimetreMargins) {
     EXPECT_EQ(printer.docName(), "Untitled.rvf");
 }
 
+namespace {
+
+// Red pixels of what the print preview shows: the spelling marks are the only red there is.
+QImage PreviewOf(TRichEditSurface& s) {
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(
+        &preview, &QPrintPreviewWidget::paintRequested, [&s](QPrinter* p) { s.PrintTo(*p); });
+    preview.resize(900, 1200);
+    preview.show();
+    preview.fitToWidth();
+    preview.updatePreview();
+    return preview.grab().toImage();
+}
+
+int RedPixelsOfPreview(TRichEditSurface& s) {
+    const QImage shown = PreviewOf(s);
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+        }
+    }
+    return red;
+}
+
+// Where the printed text begins, as a share of the paper's width: the paper is the white
+// the preview draws on its grey, the text its first dark pixels.
+double TextStartOfPreview(TRichEditSurface& s) {
+    const QImage shown = PreviewOf(s);
+    QRect paper;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (shown.pixelColor(x, y) == Qt::white) {
+                paper |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    // The frame and shadow the preview draws round the paper are not text.
+    const QRect inside = paper.adjusted(3, 3, -3, -3);
+    int textLeft = inside.right();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x < textLeft; ++x) {
+            if (shown.pixelColor(x, y).lightness() < 100) {
+                textLeft = x;
+            }
+        }
+    }
+    return paper.width() > 0 ? double(textLeft - paper.left()) / paper.width() : -1;
+}
+
+} // namespace
+
+TEST_F(GuiRichEditSurface, PrintingNeverShowsTheSpellingMarks) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    Type(s_, "A sentense with a mistake");
+    s_.RichViewEdit1->selectAll();
+    QTextCharFormat large;
+    large.setFontPointSize(40);
+    s_.RichViewEdit1->mergeCurrentCharFormat(large);
+    s_.LiveSpelling().Finish();
+    ASSERT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+    EXPECT_EQ(RedPixelsOfPreview(s_), 0);
+    // The editor keeps them.
+    EXPECT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+    // A red word prints red: the preview shows colour.
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    s_.RichViewEdit1->mergeCurrentCharFormat(red);
+    EXPECT_GT(RedPixelsOfPreview(s_), 0);
+}
+
+// The page set up is the one printing, the preview and the ruler go by.
+TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
+    s_.ActionList1.at("rvActionPageSetup1")->trigger();
+    auto* dialog = qobject_cast<plat::TPageSetupDialog*>(s_.PageSetupDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->seLeft->value(), 20);
+    dialog->cmbPaper->setCurrentIndex(dialog->cmbPaper->findData(static_cast<int>(QPageSize::A5)));
+    dialog->rdoLandscape->setChecked(true);
+    dialog->seLeft->setValue(30);
+    dialog->seTop->setValue(15);
+    dialog->seRight->setValue(10);
+    dialog->seBottom->setValue(25);
+    dialog->accept();
+    const QMarginsF wanted(30, 15, 10, 25);
+    EXPECT_EQ(s_.PageLayout().margins(QPageLayout::Millimeter), wanted);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(dir_.file("page.pdf")));
+    s_.PrintTo(printer);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    const QMarginsF printed = printer.pageLayout().margins(QPageLayout::Millimeter);
+    EXPECT_NEAR(printed.left(), 30, 0.01);
+    EXPECT_NEAR(printed.top(), 15, 0.01);
+    EXPECT_NEAR(printed.right(), 10, 0.01);
+    EXPECT_NEAR(printed.bottom(), 25, 0.01);
+
+    QMarginsF previewed;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&previewed] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* preview = qobject_cast<QPrintPreviewDialog*>(w);
+                preview && preview->isVisible()) {
+                previewed = preview->printer()->pageLayout().margins(QPageLayout::Millimeter);
+                preview->reject();
+            }
+        }
+    });
+    closer.start();
+    s_.ActionList1.at("rvActionPrintPreview1")->trigger();
+    EXPECT_NEAR(previewed.left(), 30, 0.01);
+    EXPECT_NEAR(previewed.right(), 10, 0.01);
+    // The text starts at the margin set, and at no margin of Qt's own besides: 30 of the
+    // 210 mm across.
+    Type(s_, "Margin");
+    EXPECT_NEAR(TextStartOfPreview(s_), 30.0 / 210, 2.0 / 210);
+
+    // A5 across is 210 mm: 170 mm of text between the margins, as the ruler shows it.
+    const qreal textPixels = 170 / 25.4 * s_.RichViewEdit1->logicalDpiX();
+    s_.RVRuler1->Follow();
+    EXPECT_NEAR(s_.RVRuler1->RightX() - s_.RVRuler1->LeftX(), textPixels, 2);
+    s_.RichViewEdit1->document()->adjustSize();
+    EXPECT_NEAR(s_.RichViewEdit1->document()->textWidth()
+            - 2 * s_.RichViewEdit1->document()->documentMargin(),
+        textPixels, 2);
+
+    // Cancel leaves the page as it was.
+    s_.ActionList1.at("rvActionPageSetup1")->trigger();
+    dialog = qobject_cast<plat::TPageSetupDialog*>(s_.PageSetupDialog());
+    ASSERT_NE(dialog, nullptr);
+    dialog->seLeft->setValue(5);
+    dialog->reject();
+    EXPECT_EQ(s_.PageLayout().margins(QPageLayout::Millimeter), wanted);
+}
+
+namespace {
+
+QByteArray Png(int side) {
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            image.setPixel(x, y, qRgb((x * 37 + y * 11) % 256, (x * y) % 256, (x + y * 53) % 256));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A web server on loopback with a few pictures: one small, one too large, one that never
+// answers, one that sends the client to a local file. It notes what it was asked for.
+class PictureServer : public QObject {
+public:
+    explicit PictureServer(QString localFile)
+        : local_(std::move(localFile)) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Answer(socket); });
+            }
+        });
+    }
+    QString Url(const char* path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2")
+            .arg(server_.serverPort())
+            .arg(QLatin1String(path));
+    }
+    QStringList asked;
+    const QByteArray small = Png(4);
+    const QByteArray large = Png(120);
+
+private:
+    void Answer(QTcpSocket* socket) {
+        const QByteArray request = socket->readAll();
+        const QByteArray path = request.split(' ').value(1);
+        asked.append(QString::fromLatin1(path));
+        QByteArray reply;
+        if (path.startsWith("/pic.png")) {
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nContent-Length: "
+                + QByteArray::number(small.size()) + "\r\nConnection: close\r\n\r\n" + small;
+        } else if (path == "/big.png") {
+            reply
+                = "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n\r\n" + large;
+        } else if (path == "/to-file.png") {
+            reply = "HTTP/1.1 302 Found\r\nLocation: " + QUrl::fromLocalFile(local_).toEncoded()
+                + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        } else {
+            return; // never answers
+        }
+        socket->write(reply);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QString local_;
+};
+
+} // namespace
+
+// Pictures of imported or pasted HTML: web ones are fetched within their limits with the
+// hint shown meanwhile; nothing else a page names is ever read.
+TEST_F(GuiRichEditSurface, WebPicturesOfHtmlAreFetchedAndNothingElse) {
+    const QString local = QString::fromStdString(dir_.file("private.png"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(local.toStdString(), Png(4).toStdString()));
+    PictureServer server(local);
+    ASSERT_GT(server.large.size(), 2000);
+    s_.Pictures().SetLimits(2000, 1500);
+    QSignalSpy hints(&s_, &TRichEditSurface::HintChanged);
+    const QString html
+        = QStringLiteral("<p>web <img src=\"%1\"> file <img src=\"%2\"> path <img src=\"%3\"> "
+                         "ftp <img src=\"ftp://127.0.0.1/x.png\"> big <img src=\"%4\"> slow "
+                         "<img src=\"%5\"> redirected <img src=\"%6\"></p>")
+              .arg(server.Url("/pic.png"), QUrl::fromLocalFile(local).toString(), local,
+                  server.Url("/big.png"), server.Url("/slow.png"), server.Url("/to-file.png"));
+    const QString page = QString::fromStdString(dir_.file("page.html"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(page.toStdString(), html.toStdString()));
+    ASSERT_TRUE(s_.OpenFile(page));
+    // Pasted HTML the same way.
+    QMimeData pasted;
+    pasted.setHtml(QStringLiteral("<img src=\"%1\">").arg(server.Url("/pic.png?pasted")));
+    s_.RichViewEdit1->moveCursor(QTextCursor::End);
+    s_.RichViewEdit1->insertFromMimeDataPublic(&pasted);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !s_.Pictures().Busy(); }, 20000));
+
+    QStringList asked = server.asked;
+    asked.sort();
+    EXPECT_EQ(asked,
+        (QStringList { "/big.png", "/pic.png", "/pic.png?pasted", "/slow.png", "/to-file.png" }));
+    const auto picture = [this](const QString& name) {
+        return s_.RichViewEdit1->document()
+            ->resource(QTextDocument::ImageResource, QUrl(name))
+            .value<QImage>();
+    };
+    EXPECT_EQ(picture(server.Url("/pic.png")).size(), QSize(4, 4));
+    EXPECT_EQ(picture(server.Url("/pic.png?pasted")).size(), QSize(4, 4));
+    for (const QString& refused :
+        { QUrl::fromLocalFile(local).toString(), local, QStringLiteral("ftp://127.0.0.1/x.png"),
+            server.Url("/big.png"), server.Url("/slow.png"), server.Url("/to-file.png") }) {
+        SCOPED_TRACE(refused.toStdString());
+        const QImage shown = picture(refused);
+        EXPECT_TRUE(shown.isNull() || plat::IsUnreadPicture(shown));
+    }
+    ASSERT_FALSE(hints.isEmpty());
+    EXPECT_EQ(hints.front().front().toString(), "Downloading " + server.Url("/pic.png") + "...");
+    EXPECT_TRUE(hints.back().front().toString().isEmpty());
+    EXPECT_TRUE(s_.Hint().isEmpty());
+    // The two fetched pictures are the document's.
+    s_.RichViewEdit1->UpdateModel();
+    int pictures = 0;
+    for (const auto& item : s_.RichViewEdit1->Model().RVData.Items) {
+        pictures += item->StyleNo == snPicture ? 1 : 0;
+    }
+    EXPECT_EQ(pictures, 2);
+}
 TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     Type(s_, "kept");
     const QString saved = QString::fromStdString(dir_.file("a.rvf"));
