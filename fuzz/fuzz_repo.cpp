@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     login.UserID = "bob";
     // The state folder is made once: no input decides where anything is written.
     static const std::string state = [] {
-        char folder[] = "/tmp/fuzz_repo_XXXXXX";
-        return std::string(::mkdtemp(folder) ? folder : "/tmp");
+        std::string folder = (std::filesystem::temp_directory_path() / "fuzz_repo_XXXXXX").string();
+        return ::mkdtemp(folder.data()) ? folder : std::filesystem::temp_directory_path().string();
     }();
     TRepoProcess process(login, state, TSvrInfo { "127.0.0.1", 1 }, 1);
     TRepoUIProc& ui = *process.RepoUI;

@@ -8,6 +8,9 @@ runs=$2
 seconds=${3:-0}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# What the targets write goes with the rest of the run.
+mkdir "$work/tmp"
+export TMPDIR=$work/tmp
 shopt -s nullglob
 for bin in "$build"/fuzz/fuzz_*; do
     [[ -f "$bin" && -x "$bin" ]] || continue

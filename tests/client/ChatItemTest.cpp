@@ -83,9 +83,10 @@ TEST(ChatItem, StreamFormMatchesHandWrittenBytes) {
 
 TEST(ChatItem, ForgedCountsStopAtTheRecordsEnd) {
     TMsgQueueItem item;
-    const auto start = std::chrono::steady_clock::now();
+    // Reading on through the count would spend seconds of the thread's own time.
+    const auto start = testsupport::ThreadCpuTime();
     LoadBytes(item, Int(0x7fffffff) + Int(5) + Int(6));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_LT(testsupport::ThreadCpuTime() - start, std::chrono::milliseconds(500));
     EXPECT_EQ(item.Recipients(), (std::vector<int32_t> { 5, 6 }));
     EXPECT_EQ(item.ParticipantCount(), 0);
     EXPECT_TRUE(item.Data->Stream().Bytes().empty());

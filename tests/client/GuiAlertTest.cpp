@@ -2,6 +2,7 @@
 #include "client/session/srcAlert.h"
 #include "client/session/srcMyHintWindow.h"
 #include "foundation/Unit_Strm.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -104,8 +105,8 @@ TEST(GuiAlertsTest, AlertsTakeSlotsShowPlainTextAndFreeThemWhenClosed) {
     ASSERT_NE(timer, nullptr);
     EXPECT_NE(first->geometry(), QRect(852, 616, 172, 112));
     EXPECT_FALSE(timer->isActive());
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return first->geometry() == QRect(852, 616, 172, 112); }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return first->geometry() == QRect(852, 616, 172, 112); }, testsupport::kHangGuardMs));
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(first->SlideDirection(), tbBottom);
     EXPECT_EQ(first->TextLabel()->textFormat(), Qt::PlainText);
@@ -144,7 +145,7 @@ TEST(GuiAlertsTest, ADetachedOwnerIsNotCalledAndTheTimerClosesTheAlert) {
     EXPECT_TRUE(other.isNull());
 
     QPointer<TAlertMsg> timed = alerts.AddAlert(nullptr, QStringLiteral("Message"), {});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return timed.isNull(); }, 7000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timed.isNull(); }, testsupport::kHangGuardMs));
     EXPECT_EQ(alerts.AlertCount(), 0);
 }
 

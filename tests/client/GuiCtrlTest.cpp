@@ -14,6 +14,7 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/ProjectInfoGen.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -570,7 +571,7 @@ TEST_F(GuiCtrlTest, MiniTreeCommandsApplyTheFilter) {
     window_.filters = 0;
     const QPoint at = mini.visualRect(root).center();
     QTest::mouseClick(mini.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.filters == 1; }, 2000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_.filters == 1; }, testsupport::kHangGuardMs))
         << "a Ctrl+click on the current node filters again";
     window_.miClearSelectionClick();
     EXPECT_EQ(window_.filters, 2);
@@ -645,14 +646,14 @@ TEST_F(GuiCtrlTest, ColumnsFollowTheRightPane) {
             return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
                 == tree().viewport()->width();
         },
-        2000));
+        testsupport::kHangGuardMs));
     window_.spBody->Collapse();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return window_.hcTask->sectionSize(0) + window_.hcTask->sectionSize(1)
                 == tree().viewport()->width();
         },
-        2000))
+        testsupport::kHangGuardMs))
         << "the splitter widens the right pane";
     EXPECT_EQ(window_.hcTask->sectionSize(1), 33);
 }

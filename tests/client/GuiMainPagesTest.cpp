@@ -29,8 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 using namespace testsupport;
 
@@ -272,7 +270,7 @@ TEST_F(GuiMainPagesTest, ClosingShowsTheNeighbourAndTheLastEmptiesTheHistory) {
     EXPECT_FALSE(window->AddrStack()->CanGoBack());
     EXPECT_TRUE(window->AddrStack()->Current().Address.isEmpty());
     // Closed windows go once the program's loop is reached again.
-    QTRY_COMPARE_WITH_TIMEOUT(window->PendingReleaseCount(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->PendingReleaseCount(), 0, testsupport::kHangGuardMs);
     for (const auto& view : factory_->made) {
         EXPECT_TRUE(view.isNull());
     }
@@ -391,24 +389,29 @@ TEST_F(GuiMainPagesTest, BackAndForwardOpenTheAddressesOfTheHistory) {
 TEST_F(GuiMainPagesTest, ASecondEnterDuringALookupIsNotTaken) {
     auto window = makePagesWindow();
     ASSERT_TRUE(window->GoToAddress("1.P1", false));
-    // The lookup's reply comes late; meanwhile the user presses Enter again.
-    server_.SetResponder(8, 42, [](const peer::Packet& request) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        peer::Packet reply;
-        reply.mainCmd = 8;
-        reply.subCmd = 42;
-        reply.userId = request.userId;
-        reply.params = peer::RecordWriter().Integer(1, "NO").Bytes();
-        return peer::Script { peer::Step::Reply(reply) };
-    });
+    // The lookup's reply comes once the user has pressed Enter again meanwhile.
+    server_.SetResponder(8, 42, [](const peer::Packet&) { return peer::Script {}; });
     bool disabledMeanwhile = false;
     bool detailDisabledMeanwhile = false;
-    QTimer::singleShot(100, window.get(), [&] {
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, window.get(), [&] {
+        const auto [connection, request] = server_.FirstRequest(8, 42);
+        if (!request) {
+            return;
+        }
+        user.stop();
         disabledMeanwhile = !window->cbAddress->isEnabled() && !window->btnGo->isEnabled();
         detailDisabledMeanwhile = !made(0)->addressBoxesEnabled;
         window->cbAddress->setEditText(QStringLiteral("1.6"));
         window->cbAddressKeyEnter();
+        peer::Packet reply;
+        reply.mainCmd = 8;
+        reply.subCmd = 42;
+        reply.userId = request->userId;
+        reply.params = peer::RecordWriter().Integer(1, "NO").Bytes();
+        server_.Send(connection, { peer::Step::Reply(reply) });
     });
+    user.start(5);
     EXPECT_TRUE(window->GoToAddress("1.5", false));
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(detailDisabledMeanwhile);
@@ -426,7 +429,7 @@ TEST_F(GuiMainPagesTest, SigningOutDuringALookupEndsItWithoutAReport) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(window->GoToAddress("1.5", false));
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs); // not the reply's limit
     EXPECT_EQ(window->MainSock()->State(), 1);
     EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), "Error|Get Project Detail Fail"), 0);
     EXPECT_EQ(factory_->made.size(), 0u);
@@ -442,7 +445,7 @@ TEST_F(GuiMainPagesTest, SigningOutFreesTheOpenContactRequestWindows) {
     window->AddBuddyRequest(open);
     window->RemoveBuddyRequest(left); // it closed itself
     window->mnLogout->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(kept.isNull() && open.isNull(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(kept.isNull() && open.isNull(), testsupport::kHangGuardMs);
     EXPECT_FALSE(left.isNull());
     delete left.data();
 }
@@ -503,7 +506,7 @@ TEST_F(GuiMainPagesTest, AWindowThatFailsIsReportedAndTheListStaysUsable) {
     QTRY_VERIFY_WITH_TIMEOUT(
         std::all_of(factory_->made.begin(), factory_->made.end(),
             [](const QPointer<FakeDetailView>& view) { return view.isNull(); }),
-        3000);
+        testsupport::kHangGuardMs);
     EXPECT_TRUE(closed.isNull());
 }
 

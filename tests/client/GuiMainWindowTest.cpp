@@ -12,6 +12,7 @@
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/Packet.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
@@ -38,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -161,7 +163,8 @@ TEST_F(GuiMainWindowTest, AnEndRequestClosesBoxesAndDialogsFirst) {
     EXPECT_EQ(dialog->ShowPseudoModal(), mrCancel);
     EXPECT_NE(box, -1);
     EXPECT_TRUE(window->ExitFlag());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->MainSock() == nullptr; }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->MainSock() == nullptr; }, testsupport::kHangGuardMs));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(clientPath_)));
 }
@@ -172,7 +175,8 @@ TEST_F(GuiMainWindowTest, ExitDuringASignInEndsTheSignInAndThenTheProgram) {
     peer::TestPeer silent; // answers nothing
     TConfFiles().SaveConnectInfo(silent.Host(), silent.Port());
     auto window = makeWindow();
-    window->MainSock()->SetTimeouts(2000, 20000);
+    // Only the exit can end the silent sign-in in time.
+    window->MainSock()->SetTimeouts(testsupport::kHangGuardMs, 4 * testsupport::kHangGuardMs);
     window->show();
     QTimer::singleShot(200, window.get(), [&] { window->ExitClick(); });
     window->etID->setText(QStringLiteral("alice"));
@@ -180,14 +184,12 @@ TEST_F(GuiMainWindowTest, ExitDuringASignInEndsTheSignInAndThenTheProgram) {
     QElapsedTimer clock;
     clock.start();
     window->btnLoginClick();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs);
     EXPECT_TRUE(window->ExitFlag());
     ASSERT_NE(window->MainSock(), nullptr) << "the window went while its sign-in ran";
     EXPECT_EQ(window->MainSock()->State(), 1);
-    while (window->MainSock() && clock.elapsed() < 3000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    EXPECT_EQ(window->MainSock(), nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return window->MainSock() == nullptr; }, testsupport::kHangGuardMs));
     EXPECT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
     EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
 }
@@ -351,8 +353,16 @@ TEST_F(GuiMainWindowTest, SignedInTicksRunEveryCheckOnceAndKeepAliveEveryTwentie
     EXPECT_EQ(parts.alarms, 40);
     EXPECT_EQ(parts.changes, 40);
     EXPECT_EQ(parts.messageKeepAlives, 40);
-    EXPECT_TRUE(server_.WaitJournal(main, server_.Journal(main).size()));
-    QTest::qWait(100);
+    // A request of no meaning sent after the ticks: once the server has it, it has all that
+    // the ticks sent before it.
+    TCmdPacket marker(3, 99);
+    ASSERT_EQ(window->MainSock()->SendPacket(marker), trOk);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto sent = server_.Journal(main);
+            return !sent.empty() && sent.back().packet && sent.back().packet->subCmd == 99;
+        },
+        testsupport::kHangGuardMs));
     EXPECT_EQ(keepAlives(main) - before, 2);
 
     // Idle past "SYS_AWAY": away on the next tick, back on the first one with input.
@@ -381,7 +391,7 @@ TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) 
             window->tmMainTimer();
             return window->MainSock()->AutoSignInPending;
         },
-        3000));
+        testsupport::kHangGuardMs));
     EXPECT_EQ(window->MainSock()->State(), 1);
     EXPECT_EQ(window->tmMain->interval(), 30000);
     const int alarms = parts.alarms;
@@ -427,6 +437,13 @@ TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturn
     detail->cancelCount = &cancelled;
     QPointer<QWidget> detailWindow = detail;
     window->AddDetailView(detail);
+    // The window's timer that frees released windows, its only one of 50 ms.
+    QTimer* releaseTimer = nullptr;
+    for (QTimer* timer : window->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        releaseTimer = timer->interval() == 50 ? timer : releaseTimer;
+    }
+    ASSERT_NE(releaseTimer, nullptr);
+    QSignalSpy releaseTurns(releaseTimer, &QTimer::timeout);
 
     auto* dialog = new QDialog(detail);
     bool aliveAfterPush = false;
@@ -438,13 +455,24 @@ TEST_F(GuiMainWindowTest, SignOutInsideADialogKeepsItsWindowUntilTheDialogReturn
             // A server-closing push arrives while the window's dialog runs.
             TCmdPacket push(4, 2);
             window->MainSock()->DispatchPush(push);
-            QTest::qWait(200);
+            // The freeing timer has its turns while the dialog runs.
+            releaseTurns.clear();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return releaseTurns.count() >= 3; }, testsupport::kHangGuardMs));
             aliveAfterPush = !detailWindow.isNull();
             dialog->accept();
         });
         dialog->exec();
         aliveAfterDialog = !detailWindow.isNull(); // the dialog's caller is still running
-        QTimer::singleShot(500, &mainLoop, &QEventLoop::quit);
+        // Back in the program's own loop, the next turn of the freeing timer frees it.
+        auto* gone = new QTimer(&mainLoop);
+        QObject::connect(gone, &QTimer::timeout, [&] {
+            if (detailWindow.isNull()) {
+                mainLoop.quit();
+            }
+        });
+        gone->start(10);
+        QTimer::singleShot(testsupport::kHangGuardMs, &mainLoop, &QEventLoop::quit);
     });
     mainLoop.exec();
     EXPECT_TRUE(aliveAfterDialog);
@@ -637,7 +665,8 @@ TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) 
     const auto push = peer::PushOfCommand("presence bob 1", "20261215100000");
     ASSERT_TRUE(push);
     ASSERT_EQ(server_.Broadcast({ peer::Step::Reply(*push) }), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return userImage(peer::sample::BobNo) == 3; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return userImage(peer::sample::BobNo) == 3; }, testsupport::kHangGuardMs));
     EXPECT_EQ(shownImages(*window->tvBuddy, images),
         (std::vector<std::string> {
             "Friends (0/1) 1", "bob 3", "Work (1/1) 1", "carol - Away 5" }));

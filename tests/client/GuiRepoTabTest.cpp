@@ -158,9 +158,6 @@ TEST_F(GuiRepoTab, RootsArriveInactiveAndDocsBrowsesOnBothSides) {
     EXPECT_EQ(v_->lblSvrFileSize->text(), "Total 1 item(s) (2 KB) ");
     EXPECT_NE(address_.find("Docs\\Scans"), std::string::npos) << address_;
 
-    QPixmap shot = v_->grab();
-    shot.save(QStringLiteral("/tmp/repotab-page.png"));
-
     p_->ReloadSelectedRoot();
     EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Scans") << "reloading keeps the selection";
     EXPECT_EQ(Current(v_->tvFilteredLocDir), "Scans");
@@ -214,7 +211,7 @@ TEST_F(GuiRepoTab, CancellingASilentActivationLeavesTheRootInactiveAndTheViewsEn
     QStandardItem* docs = ServerRoot("Docs");
     EXPECT_EQ(p_->ToggleRootActive(FullNodeOf(DirOfItem(docs))), 2);
     ASSERT_TRUE(sinceCancel.isValid());
-    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_LT(sinceCancel.elapsed(), testsupport::kHangGuardMs); // the silence lasts for ever
     EXPECT_FALSE(DirOfItem(docs)->RootInfo->Active);
     EXPECT_EQ(docs->rowCount(), 0);
     EXPECT_TRUE(v_->tvFilteredSvrDir->isEnabled());

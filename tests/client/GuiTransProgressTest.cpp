@@ -59,8 +59,8 @@ TEST(ExecDiffAppTest, PassesEachPathAsOneArgument) {
     TExecDiffApp diff("/tmp/old copy.txt", "/tmp/new\" & touch pwned; \".txt");
     RunSyncProc(nullptr, diff);
 
-    EXPECT_TRUE(
-        plat::WaitPumping([&] { return QFile::exists(QString::fromStdString(out)); }, 5000));
+    EXPECT_TRUE(plat::WaitPumping(
+        [&] { return QFile::exists(QString::fromStdString(out)); }, testsupport::kHangGuardMs));
     EXPECT_EQ(
         testsupport::ReadFileBytes(out), "/tmp/old copy.txt\n/tmp/new\" & touch pwned; \".txt\n");
     ClientConfig.reset();

@@ -38,7 +38,8 @@ protected:
             boxes_.push_back((caption + "|" + text).toStdString());
             return boxAnswer_;
         };
-        window->MainSock()->SetTimeouts(2000, 2000);
+        // No delay of a busy machine reaches the limits; tests of a silent server set theirs.
+        window->MainSock()->SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
         return window;
     }
 

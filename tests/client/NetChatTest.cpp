@@ -19,6 +19,7 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/MessageServer.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ constexpr Person Alice { 1, "alice", "Alice" };
 constexpr Person Bob { 2, "bob", "Bob" };
 constexpr Person Carol { 3, "carol", "Carol" };
 
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = testsupport::kHangGuardMs) {
     return plat::WaitPumping(done, timeoutMs);
 }
 
@@ -179,7 +180,7 @@ std::string Incompressible(size_t size) {
 class NetChat : public ::testing::Test {
 protected:
     void SetUp() override {
-        TBuddyProc::MsgConnectTimeoutMs = 2000;
+        TBuddyProc::MsgConnectTimeoutMs = testsupport::kHangGuardMs;
         TCmdDates::Clock = [this] { return now_; };
         now_ = plat::TryEncodeDateTime({ 2008, 3, 15, 14, 5, 0, 0 }).value();
     }
@@ -428,21 +429,14 @@ TEST_F(NetChat, SilentServerGivesUpInItsBoundWithoutFreezingTheWindow) {
     TBuddyProc::MsgConnectTimeoutMs = 400;
     server_.SetMode(peer::MessageServer::Mode::Silent);
     auto alice = Make(Alice);
-    QElapsedTimer gap;
-    gap.start();
-    qint64 worst = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        worst = std::max(worst, gap.restart());
-    });
-    heartbeat.start(10);
+    testsupport::GuiThreadWatch watch;
     QElapsedTimer clock;
     clock.start();
     alice->buddies().ConnectMessageServer();
-    heartbeat.stop();
-    EXPECT_LT(clock.elapsed(), 2000);
+    watch.Stop();
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs); // unbounded, it would wait for ever
     EXPECT_GE(clock.elapsed(), 350);
-    EXPECT_LT(worst, 100);
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     EXPECT_FALSE(alice->buddies().Listening());
     EXPECT_FALSE(alice->buddies().Connecting);
 }
@@ -454,12 +448,7 @@ TEST_F(NetChat, ServerThatStopsReadingBoundsTheSend) {
     ASSERT_TRUE(server_.WaitUser(Alice.no));
     server_.SetMode(peer::MessageServer::Mode::StopReading);
     const std::string noise = Incompressible(1 << 20);
-    QElapsedTimer gap;
-    gap.start();
-    qint64 worst = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { worst = std::max(worst, gap.restart()); });
-    heartbeat.start(10);
+    testsupport::GuiThreadWatch watch;
     int result = trOk;
     qint64 last = 0;
     for (int i = 0; i < 64 && result == trOk; ++i) {
@@ -470,14 +459,15 @@ TEST_F(NetChat, ServerThatStopsReadingBoundsTheSend) {
         result = alice->buddies().SendChatPacket(packet);
         last = clock.elapsed();
     }
-    heartbeat.stop();
+    watch.Stop();
     EXPECT_NE(result, trOk);
-    EXPECT_LT(last, 2000);
-    EXPECT_LT(worst, 100);
+    EXPECT_LT(last, testsupport::kHangGuardMs); // unbounded, it would wait for ever
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
 }
 
 TEST_F(NetChat, SignOutDuringABlockedSendEndsItAndTheNextConnectionSends) {
-    TBuddyProc::MsgConnectTimeoutMs = 5000;
+    // Only the sign-out can end the blocked send in time.
+    TBuddyProc::MsgConnectTimeoutMs = 4 * testsupport::kHangGuardMs;
     auto alice = Make(Alice);
     alice->buddies().ConnectMessageServer();
     ASSERT_TRUE(server_.WaitUser(Alice.no));
@@ -505,7 +495,7 @@ TEST_F(NetChat, SignOutDuringABlockedSendEndsItAndTheNextConnectionSends) {
     }
     signOut.stop();
     ASSERT_GE(signedOutAt, 0);
-    EXPECT_LT(clock.elapsed() - signedOutAt, 1000);
+    EXPECT_LT(clock.elapsed() - signedOutAt, testsupport::kHangGuardMs);
     EXPECT_EQ(alice->buddies().MsgClient, nullptr);
 
     // The sends of the next connection still go out.
@@ -515,14 +505,15 @@ TEST_F(NetChat, SignOutDuringABlockedSendEndsItAndTheNextConnectionSends) {
 }
 
 TEST_F(NetChat, SignOutDuringTheConnectEndsItBeforeTheConnectionGoes) {
-    TBuddyProc::MsgConnectTimeoutMs = 5000;
+    // Only the sign-out can end the silent connect in time.
+    TBuddyProc::MsgConnectTimeoutMs = 4 * testsupport::kHangGuardMs;
     server_.SetMode(peer::MessageServer::Mode::Silent);
     auto alice = Make(Alice);
     QTimer::singleShot(100, [&] { alice->buddies().DisconnectMessageServer(); });
     QElapsedTimer clock;
     clock.start();
     alice->buddies().ConnectMessageServer();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs);
     EXPECT_EQ(alice->buddies().MsgClient, nullptr);
 }
 

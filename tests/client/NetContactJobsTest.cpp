@@ -366,11 +366,13 @@ TEST_F(NetContactJobs, ASignOutUnderPendingRenameAndMoveLeavesNoNodeBehind) {
     Select("Work");
     const auto input = Answer(QStringLiteral("Jobs"));
     buddies_.RenameContactGroup();
-    ASSERT_TRUE(plat::WaitPumping([&] { return Requests(13).size() == 1; }, 5000));
+    ASSERT_TRUE(
+        plat::WaitPumping([&] { return Requests(13).size() == 1; }, testsupport::kHangGuardMs));
     const int renameConnection = peer_.Connections() - 1;
     Select("bob");
     buddies_.BuddyTreeDragDrop(At("Work"));
-    ASSERT_TRUE(plat::WaitPumping([&] { return Requests(17).size() == 1; }, 5000));
+    ASSERT_TRUE(
+        plat::WaitPumping([&] { return Requests(17).size() == 1; }, testsupport::kHangGuardMs));
     const int moveConnection = peer_.Connections() - 1;
 
     contacts_.Clear();

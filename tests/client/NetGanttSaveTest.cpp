@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QToolButton>
@@ -63,7 +64,8 @@ protected:
     // The background save hands its progress to the GUI thread: wait serving it.
     bool SaveArrives() {
         return plat::WaitPumping(
-            [this] { return peer_.Connections() > 1 && !peer_.Journal(1).empty(); }, 5000);
+            [this] { return peer_.Connections() > 1 && !peer_.Journal(1).empty(); },
+            testsupport::kHangGuardMs);
     }
 
     nettest::Watchdog watchdog_ { 60 };
@@ -212,7 +214,8 @@ TEST_F(NetGanttSaveTest, AutomaticSaveOnTheSixthTickAndAnEditDuringIt) {
     // An edit while the save is out: the sent values become stored, the edit still differs.
     s.frame.dtpGantTaskStart->setDate(QDate(2024, 1, 17));
     peer_.Send(1, { peer::Step::Reply(SaveReply(1)) });
-    ASSERT_TRUE(plat::WaitPumping([&s] { return !s.process.AutoSaveRunning(); }, 5000));
+    ASSERT_TRUE(plat::WaitPumping(
+        [&s] { return !s.process.AutoSaveRunning(); }, testsupport::kHangGuardMs));
     EXPECT_FALSE(s.host.progressShown);
     EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
@@ -223,7 +226,8 @@ TEST_F(NetGanttSaveTest, AutomaticSaveOnTheSixthTickAndAnEditDuringIt) {
     }
     EXPECT_FALSE(s.process.AutoSaveRunning());
     s.process.AutoSaveTick(); // the 6th
-    ASSERT_TRUE(plat::WaitPumping([&s] { return !s.process.AutoSaveRunning(); }, 5000));
+    ASSERT_TRUE(plat::WaitPumping(
+        [&s] { return !s.process.AutoSaveRunning(); }, testsupport::kHangGuardMs));
     const std::vector<peer::Packet> saves = Saves();
     ASSERT_EQ(saves.size(), 2u);
     EXPECT_EQ(peer::DecodeGanttSave(saves[1])->at(0).start, "20240117");
@@ -277,10 +281,11 @@ TEST_F(NetGanttSaveTest, ClosingWindowEndsAnAutomaticSaveToASilentServer) {
     QElapsedTimer clock;
     clock.start();
     s.reset();
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(peer_.WaitClosed(1, 5000));
-    // Whatever the worker still hands over finds no controller.
-    plat::WaitPumping([] { return false; }, 100);
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs); // the worker's end, not the wait's limit
+    EXPECT_TRUE(peer_.WaitClosed(1));
+    // Whatever the worker handed over before its end finds no controller.
+    plat::RunPendingSynchronize();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

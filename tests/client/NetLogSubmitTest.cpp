@@ -527,10 +527,10 @@ TEST_F(NetLogSubmit, ModifyChecksTheLogAndTakesTheServersNewerOne) {
 
 TEST_F(NetLogSubmit, ARichBodyComesBackUnchanged) {
     const std::string original = store_->Body(peer::sample::RichLogNo);
-    if (peer::ParseRecord(original).value_or(std::vector<peer::Field> {}).empty()
-        || (*peer::ParseRecord(original))[0].AsInt() != 1) {
-        GTEST_SKIP() << "the sample document is not in the source tree";
-    }
+    // The sample document is committed: a body without it is a broken fixture.
+    const auto fields = peer::ParseRecord(original);
+    ASSERT_TRUE(fields && !fields->empty() && (*fields)[0].AsInt() == 1)
+        << "the sample body lacks tests/fixtures/sample.rvf";
     TfrmNewLogEditor* e = Changing(peer::sample::RichLogNo);
     e->btnSubmitClick();
     ASSERT_EQ(ctrl_.updates.size(), 1u);

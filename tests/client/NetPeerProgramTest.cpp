@@ -112,7 +112,7 @@ protected:
         program_.start(QStringLiteral(QUOV_PEER_PROGRAM),
             { "--port", QString::number(port_), "--repo", QString::fromStdString(repo_.path()),
                 "--repo-port", QString::number(repoPort_) });
-        ASSERT_TRUE(program_.waitForStarted(5000));
+        ASSERT_TRUE(program_.waitForStarted(testsupport::kHangGuardMs));
         ASSERT_TRUE(waitForOutput("listening on 127.0.0.1:" + std::to_string(port_))) << output_;
     }
     void TearDown() override {
@@ -312,7 +312,7 @@ TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
         for (const char* port : { "0", "65536", "x", "" }) {
             QProcess program;
             program.start(QStringLiteral(QUOV_PEER_PROGRAM), { name, QString::fromLatin1(port) });
-            ASSERT_TRUE(program.waitForFinished(5000)) << name << port;
+            ASSERT_TRUE(program.waitForFinished(testsupport::kHangGuardMs)) << name << port;
             EXPECT_EQ(program.exitCode(), 2) << name << port;
             EXPECT_TRUE(program.readAllStandardError().startsWith("Usage: quov-peer"))
                 << name << port;

@@ -5,17 +5,18 @@
 #include "foundation/srcPrjDataPages.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TaskIcons.h"
+#include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/SampleProjectList.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -77,18 +78,12 @@ protected:
         }
         return pages;
     }
-    // Runs the event loop until the page is enabled again after a load.
+    // Runs the event loop until a load has ended (its progress window gone) and the page is
+    // enabled again.
     bool WaitLoaded() {
-        QElapsedTimer timer;
-        timer.start();
-        QApplication::processEvents();
-        while (!page_.isEnabled() || timer.elapsed() < 20) {
-            if (timer.elapsed() > 5000) {
-                return false;
-            }
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-        }
-        return true;
+        return plat::WaitPumping(
+            [this] { return nettest::LiveProgressWindows().empty() && page_.isEnabled(); },
+            testsupport::kHangGuardMs);
     }
 
     nettest::Watchdog watchdog_ { 60 };
@@ -354,14 +349,14 @@ TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {
     peer::InstallSampleProjectList(peer_, 10000);
     seRows_.setMaximum(20000);
     seRows_.setValue(10000);
-    nettest::Heartbeat heartbeat;
+    testsupport::GuiThreadWatch watch;
     prj_->ApplyRows();
     ASSERT_TRUE(WaitLoaded());
-    heartbeat.Stop();
+    watch.Stop();
     EXPECT_EQ(prj_->RowCount(), 10000);
     EXPECT_EQ(list_.topLevelItemCount(), 10000);
     EXPECT_EQ(prj_->Item(9999)->Name, "Project 10000");
-    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
 }
 
 } // namespace

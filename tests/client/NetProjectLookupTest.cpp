@@ -3,11 +3,11 @@
 #include "foundation/srcClientSock.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ protected:
     }
     ~NetProjectLookupTest() override { OpenLog("", ""); }
 
-    int32_t lookUp(int32_t mainPrjNo, int32_t taskNo, int readMs = 2000) {
+    int32_t lookUp(int32_t mainPrjNo, int32_t taskNo, int readMs = testsupport::kHangGuardMs) {
         return FindProjectOfTask(
             session_, mainPrjNo, taskNo,
             [this](const std::string& text, const std::string& caption) {
@@ -112,7 +112,8 @@ TEST_F(NetProjectLookupTest, EachFailureHasItsLogLineAndBox) {
         } else {
             server_.SetReply(8, 42, c.script);
         }
-        EXPECT_EQ(lookUp(1, 5, 300), -1);
+        // A short limit only where silence is what is tried: a busy machine delays replies.
+        EXPECT_EQ(lookUp(1, 5, c.script.empty() ? 300 : testsupport::kHangGuardMs), -1);
         EXPECT_EQ(boxes_, std::vector<std::string> { c.box });
         const std::string written = log();
         const size_t last = written.rfind("[ERR]");
@@ -136,21 +137,13 @@ TEST_F(NetProjectLookupTest, ARefusedConnectionNamesTheServer) {
 
 TEST_F(NetProjectLookupTest, TheWindowKeepsItsEventsWhileTheServerIsSilent) {
     server_.SetResponder(8, 42, [](const peer::Packet&) { return peer::Script {}; });
+    testsupport::GuiThreadWatch watch;
     QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer heartbeat;
-    heartbeat.setInterval(10);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
     clock.start();
-    heartbeat.start();
     EXPECT_EQ(lookUp(1, 5, 700), -1);
     EXPECT_GE(clock.elapsed(), 600); // it waited for the reply's limit
-    EXPECT_LT(longestGap, 200);
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
 }
 
 } // namespace

@@ -290,7 +290,7 @@ TEST_F(NetPropertyDialogs, ColourDialogPicksFromTheScreenAndChangesTheTargets) {
     EXPECT_TRUE(dialog.imgPickFontColor->isEnabled());
     QTest::mousePress(dialog.imgPickBGColor, Qt::LeftButton);
     EXPECT_TRUE(dialog.ColorPicker.isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.BgColor(), 0xFF8000, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.BgColor(), 0xFF8000, testsupport::kHangGuardMs);
     QTest::mouseRelease(dialog.imgPickBGColor, Qt::LeftButton);
     EXPECT_FALSE(dialog.ColorPicker.isActive());
     EXPECT_EQ(dialog.FontColor(), 0x123456); // only the swatch held is picked

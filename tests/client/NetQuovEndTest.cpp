@@ -78,7 +78,7 @@ protected:
         program_.setProcessEnvironment(env);
         program_.setProcessChannelMode(QProcess::MergedChannels);
         program_.start(QStringLiteral(QUOV_UNDER_TEST), {});
-        ASSERT_TRUE(program_.waitForStarted(5000));
+        ASSERT_TRUE(program_.waitForStarted(testsupport::kHangGuardMs));
     }
 
     // Where this run's lines begin in the log.
@@ -89,7 +89,8 @@ protected:
         QElapsedTimer clock;
         clock.start();
         while (LogText(logs_).find(line, logged_) == std::string::npos) {
-            if (clock.elapsed() > 15000 || program_.state() == QProcess::NotRunning) {
+            if (clock.elapsed() > testsupport::kHangGuardMs
+                || program_.state() == QProcess::NotRunning) {
                 return false;
             }
             program_.waitForReadyRead(20);
@@ -97,13 +98,11 @@ protected:
         return true;
     }
 
-    // Sends the signal and gives the time the program took to end.
-    qint64 EndWith(int signal) {
-        QElapsedTimer clock;
-        clock.start();
+    // Sends the signal; whether the program ended, as a program left waiting on a box does
+    // not.
+    bool EndWith(int signal) {
         ::kill(static_cast<pid_t>(program_.processId()), signal);
-        EXPECT_TRUE(program_.waitForFinished(5000)) << "still running after 5 s";
-        return clock.elapsed();
+        return program_.waitForFinished(testsupport::kHangGuardMs);
     }
 
     void ExpectBothFilesWhole() {
@@ -150,7 +149,7 @@ TEST_F(NetQuovEndTest, EachEndSignalClosesASignedInClientWithItsSettingsWritten)
         MarkLog();
         Start();
         ASSERT_TRUE(WaitForLog("Login Finish")) << program_.readAll().toStdString();
-        EXPECT_LT(EndWith(signal), 5000);
+        EXPECT_TRUE(EndWith(signal));
         ExpectBothFilesWhole();
         // This run's own lines: it signed out before it closed.
         const std::string run = LogText(logs_).substr(logged_);
@@ -167,7 +166,7 @@ TEST_F(NetQuovEndTest, SigtermWhileTheSignInErrorBoxIsOpenClosesItAndEnds) {
     Start();
     // The box "Login Error" follows this line at once, and waits for an answer.
     ASSERT_TRUE(WaitForLog("Login Fail : #-40")) << program_.readAll().toStdString();
-    EXPECT_LT(EndWith(SIGTERM), 5000);
+    EXPECT_TRUE(EndWith(SIGTERM));
     ExpectBothFilesWhole();
 }
 

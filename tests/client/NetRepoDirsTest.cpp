@@ -213,11 +213,8 @@ protected:
     }
     void runQueue() {
         repo->Queue->Start(TSvrInfo { repo_->Host(), repo_->Port() }, 1);
-        QElapsedTimer waited;
-        waited.start();
-        while ((repo->Queue->IsRunning() || repo->Queue->Count() > 0) && waited.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
+        plat::WaitPumping([this] { return !repo->Queue->IsRunning() && repo->Queue->Count() == 0; },
+            testsupport::kHangGuardMs);
         ASSERT_EQ(repo->Queue->Count(), 0) << "the queue did not run out";
     }
     bool served(const std::string& path) const { return fs::exists(fs::path(served_.path()) / path); }
@@ -328,7 +325,7 @@ TEST_F(NetRepoDirs, CancellingASilentRenameChangesNoTreeAndFreesTheViews) {
     select({ item({ "Designs" }) });
     EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("Plans")), "Designs");
     ASSERT_TRUE(sinceCancel.isValid()) << "the rename never waited on the server";
-    EXPECT_LT(sinceCancel.elapsed(), 1000);
+    EXPECT_LT(sinceCancel.elapsed(), testsupport::kHangGuardMs); // the silence lasts for ever
     EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
     for (const auto& [line, colour] : lines) {
         EXPECT_EQ(line.find("Rename Directory"), std::string::npos) << line;
@@ -892,14 +889,12 @@ TEST_F(NetRepoDirs, ASmartDirectoryUploadOfIdenticalFilesAddsNoRow) {
     ASSERT_EQ(repo->Queue->Count(), 1);
     runQueue();
     // The client is done with the last byte sent; the peer names the file a moment later.
-    ASSERT_TRUE(plat::WaitPumping([this] { return served("Docs/Scans/same.txt"); }, 5000));
+    ASSERT_TRUE(plat::WaitPumping(
+        [this] { return served("Docs/Scans/same.txt"); }, testsupport::kHangGuardMs));
     // The lists are fetched again a moment after the run.
     TRepoDirInfo* serverScans = DirOfItem(item({ "Scans" }));
-    QElapsedTimer waited;
-    waited.start();
-    while (serverScans->NeedsReload() && waited.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    EXPECT_TRUE(plat::WaitPumping(
+        [serverScans] { return !serverScans->NeedsReload(); }, testsupport::kHangGuardMs));
 
     // The server took the file's time, so the two now pair as equal.
     selectLocal(localItem({ "Scans" }));

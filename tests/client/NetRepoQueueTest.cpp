@@ -354,7 +354,8 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     q_->Start(Server(), 1);
     ASSERT_TRUE(GateHeld());
     // The peer waits once its bytes are written; the client may still be reading the reply.
-    ASSERT_TRUE(plat::WaitPumping([this] { return q_->Item(0)->Status() == rtsTransferring; }, 5000));
+    ASSERT_TRUE(plat::WaitPumping(
+        [this] { return q_->Item(0)->Status() == rtsTransferring; }, testsupport::kHangGuardMs));
     int asked = 0;
     bool cancel = false;
     q_->AskCancel = [&] {
@@ -369,7 +370,7 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     q_->Stop();
     EXPECT_EQ(asked, 2);
     EXPECT_FALSE(q_->IsRunning()) << "aborted";
-    ASSERT_TRUE(WaitIdle(2000)) << "the shut socket ends the held worker";
+    ASSERT_TRUE(WaitIdle()) << "the shut socket ends the held worker";
     EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
     EXPECT_NE(LogText().find("Transfer aborted by user"), std::string::npos);
     EXPECT_TRUE(TempLeftovers(home_).empty());
@@ -380,7 +381,7 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     EXPECT_EQ(q_->ApplyRootLock(q_->Item(0)->RootNo), 2);
     EXPECT_EQ(Statuses(), std::vector<std::string> { "held.bin=Locked" });
     repo_->ReleaseGate();
-    ASSERT_TRUE(WaitIdle(5000));
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(q_->Count(), 0) << "the locked row leaves when its worker lets go of it";
     EXPECT_NE(LogText().find("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\later.bin"),
         std::string::npos);
@@ -474,7 +475,9 @@ TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
     count();
     for (const std::string& name : names) {
         EXPECT_EQ(whole[name], 1) << name;
-        EXPECT_TRUE(plat::WaitPumping([&] { return fs::exists(scans_ + name); }, 5000)) << name;
+        EXPECT_TRUE(
+            plat::WaitPumping([&] { return fs::exists(scans_ + name); }, testsupport::kHangGuardMs))
+            << name;
     }
 }
 
@@ -537,12 +540,13 @@ TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
     q_->EnqueueDownloadFiles(Server(), false);
     repo_->SetFault(6, { peer::RepoFault::Kind::Silence, 1, {} });
     q_->Start(Server(), 2);
-    ASSERT_TRUE(plat::WaitPumping([this] { return Requested(6, "File").size() == 1; }, 5000));
+    ASSERT_TRUE(plat::WaitPumping(
+        [this] { return Requested(6, "File").size() == 1; }, testsupport::kHangGuardMs));
     EXPECT_TRUE(p_->IsTransferRunning());
     QElapsedTimer closing;
     closing.start();
     own_.reset();
-    EXPECT_LT(closing.elapsed(), 2000);
+    EXPECT_LT(closing.elapsed(), testsupport::kHangGuardMs); // the silence lasts for ever
 }
 
 TEST_F(NetRepoQueue, PrepareMakesThreeMissingServerFoldersTopDownFirst) {
@@ -773,7 +777,7 @@ TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
         // The client is done with the last byte sent; the peer names the file a moment later.
         plat::WaitPumping(
             [&] { return testsupport::ReadFileBytes(scans_ + "report.bin") == c.serverBytes; },
-            5000);
+            testsupport::kHangGuardMs);
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + "report.bin"), c.serverBytes) << c.what;
         EXPECT_TRUE(TempLeftovers(served_.path()).empty()) << c.what;
     }

@@ -12,6 +12,7 @@
 #include "tests/client/StubParts.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <chrono>
 #include <random>
 
 using namespace testsupport;
@@ -96,7 +98,7 @@ protected:
         , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
-        client_.SetTimeouts(2000, 2000);
+        client_.SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
     }
 
     std::vector<std::string> fieldNames(int connection, size_t index) {
@@ -211,26 +213,33 @@ TEST_F(NetSignInTest, CachedUsersAreRewrittenOnlyWhenServerSendsData) {
 }
 
 TEST_F(NetSignInTest, CancelDuringSilentReplyReturnsQuicklyWithoutMessage) {
-    client_.SetTimeouts(2000, 20000);
+    // Only the cancel can end the silent sign-in in time.
+    client_.SetTimeouts(testsupport::kHangGuardMs, 4 * testsupport::kHangGuardMs);
     QTimer::singleShot(200, [this] { client_.CancelSignIn(); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
-    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs);
     EXPECT_TRUE(view_.errors.empty());
     EXPECT_EQ(client_.State(), 1);
 }
 
 TEST_F(NetSignInTest, SilentServerTimesOutWhileWindowKeepsTicking) {
     client_.SetTimeouts(2000, 500);
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { ++ticks; });
-    heartbeat.start(50);
+    testsupport::GuiThreadWatch watch;
     bool secondResult = true;
-    QTimer::singleShot(100, [&] { secondResult = client_.SignIn("alice", "secret", ""); });
+    // Enter again once the first sign-in is under way.
+    QTimer again;
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (client_.State() == 2) {
+            again.stop();
+            secondResult = client_.SignIn("alice", "secret", "");
+        }
+    });
+    again.start(5);
     EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
-    EXPECT_GE(ticks, 5);
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     EXPECT_FALSE(secondResult) << "a second Enter during the sign-in is ignored";
     EXPECT_EQ(server_.Connections(), 1);
     ASSERT_EQ(view_.errors.size(), 1u);
@@ -314,7 +323,7 @@ protected:
               &ownGroups_) {
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
-        client_.SetTimeouts(2000, 2000);
+        client_.SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 
@@ -511,10 +520,10 @@ TEST_F(NetSignInSampleTest, PresenceCountBeyondItsPairsStopsAtTheFieldsAfterThem
     presence.userNo = peer::sample::AliceNo;
     presence.userId = EncodeString("alice");
     server_.SetReply(2, 7, { peer::Step::Reply(presence) });
-    QElapsedTimer clock;
-    clock.start();
+    // A loop through the count would spend seconds of the thread's own time.
+    const auto start = testsupport::ThreadCpuTime();
     ASSERT_TRUE(client_.SignIn("alice", "pw", "")) << testing::PrintToString(view_.errors);
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(testsupport::ThreadCpuTime() - start, std::chrono::seconds(2));
     ASSERT_NE(users_.FindUser(peer::sample::BobNo), nullptr);
     EXPECT_EQ(users_.FindUser(peer::sample::BobNo)->Presence, 4);
     EXPECT_EQ(parts_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);

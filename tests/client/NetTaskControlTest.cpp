@@ -25,6 +25,7 @@
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -46,12 +47,10 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
-#include <thread>
 
 namespace {
 
@@ -356,15 +355,26 @@ TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
     shape.entriesEvery = 0;
     const std::string reply
         = peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030");
-    peer_.SetResponder(8, 2, [&reply](const peer::Packet&) {
-        // The server takes its time before it answers.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        return peer::Script { peer::Step::Reply(peer::ReplyPacket(8, 2, 1, reply)) };
+    // The server takes its time: it answers once the window has gone on working a while.
+    // The frame is made now; making it is the server's work, not the window's.
+    peer_.SetResponder(8, 2, [](const peer::Packet&) { return peer::Script {}; });
+    const std::string frame
+        = peer::EncodeFrame(peer::EncodePacket(peer::ReplyPacket(8, 2, 1, reply)), 1, true);
+    int turns = 0;
+    QTimer server;
+    QObject::connect(&server, &QTimer::timeout, [&] {
+        const int connection = peer_.FirstRequest(8, 2).first;
+        if (connection >= 0 && ++turns == 50) {
+            server.stop();
+            peer_.Send(connection, { peer::Step::Raw(frame) });
+        }
     });
-    nettest::Heartbeat heartbeat;
+    server.start(10);
+    testsupport::GuiThreadWatch watch;
     ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
-    heartbeat.Stop();
-    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    watch.Stop();
+    EXPECT_EQ(turns, 50);
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     EXPECT_EQ(window_.TreeProc->FullTree().Count(), 100001);
     ASSERT_NE(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
 }

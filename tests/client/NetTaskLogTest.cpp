@@ -19,6 +19,7 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -33,7 +34,6 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -199,10 +199,10 @@ TEST_F(NetTaskLog, AnUnreadLogIsFetchedAndMarkedReadAReadOneComesFromItsCache) {
 
     // A read log with a current cache sends nothing.
     logs_->lvLogs->setCurrentItem(logs_->lvLogs->topLevelItem(RowOf(6)));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 2; }, testsupport::kHangGuardMs));
     const auto bodyTime = fs::last_write_time(LogFolder(6) + "logs_body.dat");
     logs_->lvLogs->setCurrentItem(logs_->lvLogs->topLevelItem(RowOf(7)));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 3; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 3; }, testsupport::kHangGuardMs));
     logs_->lvLogs->setCurrentItem(logs_->lvLogs->topLevelItem(RowOf(6)));
     EXPECT_EQ(Requests(7), 3);
     EXPECT_EQ(fs::last_write_time(LogFolder(6) + "logs_body.dat"), bodyTime);
@@ -250,15 +250,14 @@ TEST_F(NetTaskLog, ASilentPageLookupEndsInItsTimeOutWhileTheWindowLives) {
     TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
     peer_.SetReply(8, 49, peer::Script {});
     logs_->SetPageLookupTimeouts(2000, 300);
-    int ticks = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
-    heartbeat.start(10);
+    testsupport::GuiThreadWatch watch;
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(logs_->TaskLogPage(&task, 40), -1);
-    EXPECT_LT(clock.elapsed(), 3000);
-    EXPECT_GT(ticks, 10);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs); // not the default limit
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Get Project Detail Fail");
 }
@@ -289,12 +288,12 @@ TEST_F(NetTaskLog, ReloadingAPreviewFetchesTheBodyAgainAndTrashesChangedCopies) 
     ClientConfig->LogRule = "9";
     ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
     ASSERT_TRUE(logs_->SelectLogNo(8));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 1; }, testsupport::kHangGuardMs));
     // The attachment's copy, edited by the user since it was downloaded.
     const std::string copy = LogFolder(8) + "files/drawing-8.png";
     ASSERT_TRUE(testsupport::WriteFileBytes(copy, "edited"));
     logs_->ReloadPreview();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 2; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Requests(7) == 2; }, testsupport::kHangGuardMs));
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_TRUE(fs::exists(dir_.path() + "/.local/share/Trash/files/drawing-8.png"));
     // A copy that matches its attachment stays.
@@ -308,29 +307,21 @@ TEST_F(NetTaskLog, TheLargeLogOpensWhileTheWindowKeepsBeating) {
     TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
     ClientConfig->LogRule = "9";
     ASSERT_EQ(logs_->LoadPage(&task, 4, nullptr), 0);
-    QElapsedTimer beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, beat.restart());
-    });
     const auto open = [&] {
         logs_->lvLogs->clearSelection();
-        beat.start();
-        heartbeat.start(10);
+        testsupport::GuiThreadWatch watch;
         EXPECT_TRUE(logs_->SelectLogNo(peer::sample::LargeLogNo));
         // Open: its first screen is shown, the rest follows in slices.
         EXPECT_TRUE(QTest::qWaitFor(
             [this] { return logs_->rvTaskLog->toPlainText().contains("measurement row"); }, 60000));
-        heartbeat.stop();
+        watch.Stop();
+        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     };
     // From the peer, then from its cache.
     open();
     EXPECT_EQ(Requests(7), 1);
     open();
     EXPECT_EQ(Requests(7), 1);
-    RecordProperty("longest_beat_ms", static_cast<int>(longest));
-    EXPECT_LT(longest, 200);
 }
 
 TEST_F(NetTaskLog, TheTaskTreeWindowsLogSearchIsAppliedAndNotCached) {

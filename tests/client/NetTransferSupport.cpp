@@ -79,18 +79,6 @@ void BoxAnswerer::poll() {
     answer->click();
 }
 
-Heartbeat::Heartbeat() {
-    timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-        const qint64 now = clock_.elapsed();
-        maxGap_ = std::max(maxGap_, now - last_);
-        last_ = now;
-    });
-    clock_.start();
-    timer_.start();
-}
-
 Watchdog::Watchdog(int seconds)
     : thread_([this, seconds] {
         std::unique_lock lock(mutex_);

@@ -5,7 +5,6 @@
 
 #include "tests/peer/PeerCodec.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -47,26 +46,6 @@ private:
     QTimer timer_;
     bool answerNo_ = false;
     std::vector<Box> boxes_;
-};
-
-// Ticks every 10 ms while events are processed; the longest gap between two ticks shows
-// whether the GUI thread was blocked.
-// The longest pause between the GUI thread's timer ticks that still counts as never frozen:
-// a GUI thread held by a transfer pauses for the transfer, while a machine busy with other
-// test programs can leave a process unscheduled for a tenth of a second.
-inline constexpr qint64 kMaxGuiGapMs = 200;
-
-class Heartbeat {
-public:
-    Heartbeat();
-    void Stop() { timer_.stop(); }
-    qint64 MaxGapMs() const { return maxGap_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 maxGap_ = 0;
 };
 
 // Ends the test program when a test has not finished within its time: a deadlock must fail

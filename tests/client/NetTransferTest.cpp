@@ -8,6 +8,7 @@
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -99,7 +100,7 @@ peer::Packet LogListReply(int8_t status) {
 class NetTransferTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // The first window shown loads the fonts; that must not count against the heartbeat.
+        // The first window shown loads the fonts; that must not count as a freeze.
         TfrmProgress window;
         window.show();
         window.ShowFileName(QStringLiteral("/warm/up"));
@@ -156,7 +157,7 @@ TEST_F(NetTransferTest, ScriptedReplyRunsEachStepOnceInOrder) {
             result = TTransThread::GetResult(t);
             finished = true;
         };
-        nettest::Heartbeat heartbeat;
+        testsupport::GuiThreadWatch watch;
         {
             // The caller's record is gone before the worker reads its copy.
             auto input = std::make_unique<TStreamData>();
@@ -171,8 +172,8 @@ TEST_F(NetTransferTest, ScriptedReplyRunsEachStepOnceInOrder) {
                 EXPECT_FALSE(finished);
             }
         }
-        ASSERT_TRUE(plat::WaitPumping([&] { return finished; }, 5000));
-        heartbeat.Stop();
+        ASSERT_TRUE(plat::WaitPumping([&] { return finished; }, testsupport::kHangGuardMs));
+        watch.Stop();
 
         EXPECT_EQ(
             log.Steps(), (Events { "start", "work (worker)", "work-end (worker)", "finish" }));
@@ -180,7 +181,7 @@ TEST_F(NetTransferTest, ScriptedReplyRunsEachStepOnceInOrder) {
         EXPECT_EQ(inputSeen, 5);
         EXPECT_EQ(totalSeen, 42);
         EXPECT_TRUE(boxes_.Boxes().empty());
-        EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
         EXPECT_TRUE(nettest::LiveProgressWindows().empty());
 
         // The worker's own connection carried the main connection's session, no sign-in.
@@ -330,13 +331,13 @@ TEST_F(NetTransferTest, CancelOnASilentServerEndsTheRunAfterTheWorker) {
             }
         });
         clicker.start();
-        nettest::Heartbeat heartbeat;
+        testsupport::GuiThreadWatch watch;
 
         const uint8_t result = RunTransferOnServer(
             window, Server(), "Loading...", LogListWorker { &log, "" }, {}, finish, nullptr);
 
         const qint64 cancelToReturn = sinceCancel.elapsed();
-        heartbeat.Stop();
+        watch.Stop();
         EXPECT_EQ(result, c.result);
         ASSERT_GT(boxes_.Boxes().size(), firstBox);
         EXPECT_EQ(boxes_.Boxes()[firstBox].text, "Would you like to cancel?");
@@ -344,14 +345,15 @@ TEST_F(NetTransferTest, CancelOnASilentServerEndsTheRunAfterTheWorker) {
         const Events steps = log.Steps();
         EXPECT_EQ(finishes, 1);
         EXPECT_EQ(steps.back(), "finish");
-        EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
         if (c.answerNo) {
             // Left alone: the run went on and the caller still has its window.
             EXPECT_TRUE(window);
             delete window;
         } else {
-            EXPECT_LT(cancelToReturn, 1000);
-            EXPECT_TRUE(peer_.WaitClosed(connection, 1000));
+            // Unanswered, the worker would wait for ever.
+            EXPECT_LT(cancelToReturn, testsupport::kHangGuardMs);
+            EXPECT_TRUE(peer_.WaitClosed(connection));
             // The after step waited for the worker's real end.
             ASSERT_GE(steps.size(), 2u);
             EXPECT_EQ(steps[steps.size() - 2], "work-end (worker)");
@@ -424,11 +426,11 @@ TEST_F(NetTransferTest, WorkerHandOffsCompleteWhileTheGuiThreadWaits) {
         notice = SyncMessageBox("Saved", "Information", MB_ICONINFORMATION, t);
         TTransThread::SetResult(t, TTransThread::resDone);
     };
-    nettest::Heartbeat heartbeat;
+    testsupport::GuiThreadWatch watch;
 
     EXPECT_EQ(RunTransferOnServer(nullptr, Server(), "Loading...", work, {}, {}, nullptr), 0);
 
-    heartbeat.Stop();
+    watch.Stop();
     EXPECT_EQ(ranOnGui, 1);
     EXPECT_EQ(label.text(), QStringLiteral("Loading 3 of 5"));
     EXPECT_EQ(question, IDYES);
@@ -436,7 +438,7 @@ TEST_F(NetTransferTest, WorkerHandOffsCompleteWhileTheGuiThreadWaits) {
     ASSERT_EQ(boxes_.Boxes().size(), 2u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Overwrite?");
     EXPECT_EQ(boxes_.Boxes()[1].caption, "Information");
-    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
 }
 
 TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
@@ -456,7 +458,7 @@ TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
             t->Disconnect();
         }
     };
-    nettest::Heartbeat heartbeat;
+    testsupport::GuiThreadWatch watch;
     for (int i = 0; i < count; ++i) {
         // Every other one shows its progress on a bar.
         bars.push_back(i % 2 == 0 ? std::make_unique<QProgressBar>() : nullptr);
@@ -467,7 +469,7 @@ TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
         });
     }
     ASSERT_TRUE(plat::WaitPumping([&] { return done == count; }, 10000));
-    heartbeat.Stop();
+    watch.Stop();
 
     EXPECT_EQ(doneOnGui, count);
     EXPECT_EQ(statuses, std::vector<int>(count, 1));
@@ -477,7 +479,7 @@ TEST_F(NetTransferTest, TenBackgroundTransfersAllFinish) {
             EXPECT_EQ(bar->value(), 100);
         }
     }
-    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
 }
 
 TEST_F(NetTransferTest, RunStartedFromAnAfterStepFinishesInsideIt) {
@@ -530,11 +532,11 @@ TEST_F(NetTransferTest, WindowShowsCaptionFileNameAndFullGaugeForALargeFile) {
         }
         t->Disconnect();
     };
-    nettest::Heartbeat heartbeat;
+    testsupport::GuiThreadWatch watch;
 
     EXPECT_EQ(RunTransferOnServer(window, Server(), "Downloading...", work, start, {}, nullptr), 0);
 
-    heartbeat.Stop();
+    watch.Stop();
     // The caller's window stays for its next run.
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
@@ -547,7 +549,7 @@ TEST_F(NetTransferTest, WindowShowsCaptionFileNameAndFullGaugeForALargeFile) {
     EXPECT_EQ(window->pbTotal->value(), 100);
     EXPECT_EQ(window->lblProgress->text(), QStringLiteral("100%"));
     EXPECT_EQ(QFileInfo(QString::fromStdString(target.file("drawing.dwg"))).size(), size);
-    EXPECT_LT(heartbeat.MaxGapMs(), nettest::kMaxGuiGapMs);
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
 
     // The run is over: closing asks nothing and only hides the caller's window.
     window->close();

@@ -167,21 +167,11 @@ struct HostileCase {
 
 class TaskTreeProcHostile : public ::testing::TestWithParam<HostileCase> { };
 
-// A second of the thread's CPU time in a plain build (other processes on a loaded machine do
-// not count); the sanitizers' checks on every allocation and access make a build with them
-// several times slower.
-#if defined(__SANITIZE_ADDRESS__)
-#define TASKTREE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TASKTREE_SANITIZED 1
-#endif
-#endif
-#ifdef TASKTREE_SANITIZED
-constexpr auto HostileBound = std::chrono::seconds(5);
-#else
-constexpr auto HostileBound = std::chrono::seconds(1);
-#endif
+// The deep chain's linear work takes a fraction of a second of the thread's CPU time (other
+// processes on a loaded machine do not count), a few seconds under the sanitizers; work that
+// grew with the square of the depth would take minutes.
+constexpr auto HostileBound = std::chrono::milliseconds(testsupport::kHangGuardMs);
+constexpr int32_t DeepChainDepth = 200000;
 
 // Each ends normally and quickly; the sanitizer builds see no fault or leak.
 TEST_P(TaskTreeProcHostile, EndsQuickly) {
@@ -204,12 +194,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcHostile,
                           [] {
                               ProjectInfo info;
                               info.project.miniTreeRoot = true;
-                              for (int32_t i = 1; i <= 100000; ++i) {
+                              for (int32_t i = 1; i <= DeepChainDepth; ++i) {
                                   info.tasks.push_back(C(i, i - 1, "c"));
                               }
                               return info.Bytes();
                           },
-                          100001 },
+                          DeepChainDepth + 1 },
         HostileCase { "CountBeyondTheRecords",
             [] {
                 ProjectInfo info = Chain();

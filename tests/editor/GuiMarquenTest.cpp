@@ -11,7 +11,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -19,13 +18,37 @@
 #include <QProcess>
 #include <QApplication>
 #include <QColorDialog>
-#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
-#include <thread>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
+
+// No file of this process may grow past the size while it lives: a write that cannot
+// happen, for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        // The write fails with EFBIG instead of the signal ending the process.
+        oldSignal_ = signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_ {};
+    sighandler_t oldSignal_ = SIG_DFL;
+};
 
 struct Asked {
     QString caption;
@@ -136,21 +159,21 @@ TEST_F(GuiMarquen, SavingNamesTheDocumentAndKeepsTheOldFileOnFailure) {
     EXPECT_EQ(asked_.back().caption, "Error");
     EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
 
-    // A folder that cannot be written: reported, the old file whole.
-    const QString locked = QString::fromStdString(data_.file("locked"));
-    QDir().mkpath(locked);
-    const QString old = locked + "/old.rvf";
+    // A file that cannot be replaced (no file may grow past its size, which binds root
+    // too): reported, the old file whole.
+    const QString old = QString::fromStdString(data_.file("old.rvf"));
     ASSERT_TRUE(QFile::copy(path, old));
     const std::string before = testsupport::ReadFileBytes(old.toStdString());
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
-    if (QFileInfo(locked).isWritable()) {
-        GTEST_SKIP() << "running as a user who writes anywhere";
+    QTest::keyClicks(window->Surface->RichViewEdit1, " and a good many words more than before");
+    asked_.clear();
+    {
+        FileSizeLimit limit(before.size());
+        EXPECT_FALSE(window->SaveAs(old));
     }
-    EXPECT_FALSE(window->SaveAs(old));
     ASSERT_FALSE(asked_.empty());
     EXPECT_EQ(asked_.back().caption, "Error");
     EXPECT_EQ(testsupport::ReadFileBytes(old.toStdString()), before);
-    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
 }
 
 TEST_F(GuiMarquen, TheCloseQueryOfAModifiedDocument) {
@@ -194,20 +217,24 @@ TEST_F(GuiMarquen, RunVantorelleStartsTheLauncherWithoutWaiting) {
     EXPECT_TRUE(asked_[1].text.endsWith(QString::fromStdString("\r\n" + launcher)))
         << asked_[1].text.toStdString();
 
+    // The launcher ends only when the test lets it: a click that waited for its end would
+    // return after it had.
     const std::string marker = program_.path() + "/started";
-    ASSERT_TRUE(testsupport::WriteFileBytes(launcher, "#!/bin/sh\ntouch '" + marker + "'\nsleep 5\n"));
-    QFile::setPermissions(QString::fromStdString(launcher), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QElapsedTimer clock;
-    clock.start();
+    const std::string release = program_.path() + "/release";
+    const std::string ended = program_.path() + "/ended";
+    ASSERT_TRUE(testsupport::WriteFileBytes(launcher,
+        "#!/bin/sh\ntouch '" + marker + "'\n" + testsupport::ShellWaitFor(release) + "touch '"
+            + ended + "'\n"));
+    QFile::setPermissions(
+        QString::fromStdString(launcher), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     window->miRunVantorelleClick();
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(testsupport::PathExists(ended)) << "the click waited for the launcher's end";
     EXPECT_EQ(asked_.size(), 2u);
-    QElapsedTimer waited;
-    waited.start();
-    while (!testsupport::PathExists(marker) && waited.elapsed() < 10000) {
-        QTest::qWait(20);
-    }
-    EXPECT_TRUE(testsupport::PathExists(marker));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return testsupport::PathExists(marker); }, testsupport::kHangGuardMs));
+    ASSERT_TRUE(testsupport::WriteFileBytes(release, ""));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return testsupport::PathExists(ended); }, testsupport::kHangGuardMs));
 }
 
 TEST_F(GuiMarquen, TheAboutBoxNamesTheProductAndBuild) {

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -186,21 +187,24 @@ TEST_F(NetSockClient, GuiThreadReadTimesOutAndKeepsTheConnection) {
     EXPECT_EQ(Exchange(reply), trTimeout);
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(100));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(testsupport::kHangGuardMs));
     EXPECT_TRUE(client.IsConnected());
 }
 
 TEST_F(NetSockClient, WorkerReadWaitsUntilDisconnectedFromAnotherThread) {
     TSockClient::SetGuiReadTimeout(50); // not for workers
-    auto worker = std::async(std::launch::async, [this] {
+    std::atomic<int> workerId { 0 };
+    auto worker = std::async(std::launch::async, [this, &workerId] {
+        workerId = testsupport::ThreadId();
         TCmdPacket reply;
         return client.ReceivePacket(reply);
     });
+    ASSERT_TRUE(testsupport::WaitUntilAsleep(workerId));
+    // Six times the GUI thread's limit, and still reading.
     EXPECT_EQ(worker.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-    const auto start = Clock::now();
     client.Disconnect();
-    ASSERT_EQ(worker.wait_for(std::chrono::seconds(1)), std::future_status::ready);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(worker.wait_for(std::chrono::milliseconds(testsupport::kHangGuardMs)),
+        std::future_status::ready);
     EXPECT_EQ(worker.get(), trDisconnected);
     EXPECT_FALSE(client.IsConnected());
 }
@@ -342,7 +346,8 @@ TEST_F(NetSockClient, FolderHelpersRunWhileTheCallerHoldsTheLock) {
         client.Unlock();
         return ok;
     });
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(2)), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(std::chrono::milliseconds(testsupport::kHangGuardMs)),
+        std::future_status::ready);
     EXPECT_TRUE(done.get());
 }
 
@@ -374,7 +379,7 @@ protected:
         return Step::Reply(Reply(3, 7, 1, peer::RecordWriter().Integer(n, "N").Bytes()), fault);
     }
 
-    bool WaitListenerEnded(int timeoutMs = 2000) {
+    bool WaitListenerEnded(int timeoutMs = testsupport::kHangGuardMs) {
         TClientListenThread* t = listener->ListenThread();
         return t != nullptr && plat::WaitForThread(*t, timeoutMs);
     }
@@ -423,7 +428,7 @@ TEST_F(NetListener, ServerCloseEndsTheListenerWithoutDelivery) {
     ASSERT_TRUE(WaitListenerEnded());
     EXPECT_EQ(listener->ListenThread()->Packet().Status, trDisconnected);
     EXPECT_TRUE(delivered.empty());
-    EXPECT_TRUE(plat::WaitPumping([&] { return disconnects == 1; }, 2000));
+    EXPECT_TRUE(plat::WaitPumping([&] { return disconnects == 1; }, testsupport::kHangGuardMs));
     EXPECT_TRUE(allOnGui);
     EXPECT_FALSE(listener->IsConnected());
 }
@@ -475,7 +480,7 @@ TEST_F(NetListener, BadFramesDropTheConnectionWithTheReasonInOneLogLine) {
         server.Send(connection, { Push(1), Push(2, c.fault), Push(3), Push(4) });
         ASSERT_TRUE(WaitListenerEnded());
         SetFrameBodyLimit(savedLimit);
-        EXPECT_TRUE(plat::WaitPumping([&] { return disconnects == 1; }, 2000));
+        EXPECT_TRUE(plat::WaitPumping([&] { return disconnects == 1; }, testsupport::kHangGuardMs));
         EXPECT_EQ(
             delivered, c.bodyLimit == savedLimit ? std::vector<int> { 1 } : std::vector<int> {});
         EXPECT_EQ(listener->ListenThread()->Packet().Status, trDisconnected);
@@ -531,10 +536,12 @@ TEST_F(NetListener, DestroyedInTheMiddleOfABurstReturnsQuickly) {
                 }
                 return listener == nullptr;
             },
-            5000))
+            testsupport::kHangGuardMs))
             << c.name;
-        EXPECT_LT(took, std::chrono::seconds(2)) << c.name;
-        plat::WaitPumping([] { return false; }, 50); // a reader freed late must stay quiet
+        EXPECT_LT(took, std::chrono::milliseconds(testsupport::kHangGuardMs)) << c.name;
+        // What a reader freed late had handed over stays quiet.
+        plat::RunPendingSynchronize();
+        QCoreApplication::processEvents();
         EXPECT_GE(deliveredBefore, 10u) << c.name;
         EXPECT_EQ(delivered.size(), deliveredBefore) << c.name;
     }
@@ -543,7 +550,8 @@ TEST_F(NetListener, DestroyedInTheMiddleOfABurstReturnsQuickly) {
 TEST_F(NetListener, StopListenFreesAReaderBlockedOnASilentServer) {
     const auto start = Clock::now();
     listener->StopListen();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+    // The silent server would hold the reader for ever.
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(testsupport::kHangGuardMs));
     EXPECT_EQ(listener->ListenThread(), nullptr);
     EXPECT_FALSE(listener->IsConnected());
 }

@@ -36,7 +36,7 @@ TEST(NetPeerUpgradeProgram, NamesItsUpgradeServerAndSendsThePackageToOlderClient
             "--upgrade-version", "v2.0", "--upgrade-package",
             QString::fromStdString(dir.file("update.zip")), "--upgrade-desc",
             QString::fromStdString(dir.file("desc.txt")) });
-    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForStarted(testsupport::kHangGuardMs));
     std::string output;
     for (int i = 0; i < 50 && output.find("listening") == std::string::npos; ++i) {
         program.waitForReadyRead(100);

@@ -9,6 +9,7 @@
 #include "platform/core/SingleInstance.h"
 #include "tests/launcher/PackageFixture.h"
 #include "tests/peer/UpgradeServer.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -388,7 +390,7 @@ TEST_F(NetUpgrader, SecondStartOnlyAsksTheClientToShowItself) {
     client.OnShowRequest = [&] { ++shows; };
     QProcess launcher;
     launcher.start(QStringLiteral(VANTORELLE_PROGRAM), {});
-    ASSERT_TRUE(launcher.waitForStarted(5000));
+    ASSERT_TRUE(launcher.waitForStarted(testsupport::kHangGuardMs));
     QElapsedTimer clock;
     clock.start();
     while ((shows == 0 || launcher.state() != QProcess::NotRunning) && clock.elapsed() < 10000) {
@@ -411,35 +413,21 @@ TEST_F(NetUpgrader, GuiThreadKeepsBeatingThroughDownloadAndInstall) {
     }
     package_.Files.push_back({ "Dictionaries/big.dat", big, 0644 });
     peer::InstallUpgradeServer(upgrade_, offer());
-    QElapsedTimer clock;
-    qint64 last = -1;
-    qint64 longest = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 0) {
-            longest = std::max(longest, now - last);
-        }
-        last = now;
-    });
+    std::optional<testsupport::GuiThreadWatch> watch;
     runProgram([&](TfrmUpdateMain& form) {
         whenShown([&form]() -> QWidget* { return form.isVisible() ? &form : nullptr; },
-            [&](QWidget*) {
-                clock.start();
-                beat.start(10);
-            });
+            [&](QWidget*) { watch.emplace(); });
         whenShown(
             [&form]() -> QWidget* { return form.nbUpdate->currentIndex() == 2 ? &form : nullptr; },
             [&](QWidget* w) {
-                beat.stop();
+                watch->Stop();
                 static_cast<TfrmUpdateMain*>(w)->btnFinish->click();
             });
     });
     EXPECT_EQ(boxes_, std::vector<Box>());
     EXPECT_EQ(ReadFile(prog_ + "Dictionaries/big.dat").size(), big.size());
-    EXPECT_GT(clock.elapsed(), 0);
-    RecordProperty("longest_pause_ms", static_cast<int>(longest));
-    EXPECT_LT(longest, 100) << "longest pause of the GUI thread in ms";
+    ASSERT_TRUE(watch.has_value()) << "the window never showed";
+    EXPECT_LT(watch->LongestMs(), testsupport::kFreezeMs) << "longest stretch of the GUI thread";
 }
 
 } // namespace

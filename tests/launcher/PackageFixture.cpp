@@ -132,12 +132,12 @@ TPublicKey PublicKeyOf(const TUpdateKeyPair& pair) {
 }
 
 int DescriptorOf(const std::string& bytes) {
-    char name[] = "/tmp/vnt-test-XXXXXX";
-    const int fd = ::mkstemp(name);
+    std::string name = (std::filesystem::temp_directory_path() / "vnt-test-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
     if (fd < 0) {
         throw std::runtime_error("no temporary file");
     }
-    ::unlink(name);
+    ::unlink(name.c_str());
     if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("cannot write the temporary file");
     }

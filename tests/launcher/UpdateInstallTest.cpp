@@ -311,7 +311,7 @@ TEST_F(UpdateInstall, RunningProgramsFileIsReplaced) {
     fs::copy_file("/bin/sleep", prog_ + "Vantorelle");
     QProcess running;
     running.start(QString::fromStdString(prog_ + "Vantorelle"), { "30" });
-    ASSERT_TRUE(running.waitForStarted(5000));
+    ASSERT_TRUE(running.waitForStarted(testsupport::kHangGuardMs));
     package_.Files.push_back({ "Vantorelle", "new launcher", 0755 });
     const Outcome o = installGood();
     running.kill();

@@ -44,11 +44,11 @@ public:
     };
     std::vector<Entry> Journal() const;
     // Waits until the journal holds an entry that pred accepts.
-    bool WaitFor(const std::function<bool(const Entry&)>& pred, int timeoutMs = 5000) const;
+    bool WaitFor(const std::function<bool(const Entry&)>& pred, int timeoutMs = WaitLimitMs) const;
     int Connections() const;
     // The users signed in by hello, each once.
     std::vector<int32_t> Users() const;
-    bool WaitUser(int32_t user, int timeoutMs = 5000) const;
+    bool WaitUser(int32_t user, int timeoutMs = WaitLimitMs) const;
     // Sends half of a frame to every connection of the user, then closes them.
     void DropMidFrame(int32_t user);
     // Told on the server's thread when a user's first connection says hello and when its

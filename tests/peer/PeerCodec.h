@@ -12,6 +12,10 @@
 
 namespace peer {
 
+// The default limit of the waits for what a client does: only a hang outlasts it, however
+// busy the machine.
+constexpr int WaitLimitMs = 30000;
+
 constexpr uint32_t Magic = 0x00778210;
 constexpr size_t HeaderSize = 24;
 

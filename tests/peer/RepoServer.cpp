@@ -77,12 +77,13 @@ constexpr size_t Piece = 65536;
 // length and CRC-32.
 template <class Read>
 bool streamFileBody(Read&& read, int64_t length, RepoReceived& received) {
-    char spool[] = "/tmp/quov-peer-upload-XXXXXX";
-    const int out = ::mkstemp(spool);
+    std::string spool
+        = (std::filesystem::temp_directory_path() / "quov-peer-upload-XXXXXX").string();
+    const int out = ::mkstemp(spool.data());
     if (out < 0) {
         return false;
     }
-    ::unlink(spool);
+    ::unlink(spool.c_str());
     uLong crc = crc32(0, nullptr, 0);
     std::string buf(Piece, '\0');
     int64_t left = length;

@@ -124,7 +124,7 @@ public:
     void SetGate(uint16_t sub, int64_t afterBytes);
     void ReleaseGate();
     // Until this many transfers wait at the gate.
-    bool WaitGateHeld(int count = 1, int timeoutMs = 5000) const;
+    bool WaitGateHeld(int count = 1, int timeoutMs = WaitLimitMs) const;
     // The most uploads and downloads that were moving at the same time.
     int MaxTransfers() const;
     // Every lock change, by a request or by SetLocked, is told here (without a lock held):
@@ -144,8 +144,8 @@ public:
 
     int Connections() const;
     std::vector<RepoReceived> Journal(int connection) const;
-    bool WaitJournal(int connection, size_t count, int timeoutMs = 2000) const;
-    bool WaitClosed(int connection, int timeoutMs = 2000) const;
+    bool WaitJournal(int connection, size_t count, int timeoutMs = WaitLimitMs) const;
+    bool WaitClosed(int connection, int timeoutMs = WaitLimitMs) const;
 
 private:
     struct Dir {

@@ -128,8 +128,9 @@ bool SeedSampleRepository(const std::string& folder) {
 std::string DefaultRepositoryFolder() {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    const std::string base
-        = data && *data ? data : std::string(home ? home : "/tmp") + "/.local/share";
+    const std::string base = data && *data ? data
+        : home && *home                    ? std::string(home) + "/.local/share"
+                                           : std::filesystem::temp_directory_path().string();
     return base + "/quov-peer/repository";
 }
 

@@ -223,6 +223,19 @@ std::vector<Received> TestPeer::Journal(int connection) const {
     return conns_[connection]->journal;
 }
 
+std::pair<int, std::optional<Packet>> TestPeer::FirstRequest(
+    uint16_t mainCmd, uint16_t subCmd) const {
+    std::lock_guard lock(mutex_);
+    for (size_t c = 0; c < conns_.size(); ++c) {
+        for (const Received& r : conns_[c]->journal) {
+            if (r.packet && r.packet->mainCmd == mainCmd && r.packet->subCmd == subCmd) {
+                return { static_cast<int>(c), r.packet };
+            }
+        }
+    }
+    return { -1, std::nullopt };
+}
+
 bool TestPeer::WaitJournal(int connection, size_t count, int timeoutMs) const {
     return waitFor(timeoutMs, [&] {
         return connection < static_cast<int>(conns_.size())

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -102,11 +103,14 @@ public:
     int Broadcast(const Script& script);
 
     int Connections() const;
-    bool WaitConnections(int count, int timeoutMs = 2000) const;
+    bool WaitConnections(int count, int timeoutMs = WaitLimitMs) const;
     std::vector<Received> Journal(int connection) const;
-    bool WaitJournal(int connection, size_t count, int timeoutMs = 2000) const;
+    // The first connection that sent a request (main, sub), and that request; -1 and none
+    // before one came.
+    std::pair<int, std::optional<Packet>> FirstRequest(uint16_t mainCmd, uint16_t subCmd) const;
+    bool WaitJournal(int connection, size_t count, int timeoutMs = WaitLimitMs) const;
     // The client closed the connection (or the peer did).
-    bool WaitClosed(int connection, int timeoutMs = 2000) const;
+    bool WaitClosed(int connection, int timeoutMs = WaitLimitMs) const;
 
 private:
     struct Chunk {

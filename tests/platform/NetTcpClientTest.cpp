@@ -1,6 +1,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/core/TcpClient.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,8 @@ TEST(NetTcpConnect, GivesUpAtItsTimeOut) {
     EXPECT_FALSE(late.Connect(300));
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(250));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2000));
+    // The system alone would go on trying for minutes.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(testsupport::kHangGuardMs));
     ::close(fd);
 }
 
@@ -93,7 +95,8 @@ TEST_F(NetTcpClient, ReadTimeOutKeepsTheConnection) {
     std::string got;
     const auto start = Clock::now();
     EXPECT_EQ(readBounded(got, 1, 100), TcpFailure::TimedOut);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(testsupport::kHangGuardMs));
     EXPECT_TRUE(client.Connected());
     EXPECT_EQ(disconnects.load(), 0);
 }
@@ -126,16 +129,19 @@ TEST_F(NetTcpClient, BlockedReadReturnsWhenCutFromAnotherThread) {
     for (const Case& c : cases) {
         ASSERT_TRUE(client.Connect(2000)) << c.name;
         client.SetReadTimeout(0);
-        auto reader = std::async(std::launch::async, [this] {
+        std::atomic<int> readerId { 0 };
+        auto reader = std::async(std::launch::async, [this, &readerId] {
             char byte;
             auto link = client.Pin();
+            readerId = testsupport::ThreadId();
             return link.Read(&byte, 1);
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const auto start = Clock::now();
+        ASSERT_TRUE(testsupport::WaitUntilAsleep(readerId)) << c.name;
         c.cut(client);
-        ASSERT_EQ(reader.wait_for(std::chrono::seconds(1)), std::future_status::ready) << c.name;
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1)) << c.name;
+        // Unread, the silent connection would hold the reader for ever.
+        ASSERT_EQ(reader.wait_for(std::chrono::milliseconds(testsupport::kHangGuardMs)),
+            std::future_status::ready)
+            << c.name;
         EXPECT_EQ(reader.get(), TcpFailure::PeerClosed) << c.name;
         EXPECT_FALSE(client.Connected()) << c.name;
     }

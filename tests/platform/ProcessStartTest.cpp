@@ -3,10 +3,9 @@
 #include "platform/core/ProcessStart.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
@@ -16,16 +15,17 @@ namespace {
 TEST(ProcessStart, StartsWithoutWaitingAndPassesArguments) {
     testsupport::TempDir dir;
     const std::string script = dir.file("child.sh");
+    const std::string release = dir.file("release");
     const std::string marker = dir.file("marker");
-    std::ofstream(script) << "#!/bin/sh\nsleep 2\necho \"$1\" > \"$2\"\n";
+    // The program ends only when the test lets it.
+    std::ofstream(script) << "#!/bin/sh\n" + testsupport::ShellWaitFor(release)
+            + "echo \"$1\" > \"$2\".part && mv \"$2\".part \"$2\"\n";
     ::chmod(script.c_str(), 0755);
-    QElapsedTimer clock;
-    clock.start();
     RunCommandLine(script, { "two words", marker });
-    EXPECT_LT(clock.elapsed(), 1500) << "returned only after the program ended";
-    // The file appears before its line is written: wait for the whole line.
-    for (int i = 0; i < 400 && testsupport::ReadFileBytes(marker) != "two words\n"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_FALSE(testsupport::PathExists(marker)) << "returned only after the program ended";
+    ASSERT_TRUE(testsupport::WriteFileBytes(release, ""));
+    for (int i = 0; i < testsupport::kHangGuardMs / 20 && !testsupport::PathExists(marker); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(testsupport::ReadFileBytes(marker), "two words\n");
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using plat::SingleInstance;
 
@@ -33,7 +34,8 @@ std::unique_ptr<QProcess> startClient(const std::string& runtimeDir) {
     return process;
 }
 
-bool waitForLine(QProcess& process, const QByteArray& line, int timeoutMs = 5000) {
+bool waitForLine(
+    QProcess& process, const QByteArray& line, int timeoutMs = testsupport::kHangGuardMs) {
     QElapsedTimer clock;
     clock.start();
     QByteArray seen;
@@ -90,14 +92,20 @@ TEST(SingleInstanceTest, RuntimeFolderFallsBackToPrivateTmpFolder) {
     const struct {
         const char* value;
     } unusable[] = { { "" }, { "relative/dir" }, { "/nonexistent/runtime" } };
+    const std::string fallback = "/tmp/quov-runtime-" + std::to_string(getuid());
+    // A folder of a client running on this machine stays; one made here goes.
+    const bool madeHere = !testsupport::PathExists(fallback);
     for (const auto& c : unusable) {
         testsupport::ScopedEnv env("XDG_RUNTIME_DIR", c.value);
         const std::string dir = SingleInstance::RuntimeDir();
-        ASSERT_EQ(dir.rfind("/tmp/", 0), 0u) << c.value;
+        EXPECT_EQ(dir, fallback) << c.value;
         struct stat st { };
         ASSERT_EQ(lstat(dir.c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+    if (madeHere) {
+        ::rmdir(fallback.c_str());
     }
     testsupport::TempDir runtime;
     testsupport::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
@@ -126,12 +134,12 @@ TEST(SingleInstanceTest, SecondStartEndsAndShowsFirstAndKilledHolderFreesName) {
     ASSERT_TRUE(waitForLine(*first, "HELD"));
 
     auto second = startClient(runtime.path());
-    ASSERT_TRUE(second->waitForFinished(5000));
+    ASSERT_TRUE(second->waitForFinished(testsupport::kHangGuardMs));
     EXPECT_TRUE(second->readAllStandardOutput().contains("BUSY\n"));
     EXPECT_TRUE(waitForLine(*first, "SHOWN"));
 
     ::kill(static_cast<pid_t>(first->processId()), SIGKILL);
-    ASSERT_TRUE(first->waitForFinished(5000));
+    ASSERT_TRUE(first->waitForFinished(testsupport::kHangGuardMs));
 
     auto third = startClient(runtime.path());
     EXPECT_TRUE(waitForLine(*third, "HELD")) << "the lock and stale socket of a killed holder";

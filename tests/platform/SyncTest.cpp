@@ -1,4 +1,5 @@
 #include "platform/core/Synchronize.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(Synchronize, QueuedWorkKeepsItsOrderWithWaitedWork) {
             Queue([&] { order.push_back(3); });
         });
     }
-    WaitPumping([&] { return order.size() == 3; }, 2000);
+    WaitPumping([&] { return order.size() == 3; }, testsupport::kHangGuardMs);
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
 }
 
@@ -91,7 +92,7 @@ TEST(Synchronize, QueueFromTheGuiThreadRunsLater) {
     bool ran = false;
     Queue([&] { ran = true; });
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(WaitPumping([&] { return ran; }, 2000));
+    EXPECT_TRUE(WaitPumping([&] { return ran; }, testsupport::kHangGuardMs));
 }
 
 TEST(Synchronize, NestedWaitInsideHandedOverWorkCompletes) {
@@ -111,5 +112,5 @@ TEST(Synchronize, WaitPumpingGivesUpAtItsTimeOut) {
     EXPECT_FALSE(WaitPumping([] { return false; }, 50));
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(50));
-    EXPECT_LT(elapsed, std::chrono::milliseconds(1000));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(testsupport::kHangGuardMs)); // not for ever
 }

@@ -1,25 +1,65 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #ifdef SUITE_TEST_GUI
 #include <QApplication>
 #else
 #include <QCoreApplication>
 #endif
 
+namespace {
+
+// Every run has a home and user folders of its own (settings, caches, class files, runtime
+// sockets) and its temporary files below them, all in one folder under the caller's
+// temporary folder, gone at the end: test programs run side by side, and the user's own
+// folders are none of their business. The programs a test starts inherit them. Tests that
+// need a particular folder set their own.
+std::string MakeOwnFolders() {
+    std::string root = (std::filesystem::temp_directory_path() / "suite-test.XXXXXX").string();
+    if (mkdtemp(root.data()) == nullptr) {
+        return {};
+    }
+    const struct {
+        const char* name;
+        const char* folder;
+    } folders[] = {
+        { "HOME", "/home" },
+        { "XDG_CONFIG_HOME", "/home/.config" },
+        { "XDG_DATA_HOME", "/home/.local/share" },
+        { "XDG_STATE_HOME", "/home/.local/state" },
+        { "XDG_CACHE_HOME", "/home/.cache" },
+        { "XDG_RUNTIME_DIR", "/run" },
+        { "TMPDIR", "/tmp" },
+    };
+    for (const auto& f : folders) {
+        const std::string path = root + f.folder;
+        std::error_code ignored;
+        std::filesystem::create_directories(path, ignored);
+        chmod(path.c_str(), 0700); // the runtime folder must be private to be used
+        setenv(f.name, path.c_str(), 1);
+    }
+    setenv("SUITE_TEST_FOLDERS", root.c_str(), 1);
+    return root;
+}
+
+} // namespace
+
 // Every test program has a Qt application object, so hand-offs to the GUI thread
-// and widgets behave as in the programs. Each run keeps the user-data folder it writes
-// (settings, caches, class files) to itself: test programs run side by side, and the
-// user's own folder is none of their business. Tests that need a particular folder set
-// their own.
+// and widgets behave as in the programs.
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::string dataHome = (std::filesystem::temp_directory_path() / "suite-data.XXXXXX").string();
-    const bool ownDataHome = mkdtemp(dataHome.data()) != nullptr;
-    if (ownDataHome) {
-        setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    // A test program that a test starts as a helper keeps the folders it was given.
+    std::string ownFolders;
+    if (std::getenv("SUITE_TEST_FOLDERS") == nullptr) {
+        ownFolders = MakeOwnFolders();
+        if (ownFolders.empty()) {
+            std::fprintf(stderr, "no temporary folder for the run's own home\n");
+            return 1;
+        }
     }
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
@@ -31,9 +71,9 @@ int main(int argc, char** argv) {
 #endif
         result = RUN_ALL_TESTS();
     }
-    if (ownDataHome) {
+    if (!ownFolders.empty()) {
         std::error_code ignored;
-        std::filesystem::remove_all(dataHome, ignored);
+        std::filesystem::remove_all(ownFolders, ignored);
     }
     return result;
 }

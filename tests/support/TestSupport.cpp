@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -98,6 +100,32 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
 bool PathExists(const std::string& path) {
     struct stat st { };
     return lstat(path.c_str(), &st) == 0;
+}
+
+std::string ShellWaitFor(const std::string& path) {
+    // Steps of 20 ms.
+    return "i=0\nwhile [ ! -e '" + path + "' ] && [ $i -lt " + std::to_string(kHangGuardMs / 20)
+        + " ]; do sleep 0.02; i=$((i+1)); done\n";
+}
+
+int ThreadId() {
+    return static_cast<int>(::gettid());
+}
+
+bool WaitUntilAsleep(const std::atomic<int>& threadId) {
+    for (int waited = 0; waited < kHangGuardMs; ++waited) {
+        if (const int id = threadId.load(); id != 0) {
+            // The state follows the name, which is in parentheses and may hold anything.
+            const std::string text
+                = ReadFileBytes("/proc/self/task/" + std::to_string(id) + "/stat");
+            const size_t close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 std::chrono::nanoseconds ThreadCpuTime() {

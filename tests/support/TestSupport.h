@@ -2,6 +2,7 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -42,6 +43,20 @@ std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
 // Anything stands at the path, a dangling link too.
 bool PathExists(const std::string& path);
+
+// How long a test waits for what must happen before it calls it a hang: far beyond the
+// delays of a busy machine, well short of the run's own limit.
+inline constexpr int kHangGuardMs = 20000;
+
+// Shell lines that wait until something stands at the path, for a hang guard's time at
+// most: a started program then ends when the test says so.
+std::string ShellWaitFor(const std::string& path);
+
+// The calling thread's id, for WaitUntilAsleep.
+int ThreadId();
+// Until a thread of this process has put its id (ThreadId) there and then sleeps in the
+// kernel, as in a blocked read; false after a hang guard's time.
+bool WaitUntilAsleep(const std::atomic<int>& threadId);
 
 // The calling thread's CPU time: a bound on a computation's cost that other processes on a
 // loaded machine do not stretch.

@@ -1,4 +1,5 @@
 #include "platform/ui/DragScroll.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,9 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
@@ -63,6 +66,15 @@ protected:
         SendDrag(&view, QEvent::DragMove, pos, mime.get());
         return mime;
     }
+    // Runs the loop until a timer of two scroll steps has fired: every step due by then,
+    // the view's own too, has had its turn first.
+    static void TwoStepsLater() {
+        QTimer later;
+        later.setSingleShot(true);
+        QSignalSpy fired(&later, &QTimer::timeout);
+        later.start(2 * TScrollTimer::Interval);
+        EXPECT_TRUE(fired.wait(testsupport::kHangGuardMs));
+    }
     int Scroll() const { return view.verticalScrollBar()->value(); }
     int Line() const { return view.verticalScrollBar()->singleStep(); }
     QPoint Bottom() const { return QPoint(20, view.viewport()->height() - 5); }
@@ -80,12 +92,12 @@ TEST_F(GuiDragScroll, ScrollsWhileTheDragRestsAtTheEdgeAndStopsWhenItLeaves) {
     auto mime = StartAndEnter(Bottom());
     EXPECT_EQ(&view, seenSource); // the source view, not the drag object
     EXPECT_TRUE(ScrollTimer().IsRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Scroll() >= 3 * Line(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Scroll() >= 3 * Line(); }, testsupport::kHangGuardMs));
     const int scrolled = Scroll();
 
     SendDrag(&view, QEvent::DragLeave, Bottom(), mime.get());
     EXPECT_FALSE(ScrollTimer().IsRunning());
-    QTest::qWait(400);
+    TwoStepsLater();
     EXPECT_EQ(scrolled, Scroll());
 
     // A drop reaches the view's own handler with the source view, and stops the timer.
@@ -106,7 +118,7 @@ TEST_F(GuiDragScroll, ARefusedDragNeverScrolls) {
     accept = false;
     auto mime = StartAndEnter(Bottom());
     EXPECT_FALSE(ScrollTimer().IsRunning());
-    QTest::qWait(400);
+    TwoStepsLater();
     EXPECT_EQ(0, Scroll());
 }
 

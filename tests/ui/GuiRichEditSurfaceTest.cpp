@@ -13,6 +13,7 @@
 #include "platform/ui/SpellChecker.h"
 #include "platform/ui/SpellDialog.h"
 #include "platform/ui/TableSizeGrid.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -49,8 +50,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextTable>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -703,32 +705,20 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     const std::string path = dir_.file("big.rvf");
     ASSERT_TRUE(big.WriteRvfFile(path));
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer beat;
-    beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
     QSignalSpy loaded(s_.RichViewEdit1, &TRichView::Loaded);
-    clock.start();
-    beat.start();
+    testsupport::GuiThreadWatch watch;
     QString error;
     ASSERT_TRUE(s_.OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
     EXPECT_TRUE(s_.RichViewEdit1->isReadOnly()); // editing starts when it is whole
     ASSERT_TRUE(loaded.wait(60000));
     EXPECT_FALSE(s_.RichViewEdit1->isReadOnly());
-    // Live spelling runs on in slices; a while of it is enough to see the window never stop.
-    QElapsedTimer spelling;
-    spelling.start();
-    while (spelling.elapsed() < 1500 && s_.LiveSpelling().Busy()) {
-        QTest::qWait(50);
-    }
-    beat.stop();
-    EXPECT_LT(longest, 200);
+    // Live spelling runs on in slices; five thousand paragraphs of it are a while enough to
+    // see the window never stop.
+    const QTextBlock later = s_.RichViewEdit1->document()->findBlockByNumber(5000);
+    ASSERT_TRUE(later.isValid());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !later.layout()->formats().isEmpty(); }, 60000));
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     EXPECT_FALSE(s_.LiveSpelling().MarkedWords().isEmpty());
 }
 

@@ -6,11 +6,11 @@
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "tests/document/RVFTestDocs.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -138,24 +138,13 @@ TEST(GuiRichView, ALargeDocumentShowsInSlicesWithoutFreezing) {
 
     TRichView view;
     QSignalSpy loaded(&view, &TRichView::Loaded);
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer beat;
-    beat.setInterval(10);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    beat.start();
+    testsupport::GuiThreadWatch watch;
     view.ShowModel(std::move(model));
     EXPECT_TRUE(view.Loading());
     EXPECT_GT(view.document()->characterCount(), 1); // the first screen at once
     ASSERT_TRUE(loaded.wait(30000));
-    beat.stop();
-    EXPECT_LT(longest, 200);
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     EXPECT_EQ(view.toPlainText(), reference.toPlainText());
 
     // A new model abandons what is left of a load.

@@ -1,10 +1,10 @@
 #include "platform/ui/Sound.h"
 
 #include "tests/support/RecordedSound.h"
+#include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +14,14 @@ using testsupport::WriteFileBytes;
 
 namespace {
 
-// A 16-bit mono PCM wave of a few silent samples.
+// A 16-bit mono PCM wave of ten silent seconds: a play that waited for its end would hold
+// the caller that long.
 std::string SilentWave() {
     auto le32 = [](uint32_t v) {
         return std::string { char(v), char(v >> 8), char(v >> 16), char(v >> 24) };
     };
     auto le16 = [](uint16_t v) { return std::string { char(v), char(v >> 8) }; };
-    const std::string samples(800, '\0');
+    const std::string samples(10 * 16000, '\0');
     return "RIFF" + le32(36 + samples.size()) + "WAVEfmt " + le32(16) + le16(1) + le16(1)
         + le32(8000) + le32(16000) + le16(2) + le16(16) + "data" + le32(samples.size()) + samples;
 }
@@ -51,8 +52,7 @@ TEST(GuiSound, PlayingNeverBlocksTheCaller) {
     // Whether or not this machine has a sound device, and for a file that is not there.
     const CSoundManager manager;
     for (const std::string name : { "a.wav", "missing.wav" }) {
-        QElapsedTimer clock;
-        clock.start();
+        testsupport::GuiThreadWatch watch;
         {
             CSound sound(QString::fromStdString(tmp.file(name)));
             sound.PlaySoundOnce();
@@ -60,7 +60,9 @@ TEST(GuiSound, PlayingNeverBlocksTheCaller) {
             sound.StopSound();
             EXPECT_FALSE(sound.IsPlaying()) << name;
         }
-        EXPECT_LT(clock.elapsed(), 2000) << name;
+        watch.Stop();
+        // Setting up the sound output the first time takes its while.
+        EXPECT_LT(watch.LongestMs(), 2000) << name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ui/ZQSpliter.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,7 @@ TEST(GuiAlignLayout, DocksInTheOrderTopBottomLeftRightClient) {
     EXPECT_EQ(QRect(100, 50, 420, 320), client->geometry());
 
     left->resize(150, left->height());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return client->x() == 150; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return client->x() == 150; }, testsupport::kHangGuardMs));
     EXPECT_EQ(QRect(0, 50, 150, 320), left->geometry());
 }
 
