@@ -6,9 +6,9 @@
 // by the thread's own processor time, which a machine busy with other work leaves alone.
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcMessagingParts.h"
-#include "client/shell/srcClientConfig.h"
-#include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeBuddy.h"
+#include "client/session/MessengerTreeBuddy.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/srcConfFile.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // of 10 members with 100 each, "Rows" 100, every team selected, without and with an active
 // quick filter; against adding the same team, member and container nodes to the displayed
 // tree without filters (goal: at most 0.2 s and 2x). The ratios print last.
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCoordinateProcess.h"
 #include "client/tasks/srcSearchPrjOption.h"

@@ -3,7 +3,7 @@
 // change passes the permission test), then shown. The baseline adds a tree of the same shape
 // and texts to a bare tree widget.
 #include "client/messaging/srcFavouriteProc.h"
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/CmdPacket.h"
 #include "platform/ui/TaskIcons.h"
 

@@ -1,7 +1,7 @@
 // Filling the Projects page with 10,000 rows from read records (offscreen), against adding
 // 10,000 plain captioned rows to the same kind of list (goal: at most 100 ms and 2x). The
 // ratio prints last.
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcPrjList.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/ImageList.h"

@@ -3,7 +3,7 @@
 // name. The peer answers the (7,4) listing from its index of the served folder.
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/srcClientSock.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"

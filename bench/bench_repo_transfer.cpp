@@ -7,7 +7,7 @@
 // BENCH_REPO_MIB sets the size of the large set (default 1024).
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 // The main window as the conversations see it.
+#include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcChatHost.h"
-#include "client/shell/srcAlert.h"
-#include "client/shell/srcClientMain.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcAlert.h"
+#include "client/session/srcErrMsgBox.h"
 
 class TMainChatHost : public TChatHost {
 public:

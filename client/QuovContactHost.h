@@ -1,9 +1,9 @@
 #pragma once
 
 // The main window as the contact list sees it.
+#include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcContactHost.h"
-#include "client/shell/srcAlert.h"
-#include "client/shell/srcClientMain.h"
+#include "client/session/srcAlert.h"
 
 class TMainContactHost : public TContactHost {
 public:

@@ -2,7 +2,7 @@
 
 // What the detail windows take from the main window.
 #include "client/detail/srcDetailForm.h"
-#include "client/shell/srcClientMain.h"
+#include "client/mainwindow/srcClientMain.h"
 
 #include <string>
 

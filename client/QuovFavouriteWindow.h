@@ -2,13 +2,13 @@
 
 // The main window as the favourites see it.
 #include "client/detail/srcPrjDetail.h"
+#include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcFavouriteWindow.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcAlert.h"
-#include "client/shell/srcClientMain.h"
+#include "client/session/srcAlert.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeView.h"

@@ -8,11 +8,12 @@
 #include "client/QuovDetailEnvironment.h"
 #include "client/QuovFavouriteWindow.h"
 #include "client/detail/srcDetailFactory.h"
+#include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcMessagingParts.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcClientMain.h"
-#include "client/shell/srcMyHintWindow.h"
-#include "client/shell/srcStartup.h"
+#include "client/repository/srcRepoTabFactory.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcMyHintWindow.h"
+#include "client/session/srcStartup.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcNewTaskDialog.h"
 #include "foundation/Unit_Logs.h"
@@ -86,8 +87,8 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
         frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
     frmMain.SetParts(std::move(parts));
-    frmMain.SetDetailViewFactory(
-        std::make_unique<TDetailFormFactory>(MainDetailEnvironment(frmMain, copiedTaskRights)));
+    frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(
+        MainDetailEnvironment(frmMain, copiedTaskRights), CreateRepositoryTab));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a

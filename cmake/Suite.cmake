@@ -53,26 +53,32 @@ function(suite_precompile target)
     target_precompile_headers(${target} PRIVATE ${headers} ${A_EXTRA})
 endfunction()
 
-# One static library per folder: every .cpp and .h of the folder, no hand-kept lists.
+# One static library per folder: every .cpp and .h of the folder, no hand-kept lists. DEPS
+# are the folders below it that it uses; a check program links every object of the library
+# with those alone, so that a call into a folder not below it fails to link.
+# PCH_FROM names a library below whose precompiled header this one takes, when it would make
+# the same one.
 function(suite_library name)
-    cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(A "" "PCH_FROM" "DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     set(cpps ${srcs})
     list(FILTER cpps INCLUDE REGEX "\\.cpp$")
-    if(cpps)
-        add_library(${name} STATIC ${srcs})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} PUBLIC ${A_DEPS})
-        suite_qt_level(${name} ${A_DEPS})
-        suite_precompile(${name})
-    else()
-        # A folder whose sources have not landed yet still links as a dependency.
-        add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-        target_link_libraries(${name} INTERFACE ${A_DEPS})
-        suite_qt_level(${name} ${A_DEPS})
+    if(NOT cpps)
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has no sources for ${name}")
     endif()
+    add_library(${name} STATIC ${srcs})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${A_DEPS})
+    suite_qt_level(${name} ${A_DEPS})
+    if(A_PCH_FROM AND SUITE_PCH)
+        target_precompile_headers(${name} REUSE_FROM ${A_PCH_FROM})
+    else()
+        suite_precompile(${name})
+    endif()
+    add_executable(${name}_layer_check ${PROJECT_SOURCE_DIR}/cmake/LayerCheck.cpp)
+    set_target_properties(${name}_layer_check PROPERTIES AUTOMOC OFF)
+    target_link_libraries(${name}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
 endfunction()
 
 # suite_program_path(MACRO TARGET): test sources that name MACRO get the path of the
@@ -91,7 +97,7 @@ function(suite_test name)
     file(GLOB srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT srcs)
-        return()
+        message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR} has no sources for ${name}")
     endif()
     # Qt6::Test would put the absolute build and source folders on every command line (for
     # QFINDTESTDATA, which no test uses); suite_qt_test is the same library without them.

@@ -4,6 +4,7 @@
 #include "foundation/AppAddress.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/ProcessStart.h"
+#include "platform/ui/CustomColors.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
@@ -119,6 +120,8 @@ void TfrmMarquen::FormCreate(const QStringList& arguments) {
     host.ProgramDictionaries = QString::fromStdString(confFiles_->GetAppDictionaryDir());
     host.UserName = QString::fromLocal8Bit(qgetenv("USER"));
     TConfFiles* conf = confFiles_.get();
+    SetCustomColorHooks(
+        { &plat::CustomColorCount, &plat::CustomColorName, &plat::SetCustomColorName });
     host.LoadCustomColors = [conf] {
         conf->LoadCustomColors();
         QList<QColor> colors;

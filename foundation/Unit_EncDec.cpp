@@ -1,10 +1,10 @@
 #include "foundation/Unit_EncDec.h"
 
+#include "foundation/srcConfFile.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/Hex.h"
 
-#include <QFile>
-#include <QSettings>
+#include <QString>
 
 #include <algorithm>
 #include <filesystem>
@@ -98,14 +98,14 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 TScrambleSettings ReadScrambleSettings(const std::string& iniPath) {
     TScrambleSettings result { std::string(CompiledKey), CompiledShift };
-    const QSettings ini(
-        QFile::decodeName(QByteArray::fromStdString(iniPath)), QSettings::IniFormat);
-    const QString key = ini.value("SCRAMBLE/KEY").toString();
-    if (!key.isEmpty()) {
-        result.Key = plat::AnsiCodec::FromUnicode(key).value_or(result.Key);
+    // The file is UTF-8 text; the key is kept in the code page.
+    const std::string key = ReadIniValue(iniPath, "SCRAMBLE", "KEY").value_or("");
+    if (!key.empty()) {
+        result.Key = plat::AnsiCodec::FromUnicode(QString::fromUtf8(key)).value_or(result.Key);
     }
     bool ok = false;
-    const int shift = ini.value("SCRAMBLE/SHIFT").toInt(&ok);
+    const std::string shiftText = ReadIniValue(iniPath, "SCRAMBLE", "SHIFT").value_or("");
+    const int shift = QString::fromStdString(shiftText).toInt(&ok);
     if (ok) {
         result.Shift = shift;
     }

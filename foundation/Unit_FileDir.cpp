@@ -4,7 +4,6 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/TempFiles.h"
 #include "platform/core/Trash.h"
-#include "platform/ui/BusyCursor.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,9 @@
 #include <unistd.h>
 
 namespace {
+
+// Installed once at start-up, before any worker lists a folder.
+TBusyCursorHook busyCursorHook;
 
 char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -244,6 +246,10 @@ bool SetLastWriteFileTime(const std::string& path, TFileTime fileTime) {
     return ok;
 }
 
+void SetBusyCursorHook(TBusyCursorHook hook) {
+    busyCursorHook = std::move(hook);
+}
+
 void ListMatchingFiles(const std::string& folder, std::string_view masks, TStringList& list) {
     if (!FolderExists(folder)) {
         return;
@@ -253,7 +259,7 @@ void ListMatchingFiles(const std::string& folder, std::string_view masks, TStrin
     TStringList maskList;
     SplitString(';', masks, maskList);
     // A long listing shows the hourglass from its hundred-and-first entry to its end.
-    plat::BusyCursor busy;
+    std::shared_ptr<void> busy;
     for (const std::string& mask : maskList) {
         if (mask.empty()) {
             continue;
@@ -262,8 +268,8 @@ void ListMatchingFiles(const std::string& folder, std::string_view masks, TStrin
         for (const Entry& e : entries) {
             if (e.kind == EntryKind::File && !IsHidden(e.name) && MatchesMask(e.name, pattern)) {
                 list.push_back(base + e.name);
-                if (list.size() == 101) {
-                    busy.Show();
+                if (list.size() == 101 && busyCursorHook) {
+                    busy = busyCursorHook();
                 }
             }
         }

@@ -4,6 +4,8 @@
 #include "platform/core/FileTime.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,10 @@ std::vector<TFolderFile> ListFolderFiles(const std::string& folder);
 // Folders and hidden files are not listed. On the GUI thread the hourglass shows from the
 // moment an entry lands at index 100 of the list until the call returns.
 void ListMatchingFiles(const std::string& folder, std::string_view masks, TStringList& list);
+// The hourglass of a long listing, up until the guard it returns goes. The GUI side installs
+// it, as foundation has no cursor; without one a listing shows none.
+using TBusyCursorHook = std::function<std::shared_ptr<void>()>;
+void SetBusyCursorHook(TBusyCursorHook hook);
 // ListMatchingFiles for the folder, then, when recursive, for each subfolder depth first.
 void ListFilesRecursive(
     const std::string& folder, std::string_view masks, TStringList& list, bool recursive);

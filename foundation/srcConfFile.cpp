@@ -8,15 +8,15 @@
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/UserFolders.h"
 
-#include <QColor>
-#include <QColorDialog>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
 
 namespace {
+
+// Installed by a program with the colour dialog, on the GUI thread.
+TCustomColorHooks customColorHooks;
 
 const char* const DefaultUserData = "%APPDATA%/Vantorelle/";
 const char* const DefaultVersion = "v0.9.44l";
@@ -313,7 +313,14 @@ bool TConfFiles::SaveVersion(const std::string& version) const {
     return record.SaveToFile(GetVersionFilePath());
 }
 
+void SetCustomColorHooks(const TCustomColorHooks& hooks) {
+    customColorHooks = hooks;
+}
+
 bool TConfFiles::LoadCustomColors() const {
+    if (!customColorHooks.Count) {
+        return false;
+    }
     std::string path = GetUserColorsPath();
     if (!FileExists(path)) {
         path = GetAppColorsPath();
@@ -324,19 +331,19 @@ bool TConfFiles::LoadCustomColors() const {
     // One "#rrggbb" line per custom colour, in the dialog's order.
     std::ifstream in(path);
     std::string line;
-    for (int k = 0; k < QColorDialog::customCount() && std::getline(in, line); ++k) {
-        const QColor color(QString::fromStdString(std::string(Trimmed(line))));
-        if (color.isValid()) {
-            QColorDialog::setCustomColor(k, color);
-        }
+    for (int k = 0; k < customColorHooks.Count() && std::getline(in, line); ++k) {
+        customColorHooks.Set(k, std::string(Trimmed(line)));
     }
     return true;
 }
 
 bool TConfFiles::SaveCustomColors() const {
+    if (!customColorHooks.Count) {
+        return false;
+    }
     std::string text;
-    for (int k = 0; k < QColorDialog::customCount(); ++k) {
-        text += QColorDialog::customColor(k).name().toStdString() + "\n";
+    for (int k = 0; k < customColorHooks.Count(); ++k) {
+        text += customColorHooks.Get(k) + "\n";
     }
     return ForceFolders(GetUserConfDir()) && plat::WriteFileAtomic(GetUserColorsPath(), text);
 }

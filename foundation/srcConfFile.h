@@ -25,6 +25,15 @@ void ParseHostPort(std::string_view text, TSvrInfo& server);
 std::optional<std::string> ReadIniValue(
     const std::string& path, std::string_view section, std::string_view key);
 
+// The colour dialog's custom colours as "#rrggbb" texts (plat::CustomColorCount and its
+// kin). A program with the dialog installs them, as foundation has none.
+struct TCustomColorHooks {
+    int (*Count)() = nullptr;
+    std::string (*Get)(int index) = nullptr;
+    void (*Set)(int index, const std::string& color) = nullptr;
+};
+void SetCustomColorHooks(const TCustomColorHooks& hooks);
+
 // Where every file and folder of the client lives: the program folder (the program's own
 // files), the user-data folder named by the program's "Conf/Config.ini", one folder per
 // server and per user inside it, and the documents folder. Folders end with "/". Getters
@@ -102,7 +111,8 @@ public:
     // false when it cannot be written.
     bool SaveVersion(const std::string& version) const;
     // The colour dialog's custom colours: loaded from the user's "Colors.lst", else the
-    // installation's (else left alone); saved to the user's. False on failure.
+    // installation's (else left alone); saved to the user's. False on failure, and without
+    // the dialog's hooks.
     bool LoadCustomColors() const;
     bool SaveCustomColors() const;
 

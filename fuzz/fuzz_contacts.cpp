@@ -3,7 +3,7 @@
 // normally on anything, never hold more entries than the record has bytes for, and never
 // spin on a forged count. The first byte chooses the reader.
 #include "client/messaging/srcBuddyRecords.h"
-#include "client/shell/srcMainSocket.h"
+#include "client/session/srcMainSocket.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Strm.h"
 #include "platform/core/MemoryStream.h"

@@ -24,6 +24,8 @@ phase() {
 }
 
 start=$SECONDS
+# No #include against the order of the layers (scripts/check-layers.sh has the table).
+phase layers "$root/scripts/check-layers.sh"
 phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}"
 phase build cmake --build build -j "$jobs"
 phase tests ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "client/detail/srcDetailTabs.h"
-#include "client/shell/srcDetailView.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/detail/srcDetailView.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcDetailWindowParts.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "client/detail/srcDetailForm.h"
 #include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcFormulaGrid.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"

@@ -2,7 +2,7 @@
 #include "client/detail/srcDetailForm.h"
 
 #include "client/detail/srcPermissionList.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcCtrl.h"
 #include "foundation/TaskRights.h"
 #include "foundation/srcPrjDataTask.h"

@@ -1,6 +1,6 @@
 #include "client/detail/srcDetailRules.h"
 
-#include "client/shell/srcStartup.h"
+#include "client/session/srcStartup.h"
 #include "foundation/AppAddress.h"
 #include "foundation/srcPrjDataTask.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/detail/srcDetailTabs.h"
-#include "client/shell/srcPositionConfig.h"
+#include "client/session/srcPositionConfig.h"
 
 #include <QRect>
 #include <QString>

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@ class QWidget;
 class TTaskBase;
 class TTaskLogHead;
 class TfrmProgress;
+class TfrmPrjDetail;
+struct TDetailEnvironment;
 
 // The tab controllers of a detail window as the window (and, through it, the task tree)
 // drives them. Each controller is made by the window with the window itself and lives as
@@ -152,3 +156,8 @@ public:
     virtual void LoadGeometry(const TRepoTabGeometry& geometry) = 0;
     virtual TRepoTabGeometry SaveGeometry() const = 0;
 };
+
+// Makes a project window's Repository tab. The repository folder, above this one, has the
+// maker; the composition root hands it to the detail windows' factory.
+using TRepositoryTabFactory = std::function<std::unique_ptr<TRepositoryTab>(
+    TfrmPrjDetail& window, const TDetailEnvironment& env)>;

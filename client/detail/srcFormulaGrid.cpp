@@ -1,8 +1,8 @@
 #include "client/detail/srcFormulaGrid.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTaskClassID.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"

@@ -1,7 +1,7 @@
 #include "client/detail/srcFormulaProc.h"
 
 #include "client/detail/srcFormulaProcTexts.h"
-#include "client/shell/srcFormulaRules.h"
+#include "client/session/srcFormulaRules.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
 

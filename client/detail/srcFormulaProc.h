@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/shell/srcFormulaField.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcFormulaField.h"
+#include "client/session/srcTaskClassID.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/FormulaEvaluator.h"
 

@@ -1,7 +1,7 @@
 // Summary formulas of a column and global formulas over them.
 #include "client/detail/srcFormulaProc.h"
 #include "client/detail/srcFormulaProcTexts.h"
-#include "client/shell/srcFormulaRules.h"
+#include "client/session/srcFormulaRules.h"
 
 #include <algorithm>
 #include <cctype>

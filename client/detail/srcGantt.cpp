@@ -1,7 +1,7 @@
 #include "client/detail/srcGantt.h"
 
 #include "client/detail/srcGanttFrame.h"
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/DateTimeQt.h"

@@ -2,7 +2,7 @@
 
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcGanttRules.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 
 #include <QObject>
 

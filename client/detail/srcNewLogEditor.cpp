@@ -2,8 +2,8 @@
 
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcPrjTaskLog.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/AppAddress.h"

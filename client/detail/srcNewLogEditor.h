@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/detail/srcNewLogEditorRules.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcMyModalForm.h"
 #include "foundation/srcConfFile.h"
 #include "foundation/srcPrjDataLog.h"
 #include "platform/ui/ImageList.h"

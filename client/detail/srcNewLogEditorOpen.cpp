@@ -4,9 +4,9 @@
 #include "client/detail/srcNewLogEditor.h"
 #include "client/detail/srcPrjTaskLog.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "foundation/CmdPacket.h"

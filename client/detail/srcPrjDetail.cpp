@@ -4,8 +4,8 @@
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSelectUser.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
 #include "foundation/Unit_Logs.h"
 
 #include <QGuiApplication>

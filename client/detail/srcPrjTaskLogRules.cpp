@@ -1,7 +1,7 @@
 #include "client/detail/srcPrjTaskLogRules.h"
 
+#include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcSearchOption.h"
-#include "foundation/MessengerTree.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/MemoryStream.h"

@@ -2,7 +2,7 @@
 
 #include "client/detail/srcTaskUserRules.h"
 #include "client/detail/srcUserListView.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 
 #include <QAction>
 #include <QHBoxLayout>

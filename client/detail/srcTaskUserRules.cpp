@@ -1,8 +1,8 @@
 #include "client/detail/srcTaskUserRules.h"
 
+#include "client/session/MessengerTreeRoleGroup.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcPrjDataTask.h"
 

@@ -1,8 +1,8 @@
 #include "client/messaging/srcAddFavourite.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/messaging/srcFavouriteData.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcMyModalForm.h"
 
 #include <QStringList>
 

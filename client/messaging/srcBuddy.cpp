@@ -2,9 +2,9 @@
 #include "client/messaging/srcBuddy.h"
 
 #include "client/messaging/srcBuddyRecords.h"
-#include "client/shell/srcClientConfig.h"
-#include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeBuddy.h"
+#include "client/session/MessengerTreeBuddy.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcClientConfig.h"
 #include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ViewDrag.h"
 

@@ -4,11 +4,11 @@
 
 #include "client/messaging/srcBuddyRequest.h"
 #include "client/messaging/srcContactHost.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/MessengerTreeBuddy.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeBuddy.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcAlert.h"
+#include "client/session/srcAlert.h"
 
 #include <QString>
 

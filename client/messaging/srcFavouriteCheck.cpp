@@ -2,8 +2,8 @@
 // the changes history and My Containers.
 #include "client/messaging/srcFavouriteProc.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"

@@ -81,17 +81,3 @@ void ReadChangeEntry(TTaskChangeLogData& change, TStreamData& data) {
     change.OwnerNo = data.ReadInteger();
     change.OwnerIsGroup = data.ReadBool();
 }
-
-void TTaskAddrInfo::WriteToStream(TStreamData& data) const {
-    data.WriteInteger(TaskNo);
-    data.WriteString(TaskName);
-    data.WriteLongString(NamePath);
-    data.WriteLongString(NoPath);
-}
-
-void TTaskAddrInfo::ReadFromStream(TStreamData& data) {
-    TaskNo = data.ReadInteger();
-    TaskName = data.ReadString();
-    NamePath = data.ReadLongString();
-    NoPath = data.ReadLongString();
-}

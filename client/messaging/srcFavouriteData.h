@@ -69,16 +69,3 @@ public:
 
 // The next eight untagged fields.
 void ReadChangeEntry(TTaskChangeLogData& change, TStreamData& data);
-
-// One container of a move request.
-class TTaskAddrInfo {
-public:
-    virtual ~TTaskAddrInfo() = default;
-    virtual void WriteToStream(TStreamData& data) const;
-    virtual void ReadFromStream(TStreamData& data);
-
-    int32_t TaskNo = 0;
-    std::string TaskName;
-    std::string NamePath; // followed by "\"
-    std::string NoPath; // followed by "|"
-};

@@ -1,8 +1,8 @@
 #include "client/messaging/srcFavouriteProc.h"
 
+#include "client/detail/srcDetailView.h"
 #include "client/messaging/srcFavouriteDraw.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcDetailView.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/CategoryIcons.h"

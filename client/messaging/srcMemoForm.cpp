@@ -4,7 +4,7 @@
 #include "client/messaging/srcMemoOption.h"
 #include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMemoText.h"
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/Sound.h"

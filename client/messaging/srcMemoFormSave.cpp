@@ -3,8 +3,8 @@
 #include "client/messaging/srcMemoOption.h"
 #include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMemoText.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 

@@ -1,8 +1,8 @@
 #include "client/messaging/srcMemoOption.h"
 
 #include "client/messaging/srcMemoForm.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/ColorValue.h"

@@ -2,7 +2,7 @@
 
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoForm.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 #include "platform/core/DateTime.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "client/messaging/srcMessagingParts.h"
 
 #include "client/messaging/srcMemoStatus.h"
-#include "client/shell/srcClientConfig.h"
-#include "foundation/MessengerTree.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcClientConfig.h"
 
 #include <QTreeWidget>
 

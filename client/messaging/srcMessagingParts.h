@@ -4,10 +4,10 @@
 #include "client/messaging/srcChatHost.h"
 #include "client/messaging/srcContactHost.h"
 #include "client/messaging/srcFavouriteProc.h"
+#include "client/messaging/srcMainWindowParts.h"
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoProc.h"
-#include "client/shell/srcClientMain.h"
-#include "foundation/MessengerTreeBuddy.h"
+#include "client/session/MessengerTreeBuddy.h"
 
 #include <cstdint>
 #include <functional>

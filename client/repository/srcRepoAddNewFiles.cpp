@@ -1,8 +1,8 @@
 #include "client/repository/srcRepoAddNewFiles.h"
 
 #include "client/repository/srcRepoNames.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcTaskClassID.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/SafePathComponent.h"

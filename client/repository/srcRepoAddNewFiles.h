@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcMyModalForm.h"
 
 #include <optional>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoUI.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/TreeNodes.h"

@@ -57,9 +57,9 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 
 // --- dialogs ----------------------------------------------------------------------------
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/repository/srcRepoClientData.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcMyModalForm.h"
 #include "foundation/srcConfFile.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "client/repository/srcRepoQueueModel.h"
 
 #include "client/repository/srcRepoFileList.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ImageList.h"

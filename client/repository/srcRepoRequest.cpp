@@ -1,7 +1,7 @@
 #include "client/repository/srcRepoRequest.h"
 
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"

@@ -3,7 +3,7 @@
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTransQueue.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 
 #include <QItemSelectionModel>
 #include <QTreeView>

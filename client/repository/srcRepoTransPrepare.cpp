@@ -3,7 +3,7 @@
 // on the request runner's job thread while the views wait with the busy counter raised.
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoTransQueue.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
 

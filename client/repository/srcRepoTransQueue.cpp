@@ -2,18 +2,18 @@
 
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoQueueModel.h"
-#include "client/repository/srcRepoTransQueueThread.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "foundation/Packet.h"
-#include "foundation/Unit_Utils.h"
-#include "platform/core/Synchronize.h"
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoSubRecords.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/repository/srcRepoTransQueueThread.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
 
 #include <QFile>
 #include <QItemSelectionModel>

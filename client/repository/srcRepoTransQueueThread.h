@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/srcConfFile.h"
 
 #include <atomic>

@@ -2,7 +2,7 @@
 // (7,6) download.
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoTransQueue.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"

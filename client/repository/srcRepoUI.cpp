@@ -2,7 +2,7 @@
 
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoSubRecords.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"

@@ -1,7 +1,7 @@
 // Whether a file may be uploaded into a server directory.
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoUI.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 
 #include <algorithm>
 #include <array>

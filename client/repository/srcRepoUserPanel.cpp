@@ -3,7 +3,7 @@
 #include "client/detail/srcUserListView.h"
 #include "client/repository/srcRepoClientData.h"
 #include "client/repository/srcRepoTabPage.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -6,15 +6,15 @@
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoUserProcess.h"
 
-#include <QTabBar>
-#include <QTreeView>
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include <QTabBar>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <exception>

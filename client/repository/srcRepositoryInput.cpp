@@ -5,7 +5,7 @@
 
 #include "client/repository/srcRepoDraw.h"
 #include "client/repository/srcRepoTabPage.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 #include "foundation/AppAddress.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ViewDrag.h"

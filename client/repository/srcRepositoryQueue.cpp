@@ -4,8 +4,8 @@
 #include "client/repository/srcRepoQueuePage.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcTransProgress.h"
 #include "platform/core/AnsiCodec.h"
 
 #include <QAction>

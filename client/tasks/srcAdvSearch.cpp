@@ -1,7 +1,8 @@
 #include "client/tasks/srcAdvSearch.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcChangedDateOption.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcPermissionFrame.h"
@@ -10,7 +11,6 @@
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskGantDate.h"
 #include "client/tasks/srcTaskIcons.h"
-#include "foundation/MessengerTree.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"

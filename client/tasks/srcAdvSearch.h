@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/shell/srcMyModalForm.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcMyModalForm.h"
+#include "client/session/srcTaskClassID.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/repository/srcRepoClientData.h"
+#include "foundation/RepoRights.h"
 #include "foundation/TaskRights.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcPrjData.h"
@@ -231,7 +231,7 @@ template <class Node> void TCalcPermission::CalcTree(Node* first) {
 
 template <class Node> void TCalcPermission::CalcDirTree(Node* first) {
     Walk(first, [this](Node* node) {
-        TRepoDirInfo& dir = *plat::TreeTraits<Node>::Record(node);
+        auto& dir = *plat::TreeTraits<Node>::Record(node);
         dir.Permissions = CalcDirRights(dir.GetUsers(), dir.OwnerNo);
     });
 }

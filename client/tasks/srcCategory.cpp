@@ -1,8 +1,8 @@
 #include "client/tasks/srcCategory.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "platform/core/AnsiCodec.h"
 

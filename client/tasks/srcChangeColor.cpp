@@ -1,6 +1,6 @@
 #include "client/tasks/srcChangeColor.h"
 
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataTask.h"

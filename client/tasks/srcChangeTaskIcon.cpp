@@ -1,8 +1,8 @@
 #include "client/tasks/srcChangeTaskIcon.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/MessengerTree.h"

@@ -1,6 +1,6 @@
 #include "client/tasks/srcColorSwatches.h"
 
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/ScreenSampler.h"
 

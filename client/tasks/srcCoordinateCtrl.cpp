@@ -1,8 +1,8 @@
 #include "client/tasks/srcCoordinateCtrl.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCoordinateDraw.h"
 #include "client/tasks/srcCoordinateProcess.h"
 #include "client/tasks/srcCtrlMainParts.h"

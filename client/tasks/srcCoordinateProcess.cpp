@@ -1,18 +1,19 @@
 #include "client/tasks/srcCoordinateProcess.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/MessengerTreeRoleGroup.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcNewTask.h"
 #include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/TaskRights.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
@@ -288,28 +289,16 @@ bool TCoordinateProcess::RequestTeamTasks(TSockThread* thread, TTeamTaskLoad& lo
     if (loadQuery_.empty()) {
         return false;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdCoordinate, SubCorGetTasks);
     WriteTeamTaskRequest(request.GetParams(), BuildTeamTaskQuery(loadQuery_));
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_COR_GET_TASKS", LoadFailure);
-        }
+    if (!TaskExchange(thread, { "SUB_COR_GET_TASKS", {}, LoadOperation, LoadFailure })) {
         return false;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    bool read = false;
-    if (received == 1 && reply.Status == 1) {
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        read = ReadTeamTasksReply(params, loadQuery_, load);
-    }
+    const bool read = ReadTeamTasksReply(thread->GetReplyPacket()->GetParams(), loadQuery_, load);
     if (!read && !thread->Terminated()) {
         // A reply without its containers fails as any other status does.
-        ReportReplyFailure(
-            thread, received == 1 && reply.Status != 1 ? reply.Status : 0, LoadOperation, LoadFailure);
+        ReportReplyFailure(thread, 0, LoadOperation, LoadFailure);
     }
     return read;
 }
@@ -318,28 +307,15 @@ void TCoordinateProcess::RequestPermissions(TSockThread* thread, TPermitTreeList
     if (trees.Count() == 0) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     TCmdPacket& reply = *thread->GetReplyPacket();
     for (const std::string& prjNos : SplitProjectNumbers(trees)) {
         request.Init(CmdCoordinate, SubCorGetPermission);
         WritePermissionRequest(request.GetParams(), !loadLogin_.IsAdmin, prjNos);
-        if (client.SendPacket(request) != 1) {
-            if (!thread->Terminated()) {
-                ReportSendFailure(thread, "SUB_COR_GET_PERMISSION", LoadFailure);
-            }
+        if (!TaskExchange(thread, { "SUB_COR_GET_PERMISSION", {}, LoadOperation, LoadFailure })) {
             return;
         }
-        const int received = client.ReceivePacket(reply);
-        if (received != 1 || reply.Status != 1) {
-            if (!thread->Terminated()) {
-                ReportReplyFailure(thread, received == 1 ? reply.Status : 0, LoadOperation, LoadFailure);
-            }
-            return;
-        }
-        TStreamData& params = reply.GetParams();
-        params.Rewind();
-        ReadPermissionReply(params, trees, !loadLogin_.IsAdmin, loadLogin_);
+        ReadPermissionReply(reply.GetParams(), trees, !loadLogin_.IsAdmin, loadLogin_);
     }
 }
 
@@ -417,20 +393,12 @@ void TCoordinateProcess::ReorderWorker(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdCoordinate, SubPrjReorderTeamTask);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_REORDER_TEAMTASK", MoveFailure);
-        }
-    } else if (const int received = client.ReceivePacket(reply); received == 1 && reply.Status == 1) {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_REORDER_TEAMTASK", {}, "Reorder Coordinate Task", MoveFailure })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        ReportReplyFailure(
-            thread, received == 1 ? reply.Status : 0, "Reorder Coordinate Task", MoveFailure);
     }
     thread->Disconnect();
 }

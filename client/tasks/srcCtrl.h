@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/shell/srcMyModalForm.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcMyModalForm.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcCtrlRules.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTreeSelectionProc.h"

@@ -1,13 +1,14 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlCommandRules.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskProperty.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -295,7 +296,6 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
     if (targets.empty() || !ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjMarkTaskAsRead);
     TStreamData& params = request.GetParams();
@@ -306,17 +306,9 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
         params.WriteInteger(key.No);
         params.WriteDateTime(key.Modified);
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Mark as Read\"";
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_MARK_TASK_AS_READ", failure, " ");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Mark as Read/Unread", failure);
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_MARK_TASK_AS_READ", " ", "Mark as Read/Unread", failure })) {
         TMarkAsReadSync marks;
         marks.Targets = targets;
         marks.Read = read;
@@ -442,7 +434,6 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
     if (targets.empty() || !ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjReorderTopTask);
     TStreamData& params = request.GetParams();
@@ -451,16 +442,8 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
         params.WriteInteger(key.PrjNo);
         params.WriteInteger(key.No);
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_REORDER_TOP_TASK", "Fail Re-order");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Reorder to Top Coordinate", "Fail Re-order");
-        }
-    } else {
+    if (TaskExchange(thread,
+            { "SUB_PRJ_REORDER_TOP_TASK", {}, "Reorder to Top Coordinate", "Fail Re-order" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();

@@ -1,7 +1,7 @@
 #include "client/tasks/srcCtrl.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcWindowPlace.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/AlignLayout.h"

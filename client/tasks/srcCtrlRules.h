@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/shell/srcPositionConfig.h"
-#include "client/shell/srcStartup.h"
+#include "client/session/srcPositionConfig.h"
+#include "client/session/srcStartup.h"
 
 #include <optional>
 #include <string>

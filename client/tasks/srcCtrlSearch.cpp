@@ -1,7 +1,7 @@
 #include "client/tasks/srcCtrl.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSavedStrings.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSavedStrings.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskIcons.h"

@@ -1,8 +1,9 @@
 #include "client/tasks/srcCtrl.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -61,22 +62,14 @@ bool TfrmCtrl::RequestProjectServer(TSockThread* thread, TSvrInfo& server) {
 
 TfrmCtrl::TProjectServers TfrmCtrl::RequestServersOfProject(TSockThread* thread, int32_t prjNo) {
     TProjectServers servers;
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdClient, SubCliGetProjSvc);
     request.GetParams().WriteBoolByName(true, "PRJ_VIEW");
     request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string detail = " - Prj #" + std::to_string(prjNo);
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_CLI_GET_PROJ_SVC", "Fail preparing", detail);
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "GET_PRJ_SERVER" + detail, "Fail preparing");
-        }
-    } else {
+    if (TaskExchange(thread,
+            { "SUB_CLI_GET_PROJ_SVC", detail, "GET_PRJ_SERVER" + detail, "Fail preparing" })) {
         TStreamData& params = reply.GetParams();
         params.Rewind();
         servers.Enabled = params.ReadBoolByName("ENABLED");

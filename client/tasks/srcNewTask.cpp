@@ -1,9 +1,9 @@
 #include "client/tasks/srcNewTask.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcStartup.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcStartup.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcColorSwatches.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcNewTaskRules.h"

@@ -1,6 +1,6 @@
 #include "client/tasks/srcNewTaskRules.h"
 
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "foundation/TaskStates.h"
 #include "foundation/Unit_Strm.h"

@@ -1,9 +1,9 @@
 #include "client/tasks/srcPermissionFrame.h"
 
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/MessengerTreeRoleGroup.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcSelectUser.h"
-#include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/TreeAdapter.h"
 

@@ -2,11 +2,12 @@
 
 #include "client/tasks/srcPageComboSink.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcNewTask.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
@@ -400,14 +401,9 @@ void TPrjList::LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateT
     WriteProjectListRequest(request.GetParams(), delDate, page, rows);
     TCmdPacket& answer = *thread->GetReplyPacket();
     const std::string operation = "Get Projet Lists #" + std::to_string(page);
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_GET_LIST", ListFailed);
-        }
-    } else if (answer.GetParams().Clear(), client.ReceivePacket(answer); thread->Terminated()) {
-        // Cancelled: the user knows.
-    } else if (answer.Status != 1) {
-        ReportReplyFailure(thread, answer.Status, operation, ListFailed);
+    if (!TaskExchange(thread, { "SUB_PRJ_GET_LIST", {}, operation, ListFailed })
+        || thread->Terminated()) {
+        // Failed, or cancelled: the user knows.
     } else if (!ReadProjectListReply(answer.GetParams(), reply)) {
         ReportReplyFailure(thread, -1, operation, ListFailed);
     } else {
@@ -637,19 +633,12 @@ void TPrjList::Move(int sourceRow, int targetRow, bool up) {
             thread->Disconnect();
             return false;
         }
-        TSockClient& client = *thread->GetSockClient();
         TCmdPacket& request = *thread->GetRequestPacket();
         request.Init(CmdProject, up ? 36 : 37);
         request.GetParams().Assign(params.get());
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        if (client.SendPacket(request) != 1) {
-            if (!thread->Terminated()) {
-                ReportSendFailure(thread, up ? "SUB_PRJ_MOVE_UP" : "SUB_PRJ_MOVE_DOWN",
-                    "Cannot Move", " - " + operation);
-            }
-        } else if (client.ReceivePacket(reply); !thread->Terminated() && reply.Status != 1) {
-            ReportReplyFailure(thread, reply.Status, operation, "Cannot Move");
-        }
+        TaskExchange(thread,
+            { up ? "SUB_PRJ_MOVE_UP" : "SUB_PRJ_MOVE_DOWN", " - " + operation, operation,
+                "Cannot Move" });
         thread->Disconnect();
         // Whatever the reply, the page shows the server's order again.
         return !thread->Terminated();

@@ -1,8 +1,8 @@
 #include "client/tasks/srcPropertyRequest.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/CmdPacket.h"

@@ -1,14 +1,15 @@
 #include "client/tasks/srcSearchCtrl.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -232,7 +233,6 @@ void TfrmSearchCtrl::SearchWorker(TSockThread* thread) {
             }
         }
     });
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdSearch, SubSearchGetResult);
     TStreamData& params = request.GetParams();
@@ -248,15 +248,7 @@ void TfrmSearchCtrl::SearchWorker(TSockThread* thread) {
         params.WriteStreamByName(logOpt.Stream(), "LOG_OPT");
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_SCH_GET_RESULT", FailureText);
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Search", FailureText);
-        }
-    } else {
+    if (TaskExchange(thread, { "SUB_SCH_GET_RESULT", {}, "Search", FailureText })) {
         TStreamData& body = reply.GetParams();
         body.Rewind();
         TSearchReply result = ReadSearchReply(body);

@@ -1,7 +1,8 @@
 #include "client/tasks/srcSearchPrjList.h"
 
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
@@ -92,19 +93,13 @@ void TSearchPrjList::Load(
         takeLoaded();
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdSearch, SubSchPrjList);
     WriteSearchProjectsRequest(request.GetParams(), admin, linkedProjectNumbers);
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_SCH_PRJ_LIST", ListFailed);
-        }
-    } else if (reply.GetParams().Clear(), client.ReceivePacket(reply); thread->Terminated()) {
-        // Cancelled: the user knows.
-    } else if (reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status, "Get All Projet List", ListFailed);
+    if (!TaskExchange(thread, { "SUB_SCH_PRJ_LIST", {}, "Get All Projet List", ListFailed })
+        || thread->Terminated()) {
+        // Failed, or cancelled: the user knows.
     } else if (!ReadSearchProjectsReply(reply.GetParams(), loaded)) {
         loaded.Clear();
         ReportReplyFailure(thread, -1, "Get All Projet List", ListFailed);

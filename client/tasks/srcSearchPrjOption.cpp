@@ -1,7 +1,8 @@
 #include "client/tasks/srcSearchPrjOption.h"
 
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
@@ -105,20 +106,10 @@ bool TSearchPrjOption::RequestLogSearch(
     params.WriteLongStringByName(prjNos, "PRJNOS");
     params.WriteStreamByName(logOpt.Stream(), "LOG_OPT");
     // A search the user cancelled is not reported as a failure.
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_SEARCH_TASK_LOG", FailureText, place);
-        }
+    if (!TaskExchange(thread,
+            { "SUB_PRJ_SEARCH_TASK_LOG", place, "Search container log" + place, FailureText })) {
         return false;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    client.ReceivePacket(reply);
-    if (reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Search container log" + place, FailureText);
-        }
-        return false;
-    }
-    found = ReadTaskPairs(reply.GetParams());
+    found = ReadTaskPairs(thread->GetReplyPacket()->GetParams());
     return true;
 }

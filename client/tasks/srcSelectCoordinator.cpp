@@ -1,6 +1,6 @@
 #include "client/tasks/srcSelectCoordinator.h"
 
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"

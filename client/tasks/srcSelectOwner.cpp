@@ -1,10 +1,10 @@
 #include "client/tasks/srcSelectOwner.h"
 
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/MessengerTreeRoleGroup.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/ImageList.h"

@@ -1,9 +1,9 @@
 #include "client/tasks/srcSelectUser.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcUserIcons.h"
-#include "foundation/MessengerTree.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/TreeWidgetNodes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MessengerTreeRoleGroup.h"
+#include "client/session/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcPrjDataUser.h"
 #include "platform/ui/ImageList.h"

@@ -1,11 +1,12 @@
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskDragProc.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
@@ -16,9 +17,9 @@
 #include "platform/ui/ZQSpliter.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -163,20 +164,11 @@ void TfrmTaskControl::AddCategoryTasks(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjAddCateTasks);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add");
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_ADD_CATE_TASKS", {}, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
@@ -468,22 +460,13 @@ void TfrmTaskControl::LoadCategoryList(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjCateList);
     request.GetParams().WriteIntegerByName(Project.PrjNo, "PrjNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Get Category List in Project\"";
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            // The trees are empty while the categories load: no root to name.
-            ReportSendFailure(thread, "SUB_PRJ_CATE_LIST", failure, " ()");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CATE_LIST", failure);
-        }
-    } else {
+    // The trees are empty while the categories load: no root to name.
+    if (TaskExchange(thread, { "SUB_PRJ_CATE_LIST", " ()", "SUB_PRJ_CATE_LIST", failure })) {
         loadedCategories_ = ReadCategoryList(reply.GetParams());
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -540,22 +523,14 @@ void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
     // Read on the GUI thread's behalf before the run: the category does not change meanwhile.
     const int32_t number = loadingCategory_->Number;
     const std::string detail = " (" + loadingCategory_->Name + ")";
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjCateTasks);
     request.GetParams().WriteIntegerByName(Project.PrjNo, "PrjNO");
     request.GetParams().WriteIntegerByName(number, "CateNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Get Containers in Category\"";
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_CATE_TASKS", failure, detail);
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CATE_TASKS" + detail, failure);
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_CATE_TASKS", detail, "SUB_PRJ_CATE_TASKS" + detail, failure })) {
         loadedMembers_ = ReadCategoryMembers(reply.GetParams());
         membersLoaded_ = true;
         TTransThread::SetResult(thread, TTransThread::resDone);

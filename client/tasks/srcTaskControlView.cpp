@@ -1,5 +1,5 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcPositionConfig.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcPositionConfig.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"

@@ -1,12 +1,13 @@
 #include "client/tasks/srcTaskCtrlProc.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskControlRules.h"
 #include "client/tasks/srcTaskDragProc.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -159,17 +160,8 @@ void TTaskCtrlProc::SendMiniTreeRoots(
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_SET_MINI_TREE", "Cannot remove");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_SET_MINI_TREE", "Cannot remove");
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_SET_MINI_TREE", {}, "SUB_PRJ_SET_MINI_TREE", "Cannot remove" })) {
         // The records are the window's: they change on the GUI thread.
         thread->SyncMethod([&list, value] {
             for (TTaskInfo* task : list) {
@@ -187,20 +179,11 @@ void TTaskCtrlProc::SendClearMiniTree(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjClearMiniTree);
     request.GetParams().WriteIntegerByName(window_->Project.PrjNo, "PRJNO");
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_CLEAR_MINI_TREE", "Cannot clear");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_CLEAR_MINI_TREE", "Cannot clear");
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_CLEAR_MINI_TREE", {}, "SUB_PRJ_CLEAR_MINI_TREE", "Cannot clear" })) {
         thread->SyncMethod([this] {
             window_->TreeProc->FullTree().ForEach([](TTaskFullNode* n) {
                 if (n->Record() && n->Record()->No != 0) {
@@ -257,7 +240,6 @@ void TTaskCtrlProc::SendReorderSubTasks(const std::vector<int32_t>& taskNos, TSo
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjReorderSubtask);
     TStreamData& params = request.GetParams();
@@ -270,17 +252,9 @@ void TTaskCtrlProc::SendReorderSubTasks(const std::vector<int32_t>& taskNos, TSo
     }
     const std::string detail = " #" + std::to_string(window_->Project.PrjNo)
         + ",Total:" + std::to_string(taskNos.size());
-    TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Reorder Sub Containers\"";
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_REORDER_SUBTASK", failure, detail);
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "Reorder Sub Task" + detail, failure);
-        }
-    } else {
+    if (TaskExchange(
+            thread, { "SUB_PRJ_REORDER_SUBTASK", detail, "Reorder Sub Task" + detail, failure })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
@@ -343,20 +317,11 @@ void TTaskCtrlProc::SendRemoveFromCategory(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjRemoveCateTasks);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove");
-        }
-    } else if (client.ReceivePacket(reply); reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove");
-        }
-    } else {
+    if (TaskExchange(thread,
+            { "SUB_PRJ_REMOVE_CATE_TASKS", {}, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();

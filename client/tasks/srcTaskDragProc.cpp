@@ -1,9 +1,8 @@
 #include "client/tasks/srcTaskDragProc.h"
 
-#include "client/messaging/srcFavouriteData.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskLogDragProc.h"
@@ -32,6 +31,20 @@ const std::string& NameOf(const TTaskFullNode* node) {
 }
 
 } // namespace
+
+void TTaskAddrInfo::WriteToStream(TStreamData& data) const {
+    data.WriteInteger(TaskNo);
+    data.WriteString(TaskName);
+    data.WriteLongString(NamePath);
+    data.WriteLongString(NoPath);
+}
+
+void TTaskAddrInfo::ReadFromStream(TStreamData& data) {
+    TaskNo = data.ReadInteger();
+    TaskName = data.ReadString();
+    NamePath = data.ReadLongString();
+    NoPath = data.ReadLongString();
+}
 
 bool WriteMoveRequest(TStreamData& params, const TMoveRequest& move) {
     if (!move.NewParent || !move.NewParent->Record()) {

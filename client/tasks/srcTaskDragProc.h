@@ -27,6 +27,19 @@ bool HasClipRights(std::string_view rights, uint8_t kind);
 // The warning about the containers a cut (kind 0) or copy (kind 1) left out; empty for none.
 std::string ClipRefusalText(uint8_t kind, const std::string& firstName, int refusedCount);
 
+// One container of a move request.
+class TTaskAddrInfo {
+public:
+    virtual ~TTaskAddrInfo() = default;
+    virtual void WriteToStream(TStreamData& data) const;
+    virtual void ReadFromStream(TStreamData& data);
+
+    int32_t TaskNo = 0;
+    std::string TaskName;
+    std::string NamePath; // followed by "\"
+    std::string NoPath; // followed by "|"
+};
+
 // A move of containers, as (8,16) names it.
 struct TMoveRequest {
     int32_t SrcPrjNo = 0;

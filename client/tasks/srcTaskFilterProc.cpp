@@ -1,6 +1,6 @@
 #include "client/tasks/srcTaskFilterProc.h"
 
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"

@@ -1,14 +1,15 @@
 // Copies of logs and containers pasted as logs: the part of the drag state that leaves the
 // sources where they are, or makes one log of each container.
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskLogDragRules.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/TaskRights.h"
 #include "foundation/srcClientSock.h"
@@ -87,17 +88,12 @@ void TTaskLogDragProc::SendCopyLogs(TSockThread* thread) {
     request.Init(CmdProject, SubPrjCopyTaskLog);
     request.GetParams().Clear();
     WriteCopyLogsRequest(request.GetParams(), transfer(), SourceTask->No, attach, sources, heads);
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_COPY_TASK_LOG", FailCopyLogs, projects);
-        }
-    } else if (client.ReceivePacket(reply); thread->Terminated()) {
-        // Cancelled: the user knows.
-    } else if (reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status, "Copy Task Log" + projects, FailCopyLogs);
+    if (!TaskExchange(
+            thread, { "SUB_PRJ_COPY_TASK_LOG", projects, "Copy Task Log" + projects, FailCopyLogs })
+        || thread->Terminated()) {
+        // Failed, or cancelled: the user knows.
     } else if (const auto counts = ReadLogCounts(reply.GetParams(), false)) {
         thread->SyncMethod([this, counts] {
             counts->ApplyTo(*TargetTask, nullptr);

@@ -1,12 +1,13 @@
 #include "client/tasks/srcTaskLogDragProc.h"
 
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskLogDragRules.h"
+#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -275,18 +276,13 @@ void TTaskLogDragProc::SendMoveLogs(TSockThread* thread) {
     request.Init(CmdProject, SubPrjMovTaskLog);
     request.GetParams().Clear();
     WriteMoveLogsRequest(request.GetParams(), transfer(), SourceTask->No, logs);
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_MOV_TASK_LOG", FailMoveLogs, projects);
-        }
-    } else if (client.ReceivePacket(reply); thread->Terminated()) {
-        // Cancelled: the user knows.
-    } else if (TStreamData& params = reply.GetParams(); reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status, "Move Task Log" + projects, FailMoveLogs);
-    } else if (const auto counts = ReadLogCounts(params, true)) {
+    if (!TaskExchange(
+            thread, { "SUB_PRJ_MOV_TASK_LOG", projects, "Move Task Log" + projects, FailMoveLogs })
+        || thread->Terminated()) {
+        // Failed, or cancelled: the user knows.
+    } else if (const auto counts = ReadLogCounts(reply.GetParams(), true)) {
         thread->SyncMethod([this, counts] {
             counts->ApplyTo(*TargetTask, SourceTask);
             repaintTree();

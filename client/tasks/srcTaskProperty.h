@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcConfFile.h"
 

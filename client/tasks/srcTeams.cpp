@@ -1,8 +1,8 @@
 #include "client/tasks/srcTeams.h"
 
+#include "client/session/MessengerTreeRoleGroup.h"
+#include "client/session/MessengerTreeView.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"

@@ -30,6 +30,12 @@ void BusyCursor::Show() {
     ++timesShown;
 }
 
+std::shared_ptr<void> BusyCursor::Hold() {
+    auto busy = std::make_shared<BusyCursor>();
+    busy->Show();
+    return busy;
+}
+
 int BusyCursor::TimesShown() {
     return timesShown;
 }

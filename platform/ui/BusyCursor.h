@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace plat {
 
 // The hourglass over the whole application from Show() until the scope ends. Only the GUI
@@ -13,6 +15,9 @@ public:
 
     // Once per scope; later calls change nothing.
     void Show();
+    // The hourglass shown until the pointer goes: what the layers without a cursor take
+    // through a hook.
+    static std::shared_ptr<void> Hold();
     // How often the hourglass has gone up in this process, for the checks that it did.
     static int TimesShown();
 

@@ -3,8 +3,8 @@
 // A project window of the sample project "Apollo" against the test peer, signed in as
 // alice, with a detail window of the test's choice; and the session it needs.
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeModel.h"

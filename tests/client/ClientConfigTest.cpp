@@ -1,4 +1,4 @@
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_EncDec.h"
 #include "platform/core/SecretStore.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcSavedStrings.h"
+#include "client/session/srcSavedStrings.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TaskIcons.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcDetailView.h"
+#include "client/detail/srcDetailView.h"
 #include "foundation/srcPrjDataTask.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "client/messaging/srcFavouriteWindow.h"
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/CmdPacket.h"
 #include "tests/client/FakeDetailView.h"

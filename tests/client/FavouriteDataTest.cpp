@@ -1,4 +1,5 @@
 #include "client/messaging/srcFavouriteData.h"
+#include "client/tasks/srcTaskDragProc.h"
 #include "tests/foundation/HandRecord.h"
 
 #include <gtest/gtest.h>

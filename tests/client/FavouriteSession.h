@@ -6,9 +6,9 @@
 
 #include "client/messaging/srcAddFavourite.h"
 #include "client/messaging/srcFavouriteProc.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcInput.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcInput.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"

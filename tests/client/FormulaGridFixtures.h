@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/detail/srcFormulaGrid.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/StringGrid.h"
 

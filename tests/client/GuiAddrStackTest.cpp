@@ -1,4 +1,4 @@
-#include "client/shell/srcAddrStack.h"
+#include "client/session/srcAddrStack.h"
 
 #include "platform/ui/ImageList.h"
 

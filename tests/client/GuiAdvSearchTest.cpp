@@ -1,5 +1,5 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcChangedDateOption.h"
 #include "client/tasks/srcSearchPrjList.h"

@@ -1,6 +1,6 @@
-#include "client/shell/srcAboutBox.h"
-#include "client/shell/srcAlert.h"
-#include "client/shell/srcMyHintWindow.h"
+#include "client/mainwindow/srcAboutBox.h"
+#include "client/session/srcAlert.h"
+#include "client/session/srcMyHintWindow.h"
 #include "foundation/Unit_Strm.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCoordinateProcess.h"
 #include "client/tasks/srcTaskTreeView.h"

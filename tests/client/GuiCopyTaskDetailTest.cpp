@@ -1,4 +1,4 @@
-#include "client/shell/srcMyModalForm.h"
+#include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcCopyTaskDetailOption.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"

@@ -1,5 +1,5 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSavedStrings.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSavedStrings.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcSearchPrjOption.h"

@@ -1,5 +1,5 @@
 #include "client/messaging/srcFavouriteProc.h"
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/CmdPacket.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/ChangeCheckFixtures.h"

@@ -1,7 +1,7 @@
 #include "client/detail/srcNewLogEditor.h"
 
 #include "client/detail/srcLogBody.h"
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 #include <gtest/gtest.h>

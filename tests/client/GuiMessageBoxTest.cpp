@@ -1,4 +1,4 @@
-#include "client/shell/srcErrMsgBox.h"
+#include "client/session/srcErrMsgBox.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcInput.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcSelectCoordinator.h"

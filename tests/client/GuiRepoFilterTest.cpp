@@ -2,12 +2,12 @@
 // filter takes back from it.
 #include "client/repository/srcRepoFilterDialog.h"
 #include "client/repository/srcRepoTree.h"
+#include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSelectUser.h"
-#include "foundation/MessengerTree.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/RoleGroupFixture.h"
 #include "tests/client/UserTreeFixture.h"
-#include "tests/foundation/RoleGroupFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "client/repository/srcRepoDraw.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/AppAddress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
@@ -11,11 +11,11 @@
 #include "platform/ui/ImageList.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/RepoPeerFixture.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
-#include "tests/client/RepoPeerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

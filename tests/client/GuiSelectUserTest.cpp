@@ -1,8 +1,8 @@
+#include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSelectUser.h"
-#include "foundation/MessengerTree.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/foundation/RoleGroupFixture.h"
+#include "tests/client/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"

@@ -1,5 +1,5 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/Synchronize.h"
 #include "tests/support/TestSupport.h"

@@ -4,8 +4,8 @@
 // selected container of Apollo, alice signed in, caches in the test's own folder.
 
 #include "client/detail/srcPrjTaskLog.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"

@@ -1,4 +1,4 @@
-#include "client/shell/srcMainPages.h"
+#include "client/mainwindow/srcMainPages.h"
 
 #include <gtest/gtest.h>
 

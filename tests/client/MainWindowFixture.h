@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/shell/srcClientMain.h"
+#include "client/mainwindow/srcClientMain.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"

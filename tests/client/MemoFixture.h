@@ -5,8 +5,8 @@
 
 #include "client/messaging/srcMemoForm.h"
 #include "client/messaging/srcMemoProc.h"
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"

@@ -1,5 +1,5 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"

@@ -8,9 +8,10 @@
 #include "client/detail/srcNewLogEditor.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/detail/srcPrjTaskLog.h"
+#include "client/repository/srcRepoTabFactory.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcClientMain.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/mainwindow/srcClientMain.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
 #include "foundation/srcPrjData.h"
 #include "tests/client/MainWindowFixture.h"
@@ -113,7 +114,7 @@ protected:
         environment.Login = [w = window.get()] { return w->LoginIdentity(); };
         environment.CopiedTaskRights = &copiedRights_;
         environment.CopiedRepoRights = &window->CopiedRepoRights;
-        window->SetDetailViewFactory(std::make_unique<TDetailFormFactory>(environment));
+        window->SetDetailViewFactory(std::make_unique<TDetailFormFactory>(environment, CreateRepositoryTab));
         signIn(*window);
         return window;
     }
@@ -253,7 +254,7 @@ TEST_F(NetEndWhileRunning, AProjectWindowThatNeverOpenedIsFreedCleanly) {
     auto window = SignedInWindow();
     TDetailFormFactory factory({ window.get(), window->UserTree(), window->SelectUser(),
         [w = window.get()] { return w->LoginIdentity(); }, &copiedRights_,
-        &window->CopiedRepoRights, {} });
+        &window->CopiedRepoRights, {} }, CreateRepositoryTab);
     QPointer<QWidget> made = factory.CreateDetailView(2)->Window();
     delete made.data();
     EXPECT_TRUE(made.isNull());

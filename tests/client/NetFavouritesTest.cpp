@@ -1,5 +1,5 @@
 #include "client/messaging/srcFavouriteProc.h"
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/Packet.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/TaskIcons.h"

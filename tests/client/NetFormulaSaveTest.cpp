@@ -1,4 +1,4 @@
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjData.h"

@@ -1,7 +1,7 @@
 #include "client/detail/srcLogAttachments.h"
 
 #include "client/detail/srcOverwrite.h"
-#include "client/shell/srcAlert.h"
+#include "client/session/srcAlert.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
 #include "tests/client/CtrlMainPartsDouble.h"

@@ -2,9 +2,9 @@
 #include "client/detail/srcNewLogEditor.h"
 #include "client/detail/srcPrjTaskLog.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "document/RichView.h"
 #include "foundation/Unit_FileDir.h"

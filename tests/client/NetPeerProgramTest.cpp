@@ -1,5 +1,5 @@
 // The stand-alone test peer: its push commands, its port switch and its sample answers.
-#include "client/shell/srcProjectLookup.h"
+#include "client/mainwindow/srcProjectLookup.h"
 #include "client/tasks/srcAddContainer.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcChangeColor.h"

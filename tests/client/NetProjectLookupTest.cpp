@@ -1,4 +1,4 @@
-#include "client/shell/srcProjectLookup.h"
+#include "client/mainwindow/srcProjectLookup.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "tests/peer/SampleContainers.h"

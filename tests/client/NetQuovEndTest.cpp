@@ -1,6 +1,6 @@
 // A running Quov ends on SIGTERM, SIGINT and SIGHUP as on its session's end: signed in, or with
 // the sign-in's error box open, it closes within seconds and writes both settings files whole.
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"

@@ -2,8 +2,8 @@
 // activation with rights and pairing, failures, cancel and hostile names.
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"

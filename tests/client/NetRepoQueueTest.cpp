@@ -6,7 +6,7 @@
 #include "client/repository/srcRepoQueuePage.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"

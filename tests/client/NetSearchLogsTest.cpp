@@ -1,4 +1,4 @@
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcTransProgress.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"

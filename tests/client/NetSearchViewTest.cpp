@@ -1,5 +1,5 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcSearchCtrl.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskTreeProc.h"

@@ -1,4 +1,4 @@
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"

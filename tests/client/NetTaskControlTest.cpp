@@ -1,13 +1,13 @@
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcPositionConfig.h"
-#include "client/shell/srcStartup.h"
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcPositionConfig.h"
+#include "client/session/srcStartup.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
+#include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
-#include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -32,12 +32,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "client/detail/srcTaskHistory.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
 #include "document/RVTable.h"
 #include "document/RichView.h"

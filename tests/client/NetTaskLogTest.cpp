@@ -1,8 +1,8 @@
 #include "client/detail/srcPrjTaskLog.h"
 #include "tests/client/LogsTabFixture.h"
 
-#include "client/shell/srcClientConfig.h"
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"

@@ -1,5 +1,5 @@
-#include "client/shell/srcSyncProcs.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"

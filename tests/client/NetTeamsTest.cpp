@@ -1,6 +1,6 @@
+#include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/MessengerTree.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/UserTreeFixture.h"

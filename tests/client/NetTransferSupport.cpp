@@ -1,6 +1,6 @@
 #include "tests/client/NetTransferSupport.h"
 
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcTransProgress.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "client/shell/srcErrMsgBox.h"
-#include "client/shell/srcTransProgress.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"

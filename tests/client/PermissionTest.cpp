@@ -1,8 +1,8 @@
 #include "client/repository/srcRepoClientData.h"
+#include "client/session/MessengerTreeRoleGroup.h"
 #include "client/tasks/srcCalcPermission.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/srcPrjDataTask.h"
-#include "tests/foundation/RoleGroupFixture.h"
+#include "tests/client/RoleGroupFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcPrjList.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Strm.h"

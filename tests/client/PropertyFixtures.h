@@ -8,12 +8,12 @@
 // in project 12 of main project 10, owned by bob (9), in status-icon mode, plus a team task
 // (project 12, container 5) that is not a tree container and names no main project.
 
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/MessengerTreeRoleGroup.h"
+#include "client/session/MessengerTreeView.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTeams.h"
 #include "client/tasks/srcUserIcons.h"
-#include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/client/ConfigRecordBytes.h"

@@ -3,7 +3,7 @@
 // The repository tests' servers: the sample repository served over loopback beside a main
 // server, whose connection becomes the session's.
 
-#include "client/shell/srcSyncProcs.h"
+#include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "tests/peer/RepoServer.h"

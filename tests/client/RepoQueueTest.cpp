@@ -3,7 +3,7 @@
 // rule.
 #include "client/repository/srcRepoQueueModel.h"
 #include "client/repository/srcRepoTransQueue.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/support/TestSupport.h"

@@ -2,7 +2,7 @@
 #include "client/repository/srcRepoAddNewFiles.h"
 #include "client/repository/srcRepoFilterDialog.h"
 #include "client/repository/srcRepoServerFiles.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/support/TestSupport.h"
 

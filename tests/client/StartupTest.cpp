@@ -1,4 +1,4 @@
-#include "client/shell/srcStartup.h"
+#include "client/session/srcStartup.h"
 #include "platform/core/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/shell/srcClientMain.h"
-#include "client/shell/srcMainSocket.h"
+#include "client/mainwindow/srcClientMain.h"
+#include "client/session/srcMainSocket.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
-#include "client/shell/srcFormulaRules.h"
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcFormulaRules.h"
+#include "client/session/srcTaskClassID.h"
 #include "foundation/Unit_FileDir.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/support/TestSupport.h"

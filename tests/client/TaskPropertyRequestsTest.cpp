@@ -1,4 +1,4 @@
-#include "client/shell/srcTaskClassID.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcSelectCoordinator.h"

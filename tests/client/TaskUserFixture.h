@@ -10,15 +10,15 @@
 #include "client/detail/srcTaskUserRules.h"
 #include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
+#include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
-#include "foundation/MessengerTree.h"
 #include "platform/core/MemoryStream.h"
 #include "tests/client/RecordingDetailParts.h"
-#include "tests/foundation/RoleGroupFixture.h"
+#include "tests/client/RoleGroupFixture.h"
 #include "tests/peer/ProjectInfoGen.h"
 
 #include <QHeaderView>

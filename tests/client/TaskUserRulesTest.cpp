@@ -1,7 +1,7 @@
 #include "client/detail/srcTaskUserRules.h"
+#include "client/session/MessengerTreeRoleGroup.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/srcPrjDataTask.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "client/session/MessengerTreeRoleGroup.h"
+#include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/MessengerTree.h"
-#include "foundation/MessengerTreeRoleGroup.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/ConfigRecordBytes.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/MessengerTree.h"
+#include "client/session/MessengerTreeView.h"
 
 #include <cstdint>
 #include <initializer_list>

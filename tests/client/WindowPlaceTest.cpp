@@ -1,5 +1,5 @@
 // Restored window positions keep the title bar on a screen.
-#include "client/shell/srcWindowPlace.h"
+#include "client/session/srcWindowPlace.h"
 
 #include <gtest/gtest.h>
 

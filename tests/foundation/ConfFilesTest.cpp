@@ -3,11 +3,14 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Strm.h"
 #include "platform/core/SafePathComponent.h"
+#include "platform/ui/CustomColors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QColorDialog>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 using testsupport::Bytes;
 using testsupport::ReadFileBytes;
@@ -191,6 +194,10 @@ TEST_F(ConfFilesTest, Version) {
 
 TEST_F(ConfFilesTest, CustomColours) {
     const TConfFiles conf(Prog());
+    EXPECT_FALSE(conf.SaveCustomColors()); // no dialog to take them from
+    EXPECT_FALSE(std::filesystem::exists(conf.GetUserColorsPath()));
+    SetCustomColorHooks(
+        { &plat::CustomColorCount, &plat::CustomColorName, &plat::SetCustomColorName });
     EXPECT_FALSE(conf.LoadCustomColors());
     QColorDialog::setCustomColor(0, QColor(0x12, 0x34, 0x56));
     QColorDialog::setCustomColor(15, Qt::red);
@@ -213,6 +220,39 @@ TEST_F(ConfFilesTest, CustomColours) {
     ASSERT_TRUE(WriteFileBytes(tmp.file("plain"), ""));
     WriteIni("[PATH]\nUSER_DATA=" + tmp.file("plain/data") + "\n");
     EXPECT_FALSE(TConfFiles(Prog()).SaveCustomColors());
+}
+
+// Config.ini as the programs and scripts write it, and as a person may edit it: names are
+// matched in any case, values kept as they stand (no quotes taken off, no escapes).
+TEST(ReadIniValue, NamesInAnyCaseAndValuesAsTheyStand) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Config.ini");
+    ASSERT_TRUE(WriteFileBytes(path,
+        "[PATH]\r\nUSER_DATA=%APPDATA%\\Vantorelle\\\r\n"
+        "[UPDATE]\nPUBLIC_KEYS=ab01, cd02\n MAX_PACKAGE_SIZE = 1048576 \nNOTE=\"a b\" ; c\n"
+        "; KEY=commented\n[SCRAMBLE]\nKEY=AbCdEf\nSHIFT=-7\nEMPTY=\n"));
+    const struct {
+        const char* section;
+        const char* key;
+        std::optional<std::string> value;
+    } cases[] = {
+        { "PATH", "USER_DATA", "%APPDATA%\\Vantorelle\\" },
+        { "path", "User_Data", "%APPDATA%\\Vantorelle\\" },
+        { "UPDATE", "PUBLIC_KEYS", "ab01, cd02" },
+        { "UPDATE", "MAX_PACKAGE_SIZE", "1048576" },
+        { "UPDATE", "NOTE", "\"a b\" ; c" },
+        { "SCRAMBLE", "KEY", "AbCdEf" },
+        { "SCRAMBLE", "SHIFT", "-7" },
+        { "SCRAMBLE", "EMPTY", "" },
+        { "SCRAMBLE", "MISSING", std::nullopt },
+        { "OTHER", "KEY", std::nullopt },
+        { "UPDATE", "KEY", std::nullopt }, // the commented line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ReadIniValue(path, c.section, c.key), c.value);
+    }
+    EXPECT_EQ(ReadIniValue(dir.file("missing.ini"), "PATH", "USER_DATA"), std::nullopt);
 }
 
 TEST(ServerHistory, AddKeepsTenNewestFirst) {

@@ -157,12 +157,17 @@ TEST(ScrambleSettings, ConfigOverridesTheCompiledValues) {
         { "[SCRAMBLE]\nSHIFT=-250\n", compiled, -100 },
         { "[SCRAMBLE]\nKEY=\nSHIFT=x\n", compiled, 10 },
         { "[OTHER]\nKEY=ABCDEF\n", compiled, 10 },
+        // Read as every key of the file is: names in any case, blanks and CRs trimmed, the
+        // text UTF-8 and the key kept in the code page.
+        { "[scramble]\nkey=ABCDEF\nShift=7\n", "ABCDEF", 7 },
+        { "[SCRAMBLE]\r\nKEY = AbCdEf \r\nSHIFT = +7\r\n", "AbCdEf", 7 },
+        { "[SCRAMBLE]\nKEY=Caf\xC3\xA9\n", "Caf\xE9", 10 },
     };
     testsupport::TempDir dir;
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);
-        // One file per case: QSettings caches files by path.
+        // One file per case, so that no case reads another's.
         const std::string path = dir.file("Config" + std::to_string(++n) + ".ini");
         ASSERT_TRUE(testsupport::WriteFileBytes(path, c.ini));
         const TScrambleSettings s = ReadScrambleSettings(path);

@@ -304,15 +304,18 @@ TEST_F(FileDirTest, GuiLongListingShowsTheHourglassOnTheGuiThreadOnly) {
         size_t alreadyListed;
         bool onWorker;
         int shown;
+        bool hooked = true;
     } cases[] = {
         { "150 entries", "*.txt", 0, false, 1 },
         { "the entry at index 99", "f1000.txt", 99, false, 0 },
         { "the entry at index 100", "f1000.txt", 100, false, 1 },
         { "past index 100 already", "f1000.txt", 150, false, 0 },
         { "150 entries on a worker", "*.txt", 0, true, 0 },
+        { "150 entries with no cursor installed", "*.txt", 0, false, 0, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SetBusyCursorHook(c.hooked ? TBusyCursorHook(&plat::BusyCursor::Hold) : nullptr);
         TStringList list(c.alreadyListed, "earlier");
         const int before = plat::BusyCursor::TimesShown();
         if (c.onWorker) {
@@ -325,4 +328,5 @@ TEST_F(FileDirTest, GuiLongListingShowsTheHourglassOnTheGuiThreadOnly) {
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_EQ(list.size(), c.alreadyListed + (c.masks[0] == '*' ? 150 : 1));
     }
+    SetBusyCursorHook(nullptr);
 }

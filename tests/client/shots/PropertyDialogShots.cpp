@@ -2,7 +2,7 @@
 // whole screen for each (ImageMagick's "import"), for a look by eye on an X11 display such
 // as Xvfb. It also picks a colour from the screen through the colour dialog.
 //   property-dialog-shots OUTPUT-FOLDER
-#include "client/shell/srcClientConfig.h"
+#include "client/session/srcClientConfig.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcSelectCoordinator.h"

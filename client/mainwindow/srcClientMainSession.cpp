@@ -1,0 +1,365 @@
+// The main window's side of the session: the sign-in page the connection drives, the
+// presence it shows, and the pushes it hands on.
+#include "client/mainwindow/srcClientMain.h"
+#include "client/session/srcAlert.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSavedStrings.h"
+#include "client/session/srcSessionConst.h"
+#include "client/session/srcSyncProcs.h"
+#include "client/tasks/srcPrjList.h"
+#include "client/tasks/srcSelectUser.h"
+#include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcTeams.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/Unit_FileDir.h"
+#include "platform/core/AnsiCodec.h"
+#include "platform/ui/Tray.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+QString ansi(const std::string& bytes) {
+    return plat::AnsiCodec::ToUnicode(bytes);
+}
+
+} // namespace
+
+// TSignInView ---------------------------------------------------------------------------
+
+void TfrmMain::ShowSignInInput(
+    bool autoLogin, bool savePassword, const std::string& id, const std::string& password) {
+    nbcMain->setCurrentWidget(pgLogin);
+    nbcLogin->setCurrentWidget(pgLoginInput);
+    cbAutoLogin->setChecked(autoLogin);
+    cbSavePW->setChecked(savePassword);
+    {
+        const QSignalBlocker block(etID);
+        etID->setText(ansi(id));
+    }
+    etPW->setText(ansi(password));
+    FormResize();
+    if (mainSock_) {
+        mainSock_->SetState(mainSock_->State());
+    }
+}
+
+void TfrmMain::ShowSignInProgressPage() {
+    nbcMain->setCurrentWidget(pgLogin);
+    nbcLogin->setCurrentWidget(pgLoginProcess);
+    FormResize();
+}
+
+void TfrmMain::SetSignInStatusText(const std::string& text) {
+    lblLoginStatus->setText(ansi(text));
+}
+
+void TfrmMain::SetSignInProgress(int64_t maximum, int64_t position) {
+    // The bar counts in thousandths, so that large totals fit its int range.
+    pgbLogin->setRange(0, 1000);
+    pgbLogin->setValue(maximum > 0
+            ? static_cast<int>(std::clamp<int64_t>(position * 1000 / maximum, 0, 1000))
+            : 0);
+}
+
+void TfrmMain::SetCaption(const std::string& caption) {
+    setWindowTitle(ansi(caption));
+}
+
+void TfrmMain::SetMainTimerInterval(int ms) {
+    SetTimerInterval(ms);
+}
+
+void TfrmMain::ShowSignInError(const std::string& text, const std::string& caption) {
+    MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void TfrmMain::ShowSignedIn(bool administrator) {
+    sbMain->showMessage(QStringLiteral("Logged on at ")
+        + QLocale::c().toString(
+            QDateTime::currentDateTime(), QStringLiteral("dd/MMM/yy hh:mm:ss")));
+    if (QTreeWidgetItem* first = selectUser_->tvUser->topLevelItem(0)) {
+        first->setExpanded(true);
+    }
+    keywordHistory_->LoadFromFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
+    LoadAddressHistory();
+    SetConsoleTabs(administrator);
+    nbcMain->setCurrentWidget(pgBody);
+    UpdateOpenedButton(true);
+
+    ClientConfig->ALogin = cbAutoLogin->isChecked();
+    ClientConfig->SavePW = cbSavePW->isChecked();
+    if (ClientConfig->SavePW) {
+        // The sign-in has just sent both, so both have their bytes in the code page.
+        const std::string id = plat::AnsiCodec::FromUnicode(etID->text()).value_or("");
+        const std::optional<std::string> password = etPW->text() == SavedPasswordPlaceholder
+            ? std::nullopt
+            : plat::AnsiCodec::FromUnicode(etPW->text());
+        const bool kept = ClientConfig->SetSavedSignIn(
+            id, password ? std::optional<std::string_view>(*password) : std::nullopt);
+        if (!kept && !toldPasswordNotSaved_) {
+            toldPasswordNotSaved_ = true;
+            // After the sign-in has ended, not inside it.
+            QTimer::singleShot(0, this, [this] {
+                MessageBox(QStringLiteral("The password can not be saved on this desktop, "
+                                          "because no keyring (Secret Service) answers. Only "
+                                          "the ID is kept; type the password at each sign-in."),
+                    QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION);
+            });
+        }
+    } else {
+        ClientConfig->ClearSavedSignIn();
+    }
+    etPW->clear();
+
+    const TIntArray& groups = selectUser_->GetOwnGroups();
+    loginIdentity_ = { mainSock_->UserNo, administrator, {} };
+    for (int i = 0; i < groups.Count(); ++i) {
+        loginIdentity_.GroupNos.push_back(groups.GetItem(i));
+    }
+}
+
+void TfrmMain::ClickSignIn() {
+    if (!mainSock_ || !mainSock_->AutoSignInPending) {
+        btnLoginClick();
+        return;
+    }
+    // The automatic re-sign-in: as the session that was lost, whatever the boxes hold (an ID
+    // that was not saved leaves them empty). Without one, the boxes as a click would take
+    // them when they hold both; otherwise back to the sign-in page, without a box.
+    if (const auto& lost = mainSock_->LostIdentity()) {
+        const TSockClientMain::TSignInIdentity identity = *lost;
+        signInWith(identity.ID, identity.Password, identity.SwitchID, identity.SwitchUser);
+    } else if (!etID->text().trimmed().isEmpty() && !etPW->text().isEmpty()) {
+        btnLoginClick();
+    }
+    // One attempt: a refused or failed one has shown its box, and the user takes it from
+    // the sign-in page.
+    if (mainSock_ && !signedIn() && mainSock_->AutoSignInPending) {
+        mainSock_->SetAutoSignInPending(false);
+        mainSock_->ShowSignInPage();
+    }
+}
+
+// TSessionParts: what the shell holds itself, then the later subsystems -----------------
+
+bool TfrmMain::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
+    // Nothing to load until the contacts controller is there.
+    return parts_ == nullptr || parts_->LoadContacts(connection, packet);
+}
+
+bool TfrmMain::LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) {
+    const TTeamsLogin login { userTree_.get(), ClientConfig->LoginUser, connection.UserNo,
+        ClientConfig->CanChangeOwners };
+    return Teams->Load(connection, teamGroupNo, packet, packet, login);
+}
+
+bool TfrmMain::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
+    return parts_ == nullptr || parts_->LoadMemoListOnLogin(connection, packet);
+}
+
+void TfrmMain::ShowMemoPane(bool visible) {
+    if (parts_ != nullptr) {
+        parts_->ShowMemoPane(visible);
+    }
+}
+
+void TfrmMain::SetMessageServer(const std::string& host, int32_t port) {
+    if (parts_ != nullptr) {
+        parts_->SetMessageServer(host, port);
+    }
+}
+
+void TfrmMain::RefreshContacts() {
+    if (parts_ != nullptr) {
+        parts_->RefreshContacts();
+    }
+}
+
+void TfrmMain::ConnectMessageServer() {
+    if (parts_ != nullptr) {
+        parts_->ConnectMessageServer();
+    }
+}
+
+void TfrmMain::DisconnectMessageServer() {
+    if (parts_ != nullptr) {
+        parts_->DisconnectMessageServer();
+    }
+}
+
+void TfrmMain::CloseConversations() {
+    if (parts_ != nullptr) {
+        parts_->CloseConversations();
+    }
+}
+
+void TfrmMain::DisableConversations() {
+    if (parts_ != nullptr) {
+        parts_->DisableConversations();
+    }
+}
+
+void TfrmMain::EnableConversations() {
+    if (parts_ != nullptr) {
+        parts_->EnableConversations();
+    }
+}
+
+void TfrmMain::ClearSessionViews() {
+    if (alerts_) {
+        alerts_->Clear();
+    }
+    // The session's requests end with it; its windows go once their workers have ended.
+    ++sessionSerial_;
+    CancelAllRuns();
+    CloseAllDetailViews();
+    FreeBuddyRequests();
+    // The teams point into the user tree, which the sign-out empties next.
+    Teams->Clear();
+    loginIdentity_ = {};
+    if (prjList_) {
+        prjList_->Clear();
+    }
+    if (parts_ != nullptr) {
+        parts_->ClearSessionViews();
+    }
+}
+
+void TfrmMain::SaveAndClearUserData() {
+    const std::string folder = ClientConfig->GetUserFolder();
+    if (!folder.empty() && ForceFolders(folder)) {
+        keywordHistory_->SaveToFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
+    }
+    SaveAddressHistory();
+    if (parts_ != nullptr) {
+        parts_->SaveAndClearUserData();
+    }
+}
+
+void TfrmMain::ClearTaskClipboard() {
+    if (TaskClipBoard) {
+        TaskClipBoard->Clear();
+    }
+    if (parts_ != nullptr) {
+        parts_->ClearTaskClipboard();
+    }
+}
+
+// TSockClientMain::TPushTarget ----------------------------------------------------------
+
+void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) {
+    lblID->setText(ansi(look.UserLabel));
+    // The status icon shares the tray's three pictures: signed out, available, away.
+    const plat::ImageList icons = plat::MakeTrayIconList();
+    QPixmap bitmap(icons.Width(), icons.Height());
+    bitmap.fill(imgLoginState->palette().color(QPalette::Window));
+    {
+        QPainter painter(&bitmap);
+        icons.Draw(painter, 0, 0, look.TrayImage);
+    }
+    imgLoginState->setPixmap(bitmap);
+    SetTrayIcon(look.TrayImage, ansi(look.TrayHint));
+    const bool online = IsOnlineStatus(state);
+    for (QAction* action :
+        { mnAvailable, mnAway, mnLogout, trAvailable, trAway, trLogout, mnRegistColors }) {
+        action->setEnabled(online);
+    }
+}
+
+void TfrmMain::ContactSignedOut(int32_t userNo) {
+    if (parts_ != nullptr) {
+        parts_->ContactSignedOut(userNo);
+    }
+}
+
+void TfrmMain::ContactStatus(int32_t userNo, uint8_t state) {
+    if (parts_ != nullptr) {
+        parts_->ContactStatus(userNo, state);
+    }
+}
+
+void TfrmMain::ChangeCheckReply(TCmdPacket& packet) {
+    if (parts_ != nullptr) {
+        parts_->ChangeCheckReply(packet);
+    }
+}
+
+void TfrmMain::ContactRequest(TCmdPacket& packet) {
+    if (parts_ != nullptr) {
+        parts_->ContactRequest(packet);
+    }
+}
+
+void TfrmMain::ContactsApproved(const std::vector<int32_t>& userNos) {
+    if (parts_ != nullptr) {
+        parts_->ContactsApproved(userNos);
+    }
+}
+
+void TfrmMain::ContactRequestTotal(int32_t count) {
+    if (parts_ != nullptr) {
+        parts_->ContactRequestTotal(count);
+    }
+}
+
+void TfrmMain::ContactRequestAlert(int32_t senderNo, int32_t receiverNo) {
+    if (parts_ != nullptr) {
+        parts_->ContactRequestAlert(senderNo, receiverNo);
+    }
+}
+
+void TfrmMain::RequestContactRequests() {
+    if (parts_ != nullptr) {
+        parts_->RequestContactRequests(false);
+    }
+}
+
+void TfrmMain::ContactBlocked(int32_t refNo) {
+    if (parts_ != nullptr) {
+        parts_->ContactBlocked(refNo);
+    }
+}
+
+void TfrmMain::ShowPushBox(const std::string& text, const std::string& caption) {
+    MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+}
+
+void TfrmMain::ShowPlainBox(const std::string& text) {
+    MessageBox(ansi(text), QStringLiteral("Vantorelle"), MB_OK);
+}
+
+void TfrmMain::ShowServerMessage(const std::string& text, double date) {
+    auto* window = new TfrmSvrMsg;
+    window->ShowMessageText(ansi(text), date);
+}
+
+std::optional<std::string> TfrmMain::CloseProjectWindow(int32_t projectNo) {
+    const auto it
+        = std::find_if(detailViews_.begin(), detailViews_.end(), [projectNo](TDetailView* view) {
+              return view->Kind() == 2 && view->ProjectNo() == projectNo;
+          });
+    if (it == detailViews_.end()) {
+        return std::nullopt;
+    }
+    const std::string name = (*it)->RootName();
+    CloseDetailView(*it);
+    return name;
+}
+
+void TfrmMain::BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
+    TDetailViewHost::BroadcastRootLock(mainPrjNo, rootNo, locked);
+}

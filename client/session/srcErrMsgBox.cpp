@@ -1,0 +1,126 @@
+#include "client/session/srcErrMsgBox.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QWindow>
+
+namespace {
+
+TMemoWindowsOnTop* memoWindowsOnTop = nullptr;
+
+using B = QMessageBox;
+
+std::vector<std::pair<QMessageBox::StandardButton, int>> Buttons(unsigned group) {
+    switch (group) {
+    case MB_OKCANCEL:
+        return { { B::Ok, IDOK }, { B::Cancel, IDCANCEL } };
+    case MB_ABORTRETRYIGNORE:
+        return { { B::Abort, IDABORT }, { B::Retry, IDRETRY }, { B::Ignore, IDIGNORE } };
+    case MB_YESNOCANCEL:
+        return { { B::Yes, IDYES }, { B::No, IDNO }, { B::Cancel, IDCANCEL } };
+    case MB_YESNO:
+        return { { B::Yes, IDYES }, { B::No, IDNO } };
+    case MB_RETRYCANCEL:
+        return { { B::Retry, IDRETRY }, { B::Cancel, IDCANCEL } };
+    default:
+        return { { B::Ok, IDOK } };
+    }
+}
+
+QMessageBox::Icon Icon(unsigned icon) {
+    switch (icon) {
+    case MB_ICONHAND:
+        return B::Critical;
+    case MB_ICONQUESTION:
+        return B::Question;
+    case MB_ICONEXCLAMATION:
+        return B::Warning;
+    case MB_ICONASTERISK:
+        return B::Information;
+    default:
+        return B::NoIcon;
+    }
+}
+
+// Keeps the memo windows stepped down for the life of a box.
+class MemoWindowsSuspended {
+public:
+    MemoWindowsSuspended()
+        : memos_(memoWindowsOnTop) {
+        if (memos_) {
+            memos_->SuspendMemoWindowsOnTop(true);
+        }
+    }
+    ~MemoWindowsSuspended() {
+        if (memos_ && memos_ == memoWindowsOnTop) {
+            memos_->SuspendMemoWindowsOnTop(false);
+        }
+    }
+    MemoWindowsSuspended(const MemoWindowsSuspended&) = delete;
+    MemoWindowsSuspended& operator=(const MemoWindowsSuspended&) = delete;
+
+private:
+    TMemoWindowsOnTop* memos_;
+};
+
+} // namespace
+
+void SetMemoWindowsOnTop(TMemoWindowsOnTop* memoWindows) {
+    memoWindowsOnTop = memoWindows;
+}
+
+TMessageBoxLayout MessageBoxLayout(unsigned flags) {
+    TMessageBoxLayout layout;
+    layout.Icon = Icon(flags & 0xF0);
+    layout.Buttons = Buttons(flags & 0x0F);
+    const int count = static_cast<int>(layout.Buttons.size());
+    const int defaultButton = static_cast<int>((flags & 0xF00) >> 8);
+    layout.DefaultButton = defaultButton < count ? defaultButton : 0;
+    // Escape answers Cancel where there is one, and OK on a box with OK alone.
+    for (int i = 0; i < count; ++i) {
+        if (layout.Buttons[i].second == IDCANCEL) {
+            layout.EscapeButton = i;
+        }
+    }
+    if (count == 1) {
+        layout.EscapeButton = 0;
+    }
+    return layout;
+}
+
+int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) {
+    MemoWindowsSuspended suspended;
+    const TMessageBoxLayout layout = MessageBoxLayout(flags);
+
+    // No parent, so that a window disabled later cannot take the box with it; the active
+    // window only keeps it in front.
+    QMessageBox box;
+    box.setWindowTitle(caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.setIcon(layout.Icon);
+    box.setWindowModality(Qt::ApplicationModal);
+    std::vector<QPushButton*> buttons;
+    for (const auto& [button, result] : layout.Buttons) {
+        buttons.push_back(box.addButton(button));
+    }
+    box.setDefaultButton(buttons[layout.DefaultButton]);
+    if (layout.EscapeButton >= 0) {
+        box.setEscapeButton(buttons[layout.EscapeButton]);
+    }
+    if (QWidget* active = QApplication::activeWindow()) {
+        box.winId();
+        if (box.windowHandle() && active->windowHandle()) {
+            box.windowHandle()->setTransientParent(active->windowHandle());
+        }
+    }
+    box.exec();
+
+    QAbstractButton* clicked = box.clickedButton();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i] == clicked) {
+            return layout.Buttons[i].second;
+        }
+    }
+    return layout.EscapeButton >= 0 ? layout.Buttons[layout.EscapeButton].second : IDCANCEL;
+}
