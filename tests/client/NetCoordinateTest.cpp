@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -451,6 +452,8 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
         task->Read = false;
         const std::size_t before = sent(c.sub);
         c.run();
+        // The peer notes a request in its journal just after it has answered it.
+        QTest::qWaitFor([&] { return sent(c.sub) > before; }, testsupport::kHangGuardMs);
         EXPECT_EQ(sent(c.sub), before + 1);
         EXPECT_TRUE(c.done());
         EXPECT_TRUE(boxes_.Boxes().empty()
