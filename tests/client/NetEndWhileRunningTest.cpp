@@ -107,6 +107,9 @@ protected:
     std::unique_ptr<TfrmMain> SignedInWindow() {
         Serve();
         auto window = makeWindow();
+        // A machine busy with other test programs may be slow to answer; only the held
+        // request is meant to go unanswered.
+        window->MainSock()->SetTimeouts(20000, 20000);
         TDetailEnvironment environment;
         environment.Host = window.get();
         environment.Users = window->UserTree();
@@ -231,6 +234,7 @@ TEST_F(NetEndWhileRunning, EachEndOfAnIdleWindowFreesItAndItsTaskTree) {
         for (const End end : AllEnds) {
             SCOPED_TRACE(std::string(NameOfKind(kind)) + ", " + NameOf(end));
             auto window = SignedInWindow();
+            ASSERT_EQ(window->MainSock()->State(), 3);
             TDetailView* view = Open(*window, kind);
             ASSERT_NE(view, nullptr);
             ASSERT_EQ(LiveWindows<TfrmCtrl>(true), 1);
@@ -252,6 +256,7 @@ TEST_F(NetEndWhileRunning, EachEndOfAnIdleWindowFreesItAndItsTaskTree) {
 // queue run and no server, and its destroy steps find nothing to stop.
 TEST_F(NetEndWhileRunning, AProjectWindowThatNeverOpenedIsFreedCleanly) {
     auto window = SignedInWindow();
+    ASSERT_EQ(window->MainSock()->State(), 3);
     TDetailFormFactory factory({ window.get(), window->UserTree(), window->SelectUser(),
         [w = window.get()] { return w->LoginIdentity(); }, &copiedRights_,
         &window->CopiedRepoRights, {} }, CreateRepositoryTab);
@@ -268,6 +273,7 @@ TEST_F(NetEndWhileRunning, AHeldFirstLoadEndsWithTheProgramOrTheSession) {
         for (const End end : { End::Signal, End::ExitMenu, End::SignOut }) {
             SCOPED_TRACE(std::string(NameOfKind(kind)) + ", " + NameOf(end));
             auto window = SignedInWindow();
+            ASSERT_EQ(window->MainSock()->State(), 3);
             Hold(LoadOf(kind));
             WhenHeld([&] {
                 Ask(*window, end, nullptr);
@@ -289,6 +295,7 @@ TEST_F(NetEndWhileRunning, AHeldReloadIsCancelledAndTheWindowGoesAfterIt) {
         for (const End end : AllEnds) {
             SCOPED_TRACE(std::string(NameOfKind(kind)) + ", " + NameOf(end));
             auto window = SignedInWindow();
+            ASSERT_EQ(window->MainSock()->State(), 3);
             TDetailView* view = Open(*window, kind);
             ASSERT_NE(view, nullptr);
             const QPointer<QWidget> shown = view->Window();
@@ -324,6 +331,7 @@ TEST_F(NetEndWhileRunning, AHeldSubmitEndsCleanly) {
     for (const End end : AllEnds) {
         SCOPED_TRACE(NameOf(end));
         auto window = SignedInWindow();
+        ASSERT_EQ(window->MainSock()->State(), 3);
         TDetailView* view = Open(*window, 2);
         ASSERT_NE(view, nullptr);
         auto* detail = dynamic_cast<TfrmDetail*>(view);
