@@ -61,7 +61,17 @@ private:
     QMetaObject::Connection awake_;
 };
 
-// A stretch this long is a hitch the user sees: freeze tests keep below it.
+// A stretch this long is a hitch the user sees: freeze tests keep below it. The sanitizers
+// make the GUI thread's own work two to three times slower, so their builds allow three times.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUITE_TEST_SLOW_CODE 1
+#endif
+#endif
+#ifdef SUITE_TEST_SLOW_CODE
+inline constexpr qint64 kFreezeMs = 600;
+#else
 inline constexpr qint64 kFreezeMs = 200;
+#endif
 
 } // namespace testsupport
