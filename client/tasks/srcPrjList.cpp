@@ -113,15 +113,6 @@ bool IsSameProjectLevel(const TPrjData& source, const TPrjData& target) {
     return target.IsSubProject() && target.MainPrjNo == source.MainPrjNo;
 }
 
-int32_t PageOfNewProject(const TPages& pages, bool child) {
-    if (child) {
-        return pages.CurrentPage;
-    }
-    const int64_t rows = std::max<int64_t>(pages.RowsPerPage, 1);
-    const int64_t count = int64_t { pages.Total } - pages.Deleted + 1;
-    return static_cast<int32_t>(std::max<int64_t>((count + rows - 1) / rows, 1));
-}
-
 bool WriteMoveProjectRequest(TStreamData& params, const TPrjData& source, const TPrjData& target) {
     if (source.PrjOrder == target.PrjOrder && source.SubPrjOrder == target.SubPrjOrder) {
         return false;
@@ -651,16 +642,13 @@ void TPrjList::NewProject(const TPrjData* parent) {
     if (dialog.ShowPseudoModal() != mrOk) {
         return;
     }
-    LoadNewProjectPage(parent != nullptr);
+    LoadNewProjectPage();
 }
 
-void TPrjList::LoadNewProjectPage(bool child) {
-    const auto rows = static_cast<uint16_t>(
-        std::clamp(c_.seRows ? c_.seRows->value() : int { Pages->RowsPerPage }, 1, 65535));
-    const bool rowsChanged = rows != Pages->RowsPerPage;
-    Pages->SetRowsPerPage(rows);
-    // Pages cut anew start again at the first; the last one is counted at the new rows.
-    LoadPage(child && rowsChanged ? 1 : PageOfNewProject(*Pages, child), true);
+void TPrjList::LoadNewProjectPage() {
+    Pages->SetRowsPerPage(static_cast<uint16_t>(
+        std::clamp(c_.seRows ? c_.seRows->value() : int { Pages->RowsPerPage }, 1, 65535)));
+    LoadPage(1, true);
 }
 
 void TPrjList::NewChildProject() {

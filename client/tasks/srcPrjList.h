@@ -34,10 +34,6 @@ int FindProjectMoveTarget(const std::vector<const TPrjData*>& rows, int index, b
 // A drop of one row on another: main project on main project, child on a child of the same
 // main project.
 bool IsSameProjectLevel(const TPrjData& source, const TPrjData& target);
-// Where a project made from the page shown stands: a child after its main project's
-// children, which is on the page shown; a main project after every project, on the last page
-// of the list it lengthened.
-int32_t PageOfNewProject(const TPages& pages, bool child);
 // The (8,36) and (8,37) parameters; false, writing nothing, when both order values of the
 // two are equal and nothing would move.
 bool WriteMoveProjectRequest(TStreamData& params, const TPrjData& source, const TPrjData& target);
@@ -131,8 +127,8 @@ public:
     void MoveDown(int sourceRow, int targetRow);
     void NewProject(const TPrjData* parent);
     void NewChildProject();
-    // After a project was made: the page that shows it, at the rows of the rows box.
-    void LoadNewProjectPage(bool child);
+    // After a project was made: the first page again, at the rows of the rows box.
+    void LoadNewProjectPage();
     void DeleteSelected();
     // "Open" and the double click: the main window opens the project.
     std::function<void(const TPrjListItem& project)> OnOpen;

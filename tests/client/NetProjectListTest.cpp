@@ -330,19 +330,24 @@ TEST_F(NetProjectListTest, NoProjectNameIsCut) {
     EXPECT_GE(list_.columnWidth(0), 2 * images.Width() + text);
 }
 
-// After a project was made the list shows the page it stands on, not the first.
-TEST_F(NetProjectListTest, AfterANewProjectTheListShowsItsPage) {
+// After a project was made the list starts again at its first page, at the rows of the box.
+TEST_F(NetProjectListTest, AfterANewProjectTheListShowsTheFirstPage) {
     peer::InstallSampleProjectList(peer_, 45);
     prj_->ApplyRows();
     ASSERT_TRUE(WaitLoaded());
     prj_->btnNextClick();
     ASSERT_TRUE(WaitLoaded());
-    prj_->LoadNewProjectPage(true);
+    prj_->LoadNewProjectPage();
     ASSERT_TRUE(WaitLoaded());
-    prj_->LoadNewProjectPage(false);
+    EXPECT_EQ(prj_->Pages->CurrentPage, 1);
+    prj_->btnNext2Click();
     ASSERT_TRUE(WaitLoaded());
-    EXPECT_EQ(PagesAsked(), (std::vector<int32_t> { 1, 2, 2, 3 }));
-    EXPECT_EQ(prj_->Pages->CurrentPage, 3);
+    seRows_.setValue(10);
+    prj_->LoadNewProjectPage();
+    ASSERT_TRUE(WaitLoaded());
+    EXPECT_EQ(PagesAsked(), (std::vector<int32_t> { 1, 2, 1, 3, 1 }));
+    EXPECT_EQ(prj_->Pages->CurrentPage, 1);
+    EXPECT_EQ(prj_->Pages->RowsPerPage, 10);
 }
 
 TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {

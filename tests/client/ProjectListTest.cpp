@@ -145,27 +145,6 @@ TEST(ProjectList, MoveBodyCarriesTheOrdersOfTheLevelAndNothingForEqualOrders) {
     EXPECT_EQ(none.Size(), 0);
 }
 
-TEST(ProjectList, ANewProjectIsShownOnItsPage) {
-    struct Case {
-        const char* name;
-        int32_t total;
-        int32_t current;
-        bool child;
-        int32_t page;
-    } cases[] = {
-        { "a main project after the last full page", 40, 1, false, 3 },
-        { "a main project on the last page", 45, 1, false, 3 },
-        { "a child beside its main project", 45, 2, true, 2 },
-        { "the first project", 0, 1, false, 1 },
-    };
-    for (const Case& c : cases) {
-        TPages pages(20, 20);
-        pages.Total = c.total;
-        pages.CurrentPage = c.current;
-        EXPECT_EQ(PageOfNewProject(pages, c.child), c.page) << c.name;
-    }
-}
-
 TEST(ProjectList, DeletedProjectsLeaveTheCacheInADataFolder) {
     testsupport::TempDir dir;
     testsupport::TempDir home;
