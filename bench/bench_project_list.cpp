@@ -1,6 +1,8 @@
 // Filling the Projects page with 10,000 rows from read records (offscreen), against adding
-// 10,000 plain captioned rows to the same kind of list (goal: at most 100 ms and 2x). The
-// ratio prints last.
+// 10,000 plain captioned rows to the same kind of list (goal: at most 10 ms and 1.5x). The
+// page widens its Name column to the longest name, so the plain rows get their column fitted
+// the way Qt fits one (resizeColumnToContents): the least a list that shows every name whole
+// does, and so the fair floor. The ratio prints last.
 #include "client/session/srcClientConfig.h"
 #include "client/tasks/srcPrjList.h"
 #include "foundation/srcClientSock.h"
@@ -88,6 +90,7 @@ void BM_PlainRows(benchmark::State& state) {
             rows.push_back(row);
         }
         list.addTopLevelItems(rows);
+        list.resizeColumnToContents(0);
         QApplication::processEvents();
         seconds["plain"].push_back(timer.nsecsElapsed() / 1e9);
     }
@@ -109,8 +112,8 @@ int main(int argc, char** argv) {
     const double fill = Median(seconds["fill"]);
     const double plain = Median(seconds["plain"]);
     if (fill > 0 && plain > 0) {
-        std::printf("fill 10,000 rows: %.1f ms (goal <= 100 ms), median of 5\n", fill * 1000);
-        std::printf("fill / plain rows: %.2fx (goal <= 2x)\n", fill / plain);
+        std::printf("fill 10,000 rows: %.1f ms (goal <= 10 ms), median of 5\n", fill * 1000);
+        std::printf("fill / plain rows: %.2fx (goal <= 1.5x)\n", fill / plain);
     }
     return 0;
 }

@@ -442,13 +442,19 @@ void TPrjList::TakeReply(TProjectListReply& reply, bool received, uint16_t rows)
 void TPrjList::FillRows(TProjectListReply& reply) {
     Clear();
     QList<QTreeWidgetItem*> rows;
+    std::vector<plat::IndentedText> names;
     rows.reserve(static_cast<qsizetype>(reply.Items.size()));
+    names.reserve(reply.Items.size());
+    // A child stands one image further right.
+    const int childIndent = c_.Images ? c_.Images->Width() : 0;
     for (auto& item : reply.Items) {
         if (c_.lvPrjList) {
             auto* row = new QTreeWidgetItem;
-            row->setText(0, plat::AnsiCodec::ToUnicode(item->Name));
+            QString name = plat::AnsiCodec::ToUnicode(item->Name);
+            row->setText(0, name);
             row->setText(1, QString::fromStdString(item->GetStatusText()));
             rows.push_back(row);
+            names.push_back({ item->IsSubProject() ? childIndent : 0, std::move(name) });
         }
         items_.push_back(std::move(item));
     }
@@ -456,22 +462,29 @@ void TPrjList::FillRows(TProjectListReply& reply) {
     if (c_.lvPrjList) {
         // One insertion: the view lays the rows out once.
         c_.lvPrjList->addTopLevelItems(rows);
-        widenNameColumn();
+        widenNameColumn(names);
     }
 }
 
-void TPrjList::widenNameColumn() {
+void TPrjList::widenNameColumn(std::span<const plat::IndentedText> names) {
     if (!c_.Images) {
         return;
     }
-    const QFontMetrics metrics(c_.lvPrjList->font());
+    // A cell shows its image, then the name when it has one.
+    std::vector<plat::IndentedText> named;
+    named.reserve(names.size());
     int width = c_.lvPrjList->columnWidth(0);
-    for (const auto& item : items_) {
-        // A child stands one image further right.
-        const int indent = item->IsSubProject() ? c_.Images->Width() : 0;
-        width = std::max(width,
-            indent
-                + CellImageTextWidth(metrics, plat::AnsiCodec::ToUnicode(item->Name), *c_.Images));
+    for (const plat::IndentedText& name : names) {
+        if (name.text.isEmpty()) {
+            width = std::max(width, name.indent + CellImageAdvanceWidth(-1, *c_.Images));
+        } else {
+            named.push_back(name);
+        }
+    }
+    if (!named.empty()) {
+        const QFontMetrics metrics(c_.lvPrjList->font());
+        width = std::max(
+            width, CellImageAdvanceWidth(plat::WidestTextAdvance(metrics, named), *c_.Images));
     }
     c_.lvPrjList->setColumnWidth(0, width);
 }

@@ -2,12 +2,14 @@
 
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
+#include "platform/ui/WidestText.h"
 
 #include <QPoint>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,7 +160,7 @@ private:
     struct TLoad;
     int SelectedRow() const;
     // No name of the page is cut: the Name column grows to the widest.
-    void widenNameColumn();
+    void widenNameColumn(std::span<const plat::IndentedText> names);
     // Runs the work and then, when it asks for it, the page load on one worker without
     // waiting; the rows are taken over when it ends.
     void StartOnMain(const std::string& caption, std::function<bool(TSockThread* thread)> work);

@@ -79,7 +79,11 @@ void DrawCellImageText(QPainter& canvas, const QRect& rect, const QString& text,
 
 int CellImageTextWidth(
     const QFontMetrics& metrics, const QString& text, const plat::ImageList& images) {
-    const int textWidth = text.isEmpty() ? 0 : ImageTextGap + metrics.horizontalAdvance(text);
+    return CellImageAdvanceWidth(text.isEmpty() ? -1 : metrics.horizontalAdvance(text), images);
+}
+
+int CellImageAdvanceWidth(int textAdvance, const plat::ImageList& images) {
+    const int textWidth = textAdvance < 0 ? 0 : ImageTextGap + textAdvance;
     return 2 * CellMargin + images.Width() + textWidth;
 }
 

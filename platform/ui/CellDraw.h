@@ -21,6 +21,8 @@ void DrawCellImageText(QPainter& canvas, const QRect& rect, const QString& text,
 // The cell width DrawCellImageText needs to show all of the text in the metrics' font.
 int CellImageTextWidth(
     const QFontMetrics& metrics, const QString& text, const plat::ImageList& images);
+// The same for a text of the advance given, measured elsewhere; below 0 for no text.
+int CellImageAdvanceWidth(int textAdvance, const plat::ImageList& images);
 void DrawCellTwoImagesText(QPainter& canvas, const QRect& rect, const QString& text,
     const plat::ImageList& images, int firstImage, int secondImage, int horizontal, int vertical);
 // A framed bar filled to the fraction (0-1) with the percentage centred on it.
