@@ -1,7 +1,9 @@
 // The favourites rebuilt from a change check's answer: 1,000 links in 10 own groups, 100 of
 // them watched with 100 changes each, read for a user who is not an administrator (every
-// change passes the permission test), then shown. The baseline adds a tree of the same shape
-// and texts to a bare tree widget.
+// change passes the permission test), then shown (goal: within 2x of the baseline, the
+// answer's reading counted in the rebuild). The baseline adds a tree of the same shape and
+// texts to a bare tree widget and expands it: what any view of these rows must do, without
+// reading or checking an answer. The ratio prints last.
 #include "client/messaging/srcFavouriteProc.h"
 #include "client/session/srcClientConfig.h"
 #include "foundation/CmdPacket.h"
@@ -12,8 +14,13 @@
 #include <QApplication>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -23,6 +30,17 @@ constexpr int WatchedEvery = 10;
 constexpr int ChangesPerLink = 100;
 constexpr int32_t UserNo = 8;
 constexpr const char* ReadInherit = "000000000000000000100010";
+
+std::map<std::string, std::vector<double>> seconds;
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 std::string Record(const std::function<void(TStreamData&)>& write) {
     TStreamData record;
@@ -151,8 +169,10 @@ void BM_FavouritesRebuild(benchmark::State& state) {
     for (auto _ : state) {
         TCmdPacket packet(3, 11);
         packet.GetParams().Stream().SetBytes(bytes);
+        const auto start = std::chrono::steady_clock::now();
         proc.HandleChangeCheckReply(packet);
         QApplication::processEvents();
+        seconds["rebuild"].push_back(Since(start));
     }
     int changes = 0;
     for (QTreeWidgetItemIterator it(&views.tree); *it; ++it) {
@@ -177,6 +197,8 @@ void BM_BareTreeBaseline(benchmark::State& state) {
     Views views;
     const QIcon icon = plat::MakeTaskIconList().Icon(0);
     for (auto _ : state) {
+        // The rebuild frees the tree it replaces: so does this.
+        const auto start = std::chrono::steady_clock::now();
         views.tree.clear();
         auto* root = new QTreeWidgetItem(QStringList { "My Project Favourites" });
         views.tree.addTopLevelItem(root);
@@ -203,6 +225,7 @@ void BM_BareTreeBaseline(benchmark::State& state) {
         }
         views.tree.expandAll();
         QApplication::processEvents();
+        seconds["bare"].push_back(Since(start));
     }
 }
 
@@ -230,5 +253,10 @@ int main(int argc, char** argv) {
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
+    const double rebuild = Median(seconds["rebuild"]);
+    const double bare = Median(seconds["bare"]);
+    if (rebuild > 0 && bare > 0) {
+        std::printf("rebuild / bare tree: %.2fx (goal <= 2x), medians\n", rebuild / bare);
+    }
     return 0;
 }

@@ -26,16 +26,22 @@ void SortItems(QList<QTreeWidgetItem*>& items) {
         [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
 }
 
-// Sorted while it is not in the tree, which then has nothing to tell its views.
+// Sorted while it is not in the tree, which then has nothing to tell its views. Children
+// that came in order (changes mostly do) stay where they are.
 void SortDetached(QTreeWidgetItem* item) {
-    QList<QTreeWidgetItem*> children = item->takeChildren();
-    SortItems(children);
-    for (QTreeWidgetItem* child : children) {
+    bool sorted = true;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem* child = item->child(i);
         if (child->childCount() > 0) {
             SortDetached(child);
         }
+        sorted = sorted && (i == 0 || !(*child < *item->child(i - 1)));
     }
-    item->addChildren(children);
+    if (!sorted) {
+        QList<QTreeWidgetItem*> children = item->takeChildren();
+        SortItems(children);
+        item->addChildren(children);
+    }
 }
 
 } // namespace

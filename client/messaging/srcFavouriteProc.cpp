@@ -57,20 +57,39 @@ int FavouriteLinkImage(const TFavouriteLink& link) {
     return link.NoticeSubChanges ? fiWatchedSubLink : fiWatchedLink;
 }
 
-QString ShortChangeTime(TDateTime time) {
-    // By hand: a rebuild writes thousands, and the day names are English whatever the locale.
+namespace {
+
+// "Mon 09:00" into text; its length. By hand: a rebuild writes thousands, and the day names
+// are English whatever the locale.
+int WriteShortChangeTime(TDateTime time, char* text, std::size_t size) {
     static constexpr const char* Days[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
     const plat::DateTimeParts p = plat::DecodeDateTime(time);
     const int day = QDate(p.year, p.month, p.day).dayOfWeek();
-    char text[16];
-    std::snprintf(text, sizeof text, "%s %02d:%02d", Days[day >= 1 && day <= 7 ? day - 1 : 0],
+    return std::snprintf(text, size, "%s %02d:%02d", Days[day >= 1 && day <= 7 ? day - 1 : 0],
         p.hour, p.minute);
-    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+QString ShortChangeTime(TDateTime time) {
+    char text[16];
+    const int length = WriteShortChangeTime(time, text, sizeof text);
+    return QString::fromLatin1(text, std::clamp<int>(length, 0, sizeof text - 1));
 }
 
 QString ChangeNodeText(const TTaskChangeLogData& change) {
-    return QLatin1Char('[') + ShortChangeTime(change.ChangeTime) + QStringLiteral("] ")
-        + ansi(change.TaskName);
+    // One buffer, sized once, for the rows of a rebuild.
+    char head[20] = "[";
+    const int time = WriteShortChangeTime(change.ChangeTime, head + 1, sizeof head - 3);
+    int length = 1 + std::clamp<int>(time, 0, sizeof head - 4);
+    head[length++] = ']';
+    head[length++] = ' ';
+    const QString name = ansi(change.TaskName);
+    QString text;
+    text.reserve(length + name.size());
+    text.append(QLatin1StringView(head, length));
+    text.append(name);
+    return text;
 }
 
 QString NewChangesText(const std::string& name) {
