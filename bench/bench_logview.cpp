@@ -1,7 +1,7 @@
 // Showing a 10 MB log body (offscreen): the first screen against the document reader alone
 // on the same document (goal: within 10x), the whole document in slices against filling the
-// same view with the same runs through Qt directly (goal: within 1.5x), and the longest
-// pause of a 10 ms GUI heartbeat while the slices run (bound: 200 ms). Ratios print last.
+// same view with the same runs through Qt directly (goal: within 1.3x), and the longest
+// pause of a 10 ms GUI heartbeat while the slices run (bound: 100 ms). Ratios print last.
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcLogBodyLoader.h"
 #include "document/RVFReader.h"
@@ -191,7 +191,9 @@ void BM_BridgeAtOnce(benchmark::State& state) {
     }
 }
 
-// The same runs straight into Qt: one format per style, a block per paragraph.
+// The same runs straight into Qt: one format per style, a block per paragraph, all in one
+// edit block into the same kind of view. No slices, no model walk and none of the kept
+// properties: the least any filling of these runs costs, and so the fair floor.
 void BM_QtDirect(benchmark::State& state) {
     TCustomRichView model;
     plat::MemoryStream in(Document());
@@ -256,9 +258,9 @@ int main(int argc, char** argv) {
         && seconds.count("qt")) {
         std::printf("first screen / reader alone: %.2fx (goal <= 10x)\n",
             seconds["first"] / seconds["reader"]);
-        std::printf("whole in slices / Qt directly: %.2fx (goal <= 1.5x)\n",
+        std::printf("whole in slices / Qt directly: %.2fx (goal <= 1.3x)\n",
             seconds["whole"] / seconds["qt"]);
-        std::printf("longest heartbeat gap: %.0f ms (bound 200 ms)\n", seconds["gap"] * 1000);
+        std::printf("longest heartbeat gap: %.0f ms (bound 100 ms)\n", seconds["gap"] * 1000);
     }
     return 0;
 }

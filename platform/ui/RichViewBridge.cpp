@@ -240,6 +240,8 @@ struct RichViewFiller::Impl {
     const TCustomRichView& view;
     QTextDocument& doc;
     std::vector<QTextCharFormat> charFormats;
+    // The same with the seam mark: made once, so that a run reuses a format Qt already knows.
+    std::vector<QTextCharFormat> seamFormats;
     std::vector<QTextBlockFormat> blockFormats;
     std::map<std::pair<int, int>, QTextList*> lists;
     bool seam_ = false;
@@ -256,6 +258,8 @@ struct RichViewFiller::Impl {
             QTextCharFormat f = CharFormatOfStyle(style.TextStyles[i]);
             f.setProperty(rvpStyleNo, i);
             charFormats.push_back(f);
+            f.setProperty(rvpSeam, 1);
+            seamFormats.push_back(f);
         }
         for (int i = 0; i < style.ParaStyles.Count(); ++i) {
             QTextBlockFormat f = BlockFormatOfPara(style.ParaStyles[i]);
@@ -332,12 +336,14 @@ struct RichViewFiller::Impl {
 
     QTextCharFormat TextFormat(const TCustomRVData& data, const TCustomRVItemInfo& item,
         int index, QString& text) {
-        QTextCharFormat f = CharFormat(item.StyleNo);
         // Two runs of one style side by side stay two: their formats differ in the seam.
         const bool joins = index > 0 && !StartsParagraph(data, index) && !item.Has(NewLine)
             && data.Item(index - 1).StyleNo == item.StyleNo;
         seam_ = joins && !seam_;
-        if (seam_) {
+        const bool known = item.StyleNo >= 0 && static_cast<size_t>(item.StyleNo) < charFormats.size();
+        QTextCharFormat f = known && seam_ ? seamFormats[static_cast<size_t>(item.StyleNo)]
+                                           : CharFormat(item.StyleNo);
+        if (seam_ && !known) {
             f.setProperty(rvpSeam, 1);
         }
         if (item.Has(Utf16Text)) {
@@ -574,17 +580,18 @@ struct RichViewFiller::Impl {
             }
             QString text;
             QTextCharFormat f;
-            const bool listMarker = item.StyleNo == snListMarker && StartsParagraph(data, i);
+            // Asked once per item: every rule below turns on where paragraphs start.
+            const bool starts = StartsParagraph(data, i);
+            const int count = data.ItemCount();
+            const bool nextStarts = i + 1 >= count || StartsParagraph(data, i + 1);
+            const bool listMarker = item.StyleNo == snListMarker && starts;
             const bool afterListMarker = i > 0 && data.Item(i - 1).StyleNo == snListMarker
                 && StartsParagraph(data, i - 1);
             if (item.IsText()) {
                 f = TextFormat(data, item, i, text);
                 // Look past a slice's end: the next slice continues this line.
-                const int count = data.ItemCount();
-                const bool lineEnds = i + 1 >= count || StartsParagraph(data, i + 1)
-                    || data.Item(i + 1).Has(NewLine);
-                const bool paraEnds = i + 1 >= count || StartsParagraph(data, i + 1);
-                const bool wholeLine = (StartsParagraph(data, i) && lineEnds) || (afterListMarker && paraEnds);
+                const bool lineEnds = nextStarts || data.Item(i + 1).Has(NewLine);
+                const bool wholeLine = (starts && lineEnds) || (afterListMarker && nextStarts);
                 if (text.isEmpty() && !wholeLine) {
                     // An empty run inside a line has no text to carry it: a zero-width object does.
                     f.setObjectType(kRichViewObjectType);
@@ -601,19 +608,19 @@ struct RichViewFiller::Impl {
                 text = QString(QChar::ObjectReplacementCharacter);
             }
             // Flags that say more than the item's place are kept with it.
-            const uint8_t placed = StartsParagraph(data, i) ? (item.ItemOptions & PageBreak)
-                : item.Has(NewLine)                         ? NewLine
-                                                            : ContinuesPara;
+            const uint8_t placed = starts ? (item.ItemOptions & PageBreak)
+                : item.Has(NewLine)       ? NewLine
+                                          : ContinuesPara;
             if (!listMarker && (item.ItemOptions & kPlaceFlags) != placed) {
                 f.setProperty(rvpFlags, item.ItemOptions & kPlaceFlags);
             }
-            if (StartsParagraph(data, i)) {
+            if (starts) {
                 paraNo = item.ParaNo;
             } else if (item.ParaNo != paraNo) {
                 // Stored inside a paragraph of another style; kept while the paragraph is.
                 f.setProperty(rvpItemParaNo, item.ParaNo);
             }
-            if (StartsParagraph(data, i)) {
+            if (starts) {
                 StartBlock(cur, fresh, item, listMarker ? CharFormat(0) : f);
                 if (listMarker) {
                     AddToList(data, i, cur.block());
@@ -643,6 +650,9 @@ bool RichViewFiller::Fill(int count, int budgetMs) {
     const int to = std::min(total, d.next + std::max(count, 1));
     QElapsedTimer clock;
     clock.start();
+    // A fill leaves no history (the document was cleared for it), so it keeps none on the way.
+    const bool undo = d.doc.isUndoRedoEnabled();
+    d.doc.setUndoRedoEnabled(false);
     d.cursor.beginEditBlock();
     // In small steps, so that a slice ends when its time is up whatever its items cost.
     constexpr int kStep = 16;
@@ -655,6 +665,7 @@ bool RichViewFiller::Fill(int count, int budgetMs) {
         }
     }
     d.cursor.endEditBlock();
+    d.doc.setUndoRedoEnabled(undo);
     if (Done()) {
         d.doc.clearUndoRedoStacks();
         d.doc.setModified(false);
