@@ -169,6 +169,8 @@ void BM_WholeInSlices(benchmark::State& state) {
         while (!loaded) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
+        // Laid out to the end, as the baseline is.
+        benchmark::DoNotOptimize(view.document()->size());
         total += Since(start);
         beat.stop();
     }
@@ -192,8 +194,9 @@ void BM_BridgeAtOnce(benchmark::State& state) {
 }
 
 // The same runs straight into Qt: one format per style, a block per paragraph, all in one
-// edit block into the same kind of view. No slices, no model walk and none of the kept
-// properties: the least any filling of these runs costs, and so the fair floor.
+// edit block into the same kind of view, laid out to the end. No slices, no model walk and
+// none of the kept properties: the least any filling of these runs costs, and so the fair
+// floor.
 void BM_QtDirect(benchmark::State& state) {
     TCustomRichView model;
     plat::MemoryStream in(Document());
@@ -233,6 +236,9 @@ void BM_QtDirect(benchmark::State& state) {
         }
         cursor.endEditBlock();
         QCoreApplication::processEvents();
+        // Qt lays a long document out lazily, on timer events the slices' side runs through:
+        // both sides count the layout to the end.
+        benchmark::DoNotOptimize(view.document()->size());
         total += Since(start);
     }
     Keep("qt", state, total);
