@@ -205,6 +205,17 @@ TEST_F(GuiDetailFormTest, DocksWithinNinePixelsOfTheTaskTreeAndThenTakesItAlong)
     }
 }
 
+// A search or coordination window's tab reads only its number: the mouse names the window.
+TEST_F(GuiDetailFormTest, TheStripNamesTheWindowsWhoseTabsCarryOnlyANumber) {
+    TfrmDetail* coordinate = AddWindow(10, TDetailWindowParts::dkCoordination);
+    AddWindow(10, TDetailWindowParts::dkSearch);
+    AddWindow(20);
+    coordinate->SetOpenedTabs(Captions(), 0);
+    const QStringList tips { coordinate->tsProjects->tabToolTip(0),
+        coordinate->tsProjects->tabToolTip(1), coordinate->tsProjects->tabToolTip(2) };
+    EXPECT_EQ(tips, (QStringList { "Coordinate", "Search", "" }));
+}
+
 TEST_F(GuiDetailFormTest, AltDigitsShowTheWindowsOfTheStripThatExist) {
     TfrmDetail* first = AddWindow(10);
     AddWindow(20);
