@@ -14,6 +14,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcMyHintWindow.h"
 #include "client/session/srcStartup.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcNewTaskDialog.h"
 #include "foundation/Unit_Logs.h"
@@ -43,6 +44,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     const plat::DragCursorRegistration catDragCopy(
         Qt::CopyAction, plat::MakeCategoryDragCopyCursor());
     TMyHintwindow::Install();
+    const std::unique_ptr<QObject> dialogPlacement = InstallDialogPlacement();
     InstallNewTaskForms();
 
     TStringList arguments;

@@ -14,6 +14,7 @@
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlRules.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_Logs.h"
@@ -796,18 +797,20 @@ void TfrmDetail::LoadGeometry() {
             PositionConfig->DetailDocked = false;
         }
     }
-    // The title bar stays on a screen. A docked pair moves as one: first for the task-tree
-    // window standing left of this one, then for this one.
-    QPoint at(rect.Left, rect.Top);
-    if (IsDocked() && ctrl_) {
-        const QRect ctrl(at.x() - PositionConfig->PrjToolRect.Width, at.y(),
-            PositionConfig->PrjToolRect.Width, rect.Height);
-        at += KeepTitleBarOnScreen(*this, ctrl, true) - ctrl.topLeft();
+    // Both windows of the pair keep frame rectangles and place them alike, so that a pair
+    // saved docked comes back docked where it was, with its title bars on a screen.
+    const QRect detail(rect.Left, rect.Top, rect.Width, rect.Height);
+    QRect placed = detail;
+    if (ctrl_ && PositionConfig) {
+        const TSavedRect tree = CtrlWindowRect(PositionConfig->PrjToolRect);
+        placed = PairOnScreen(QRect(tree.Left, tree.Top, tree.Width, tree.Height), detail,
+            IsDocked(), ExpectedTitleHeight(*this), ScreenAreas())
+                     .Right;
+    } else {
+        placed.moveTopLeft(KeepTitleBarOnScreen(*this, detail, true));
     }
-    at = KeepTitleBarOnScreen(*this, QRect(at, QSize(rect.Width, rect.Height)), true);
     userMoving_ = true;
-    move(at);
-    resize(rect.Width, rect.Height);
+    SetFrameGeometry(*this, placed);
     userMoving_ = false;
     if (LogsProc && PositionConfig) {
         LogsProc->LoadGeometry(LogsGeometryOf(*PositionConfig));
@@ -819,8 +822,8 @@ void TfrmDetail::LoadGeometry() {
 
 void TfrmDetail::SaveGeometry() {
     if (PositionConfig) {
-        const QRect frame = frameGeometry();
-        PositionConfig->DetailRect = { frame.left(), frame.top(), width(), height() };
+        const QRect frame = FrameRectOf(*this);
+        PositionConfig->DetailRect = { frame.left(), frame.top(), frame.width(), frame.height() };
         if (LogsProc) {
             StoreLogsGeometry(LogsProc->SaveGeometry(), *PositionConfig);
         }
@@ -838,7 +841,7 @@ void TfrmDetail::DockCtrlForm() {
     if (!ctrl_ || !WindowPositionsKnown(QGuiApplication::platformName())) {
         return;
     }
-    const QRect target = DockedCtrlRect(frameGeometry(), ctrl_->frameGeometry().width());
+    const QRect target = DockedCtrlRect(FrameRectOf(*this), FrameRectOf(*ctrl_).width());
     ctrl_->SetBoundsAboveTaskbar(target.left(), target.top(), target.height());
 }
 

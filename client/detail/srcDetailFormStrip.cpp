@@ -20,13 +20,16 @@ void TfrmDetail::SetOpenedTabs(const QStringList& captions, int selected) {
     }
     for (int i = 0; i < captions.size(); ++i) {
         tsProjects->addTab(captions[i]);
-        // The board images: a coordination view shows a team, a search view a magnifier.
+        // The board images: a coordination view shows a team, a search view a magnifier;
+        // their tabs carry no name, so the mouse tells which window it is.
         switch (tsProjectsGetImageIndex(i)) {
         case 20:
             tsProjects->setTabIcon(i, style()->standardIcon(QStyle::SP_DirHomeIcon));
+            tsProjects->setTabToolTip(i, QStringLiteral("Coordinate"));
             break;
         case 19:
             tsProjects->setTabIcon(i, style()->standardIcon(QStyle::SP_FileDialogContentsView));
+            tsProjects->setTabToolTip(i, QStringLiteral("Search"));
             break;
         default:
             break;

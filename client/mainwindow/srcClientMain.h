@@ -353,6 +353,7 @@ private:
     // back into the positions when the window goes.
     void applyPaneSizes();
     void keepPaneSizes();
+    void fitContactPane();
     void releasePending();
     // A window opened for a session is kept only while that session lasts: one that ended
     // during the window's first load takes the window with it.
@@ -381,6 +382,7 @@ private:
     bool firstActivation_ = false;
     bool exitFlag_ = false;
     bool destroyed_ = false;
+    bool contactFitQueued_ = false;
     // The program is ending: it closes as soon as nothing waits below it.
     bool ending_ = false;
     bool inTick_ = false;

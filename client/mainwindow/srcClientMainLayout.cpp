@@ -1,5 +1,6 @@
 #include "client/mainwindow/srcAboutBox.h"
 #include "client/mainwindow/srcClientMain.h"
+#include "client/mainwindow/srcMainPages.h"
 #include "client/mainwindow/srcOptionMain.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcPositionConfig.h"
@@ -23,9 +24,12 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -305,6 +309,19 @@ void TfrmMain::buildBody() {
     spMemo->SetActiveControl(nbcMemo);
     spBuddyTree->SetAlign(plat::alLeft);
     spBuddyTree->SetActiveControl(tvBuddy);
+    // Names that come or change later widen the pane too, once per pass of the loop.
+    const auto queueContactFit = [this] {
+        if (!std::exchange(contactFitQueued_, true)) {
+            QTimer::singleShot(0, this, [this] {
+                contactFitQueued_ = false;
+                if (nbcMain->currentWidget() == pgBody) {
+                    fitContactPane();
+                }
+            });
+        }
+    };
+    connect(tvBuddy->model(), &QAbstractItemModel::rowsInserted, this, queueContactFit);
+    connect(tvBuddy->model(), &QAbstractItemModel::dataChanged, this, queueContactFit);
     layout->addWidget(centre, 1);
 
     sbMain = new QStatusBar(pgBody);
@@ -359,6 +376,23 @@ void TfrmMain::applyPaneSizes() {
     }
     if (positions.MemoHeight > 1) {
         nbcMemo->resize(nbcMemo->width(), positions.MemoHeight);
+    }
+}
+
+// At every sign-in, and as names come, an open contact pane shows its names whole.
+void TfrmMain::fitContactPane() {
+    if (spBuddyTree->Collapsed()) {
+        return;
+    }
+    // The view hides the item views' public size of a column.
+    const int names = static_cast<const QAbstractItemView*>(tvBuddy)->sizeHintForColumn(0)
+        + 2 * tvBuddy->frameWidth() + 4;
+    const int width = ContactPaneWidth(tvBuddy->width(), names, pgBody->width());
+    if (width != tvBuddy->width()) {
+        tvBuddy->resize(width, tvBuddy->height());
+        if (QWidget* centre = tvBuddy->parentWidget()) {
+            plat::Realign(centre);
+        }
     }
 }
 

@@ -70,12 +70,16 @@ bool TfrmMain::pagesEventFilter(QObject* watched, QEvent* event) {
             lvOpenedWinsActivate();
             return true;
         }
-        // Leaving the list for another control of the window hides it; its own menu or
-        // another window taking the focus does not.
+        // Leaving the list hides it, for another control or another window alike, and so
+        // does Escape; only its own menu keeps it.
         if (event->type() == QEvent::FocusOut
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason
-            && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason) {
+            && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
             showOpenedWinsPanel(false);
+        }
+        if (event->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            showOpenedWinsPanel(false);
+            return true;
         }
     }
     return false;

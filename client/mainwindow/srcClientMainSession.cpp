@@ -98,6 +98,7 @@ void TfrmMain::ShowSignedIn(bool administrator) {
     LoadAddressHistory();
     SetConsoleTabs(administrator);
     nbcMain->setCurrentWidget(pgBody);
+    fitContactPane();
     UpdateOpenedButton(true);
 
     ClientConfig->ALogin = cbAutoLogin->isChecked();

@@ -1,5 +1,7 @@
 #include "client/mainwindow/srcMainPages.h"
 
+#include <algorithm>
+
 #include "foundation/AppAddress.h"
 #include "foundation/Unit_EncDec.h"
 
@@ -90,6 +92,10 @@ int DetailViewInsertIndex(const std::vector<int>& kinds, int kind) {
 QString DetailTabCaption(int kind, const QString& ctrlCaption, int index) {
     const QString number = QStringLiteral(" (%1) ").arg(index + 1);
     return kind == 2 ? QLatin1Char(' ') + ctrlCaption + number : number;
+}
+
+int ContactPaneWidth(int current, int names, int bodyWidth) {
+    return std::max(current, std::min(names, bodyWidth / 2));
 }
 
 int DetailViewAfterClose(int closedIndex, int countLeft) {

@@ -44,3 +44,7 @@ QString DetailTabCaption(int kind, const QString& ctrlCaption, int index);
 // After closing the window at the position: the one that moved into its place, else the
 // one before it; -1 when none is left.
 int DetailViewAfterClose(int closedIndex, int countLeft);
+
+// The contact pane's width at a sign-in: wide enough for its names (their width, frame
+// included), up to half the body's width, and never narrower than the user left it.
+int ContactPaneWidth(int current, int names, int bodyWidth);

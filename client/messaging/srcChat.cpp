@@ -41,6 +41,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 std::function<void(const QString& file)> TfrmChat::SoundPlayer;
 
@@ -250,7 +251,21 @@ void TfrmChat::ShowMinimizedInactive() {
     setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
+// A window that opened minimised may be off the screen while the state Qt keeps for it
+// says it is not: the window manager's answers to that state and to its attention marks
+// race with each other, and a restore Qt takes for done never reaches the window manager.
+// A window not on the screen is restored by a change the window manager sees in any case.
+void TfrmChat::restoreOnScreen() {
+    const QWindow* handle = windowHandle();
+    if (isVisible() && (isMinimized() || !handle || !handle->isExposed())) {
+        setWindowState(windowState() | Qt::WindowMinimized);
+    }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+}
+
 void TfrmChat::ShowNormalFocused() {
+    restoreOnScreen();
     showNormal();
     raise();
     activateWindow();
@@ -258,10 +273,7 @@ void TfrmChat::ShowNormalFocused() {
 }
 
 void TfrmChat::BringToFront() {
-    if (isMinimized()) {
-        showNormal();
-    }
-    show();
+    restoreOnScreen();
     raise();
     activateWindow();
 }
@@ -506,13 +518,7 @@ void TfrmChat::ShowText(TMsgQueueItem& item) {
     if (config && config->MsgAlert && fresh && host) {
         AlertPending_ = false;
         const QString body = ansi(userName(Dates_.LastSender) + "\r\n\r\n" + ShortenText(text, 28));
-        host->Alert(this, QStringLiteral("Message"), body, [this](TStreamData*) {
-            if (isMinimized()) {
-                showNormal();
-            }
-            raise();
-            activateWindow();
-        });
+        host->Alert(this, QStringLiteral("Message"), body, [this](TStreamData*) { BringToFront(); });
     }
 }
 

@@ -127,6 +127,7 @@ public:
 
     void ShowMinimizedInactive();
     void ShowNormalFocused();
+    // Restores the window and brings it forward (the alert's click, "Show Messages").
     void BringToFront();
 
     void SendText();
@@ -178,6 +179,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void restoreOnScreen();
     void Reset();
     void InitStyles();
     bool FormCloseQuery();

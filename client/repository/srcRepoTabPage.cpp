@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -348,8 +349,10 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     tsRepoStatus->setShape(QTabBar::RoundedSouth);
     statusLayout->addWidget(nbcRepoStatus, 1);
     statusLayout->addWidget(tsRepoStatus);
-    spRepoStatus->setStretchFactor(0, 4);
+    spRepoStatus->setStretchFactor(0, 3);
     spRepoStatus->setStretchFactor(1, 1);
+    splRepoTrees->setStretchFactor(0, 0);
+    splRepoTrees->setStretchFactor(1, 1);
 
     popSvrDir = new QMenu(this);
     piSvrRepoActive = item(popSvrDir, "&Active");
@@ -441,6 +444,14 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
             [this, local](int index, int, int width) { SetColumnWidth(!local, index, width); });
         connect(list(local)->header(), &QHeaderView::sectionClicked, this,
             &TRepoTabPage::SortFileLists);
+        // An emptied list counts nothing: its footer must not go on reading the rows it had.
+        connect(&files(local), &QAbstractItemModel::modelReset, this, [this, local] {
+            if (files(local).rowCount() == 0) {
+                TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
+                info.Reset();
+                info.Show();
+            }
+        });
         connect(list(local)->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, local](const QItemSelection& on, const QItemSelection& off) {
                 for (const QModelIndex& i : on.indexes()) {
@@ -659,6 +670,46 @@ void TRepoTabPage::SelectStatusTab(int page) {
     if (tsRepoStatus->currentIndex() != page) {
         tsRepoStatus->setCurrentIndex(page);
     }
+}
+
+TRepoPaneSizes RepoPaneSizes(int pageHeight) {
+    TRepoPaneSizes sizes;
+    sizes.Status = std::max(pageHeight, 0) / 4;
+    sizes.Main = std::max(pageHeight, 0) - sizes.Status;
+    return sizes;
+}
+
+int RepoTreeHeight(int room, int savedHeight) {
+    return std::clamp(savedHeight, 0, std::max(room, 0) / 2);
+}
+
+void TRepoTabPage::SetServerTreeHeight(int height) {
+    pendingTreeHeight_ = height;
+    applyPaneSizes();
+}
+
+// Sizes given to the splitters before the page is laid out would be spread over the few
+// pixels it has then.
+void TRepoTabPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyPaneSizes();
+}
+
+void TRepoTabPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyPaneSizes();
+}
+
+void TRepoTabPage::applyPaneSizes() {
+    if (pendingTreeHeight_ <= 0 || !isVisible() || spRepoStatus->height() <= 0) {
+        return;
+    }
+    const TRepoPaneSizes sizes = RepoPaneSizes(spRepoStatus->height());
+    spRepoStatus->setSizes({ sizes.Main, sizes.Status });
+    // The room the trees and the file lists got, the status area's least height taken.
+    const int room = splRepoTrees->height() - splRepoTrees->handleWidth();
+    const int trees = RepoTreeHeight(room, std::exchange(pendingTreeHeight_, 0));
+    splRepoTrees->setSizes({ trees, room - trees });
 }
 
 void TRepoTabPage::SetTransferImages(bool startAtOnce) {

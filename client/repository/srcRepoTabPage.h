@@ -35,6 +35,16 @@ QToolButton* RepoToolButton(QWidget* parent, const char* text, const char* hint)
 std::string RepoLogLine(const std::string& text, const plat::DateTimeParts& when);
 QColor RepoLogColor(TRepoLogColour colour);
 
+// How the page shares its height: the status area a quarter, the trees and file lists the
+// rest; of that the trees their saved height but never more than half. As the page grows,
+// the file lists and the status area grow with it.
+struct TRepoPaneSizes {
+    int Main = 0;
+    int Status = 0;
+};
+TRepoPaneSizes RepoPaneSizes(int pageHeight);
+int RepoTreeHeight(int room, int savedHeight);
+
 // The controls of a project window's Repository tab: both trees over their full trees,
 // the two file lists under them, the permission page, and the status area with the log,
 // queue and history pages. It only lays them out; the controller drives them.
@@ -198,7 +208,15 @@ public:
     std::unique_ptr<TFileSelectInfo> SvrSelect;
     std::unique_ptr<TFileSelectInfo> LocSelect;
 
+    // The server tree pane's height, applied once the page has its own.
+    void SetServerTreeHeight(int height);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void applyPaneSizes();
     QWidget* makeSide(bool local);
     QWidget* makeFileSide(bool local);
     TRepoFileListModel& files(bool local) { return local ? LocFiles : SvrFiles; }
@@ -209,6 +227,7 @@ private:
 
     TRepoUIProc& ui_;
     bool widthGuard_ = false;
+    int pendingTreeHeight_ = 0;
     std::mutex pendingMutex_;
     std::vector<std::pair<QString, TRepoLogColour>> pendingLog_;
 };

@@ -573,8 +573,7 @@ void TRepoProcess::Shutdown() {
 
 void TRepoProcess::LoadGeometry(const TRepoTabGeometry& geometry) {
     if (view_) {
-        const int height = geometry.ServerTreeHeight > 0 ? geometry.ServerTreeHeight : 247;
-        view_->splRepoTrees->setSizes({ height, std::max(100, view_->splRepoTrees->height() - height) });
+        view_->SetServerTreeHeight(geometry.ServerTreeHeight > 0 ? geometry.ServerTreeHeight : 247);
         for (int c = 0; c < RepoFileColumnCount; ++c) {
             if (const int width = geometry.FileColumnWidths[c]; width > 0) {
                 view_->lvSvrRepo->setColumnWidth(c, width); // mirrored into the local list

@@ -1,5 +1,7 @@
 #include "client/session/srcWindowPlace.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -70,10 +72,7 @@ QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas) {
 }
 
 QPoint KeepTitleBarOnScreen(const QWidget& window, const QRect& rect, bool isFrame) {
-    QList<QRect> areas;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-        areas.append(screen->availableGeometry());
-    }
+    const QList<QRect> areas = ScreenAreas();
     const int framed = FrameTop(window);
     const int styled
         = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1);
@@ -84,4 +83,130 @@ QPoint KeepTitleBarOnScreen(const QWidget& window, const QRect& rect, bool isFra
     const int title = framed > 0 ? framed : styled;
     const QRect bar(rect.left(), rect.top() - above, rect.width(), title);
     return rect.topLeft() + (TitleBarOnScreen(bar, areas) - bar.topLeft());
+}
+
+QList<QRect> ScreenAreas() {
+    QList<QRect> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        areas.append(screen->availableGeometry());
+    }
+    return areas;
+}
+
+TPairPlace PairOnScreen(const QRect& left, const QRect& right, bool docked, int titleHeight,
+    const QList<QRect>& areas) {
+    const auto shiftOf = [&](const QRect& frame) {
+        const QRect bar(frame.left(), frame.top(), frame.width(), titleHeight);
+        return TitleBarOnScreen(bar, areas) - bar.topLeft();
+    };
+    if (!docked) {
+        return { left.translated(shiftOf(left)), right.translated(shiftOf(right)) };
+    }
+    QPoint shift = shiftOf(left);
+    shift += shiftOf(right.translated(shift));
+    return { left.translated(shift), right.translated(shift) };
+}
+
+QRect FrameWhollyOn(const QRect& client, const QMargins& frame, const QRect& area) {
+    const QRect framed = client.marginsAdded(frame);
+    const int right = area.left() + area.width() - framed.width();
+    const int bottom = area.top() + area.height() - framed.height();
+    const int x = right < area.left() ? area.left() : std::clamp(framed.left(), area.left(), right);
+    const int y = bottom < area.top() ? area.top() : std::clamp(framed.top(), area.top(), bottom);
+    return client.translated(x - framed.left(), y - framed.top());
+}
+
+namespace {
+
+QMargins FrameMarginsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return { client.left() - frame.left(), client.top() - frame.top(),
+        frame.right() - client.right(), frame.bottom() - client.bottom() };
+}
+
+// A window shown for the first time has no frame yet: the window manager frames it as it
+// frames the program's other windows, its owner first.
+QMargins ExpectedFrame(const QWidget& window, const QWidget* owner) {
+    if (!FrameMarginsOf(window).isNull()) {
+        return FrameMarginsOf(window);
+    }
+    if (owner && owner->isVisible() && !FrameMarginsOf(*owner).isNull()) {
+        return FrameMarginsOf(*owner);
+    }
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other->isVisible() && other->windowType() == Qt::Window
+            && !FrameMarginsOf(*other).isNull()) {
+            return FrameMarginsOf(*other);
+        }
+    }
+    return {};
+}
+
+class DialogPlacement : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    // The show event comes before the window is mapped, so the dialog opens where it ends.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && widget->windowType() == Qt::Dialog) {
+                place(*widget);
+            }
+        }
+        return false;
+    }
+
+private:
+    static void place(QWidget& dialog) {
+        const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
+        const bool ownerShown = owner && owner->isVisible();
+        QScreen* screen = ownerShown ? QGuiApplication::screenAt(owner->frameGeometry().center())
+                                     : nullptr;
+        if (!screen) {
+            screen = ownerShown ? owner->screen() : dialog.screen();
+        }
+        if (!screen) {
+            return;
+        }
+        QRect client = dialog.geometry();
+        if (!dialog.testAttribute(Qt::WA_Moved)) {
+            client.moveCenter(
+                ownerShown ? owner->frameGeometry().center() : screen->availableGeometry().center());
+        }
+        // Set as a client rectangle, which the window manager frames around it: a position
+        // moved to was the frame's, which would reach past the area by the frame's width.
+        dialog.setGeometry(
+            FrameWhollyOn(client, ExpectedFrame(dialog, owner), screen->availableGeometry()));
+    }
+};
+
+} // namespace
+
+QMargins ExpectedFrameMargins(const QWidget& window) {
+    return ExpectedFrame(window, nullptr);
+}
+
+QRect FrameRectOf(const QWidget& window) {
+    return window.geometry().marginsAdded(ExpectedFrameMargins(window));
+}
+
+int ExpectedTitleHeight(const QWidget& window) {
+    const int top = ExpectedFrameMargins(window).top();
+    return top > 0 ? top
+                   : std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1);
+}
+
+void SetFrameGeometry(QWidget& window, const QRect& frame) {
+    window.setGeometry(frame.marginsRemoved(ExpectedFrameMargins(window)));
+}
+
+std::unique_ptr<QObject> InstallDialogPlacement() {
+    auto placement = std::make_unique<DialogPlacement>();
+    if (QCoreApplication::instance()) {
+        QCoreApplication::instance()->installEventFilter(placement.get());
+    }
+    return placement;
 }

@@ -181,10 +181,15 @@ void TfrmCtrl::LoadGeometry() {
     if (!positions.PrjToolRect.IsSaved()) {
         positions.DetailDocked = false;
     }
+    // A frame rectangle, placed as the detail window places its own (a docked pair moves
+    // as one).
     const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
-    const QPoint at
-        = KeepTitleBarOnScreen(*this, QRect(rect.Left, rect.Top, rect.Width, rect.Height), false);
-    setGeometry(at.x(), at.y(), rect.Width, rect.Height);
+    const TSavedRect detail = positions.DetailRect;
+    SetFrameGeometry(*this,
+        PairOnScreen(QRect(rect.Left, rect.Top, rect.Width, rect.Height),
+            QRect(detail.Left, detail.Top, detail.Width, detail.Height),
+            positions.DetailDocked && detail.IsSaved(), ExpectedTitleHeight(*this), ScreenAreas())
+            .Left);
     if (positions.TaskCateWidth > 1) {
         pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());
         pnlBody->layout()->invalidate();
@@ -225,7 +230,7 @@ void TfrmCtrl::SaveGeometry() {
         return;
     }
     TPositionConfig& positions = *PositionConfig;
-    const QRect g = geometry();
+    const QRect g = FrameRectOf(*this);
     positions.PrjToolRect = { g.left(), g.top(), g.width(), g.height() };
     if (ClientConfig) {
         ClientConfig->TaskCateVisible = !spBody->Collapsed();
@@ -288,13 +293,10 @@ void TfrmCtrl::SetBoundsAboveTaskbar(int left, int top, int height) {
     bar.Left = whole.left();
     bar.Right = whole.right() + 1;
     bar.Top = work.bottom() + 1;
-    // The window moves by its frame; the guard keeps its own move from docking again.
+    // The window moves by its frame, framed yet or not; the guard keeps its own move from
+    // docking again.
     userMoving_ = true;
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const int frameHeight = frame.height() - inner.height();
     const int fitted = HeightAboveTaskbar(bar, left, top, height);
-    move(left, top);
-    resize(inner.width(), fitted - frameHeight);
+    SetFrameGeometry(*this, QRect(left, top, FrameRectOf(*this).width(), fitted));
     userMoving_ = false;
 }

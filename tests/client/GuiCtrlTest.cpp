@@ -1,4 +1,5 @@
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/session/srcSavedStrings.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -494,7 +495,7 @@ TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     PositionConfig = std::make_unique<TPositionConfig>();
     Open(SampleProject());
     window_.LoadGeometry();
-    EXPECT_EQ(window_.geometry(), QRect(30, 10, 380, 700));
+    EXPECT_EQ(FrameRectOf(window_), QRect(30, 10, 380, 700)) << "the frame's rectangle";
     const int client = tree().viewport()->width();
     window_.hcTask->resizeSection(0, client + 50);
     EXPECT_EQ(window_.hcTask->sectionSize(0), client - 33);

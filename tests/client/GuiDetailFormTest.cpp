@@ -205,6 +205,17 @@ TEST_F(GuiDetailFormTest, DocksWithinNinePixelsOfTheTaskTreeAndThenTakesItAlong)
     }
 }
 
+// A search or coordination window's tab reads only its number: the mouse names the window.
+TEST_F(GuiDetailFormTest, TheStripNamesTheWindowsWhoseTabsCarryOnlyANumber) {
+    TfrmDetail* coordinate = AddWindow(10, TDetailWindowParts::dkCoordination);
+    AddWindow(10, TDetailWindowParts::dkSearch);
+    AddWindow(20);
+    coordinate->SetOpenedTabs(Captions(), 0);
+    const QStringList tips { coordinate->tsProjects->tabToolTip(0),
+        coordinate->tsProjects->tabToolTip(1), coordinate->tsProjects->tabToolTip(2) };
+    EXPECT_EQ(tips, (QStringList { "Coordinate", "Search", "" }));
+}
+
 TEST_F(GuiDetailFormTest, AltDigitsShowTheWindowsOfTheStripThatExist) {
     TfrmDetail* first = AddWindow(10);
     AddWindow(20);
@@ -672,6 +683,42 @@ TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
         EXPECT_EQ(window_->pos(), c.detailAt);
         EXPECT_EQ(window_->GetCtrlForm()->geometry().left(), c.toolLeft);
     }
+}
+
+// The tree window saved its client rectangle, the detail window its frame's corner with its
+// client size: a docked pair never came back docked, and the detail window came back lower
+// by its title bar each time.
+TEST_F(GuiPrjDetailTest, ADockedPairComesBackDockedWhereItWas) {
+    TfrmCtrl* ctrl = window_->GetCtrlForm();
+    window_->show();
+    ctrl->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
+    ctrl->move(100, 60);
+    ctrl->resize(380, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl->frameGeometry().topLeft() == QPoint(100, 60); }));
+    window_->move(ctrl->frameGeometry().right() + 4, 90);
+    window_->resize(640, 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry().top() == 90; }));
+    window_->WMExitSizeMove();
+    ASSERT_TRUE(window_->IsDocked());
+    const QRect tree = ctrl->frameGeometry();
+    const QRect detail = window_->frameGeometry();
+    window_->SaveGeometry();
+
+    // As the next start reads what this one wrote.
+    TStreamData saved;
+    PositionConfig->WriteToStream(saved);
+    PositionConfig = std::make_unique<TPositionConfig>();
+    PositionConfig->ReadFromStream(saved);
+    EXPECT_TRUE(PositionConfig->DetailDocked);
+    window_->move(400, 300);
+    ctrl->move(20, 20);
+    window_->LoadGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry() == detail; }))
+        << window_->frameGeometry().x() << "," << window_->frameGeometry().y();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->frameGeometry() == tree; }))
+        << ctrl->frameGeometry().x() << "," << ctrl->frameGeometry().y();
 }
 
 TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {

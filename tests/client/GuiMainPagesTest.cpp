@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace testsupport;
 
@@ -273,6 +274,39 @@ TEST_F(GuiMainPagesTest, ClosingShowsTheNeighbourAndTheLastEmptiesTheHistory) {
     QTRY_COMPARE_WITH_TIMEOUT(window->PendingReleaseCount(), 0, testsupport::kHangGuardMs);
     for (const auto& view : factory_->made) {
         EXPECT_TRUE(view.isNull());
+    }
+}
+
+TEST_F(GuiMainPagesTest, ThePanelClosesWhenTheListIsLeftInAnyWayButItsOwnMenu) {
+    auto window = makePagesWindow();
+    window->show();
+    window->OpenProjectDetail(1, -1, false, -1);
+    QWidget other;
+    other.show();
+    const struct {
+        const char* way;
+        std::function<void()> leave;
+        bool closes;
+    } cases[] = {
+        { "another control", [&] { window->cbAddress->setFocus(Qt::TabFocusReason); }, true },
+        { "another window", [&] { QApplication::setActiveWindow(&other); }, true },
+        { "Escape", [&] { QTest::keyClick(window->lvOpenedWins, Qt::Key_Escape); }, true },
+        { "its own menu",
+            [&] {
+                QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+                QApplication::sendEvent(window->lvOpenedWins, &popup);
+            },
+            false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        QApplication::setActiveWindow(window.get());
+        window->pnlOpenedWins->hide();
+        window->btnOpenedDetailView->click();
+        ASSERT_TRUE(window->pnlOpenedWins->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->lvOpenedWins->hasFocus(); }));
+        c.leave();
+        EXPECT_EQ(window->pnlOpenedWins->isVisible(), !c.closes);
     }
 }
 

@@ -649,6 +649,20 @@ TEST_F(GuiMainWindowTest, TheStoredCaptionModeNamesPeopleInBothTrees) {
     }
 }
 
+// The pane was 100 pixels whatever it held: "Carol Cole (ca...".
+TEST_F(GuiMainWindowTest, AtSignInAnOpenContactPaneShowsItsNamesWhole) {
+    auto window = makeWindow();
+    ClientConfig->BuddyCaption = 3;
+    giveMessagingParts(*window);
+    window->show();
+    window->resize(800, window->height());
+    signIn(*window);
+    const int names = static_cast<const QAbstractItemView*>(window->tvBuddy)->sizeHintForColumn(0);
+    ASSERT_GT(names, 100);
+    EXPECT_GE(window->tvBuddy->viewport()->width(), names);
+    EXPECT_FALSE(window->spBuddyTree->Collapsed());
+}
+
 TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
     auto window = makeWindow();
     TMessagingParts& parts = giveMessagingParts(*window);

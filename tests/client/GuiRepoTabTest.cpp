@@ -27,6 +27,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBlock>
@@ -35,9 +36,11 @@
 #include <QToolButton>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <thread>
 
@@ -170,6 +173,62 @@ TEST_F(GuiRepoTab, RootsArriveInactiveAndDocsBrowsesOnBothSides) {
     p_->ReloadSelectedRoot();
     EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Docs");
     EXPECT_EQ(Names(v_->SvrFiles), atRoot);
+}
+
+// The lists take the room the window gives them: sizes given before the page was laid out
+// left the file lists and the history a few rows whatever the window's height.
+TEST_F(GuiRepoTab, TheListsTakeTheRoomThePageGives) {
+    auto process = std::make_unique<TRepoProcess>(Bob(), state_.path(),
+        TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
+    process->CreatePage(TRepoWindowLink { [] { return peer::sample::ApolloPrjNo; },
+        [] { return peer::sample::ApolloPrjNo; },
+        [this] { return TSvrInfo { repo_->Host(), repo_->Port() }; },
+        [](const std::string&, const std::string&) { }, {}, {} });
+    TRepoTabPage* page = process->View();
+    process->LoadGeometry(TRepoTabGeometry {});
+    int files = 0;
+    int history = 0;
+    for (const int height : { 560, 840 }) {
+        SCOPED_TRACE(height);
+        page->resize(1000, height);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page));
+        const QList<int> trees = page->splRepoTrees->sizes();
+        const QList<int> status = page->spRepoStatus->sizes();
+        EXPECT_GE(trees.value(1), trees.value(0)) << "the file lists as high as the trees";
+        EXPECT_GE(status.value(1), page->spRepoStatus->height() / 4 - 8) << "a quarter for the status";
+        EXPECT_GT(page->lvSvrRepo->height(), files);
+        EXPECT_GT(page->nbcRepoStatus->height(), history) << "the log, queue and history pages";
+        files = page->lvSvrRepo->height();
+        history = page->nbcRepoStatus->height();
+    }
+}
+
+TEST(RepoPaneRules, AQuarterForTheStatusAndTheTreesAtMostHalfOfTheRest) {
+    const struct {
+        int page, main, status;
+    } pages[] = { { 800, 600, 200 }, { 560, 420, 140 }, { 0, 0, 0 } };
+    for (const auto& c : pages) {
+        const TRepoPaneSizes got = RepoPaneSizes(c.page);
+        EXPECT_EQ(std::make_pair(got.Main, got.Status), std::make_pair(c.main, c.status)) << c.page;
+    }
+    const struct {
+        int room, saved, trees;
+    } trees[] = { { 600, 247, 247 }, { 400, 247, 200 }, { 600, 0, 0 }, { -5, 247, 0 } };
+    for (const auto& c : trees) {
+        EXPECT_EQ(RepoTreeHeight(c.room, c.saved), c.trees) << c.room << " " << c.saved;
+    }
+}
+
+// Emptied by a reload, a list's footer counts nothing.
+TEST_F(GuiRepoTab, AnEmptiedListsFooterCountsNothing) {
+    Activate();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    ASSERT_EQ(v_->lblSvrFileSize->text(), "Total 1 item(s) (2 KB) ");
+    v_->SvrFiles.Clear();
+    v_->LocFiles.Clear();
+    EXPECT_EQ(v_->lblSvrFileSize->text(), "Total 0 item(s) (0 KB) ");
+    EXPECT_EQ(v_->lblLocFileSize->text(), "Total 0 item(s) (0 KB) ");
 }
 
 TEST_F(GuiRepoTab, TheLockedRootIsRefusedToAUserWhoIsNotAnAdministrator) {

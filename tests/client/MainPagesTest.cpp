@@ -36,6 +36,21 @@ TEST(MainPagesTest, AddressesSplitByScheme) {
     }
 }
 
+TEST(MainPagesTest, TheContactPaneWidensForItsNamesUpToHalfTheBody) {
+    const struct {
+        int current, names, body, width;
+    } cases[] = {
+        { 100, 170, 386, 170 }, // widened for the names
+        { 100, 300, 386, 193 }, // never past half the body
+        { 250, 120, 800, 250 }, // a wider pane stays as the user left it
+        { 100, 80, 386, 100 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ContactPaneWidth(c.current, c.names, c.body), c.width)
+            << c.current << " " << c.names << " " << c.body;
+    }
+}
+
 TEST(MainPagesTest, TaskTargets) {
     struct Case {
         Parts parts;

@@ -1,6 +1,7 @@
 // A running Quov ends on SIGTERM, SIGINT and SIGHUP as on its session's end: signed in, or with
 // the sign-in's error box open, it closes within seconds and writes both settings files whole.
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcPositionConfig.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
@@ -217,6 +218,33 @@ TEST_F(NetQuovEndTest, SigtermWhileAProjectWindowWaitsForTheServerEndsInTime) {
         const std::string run = LogText(logs_).substr(logged_);
         EXPECT_NE(run.find("LogOut ID: alice"), std::string::npos) << run;
     }
+}
+
+// A docked pair moved away from its default place: the end signal writes where the two
+// windows stand, and they stood where they were saved.
+TEST_F(NetQuovEndTest, SigtermWritesWhereAProjectWindowStands) {
+    peer::InstallSampleOrganisation(server_, {});
+    peer::InstallSampleContainerLookup(server_);
+    peer::RefusingPort noRepository;
+    peer::InstallSampleProjectLookup(server_, noRepository.Port());
+    peer::InstallSampleLogs(server_, std::make_shared<peer::LogStore>());
+    peer::InstallSampleProjectInfo(server_);
+    TPositionConfig placed;
+    placed.DetailRect = { 521, 40, 700, 500 };
+    placed.PrjToolRect = { 141, 40, 380, 500 };
+    ASSERT_TRUE(placed.SaveToFile(positionPath_));
+    MarkLog();
+    Start("wqn:\\1.P1");
+    ASSERT_TRUE(WaitForLog("Start Project Detail (")) << program_.readAll().toStdString();
+    EXPECT_TRUE(EndWith(SIGTERM));
+    ExpectBothFilesWhole();
+    TPositionConfig written;
+    written.LoadFromFile(positionPath_);
+    // Where they stand; their sizes are at least what their controls need.
+    EXPECT_EQ(std::make_pair(written.DetailRect.Left, written.DetailRect.Top), std::make_pair(521, 40));
+    EXPECT_EQ(std::make_pair(written.PrjToolRect.Left, written.PrjToolRect.Top), std::make_pair(141, 40));
+    EXPECT_EQ(written.PrjToolRect.Width, 380);
+    EXPECT_TRUE(written.DetailDocked);
 }
 
 } // namespace

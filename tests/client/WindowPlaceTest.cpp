@@ -1,7 +1,16 @@
 // Restored window positions keep the title bar on a screen.
 #include "client/session/srcWindowPlace.h"
 
+#include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -30,6 +39,67 @@ TEST(WindowPlace, ATitleBarOffEveryScreenComesWhollyOntoTheNearest) {
         EXPECT_EQ(TitleBarOnScreen(c.bar, screens), c.placed) << c.name;
     }
     EXPECT_EQ(TitleBarOnScreen(QRect(-341, 10, 341, 24), {}), QPoint(-341, 10)) << "no screen";
+}
+
+TEST(WindowPlace, AFrameComesWhollyOntoTheAreaByTheLeastMove) {
+    const QRect area(0, 0, 1600, 1000);
+    const QMargins frame(4, 20, 4, 4);
+    struct Case {
+        const char* name;
+        QRect client;
+        QPoint placed;
+    };
+    const Case cases[] = {
+        { "on the area", QRect(100, 100, 520, 518), QPoint(100, 100) },
+        { "past the right edge", QRect(1078, 100, 520, 518), QPoint(1076, 100) },
+        { "its bar above the top", QRect(100, 5, 520, 518), QPoint(100, 20) },
+        { "past the bottom", QRect(100, 600, 520, 518), QPoint(100, 478) },
+        { "left of the area", QRect(-300, 100, 520, 518), QPoint(4, 100) },
+        { "wider than the area", QRect(500, 100, 1700, 518), QPoint(4, 100) },
+    };
+    for (const Case& c : cases) {
+        const QRect placed = FrameWhollyOn(c.client, frame, area);
+        EXPECT_EQ(placed.topLeft(), c.placed) << c.name;
+        EXPECT_EQ(placed.size(), c.client.size()) << c.name;
+    }
+}
+
+// The picker opened from a main window at the screen's right edge reached past it.
+TEST(GuiWindowPlace, DialogsOpenWhollyOnTheScreenOfTheirOwner) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto placement = InstallDialogPlacement();
+    QWidget owner;
+    owner.setGeometry(area.right() - 386, area.top() + 100, 386, 600);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    struct Case {
+        const char* name;
+        std::function<QPoint()> at; // where the program puts it; none: not placed
+    };
+    const Case cases[] = {
+        { "moved past the right edge", [&] { return QPoint(area.right() - 200, area.top() + 50); } },
+        { "moved above the top", [&] { return QPoint(area.left() + 10, area.top() - 300); } },
+        { "never placed", {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool plain : { false, true }) {
+            std::unique_ptr<QWidget> dialog = plain
+                ? std::make_unique<QWidget>(&owner, Qt::Dialog)
+                : std::unique_ptr<QWidget>(std::make_unique<QDialog>(&owner));
+            dialog->resize(520, 518);
+            if (c.at) {
+                dialog->move(c.at());
+            }
+            dialog->show();
+            EXPECT_TRUE(area.contains(dialog->frameGeometry())) << plain;
+        }
+    }
+    // One the program placed on the screen stays where it was put.
+    QDialog onScreen(&owner);
+    onScreen.setGeometry(area.left() + 40, area.top() + 60, 200, 100);
+    onScreen.show();
+    EXPECT_EQ(onScreen.geometry().topLeft(), QPoint(area.left() + 40, area.top() + 60));
 }
 
 } // namespace
