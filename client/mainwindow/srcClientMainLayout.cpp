@@ -272,6 +272,9 @@ void TfrmMain::buildBody() {
     toolbar->addWidget(seRows);
     cbPages = new QComboBox(pgProjects);
     cbPages->setObjectName(QStringLiteral("cbPages"));
+    // Wide enough for "999/999" however narrow the console.
+    cbPages->setMinimumContentsLength(7);
+    cbPages->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     toolbar->addWidget(cbPages, 1);
     btnJumpBackPage = toolButton(QStringLiteral("<<"), QStringLiteral("-5"), pgProjects);
     btnPrevPage = toolButton(QStringLiteral("<"), QStringLiteral("-1"), pgProjects);
