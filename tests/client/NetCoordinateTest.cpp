@@ -67,6 +67,20 @@ struct MemberSpec {
     int32_t userNo;
 };
 
+// The view shown at the narrow width and active, its tree taking the keys.
+void ShowActive(TfrmCoordinateCtrl& view) {
+    view.resize(380, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.tvCtrlTasks->setFocus();
+}
+
+// Where the container's row of that member shows in the displayed tree's viewport.
+QPoint RowPos(TfrmCoordinateCtrl& view, TTaskViewNode* node) {
+    return view.tvCtrlTasks->visualRect(view.TaskModel().IndexOf(node)).center();
+}
+
 class NetCoordinateTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -147,6 +161,22 @@ protected:
             return true;
         });
         return text;
+    }
+
+    // Loaded as the coordination window's view, shown and active, the member's container
+    // clicked.
+    bool OpenAndClick(int32_t userNo, int32_t taskNo) {
+        detail_.kind = TDetailWindowParts::dkCoordination;
+        if (view_->LoadTeamTasks(nullptr, true) != 0) {
+            return false;
+        }
+        ShowActive(*view_);
+        TTaskViewNode* row = TaskNode(userNo, taskNo);
+        if (row) {
+            QTest::mouseClick(
+                view_->tvCtrlTasks->viewport(), Qt::LeftButton, {}, RowPos(*view_, row));
+        }
+        return row != nullptr;
     }
 
     TTaskViewNode* TaskNode(int32_t userNo, int32_t taskNo) const {
@@ -478,24 +508,6 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
     EXPECT_EQ(Requests(1).size(), 2u);
 }
 
-namespace {
-
-// The view shown at the narrow width and active, its tree taking the keys.
-void ShowActive(TfrmCoordinateCtrl& view) {
-    view.resize(380, 700);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
-    view.tvCtrlTasks->setFocus();
-}
-
-// Where the container's row of that member shows in the displayed tree's viewport.
-QPoint RowPos(TfrmCoordinateCtrl& view, TTaskViewNode* node) {
-    return view.tvCtrlTasks->visualRect(view.TaskModel().IndexOf(node)).center();
-}
-
-} // namespace
-
 // For bob the menu enables Rename exactly where F2 renames, and keeps it grey where F2
 // answers that he may not.
 TEST_F(NetCoordinateTest, RenameIsEnabledWhereTheContainersRightsLetF2Rename) {
@@ -550,12 +562,7 @@ TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
     peer::InstallSampleHistory(peer_, history);
     peer::InstallSampleCoordination(peer_, store_,
         [containers] { return containers->Containers(peer::sample::ApolloPrjNo); });
-    detail_.kind = TDetailWindowParts::dkCoordination;
-    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
-    ShowActive(*view_);
-    TTaskViewNode* row = TaskNode(peer::sample::BobNo, 4);
-    ASSERT_TRUE(row);
-    QTest::mouseClick(view_->tvCtrlTasks->viewport(), Qt::LeftButton, {}, RowPos(*view_, row));
+    ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 4));
     EXPECT_EQ(view_->sbOwner->text().toStdString(), "Owner : bob, Coordinator : unassigned");
     bool picked = false;
     QTimer pick;
@@ -608,12 +615,7 @@ TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
 TEST_F(NetCoordinateTest, ARefusedDeleteLeavesThePanelsWhereTheyWere) {
     InitShortCutKeys();
     peer_.SetReply(8, 15, { peer::Step::Reply(peer::ReplyPacket(8, 15, -42, "")) });
-    detail_.kind = TDetailWindowParts::dkCoordination;
-    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
-    ShowActive(*view_);
-    TTaskViewNode* row = TaskNode(peer::sample::BobNo, 3);
-    ASSERT_TRUE(row);
-    QTest::mouseClick(view_->tvCtrlTasks->viewport(), Qt::LeftButton, {}, RowPos(*view_, row));
+    ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 3));
     const QRect label = view_->lblMiniTree->geometry();
     const QRect search = view_->pnlQuickSearchTop->geometry();
     int moved = 0;
