@@ -282,11 +282,16 @@ void TfrmMain::buildBody() {
     btnJumpForwardPage = toolButton(QStringLiteral(">>"), QStringLiteral("+5"), pgProjects);
     btnReloadPrjList
         = toolButton(QString(QChar(0x21BB)), QStringLiteral("Reload Project List"), pgProjects);
+    // The page buttons go under the page box, which the narrow console would cut otherwise.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
     for (QToolButton* button :
         { btnJumpBackPage, btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList }) {
-        toolbar->addWidget(button);
+        buttons->addWidget(button);
     }
+    buttons->addStretch(1);
     projects->addLayout(toolbar);
+    projects->addLayout(buttons);
     lvPrjList = listView(QStringLiteral("lvPrjList"), pgProjects);
     lvPrjList->setHeaderHidden(false);
     lvPrjList->setColumnCount(2);
