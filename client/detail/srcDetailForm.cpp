@@ -267,6 +267,8 @@ void TfrmDetail::buildGanttTools() {
         auto* edit = new QDateTimeEdit(bar);
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(QStringLiteral("dd/MMM/yy (ddd)"));
+        // As a date picker starts: on today, until the chart or a click sets it.
+        edit->setDate(QDate::currentDate());
         return edit;
     };
     dtpGantStart = picker();

@@ -429,6 +429,10 @@ uint8_t TTaskLogProcess::LoadPage(TTaskBase* task, int32_t page, TfrmProgress* p
         ClientConfig->PrjRow = pages_.RowsPerPage;
         ClientConfig->Save();
     }
+    if (lastRun_ == 0 && page > 1 && page > pages_.PageCount) {
+        // The page is gone, its logs moved or deleted since: the last page there is.
+        return LoadPage(task, pages_.PageCount, progress);
+    }
     if (lastRun_ == 0) {
         if (!search_.Enabled) {
             SaveListCache();

@@ -276,6 +276,9 @@ void TfrmMain::buildBody() {
     toolbar->addWidget(seRows);
     cbPages = new QComboBox(pgProjects);
     cbPages->setObjectName(QStringLiteral("cbPages"));
+    // Wide enough for "999/999" however narrow the console.
+    cbPages->setMinimumContentsLength(7);
+    cbPages->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     toolbar->addWidget(cbPages, 1);
     btnJumpBackPage = toolButton(QStringLiteral("<<"), QStringLiteral("-5"), pgProjects);
     btnPrevPage = toolButton(QStringLiteral("<"), QStringLiteral("-1"), pgProjects);
@@ -283,11 +286,16 @@ void TfrmMain::buildBody() {
     btnJumpForwardPage = toolButton(QStringLiteral(">>"), QStringLiteral("+5"), pgProjects);
     btnReloadPrjList
         = toolButton(QString(QChar(0x21BB)), QStringLiteral("Reload Project List"), pgProjects);
+    // The page buttons go under the page box, which the narrow console would cut otherwise.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(2);
     for (QToolButton* button :
         { btnJumpBackPage, btnPrevPage, btnNextPage, btnJumpForwardPage, btnReloadPrjList }) {
-        toolbar->addWidget(button);
+        buttons->addWidget(button);
     }
+    buttons->addStretch(1);
     projects->addLayout(toolbar);
+    projects->addLayout(buttons);
     lvPrjList = listView(QStringLiteral("lvPrjList"), pgProjects);
     lvPrjList->setHeaderHidden(false);
     lvPrjList->setColumnCount(2);

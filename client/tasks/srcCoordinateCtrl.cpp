@@ -9,8 +9,10 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
+#include "client/tasks/srcTaskControlRules.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "client/tasks/srcUserIcons.h"
+#include "foundation/TaskRights.h"
 #include "foundation/srcPrjDataLog.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/TaskIcons.h"
@@ -19,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,7 +106,18 @@ void TfrmCoordinateCtrl::FormDestroy() {
 }
 
 void TfrmCoordinateCtrl::buildFilterBar() {
-    auto* bar = pnlToolbar->layout();
+    // Two rows, the states above the commands, so that a narrow window shows them all.
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    auto* states = new QHBoxLayout;
+    auto* commands = new QHBoxLayout;
+    rows->addLayout(states);
+    rows->addLayout(commands);
+    if (auto* box = qobject_cast<QHBoxLayout*>(pnlToolbar->layout())) {
+        box->addLayout(rows, 1);
+    }
+    QBoxLayout* bar = states;
     const auto stateBox = [this, bar](int tag, const char* hint, QLabel*& image, bool on) {
         auto* box = new QCheckBox(pnlToolbar);
         box->setToolTip(QString::fromLatin1(hint));
@@ -128,6 +142,8 @@ void TfrmCoordinateCtrl::buildFilterBar() {
     chkVirtual = new QCheckBox(QStringLiteral("Virtual Containers"), pnlToolbar);
     bar->addWidget(chkVirtual);
     connect(chkVirtual, &QCheckBox::clicked, this, [this] { chkVirtualClick(); });
+    states->addStretch(1);
+    bar = commands;
 
     const auto button = [this, bar](const char* text, const char* hint) {
         auto* b = new QToolButton(pnlToolbar);
@@ -155,9 +171,7 @@ void TfrmCoordinateCtrl::buildFilterBar() {
     btnClearTeamTaskFilter = button("Clear", "Clear Filter");
     connect(btnClearTeamTaskFilter, &QToolButton::clicked, this,
         [this] { btnClearTeamTaskFilterClick(); });
-    if (auto* box = qobject_cast<QHBoxLayout*>(bar)) {
-        box->addStretch(1);
-    }
+    commands->addStretch(1);
 }
 
 void TfrmCoordinateCtrl::enterQuickFilter() {
@@ -343,6 +357,9 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
         }
         SyncFormulaScroll();
     }
+    // A container given to another member is no longer the current row: the status line
+    // shows the current row's people, or none.
+    ShowOwnerStatus();
     return result;
 }
 
@@ -386,8 +403,33 @@ void TfrmCoordinateCtrl::UpdateTaskPopup(TTaskViewNode* node) {
         }
     }
     piClearChanges->setVisible(true);
-    piChangeOwner->setEnabled(ClientConfig && ClientConfig->CanChangeOwners);
     piGotoTeamTask->setVisible(true);
+    enableByRights(*TCoordinateProcess::TaskOf(node));
+}
+
+void TfrmCoordinateCtrl::enableByRights(const TTeamTask& task) {
+    // The project window's rules: each item as its command checks the container's rights.
+    TTaskPopupInput in;
+    in.HasNode = true;
+    in.SelectedCount = static_cast<int>(tvCtrlTasks->selectionModel()->selectedRows().size());
+    in.CanModify = task.CanModify(LoginUserNo(), LoginUserID());
+    in.CanDelete = task.CanDelete(LoginUserNo(), LoginUserID());
+    in.OwnedByUser = task.OwnerNo == LoginUserNo();
+    in.CanChangeOwners = ClientConfig && ClientConfig->CanChangeOwners;
+    const TTaskPopupState state = TaskPopupState(in);
+    piModifyTask->setEnabled(state.Modify);
+    piDeleteTask->setEnabled(state.Delete);
+    piRenameTask->setEnabled(state.Rename);
+    piChangeColors->setEnabled(state.ChangeColors);
+    piChangeStatus->setEnabled(state.ChangeStatusIcon);
+    piChangeOwner->setEnabled(state.ChangeOwner);
+    // New containers go under the container, or beside it under its parent.
+    const TTaskPermitNode* node = task.PermitNode;
+    const TTaskPermitNode* parent = node ? node->ParentNode() : nullptr;
+    piNewTaskSub->setEnabled(node && HasCreateInheritRight(node->Rights));
+    for (QAction* a : { piNewTaskUp, piNewTaskDown }) {
+        a->setEnabled(parent && HasCreateInheritRight(parent->Rights));
+    }
 }
 
 void TfrmCoordinateCtrl::NewSubTask() {

@@ -114,6 +114,7 @@ private:
     void buildFilterBar();
     void buildTeamPopup();
     void enterQuickFilter();
+    void enableByRights(const TTeamTask& task);
     // Each member's team task of the container, until visit returns false.
     void forEachTeamTask(
         int32_t prjNo, int32_t taskNo, const std::function<bool(TTeamTask*)>& visit) const;

@@ -43,6 +43,13 @@ namespace {
 
 TCtrlMainParts* ctrlMainParts = nullptr;
 
+// The trees are hidden while containers are deleted; the panels around them stay put.
+void keepPlaceWhenHidden(QWidget& widget) {
+    QSizePolicy policy = widget.sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget.setSizePolicy(policy);
+}
+
 QString qs(std::string_view text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
@@ -142,6 +149,7 @@ void TfrmCtrl::buildControls() {
     tvMiniTree->setContextMenuPolicy(Qt::CustomContextMenu);
     left->addWidget(lblMiniTree);
     left->addWidget(tvMiniTree, 1);
+    keepPlaceWhenHidden(*tvMiniTree);
     popMiniTree = new QMenu(this);
     popMiniTree->addAction(
         QStringLiteral("Select root nodes"), this, [this] { lblMiniTreeClick(); });
@@ -171,6 +179,7 @@ void TfrmCtrl::buildControls() {
     hcTask->setDefaultAlignment(Qt::AlignCenter);
     hcTask->setSectionResizeMode(QHeaderView::Interactive);
     right->addWidget(tvCtrlTasks, 1);
+    keepPlaceWhenHidden(*tvCtrlTasks);
     pnlFilteredCaption = new QLabel(pnlRightBody);
     pnlFilteredCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     pnlFilteredCaption->setTextFormat(Qt::PlainText);

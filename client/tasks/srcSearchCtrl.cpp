@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
@@ -95,6 +96,10 @@ TfrmSearchCtrl::TfrmSearchCtrl(QWidget* parent)
     btnSearch = button("Search", "Search from all projects");
     connect(btnAdvSearch, &QToolButton::clicked, this, [this] { btnAdvSearchClick(); });
     connect(btnSearch, &QToolButton::clicked, this, [this] { QuickSearch(); });
+    // Enter in a text box searches, as in the other task-tree windows.
+    for (QComboBox* box : { cmbTaskName, cmbOwnerID, cmbCoordinatorID }) {
+        OnEnterIn(box, [this] { QuickSearch(); });
+    }
     piGotoTask = popCtrlTasks->addAction(QStringLiteral("Go to Container"));
     connect(piGotoTask, &QAction::triggered, this, [this] { piGotoTaskClick(); });
     connect(tvCtrlTasks, &QTreeView::expanded, this,

@@ -11,6 +11,8 @@
 #include <QAbstractItemView>
 #include <QPainter>
 
+#include <algorithm>
+
 TTaskRowWindowState RowWindowState(const TDetailWindowParts* detail, bool counted) {
     TTaskRowWindowState state;
     state.HasDetail = detail != nullptr;
@@ -185,14 +187,14 @@ void TTaskRowDelegate::paintName(
         p.setFont(classFont);
         p.drawText(textLeft + 3, TextBaseline(cell, QFontMetrics(classFont)), classId);
         x += QFontMetrics(classFont).horizontalAdvance(classId);
-        p.setFont(font);
-        p.drawText(x, TextBaseline(cell, QFontMetrics(font)),
-            QLatin1Char(' ') + plat::AnsiCodec::ToUnicode(look.Caption));
-    } else {
-        p.setFont(font);
-        p.drawText(
-            x, TextBaseline(cell, QFontMetrics(font)), plat::AnsiCodec::ToUnicode(look.Caption));
     }
+    // A name wider than the column ends in an ellipsis.
+    const QFontMetrics metrics(font);
+    const QString caption = (look.ClassID.empty() ? QString() : QStringLiteral(" "))
+        + plat::AnsiCodec::ToUnicode(look.Caption);
+    p.setFont(font);
+    p.drawText(x, TextBaseline(cell, metrics),
+        metrics.elidedText(caption, Qt::ElideRight, std::max(clipRight - x, 0)));
     p.setClipping(false);
     p.fillRect(QRect(QPoint(clipRight, cell.top()), cell.bottomRight()), brush);
     DrawDottedVLine(p, cell.right(), cell.top(), cell.bottom() + 1);

@@ -425,12 +425,18 @@ void GanttChart::paintScale(QPainter& p, const QRect& dirty) {
         const int x = scaler_.XOfDate(t);
         const int next = scaler_.XOfDate(GanttScaler::NextTick(major, t));
         p.drawLine(x, 0, x, half);
+        const QRect room(std::max(x, 0) + 3, 0, std::max(next - std::max(x, 0) - 4, 0), half);
         QString caption = GanttScaler::MinorCaption(major, t);
         if (major == GanttScaler::Unit::Month) {
-            caption = QLocale::c().toString(ToQDate(t), QStringLiteral("MMMM yyyy"));
+            // A month cut by the chart's edge names itself shorter rather than in part.
+            for (const char* format : { "MMMM yyyy", "MMM yyyy", "MMM yy", "MMM" }) {
+                caption = QLocale::c().toString(ToQDate(t), QString::fromLatin1(format));
+                if (p.fontMetrics().horizontalAdvance(caption) <= room.width()) {
+                    break;
+                }
+            }
         }
-        p.drawText(QRect(std::max(x, 0) + 3, 0, std::max(next - std::max(x, 0) - 4, 0), half),
-            Qt::AlignVCenter | Qt::AlignLeft, caption);
+        p.drawText(room, Qt::AlignVCenter | Qt::AlignLeft, caption);
     }
     p.drawLine(0, half, width(), half);
     for (double t : scaler_.Ticks()) {

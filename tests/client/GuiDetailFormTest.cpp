@@ -317,6 +317,8 @@ TEST_F(GuiDetailFormTest, GanttKeysAndGoButtonsReachTheChart) {
     EXPECT_FALSE(window->FormKeyDown(Qt::Key_F2, Qt::NoModifier));
     EXPECT_EQ(journal, (std::vector<std::string> { "ToggleEditMode", "ToggleSnapMode" }));
 
+    // Until the chart or a click names a day, the go-to date is today.
+    EXPECT_EQ(window->dtpGantPoint->date(), QDate::currentDate());
     window->dtpGantPoint->setDateTime(QDateTime(QDate(2023, 3, 15), QTime(18, 0)));
     window->spePeriod->setValue(2);
     window->cmbPeriod->setCurrentIndex(3);

@@ -562,3 +562,16 @@ TEST_F(GuiMainPagesTest, ATaskTreeWindowActivatesTheDetailWindowOfATab) {
     EXPECT_NE(parts.BackMenu(), nullptr);
     EXPECT_NE(parts.ForwardMenu(), nullptr);
 }
+
+// However narrow the console, the Projects tab's page box shows a whole page name.
+TEST_F(GuiMainPagesTest, ThePageBoxHoldsAWholePageName) {
+    auto window = makeWindow();
+    signIn(*window);
+    window->resize(380, 700);
+    window->show();
+    window->nbcConsole->setCurrentWidget(window->pgProjects);
+    QApplication::processEvents();
+    QComboBox& pages = *window->cbPages;
+    EXPECT_GE(pages.width(), pages.fontMetrics().horizontalAdvance(QStringLiteral("999/999")))
+        << "console " << window->nbcConsole->width();
+}

@@ -1,23 +1,31 @@
+#include "client/detail/srcTaskHistory.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcStartup.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCoordinateProcess.h"
 #include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "platform/ui/RichViewControl.h"
 #include "platform/ui/ScreenSampler.h"
 #include "platform/ui/TaskIcons.h"
+#include "platform/ui/TreeAdapter.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerCodec.h"
+#include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleCoordination.h"
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -25,14 +33,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWidget>
 
 #include <functional>
@@ -54,6 +66,20 @@ struct MemberSpec {
     const char* teamName;
     int32_t userNo;
 };
+
+// The view shown at the narrow width and active, its tree taking the keys.
+void ShowActive(TfrmCoordinateCtrl& view) {
+    view.resize(380, 700);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.tvCtrlTasks->setFocus();
+}
+
+// Where the container's row of that member shows in the displayed tree's viewport.
+QPoint RowPos(TfrmCoordinateCtrl& view, TTaskViewNode* node) {
+    return view.tvCtrlTasks->visualRect(view.TaskModel().IndexOf(node)).center();
+}
 
 class NetCoordinateTest : public ::testing::Test {
 protected:
@@ -135,6 +161,22 @@ protected:
             return true;
         });
         return text;
+    }
+
+    // Loaded as the coordination window's view, shown and active, the member's container
+    // clicked.
+    bool OpenAndClick(int32_t userNo, int32_t taskNo) {
+        detail_.kind = TDetailWindowParts::dkCoordination;
+        if (view_->LoadTeamTasks(nullptr, true) != 0) {
+            return false;
+        }
+        ShowActive(*view_);
+        TTaskViewNode* row = TaskNode(userNo, taskNo);
+        if (row) {
+            QTest::mouseClick(
+                view_->tvCtrlTasks->viewport(), Qt::LeftButton, {}, RowPos(*view_, row));
+        }
+        return row != nullptr;
     }
 
     TTaskViewNode* TaskNode(int32_t userNo, int32_t taskNo) const {
@@ -464,4 +506,133 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
     }
     // The delete reloads the view.
     EXPECT_EQ(Requests(1).size(), 2u);
+}
+
+// For bob the menu enables Rename exactly where F2 renames, and keeps it grey where F2
+// answers that he may not.
+TEST_F(NetCoordinateTest, RenameIsEnabledWhereTheContainersRightsLetF2Rename) {
+    InitShortCutKeys();
+    SignIn(peer::sample::BobNo, false, { { 20, "Backend", peer::sample::BobNo } });
+    main_->UserID = "bob";
+    detail_.kind = TDetailWindowParts::dkCoordination;
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    ShowActive(*view_);
+    std::vector<TTaskViewNode*> rows;
+    view_->TaskModel().Tree().ForEach([&rows](TTaskViewNode* n) {
+        if (TCoordinateProcess::TaskOf(n)) {
+            rows.push_back(n);
+        }
+        return true;
+    });
+    ASSERT_GT(rows.size(), 1u);
+    // Whatever the sample gives bob, he may manage the first container.
+    TCoordinateProcess::TaskOf(rows.front())->SetRights("111111111111111111111111");
+    int enabled = 0;
+    for (TTaskViewNode* row : rows) {
+        const TTeamTask* task = TCoordinateProcess::TaskOf(row);
+        SCOPED_TRACE("container " + std::to_string(task->No));
+        QWidget* viewport = view_->tvCtrlTasks->viewport();
+        QTest::mouseClick(viewport, Qt::RightButton, {}, RowPos(*view_, row));
+        ASSERT_TRUE(view_->piRenameTask->isVisible());
+        const bool offered = view_->piRenameTask->isEnabled();
+        view_->popCtrlTasks->hide();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, RowPos(*view_, row));
+        const std::size_t boxes = boxes_.Boxes().size();
+        QTest::keyClick(view_->tvCtrlTasks, Qt::Key_F2);
+        const bool refused = boxes_.Boxes().size() > boxes;
+        EXPECT_EQ(offered, !refused);
+        EXPECT_EQ(view_->edtTaskName->isVisible(), !refused);
+        if (view_->edtTaskName->isVisible()) {
+            QTest::keyClick(view_->edtTaskName, Qt::Key_Escape);
+        }
+        enabled += offered ? 1 : 0;
+    }
+    EXPECT_GT(enabled, 0);
+    EXPECT_LT(enabled, static_cast<int>(rows.size()));
+}
+
+// F4 gives bob's container to carol: after the reload it is carol's, under carol, the
+// status line no longer names bob, and the container's history has the change.
+TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
+    InitShortCutKeys();
+    auto containers = std::make_shared<peer::ProjectStore>();
+    auto history = std::make_shared<peer::HistoryBook>();
+    peer::InstallSampleProjectInfo(peer_, containers);
+    peer::InstallPropertyChanges(peer_, containers, peer::NowDigits, history);
+    peer::InstallSampleHistory(peer_, history);
+    peer::InstallSampleCoordination(peer_, store_,
+        [containers] { return containers->Containers(peer::sample::ApolloPrjNo); });
+    ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 4));
+    EXPECT_EQ(view_->sbOwner->text().toStdString(), "Owner : bob, Coordinator : unassigned");
+    bool picked = false;
+    QTimer pick;
+    QObject::connect(&pick, &QTimer::timeout, [&picked, &pick] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<TfrmSelectOwner*>(w);
+            if (!dialog || !dialog->isVisible()) {
+                continue;
+            }
+            pick.stop();
+            // The members have no contacts here: carol goes by her number.
+            for (QTreeWidgetItemIterator it(dialog->tvTeamMember); *it && !picked; ++it) {
+                if (*it && (*it)->parent()
+                    && plat::TreeAdapter::objectAs<TTeamMember>(*it)->UserNo
+                        == peer::sample::CarolNo) {
+                    dialog->tvTeamMember->setCurrentItem(*it);
+                    picked = true;
+                }
+            }
+            dialog->btnOK->click();
+        }
+    });
+    pick.start(5);
+    QTest::keyClick(view_->tvCtrlTasks, Qt::Key_F4);
+    pick.stop();
+    ASSERT_TRUE(picked) << (boxes_.Boxes().empty() ? "" : boxes_.Boxes().back().text);
+    ASSERT_EQ(nettest::RequestsOf(peer_, 8, 14).size(), 1u);
+    for (const char* pass : { "after OK", "after Ctrl+R" }) {
+        SCOPED_TRACE(pass);
+        EXPECT_FALSE(TaskNode(peer::sample::BobNo, 4));
+        ASSERT_TRUE(TaskNode(peer::sample::CarolNo, 4));
+        EXPECT_EQ(TCoordinateProcess::TaskOf(TaskNode(peer::sample::CarolNo, 4))->OwnerNo,
+            peer::sample::CarolNo);
+        EXPECT_EQ(view_->sbOwner->text().toStdString().find("bob"), std::string::npos)
+            << view_->sbOwner->text().toStdString();
+        QTest::keyClick(view_->tvCtrlTasks, Qt::Key_R, Qt::ControlModifier);
+    }
+    QTest::mouseClick(view_->tvCtrlTasks->viewport(), Qt::LeftButton, {},
+        RowPos(*view_, TaskNode(peer::sample::CarolNo, 4)));
+    detail_.ctrlForm = view_.get();
+    QWidget tools;
+    QWidget body;
+    TTaskHistoryProcess tab(detail_, &tools, &body);
+    tab.LoadHistory();
+    const QString listed = tab.rvTaskHistory->document()->toPlainText();
+    EXPECT_NE(listed.indexOf(QStringLiteral("Owner changed")), -1) << listed.toStdString();
+}
+
+// A refused delete: while its progress and its box are up the panels keep their places.
+TEST_F(NetCoordinateTest, ARefusedDeleteLeavesThePanelsWhereTheyWere) {
+    InitShortCutKeys();
+    peer_.SetReply(8, 15, { peer::Step::Reply(peer::ReplyPacket(8, 15, -42, "")) });
+    ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 3));
+    const QRect label = view_->lblMiniTree->geometry();
+    const QRect search = view_->pnlQuickSearchTop->geometry();
+    int moved = 0;
+    int samples = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++samples;
+        if (view_->lblMiniTree->geometry() != label
+            || view_->pnlQuickSearchTop->geometry() != search) {
+            ++moved;
+        }
+    });
+    watch.start(1);
+    QTest::keyClick(view_->tvCtrlTasks, Qt::Key_Delete);
+    watch.stop();
+    ASSERT_GE(boxes_.Boxes().size(), 2u) << (boxes_.Boxes().empty() ? "" : boxes_.Boxes().back().text);
+    EXPECT_EQ(boxes_.Boxes().back().text.find("Cannot delete"), 0u) << boxes_.Boxes().back().text;
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(moved, 0);
 }

@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -215,6 +216,14 @@ TEST_F(NetSearchViewTest, QuickSearchTakesEveryProjectOrRefusesWithoutAny) {
     ASSERT_FALSE(boxes_.Boxes().empty());
     EXPECT_EQ(boxes_.Boxes().back().text, "Sorry, You don't have a Permission");
     EXPECT_EQ(SearchRequests().size(), 1u);
+}
+
+// Enter in a text box of the quick-search panel searches as the button does.
+TEST_F(NetSearchViewTest, EnterInTheNameBoxSearches) {
+    view_.cmbTaskName->setEditText(QStringLiteral("Container 2"));
+    QTest::keyClick(view_.cmbTaskName->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(SearchRequests().size(), 1u);
+    EXPECT_EQ(view_.SearchOption().TaskOption.Keywords, (TStringList { "container 2" }));
 }
 
 // The main window's navigation, which keeps the addresses it was sent to.

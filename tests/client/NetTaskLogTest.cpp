@@ -536,3 +536,27 @@ TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAndAskAboutLocalFiles) {
 }
 
 #include "NetTaskLogTest.moc"
+
+// The last page's logs go elsewhere: a refresh there shows the page that is now the last.
+TEST_F(NetTaskLog, APageThatIsGoneGivesWayToTheLastPageLeft) {
+    ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(ctrl_.GetSelectedTask(), 1, nullptr), 0);
+    logs_->btnNextLog2Click();
+    const int32_t last = logs_->Pages().PageCount;
+    ASSERT_GT(last, 1);
+    ASSERT_EQ(logs_->Pages().CurrentPage, last);
+    for (const TTaskLogHead* head : logs_->Rows()) {
+        if (!head->Manifest) {
+            store_->Delete(peer::sample::LogsTaskNo, head->LogNo);
+        }
+    }
+    ctrl_.Task().Read = false;
+    logs_->btnRefreshLogClick();
+    EXPECT_EQ(logs_->Pages().PageCount, last - 1);
+    EXPECT_EQ(logs_->Pages().CurrentPage, last - 1);
+    const std::string shown = std::to_string(last - 1) + "/" + std::to_string(last - 1);
+    EXPECT_EQ(logs_->cbLogPages->currentText().toStdString(), shown);
+    EXPECT_GT(logs_->lvLogs->topLevelItemCount(), 0);
+    EXPECT_TRUE(logs_->btnPrevLog->isEnabled());
+    EXPECT_FALSE(logs_->btnNextLog->isEnabled());
+}

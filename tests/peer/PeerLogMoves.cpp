@@ -233,8 +233,9 @@ void LogCountBook::Add(int32_t taskNo, const std::vector<SampleLog>& logs) {
     }
 }
 
-void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book) {
-    peer.SetResponder(8, 17, [book](const Packet& request) {
+void InstallLogMoves(
+    TestPeer& peer, std::shared_ptr<LogCountBook> book, std::shared_ptr<HistoryBook> history) {
+    peer.SetResponder(8, 17, [book, history](const Packet& request) {
         const auto move = DecodeMoveLogs(request);
         if (!move || !isApollo(move->target)) {
             return status(request, -1);
@@ -243,7 +244,14 @@ void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book) {
         for (const auto& [ref, manifest] : move->logs) {
             refs.push_back(ref);
         }
-        book->Move(move->srcTaskNo, move->target.taskNo, refs);
+        const int32_t moved = book->Move(move->srcTaskNo, move->target.taskNo, refs);
+        if (history && moved > 0) {
+            const std::string count = std::to_string(moved) + " log(s)";
+            history->Note(move->srcTaskNo, request.userNo,
+                count + " moved to Container #" + std::to_string(move->target.taskNo));
+            history->Note(move->target.taskNo, request.userNo,
+                count + " moved from Container #" + std::to_string(move->srcTaskNo));
+        }
         const std::string now = NowDigits();
         RecordWriter w;
         w.Integer(book->Count(move->srcTaskNo), "SRC_COUNT").DateTime(now, "SRC_DATE");

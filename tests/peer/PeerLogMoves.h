@@ -4,6 +4,7 @@
 // logs: (8,17), (8,13), (8,55) and (8,56). Each is read field by field in the order the
 // client must send it.
 
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/TestPeer.h"
 
@@ -110,6 +111,7 @@ private:
 
 // Answers the four requests for Apollo's containers with the book's counts and the time of
 // the request as dates; another project gets -1.
-void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book);
+void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book,
+    std::shared_ptr<HistoryBook> history = {});
 
 } // namespace peer

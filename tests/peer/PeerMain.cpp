@@ -145,11 +145,13 @@ int main(int argc, char* argv[]) {
                 e.what());
         }
         peer::InstallSampleContainerLookup(server);
-        peer::InstallSampleHistory(server);
+        // What is done to Apollo's containers goes into their history too.
+        const auto history = std::make_shared<peer::HistoryBook>();
+        peer::InstallSampleHistory(server, history);
         auto logs = std::make_shared<peer::LogStore>();
         peer::InstallSampleLogs(server, logs);
         // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
-        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs));
+        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs), history);
         peer::InstallSampleLogEdits(server, logs);
         peer::InstallLogChanges(server, logs);
         // One store of containers for every responder that reads or changes them.
@@ -170,7 +172,7 @@ int main(int argc, char* argv[]) {
         std::printf("quov-peer: alice's memo \"Stand-up\" rings at %s:%s\n",
             alarm.substr(8, 2).c_str(), alarm.substr(10, 2).c_str());
         // Container property changes and the user's colours, on the same containers.
-        peer::InstallPropertyChanges(server, containers);
+        peer::InstallPropertyChanges(server, containers, peer::NowDigits, history);
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }

@@ -1,6 +1,7 @@
 #include "tests/peer/PeerPropertyChanges.h"
 
 #include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/SampleRepository.h"
 
 namespace peer {
 
@@ -193,8 +194,8 @@ void ProjectStore::SetUserColors(int32_t userNo, int32_t font, int32_t backgroun
     userColors_[userNo] = { font, background };
 }
 
-void InstallPropertyChanges(
-    TestPeer& peer, std::shared_ptr<ProjectStore> store, std::function<std::string()> now) {
+void InstallPropertyChanges(TestPeer& peer, std::shared_ptr<ProjectStore> store,
+    std::function<std::string()> now, std::shared_ptr<HistoryBook> history) {
     peer.SetResponder(8, 38, [store, now](const Packet& request) {
         const auto q = DecodeIconChange(request);
         if (!q) {
@@ -245,15 +246,18 @@ void InstallPropertyChanges(
     });
     // Unchanged targets carry no numbers; the client sets them alike, and so does the
     // peer for those it can name.
-    peer.SetResponder(8, 14, [store](const Packet& request) {
+    peer.SetResponder(8, 14, [store, history](const Packet& request) {
         const auto q = DecodeOwnerChange(request);
         if (q) {
             for (const PersonChangeTarget& t : q->targets) {
-                store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
+                const bool changed = store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
                     c.ownerNo = q->no;
                     c.ownerId = q->id;
                     c.ownerIsGroup = q->group;
                 });
+                if (changed && history && t.prjNo == sample::ApolloPrjNo) {
+                    history->Note(t.no, request.userNo, "Owner changed\r\nOwner: " + q->id);
+                }
             }
         }
         return answer(request, q.has_value());

@@ -6,6 +6,7 @@
 // the containers the peer keeps.
 
 #include "tests/peer/ProjectInfoGen.h"
+#include "tests/peer/SampleHistory.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
@@ -106,8 +107,9 @@ private:
 
 // Answers the five requests with status 1 ("NOW" for the icons) and applies them to the
 // store; a request it cannot read gets status -1 and changes nothing. now gives the 14
-// digits of the change time.
+// digits of the change time. With a history book, an owner given to an Apollo container is
+// noted in its history.
 void InstallPropertyChanges(TestPeer& peer, std::shared_ptr<ProjectStore> store,
-    std::function<std::string()> now = NowDigits);
+    std::function<std::string()> now = NowDigits, std::shared_ptr<HistoryBook> history = {});
 
 } // namespace peer

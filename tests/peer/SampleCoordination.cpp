@@ -242,7 +242,8 @@ std::vector<TeamTaskSpec> SampleTeamTasks() {
 void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore> store,
     std::function<std::vector<ContainerSpec>()> liveApollo) {
     const std::vector<TeamTaskSpec> sampled = SampleTeamTasks();
-    peer.SetResponder(CmdCoordinate, SubGetTasks, [sampled, store, liveApollo](const Packet& request) -> Script {
+    const std::vector<ContainerSpec> started = SampleApolloInfo().tasks;
+    peer.SetResponder(CmdCoordinate, SubGetTasks, [sampled, started, store, liveApollo](const Packet& request) -> Script {
         const auto asked = DecodeTeamTasks(request);
         if (!asked) {
             return { Step::Reply(TeamTasksReply(-1, {}, {})) };
@@ -250,22 +251,30 @@ void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore
         std::vector<TeamTaskSpec> all = sampled;
         if (liveApollo) {
             const std::vector<ContainerSpec> live = liveApollo();
-            const auto now = [&live](int32_t no) {
+            const auto in = [](const std::vector<ContainerSpec>& list, int32_t no) {
                 const auto it = std::find_if(
-                    live.begin(), live.end(), [no](const ContainerSpec& c) { return c.no == no; });
-                return it == live.end() ? nullptr : &*it;
+                    list.begin(), list.end(), [no](const ContainerSpec& c) { return c.no == no; });
+                return it == list.end() ? nullptr : &*it;
             };
-            // The sample's team tasks keep their people; what was renamed, read or deleted
-            // since shows as it is now.
-            std::erase_if(all, [&now](const TeamTaskSpec& t) {
-                return t.prjNo == sample::ApolloPrjNo && !now(t.task.no);
+            // The sample's team tasks keep their people until an owner is given; what was
+            // renamed, read, given or deleted since shows as it is now.
+            std::erase_if(all, [&](const TeamTaskSpec& t) {
+                return t.prjNo == sample::ApolloPrjNo && !in(live, t.task.no);
             });
             for (TeamTaskSpec& t : all) {
-                if (const ContainerSpec* c
-                    = t.prjNo == sample::ApolloPrjNo ? now(t.task.no) : nullptr) {
-                    t.task.name = c->name;
-                    t.task.logCount = c->logCount;
-                    t.task.read = c->read;
+                const ContainerSpec* c
+                    = t.prjNo == sample::ApolloPrjNo ? in(live, t.task.no) : nullptr;
+                if (!c) {
+                    continue;
+                }
+                t.task.name = c->name;
+                t.task.logCount = c->logCount;
+                t.task.read = c->read;
+                const ContainerSpec* was = in(started, t.task.no);
+                if (!was || was->ownerNo != c->ownerNo || was->ownerIsGroup != c->ownerIsGroup) {
+                    t.task.ownerNo = c->ownerNo;
+                    t.task.ownerId = c->ownerId;
+                    t.task.ownerIsGroup = c->ownerIsGroup;
                 }
             }
             // Containers made since the start belong to their owners' lists too.

@@ -1,13 +1,11 @@
 #include "tests/peer/SampleHistory.h"
 
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
-#include <memory>
-#include <mutex>
 
 namespace peer {
 
@@ -43,47 +41,61 @@ std::string HistoryReply(const std::vector<HistoryEntry>& entries) {
     return w.Bytes();
 }
 
-void InstallSampleHistory(TestPeer& peer) {
-    struct State {
-        std::mutex mutex;
-        std::map<int32_t, std::vector<HistoryEntry>> kept;
-        std::vector<HistoryEntry>& Of(int32_t taskNo) {
-            auto it = kept.find(taskNo);
-            if (it == kept.end()) {
-                it = kept.emplace(taskNo, SampleHistory(taskNo)).first;
-            }
-            return it->second;
+std::vector<HistoryEntry>& HistoryBook::keptLocked(int32_t taskNo) {
+    auto it = kept_.find(taskNo);
+    if (it == kept_.end()) {
+        it = kept_.emplace(taskNo, SampleHistory(taskNo)).first;
+    }
+    return it->second;
+}
+
+std::vector<HistoryEntry> HistoryBook::Of(int32_t taskNo) {
+    std::lock_guard lock(mutex_);
+    return keptLocked(taskNo);
+}
+
+void HistoryBook::Note(int32_t taskNo, int32_t userNo, const std::string& description) {
+    std::string user = "alice";
+    for (const char* id : { "bob", "carol" }) {
+        if (SampleUserNo(id) == userNo) {
+            user = id;
         }
-    };
-    auto state = std::make_shared<State>();
-    peer.SetResponder(8, 53, [state](const Packet& request) {
-        const auto fields = ParseRecord(request.params.value_or(std::string()));
-        if (!fields || NamedValue(*fields, "PRJNO") != sample::ApolloPrjNo) {
-            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
-        }
-        std::lock_guard lock(state->mutex);
-        const auto taskNo = static_cast<int32_t>(NamedValue(*fields, "TASKNO"));
-        return Script { Step::Reply(ReplyTo(request, 1, HistoryReply(state->Of(taskNo)))) };
+    }
+    std::lock_guard lock(mutex_);
+    keptLocked(taskNo).push_back({ nextNo_++, NowDigits(), user, description });
+}
+
+void HistoryBook::Delete(int32_t taskNo, bool all, const std::vector<int64_t>& numbers) {
+    std::lock_guard lock(mutex_);
+    std::vector<HistoryEntry>& entries = keptLocked(taskNo);
+    std::erase_if(entries, [&](const HistoryEntry& e) {
+        return all || std::find(numbers.begin(), numbers.end(), e.no) != numbers.end();
     });
-    peer.SetResponder(8, 54, [state](const Packet& request) {
+}
+
+void InstallSampleHistory(TestPeer& peer, std::shared_ptr<HistoryBook> book) {
+    peer.SetResponder(8, 53, [book](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
         if (!fields || NamedValue(*fields, "PRJNO") != sample::ApolloPrjNo) {
             return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
-        std::lock_guard lock(state->mutex);
-        std::vector<HistoryEntry>& entries
-            = state->Of(static_cast<int32_t>(NamedValue(*fields, "TASKNO")));
-        if (NamedValue(*fields, "ALL") == 1) {
-            entries.clear();
-        } else {
-            // The numbers follow "CNT" untagged.
-            const auto cnt = std::find_if(fields->begin(), fields->end(),
-                [](const Field& f) { return f.name == "CNT"; });
-            for (auto it = cnt == fields->end() ? cnt : cnt + 1; it != fields->end(); ++it) {
-                const int64_t no = it->AsInt();
-                std::erase_if(entries, [no](const HistoryEntry& e) { return e.no == no; });
-            }
+        const auto taskNo = static_cast<int32_t>(NamedValue(*fields, "TASKNO"));
+        return Script { Step::Reply(ReplyTo(request, 1, HistoryReply(book->Of(taskNo)))) };
+    });
+    peer.SetResponder(8, 54, [book](const Packet& request) {
+        const auto fields = ParseRecord(request.params.value_or(std::string()));
+        if (!fields || NamedValue(*fields, "PRJNO") != sample::ApolloPrjNo) {
+            return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
+        // The numbers follow "CNT" untagged.
+        std::vector<int64_t> numbers;
+        const auto cnt = std::find_if(
+            fields->begin(), fields->end(), [](const Field& f) { return f.name == "CNT"; });
+        for (auto it = cnt == fields->end() ? cnt : cnt + 1; it != fields->end(); ++it) {
+            numbers.push_back(it->AsInt());
+        }
+        book->Delete(static_cast<int32_t>(NamedValue(*fields, "TASKNO")),
+            NamedValue(*fields, "ALL") == 1, numbers);
         return Script { Step::Reply(ReplyTo(request, 1, std::string())) };
     });
 }
