@@ -411,6 +411,14 @@ void TRichView::leaveEvent(QEvent* event) {
     QTextEdit::leaveEvent(event);
 }
 
+void TRichView::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (overlay_) {
+        QPainter painter(viewport());
+        overlay_(painter);
+    }
+}
+
 void TRichView::SetHoverColor(const QColor& color) {
     hoverColor_ = color;
 }

@@ -3,10 +3,12 @@
 #include <QColor>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QMimeData;
+class QPainter;
 class QPrinter;
 class QTextDocument;
 class TCustomRichView;
@@ -62,6 +64,10 @@ public:
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
 
+    // Painted over the text after each paint of the viewport (marks that are no part of
+    // the document).
+    void SetOverlay(std::function<void(QPainter&)> paint) { overlay_ = std::move(paint); }
+
     // The colour a link takes while the mouse is over it; none (the default) leaves links as they are.
     void SetHoverColor(const QColor& color);
     QColor HoverColor() const { return hoverColor_; }
@@ -93,6 +99,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ToggleCheckBox(int position);
@@ -108,6 +115,7 @@ private:
     QObject* objectHandler_ = nullptr;
     QString hovered_;
     QColor hoverColor_;
+    std::function<void(QPainter&)> overlay_;
     QString pressedLink_;
     int sliceItems_ = kFirstScreenItems;
 };
