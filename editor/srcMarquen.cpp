@@ -226,8 +226,8 @@ void TfrmMarquen::RichViewEdit1Jump(const QString& target) {
         return;
     case plat::TLinkAction::InApp:
     case plat::TLinkAction::Refuse:
-        Ask(QMessageBox::Information, windowTitle(),
-            QStringLiteral("This link is not opened:\n\n%1").arg(target), QMessageBox::Ok);
+        Ask(QMessageBox::Information, windowTitle(), plat::RefusedLinkReason(target, plat::IsExecutableFile),
+            QMessageBox::Ok);
         return;
     }
 }

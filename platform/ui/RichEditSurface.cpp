@@ -18,6 +18,7 @@
 #include "platform/ui/SpellChecker.h"
 #include "platform/ui/SpellDialog.h"
 #include "platform/ui/TableCells.h"
+#include "platform/ui/ThesaurusChoices.h"
 #include "platform/ui/TableSizeGrid.h"
 
 #include <QAbstractButton>
@@ -200,7 +201,20 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
         // A right click deselects, then shows the editing menu.
         QTextCursor c = RichViewEdit1->cursorForPosition(pos);
         RichViewEdit1->setTextCursor(c);
-        RVAPopupMenu1->popup(RichViewEdit1->viewport()->mapToGlobal(pos));
+        const QPoint global = RichViewEdit1->viewport()->mapToGlobal(pos);
+        const auto [start, length] = plat::TLiveSpelling::MarkAt(RichViewEdit1->document(), c.position());
+        if (length == 0) {
+            RVAPopupMenu1->popup(global);
+            return;
+        }
+        // A marked word: the checker's suggestions and "Add" above the editing menu.
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("SpellingPopupMenu"));
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        AddSpellingItems(*menu, start, length);
+        menu->addSeparator();
+        menu->addActions(RVAPopupMenu1->actions());
+        menu->popup(global);
     });
     RichViewEdit1CurTextStyleChanged();
 }
@@ -609,6 +623,9 @@ void TRichEditSurface::buildActions() {
             c.insertText(target, f);
         } else {
             c.mergeCharFormat(f);
+        }
+        if (!target.isEmpty()) {
+            EndLink();
         }
     });
     action("rvActionInsertSymbol1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Symbol..."), [this, e] {
@@ -1173,7 +1190,15 @@ bool TRichEditSurface::DetectUrl() {
     link.setFontUnderline(true);
     link.setForeground(plat::DocumentColor(0xFF0000));
     word.mergeCharFormat(link);
+    EndLink();
+    return true;
+}
+
+void TRichEditSurface::EndLink() {
     // The link ends here: what is typed next is plain text again.
+    QTextCursor c = RichViewEdit1->textCursor();
+    c.setPosition(c.selectionEnd());
+    RichViewEdit1->setTextCursor(c);
     QTextCharFormat plain = RichViewEdit1->currentCharFormat();
     plain.setAnchor(false);
     plain.setAnchorHref(QString());
@@ -1181,10 +1206,27 @@ bool TRichEditSurface::DetectUrl() {
     plain.setFontUnderline(false);
     plain.clearForeground();
     RichViewEdit1->setCurrentCharFormat(plain);
-    return true;
 }
 
 // Spelling --------------------------------------------------------------------------------
+
+void TRichEditSurface::AddSpellingItems(QMenu& menu, int start, int length) {
+    QTextCursor word(RichViewEdit1->document());
+    word.setPosition(start);
+    word.setPosition(start + length, QTextCursor::KeepAnchor);
+    const QString text = word.selectedText();
+    const QStringList suggestions = speller_->Suggestions(text);
+    for (const QString& suggestion : suggestions) {
+        menu.addAction(suggestion, this, [this, word, suggestion]() mutable {
+            word.insertText(suggestion);
+        });
+    }
+    if (suggestions.isEmpty()) {
+        menu.addAction(tr("(no suggestions)"))->setEnabled(false);
+    }
+    menu.addSeparator();
+    menu.addAction(tr("&Add"), this, [this, text] { RVAddictSpell31ParserIgnoreWord(text, true); });
+}
 
 void TRichEditSurface::RVAddictSpell31ParserIgnoreWord(const QString& word, bool add) {
     if (add) {
@@ -1214,11 +1256,10 @@ void TRichEditSurface::showThesaurus() {
         c.select(QTextCursor::WordUnderCursor);
     }
     const QString word = c.selectedText();
+    const std::vector<plat::TThesaurusChoice> choices = plat::ThesaurusChoices(thesaurus_->Lookup(word));
     QStringList items;
-    for (const plat::TThesaurus::Meaning& m : thesaurus_->Lookup(word)) {
-        for (const QString& s : m.Synonyms) {
-            items.append(s + " — " + m.Definition);
-        }
+    for (const plat::TThesaurusChoice& choice : choices) {
+        items.append(choice.Shown);
     }
     if (items.isEmpty()) {
         Beep();
@@ -1232,8 +1273,13 @@ void TRichEditSurface::showThesaurus() {
     box->setComboBoxEditable(false);
     thesaurusBox_ = box;
     retranslateThesaurus();
-    connect(box, &QInputDialog::textValueSelected, this, [c](const QString& chosen) mutable {
-        c.insertText(chosen.section(QStringLiteral(" — "), 0, 0).section(u'(', 0, 0).trimmed());
+    connect(box, &QInputDialog::textValueSelected, this, [c, choices](const QString& chosen) mutable {
+        for (const plat::TThesaurusChoice& choice : choices) {
+            if (choice.Shown == chosen) {
+                c.insertText(choice.Term);
+                return;
+            }
+        }
     });
     box->open();
 }

@@ -110,6 +110,8 @@ public:
     void cmbFontSizeClick();
     // URL detection for the word before the cursor; true when a link was made.
     bool DetectUrl();
+    // What is typed after a link made just now is plain text.
+    void EndLink();
     // Auto-correction of the word before the cursor.
     bool AutoCorrectWord();
 
@@ -213,6 +215,8 @@ private:
     void showThesaurus();
     void retranslateThesaurus();
     void showSpellDialog();
+    // The suggestions for the marked word at start, each replacing it, and "Add".
+    void AddSpellingItems(QMenu& menu, int start, int length);
     void chooseColor(const char* what);
     void dropColor(const char* actionName, const char* what);
     void applyColor(const char* what, const QColor& color);

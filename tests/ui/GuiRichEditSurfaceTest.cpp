@@ -53,6 +53,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <cstdio>
 #include <QApplication>
@@ -290,6 +291,21 @@ TEST_F(GuiRichEditSurface, TheThesaurusBoxReplacesTheWordWithTheChosenSynonym) {
     box->setTextValue(*glad);
     box->accept();
     EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "glad");
+
+    // Meanings read as words with labels, never the dictionary's raw markers.
+    s_.NewDocument();
+    Type(s_, "paragraph");
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionThesaurus1")->trigger();
+    box = s_.ThesaurusBox();
+    ASSERT_TRUE(box);
+    const QString shown = box->comboBoxItems().join(u'|');
+    EXPECT_TRUE(shown.contains("written material (noun, broader term)")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("split up (verb, broader term)")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("generic term")) << shown.toStdString();
+    box->setTextValue("written material (noun, broader term)");
+    box->accept();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "written material");
 }
 
 TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
@@ -870,6 +886,104 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     EXPECT_EQ(plat::TLiveSpelling::Marks(later), (QList<plat::TLiveSpelling::TMark> { { 105, 8 } }));
     RecordProperty("marked_after_loaded_ms", static_cast<int>(markedMs));
     std::printf("all marks %lld ms after the last block was shown\n", static_cast<long long>(markedMs));
+}
+
+// A link made with Insert > Hypertext Link ends where it was made: what is typed after it,
+// on the same line or lines later, is plain text.
+// A right click on a marked word offers the checker's suggestions and "Add" above the
+// editing menu; either does what it says.
+TEST_F(GuiRichEditSurface, TheContextMenuOfAMarkedWordOffersSuggestionsAndAdd) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const struct {
+        const char* item;
+        const char* text;
+        bool markedAfter;
+    } cases[] = {
+        { "sentence", "a sentence here", false },
+        { "&Add", "a sentense here", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        s_.NewDocument();
+        s_.Speller().Open(plat::DictionaryFolders({}, {})); // forget what an earlier case added
+        Type(s_, "a sentense here");
+        s_.LiveSpelling().Finish();
+        ASSERT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+        QTextCursor word(s_.RichViewEdit1->document());
+        word.setPosition(4);
+        const QPoint at = s_.RichViewEdit1->cursorRect(word).center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, s_.RichViewEdit1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(s_.RichViewEdit1->viewport(), &right);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            texts.append(a->text());
+            if (a->text() == QLatin1String(c.item)) {
+                chosen = a;
+            }
+        }
+        EXPECT_TRUE(texts.contains(s_.ActionList1.at("rvActionCopy1")->text())) << texts.join(",").toStdString();
+        ASSERT_NE(chosen, nullptr) << texts.join(",").toStdString();
+        menu->hide();
+        chosen->trigger();
+        EXPECT_EQ(s_.RichViewEdit1->toPlainText(), c.text);
+        s_.LiveSpelling().Finish();
+        EXPECT_EQ(s_.LiveSpelling().MarkedWords().isEmpty(), !c.markedAfter);
+    }
+    // An unmarked word gets the editing menu as it is.
+    QTextCursor plain(s_.RichViewEdit1->document());
+    plain.setPosition(1);
+    const QPoint at = s_.RichViewEdit1->cursorRect(plain).center();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at, s_.RichViewEdit1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(s_.RichViewEdit1->viewport(), &right);
+    EXPECT_EQ(QApplication::activePopupWidget(), s_.RVAPopupMenu1);
+    s_.RVAPopupMenu1->hide();
+}
+
+TEST_F(GuiRichEditSurface, TextTypedAfterAnInsertedLinkIsNoPartOfIt) {
+    const struct {
+        bool selected; // the link is made of selected text, else of its target
+        const char* after;
+    } cases[] = { { false, " and" }, { false, "\n\nlater" }, { true, " and" }, { true, "\n\nlater" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selected ? "selected" : "target") + c.after);
+        s_.NewDocument();
+        Type(s_, "see ");
+        if (c.selected) {
+            Type(s_, "here");
+            QTextCursor word = s_.RichViewEdit1->textCursor();
+            word.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+            s_.RichViewEdit1->setTextCursor(word);
+        }
+        QTimer filler;
+        filler.setInterval(10);
+        QObject::connect(&filler, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QInputDialog*>(w); box && box->isVisible()) {
+                    box->setTextValue(QStringLiteral("http://a.example/"));
+                    box->accept();
+                }
+            }
+        });
+        filler.start();
+        s_.ActionList1.at("rvActionInsertHyperlink1")->trigger();
+        filler.stop();
+        Type(s_, QString::fromLatin1(c.after));
+        const QTextDocument* doc = s_.RichViewEdit1->document();
+        const QString all = doc->toPlainText();
+        const int link = static_cast<int>(all.indexOf(c.selected ? u"here" : u"http"));
+        ASSERT_GE(link, 0);
+        QTextCursor at(const_cast<QTextDocument*>(doc));
+        at.setPosition(link + 1);
+        EXPECT_EQ(at.charFormat().anchorHref(), "http://a.example/");
+        at.movePosition(QTextCursor::End);
+        EXPECT_FALSE(at.charFormat().isAnchor());
+        EXPECT_TRUE(at.charFormat().anchorHref().isEmpty());
+        EXPECT_FALSE(at.charFormat().fontUnderline());
+    }
 }
 
 TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {
