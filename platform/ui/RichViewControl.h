@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <functional>
@@ -42,6 +43,9 @@ public:
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
     bool Loading() const { return filler_ != nullptr; }
+    // A large plain-text paste goes in slices of this many characters.
+    static constexpr qsizetype kPasteSliceChars = 32 * 1024;
+    bool Pasting() const { return !pasteRest_.isEmpty(); }
     // Shows what is left of a sliced load at once.
     void FinishLoading();
     // Items shown at once and per slice: a screen and a bit.
@@ -106,6 +110,8 @@ private:
     void ShowHover(const QTextCursor& span);
     void ShowSlice();
     void StopLoading();
+    void PasteInSlices(const QString& text);
+    void PasteSlice(qsizetype chars);
     void InstallHandler(QTextDocument* doc);
 
     std::unique_ptr<TCustomRichView> model_;
@@ -118,6 +124,9 @@ private:
     std::function<void(QPainter&)> overlay_;
     QString pressedLink_;
     int sliceItems_ = kFirstScreenItems;
+    // What is left of a sliced paste, and where it goes.
+    QString pasteRest_;
+    QTextCursor pasteCursor_;
 };
 
 // The editable view: typing, formatting, undo and redo on Qt's engine.

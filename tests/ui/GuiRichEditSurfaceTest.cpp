@@ -986,6 +986,35 @@ TEST_F(GuiRichEditSurface, TextTypedAfterAnInsertedLinkIsNoPartOfIt) {
     }
 }
 
+// A large plain-text paste goes in slices between events, whole, where the cursor was,
+// as one undo step; the window stays read-only until it is in.
+TEST_F(GuiRichEditSurface, ALargePasteGoesInWholeInSlicesAsOneUndoStep) {
+    Type(s_, "before after");
+    QTextCursor at = s_.RichViewEdit1->textCursor();
+    at.setPosition(7);
+    s_.RichViewEdit1->setTextCursor(at);
+    QString text;
+    for (int i = 0; text.size() < 6 * TRichView::kPasteSliceChars; ++i) {
+        text += QStringLiteral("line %1 of ordinary words\n").arg(i);
+    }
+    QMimeData data;
+    data.setText(text);
+    testsupport::GuiThreadWatch watch;
+    s_.RichViewEdit1->insertFromMimeDataPublic(&data);
+    EXPECT_TRUE(s_.RichViewEdit1->Pasting());
+    EXPECT_TRUE(s_.RichViewEdit1->isReadOnly());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.RichViewEdit1->Pasting(); }, 60000));
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
+    EXPECT_FALSE(s_.RichViewEdit1->isReadOnly());
+    QString lines = text;
+    lines.replace(u'\n', QChar::ParagraphSeparator);
+    EXPECT_TRUE(s_.RichViewEdit1->document()->toRawText().startsWith(QStringLiteral("before ") + lines + "after"));
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().position(), 7 + text.size());
+    s_.RichViewEdit1->undo();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "before after");
+}
+
 TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {
     const std::string cfg = dir_.file("user-dict/Spell.cfg");
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir_.file("user-dict"))));
