@@ -1475,7 +1475,7 @@ void TRichEditSurface::SetCellBorders(Border border) {
         tf.setBorderCollapse(true);
         t->setFormat(tf);
     }
-    const QBrush brush = tf.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::black) : tf.borderBrush();
+    const QBrush brush = tf.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : tf.borderBrush(); // Qt's own grid colour
     QTextCursor edit = RichViewEdit1->textCursor();
     edit.beginEditBlock();
     for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {

@@ -116,29 +116,38 @@ TEST_F(GuiMarquen, ClosingSavesTheCustomColoursInTheUserFolder) {
 }
 
 TEST_F(GuiMarquen, AFileThatIsNoDocumentGivesAnEmptyOne) {
-    const std::string junk = data_.file("junk.rvf");
-    ASSERT_TRUE(testsupport::WriteFileBytes(junk, "this is not a document"));
-    // The box comes up while the window is made, before a test can hook it: answer the
-    // real one.
-    std::vector<Asked> seen;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                seen.push_back({ box->windowTitle(), box->text() });
-                box->accept();
+    // The document format whatever the name, and the box says why the file is none.
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = { { "junk.rvf", "this is not a document" }, { "notes.txt", "plain notes\nsecond line\n" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string junk = data_.file(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(junk, c.bytes));
+        // The box comes up while the window is made, before a test can hook it: answer the
+        // real one.
+        std::vector<Asked> seen;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen.push_back({ box->windowTitle(), box->text() });
+                    box->accept();
+                }
             }
-        }
-    });
-    closer.start();
-    auto window = Start({ QString::fromStdString(junk) });
-    closer.stop();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].caption, "Error");
-    EXPECT_EQ(seen[0].text, "Error loading file.\njunk.rvf is not a RichView document: A header does not parse.");
-    EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
-    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+        });
+        closer.start();
+        auto window = Start({ QString::fromStdString(junk) });
+        closer.stop();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, "Error");
+        EXPECT_EQ(seen[0].text,
+            QStringLiteral("Error loading file.\n%1 is not a RichView document: A header does not parse.").arg(c.name));
+        EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
+        EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+    }
 }
 
 TEST_F(GuiMarquen, SavingNamesTheDocumentAndKeepsTheOldFileOnFailure) {
