@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -41,29 +42,29 @@ void WaitDone(TRichEditSurface& s) {
     }
 }
 
-void Report(benchmark::State& state, qint64 longest, qint64 ms) {
-    state.counters["longest_ms"] = static_cast<double>(longest);
-    state.counters["whole_ms"] = static_cast<double>(ms);
-}
-
-void BM_Paste(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    const QString text = QString::fromStdString(Words(bytes));
+// Starts the work on a shown surface and measures it until the text is whole and checked.
+void Measure(benchmark::State& state, const std::function<void(TRichEditSurface&)>& start) {
     for (auto _ : state) {
         TRichEditSurface s;
         s.SetUp({});
         s.resize(900, 700);
         s.show();
-        QMimeData data;
-        data.setText(text);
         QElapsedTimer clock;
         clock.start();
         testsupport::GuiThreadWatch watch;
-        s.RichViewEdit1->insertFromMimeDataPublic(&data);
+        start(s);
         WaitDone(s);
         watch.Stop();
-        Report(state, watch.LongestMs(), clock.elapsed());
+        state.counters["longest_ms"] = static_cast<double>(watch.LongestMs());
+        state.counters["whole_ms"] = static_cast<double>(clock.elapsed());
     }
+}
+
+void BM_Paste(benchmark::State& state) {
+    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
+    QMimeData data;
+    data.setText(QString::fromStdString(Words(bytes)));
+    Measure(state, [&](TRichEditSurface& s) { s.RichViewEdit1->insertFromMimeDataPublic(&data); });
 }
 
 void BM_Open(benchmark::State& state) {
@@ -83,19 +84,7 @@ void BM_Open(benchmark::State& state) {
     }
     const QString path = dir.filePath(QStringLiteral("big.rvf"));
     doc.WriteRvfFile(path.toStdString());
-    for (auto _ : state) {
-        TRichEditSurface s;
-        s.SetUp({});
-        s.resize(900, 700);
-        s.show();
-        QElapsedTimer clock;
-        clock.start();
-        testsupport::GuiThreadWatch watch;
-        s.OpenFile(path);
-        WaitDone(s);
-        watch.Stop();
-        Report(state, watch.LongestMs(), clock.elapsed());
-    }
+    Measure(state, [&](TRichEditSurface& s) { s.OpenFile(path); });
 }
 
 } // namespace
