@@ -179,6 +179,7 @@ void FollowLink(const QString& target, QWidget* parent,
         if (const QString why = RefusedLinkReason(target, IsExecutableFile); !why.isEmpty()) {
             QMessageBox box(QMessageBox::Information, QStringLiteral("Open"), why, QMessageBox::Ok, parent);
             box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::Ok);
             box.exec();
         }
         break;

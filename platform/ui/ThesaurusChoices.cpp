@@ -7,40 +7,41 @@ namespace plat {
 
 namespace {
 
-// The dictionary's part of speech, "(noun)" at the head of a meaning, as a reader says it.
+struct TLabel {
+    const char* raw;
+    const char* label;
+};
+
+// The dictionary's parts of speech, "(noun)" at the head of a meaning, as a reader says them.
+constexpr TLabel kPartsOfSpeech[] = {
+    { "adj", QT_TRANSLATE_NOOP("TThesaurus", "adjective") },
+    { "adv", QT_TRANSLATE_NOOP("TThesaurus", "adverb") },
+    { "noun", QT_TRANSLATE_NOOP("TThesaurus", "noun") },
+    { "verb", QT_TRANSLATE_NOOP("TThesaurus", "verb") },
+};
+// The markers at the end of a synonym, "(generic term)", as labels.
+constexpr TLabel kRelations[] = {
+    { "generic term", QT_TRANSLATE_NOOP("TThesaurus", "broader term") },
+    { "similar term", QT_TRANSLATE_NOOP("TThesaurus", "similar") },
+    { "related term", QT_TRANSLATE_NOOP("TThesaurus", "related") },
+    { "antonym", QT_TRANSLATE_NOOP("TThesaurus", "opposite") },
+};
+
+// The label of a raw text in the table; empty for one it does not name.
+template <size_t N> QString LabelOf(const TLabel (&table)[N], const QString& raw) {
+    for (const TLabel& l : table) {
+        if (raw == QLatin1String(l.raw)) {
+            return QCoreApplication::translate("TThesaurus", l.label);
+        }
+    }
+    return {};
+}
+
 QString PartOfSpeech(const QString& definition) {
     static const QRegularExpression head(QStringLiteral("^\\((\\w+)\\)"));
     const QString pos = head.match(definition).captured(1);
-    if (pos == u"adj") {
-        return QCoreApplication::translate("TThesaurus", "adjective");
-    }
-    if (pos == u"adv") {
-        return QCoreApplication::translate("TThesaurus", "adverb");
-    }
-    if (pos == u"noun") {
-        return QCoreApplication::translate("TThesaurus", "noun");
-    }
-    if (pos == u"verb") {
-        return QCoreApplication::translate("TThesaurus", "verb");
-    }
-    return pos;
-}
-
-// A marker at the end of a synonym, "(generic term)", as a label; empty for none.
-QString Relation(const QString& marker) {
-    if (marker == u"generic term") {
-        return QCoreApplication::translate("TThesaurus", "broader term");
-    }
-    if (marker == u"similar term") {
-        return QCoreApplication::translate("TThesaurus", "similar");
-    }
-    if (marker == u"related term") {
-        return QCoreApplication::translate("TThesaurus", "related");
-    }
-    if (marker == u"antonym") {
-        return QCoreApplication::translate("TThesaurus", "opposite");
-    }
-    return {};
+    const QString label = LabelOf(kPartsOfSpeech, pos);
+    return label.isEmpty() ? pos : label;
 }
 
 } // namespace
@@ -59,7 +60,7 @@ std::vector<TThesaurusChoice> ThesaurusChoices(const std::vector<TThesaurus::Mea
             if (const QRegularExpressionMatch match = marked.match(term); match.hasMatch()) {
                 // A marker the box cannot name is dropped all the same.
                 term = match.captured(1);
-                if (const QString relation = Relation(match.captured(2)); !relation.isEmpty()) {
+                if (const QString relation = LabelOf(kRelations, match.captured(2)); !relation.isEmpty()) {
                     labels.append(relation);
                 }
             }
