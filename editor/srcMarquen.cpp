@@ -89,7 +89,9 @@ TfrmMarquen::TfrmMarquen(
     const QList<QAction*> main = Surface->tbMain->actions();
     Surface->tbMain->insertWidget(main.value(0), btnRunVantorelle);
     Surface->tbMain->insertAction(main.value(3), rvActionSave1);
+    // A document is new until it is saved to or opened from a file.
     connect(Surface, &TRichEditSurface::DocumentChanged, this, [this] {
+        isNew_ = Surface->FileName().isEmpty();
         ShowDocumentCaption(Surface->FileName(), isNew_);
     });
     connect(Surface, &TRichEditSurface::HintChanged, this, [this](const QString& hint) {
@@ -114,6 +116,7 @@ void TfrmMarquen::FormCreate(const QStringList& arguments) {
     TRichEditSurfaceHost host;
     host.IsAppAddress = [](const QString& text) { return IsAppAddress(text.toStdString()); };
     host.Jump = [this](const QString& target) { RichViewEdit1Jump(target); };
+    host.QueryClose = [this] { return FormCloseQuery(); };
     // 2 to 4: the configuration folders, the dictionaries, the custom colours.
     const std::string userData = confFiles_->GetUserDataDir();
     host.UserDictionaries = QString::fromStdString(userData + "Dictionaries/");
@@ -142,8 +145,7 @@ void TfrmMarquen::FormCreate(const QStringList& arguments) {
         if (Surface->OpenFile(arguments.front(), &error, true)) {
             isNew_ = false;
         } else {
-            Ask(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Error loading file."),
-                QMessageBox::Ok);
+            Ask(QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
             Surface->NewDocument();
         }
     }
@@ -224,8 +226,8 @@ void TfrmMarquen::RichViewEdit1Jump(const QString& target) {
         return;
     case plat::TLinkAction::InApp:
     case plat::TLinkAction::Refuse:
-        Ask(QMessageBox::Information, windowTitle(),
-            QStringLiteral("This link is not opened:\n\n%1").arg(target), QMessageBox::Ok);
+        Ask(QMessageBox::Information, windowTitle(), plat::RefusedLinkReason(target, plat::IsExecutableFile),
+            QMessageBox::Ok);
         return;
     }
 }

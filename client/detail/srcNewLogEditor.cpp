@@ -293,6 +293,7 @@ void TfrmNewLogEditor::FormCreate() {
     TRichEditSurfaceHost host;
     host.IsAppAddress = [](const QString& text) { return IsAppAddress(text.toStdString()); };
     host.Jump = [this](const QString& target) { RichViewEdit1Jump(target); };
+    host.QueryClose = [this] { return FormCloseQuery(); };
     if (ClientConfig && ClientConfig->ConfFiles) {
         TConfFiles* conf = ClientConfig->ConfFiles.get();
         host.UserDictionaries = QString::fromStdString(conf->GetUserDataDir() + "Dictionaries/");

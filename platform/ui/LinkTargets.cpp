@@ -135,6 +135,18 @@ TLinkAction LinkActionFor(const QString& target, const std::function<bool(const 
     return TLinkAction::Refuse;
 }
 
+QString RefusedLinkReason(const QString& target, const std::function<bool(const QString& path)>& isExecutable) {
+    const QString t = target.trimmed();
+    if (t.isEmpty()) {
+        return {};
+    }
+    const QString path = LocalPathOfTarget(t);
+    if (!path.isEmpty() && isExecutable && isExecutable(path)) {
+        return QStringLiteral("This link names a program, and a link in a document never runs one:\n\n%1").arg(t);
+    }
+    return QStringLiteral("This link is not opened:\n\n%1").arg(t);
+}
+
 void FollowLink(const QString& target, QWidget* parent,
     const std::function<bool(const QString&)>& isInApp,
     const std::function<void(const QString&)>& inApp) {
@@ -164,6 +176,12 @@ void FollowLink(const QString& target, QWidget* parent,
         break;
     }
     case TLinkAction::Refuse:
+        if (const QString why = RefusedLinkReason(target, IsExecutableFile); !why.isEmpty()) {
+            QMessageBox box(QMessageBox::Information, QStringLiteral("Open"), why, QMessageBox::Ok, parent);
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::Ok);
+            box.exec();
+        }
         break;
     }
 }

@@ -32,8 +32,12 @@ QString LocalPathOfTarget(const QString& target);
 // started, with the desktop's reason in why.
 bool OpenLocalPath(const QString& path, QString* why = nullptr);
 
+// Why a link that is refused is not followed, for the box that says so; empty without a target.
+QString RefusedLinkReason(const QString& target, const std::function<bool(const QString& path)>& isExecutable);
+
 // Carries the decision out: in-app targets go to inApp; local files are asked about
-// (the target shown as plain text) before they open, and a file that will not open says why.
+// (the target shown as plain text) before they open, and a file that will not open says why,
+// as does a link that is refused.
 void FollowLink(const QString& target, QWidget* parent,
     const std::function<bool(const QString&)>& isInApp,
     const std::function<void(const QString&)>& inApp);

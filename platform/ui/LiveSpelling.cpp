@@ -2,24 +2,51 @@
 
 #include "platform/ui/SpellChecker.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
-#include <QTextBoundaryFinder>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace plat {
 
 namespace {
 
-constexpr int kSpellMark = QTextFormat::UserProperty + 0x5300;
 constexpr qint64 kSliceMs = 8;
+constexpr int kTypedChars = 256; // a change this small is checked at once
+constexpr qreal kWave = 2; // height and half the period of the wavy line
+
+// The marks ride on their block, so they move with it as text before it changes; with
+// them what they were found in, so a block checked already is not checked again.
+struct TBlockMarks : QTextBlockUserData {
+    QList<TLiveSpelling::TMark> marks;
+    int revision = 0;
+    quint64 generation = 0;
+};
+
+void DrawWave(QPainter& p, qreal from, qreal to, qreal y) {
+    QPainterPath path(QPointF(from, y));
+    bool up = true;
+    for (qreal x = from + kWave; x < to + kWave; x += kWave) {
+        path.lineTo(std::min(x, to), up ? y - kWave : y);
+        up = !up;
+    }
+    p.drawPath(path);
+}
 
 } // namespace
 
-TLiveSpelling::TLiveSpelling(QTextDocument* doc, TSpellChecker& checker, QObject* parent)
+TLiveSpelling::TLiveSpelling(QTextEdit* editor, TSpellChecker& checker, QObject* parent)
     : QObject(parent)
-    , doc_(doc)
+    , editor_(editor)
+    , doc_(editor->document())
     , checker_(checker) {
     connect(doc_, &QTextDocument::contentsChange, this, &TLiveSpelling::Changed);
 }
@@ -38,13 +65,14 @@ void TLiveSpelling::Restart(const QTextBlock& first) {
 }
 
 void TLiveSpelling::Changed(int position, int removed, int added) {
-    if (marking_) {
-        return;
-    }
-    (void)removed;
     QTextBlock block = doc_->findBlock(position);
     const QTextBlock last = doc_->findBlock(position + added);
-    // The changed blocks go first: they are where the user types.
+    if (block == last && removed + added <= kTypedChars) {
+        // Typing: the word is marked before the text is shown again.
+        Check(block);
+        return;
+    }
+    // The changed blocks go first: they are where the user pasted.
     std::deque<int> changed;
     while (block.isValid()) {
         changed.push_back(block.blockNumber());
@@ -85,38 +113,84 @@ void TLiveSpelling::Finish() {
 }
 
 void TLiveSpelling::Check(const QTextBlock& block) {
-    if (!block.isValid() || !block.layout()) {
+    if (!block.isValid()) {
         return;
     }
-    QList<QTextLayout::FormatRange> marks;
-    QTextCharFormat mark;
-    mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
-    mark.setUnderlineColor(Qt::red);
-    mark.setProperty(kSpellMark, true);
+    const auto* checked = dynamic_cast<const TBlockMarks*>(block.userData());
+    if (checked && checked->revision == block.revision() && checked->generation == checker_.Generation()) {
+        return;
+    }
+    auto data = std::make_unique<TBlockMarks>();
+    data->revision = block.revision();
+    data->generation = checker_.Generation();
     ForEachWord(block.text(), [&](int start, int length, const QString& word) {
         if (!checker_.IsCorrect(word)) {
-            marks.append({ start, length, mark });
+            data->marks.append({ start, length });
         }
     });
-    if (marks.isEmpty() && block.layout()->formats().isEmpty()) {
-        return;
+    const bool changed = data->marks != Marks(block);
+    QTextBlock(block).setUserData(data.release());
+    const int number = block.blockNumber();
+    if (changed && number >= firstShown_ && number <= lastShown_) {
+        editor_->viewport()->update();
     }
-    marking_ = true;
-    block.layout()->setFormats(marks);
-    doc_->markContentsDirty(block.position(), block.length());
-    marking_ = false;
+}
+
+QList<TLiveSpelling::TMark> TLiveSpelling::Marks(const QTextBlock& block) {
+    const auto* data = dynamic_cast<const TBlockMarks*>(block.userData());
+    return data ? data->marks : QList<TMark> {};
+}
+
+TLiveSpelling::TMark TLiveSpelling::MarkAt(const QTextDocument* doc, int position) {
+    const QTextBlock block = doc->findBlock(position);
+    const int offset = position - block.position();
+    for (const TMark& m : Marks(block)) {
+        if (offset >= m.first && offset <= m.first + m.second) {
+            return { block.position() + m.first, m.second };
+        }
+    }
+    return { position, 0 };
 }
 
 QStringList TLiveSpelling::MarkedWords() const {
     QStringList words;
     for (QTextBlock b = doc_->begin(); b.isValid(); b = b.next()) {
-        for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
-            if (r.format.boolProperty(kSpellMark)) {
-                words.append(b.text().mid(r.start, r.length));
-            }
+        for (const TMark& m : Marks(b)) {
+            words.append(b.text().mid(m.first, m.second));
         }
     }
     return words;
+}
+
+void TLiveSpelling::Paint(QPainter& painter) {
+    const QPointF scroll(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
+    const int bottom = editor_->viewport()->height();
+    QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+    QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block();
+    firstShown_ = block.blockNumber();
+    lastShown_ = firstShown_ - 1;
+    painter.setPen(QPen(Qt::red, 1));
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (; block.isValid(); block = block.next()) {
+        const QTextLayout* text = block.layout();
+        const QRectF rect = layout->blockBoundingRect(block).translated(-scroll);
+        if (rect.top() > bottom) {
+            break;
+        }
+        lastShown_ = block.blockNumber();
+        const QPointF origin = rect.topLeft() - text->boundingRect().topLeft();
+        for (const TMark& m : Marks(block)) {
+            for (int i = 0; i < text->lineCount(); ++i) {
+                const QTextLine line = text->lineAt(i);
+                const int from = std::max(m.first, line.textStart());
+                const int to = std::min(m.first + m.second, line.textStart() + line.textLength());
+                if (from < to) {
+                    DrawWave(painter, origin.x() + line.cursorToX(from), origin.x() + line.cursorToX(to),
+                        origin.y() + line.y() + line.ascent() + kWave + 1);
+                }
+            }
+        }
+    }
 }
 
 } // namespace plat

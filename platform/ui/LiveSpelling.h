@@ -6,8 +6,11 @@
 #include <QTextBoundaryFinder>
 
 #include <deque>
+#include <utility>
 
+class QPainter;
 class QTextDocument;
+class QTextEdit;
 
 namespace plat {
 
@@ -33,22 +36,30 @@ template <class Visit> void ForEachWord(const QString& text, Visit visit) {
     }
 }
 
-// Marks the words the checker does not know with a red wavy underline. The marks are
-// layout formats: they never enter the document or its undo history. Blocks are checked in
+// Marks the words the checker does not know with a red wavy underline. The marks are kept
+// beside the blocks and painted over the editor: they never enter the document, its undo
+// history or its layout, so marking never lays text out again. Blocks are checked in
 // slices between events, the ones asked for first (the visible part), and again when the
 // user changes them.
 class TLiveSpelling : public QObject {
     Q_OBJECT
 public:
-    TLiveSpelling(QTextDocument* doc, TSpellChecker& checker, QObject* parent = nullptr);
+    TLiveSpelling(QTextEdit* editor, TSpellChecker& checker, QObject* parent = nullptr);
 
     // Checks everything again, starting at the block given (the first visible one).
     void Restart(const QTextBlock& first = {});
     // The marked words of the document, in order; only what has been checked so far.
     QStringList MarkedWords() const;
+    // The marks of a block: start and length in the block's text.
+    using TMark = std::pair<int, int>;
+    static QList<TMark> Marks(const QTextBlock& block);
+    // The marked word at a document position: its start and length there; length 0 if none.
+    static TMark MarkAt(const QTextDocument* doc, int position);
     bool Busy() const { return !queue_.empty(); }
     // Checks what is left at once.
     void Finish();
+    // Draws the marks of the blocks shown, over what the editor painted.
+    void Paint(QPainter& painter);
 
 private:
     void Changed(int position, int removed, int added);
@@ -56,11 +67,14 @@ private:
     void Check(const QTextBlock& block);
     void Schedule();
 
+    QTextEdit* editor_;
     QTextDocument* doc_;
     TSpellChecker& checker_;
     std::deque<int> queue_; // block numbers
-    bool marking_ = false;
     bool scheduled_ = false;
+    // The blocks painted last; a block checked among them is painted again.
+    int firstShown_ = 0;
+    int lastShown_ = -1;
 };
 
 } // namespace plat

@@ -10,12 +10,15 @@
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/PageSetupDialog.h"
 #include "platform/ui/PictureFetch.h"
+#include "platform/ui/RichTextExport.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewXml.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
 #include "platform/ui/SpellDialog.h"
+#include "platform/ui/TableCells.h"
+#include "platform/ui/ThesaurusChoices.h"
 #include "platform/ui/TableSizeGrid.h"
 
 #include <QAbstractButton>
@@ -146,7 +149,8 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     cmbFontSize = new QComboBox(this);
     cmbFontSize->setEditable(true);
     btnLanguage = new QPushButton(QStringLiteral("Language"), this);
-    live_ = new plat::TLiveSpelling(RichViewEdit1->document(), *speller_, this);
+    live_ = new plat::TLiveSpelling(RichViewEdit1, *speller_, this);
+    RichViewEdit1->SetOverlay([this](QPainter& painter) { live_->Paint(painter); });
     pictures_ = new plat::TPictureFetcher(RichViewEdit1->document(), this);
     connect(pictures_, &plat::TPictureFetcher::Hint, this, [this](const QString& hint) {
         hint_ = hint;
@@ -197,7 +201,20 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
         // A right click deselects, then shows the editing menu.
         QTextCursor c = RichViewEdit1->cursorForPosition(pos);
         RichViewEdit1->setTextCursor(c);
-        RVAPopupMenu1->popup(RichViewEdit1->viewport()->mapToGlobal(pos));
+        const QPoint global = RichViewEdit1->viewport()->mapToGlobal(pos);
+        const auto [start, length] = plat::TLiveSpelling::MarkAt(RichViewEdit1->document(), c.position());
+        if (length == 0) {
+            RVAPopupMenu1->popup(global);
+            return;
+        }
+        // A marked word: the checker's suggestions and "Add" above the editing menu.
+        auto* menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("SpellingPopupMenu"));
+        connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+        AddSpellingItems(*menu, start, length);
+        menu->addSeparator();
+        menu->addActions(RVAPopupMenu1->actions());
+        menu->popup(global);
     });
     RichViewEdit1CurTextStyleChanged();
 }
@@ -321,8 +338,15 @@ void TRichEditSurface::buildActions() {
         c.setBlockFormat(f);
     };
     // File.
-    action("rvActionNew1", QT_TRANSLATE_NOOP("TRichEditSurface", "&New"), [this] { NewDocument(); });
+    action("rvActionNew1", QT_TRANSLATE_NOOP("TRichEditSurface", "&New"), [this] {
+        if (!host_.QueryClose || host_.QueryClose()) {
+            NewDocument();
+        }
+    });
     action("rvActionOpen1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Open..."), [this] {
+        if (host_.QueryClose && !host_.QueryClose()) {
+            return;
+        }
         const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), {},
             QStringLiteral("RichView Files (*.rvf);;XML Files (*.xml);;HTML Files (*.htm *.html);;Text Files (*.txt);;All Files (*)"));
         QString error;
@@ -599,6 +623,9 @@ void TRichEditSurface::buildActions() {
             c.insertText(target, f);
         } else {
             c.mergeCharFormat(f);
+        }
+        if (!target.isEmpty()) {
+            EndLink();
         }
     });
     action("rvActionInsertSymbol1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Symbol..."), [this, e] {
@@ -889,9 +916,12 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         model->Style = RichViewEdit1->Model().Style;
         std::atomic<bool> done { false };
         bool read = false;
+        std::string why;
         std::thread worker([&] {
             plat::MemoryStream stream(bytes.toStdString());
-            read = model->ReadRvfStream(stream).Success;
+            const TRVFReadStatus status = model->ReadRvfStream(stream);
+            read = status.Success;
+            why = status.Error;
             done = true;
             plat::WakeWaiters();
         });
@@ -899,7 +929,8 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
             QEventLoop::ExcludeUserInputEvents);
         worker.join();
         if (!read) {
-            return fail(QStringLiteral("Error loading file."));
+            return fail(QStringLiteral("Error loading file.\n%1 is not a RichView document: %2.")
+                            .arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
         }
         // A large document shows in slices; editing starts when it is whole.
         RichViewEdit1->setReadOnly(true);
@@ -941,6 +972,20 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(WriteRichViewXml(RichViewEdit1->Model())) < 0
             || !file.commit()) {
+            if (error) {
+                *error = file.errorString();
+            }
+            return false;
+        }
+        return true;
+    }
+    if (format == "html") {
+        return plat::ExportHtml(*RichViewEdit1->document(), path, error);
+    }
+    if (format == "plaintext") {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(plat::ExportPlainText(*RichViewEdit1->document()).toUtf8()) < 0 || !file.commit()) {
             if (error) {
                 *error = file.errorString();
             }
@@ -990,9 +1035,17 @@ void TRichEditSurface::PrintTo(QPrinter& printer) {
 }
 
 void TRichEditSurface::SetPageLayout(const QPageLayout& layout) {
-    // The text keeps wrapping at the window's width: wrapped at a fixed width, every
-    // spelling mark laid the document out again, some 60 ms a paragraph in a large one.
     pageLayout_ = layout;
+    RVAControlPanel1MarginsChanged();
+}
+
+void TRichEditSurface::RVAControlPanel1MarginsChanged() {
+    // The text wraps where printed lines do, and the ruler shows that width.
+    const qreal textPoints = pageLayout_.paintRect(QPageLayout::Point).width();
+    const int textPixels = qRound(textPoints * RichViewEdit1->logicalDpiX() / 72.0);
+    RichViewEdit1->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    RichViewEdit1->setLineWrapColumnOrWidth(
+        textPixels + 2 * qRound(RichViewEdit1->document()->documentMargin()));
     RVRuler1->Follow();
 }
 
@@ -1081,9 +1134,35 @@ bool TRichEditSurface::eventFilter(QObject* watched, QEvent* event) {
                     DetectUrl();
                 }
             }
+            if (MoveBetweenCells(*key)) {
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TRichEditSurface::MoveBetweenCells(const QKeyEvent& key) {
+    const bool forward = key.key() == Qt::Key_Tab && !(key.modifiers() & Qt::ShiftModifier);
+    const bool back = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && !forward);
+    QTextTable* t = currentTable();
+    if (!t || (!forward && !back) || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+    }
+    const QTextTableCell cell = t->cellAt(RichViewEdit1->textCursor());
+    int row = cell.row();
+    int col = cell.column();
+    if (!plat::StepCell(*t, row, col, forward)) {
+        if (back) {
+            return true; // the first cell: nowhere further back
+        }
+        // Tab in the last cell adds a row.
+        t->appendRows(1);
+        row = t->rows() - 1;
+        col = 0;
+    }
+    RichViewEdit1->setTextCursor(t->cellAt(row, col).firstCursorPosition());
+    return true;
 }
 
 bool TRichEditSurface::AutoCorrectWord() {
@@ -1111,7 +1190,15 @@ bool TRichEditSurface::DetectUrl() {
     link.setFontUnderline(true);
     link.setForeground(plat::DocumentColor(0xFF0000));
     word.mergeCharFormat(link);
+    EndLink();
+    return true;
+}
+
+void TRichEditSurface::EndLink() {
     // The link ends here: what is typed next is plain text again.
+    QTextCursor c = RichViewEdit1->textCursor();
+    c.setPosition(c.selectionEnd());
+    RichViewEdit1->setTextCursor(c);
     QTextCharFormat plain = RichViewEdit1->currentCharFormat();
     plain.setAnchor(false);
     plain.setAnchorHref(QString());
@@ -1119,10 +1206,27 @@ bool TRichEditSurface::DetectUrl() {
     plain.setFontUnderline(false);
     plain.clearForeground();
     RichViewEdit1->setCurrentCharFormat(plain);
-    return true;
 }
 
 // Spelling --------------------------------------------------------------------------------
+
+void TRichEditSurface::AddSpellingItems(QMenu& menu, int start, int length) {
+    QTextCursor word(RichViewEdit1->document());
+    word.setPosition(start);
+    word.setPosition(start + length, QTextCursor::KeepAnchor);
+    const QString text = word.selectedText();
+    const QStringList suggestions = speller_->Suggestions(text);
+    for (const QString& suggestion : suggestions) {
+        menu.addAction(suggestion, this, [this, word, suggestion]() mutable {
+            word.insertText(suggestion);
+        });
+    }
+    if (suggestions.isEmpty()) {
+        menu.addAction(tr("(no suggestions)"))->setEnabled(false);
+    }
+    menu.addSeparator();
+    menu.addAction(tr("&Add"), this, [this, text] { RVAddictSpell31ParserIgnoreWord(text, true); });
+}
 
 void TRichEditSurface::RVAddictSpell31ParserIgnoreWord(const QString& word, bool add) {
     if (add) {
@@ -1152,11 +1256,10 @@ void TRichEditSurface::showThesaurus() {
         c.select(QTextCursor::WordUnderCursor);
     }
     const QString word = c.selectedText();
+    const std::vector<plat::TThesaurusChoice> choices = plat::ThesaurusChoices(thesaurus_->Lookup(word));
     QStringList items;
-    for (const plat::TThesaurus::Meaning& m : thesaurus_->Lookup(word)) {
-        for (const QString& s : m.Synonyms) {
-            items.append(s + " — " + m.Definition);
-        }
+    for (const plat::TThesaurusChoice& choice : choices) {
+        items.append(choice.Shown);
     }
     if (items.isEmpty()) {
         Beep();
@@ -1170,8 +1273,13 @@ void TRichEditSurface::showThesaurus() {
     box->setComboBoxEditable(false);
     thesaurusBox_ = box;
     retranslateThesaurus();
-    connect(box, &QInputDialog::textValueSelected, this, [c](const QString& chosen) mutable {
-        c.insertText(chosen.section(QStringLiteral(" — "), 0, 0).section(u'(', 0, 0).trimmed());
+    connect(box, &QInputDialog::textValueSelected, this, [c, choices](const QString& chosen) mutable {
+        for (const plat::TThesaurusChoice& choice : choices) {
+            if (choice.Shown == chosen) {
+                c.insertText(choice.Term);
+                return;
+            }
+        }
     });
     box->open();
 }
@@ -1252,6 +1360,10 @@ void TRichEditSurface::InsertTable(int rows, int cols) {
     f.setBorder(1);
     f.setCellPadding(1);
     f.setCellSpacing(2);
+    // The page's width in equal columns: empty columns would shrink to nothing.
+    f.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    f.setColumnWidthConstraints(
+        QList<QTextLength>(cols, QTextLength(QTextLength::PercentageLength, 100.0 / std::max(1, cols))));
     // Typing goes on in the first cell.
     QTextCursor c = RichViewEdit1->textCursor();
     c.insertTable(rows, cols, f);
@@ -1357,11 +1469,23 @@ void TRichEditSurface::SetCellBorders(Border border) {
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
     const qreal width = std::max<qreal>(1, t->format().border());
+    // Qt draws a cell's own sides in place of the table's grid only where borders collapse.
+    QTextTableFormat tf = t->format();
+    if (!tf.borderCollapse()) {
+        tf.setBorderCollapse(true);
+        t->setFormat(tf);
+    }
+    const QBrush brush = tf.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : tf.borderBrush(); // Qt's own grid colour
+    QTextCursor edit = RichViewEdit1->textCursor();
+    edit.beginEditBlock();
     for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
         for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);
+            if (cell.row() != r || cell.column() != k) {
+                continue; // covered by a merged cell, which has its own turn
+            }
             QTextTableCellFormat f = cell.format().toTableCellFormat();
-            int bits = f.hasProperty(plat::rvpCellBorders) ? f.intProperty(plat::rvpCellBorders) : 15;
+            int bits = plat::CellBorderBits(f);
             switch (border) {
             case Border::Left: bits ^= 1; break;
             case Border::Top: bits ^= 2; break;
@@ -1370,14 +1494,12 @@ void TRichEditSurface::SetCellBorders(Border border) {
             case Border::All: bits = 15; break;
             case Border::None: bits = 0; break;
             }
-            f.setProperty(plat::rvpCellBorders, bits);
-            f.setLeftBorder(bits & 1 ? width : 0);
-            f.setTopBorder(bits & 2 ? width : 0);
-            f.setRightBorder(bits & 4 ? width : 0);
-            f.setBottomBorder(bits & 8 ? width : 0);
+            plat::SetCellBorderBits(f, bits, width, brush);
             cell.setFormat(f);
         }
     }
+    plat::MatchNeighbourBorders(*t, cells.Row, cells.Rows, cells.Col, cells.Cols, width, brush);
+    edit.endEditBlock();
 }
 
 void TRichEditSurface::AlignCells(CellAlign align) {

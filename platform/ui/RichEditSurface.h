@@ -20,6 +20,7 @@ class QComboBox;
 class QDialog;
 class QFontComboBox;
 class QInputDialog;
+class QKeyEvent;
 class QMenu;
 class QPrinter;
 class QPushButton;
@@ -51,6 +52,9 @@ struct TRichEditSurfaceHost {
     std::function<void(const QString& target)> Jump;
     // The host's own addresses, which count as links while typing.
     std::function<bool(const QString& text)> IsAppAddress;
+    // Before New or Open replaces the document: the host's close question; true when the
+    // document may go.
+    std::function<bool()> QueryClose;
 };
 
 // The word processor over the editor control that the log editor and the editor program
@@ -91,6 +95,8 @@ public:
     // The page of printing, the preview and the ruler; the text wraps where printed lines do.
     void SetPageLayout(const QPageLayout& layout);
     QPageLayout PageLayout() const { return pageLayout_; }
+    // The wrap and the ruler follow the page's margins.
+    void RVAControlPanel1MarginsChanged();
     // "Page Setup": the page dialog; what it accepts is the page from then on.
     void rvActionPageSetup1Execute();
     // The page dialog while it is open.
@@ -104,6 +110,8 @@ public:
     void cmbFontSizeClick();
     // URL detection for the word before the cursor; true when a link was made.
     bool DetectUrl();
+    // What is typed after a link made just now is plain text.
+    void EndLink();
     // Auto-correction of the word before the cursor.
     bool AutoCorrectWord();
 
@@ -202,9 +210,13 @@ private:
     void buildMenus();
     void buildToolBars();
     QTextTable* currentTable() const;
+    // Tab and Shift+Tab in a table go to the next and the previous cell; true when taken.
+    bool MoveBetweenCells(const QKeyEvent& key);
     void showThesaurus();
     void retranslateThesaurus();
     void showSpellDialog();
+    // The suggestions for the marked word at start, each replacing it, and "Add".
+    void AddSpellingItems(QMenu& menu, int start, int length);
     void chooseColor(const char* what);
     void dropColor(const char* actionName, const char* what);
     void applyColor(const char* what, const QColor& color);

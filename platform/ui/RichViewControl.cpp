@@ -103,6 +103,46 @@ void TRichView::Print(QPrinter& printer) {
 
 void TRichView::StopLoading() {
     filler_.reset();
+    if (!pasteRest_.isEmpty()) {
+        pasteRest_.clear();
+        setReadOnly(false);
+    }
+}
+
+void TRichView::PasteInSlices(const QString& text) {
+    // One undo step, inserted a slice at a time between events; the view stays read-only
+    // until the whole text is in.
+    pasteCursor_ = textCursor();
+    pasteCursor_.beginEditBlock();
+    pasteCursor_.removeSelectedText();
+    pasteCursor_.endEditBlock();
+    pasteRest_ = text;
+    setReadOnly(true);
+    PasteSlice(kPasteSliceChars);
+}
+
+void TRichView::PasteSlice(qsizetype chars) {
+    if (pasteRest_.isEmpty()) {
+        return;
+    }
+    // A slice ends at a line's end where one is near, so no paragraph is split across two.
+    qsizetype end = std::min(chars, pasteRest_.size());
+    if (end < pasteRest_.size()) {
+        const qsizetype line = pasteRest_.lastIndexOf(u'\n', end);
+        end = line > end / 2 ? line + 1 : end;
+    }
+    pasteCursor_.joinPreviousEditBlock();
+    pasteCursor_.insertText(pasteRest_.left(end));
+    pasteCursor_.endEditBlock();
+    pasteRest_.remove(0, end);
+    if (pasteRest_.isEmpty()) {
+        pasteRest_.squeeze();
+        setReadOnly(false);
+        setTextCursor(pasteCursor_);
+        ensureCursorVisible();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { PasteSlice(kPasteSliceChars); });
 }
 
 void TRichView::Format() {
@@ -171,6 +211,7 @@ void TRichView::ShowSlice() {
 }
 
 void TRichView::FinishLoading() {
+    PasteSlice(pasteRest_.size());
     if (filler_) {
         while (filler_->Fill(1 << 20)) { }
         filler_.reset();
@@ -355,6 +396,11 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
         ensureCursorVisible();
         return;
     }
+    if (!source->hasHtml() && !source->hasImage() && source->hasText()
+        && source->text().size() > kPasteSliceChars) {
+        PasteInSlices(source->text());
+        return;
+    }
     if (source->hasImage() && !source->hasHtml()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());
         static int pasted = 0;
@@ -409,6 +455,14 @@ void TRichView::leaveEvent(QEvent* event) {
         emit LinkHover(QString());
     }
     QTextEdit::leaveEvent(event);
+}
+
+void TRichView::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (overlay_) {
+        QPainter painter(viewport());
+        overlay_(painter);
+    }
 }
 
 void TRichView::SetHoverColor(const QColor& color) {

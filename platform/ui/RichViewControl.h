@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QColor>
+#include <QTextCursor>
 #include <QTextEdit>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QMimeData;
+class QPainter;
 class QPrinter;
 class QTextDocument;
 class TCustomRichView;
@@ -40,6 +43,9 @@ public:
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
     bool Loading() const { return filler_ != nullptr; }
+    // A large plain-text paste goes in slices of this many characters.
+    static constexpr qsizetype kPasteSliceChars = 32 * 1024;
+    bool Pasting() const { return !pasteRest_.isEmpty(); }
     // Shows what is left of a sliced load at once.
     void FinishLoading();
     // Items shown at once and per slice: a screen and a bit.
@@ -61,6 +67,10 @@ public:
 
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;
+
+    // Painted over the text after each paint of the viewport (marks that are no part of
+    // the document).
+    void SetOverlay(std::function<void(QPainter&)> paint) { overlay_ = std::move(paint); }
 
     // The colour a link takes while the mouse is over it; none (the default) leaves links as they are.
     void SetHoverColor(const QColor& color);
@@ -93,12 +103,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ToggleCheckBox(int position);
     void ShowHover(const QTextCursor& span);
     void ShowSlice();
     void StopLoading();
+    void PasteInSlices(const QString& text);
+    void PasteSlice(qsizetype chars);
     void InstallHandler(QTextDocument* doc);
 
     std::unique_ptr<TCustomRichView> model_;
@@ -108,8 +121,12 @@ private:
     QObject* objectHandler_ = nullptr;
     QString hovered_;
     QColor hoverColor_;
+    std::function<void(QPainter&)> overlay_;
     QString pressedLink_;
     int sliceItems_ = kFirstScreenItems;
+    // What is left of a sliced paste, and where it goes.
+    QString pasteRest_;
+    QTextCursor pasteCursor_;
 };
 
 // The editable view: typing, formatting, undo and redo on Qt's engine.

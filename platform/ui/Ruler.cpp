@@ -49,7 +49,11 @@ void TRuler::Follow() {
 }
 
 qreal TRuler::pageRight() const {
-    const qreal width = editor_->viewport()->width() - 2 * margin_;
+    // A text wrapped at the page's width shows that width, whatever the window's.
+    const qreal wrap = editor_->lineWrapMode() == QTextEdit::FixedPixelWidth
+        ? editor_->lineWrapColumnOrWidth()
+        : editor_->viewport()->width();
+    const qreal width = wrap - 2 * margin_;
     return margin_ + std::max<qreal>(width, 10);
 }
 

@@ -70,6 +70,8 @@ bool TSpellChecker::Open(const QStringList& folders, const QString& language) {
         const QString aff = QDir(folder).filePath(language + ".aff");
         const QString dic = QDir(folder).filePath(language + ".dic");
         if (QFileInfo::exists(aff) && QFileInfo::exists(dic)) {
+            known_.clear();
+            ++generation_;
             dict_ = std::make_unique<Hunspell>(
                 QFile::encodeName(aff).constData(), QFile::encodeName(dic).constData());
             encoding_ = QString::fromStdString(dict_->get_dict_encoding());
@@ -89,6 +91,8 @@ QString TSpellChecker::Decode(const std::string& bytes) const {
 
 void TSpellChecker::SetLearnedWordsFile(const QString& path) {
     learnedFile_ = path;
+    known_.clear();
+    ++generation_;
     if (!dict_) {
         return;
     }
@@ -118,7 +122,16 @@ bool TSpellChecker::IsCorrect(const QString& word) const {
             return true;
         }
     }
-    return dict_->spell(Encode(word));
+    // Documents say the same words again and again: each is asked of the dictionary once.
+    if (const auto known = known_.constFind(word); known != known_.constEnd()) {
+        return *known;
+    }
+    if (known_.size() >= kKnownWords) {
+        known_.clear();
+    }
+    const bool correct = dict_->spell(Encode(word));
+    known_.insert(word, correct);
+    return correct;
 }
 
 QStringList TSpellChecker::Suggestions(const QString& word) const {
@@ -134,6 +147,7 @@ QStringList TSpellChecker::Suggestions(const QString& word) const {
 
 void TSpellChecker::IgnoreAll(const QString& word) {
     ignored_.insert(word);
+    ++generation_;
 }
 
 bool TSpellChecker::Add(const QString& word) {
@@ -141,6 +155,7 @@ bool TSpellChecker::Add(const QString& word) {
         dict_->add(Encode(word));
     }
     ignored_.insert(word);
+    ++generation_;
     if (learnedFile_.isEmpty()) {
         return false;
     }

@@ -43,6 +43,9 @@ public:
     // The correction of a word, empty when there is none.
     QString AutoCorrection(const QString& word) const;
     void AddAutoCorrection(const QString& wrong, const QString& right);
+    // Changes whenever a word's answer may have changed (another dictionary, learned,
+    // ignored or added words).
+    quint64 Generation() const { return generation_; }
 
 private:
     std::string Encode(const QString& word) const;
@@ -54,6 +57,10 @@ private:
     QString learnedFile_;
     QString autoCorrectFile_;
     QHash<QString, QString> corrections_;
+    // The dictionary's answers so far, up to a bound.
+    static constexpr qsizetype kKnownWords = 200000;
+    mutable QHash<QString, bool> known_;
+    quint64 generation_ = 0;
 };
 
 // Synonyms through mythes: its meanings, each a definition and synonyms.

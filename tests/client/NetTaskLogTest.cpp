@@ -497,7 +497,7 @@ private:
 
 // A log body comes from another user: a click on its link follows the desktop rule, never
 // opening a program, and a local file only after the user says yes.
-TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAndAskAboutLocalFiles) {
+TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAskAboutLocalFilesAndSayWhyOthersStayShut) {
     const std::string notes = dir_.file("notes.txt");
     ASSERT_TRUE(testsupport::WriteFileBytes(notes, "notes"));
     const std::string tool = dir_.file("tool");
@@ -508,6 +508,7 @@ TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAndAskAboutLocalFiles) {
         std::string target;
         QMessageBox::StandardButton answer; // NoButton: no question expected
         std::string reached; // empty: nothing opened
+        std::string says = {}; // a refused link: what the box that says why holds
     };
     const Case cases[] = {
         { "https://example.com/a", QMessageBox::NoButton, "https://example.com/a" },
@@ -515,9 +516,9 @@ TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAndAskAboutLocalFiles) {
         { notesUrl, QMessageBox::No, "" },
         { notesUrl, QMessageBox::Yes, notesUrl },
         { notes, QMessageBox::Yes, notesUrl },
-        { "file://" + tool, QMessageBox::NoButton, "" },
-        { tool, QMessageBox::NoButton, "" },
-        { "javascript:alert(1)", QMessageBox::NoButton, "" },
+        { "file://" + tool, QMessageBox::NoButton, "", "names a program" },
+        { tool, QMessageBox::NoButton, "", "names a program" },
+        { "javascript:alert(1)", QMessageBox::NoButton, "", "is not opened" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -525,7 +526,10 @@ TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAndAskAboutLocalFiles) {
         const size_t before = boxes_.Boxes().size();
         boxes_.AnswerNo(c.answer != QMessageBox::Yes);
         emit logs_->rvTaskLog->Jump(QString::fromStdString(c.target));
-        ASSERT_EQ(boxes_.Boxes().size(), before + (c.answer == QMessageBox::NoButton ? 0u : 1u));
+        ASSERT_EQ(boxes_.Boxes().size(), before + (c.answer == QMessageBox::NoButton && c.says.empty() ? 0u : 1u));
+        if (!c.says.empty()) {
+            EXPECT_NE(boxes_.Boxes().back().text.find(c.says), std::string::npos) << boxes_.Boxes().back().text;
+        }
         if (c.answer != QMessageBox::NoButton) {
             // The question names the file as it is, never as a link.
             EXPECT_NE(boxes_.Boxes().back().text.find("notes.txt"), std::string::npos);

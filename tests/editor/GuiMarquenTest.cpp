@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -115,29 +116,38 @@ TEST_F(GuiMarquen, ClosingSavesTheCustomColoursInTheUserFolder) {
 }
 
 TEST_F(GuiMarquen, AFileThatIsNoDocumentGivesAnEmptyOne) {
-    const std::string junk = data_.file("junk.rvf");
-    ASSERT_TRUE(testsupport::WriteFileBytes(junk, "this is not a document"));
-    // The box comes up while the window is made, before a test can hook it: answer the
-    // real one.
-    std::vector<Asked> seen;
-    QTimer closer;
-    closer.setInterval(10);
-    QObject::connect(&closer, &QTimer::timeout, [&seen] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                seen.push_back({ box->windowTitle(), box->text() });
-                box->accept();
+    // The document format whatever the name, and the box says why the file is none.
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = { { "junk.rvf", "this is not a document" }, { "notes.txt", "plain notes\nsecond line\n" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string junk = data_.file(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(junk, c.bytes));
+        // The box comes up while the window is made, before a test can hook it: answer the
+        // real one.
+        std::vector<Asked> seen;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen.push_back({ box->windowTitle(), box->text() });
+                    box->accept();
+                }
             }
-        }
-    });
-    closer.start();
-    auto window = Start({ QString::fromStdString(junk) });
-    closer.stop();
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].caption, "Error");
-    EXPECT_EQ(seen[0].text, "Error loading file.");
-    EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
-    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+        });
+        closer.start();
+        auto window = Start({ QString::fromStdString(junk) });
+        closer.stop();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, "Error");
+        EXPECT_EQ(seen[0].text,
+            QStringLiteral("Error loading file.\n%1 is not a RichView document: A header does not parse.").arg(c.name));
+        EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
+        EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+    }
 }
 
 TEST_F(GuiMarquen, SavingNamesTheDocumentAndKeepsTheOldFileOnFailure) {
@@ -197,6 +207,69 @@ TEST_F(GuiMarquen, TheCloseQueryOfAModifiedDocument) {
         ASSERT_EQ(asked_.size(), 1u);
         EXPECT_EQ(asked_[0].caption, "Confirm");
         EXPECT_EQ(asked_[0].text, "Save changes to close.rvf?");
+        TCustomRichView back;
+        back.ReadRvfFile(path);
+        EXPECT_EQ(back.RVData.Item(0).ItemText == "first", !c.saved);
+    }
+}
+
+// New and Open put the document away as Exit does: the same question, the same answers.
+TEST_F(GuiMarquen, NewAndOpenAskAsExitDoesForAModifiedDocument) {
+    const struct {
+        const char* action;
+        bool modified;
+        QMessageBox::StandardButton answer;
+        bool asked;
+        bool goesOn; // New empties the document, Open shows its file dialog
+        bool saved;
+    } cases[] = {
+        { "rvActionNew1", false, QMessageBox::Cancel, false, true, false },
+        { "rvActionNew1", true, QMessageBox::Yes, true, true, true },
+        { "rvActionNew1", true, QMessageBox::No, true, true, false },
+        { "rvActionNew1", true, QMessageBox::Cancel, true, false, false },
+        { "rvActionOpen1", false, QMessageBox::Cancel, false, true, false },
+        { "rvActionOpen1", true, QMessageBox::No, true, true, false },
+        { "rvActionOpen1", true, QMessageBox::Cancel, true, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.modified ? " modified " : " unmodified ")
+            + std::to_string(int(c.answer)));
+        const std::string path = Document("kept.rvf", "first");
+        auto window = Start({ QString::fromStdString(path) });
+        if (c.modified) {
+            QTest::keyClicks(window->Surface->RichViewEdit1, "changed ");
+            EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - kept.rvf");
+        }
+        answer_ = c.answer;
+        asked_.clear();
+        bool fileDialog = false;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&fileDialog] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    fileDialog = true;
+                    dialog->reject();
+                }
+            }
+        });
+        closer.start();
+        window->Surface->ActionList1.at(QString::fromLatin1(c.action))->trigger();
+        closer.stop();
+        ASSERT_EQ(asked_.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(asked_[0].caption, "Confirm");
+            EXPECT_EQ(asked_[0].text, "Save changes to kept.rvf?");
+        }
+        const QString text = window->Surface->RichViewEdit1->toPlainText();
+        if (QByteArray(c.action) == "rvActionNew1") {
+            EXPECT_EQ(text.isEmpty(), c.goesOn);
+            EXPECT_EQ(window->windowTitle(),
+                c.goesOn ? "Vantorelle Editor - Untitled.rvf (*)" : "Vantorelle Editor - kept.rvf");
+        } else {
+            EXPECT_EQ(fileDialog, c.goesOn);
+            EXPECT_TRUE(text.contains("first"));
+        }
         TCustomRichView back;
         back.ReadRvfFile(path);
         EXPECT_EQ(back.RVData.Item(0).ItemText == "first", !c.saved);

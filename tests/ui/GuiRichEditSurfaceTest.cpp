@@ -53,6 +53,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <cstdio>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -288,6 +291,21 @@ TEST_F(GuiRichEditSurface, TheThesaurusBoxReplacesTheWordWithTheChosenSynonym) {
     box->setTextValue(*glad);
     box->accept();
     EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "glad");
+
+    // Meanings read as words with labels, never the dictionary's raw markers.
+    s_.NewDocument();
+    Type(s_, "paragraph");
+    s_.RichViewEdit1->selectAll();
+    s_.ActionList1.at("rvActionThesaurus1")->trigger();
+    box = s_.ThesaurusBox();
+    ASSERT_TRUE(box);
+    const QString shown = box->comboBoxItems().join(u'|');
+    EXPECT_TRUE(shown.contains("written material (noun, broader term)")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("split up (verb, broader term)")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("generic term")) << shown.toStdString();
+    box->setTextValue("written material (noun, broader term)");
+    box->accept();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "written material");
 }
 
 TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
@@ -358,6 +376,94 @@ TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
     cellAt(2, 2);
     s_.AlignCells(TRichEditSurface::CellAlign::Bottom);
     EXPECT_EQ(table().Cell(2, 2)->VAlign, rvcBottom);
+}
+
+// A new table fills the page in equal columns, and Tab goes from cell to cell as in a word
+// processor, a new row after the last.
+TEST_F(GuiRichEditSurface, NewTablesFillThePageAndTabMovesBetweenCells) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    s_.InsertTable(3, 3);
+    QTextTable* t = s_.RichViewEdit1->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    const auto left = [&](int col) {
+        return s_.RichViewEdit1->cursorRect(t->cellAt(0, col).firstCursorPosition()).left();
+    };
+    const int third = (left(2) - left(0)) / 2;
+    EXPECT_GT(third, (s_.RVRuler1->RightX() - s_.RVRuler1->LeftX()) / 4);
+    EXPECT_NEAR(left(1) - left(0), third, 3);
+    t->mergeCells(1, 1, 1, 2);
+
+    const struct {
+        int row, col;
+        Qt::Key key;
+        int toRow, toCol, rows;
+    } cases[] = {
+        { 0, 0, Qt::Key_Tab, 0, 1, 3 },
+        { 0, 2, Qt::Key_Tab, 1, 0, 3 },
+        { 1, 1, Qt::Key_Tab, 2, 0, 3 }, // the merged cell is one
+        { 2, 0, Qt::Key_Backtab, 1, 1, 3 },
+        { 1, 0, Qt::Key_Backtab, 0, 2, 3 },
+        { 0, 0, Qt::Key_Backtab, 0, 0, 3 },
+        { 2, 2, Qt::Key_Tab, 3, 0, 4 }, // past the last cell: a new row
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col) + " key " + std::to_string(c.key));
+        s_.RichViewEdit1->setTextCursor(t->cellAt(c.row, c.col).firstCursorPosition());
+        QTest::keyClick(s_.RichViewEdit1, c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        const QTextTableCell now = t->cellAt(s_.RichViewEdit1->textCursor());
+        EXPECT_EQ(now.row(), c.toRow);
+        EXPECT_EQ(now.column(), c.toCol);
+        EXPECT_EQ(t->rows(), c.rows);
+        EXPECT_FALSE(s_.RichViewEdit1->toPlainText().contains(u'\t'));
+    }
+}
+
+// Each cell border button shows at once, with the cursor in a cell or cells selected.
+TEST_F(GuiRichEditSurface, CellBorderButtonsChangeWhatTheTableShows) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    s_.InsertTable(3, 3);
+    QTextTable* t = s_.RichViewEdit1->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    s_.RichViewEdit1->setCursorWidth(0); // a blinking cursor is no change of the table
+    const auto shown = [&] { return s_.RichViewEdit1->viewport()->grab().toImage(); };
+    // Whether the edge left of cell 1,1 shows: pixels other than the page's just before its text.
+    const QRgb page = s_.RichViewEdit1->viewport()->palette().color(QPalette::Base).rgb();
+    const auto leftEdgeShows = [&] {
+        const QImage image = shown();
+        const QRect text = s_.RichViewEdit1->cursorRect(t->cellAt(1, 1).firstCursorPosition());
+        int dark = 0;
+        for (int x = text.left() - 8; x < text.left(); ++x) {
+            dark += image.pixel(x, text.center().y()) != page ? 1 : 0;
+        }
+        return dark > 0;
+    };
+    ASSERT_TRUE(leftEdgeShows());
+    const struct {
+        const char* action;
+        bool range;
+        bool leftEdge;
+    } cases[] = {
+        { "rvActionTableCellNoBorders1", false, false },
+        { "rvActionTableCellLeftBorder1", false, true },
+        { "rvActionTableCellAllBorders1", false, true },
+        { "rvActionTableCellNoBorders1", true, false },
+        { "rvActionTableCellTopBorder1", true, false },
+        { "rvActionTableCellAllBorders1", true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + (c.range ? " on a range" : " in a cell"));
+        QTextCursor cursor = t->cellAt(1, 1).firstCursorPosition();
+        if (c.range) {
+            cursor.setPosition(t->cellAt(2, 2).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+        }
+        s_.RichViewEdit1->setTextCursor(cursor);
+        const QImage before = shown();
+        s_.ActionList1.at(QString::fromLatin1(c.action))->trigger();
+        EXPECT_NE(shown(), before);
+        EXPECT_EQ(leftEdgeShows(), c.leftEdge);
+    }
 }
 
 TEST_F(GuiRichEditSurface, PrintingToAPdfKeepsTwentyMillimetreMargins) {
@@ -498,6 +604,15 @@ TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
     // 210 mm across.
     Type(s_, "Margin");
     EXPECT_NEAR(TextStartOfPreview(s_), 30.0 / 210, 2.0 / 210);
+
+    // A5 across is 210 mm: 170 mm of text between the margins, as the ruler shows it.
+    const qreal textPixels = 170 / 25.4 * s_.RichViewEdit1->logicalDpiX();
+    s_.RVRuler1->Follow();
+    EXPECT_NEAR(s_.RVRuler1->RightX() - s_.RVRuler1->LeftX(), textPixels, 2);
+    s_.RichViewEdit1->document()->adjustSize();
+    EXPECT_NEAR(s_.RichViewEdit1->document()->textWidth()
+            - 2 * s_.RichViewEdit1->document()->documentMargin(),
+        textPixels, 2);
 
     // Cancel leaves the page as it was.
     s_.ActionList1.at("rvActionPageSetup1")->trigger();
@@ -643,7 +758,7 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     const QString junk = QString::fromStdString(dir_.file("junk.rvf"));
     ASSERT_TRUE(testsupport::WriteFileBytes(junk.toStdString(), "no document here"));
     EXPECT_FALSE(s_.OpenFile(junk, &error));
-    EXPECT_EQ(error, "Error loading file.");
+    EXPECT_EQ(error, "Error loading file.\njunk.rvf is not a RichView document: A header does not parse.");
     EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "kept");
     const QString xml = QString::fromStdString(dir_.file("x.xml"));
     ASSERT_TRUE(s_.ExportFile(xml, "rvxml", &error)) << error.toStdString();
@@ -659,6 +774,58 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     const QString exported = QString::fromStdString(dir_.file("out.html"));
     ASSERT_TRUE(s_.ExportFile(exported, "html", &error));
     EXPECT_NE(testsupport::ReadFileBytes(exported.toStdString()).find("html"), std::string::npos);
+}
+
+// An exported page shows its pictures and an exported text holds no stand-ins for them.
+TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfText) {
+    auto model = std::make_unique<TCustomRichView>();
+    model->Style.TextStyles.Add();
+    model->Style.ParaStyles.Add();
+    const auto text = [&](const char* t, bool cont) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = t;
+        item->Set(ContinuesPara, cont);
+        model->RVData.Items.push_back(std::move(item));
+    };
+    text("Hello ", false);
+    const auto png = rvftest::EncodedPicture("TPNGObject", "png");
+    const QImage shown = QImage::fromData(QByteArray::fromStdString(png->Data()));
+    ASSERT_FALSE(shown.isNull());
+    for (int i = 0; i < 2; ++i) {
+        auto picture = std::make_unique<TRVGraphicItemInfo>();
+        picture->Image = png;
+        picture->Set(ContinuesPara, true);
+        model->RVData.Items.push_back(std::move(picture));
+    }
+    text(" world", true);
+    s_.RichViewEdit1->ShowModel(std::move(model));
+    s_.RichViewEdit1->FinishLoading();
+
+    const struct {
+        const char* format;
+        const char* file;
+        const char* written; // a part of what the file holds
+        QStringList pictures; // the picture files beside it
+    } cases[] = {
+        { "html", "page.html", "<img src=\"page_1.png\"", { "page_1.png", "page_2.png" } },
+        { "plaintext", "page.txt", "Hello  world", {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const QString path = QString::fromStdString(dir_.file(c.file));
+        QString error;
+        ASSERT_TRUE(s_.ExportFile(path, c.format, &error)) << error.toStdString();
+        const QString written = QString::fromUtf8(QByteArray::fromStdString(testsupport::ReadFileBytes(path.toStdString())));
+        EXPECT_TRUE(written.contains(QString::fromLatin1(c.written))) << written.toStdString();
+        EXPECT_FALSE(written.contains(QChar::ObjectReplacementCharacter));
+        EXPECT_FALSE(written.contains(QStringLiteral("rvimg:")));
+        for (const QString& name : c.pictures) {
+            const QImage beside(QString::fromStdString(dir_.file(name.toStdString())));
+            ASSERT_FALSE(beside.isNull()) << name.toStdString();
+            EXPECT_EQ(beside.size(), shown.size());
+            EXPECT_TRUE(written.contains(QStringLiteral("src=\"%1\"").arg(name)));
+        }
+    }
 }
 
 TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
@@ -703,14 +870,149 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     EXPECT_TRUE(s_.RichViewEdit1->isReadOnly()); // editing starts when it is whole
     ASSERT_TRUE(loaded.wait(60000));
     EXPECT_FALSE(s_.RichViewEdit1->isReadOnly());
-    // Live spelling runs on in slices; five thousand paragraphs of it are a while enough to
-    // see the window never stop.
-    const QTextBlock later = s_.RichViewEdit1->document()->findBlockByNumber(5000);
-    ASSERT_TRUE(later.isValid());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !later.layout()->formats().isEmpty(); }, 60000));
+    // Live spelling runs on in slices, with the text wrapped at the page's width: marking
+    // lays nothing out again, so the whole document is marked while the window goes on.
+    ASSERT_EQ(s_.RichViewEdit1->lineWrapMode(), QTextEdit::FixedPixelWidth);
+    QElapsedTimer marking;
+    marking.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s_.LiveSpelling().Busy(); }, 60000));
+    const qint64 markedMs = marking.elapsed();
     watch.Stop();
     EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
-    EXPECT_FALSE(s_.LiveSpelling().MarkedWords().isEmpty());
+    const QStringList marked = s_.LiveSpelling().MarkedWords();
+    EXPECT_EQ(marked.size(), static_cast<qsizetype>(big.RVData.Items.size()));
+    EXPECT_EQ(marked.count(QStringLiteral("mispeled")), marked.size());
+    const QTextBlock later = s_.RichViewEdit1->document()->findBlockByNumber(5000);
+    EXPECT_EQ(plat::TLiveSpelling::Marks(later), (QList<plat::TLiveSpelling::TMark> { { 105, 8 } }));
+    RecordProperty("marked_after_loaded_ms", static_cast<int>(markedMs));
+    std::printf("all marks %lld ms after the last block was shown\n", static_cast<long long>(markedMs));
+}
+
+// A link made with Insert > Hypertext Link ends where it was made: what is typed after it,
+// on the same line or lines later, is plain text.
+// A right click on a marked word offers the checker's suggestions and "Add" above the
+// editing menu; either does what it says.
+TEST_F(GuiRichEditSurface, TheContextMenuOfAMarkedWordOffersSuggestionsAndAdd) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const struct {
+        const char* item;
+        const char* text;
+        bool markedAfter;
+    } cases[] = {
+        { "sentence", "a sentence here", false },
+        { "&Add", "a sentense here", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        s_.NewDocument();
+        s_.Speller().Open(plat::DictionaryFolders({}, {})); // forget what an earlier case added
+        Type(s_, "a sentense here");
+        s_.LiveSpelling().Finish();
+        ASSERT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+        QTextCursor word(s_.RichViewEdit1->document());
+        word.setPosition(4);
+        const QPoint at = s_.RichViewEdit1->cursorRect(word).center();
+        QContextMenuEvent right(QContextMenuEvent::Mouse, at, s_.RichViewEdit1->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(s_.RichViewEdit1->viewport(), &right);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QStringList texts;
+        QAction* chosen = nullptr;
+        for (QAction* a : menu->actions()) {
+            texts.append(a->text());
+            if (a->text() == QLatin1String(c.item)) {
+                chosen = a;
+            }
+        }
+        EXPECT_TRUE(texts.contains(s_.ActionList1.at("rvActionCopy1")->text())) << texts.join(",").toStdString();
+        ASSERT_NE(chosen, nullptr) << texts.join(",").toStdString();
+        menu->hide();
+        chosen->trigger();
+        EXPECT_EQ(s_.RichViewEdit1->toPlainText(), c.text);
+        s_.LiveSpelling().Finish();
+        EXPECT_EQ(s_.LiveSpelling().MarkedWords().isEmpty(), !c.markedAfter);
+    }
+    // An unmarked word gets the editing menu as it is.
+    QTextCursor plain(s_.RichViewEdit1->document());
+    plain.setPosition(1);
+    const QPoint at = s_.RichViewEdit1->cursorRect(plain).center();
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at, s_.RichViewEdit1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(s_.RichViewEdit1->viewport(), &right);
+    EXPECT_EQ(QApplication::activePopupWidget(), s_.RVAPopupMenu1);
+    s_.RVAPopupMenu1->hide();
+}
+
+TEST_F(GuiRichEditSurface, TextTypedAfterAnInsertedLinkIsNoPartOfIt) {
+    const struct {
+        bool selected; // the link is made of selected text, else of its target
+        const char* after;
+    } cases[] = { { false, " and" }, { false, "\n\nlater" }, { true, " and" }, { true, "\n\nlater" } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.selected ? "selected" : "target") + c.after);
+        s_.NewDocument();
+        Type(s_, "see ");
+        if (c.selected) {
+            Type(s_, "here");
+            QTextCursor word = s_.RichViewEdit1->textCursor();
+            word.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor);
+            s_.RichViewEdit1->setTextCursor(word);
+        }
+        QTimer filler;
+        filler.setInterval(10);
+        QObject::connect(&filler, &QTimer::timeout, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QInputDialog*>(w); box && box->isVisible()) {
+                    box->setTextValue(QStringLiteral("http://a.example/"));
+                    box->accept();
+                }
+            }
+        });
+        filler.start();
+        s_.ActionList1.at("rvActionInsertHyperlink1")->trigger();
+        filler.stop();
+        Type(s_, QString::fromLatin1(c.after));
+        const QTextDocument* doc = s_.RichViewEdit1->document();
+        const QString all = doc->toPlainText();
+        const int link = static_cast<int>(all.indexOf(c.selected ? u"here" : u"http"));
+        ASSERT_GE(link, 0);
+        QTextCursor at(const_cast<QTextDocument*>(doc));
+        at.setPosition(link + 1);
+        EXPECT_EQ(at.charFormat().anchorHref(), "http://a.example/");
+        at.movePosition(QTextCursor::End);
+        EXPECT_FALSE(at.charFormat().isAnchor());
+        EXPECT_TRUE(at.charFormat().anchorHref().isEmpty());
+        EXPECT_FALSE(at.charFormat().fontUnderline());
+    }
+}
+
+// A large plain-text paste goes in slices between events, whole, where the cursor was,
+// as one undo step; the window stays read-only until it is in.
+TEST_F(GuiRichEditSurface, ALargePasteGoesInWholeInSlicesAsOneUndoStep) {
+    Type(s_, "before after");
+    QTextCursor at = s_.RichViewEdit1->textCursor();
+    at.setPosition(7);
+    s_.RichViewEdit1->setTextCursor(at);
+    QString text;
+    for (int i = 0; text.size() < 6 * TRichView::kPasteSliceChars; ++i) {
+        text += QStringLiteral("line %1 of ordinary words\n").arg(i);
+    }
+    QMimeData data;
+    data.setText(text);
+    testsupport::GuiThreadWatch watch;
+    s_.RichViewEdit1->insertFromMimeDataPublic(&data);
+    EXPECT_TRUE(s_.RichViewEdit1->Pasting());
+    EXPECT_TRUE(s_.RichViewEdit1->isReadOnly());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.RichViewEdit1->Pasting(); }, 60000));
+    watch.Stop();
+    EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
+    EXPECT_FALSE(s_.RichViewEdit1->isReadOnly());
+    QString lines = text;
+    lines.replace(u'\n', QChar::ParagraphSeparator);
+    EXPECT_TRUE(s_.RichViewEdit1->document()->toRawText().startsWith(QStringLiteral("before ") + lines + "after"));
+    EXPECT_EQ(s_.RichViewEdit1->textCursor().position(), 7 + text.size());
+    s_.RichViewEdit1->undo();
+    EXPECT_EQ(s_.RichViewEdit1->toPlainText(), "before after");
 }
 
 TEST_F(GuiRichEditSurface, AutoCorrectionFromSpellCfgAtADelimiter) {

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTimer>
@@ -27,9 +28,12 @@ TEST(GuiLinkTargets, DocumentLinksNeverReachTheShellUnchecked) {
     ASSERT_TRUE(testsupport::WriteFileBytes(text, "notes"));
     const auto inApp = [](const QString& t) { return t.startsWith("wqn:\\") || t.startsWith("wqr:\\"); };
     using A = plat::TLinkAction;
+    // Why a refused link is not followed: a program is named as one.
+    enum Why { None, Program, Other };
     const struct {
         QString target;
         A action;
+        Why why = Other;
     } cases[] = {
         { "http://example.com/a?b=c", A::OpenUrl },
         { "HTTPS://example.com", A::OpenUrl },
@@ -39,21 +43,42 @@ TEST(GuiLinkTargets, DocumentLinksNeverReachTheShellUnchecked) {
         { "wqr:\\1\\Scans", A::InApp },
         { "file://" + QString::fromStdString(text), A::AskOpenFile },
         { QString::fromStdString(text), A::AskOpenFile },
-        { "file://" + QString::fromStdString(program), A::Refuse },
-        { QString::fromStdString(program), A::Refuse },
-        { "/usr/share/applications/any.desktop", A::Refuse },
-        { "/tmp/run.sh", A::Refuse },
+        { "file://" + QString::fromStdString(program), A::Refuse, Program },
+        { QString::fromStdString(program), A::Refuse, Program },
+        { "/usr/share/applications/any.desktop", A::Refuse, Program },
+        { "/tmp/run.sh", A::Refuse, Program },
         { "javascript:alert(1)", A::Refuse },
         { "smb://host/share", A::Refuse },
         { "C:\\Windows\\notepad.exe", A::Refuse },
         { "file://otherhost/x", A::Refuse },
-        { "", A::Refuse },
-        { "   ", A::Refuse },
+        { "", A::Refuse, None },
+        { "   ", A::Refuse, None },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         EXPECT_EQ(plat::LinkActionFor(c.target, inApp, plat::IsExecutableFile), c.action);
+        if (c.action == A::Refuse) {
+            const QString why = plat::RefusedLinkReason(c.target, plat::IsExecutableFile);
+            EXPECT_EQ(why.isEmpty(), c.why == None);
+            EXPECT_EQ(why.contains("program"), c.why == Program) << why.toStdString();
+            EXPECT_TRUE(c.why == None || why.endsWith(c.target.trimmed()));
+        }
     }
+    // Following a link to a program runs nothing and says why.
+    QString said;
+    QTimer closer;
+    closer.setInterval(10);
+    QObject::connect(&closer, &QTimer::timeout, [&said] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                said = box->text();
+                box->accept();
+            }
+        }
+    });
+    closer.start();
+    plat::FollowLink(QString::fromStdString(program), nullptr, inApp, {});
+    EXPECT_EQ(said, plat::RefusedLinkReason(QString::fromStdString(program), plat::IsExecutableFile));
 }
 
 namespace {

@@ -415,6 +415,14 @@
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>(no suggestions)</source>
+        <translation>(keine Vorschläge)</translation>
+    </message>
 </context>
 <context>
     <name>plat::TSpellDialog</name>
@@ -495,6 +503,41 @@
     <message>
         <source>Tab Stop</source>
         <translation>Tabstopp</translation>
+    </message>
+</context>
+<context>
+    <name>TThesaurus</name>
+    <message>
+        <source>adjective</source>
+        <translation>Adjektiv</translation>
+    </message>
+    <message>
+        <source>adverb</source>
+        <translation>Adverb</translation>
+    </message>
+    <message>
+        <source>noun</source>
+        <translation>Substantiv</translation>
+    </message>
+    <message>
+        <source>verb</source>
+        <translation>Verb</translation>
+    </message>
+    <message>
+        <source>broader term</source>
+        <translation>Oberbegriff</translation>
+    </message>
+    <message>
+        <source>similar</source>
+        <translation>ähnlich</translation>
+    </message>
+    <message>
+        <source>related</source>
+        <translation>verwandt</translation>
+    </message>
+    <message>
+        <source>opposite</source>
+        <translation>Gegenteil</translation>
     </message>
 </context>
 </TS>

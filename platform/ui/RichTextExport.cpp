@@ -1,0 +1,101 @@
+#include "platform/ui/RichTextExport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentWriter>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+QImage PictureOf(const QTextDocument& doc, const QString& name) {
+    const QVariant picture = doc.resource(QTextDocument::ImageResource, QUrl(name));
+    if (picture.canConvert<QImage>()) {
+        const QImage image = qvariant_cast<QImage>(picture);
+        if (!image.isNull()) {
+            return image;
+        }
+    }
+    return qvariant_cast<QPixmap>(picture).toImage();
+}
+
+bool Fail(QString* error, const QString& why) {
+    if (error) {
+        *error = why;
+    }
+    return false;
+}
+
+} // namespace
+
+QString ExportPlainText(const QTextDocument& doc) {
+    return doc.toPlainText().remove(QChar::ObjectReplacementCharacter);
+}
+
+bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
+    const QFileInfo page(path);
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    struct Renamed {
+        int position;
+        QTextImageFormat format;
+    };
+    std::vector<Renamed> renamed;
+    std::map<QString, QString> files; // picture name -> file beside the page
+    for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isImageFormat()) {
+                continue;
+            }
+            QTextImageFormat format = fragment.charFormat().toImageFormat();
+            const QString scheme = QUrl(format.name()).scheme().toLower();
+            if (scheme == u"http" || scheme == u"https" || scheme == u"data") {
+                continue;
+            }
+            auto [file, added] = files.try_emplace(format.name());
+            if (added) {
+                const QImage image = PictureOf(doc, format.name());
+                if (image.isNull()) {
+                    files.erase(file);
+                    continue;
+                }
+                file->second = QStringLiteral("%1_%2.png").arg(page.completeBaseName()).arg(files.size());
+                QSaveFile out(page.dir().filePath(file->second));
+                if (!out.open(QIODevice::WriteOnly) || !QImageWriter(&out, "png").write(image)
+                    || !out.commit()) {
+                    return Fail(error, out.errorString());
+                }
+            }
+            format.setName(file->second);
+            // One character per picture: each gets its own place.
+            for (int i = 0; i < fragment.length(); ++i) {
+                renamed.push_back({ fragment.position() + i, format });
+            }
+        }
+    }
+    for (const Renamed& r : renamed) {
+        QTextCursor c(copy.get());
+        c.setPosition(r.position);
+        c.setPosition(r.position + 1, QTextCursor::KeepAnchor);
+        c.setCharFormat(r.format);
+    }
+    QTextDocumentWriter writer(path, "html");
+    if (!writer.write(copy.get())) {
+        return Fail(error, writer.device() ? writer.device()->errorString() : QStringLiteral("Cannot export."));
+    }
+    return true;
+}
+
+} // namespace plat

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+class QTextDocument;
+
+namespace plat {
+
+// The document's text for a text file: what a reader sees, without the characters that
+// only hold a picture's or an object's place.
+QString ExportPlainText(const QTextDocument& doc);
+
+// Writes the document as HTML at path, each picture it holds as a PNG file beside it
+// ("<name>_<n>.png") that the page names; pictures from the web keep their addresses.
+// False with the reason in error.
+bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error);
+
+} // namespace plat
