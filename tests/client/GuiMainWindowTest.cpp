@@ -115,6 +115,7 @@ TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
 
 TEST_F(GuiMainWindowTest, APresenceTextNeverWidensTheWindow) {
     auto window = makeWindow();
+    window->nbcMain->setCurrentWidget(window->pgBody); // as signed in
     window->show();
     QCoreApplication::processEvents();
     const int width = window->width();
