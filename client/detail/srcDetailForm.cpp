@@ -193,7 +193,11 @@ void TfrmDetail::buildControls() {
     lvMyPermission->setColumnCount(3);
     lvMyPermission->setHeaderLabels(
         { QStringLiteral("Symbol"), QStringLiteral("Description"), QStringLiteral("Value") });
-    lvMyPermission->setColumnWidth(1, 240);
+    // The descriptions take the room; symbol and value need only their own width.
+    lvMyPermission->header()->setStretchLastSection(false);
+    lvMyPermission->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    lvMyPermission->header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    lvMyPermission->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     lvMyPermission->headerItem()->setTextAlignment(2, Qt::AlignCenter);
     lvMyPermission->setRootIsDecorated(false);
     lvMyPermission->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -732,6 +736,12 @@ void TfrmDetail::SecondTick() {
 bool TfrmDetail::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (FormulaProc) {
         FormulaProc->SetShowSelected(modifiers.testFlag(Qt::ControlModifier));
+    }
+    const int tab = SwitchedDetailTab(key, modifiers, tsDetail->currentIndex(), tsDetail->count(),
+        [this](int i) { return tsDetail->isTabVisible(i) && tsDetail->isTabEnabled(i); });
+    if (tab >= 0) {
+        tsDetail->setCurrentIndex(tab);
+        return true;
     }
     const int entry = DetailShortCutEntry(ShortCutOfKey(key, modifiers));
     if (entry == 0) {

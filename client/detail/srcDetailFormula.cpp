@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -382,16 +383,24 @@ TDetailFormula::~TDetailFormula() {
 
 void TDetailFormula::bindMenus() {
     const auto item = [this](QMenu* menu, const QString& caption, std::function<void()> onClick) {
-        QObject::connect(
-            menu->addAction(caption), &QAction::triggered, &context_, std::move(onClick));
+        QAction* action = menu->addAction(caption);
+        QObject::connect(action, &QAction::triggered, &context_, std::move(onClick));
+        return action;
+    };
+    // The grid's own keys for the clipboard, while it (or its cell editor) has the focus.
+    const auto key = [this](QAction* action, QKeySequence::StandardKey sequence) {
+        action->setShortcut(sequence);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        Ui.gdData->addAction(action);
     };
     item(popFormulaData, QStringLiteral("Edit Cell"), [this] { gdDataDblClick(); });
     popFormulaData->addSeparator();
     item(popFormulaData, QStringLiteral("Cut"), [this] { CutSelected(); });
-    item(popFormulaData, QStringLiteral("Copy"), [this] { CopySelected(false); });
+    key(item(popFormulaData, QStringLiteral("Copy"), [this] { CopySelected(false); }),
+        QKeySequence::Copy);
     item(
         popFormulaData, QStringLiteral("Copy with Container name"), [this] { CopySelected(true); });
-    item(popFormulaData, QStringLiteral("Paste"), [this] { Paste(); });
+    key(item(popFormulaData, QStringLiteral("Paste"), [this] { Paste(); }), QKeySequence::Paste);
     item(popFormulaData, QStringLiteral("Delete"), [this] { piFormulaDeleteClick(); });
     popFormulaData->addSeparator();
     item(popFormulaData, QStringLiteral("Select All"), [this] { SelectAll(); });

@@ -52,6 +52,29 @@ int DetailShortCutEntry(uint16_t shortCut) {
     return -1;
 }
 
+int SwitchedDetailTab(int key, Qt::KeyboardModifiers modifiers, int current, int count,
+    const std::function<bool(int)>& usable) {
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    int step = 0;
+    if ((key == Qt::Key_Tab && mods == Qt::ControlModifier)
+        || (key == Qt::Key_PageDown && mods == Qt::ControlModifier)) {
+        step = 1;
+    } else if ((key == Qt::Key_Backtab && mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        || (key == Qt::Key_PageUp && mods == Qt::ControlModifier)) {
+        step = -1;
+    }
+    if (step == 0 || count <= 0) {
+        return -1;
+    }
+    for (int i = 1; i < count; ++i) {
+        const int tab = ((current + step * i) % count + count) % count;
+        if (usable(tab)) {
+            return tab;
+        }
+    }
+    return -1;
+}
+
 TLogsTabGeometry LogsGeometryOf(const TPositionConfig& config) {
     TLogsTabGeometry geometry;
     geometry.ListHeight = config.TaskLogsHeight;

@@ -4,9 +4,11 @@
 #include "client/session/srcPositionConfig.h"
 
 #include <QRect>
+#include <Qt>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +31,12 @@ int ProjectTabImage(int kind);
 // Shortcut table entries the window takes: 0 (F12), 1-10 (Alt+1..Alt+0), 25 (F2), 26 (F3);
 // -1 for any other key.
 int DetailShortCutEntry(uint16_t shortCut);
+
+// The body tab that a tab-switching key goes to, from current among count tabs, skipping
+// those not usable (hidden or disabled): Ctrl+Tab and Ctrl+PgDn the next, Ctrl+Shift+Tab and
+// Ctrl+PgUp the previous, round; -1 for any other key or no other usable tab.
+int SwitchedDetailTab(int key, Qt::KeyboardModifiers modifiers, int current, int count,
+    const std::function<bool(int)>& usable);
 
 // The pane sizes of the Logs tab as "Position.cfg" holds them.
 TLogsTabGeometry LogsGeometryOf(const TPositionConfig& config);

@@ -436,11 +436,6 @@ void TGanttProcess::SetChanged(bool changed) {
     }
 }
 
-void TGanttProcess::markEdited() {
-    SetChanged(true);
-    autoSaveSeconds_ = 0;
-}
-
 bool TGanttProcess::ChartHasFocus() const {
     return frame_.phGant->Area()->hasFocus();
 }
@@ -523,7 +518,7 @@ void TGanttProcess::ApplyEditValues(int change) {
             ShowValues(current_);
         }
         frame_.phGant->Refresh();
-        markEdited();
+        SetChanged(true);
     }
     Unlock();
 }
@@ -551,7 +546,7 @@ void TGanttProcess::ItemChanged(plat::GanttTimeItem& item) {
     if (task == current_) {
         ShowValues(task);
     }
-    markEdited();
+    SetChanged(true);
     chart.Refresh();
     Unlock();
 }
@@ -629,7 +624,7 @@ void TGanttProcess::LineUp(bool forward) {
             ClearEditPanel();
         }
         frame_.phGant->Refresh();
-        markEdited();
+        SetChanged(true);
     }
     Unlock();
 }

@@ -184,9 +184,6 @@ private:
     void setPanelEnabled(bool editable, uint8_t type);
     void drawLabel(
         QPainter& painter, const TTaskBase& task, const QRect& row, int barLeft, int barRight);
-    // An edit lights Save; the automatic save waits its full time from the last one, so that
-    // the button shows every edit before it goes.
-    void markEdited();
     void endAutoSave();
     using TAfterSave = std::function<void(const std::vector<TGanttSaveEntry>& saved)>;
     // The worker of both ways of saving; it reaches the controller only through afterSave,

@@ -266,7 +266,9 @@ void TTaskHistoryProcess::FindText(const std::string& text, int options) {
     const QString shown = plat::AnsiCodec::ToUnicode(text);
     if (!rvTaskHistory->SearchText(shown, FindOptionsToSearchOptions(static_cast<unsigned>(options)))) {
         ShowMessageBox(QStringLiteral("Cannot Find!"), QStringLiteral("Find"), MB_ICONWARNING);
+        return;
     }
+    fdTaskHistory->KeepClearOf(*rvTaskHistory);
 }
 
 void TTaskHistoryProcess::DeleteChecked() {

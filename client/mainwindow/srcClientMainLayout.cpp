@@ -186,6 +186,8 @@ void TfrmMain::buildBody() {
     imgLoginState->setFixedSize(16, 16);
     lblID = new QLabel(userPanel);
     lblID->setTextFormat(Qt::PlainText);
+    // A longer presence text (" - Away") is cut at the panel's width, never widens the window.
+    lblID->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     btnOpenedDetailView = toolButton(
         QStringLiteral("Windows"), QStringLiteral("Opened Detail View Windows"), userPanel);
     btnOpenedDetailView->setObjectName(QStringLiteral("btnOpenedDetailView"));

@@ -22,6 +22,12 @@ void TMainOptionSession::ResetCheckCounter() {
     }
 }
 
+void TMainOptionSession::ApplyMyTasksCount() {
+    if (parts_ != nullptr) {
+        parts_->ApplyMyTasksCount();
+    }
+}
+
 TSvrInfo TMainOptionSession::MainServer() const {
     const TSockClientMain& sock = *main_.MainSock();
     return { sock.GetHost(), sock.GetPort() };

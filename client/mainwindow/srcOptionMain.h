@@ -14,6 +14,7 @@ public:
 
     void ApplyGanttOptions() override;
     void ResetCheckCounter() override;
+    void ApplyMyTasksCount() override;
     TSvrInfo MainServer() const override;
     void MoveMainServer(const TSvrInfo& server) override;
     bool CanConnect(const std::string& host, int port) const override;

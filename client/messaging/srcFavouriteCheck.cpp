@@ -272,6 +272,8 @@ int TFavouriteProc::loadMyContainers(std::vector<std::unique_ptr<TTeamTask>> tas
     }
     myTasks_->addTopLevelItems(rows);
     FitMyContainersColumn();
+    unshownMyTasks_.assign(std::make_move_iterator(tasks.begin() + static_cast<ptrdiff_t>(shown)),
+        std::make_move_iterator(tasks.end()));
     const int count = static_cast<int>(fresh.size());
     if (!asked && !config_.FavouriteAlert) {
         return count;
@@ -301,6 +303,28 @@ int TFavouriteProc::loadMyContainers(std::vector<std::unique_ptr<TTeamTask>> tas
             });
     }
     return count;
+}
+
+void TFavouriteProc::ApplyMyTasksCount() {
+    const int wanted = std::max(0, config_.MyTaskCnt);
+    while (myTasks_->topLevelItemCount() > wanted) {
+        std::unique_ptr<QTreeWidgetItem> row(
+            myTasks_->takeTopLevelItem(myTasks_->topLevelItemCount() - 1));
+        unshownMyTasks_.insert(
+            unshownMyTasks_.begin(), static_cast<TMyContainerItem&>(*row).TakeTask());
+    }
+    QList<QTreeWidgetItem*> rows;
+    size_t taken = 0;
+    while (myTasks_->topLevelItemCount() + rows.size() < wanted
+        && taken < unshownMyTasks_.size()) {
+        std::unique_ptr<TTeamTask>& task = unshownMyTasks_[taken++];
+        const int state = task->Read ? 1 : 0;
+        rows.append(new TMyContainerItem(std::move(task), state));
+    }
+    unshownMyTasks_.erase(
+        unshownMyTasks_.begin(), unshownMyTasks_.begin() + static_cast<ptrdiff_t>(taken));
+    myTasks_->addTopLevelItems(rows);
+    FitMyContainersColumn();
 }
 
 void TFavouriteProc::UpdateMyContainersMenu(bool overRow) {

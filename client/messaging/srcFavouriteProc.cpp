@@ -303,6 +303,7 @@ void TFavouriteProc::ClearAll() {
     ClearTree();
     history_->clear();
     myTasks_->clear();
+    unshownMyTasks_.clear();
 }
 
 void TFavouriteProc::ClearTree() {

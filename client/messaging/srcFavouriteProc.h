@@ -103,6 +103,7 @@ class TMyContainerItem : public QTreeWidgetItem {
 public:
     explicit TMyContainerItem(std::unique_ptr<TTeamTask> task, int state);
     const TTeamTask& Task() const { return *task_; }
+    std::unique_ptr<TTeamTask> TakeTask() { return std::move(task_); }
     // 0 while the latest changes are unread, 1 read.
     int State() const { return state_; }
     void SetState(int state) { state_ = state; }
@@ -176,6 +177,9 @@ public:
     void UpdateMyContainersMenu(bool overRow);
     void PopupMyContainersMenu(const QPoint& pos);
     void FitMyContainersColumn();
+    // Rows go or come back from the last answer's list as "MY_TASK_CNT" now says, without a
+    // new check and without alerts; the rows kept keep their read state.
+    void ApplyMyTasksCount();
     void OpenMyContainer(TMyContainerItem* row);
 
     const plat::ImageList& MainImages() const { return ilMain_; }
@@ -234,6 +238,8 @@ private:
     bool openCancelled_ = false;
     QTreeWidget* history_;
     QTreeWidget* myTasks_;
+    // The last answer's containers beyond the count shown, in order.
+    std::vector<std::unique_ptr<TTeamTask>> unshownMyTasks_;
     TFavouriteWindow& window_;
     TClientConfig& config_;
     plat::ImageList ilMain_;

@@ -19,6 +19,8 @@ public:
     virtual void RequestContactRequests(bool administrator) = 0;
     // The next change check of the favourites comes a full interval from now.
     virtual void ResetCheckCounter() = 0;
+    // My Containers shows as many of the last answer's containers as the setting says.
+    virtual void ApplyMyTasksCount() = 0;
     virtual void ShowUserColors() = 0;
     // The favourites' changes of a container move to the history once its logs were read.
     virtual void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) = 0;

@@ -13,11 +13,13 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -243,6 +245,12 @@ TfrmMemoOption::TfrmMemoOption(QWidget* owner, std::function<plat::TDateTime()> 
     connect(chkAllMonths, &QCheckBox::clicked, this, &TfrmMemoOption::chkAllMonthsClick);
     chkActiveClick();
     rdoAlarmDayClick();
+    // At the screen's centre, not over the memo it edits as a dialog of the memo would be.
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        QRect place(QPoint(), size().expandedTo(minimumSizeHint()));
+        place.moveCenter(screen->availableGeometry().center());
+        move(place.topLeft());
+    }
 }
 
 void TfrmMemoOption::setFontColor(int32_t color) {

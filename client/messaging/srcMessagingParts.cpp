@@ -124,6 +124,12 @@ void TMessagingParts::RequestContactRequests(bool administrator) {
     buddies_.RequestContactRequests(administrator);
 }
 
+void TMessagingParts::ApplyMyTasksCount() {
+    if (favourites_) {
+        favourites_->ApplyMyTasksCount();
+    }
+}
+
 void TMessagingParts::ResetCheckCounter() {
     if (favourites_) {
         favourites_->ResetCheckCounter();

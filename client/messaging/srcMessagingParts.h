@@ -72,6 +72,7 @@ public:
     void SendChangeCheck() override;
     void RequestContactRequests(bool administrator) override;
     void ResetCheckCounter() override;
+    void ApplyMyTasksCount() override;
     void ShowUserColors() override;
     void ContactSignedOut(int32_t userNo) override;
     void ContactStatus(int32_t userNo, uint8_t state) override;

@@ -31,6 +31,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <thread>
@@ -181,6 +182,7 @@ TfrmOption::TfrmOption(QWidget* parent, TClientConfig& config, TOptionSession& s
     buildGantt();
     buildRepository();
     buildConnect();
+    fitToContents();
 
     connect(lvOption, &QListWidget::currentRowChanged, this, &TfrmOption::lvOptionChange);
     connect(btnOk, &QPushButton::clicked, this, &TfrmOption::btnOkClick);
@@ -210,6 +212,32 @@ void TfrmOption::buildGeneral() {
 
     connect(btnMsgLogPath, &QPushButton::clicked, this, &TfrmOption::btnMsgLogPathClick);
     connect(btnTransFilePath, &QPushButton::clicked, this, &TfrmOption::btnTransFilePathClick);
+}
+
+void TfrmOption::fitToContents() {
+    // The captions are laid out for a narrower face than the desktop may have: the pages
+    // widen until every control stands inside its box with the box's margin.
+    constexpr int Margin = 8;
+    int widen = 0;
+    const QList<QGroupBox*> boxes = nbcOption->findChildren<QGroupBox*>();
+    for (const QGroupBox* box : boxes) {
+        for (const QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            widen = std::max(widen, child->geometry().right() + 1 + Margin - box->width());
+        }
+    }
+    if (widen == 0) {
+        return;
+    }
+    setFixedSize(width() + widen, height());
+    for (QWidget* w : { static_cast<QWidget*>(lbTitle), static_cast<QWidget*>(nbcOption) }) {
+        w->resize(w->width() + widen, w->height());
+    }
+    for (QGroupBox* box : boxes) {
+        box->resize(box->width() + widen, box->height());
+    }
+    for (QPushButton* b : { btnOk, btnCancel }) {
+        b->move(b->x() + widen, b->y());
+    }
 }
 
 void TfrmOption::buildAlerts() {
@@ -423,8 +451,12 @@ void TfrmOption::LoadAlerts() {
 void TfrmOption::SaveAlerts() {
     config_.FavouriteAlert = chkFavouriteAlert->isChecked();
     config_.FavouriteAlertTime = seFavouriteInterval->value() * 60;
+    const bool countChanged = config_.MyTaskCnt != seMyTasksCount->value();
     config_.MyTaskCnt = seMyTasksCount->value();
     session_.ResetCheckCounter();
+    if (countChanged) {
+        session_.ApplyMyTasksCount();
+    }
     config_.MsgAlert = chkMsgAlert->isChecked();
     config_.MsgSnd = chkMsgSnd->isChecked();
     config_.SuspendMsgSnd = chkSuspendMsgSnd->isChecked();

@@ -40,6 +40,8 @@ public:
     virtual void ApplyGanttOptions() = 0;
     // The next change check of the favourites comes a full interval from now.
     virtual void ResetCheckCounter() = 0;
+    // The main window's My Containers list shows as many as the setting now says.
+    virtual void ApplyMyTasksCount() = 0;
     // Host and port of the main connection.
     virtual TSvrInfo MainServer() const = 0;
     // Signs the session out with its conversations closed; the connection then uses the
@@ -172,6 +174,7 @@ protected:
 
 private:
     void buildGeneral();
+    void fitToContents();
     void buildAlerts();
     void buildLogRules();
     void buildGantt();

@@ -97,8 +97,7 @@ const plat::ImageList& TfrmCtrl::TaskImages() const {
 void TfrmCtrl::buildControls() {
     ownImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());
     auto* layout = new QVBoxLayout(this);
-    // A narrow tool window: the user may make it narrower than its controls like.
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    // The window goes no narrower or lower than its tool bars and boxes stay usable.
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 

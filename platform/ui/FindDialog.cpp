@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 TFindDialog::TFindDialog(QWidget* parent)
@@ -17,8 +19,10 @@ TFindDialog::TFindDialog(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this));
+    auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    row->addWidget(findLabel);
     edtFind = new QLineEdit(this);
+    findLabel->setBuddy(edtFind); // the '&' marks Alt+N, not a character to show
     row->addWidget(edtFind, 1);
     left->addLayout(row);
     auto* options = new QHBoxLayout;
@@ -69,4 +73,36 @@ unsigned TFindDialog::Options() const {
     return frFindNext | (rbDown->isChecked() ? frDown : 0u)
         | (chkMatchCase->isChecked() ? frMatchCase : 0u)
         | (chkWholeWord->isChecked() ? frWholeWord : 0u);
+}
+
+QPoint FindDialogPlace(const QRect& dialog, const QRect& found, const QRect& screen) {
+    if (!dialog.intersects(found)) {
+        return dialog.topLeft();
+    }
+    constexpr int Gap = 8;
+    QRect moved = dialog;
+    moved.moveTop(found.bottom() + 1 + Gap);
+    if (moved.bottom() > screen.bottom()) {
+        moved.moveBottom(found.top() - 1 - Gap);
+        if (moved.top() < screen.top()) {
+            return dialog.topLeft(); // no room either way: better over the text than off screen
+        }
+    }
+    return moved.topLeft();
+}
+
+void TFindDialog::KeepClearOf(const QTextEdit& view) {
+    if (!isVisible()) {
+        return;
+    }
+    QTextCursor start = view.textCursor();
+    start.setPosition(start.selectionStart());
+    const QRect local = view.cursorRect(start).united(view.cursorRect());
+    const QRect found(view.viewport()->mapToGlobal(local.topLeft()), local.size());
+    const QScreen* where = screen();
+    const QRect area = where ? where->availableGeometry() : frameGeometry();
+    const QPoint place = FindDialogPlace(frameGeometry(), found, area);
+    if (place != frameGeometry().topLeft()) {
+        move(place);
+    }
 }

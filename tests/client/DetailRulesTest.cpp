@@ -104,6 +104,36 @@ TEST(DetailShortCutTest, TakesOnlyItsOwnEntriesOfTheTable) {
     }
 }
 
+TEST(DetailWindowKeysTest, TabKeysGoRoundTheUsableBodyTabs) {
+    // Five tabs; the third (Formula, say) is hidden.
+    const auto usable = [](int tab) { return tab != 2; };
+    constexpr Qt::KeyboardModifiers Ctrl = Qt::ControlModifier;
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int current;
+        int want;
+    };
+    const Case cases[] = {
+        { Qt::Key_Tab, Ctrl, 0, 1 },
+        { Qt::Key_Tab, Ctrl, 1, 3 }, // over the hidden one
+        { Qt::Key_Tab, Ctrl, 4, 0 }, // round
+        { Qt::Key_PageDown, Ctrl, 3, 4 },
+        { Qt::Key_PageDown, Ctrl | Qt::KeypadModifier, 3, 4 },
+        { Qt::Key_Backtab, Ctrl | Qt::ShiftModifier, 0, 4 },
+        { Qt::Key_PageUp, Ctrl, 3, 1 },
+        { Qt::Key_Tab, Qt::NoModifier, 0, -1 }, // the focus's own key
+        { Qt::Key_PageDown, Qt::NoModifier, 0, -1 },
+        { Qt::Key_PageDown, Ctrl | Qt::ShiftModifier, 0, -1 },
+        { Qt::Key_Right, Ctrl, 0, -1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SwitchedDetailTab(c.key, c.modifiers, c.current, 5, usable), c.want)
+            << c.key << " from " << c.current;
+    }
+    EXPECT_EQ(SwitchedDetailTab(Qt::Key_Tab, Ctrl, 0, 1, usable), -1) << "no other tab";
+}
+
 TEST(DetailWindowTextsTest, StripImagesAndCloseLines) {
     EXPECT_EQ(ProjectTabImage(0), 20);
     EXPECT_EQ(ProjectTabImage(1), 19);

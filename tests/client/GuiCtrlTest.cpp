@@ -491,6 +491,27 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     PositionConfig.reset();
 }
 
+TEST_F(GuiCtrlTest, NarrowedItStopsWhereEveryButtonIsWhole) {
+    Open(SampleProject(), true, true);
+    window_.resize(150, 700);
+    QApplication::processEvents();
+    EXPECT_GT(window_.width(), 150);
+    int seen = 0;
+    for (const QWidget* bar : { window_.pnlMainToolBar, window_.pnlToolbar }) {
+        for (const QToolButton* button : bar->findChildren<QToolButton*>()) {
+            if (!button->isVisible()) {
+                continue;
+            }
+            ++seen;
+            EXPECT_GE(button->width(), button->minimumSizeHint().width())
+                << button->text().toStdString();
+            const QRect inWindow(button->mapTo(&window_, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window_.rect().contains(inWindow)) << button->text().toStdString();
+        }
+    }
+    EXPECT_GE(seen, 4); // at least the address bar's Home, Back, Forward and Go
+}
+
 TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     PositionConfig = std::make_unique<TPositionConfig>();
     Open(SampleProject());

@@ -28,12 +28,14 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSpinBox>
+#include <QHeaderView>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -401,6 +403,23 @@ TEST_F(GuiDetailFormTest, PermissionsTabShowsTheSelectedContainersRights) {
     EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
     EXPECT_EQ(list->topLevelItem(5)->text(1), QStringLiteral("Write/Modify Manifest Articles"));
     EXPECT_FALSE(list->topLevelItem(0)->flags().testFlag(Qt::ItemIsUserCheckable));
+
+    // At the window's default width every description is whole, and the value column
+    // keeps no more room than its texts need.
+    window->resize(720, 720);
+    window->show();
+    QCoreApplication::processEvents();
+    const auto widest = [list](int column) {
+        int width = 0;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            width = std::max(
+                width, list->fontMetrics().horizontalAdvance(list->topLevelItem(i)->text(column)));
+        }
+        return width;
+    };
+    QHeaderView* header = list->header();
+    EXPECT_GE(header->sectionSize(1), widest(1));
+    EXPECT_LE(header->sectionSize(2), std::max(widest(2), header->sectionSizeHint(2)) + 24);
 }
 
 TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {

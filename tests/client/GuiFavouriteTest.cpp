@@ -258,6 +258,31 @@ TEST_F(Favourites, MyContainersShowTheFirstInOrder) {
     }
     EXPECT_EQ(rows,
         (std::vector<std::string> { "one", "two bold", "three bold", "four bold", "five bold" }));
+
+    // A new count from the options applies at once, without a new check; a row kept keeps
+    // the read state it has now.
+    static_cast<TMyContainerItem*>(myTasks.topLevelItem(1))->SetState(1);
+    struct Case {
+        int32_t count;
+        std::vector<std::string> names;
+    } cases[] = {
+        { 2, { "one", "two" } },
+        { 7, { "one", "two", "three bold", "four bold", "five bold", "six bold", "none a bold" } },
+        { 100, { "one", "two", "three bold", "four bold", "five bold", "six bold", "none a bold",
+                   "none b bold" } },
+        { 0, {} },
+        { 3, { "one", "two bold", "three bold" } },
+    };
+    for (const Case& c : cases) {
+        config.MyTaskCnt = c.count;
+        Proc().ApplyMyTasksCount();
+        rows.clear();
+        for (int i = 0; i < myTasks.topLevelItemCount(); ++i) {
+            auto* row = static_cast<TMyContainerItem*>(myTasks.topLevelItem(i));
+            rows.push_back(row->Task().Name + (row->State() == 0 ? " bold" : ""));
+        }
+        EXPECT_EQ(rows, c.names) << c.count;
+    }
 }
 
 TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {

@@ -8,6 +8,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcSearchPrjOption.h"
+#include "platform/ui/Tray.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
@@ -112,14 +113,33 @@ TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
     EXPECT_FALSE(window->mnLogout->isEnabled());
 }
 
+TEST_F(GuiMainWindowTest, APresenceTextNeverWidensTheWindow) {
+    auto window = makeWindow();
+    window->nbcMain->setCurrentWidget(window->pgBody); // as signed in
+    window->show();
+    QCoreApplication::processEvents();
+    const int width = window->width();
+    for (const uint8_t state : { 3, 5, 4, 3 }) {
+        const std::string name = state == 4 ? std::string(120, 'n') : "Alice Anders";
+        window->ShowPresence(state, TSockClientMain::PresenceLook(state, "alice", name));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->width(), width) << int(state);
+        EXPECT_EQ(window->lblID->text().toStdString(),
+            TSockClientMain::PresenceLook(state, "alice", name).UserLabel);
+    }
+}
+
 TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
     auto window = makeWindow();
     EXPECT_EQ(MainConnection(), window->MainSock()); // the workers' session
     window->show();
+    // The test's display has no notification area: the close box minimises, as a hidden
+    // window could not be found again.
+    ASSERT_FALSE(plat::TrayIcon::IsAvailable());
     window->close();
     EXPECT_FALSE(window->ExitFlag());
-    EXPECT_TRUE(
-        !window->isVisible() || window->isMinimized()); // hidden, or minimised without a tray
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
 
     window->setGeometry(100, 120, 400, 700);

@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -42,6 +43,14 @@ protected:
 };
 
 } // namespace
+
+TEST_F(GuiMemoOptionTest, OpensAtTheScreensCentreNotOverItsMemo) {
+    window_->setGeometry(40, 60, 250, 250);
+    window_->show();
+    TfrmMemoOption dialog(window_);
+    const QRect screen = window_->screen()->availableGeometry();
+    EXPECT_LE((dialog.geometry().center() - screen.center()).manhattanLength(), 2);
+}
 
 TEST_F(GuiMemoOptionTest, LoadThenSaveKeepsEveryAlarmKind) {
     for (uint8_t kind = 0; kind < 4; ++kind) {

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -76,6 +77,7 @@ struct FakeSession : TOptionSession {
             onReset();
         }
     }
+    void ApplyMyTasksCount() override { ++countsApplied; }
     TSvrInfo MainServer() const override { return main; }
     void MoveMainServer(const TSvrInfo& server) override {
         moves.push_back(server.Host + ":" + std::to_string(server.Port));
@@ -90,6 +92,7 @@ struct FakeSession : TOptionSession {
     TSvrInfo main { "127.0.0.1", 4321 };
     int applied = 0;
     int resets = 0;
+    int countsApplied = 0;
     std::vector<std::string> moves;
     std::function<void()> onReset;
     std::function<void()> onMove;
@@ -164,7 +167,10 @@ protected:
 TEST_F(GuiOptionTest, OpensWithSixPagesAndTheFirstShown) {
     auto dialog = open();
     EXPECT_EQ(dialog->windowTitle(), "Option");
-    EXPECT_EQ(dialog->size(), QSize(476, 424));
+    // 476 x 424, wider only by what a wider face than the form's needs (the next test).
+    EXPECT_EQ(dialog->height(), 424);
+    EXPECT_GE(dialog->width(), 476);
+    EXPECT_EQ(dialog->width() - dialog->nbcOption->width(), 476 - 356);
     ASSERT_EQ(dialog->lvOption->count(), 6);
     const char* names[]
         = { "General", "Alerts", "Project Log", "Gantt Chart", "Repository", "Connect" };
@@ -334,6 +340,24 @@ TEST_F(GuiOptionTest, TheCheckCounterIsResetRightAfterTheFavouriteValues) {
     dialog->btnOkClick();
     EXPECT_EQ(seen, "1200 3 0"); // the conversation alert not stored yet
     EXPECT_TRUE(config_->MsgAlert);
+    // The main window's list follows the new count at once, and only when it changed.
+    EXPECT_EQ(session_.countsApplied, 1);
+    open()->btnOkClick();
+    EXPECT_EQ(session_.countsApplied, 1);
+}
+
+TEST_F(GuiOptionTest, EveryControlStandsInsideItsBox) {
+    auto dialog = open();
+    const QList<QGroupBox*> boxes = dialog->findChildren<QGroupBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (const QGroupBox* box : boxes) {
+        for (const QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            EXPECT_LE(child->geometry().right() + 8, box->width() - 1)
+                << box->title().toStdString() << ": " << child->metaObject()->className() << " "
+                << child->property("text").toString().toStdString();
+        }
+    }
+    EXPECT_LE(dialog->nbcOption->geometry().right(), dialog->btnCancel->geometry().right());
 }
 
 TEST_F(GuiOptionTest, LogRuleButtons) {

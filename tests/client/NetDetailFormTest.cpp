@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -180,4 +182,35 @@ TEST_F(NetDetailFormTest, TheFormulaTabOfAFilteredProjectShowsOnlyTheContainersF
     for (TTaskViewNode* node : shown) {
         EXPECT_TRUE(ctrl->IsCounted(node)) << node->Record()->Name;
     }
+}
+
+// Ctrl+V and Ctrl+C in the value grid, as the menu's Paste and Copy: a block of two lines
+// fills two rows, line i into the row top + i.
+TEST_F(NetDetailFormTest, TheValueGridPastesAndCopiesWithTheKeys) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+    ASSERT_NE(data, nullptr);
+    // Two rows one above the other with a value in the first column.
+    int top = -1;
+    for (int row = 0; row + 1 < data->RowCount() && top < 0; ++row) {
+        if (data->Object(0, row) && data->Object(0, row + 1)) {
+            top = row;
+        }
+    }
+    ASSERT_GE(top, 0);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    data->setFocus();
+    data->SetSelection(QRect(0, top, 1, 1));
+    QApplication::clipboard()->setText(QStringLiteral("41\r\n8\r\n"));
+    QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(data->Cell(0, top), QStringLiteral("41"));
+    EXPECT_EQ(data->Cell(0, top + 1), QStringLiteral("8"));
+    EXPECT_EQ(data->Selection(), QRect(0, top, 1, 2));
+
+    QApplication::clipboard()->clear();
+    QTest::keyClick(data, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("41\r\n8\r\n"));
 }

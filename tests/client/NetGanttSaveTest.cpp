@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -235,25 +236,50 @@ TEST_F(NetGanttSaveTest, AutomaticSaveOnTheSixthTickAndAnEditDuringIt) {
     EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
 }
 
-// A drag late in the save interval is not sent at once: Save shows it for the full time.
-TEST_F(NetGanttSaveTest, AnEditWaitsTheFullSaveTimeBeforeItGoes) {
-    GanttSetup s;
-    s.host.options.SaveTime = 5;
-    for (int i = 0; i < 4; ++i) {
-        s.process.AutoSaveTick();
+// The counter runs from one automatic save to the next: an edit does not restart it, so
+// a user who keeps editing still has the edits sent within the save time.
+TEST_F(NetGanttSaveTest, AutomaticSaveCountsFromTheLastSaveNotTheLastEdit) {
+    struct Case {
+        const char* name;
+        int saveTime;
+        std::vector<int> editsAfterTick;
+        int savesAtTick;
+    };
+    const Case cases[] = {
+        { "one edit before the first tick", 5, { 0 }, 6 },
+        { "one edit late in the interval", 5, { 4 }, 6 },
+        { "edits two ticks apart", 5, { 0, 2, 4 }, 6 },
+        { "an edit every tick", 3, { 0, 1, 2, 3 }, 4 },
+        { "an edit after a round without changes", 5, { 7 }, 12 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+        GanttSetup s;
+        s.host.options.SaveTime = c.saveTime;
+        TTaskBase& bar = s.host.tree.Add(0, 21, dkPeriod, 8, 12);
+        s.host.tree.Add(0, 22, dkPeriod, 8, 12);
+        s.host.tree.Select(bar);
+        s.process.Activate();
+        s.process.SetChanged(false);
+        int editDay = 10;
+        int savedAt = 0;
+        for (int tick = 1; tick <= 20 && savedAt == 0; ++tick) {
+            if (std::find(c.editsAfterTick.begin(), c.editsAfterTick.end(), tick - 1)
+                != c.editsAfterTick.end()) {
+                s.frame.dtpGantTaskStart->setDate(QDate(2024, 1, editDay++));
+                ASSERT_TRUE(s.frame.btnSaveGant->isEnabled());
+            }
+            s.process.AutoSaveTick();
+            if (s.process.AutoSaveRunning()) {
+                savedAt = tick;
+            }
+        }
+        EXPECT_EQ(savedAt, c.savesAtTick);
+        ASSERT_TRUE(plat::WaitPumping(
+            [&s] { return !s.process.AutoSaveRunning(); }, testsupport::kHangGuardMs));
+        EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
     }
-    EditOneBar(s);
-    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
-    for (int i = 0; i < 5; ++i) {
-        s.process.AutoSaveTick();
-        EXPECT_FALSE(s.process.AutoSaveRunning()) << "tick " << i + 1;
-        EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
-    }
-    s.process.AutoSaveTick(); // the 6th after the edit
-    ASSERT_TRUE(s.process.AutoSaveRunning());
-    ASSERT_TRUE(plat::WaitPumping([&s] { return !s.process.AutoSaveRunning(); }, 5000));
-    EXPECT_EQ(Saves().size(), 1u);
-    EXPECT_FALSE(s.frame.btnSaveGant->isEnabled());
 }
 
 TEST_F(NetGanttSaveTest, ManualSaveEndsARunningAutomaticOne) {

@@ -37,6 +37,7 @@ struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
     void SendChangeCheck() override { }
     void RequestContactRequests(bool) override { }
     void ResetCheckCounter() override { }
+    void ApplyMyTasksCount() override { }
     void ShowUserColors() override { }
     void MarkContainerChangesRead(int32_t, int32_t) override { }
     double LastChangeCheckTime() const override { return 0; }

@@ -5,6 +5,10 @@
 #include "tests/peer/SampleContacts.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace peer {
 
@@ -280,12 +284,55 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
 }
 
 void InstallLivePresence(TestPeer& peer, MessageServer& messages) {
-    messages.OnPresence = [&peer](int32_t user, bool online) {
+    // The presence each user last asked for; the message server's hello starts it at 3.
+    struct Presence {
+        std::mutex mutex;
+        std::map<int32_t, uint8_t> states;
+        uint8_t Of(int32_t user) {
+            std::lock_guard lock(mutex);
+            const auto it = states.find(user);
+            return it == states.end() ? 3 : it->second;
+        }
+        void Set(int32_t user, std::optional<uint8_t> state) {
+            std::lock_guard lock(mutex);
+            if (state) {
+                states[user] = *state;
+            } else {
+                states.erase(user);
+            }
+        }
+    };
+    auto presence = std::make_shared<Presence>();
+    messages.OnPresence = [&peer, presence](int32_t user, bool online) {
+        presence->Set(user, online ? std::optional<uint8_t>(3) : std::nullopt);
         Packet push = reply(3, online ? 2 : 1, RecordWriter().Byte(online ? 3 : 1).Bytes());
         push.userNo = user;
         peer.Broadcast({ Step::Reply(push) });
     };
-    peer.SetResponder(2, 7, [&messages](const Packet& request) {
+    // A user's own change (Available, Away, away by idling) goes to the other users'
+    // sessions; the sender gets no reply.
+    peer.SetResponder(3, 2, [presence](const Packet& request) {
+        const auto fields = ParseRecord(request.params.value_or(std::string()));
+        Script script;
+        if (!fields || fields->size() != 1 || fields->front().tagKind != 0
+            || fields->front().type != TypeByte || request.userNo == 0) {
+            return script;
+        }
+        const auto state = static_cast<uint8_t>(fields->front().AsInt());
+        if (state < 3 || state > 5) {
+            return script;
+        }
+        presence->Set(request.userNo, state);
+        Packet push = reply(3, 2, RecordWriter().Byte(state).Bytes());
+        push.userNo = request.userNo;
+        for (const int32_t user : { sample::AliceNo, sample::BobNo, sample::CarolNo }) {
+            if (user != request.userNo) {
+                script.push_back(Step::ToUser(user, push));
+            }
+        }
+        return script;
+    });
+    peer.SetResponder(2, 7, [&messages, presence](const Packet& request) {
         RecordWriter w;
         std::vector<int32_t> online;
         for (const int32_t user : messages.Users()) {
@@ -295,15 +342,15 @@ void InstallLivePresence(TestPeer& peer, MessageServer& messages) {
         }
         w.Integer(static_cast<int32_t>(online.size()), "CNT");
         for (const int32_t user : online) {
-            w.Integer(user).Byte(3);
+            w.Integer(user).Byte(presence->Of(user));
         }
         w.Short(sample::MsgAddr, "MSG_ADDR").Integer(messages.Port(), "MSG_PORT");
-        Packet presence = reply(2, 7, w.Bytes());
-        presence.userNo = request.userNo;
-        presence.userId = request.userId;
-        presence.sessionA = sample::ServerSessionA;
-        presence.sessionB = sample::SessionB;
-        return Script { Step::Reply(presence) };
+        Packet reply27 = reply(2, 7, w.Bytes());
+        reply27.userNo = request.userNo;
+        reply27.userId = request.userId;
+        reply27.sessionA = sample::ServerSessionA;
+        reply27.sessionB = sample::SessionB;
+        return Script { Step::Reply(reply27) };
     });
 }
 
