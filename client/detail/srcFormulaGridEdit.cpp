@@ -2,6 +2,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcFormulaRules.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTaskClassID.h"
 #include "client/session/srcTransProgress.h"
@@ -416,36 +417,24 @@ void TFormulaProcess::SaveWorker(TSockThread* thread, const std::vector<TFormula
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubTaskFormula);
     WriteFormulaSaveParams(version, rows, request.GetParams());
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send Command : SUB_PRJ_TASK_FORMULA", 3);
-            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-        }
-    } else {
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        reply.GetParams().Clear();
-        client.ReceivePacket(reply);
-        if (thread->Terminated()) {
-            // Cancelled: nothing to report.
-        } else if (reply.Status == 1) {
-            saved = rows;
-            TTransThread::SetResult(thread, TTransThread::resDone);
-        } else if (reply.Status == -33) {
-            WriteLog("Error : Save Formula Grid Values - Not same file version", 3);
-            SyncMessageBox("Columns or fields have changed\r\nPlease refresh Container "
-                           "tree before submitting new data.",
-                CaptionError, MB_ICONSTOP, thread);
-        } else if (reply.Status == -34) {
-            WriteLog("Not Login Error : Save Formula Grid Values", 3);
-            SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-        } else {
-            WriteLog("Error : Save Formula Grid Values", 3);
-            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-        }
+    const TRequestTexts texts { .Operation = "Save Formula Grid Values",
+        .FailText = FailText,
+        .SendLine = "Error - Send Command : SUB_PRJ_TASK_FORMULA",
+        .StatusFailure = [](int status, TStreamData&) -> std::optional<TRequestFailure> {
+            if (status != -33) {
+                return std::nullopt;
+            }
+            return TRequestFailure { "Error : Save Formula Grid Values - Not same file version",
+                "Columns or fields have changed\r\nPlease refresh Container tree before submitting "
+                "new data." };
+        } };
+    // A cancelled run reports nothing and keeps nothing.
+    if (RequestExchange(thread, texts) && !thread->Terminated()) {
+        saved = rows;
+        TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
 }

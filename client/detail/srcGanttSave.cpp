@@ -2,6 +2,7 @@
 
 #include "client/detail/srcGanttFrame.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
@@ -126,28 +127,18 @@ void TGanttProcess::SaveWorker(TSockThread* thread, const std::vector<TGanttSave
         done();
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubTaskRate);
     WriteGanttSaveParams(entries, request.GetParams());
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send Command : SUB_PRJ_TASK_RATE", 3);
-            SyncMessageBox(FailText, CaptionError, MB_ICONSTOP, thread);
-        }
-    } else {
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        reply.GetParams().Clear();
-        client.ReceivePacket(reply);
-        if (thread->Terminated()) {
-            // Ended by the user or by a manual save: nothing to report.
-        } else if (reply.Status == 1) {
-            after.Saved = entries;
-            RunSyncProc(thread, after);
-            TTransThread::SetResult(thread, TTransThread::resDone);
-        } else {
-            ReportReplyFailure(thread, reply.Status, SaveCaption, FailText);
-        }
+    // Ended by the user or by a manual save: nothing to report, nothing kept.
+    if (RequestExchange(thread,
+            { .Operation = SaveCaption,
+                .FailText = FailText,
+                .SendLine = "Error - Send Command : SUB_PRJ_TASK_RATE" })
+        && !thread->Terminated()) {
+        after.Saved = entries;
+        RunSyncProc(thread, after);
+        TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
     done();

@@ -108,29 +108,18 @@ private:
 
 } // namespace
 
-bool ExchangeLogRequest(TSockThread* thread, uint16_t sub, const TStreamData& params, const TOpTexts& texts) {
+bool ExchangeLogRequest(
+    TSockThread* thread, uint16_t sub, const TStreamData& params, const TRequestTexts& texts) {
     TTransThread::SetResult(thread, TTransThread::resFailed);
     if (!ConnectWorker(thread)) {
         return false;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& packet = *thread->GetRequestPacket();
     packet.Init(CmdProject, sub);
     packet.GetParams().Assign(&params);
-    if (client.SendPacket(packet) != trOk) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, texts.Command, texts.FailText, texts.Detail);
-        }
-        thread->Disconnect();
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    const bool done = received == trOk && reply.Status == 1 && !thread->Terminated();
+    const bool done = RequestExchange(thread, texts) && !thread->Terminated();
     if (done) {
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        ReportReplyFailure(thread, received == trOk ? reply.Status : 0, texts.Operation, texts.FailText);
     }
     thread->Disconnect();
     return done;

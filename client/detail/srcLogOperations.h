@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/session/srcRequestExchange.h"
 #include "foundation/srcPrjDataLog.h"
 
 #include <cstdint>
@@ -58,14 +59,8 @@ struct TLogOpRequest {
     std::vector<std::string> Folders;
 };
 
-// What a failed request of the Logs tab writes to the log and shows.
-struct TOpTexts {
-    std::string Command;
-    std::string Detail; // after the command in the send failure's line
-    std::string Operation; // after "Error : " in the reply failure's line
-    std::string FailText;
-};
 // One request (8, sub) and its reply on the worker's connection, which is closed after; the
 // failures are reported. True, with the run's result set to done, when the server said yes;
 // the reply stays in the thread's reply packet.
-bool ExchangeLogRequest(TSockThread* thread, uint16_t sub, const TStreamData& params, const TOpTexts& texts);
+bool ExchangeLogRequest(
+    TSockThread* thread, uint16_t sub, const TStreamData& params, const TRequestTexts& texts);

@@ -8,6 +8,7 @@
 #include "client/detail/srcUserListView.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcMyModalForm.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -39,17 +40,6 @@ constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjSaveTaskUsers = 11;
 constexpr const char* SaveFailure = "Fail Saving Container Users";
 
-std::vector<QTreeWidgetItem*> SelectedOwnRows(QTreeWidget& list) {
-    std::vector<QTreeWidgetItem*> rows;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list.topLevelItem(i);
-        if (row->isSelected() && IsOwnUserItem(row)) {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
 } // namespace
 
 // The own rows of a submit, copied on the GUI thread before the run.
@@ -75,20 +65,9 @@ bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
     }
     const std::string detail
         = " - PrjNo:" + std::to_string(prjNo) + ", TaskNo:" + std::to_string(taskNo);
-    TSockClient& client = *thread->GetSockClient();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_SAVE_TASK_USERS", SaveFailure, detail);
-        }
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    client.ReceivePacket(reply);
-    if (reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(
-                thread, reply.Status, "SUB_PRJ_SAVE_TASK_USERS" + detail, SaveFailure);
-        }
+    if (!RequestExchange(thread,
+            { "SUB_PRJ_SAVE_TASK_USERS", detail, "SUB_PRJ_SAVE_TASK_USERS" + detail,
+                SaveFailure })) {
         return false;
     }
     TTransThread::SetResult(thread, TTransThread::resDone);
@@ -99,21 +78,13 @@ bool IsOwnUserItem(const QTreeWidgetItem* row) {
     return row && row->checkState(ucName) == Qt::Checked;
 }
 
-int CompareUserItems(const QTreeWidgetItem* row1, const QTreeWidgetItem* row2) {
-    const TPrjUser* a = EntryOfItem(row1);
-    const TPrjUser* b = EntryOfItem(row2);
-    if (!a || !b) {
-        return static_cast<int>(a == nullptr) - static_cast<int>(b == nullptr);
-    }
-    return CompareUserItems(*a, IsOwnUserItem(row1), *b, IsOwnUserItem(row2));
-}
-
 TTaskUserProcess::TTaskUserProcess(
     TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services)
     : window_(window)
     , panel_(panel)
     , services_(std::move(services))
-    , icons_(MakeUserIconList()) {
+    , icons_(MakeUserIconList())
+    , rows_(*panel.lvUsers, services_.Items, true) {
     connectPanel();
 }
 
@@ -211,53 +182,22 @@ void TTaskUserProcess::ShowContainerUsers(TTaskViewNode* node) {
         }
     }
     std::reverse(ancestors.begin(), ancestors.end());
-    TPrjUserStack inherited;
+    std::vector<const TPrjUser*> inherited;
     for (const TTaskInfo* ancestor : ancestors) {
         for (int i = 0; ancestor && i < ancestor->Permissions.Count(); ++i) {
-            TPrjUser* entry = ancestor->Permissions.GetUser(i);
+            const TPrjUser* entry = ancestor->Permissions.GetUser(i);
             if (HasRight(entry->Rights, trIP)) {
-                inherited.Push(entry);
+                inherited.push_back(entry);
             }
         }
     }
-    QTreeWidget* list = panel_.lvUsers;
-    list->setUpdatesEnabled(false);
-    ClearRows();
-    for (int i = 0; i < inherited.Count(); ++i) {
-        AddRow(*inherited.GetUser(i), false);
-    }
+    rows_.Fill(inherited, task->Permissions);
     shownTaskNo_ = task->No;
-    for (int i = 0; i < task->Permissions.Count(); ++i) {
-        const TPrjUser& entry = *task->Permissions.GetUser(i);
-        if (!AddRow(entry, true)) {
-            unshownOwn_.Add(std::make_unique<TPrjUser>(entry));
-        }
-    }
-    SortUsers();
-    list->setUpdatesEnabled(true);
-}
-
-QTreeWidgetItem* TTaskUserProcess::AddRow(const TPrjUser& entry, bool own) {
-    if (!services_.Items) {
-        return nullptr;
-    }
-    QTreeWidgetItem* row = services_.Items->AddUserItem(panel_.lvUsers, entry, own);
-    if (row) {
-        // The mark tells own rows from inherited ones; a click must never flip it.
-        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
-    }
-    return row;
-}
-
-void TTaskUserProcess::SortUsers() {
-    SortUserRows(panel_.lvUsers,
-        [](QTreeWidgetItem* a, QTreeWidgetItem* b) { return CompareUserItems(a, b) < 0; });
 }
 
 void TTaskUserProcess::ClearRows() {
-    FreeListViewItems(panel_.lvUsers);
+    rows_.Clear();
     shownTaskNo_ = -1;
-    unshownOwn_.Clear();
 }
 
 uint8_t TTaskUserProcess::SubmitUsers() {
@@ -274,16 +214,7 @@ uint8_t TTaskUserProcess::SubmitUsers() {
     auto job = std::make_unique<TSaveJob>();
     job->PrjNo = task->GetPrjNo();
     job->TaskNo = task->No;
-    QTreeWidget* list = panel_.lvUsers;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (const TPrjUser* entry = EntryOfItem(row); entry && IsOwnUserItem(row)) {
-            job->Entries.Add(std::make_unique<TPrjUser>(*entry));
-        }
-    }
-    for (int i = 0; i < unshownOwn_.Count(); ++i) {
-        job->Entries.Add(std::make_unique<TPrjUser>(*unshownOwn_.GetUser(i)));
-    }
+    rows_.CopyOwnEntries(job->Entries);
     saving_ = std::move(job);
     TSvrInfo server;
     ctrl->GetPrjSvrInfo(server);
@@ -320,53 +251,22 @@ void TTaskUserProcess::SaveFinished(TSockThread* thread) {
 
 void TTaskUserProcess::AddUsers() {
     const TTaskInfo* task = SelectedTask();
-    TfrmSelectUser* picker = services_.Picker;
-    if (!task || !picker) {
-        return;
+    if (task && services_.Picker) {
+        rows_.AddPicked(*services_.Picker, task->No, std::string(NoRights));
     }
-    picker->Prepare(false, -1);
-    if (picker->ShowModal() == mrOk) {
-        QTreeWidget* list = panel_.lvUsers;
-        list->clearSelection();
-        for (int i = 0; i < picker->GetSelectedCount(); ++i) {
-            TPrjUser entry = *picker->GetSelected(i);
-            entry.OwnerNo = task->No;
-            entry.Rights = NoRights;
-            if (QTreeWidgetItem* row = AddRow(entry, true)) {
-                row->setSelected(true);
-            }
-        }
-        SortUsers();
-    }
-    picker->ClearSelected();
 }
 
 void TTaskUserProcess::DeleteSelectedUsers() {
-    for (QTreeWidgetItem* row : SelectedOwnRows(*panel_.lvUsers)) {
-        delete row;
-    }
+    rows_.DeleteSelectedOwn();
 }
 
 void TTaskUserProcess::SetOverrule(bool on) {
-    QTreeWidget* list = panel_.lvUsers;
-    for (QTreeWidgetItem* row : list->selectedItems()) {
-        if (TPrjUser* entry = EntryOfItem(row); entry && IsGroupEntryType(entry->EntryType)) {
-            entry->EntryType = on ? etOverrule : etGroup;
-        }
-    }
-    SortUsers();
-    list->viewport()->update();
+    rows_.SetOverrule(on);
 }
 
 void TTaskUserProcess::UpdateUsersPopup() {
-    QTreeWidgetItem* row = panel_.lvUsers->currentItem();
-    const TPrjUser* entry = EntryOfItem(row);
-    const int type = entry ? entry->EntryType : 0;
-    QAction* overrule = panel_.piSetOverRuleGroup;
-    overrule->setEnabled(IsGroupEntryType(type) && IsOwnUserItem(row));
-    overrule->setChecked(type == etOverrule);
-    panel_.piPastePermission->setEnabled(
-        services_.CopiedTaskRights && !services_.CopiedTaskRights->empty());
+    rows_.UpdatePopup(
+        *panel_.piSetOverRuleGroup, *panel_.piPastePermission, services_.CopiedTaskRights);
 }
 
 void TTaskUserProcess::SetFocusedPermission(std::string_view rights) {

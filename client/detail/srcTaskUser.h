@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/detail/srcUserRows.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/srcPrjDataUser.h"
 #include "platform/ui/ImageList.h"
@@ -47,8 +48,6 @@ bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
 
 // A row added with the own mark: the container's entry, which the user may edit.
 bool IsOwnUserItem(const QTreeWidgetItem* row);
-// The list order of two rows (also the repository users list's).
-int CompareUserItems(const QTreeWidgetItem* row1, const QTreeWidgetItem* row2);
 
 // The container users list of a project window: the selected container's own entries and
 // those its ancestors pass on (IP), edited in the rows and submitted with (8,11). It
@@ -91,8 +90,6 @@ private:
 
     TTaskInfo* SelectedTask() const;
     TTaskViewNode* SelectedNode() const;
-    QTreeWidgetItem* AddRow(const TPrjUser& entry, bool own);
-    void SortUsers();
     void ClearRows();
     void SaveFinished(TSockThread* thread);
     void connectPanel();
@@ -101,10 +98,8 @@ private:
     TTaskUsersPanel& panel_;
     TTaskUserServices services_;
     plat::ImageList icons_;
+    TUserRows rows_;
     std::unique_ptr<TSaveJob> saving_;
-    // The shown container's own entries that have no row (an unknown user or group): a
-    // submit must not delete what nobody saw.
     int32_t shownTaskNo_ = -1;
-    TPrjUsersList unshownOwn_;
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -165,10 +165,10 @@ void TfrmRepoDirExpiration::ChangeExpirationJob(
     TStreamData& p = NewRepoRequest(thread, 25, ui_.GetMainPrjNo());
     p.WriteIntegerByName(days, "EXPIRE");
     WriteDirTargets(p, targets);
-    TRepoRequestTexts texts { "SUB_REPO_DIR_EXPIRE", "Change Directory Expiration",
-        "Change Directory Expiration", "Cannot modify" };
-    texts.NotFoundOf = TargetNotFound(targets);
-    if (RepoExchange(thread, texts)) {
+    TRequestTexts texts { "SUB_REPO_DIR_EXPIRE", {}, "Change Directory Expiration",
+        "Cannot modify" };
+    texts.StatusFailure = TargetNotFound(targets);
+    if (RequestExchange(thread, texts)) {
         thread->SyncMethod([&] {
             for (const Target& t : targets) {
                 t.dir->ExpDays = days;

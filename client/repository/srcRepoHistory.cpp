@@ -261,8 +261,8 @@ void TRepoHistoryProc::LoadHistoryJob(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(7, 26);
     WriteHistoryRequest(request.GetParams(), query_);
-    if (RepoExchange(thread, { "SUB_REPO_HISTORY", "SUB_REPO_HISTORY", "SUB_REPO_HISTORY",
-                                 "Cannot load logs" })) {
+    if (RequestExchange(
+            thread, { "SUB_REPO_HISTORY", {}, "SUB_REPO_HISTORY", "Cannot load logs" })) {
         total_ = ReadHistoryReply(thread->GetReplyPacket()->GetParams(), rows_);
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -197,7 +197,7 @@ void TfrmRepoProperty::CreateWorker(TSockThread* thread) {
     }
     writeRootRecord(NewRepoRequest(thread, 16, mainPrjNo_), sent_);
     const std::string operation = "Create New Repository Root - Prj#" + std::to_string(mainPrjNo_);
-    if (RepoExchange(thread, { "SUB_REPO_NEW_REPO_ROOT", operation, operation, TreeFail })) {
+    if (RequestExchange(thread, { "SUB_REPO_NEW_REPO_ROOT", {}, operation, TreeFail })) {
         newNo_ = thread->GetReplyPacket()->GetParams().ReadIntegerByName("NO");
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -213,8 +213,11 @@ void TfrmRepoProperty::ModifyWorker(TSockThread* thread) {
     params.WriteIntegerByName(sent_.No, "ROOTNO");
     writeRootRecord(params, sent_);
     const std::string operation = "Modify Repository Root - Prj#" + std::to_string(mainPrjNo_);
-    if (RepoExchange(thread, { "SUB_REPO_MODIFY_REPO_ROOT", operation, operation, TreeFail,
-                                 "Directory does not exist (" + sent_.Name + ")" })) {
+    if (RequestExchange(thread,
+            { .Command = "SUB_REPO_MODIFY_REPO_ROOT",
+                .Operation = operation,
+                .FailText = TreeFail,
+                .StatusFailure = RepoNotFound("Directory does not exist (" + sent_.Name + ")") })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();

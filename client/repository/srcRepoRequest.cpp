@@ -1,10 +1,7 @@
 #include "client/repository/srcRepoRequest.h"
 
-#include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
-#include "foundation/srcClientSock.h"
 
 #include <algorithm>
 
@@ -16,40 +13,32 @@ TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo
     return params;
 }
 
-bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts) {
-    TSockClient* client = thread->GetSockClient();
-    if (client->SendPacket(*thread->GetRequestPacket()) != 1) {
-        ReportSendFailure(thread, texts.command, texts.failureText);
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client->ReceivePacket(reply);
-    if (reply.Status == -41 && (texts.NotFoundOf || !texts.notFoundText.empty())) {
-        reply.GetParams().Rewind();
-        const std::string text = texts.NotFoundOf ? texts.NotFoundOf(reply.GetParams()) : texts.notFoundText;
-        WriteLog(text, 3);
-        SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
-        return false;
-    }
-    if (reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status,
-            reply.Status == -34 ? texts.loginOperation : texts.operation, texts.failureText);
-        return false;
-    }
-    reply.GetParams().Rewind();
-    return true;
+TStatusFailure RepoNotFound(std::string text) {
+    return [text = std::move(text)](int status, TStreamData&) -> std::optional<TRequestFailure> {
+        if (status != -41) {
+            return std::nullopt;
+        }
+        return TRequestFailure { text, text };
+    };
 }
 
-std::function<std::string(TStreamData& reply)> NotFoundAtIndex(
+TStatusFailure NotFoundAtIndex(
     std::vector<std::string> names, std::optional<std::string> belowZero) {
-    return [names = std::move(names), belowZero = std::move(belowZero)](TStreamData& reply) {
-        int32_t idx = reply.ReadIntegerByName("IDX", -1);
-        if (idx < 0 && belowZero) {
-            return "Directory does not exist (" + *belowZero + ")";
+    return [names = std::move(names), belowZero = std::move(belowZero)](
+               int status, TStreamData& reply) -> std::optional<TRequestFailure> {
+        if (status != -41) {
+            return std::nullopt;
         }
-        idx = std::max(idx, 0);
-        const std::string name = idx < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(idx)] : std::string();
-        return "Directory does not exist (" + name + ")";
+        int32_t idx = reply.ReadIntegerByName("IDX", -1);
+        std::string name;
+        if (idx < 0 && belowZero) {
+            name = *belowZero;
+        } else {
+            idx = std::max(idx, 0);
+            name = idx < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(idx)]
+                                                            : std::string();
+        }
+        const std::string text = "Directory does not exist (" + name + ")";
+        return TRequestFailure { text, text };
     };
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "client/session/srcRequestExchange.h"
 #include "foundation/Unit_Strm.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,23 +14,11 @@ class TSockThread;
 // the rest of its fields go into the record returned.
 TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo);
 
-// What a failed repository request writes: the command's name for a failed send, the
-// operation for status -34 and for any other status, and the failure box's text.
-struct TRepoRequestTexts {
-    std::string command;
-    std::string loginOperation;
-    std::string operation;
-    std::string failureText;
-    // When set, status -41 logs and shows this instead.
-    std::string notFoundText;
-    // When set, status -41 logs and shows what it makes of the reply (an "IDX" names the
-    // directory).
-    std::function<std::string(TStreamData& reply)> NotFoundOf;
-};
-
-// The -41 text "Directory does not exist (%s)" naming the entry at the reply's "IDX"; a
-// negative one names belowZero, or without it the first entry.
-std::function<std::string(TStreamData& reply)> NotFoundAtIndex(
+// Status -41 reported as the text given, in the log and the box.
+TStatusFailure RepoNotFound(std::string text);
+// Status -41 reported as "Directory does not exist (%s)" naming the entry at the reply's
+// "IDX"; a negative one names belowZero, or without it the first entry.
+TStatusFailure NotFoundAtIndex(
     std::vector<std::string> names, std::optional<std::string> belowZero);
 
 // Directories a request names: "CNT", then each one's root number and numbers path. A
@@ -43,16 +31,11 @@ void WriteDirTargets(TStreamData& request, const std::vector<Target>& targets) {
         request.WriteString(target.numbers);
     }
 }
-// The -41 text naming the target at the reply's "IDX".
-template <class Target>
-std::function<std::string(TStreamData& reply)> TargetNotFound(const std::vector<Target>& targets) {
+// Status -41 reported naming the target at the reply's "IDX".
+template <class Target> TStatusFailure TargetNotFound(const std::vector<Target>& targets) {
     std::vector<std::string> names;
     for (const Target& target : targets) {
         names.push_back(target.dir->Name);
     }
     return NotFoundAtIndex(std::move(names), std::nullopt);
 }
-
-// Sends the request and reads the reply into the thread's reply packet, rewound; false,
-// with the failure's log line and box, unless the reply's status is 1.
-bool RepoExchange(TSockThread* thread, const TRepoRequestTexts& texts);

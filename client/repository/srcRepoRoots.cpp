@@ -269,8 +269,8 @@ void TRepoProcess::DeleteRootJob(TSockThread* thread, int32_t rootNo, const std:
     }
     NewRepoRequest(thread, 18, RepoUI->GetMainPrjNo()).WriteIntegerByName(rootNo, "ROOTNO");
     const std::string operation = "Delete Repository root :" + rootName;
-    if (RepoExchange(thread, { "SUB_REPO_DEL_REPO_ROOT", operation, operation,
-                                 "Cannnot Delete Root Directory" })) {
+    if (RequestExchange(
+            thread, { "SUB_REPO_DEL_REPO_ROOT", {}, operation, "Cannnot Delete Root Directory" })) {
         thread->SyncMethod([this, rootNo] {
             TRepoUIProc& ui = *RepoUI;
             DeleteFolderTree(ui.GetRootFolder(rootNo));

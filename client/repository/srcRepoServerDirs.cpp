@@ -334,10 +334,11 @@ std::string TRepoProcess::RenameServerDirectory(TRepoDirInfo* dir, const QString
         p.WriteStringByName(parentNumbers, "PARENT_PATH");
         p.WriteStringByName(oldName, "OLD_NAME");
         p.WriteStringByName(newName, "NEW_NAME");
-        TRepoRequestTexts texts { "SUB_REPO_RENAME_REPO_DIR", "Rename Directory : " + oldName,
-            "Rename Directory : " + oldName, "Cannot modify",
-            "Directory does not exist (" + oldName + ")" };
-        if (RepoExchange(t, texts)) {
+        const TRequestTexts texts { .Command = "SUB_REPO_RENAME_REPO_DIR",
+            .Operation = "Rename Directory : " + oldName,
+            .FailText = "Cannot modify",
+            .StatusFailure = RepoNotFound("Directory does not exist (" + oldName + ")") };
+        if (RequestExchange(t, texts)) {
             const std::string line = "Rename Directory : [" + rootName + "] " + parentNames + " ("
                 + oldName + " -> " + newName + ")";
             WriteLog(line, LogMid);
@@ -420,11 +421,10 @@ void TRepoProcess::MoveServerDirectories(TRepoDirInfo* targetDir) {
         for (const std::string& path : numbers) {
             p.WriteString(path);
         }
-        TRepoRequestTexts texts { "SUB_REPO_MOVE_REPO_DIR",
-            "Send Move Server Dir Comand :" + targetNames, "Send Move Server Dir Comand :" + targetNames,
-            "Cannot Move" };
-        texts.NotFoundOf = NotFoundAtIndex(names, targetNames);
-        if (RepoExchange(t, texts)) {
+        TRequestTexts texts { "SUB_REPO_MOVE_REPO_DIR", {},
+            "Send Move Server Dir Comand :" + targetNames, "Cannot Move" };
+        texts.StatusFailure = NotFoundAtIndex(names, targetNames);
+        if (RequestExchange(t, texts)) {
             // Only the model moves here; the views follow on the GUI thread.
             for (TRepoDirNode* n : moved) {
                 UnpairLocalTwin(*RepoUI, n);
@@ -550,8 +550,12 @@ bool TRepoProcess::DeleteServerDirectory(
     p.WriteLongStringByName(rootName, "ROOTNAME");
     p.WriteLongStringByName(TRepoUIProc::GetNumbersPath(node), "PATH_NO");
     const std::string operation = "Send Delete Server Directory Command Prj#" + std::to_string(mainPrjNo);
-    if (!RepoExchange(thread, { "SUB_REPO_DEL_REPO_DIR", operation, operation, "Cannot delete",
-                                 "Directory does not exist (" + node->Text() + ")" })) {
+    if (!RequestExchange(thread,
+            { .Command = "SUB_REPO_DEL_REPO_DIR",
+                .Operation = operation,
+                .FailText = "Cannot delete",
+                .StatusFailure
+                = RepoNotFound("Directory does not exist (" + node->Text() + ")") })) {
         return false;
     }
     const std::string line = "Delete Directory : [" + rootName + "] " + namesPath;
@@ -654,7 +658,7 @@ void TRepoProcess::CleanUpServer() {
 }
 
 void TRepoProcess::ChangeDirectoryOwner() {
-    if (!RepoUI->Login().Identity.IsAdmin && !RepoUI->Login().CanChangeOwners) {
+    if (!RepoUI->Login().MayChangeOwners()) {
         return;
     }
     TRepoDirInfo* dir = selectedDir(false);
@@ -723,10 +727,10 @@ void TRepoProcess::ChangeDirectoryOwner() {
         p.WriteIntegerByName(ownerNo, "NEW_USER_NO");
         p.WriteStringByName(ownerId, "NEW_USER_ID");
         WriteDirTargets(p, targets);
-        TRepoRequestTexts texts { "SUB_REPO_OWNER_REPO_DIR", "Change Directory Owner",
-            "Change Directory Owner", "Cannot modify" };
-        texts.NotFoundOf = TargetNotFound(targets);
-        if (RepoExchange(t, texts)) {
+        TRequestTexts texts { "SUB_REPO_OWNER_REPO_DIR", {}, "Change Directory Owner",
+            "Cannot modify" };
+        texts.StatusFailure = TargetNotFound(targets);
+        if (RequestExchange(t, texts)) {
             for (const Target& target : targets) {
                 RepoUI->AddLogLine("Change Directory Owner : [" + target.rootName + "] "
                         + target.names + " (" + target.oldOwner + " -> " + ownerId + ")",

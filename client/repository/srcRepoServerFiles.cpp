@@ -481,7 +481,7 @@ std::string TRepoProcess::RenameServerFile(int row, const std::string& newName) 
 // --- owner ------------------------------------------------------------------------------
 
 void TRepoProcess::ChangeFileOwner() {
-    if (!MayChangeOwners || !MayChangeOwners()) {
+    if (!RepoUI->Login().MayChangeOwners()) {
         return;
     }
     TRepoDirInfo* dir = selectedDir(false);
@@ -906,5 +906,5 @@ void TRepoProcess::updateServerFileCommands(bool isFile, bool isPrefix) {
     p.piRepoTaskNameFile->setEnabled(true);
     p.piRenameSvrFile->setEnabled(isFile);
     p.piDiffRepoSvrFile->setEnabled(isFile);
-    p.piChangeFileOwner->setEnabled(isFile && MayChangeOwners && MayChangeOwners());
+    p.piChangeFileOwner->setEnabled(isFile && RepoUI->Login().MayChangeOwners());
 }

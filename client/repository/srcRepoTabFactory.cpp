@@ -49,8 +49,7 @@ std::unique_ptr<TRepositoryTab> CreateRepositoryTab(
     // The extensions a container's class allows, for the upload rule: the task-tree
     // window's classes, which it keeps current and which live as long as the window.
     tab->RepoUI->TaskClasses = &ctrl->ClassFile.Classes;
-    // What the server file commands take from the sign-in and the client.
-    tab->MayChangeOwners = [login] { return login.Identity.IsAdmin || login.CanChangeOwners; };
+    // What the server file commands take from the client.
     if (ClientConfig && ClientConfig->ConfFiles) {
         tab->TempFolder = ClientConfig->ConfFiles->GetTempDir();
     }

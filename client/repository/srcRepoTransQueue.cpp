@@ -711,9 +711,11 @@ bool TRepoTransQueue::LoadServerFiles(
     params.WriteIntegerByName(dir.RootInfo ? dir.RootInfo->No : 0, "ROOTNO");
     params.WriteIntegerByName(dir.No, "DIRNO");
     params.WriteStringByName(namesPath, "PATH");
-    if (!RepoExchange(thread,
-            { "SUB_REPO_GET_REPO_FILES", "Receive Repository Files Prj#" + std::to_string(prjNo),
-                "Receive Repository Files : " + namesPath, "Get Repository Files Fail" })) {
+    if (!RequestExchange(thread,
+            { .Command = "SUB_REPO_GET_REPO_FILES",
+                .Operation = "Receive Repository Files : " + namesPath,
+                .FailText = "Get Repository Files Fail",
+                .LoginOperation = "Receive Repository Files Prj#" + std::to_string(prjNo) })) {
         return false;
     }
     ReadServerFiles(dir, thread->GetReplyPacket()->GetParams());

@@ -28,7 +28,10 @@ enum class TRepoLogColour { Black, Red, Green, Olive, Purple, Teal };
 struct TRepoLogin {
     TLoginIdentity Identity; // number, administrator, group numbers
     std::string UserID;
-    bool CanChangeOwners = false; // the login's "CT" (administrators always)
+    bool CanChangeOwners = false; // the login's "CT"
+
+    // Owners of directories and files: administrators, and holders of "CT".
+    bool MayChangeOwners() const { return Identity.IsAdmin || CanChangeOwners; }
 };
 
 // The model under the Repository tab: the root list, each side's full tree, paths and

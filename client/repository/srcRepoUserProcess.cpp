@@ -36,11 +36,6 @@ namespace {
 
 constexpr char SaveFailure[] = "Fail Saving Repository Users";
 
-// A row's tick means inherited: the entry belongs to an ancestor.
-bool IsInheritedRow(const QTreeWidgetItem* row) {
-    return row && row->checkState(0) == Qt::Checked;
-}
-
 const plat::ImageList& UserIcons() {
     static const plat::ImageList icons = MakeUserIconList();
     return icons;
@@ -89,7 +84,9 @@ TRepoUserProcess::TRepoUserProcess(
     : ui_(ui)
     , panel_(panel)
     , panelAlive_(&panel)
-    , services_(std::move(services)) {
+    , services_(std::move(services))
+    // A row's tick means inherited: the entry belongs to an ancestor.
+    , rows_(*panel.lvRepoUsers, services_.Items, false) {
     connectPanel();
 }
 
@@ -173,10 +170,9 @@ void TRepoUserProcess::ShowPage() {
 }
 
 void TRepoUserProcess::Clear() {
-    FreeListViewItems(panel_.lvRepoUsers);
+    rows_.Clear();
     shownRootNo_ = -1;
     shownDirNo_ = -1;
-    unshownOwn_.Clear();
 }
 
 void TRepoUserProcess::LoadUsers() {
@@ -191,100 +187,38 @@ void TRepoUserProcess::LoadUsers() {
         ancestors.push_back(p);
     }
     std::reverse(ancestors.begin(), ancestors.end());
-    QTreeWidget* list = panel_.lvRepoUsers;
-    list->setUpdatesEnabled(false);
+    std::vector<const TPrjUser*> inherited;
     for (TRepoDirNode* ancestor : ancestors) {
-        TPrjUsersList& entries = ancestor->Record()->GetUsers();
+        const TPrjUsersList& entries = ancestor->Record()->GetUsers();
         for (int i = 0; i < entries.Count(); ++i) {
             if (HasRepoPermission(entries.GetUser(i)->Rights, rpIP)) {
-                addRow(*entries.GetUser(i), false);
+                inherited.push_back(entries.GetUser(i));
             }
         }
     }
-    TPrjUsersList& own = dir->GetUsers();
-    for (int i = 0; i < own.Count(); ++i) {
-        if (!addRow(*own.GetUser(i), true)) {
-            unshownOwn_.Add(std::make_unique<TPrjUser>(*own.GetUser(i)));
-        }
-    }
+    rows_.Fill(inherited, dir->GetUsers());
     shownRootNo_ = dir->RootInfo->No;
     shownDirNo_ = dir->No;
-    sortUsers();
-    list->setUpdatesEnabled(true);
-}
-
-QTreeWidgetItem* TRepoUserProcess::addRow(const TPrjUser& entry, bool own) {
-    if (!services_.Items) {
-        return nullptr;
-    }
-    // The row's mark is "inherited", as the list shows it; own rows go unticked.
-    QTreeWidgetItem* row = services_.Items->AddUserItem(panel_.lvRepoUsers, entry, !own);
-    if (row) {
-        row->setFlags(row->flags() & ~Qt::ItemIsUserCheckable);
-    }
-    return row;
-}
-
-void TRepoUserProcess::sortUsers() {
-    SortUserRows(panel_.lvRepoUsers, [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
-        const TPrjUser* x = EntryOfItem(a);
-        const TPrjUser* y = EntryOfItem(b);
-        return x && y && CompareUserItems(*x, !IsInheritedRow(a), *y, !IsInheritedRow(b)) < 0;
-    });
 }
 
 void TRepoUserProcess::AddUsers() {
     const TRepoDirInfo* dir = selectedDir();
-    TfrmSelectUser* picker = services_.Picker;
-    if (!dir || !picker) {
-        return;
+    if (dir && services_.Picker) {
+        rows_.AddPicked(*services_.Picker, dir->No, std::string(NoRepoPermissions));
     }
-    picker->Prepare(false, -1);
-    if (picker->ShowModal() == mrOk) {
-        QTreeWidget* list = panel_.lvRepoUsers;
-        list->setUpdatesEnabled(false);
-        list->clearSelection();
-        for (int i = 0; i < picker->GetSelectedCount(); ++i) {
-            TPrjUser entry = *picker->GetSelected(i);
-            entry.OwnerNo = dir->No;
-            entry.Rights = NoRepoPermissions;
-            if (QTreeWidgetItem* row = addRow(entry, true)) {
-                row->setSelected(true);
-            }
-        }
-        sortUsers();
-        list->setUpdatesEnabled(true);
-    }
-    picker->ClearSelected();
 }
 
 void TRepoUserProcess::DeleteUsers() {
-    for (QTreeWidgetItem* row : panel_.lvRepoUsers->selectedItems()) {
-        if (!IsInheritedRow(row)) {
-            delete row;
-        }
-    }
+    rows_.DeleteSelectedOwn();
 }
 
 void TRepoUserProcess::SetOverrule(bool overrule) {
-    for (QTreeWidgetItem* row : panel_.lvRepoUsers->selectedItems()) {
-        if (TPrjUser* entry = EntryOfItem(row); entry && !IsInheritedRow(row)
-            && IsGroupEntryType(entry->EntryType)) {
-            entry->EntryType = overrule ? etOverrule : etGroup;
-        }
-    }
-    sortUsers();
-    panel_.lvRepoUsers->viewport()->update();
+    rows_.SetOverrule(overrule);
 }
 
 void TRepoUserProcess::UserMenuPopup() {
-    QTreeWidgetItem* row = panel_.lvRepoUsers->currentItem();
-    const TPrjUser* entry = EntryOfItem(row);
-    const int type = entry ? entry->EntryType : 0;
-    panel_.piRepoOverruleGroup->setEnabled(IsGroupEntryType(type) && !IsInheritedRow(row));
-    panel_.piRepoOverruleGroup->setChecked(type == etOverrule);
-    panel_.piPasteRepoPermit->setEnabled(
-        services_.CopiedRepoRights && !services_.CopiedRepoRights->empty());
+    rows_.UpdatePopup(
+        *panel_.piRepoOverruleGroup, *panel_.piPasteRepoPermit, services_.CopiedRepoRights);
 }
 
 void TRepoUserProcess::UsersListClick(QPoint pos) {
@@ -300,7 +234,7 @@ void TRepoUserProcess::UsersListClick(QPoint pos) {
         return;
     }
     const TRepoDirInfo* dir = selectedDir();
-    if (!dir || !CanEditRepoCell(!IsInheritedRow(row), dir->Permissions, code)) {
+    if (!dir || !CanEditRepoCell(rows_.IsOwn(row), dir->Permissions, code)) {
         return;
     }
     entry->Rights = SetRepoPermission(entry->Rights, code, !HasRepoPermission(entry->Rights, code));
@@ -313,7 +247,7 @@ void TRepoUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeW
     if (!entry || !dir) {
         return;
     }
-    const bool own = !IsInheritedRow(row);
+    const bool own = rows_.IsOwn(row);
     // The type column is centred.
     DrawUserRow(painter, rect, row, !own, ui_.Login().Identity, UserIcons(), RepoUserColumnCount,
         2, [&](int column) {
@@ -331,7 +265,7 @@ void TRepoUserProcess::PastePermission(QTreeWidget* list) {
     // Inherited rows belong to an ancestor.
     if (services_.Items) {
         PasteUserItemRights(list, services_.CopiedRepoRights, *services_.Items,
-            [](QTreeWidgetItem* row) { return !IsInheritedRow(row); });
+            [this](QTreeWidgetItem* row) { return rows_.IsOwn(row); });
     }
 }
 
@@ -349,18 +283,7 @@ uint8_t TRepoUserProcess::SubmitUsers() {
     job->MainPrjNo = ui_.GetMainPrjNo();
     job->RootNo = shownRootNo_;
     job->DirNo = shownDirNo_;
-    QTreeWidget* list = panel_.lvRepoUsers;
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* row = list->topLevelItem(i);
-        if (const TPrjUser* entry = EntryOfItem(row); entry && !IsInheritedRow(row)) {
-            auto copy = std::make_unique<TPrjUser>(*entry);
-            copy->Link = std::monostate {};
-            job->Entries.Add(std::move(copy));
-        }
-    }
-    for (int i = 0; i < unshownOwn_.Count(); ++i) {
-        job->Entries.Add(std::make_unique<TPrjUser>(*unshownOwn_.GetUser(i)));
-    }
+    rows_.CopyOwnEntries(job->Entries);
     saving_ = std::move(job);
     const uint8_t result = services_.RunJob("Save Users", [this](TSockThread* t) { SaveUsersJob(t); });
     if (result == TTransThread::resDone) {
@@ -387,8 +310,9 @@ void TRepoUserProcess::SaveUsersJob(TSockThread* thread) {
     params.WriteIntegerByName(saving_->DirNo, "DirNO");
     WriteRepoUsers(params, saving_->Entries);
     const std::string dirNo = std::to_string(saving_->DirNo);
-    if (RepoExchange(thread, { "SUB_REPO_SAVE_REPO_USERS", "SUB_REPO_SAVE_REPO_USERS : Dir No#" + dirNo,
-                                 "SUB_REPO_SAVE_REPO_USERS : Dir No#" + dirNo, SaveFailure })) {
+    if (RequestExchange(thread,
+            { "SUB_REPO_SAVE_REPO_USERS", {}, "SUB_REPO_SAVE_REPO_USERS : Dir No#" + dirNo,
+                SaveFailure })) {
         WriteLog("Submit Repository Users : Dir No#" + dirNo, 0);
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/detail/srcUserRows.h"
 #include "client/repository/srcRepoClientData.h"
 #include "foundation/srcPrjDataUser.h"
 
@@ -79,20 +80,16 @@ private:
     struct TSaveJob;
 
     TRepoDirInfo* selectedDir() const;
-    QTreeWidgetItem* addRow(const TPrjUser& entry, bool own);
-    void sortUsers();
     void connectPanel();
 
     TRepoUIProc& ui_;
     TRepoPermissionPanel& panel_;
     QPointer<QObject> panelAlive_; // the page may go first when its window closes
     TRepoUserServices services_;
+    TUserRows rows_;
     std::unique_ptr<TSaveJob> saving_;
     // The directory whose entries the rows show: a submit must not give them to another.
     int32_t shownRootNo_ = -1;
     int32_t shownDirNo_ = -1;
-    // The shown directory's own entries that have no row (an unknown user or group): a
-    // submit must not delete what nobody saw.
-    TPrjUsersList unshownOwn_;
     std::vector<QMetaObject::Connection> connections_;
 };

@@ -33,8 +33,8 @@ void SetStatus(TSockThread* thread, const std::string& text) {
 }
 
 // The texts of the requests of this job: the same operation for -34 and the rest.
-TRepoRequestTexts TreeTexts(const char* command, const std::string& operation) {
-    return { command, operation, operation, TreeFail };
+TRequestTexts TreeTexts(const char* command, const std::string& operation) {
+    return { command, {}, operation, TreeFail };
 }
 
 } // namespace
@@ -101,9 +101,11 @@ void TRepoProcess::LoadRepositoryWork(TSockThread* thread) {
     const int32_t prjNo = ui.GetMainPrjNo();
     const std::string number = std::to_string(prjNo);
     NewRepoRequest(thread, 15, prjNo);
-    if (RepoExchange(thread,
-            { "SUB_REPO_GET_REPOROOT_LIST", "Receive Default Home Repository Path - Prj#" + number,
-                "Receive Repository Root Informations - Prj#" + number, TreeFail })) {
+    if (RequestExchange(thread,
+            { .Command = "SUB_REPO_GET_REPOROOT_LIST",
+                .Operation = "Receive Repository Root Informations - Prj#" + number,
+                .FailText = TreeFail,
+                .LoginOperation = "Receive Default Home Repository Path - Prj#" + number })) {
         ReadRootList(thread->GetReplyPacket()->GetParams());
         ui.Filter.Presets.Private.LoadFromFile(ui.GetPresetFilePath());
         ui.AddLogLine("Load Repository Roots", TRepoLogColour::Black, thread);
@@ -268,7 +270,7 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
 
     NewRepoRequest(thread, 11, prjNo).WriteIntegerByName(info.No, "ROOTNO");
     TPrjUserAdvList entries;
-    const bool listed = RepoExchange(thread,
+    const bool listed = RequestExchange(thread,
         TreeTexts("SUB_REPO_GET_REPO_USERS", "Receive Repository Permissions - Prj#" + number));
     if (listed) {
         entries.ReadFromStream(thread->GetReplyPacket()->GetParams());
@@ -284,7 +286,7 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
     TStreamData& params = NewRepoRequest(thread, 1, prjNo);
     params.WriteIntegerByName(info.No, "ROOTNO");
     params.WriteBoolByName(ui.Login().Identity.IsAdmin, "A");
-    if (!RepoExchange(
+    if (!RequestExchange(
             thread, TreeTexts("SUB_REPO_GET_REPO_TREE", "Receive Repository Tree Prj#" + number))) {
         return false;
     }

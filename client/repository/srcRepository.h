@@ -260,9 +260,7 @@ public:
     void LinkModeChanged();
     void CollectLinkedNames();
 
-    // The login may change owners ("AD" or "CT"); a picker in place of the teams' owner
-    // picker, which gives the chosen number and ID.
-    std::function<bool()> MayChangeOwners;
+    // A picker in place of the teams' owner picker, which gives the chosen number and ID.
     std::function<std::optional<std::pair<int32_t, std::string>>(int32_t ownerNo)> PickOwner;
     // The containers selected in the task tree, in its selection order.
     std::function<std::vector<TRepoContainerRef>()> SelectedContainers;

@@ -179,8 +179,7 @@ void TRepoProcess::updateServerTreeMenu(TRepoDirInfo* dir) {
     p.piRenameSvrDir->setEnabled(s.RenameDelete);
     p.piDelSvrDir->setEnabled(s.RenameDelete);
     p.piSvrDirExpiration->setEnabled(s.RenameDelete);
-    p.piChangeDirOwner->setEnabled(s.RenameDelete
-        && (RepoUI->Login().Identity.IsAdmin || RepoUI->Login().CanChangeOwners));
+    p.piChangeDirOwner->setEnabled(s.RenameDelete && RepoUI->Login().MayChangeOwners());
     for (QAction* a : { p.piDownRepo, p.piSmartDownloadDir, p.piSyncRepo }) {
         a->setEnabled(s.Download);
     }

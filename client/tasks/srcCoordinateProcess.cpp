@@ -3,6 +3,7 @@
 #include "client/session/MessengerTreeRoleGroup.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
@@ -11,7 +12,6 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcNewTask.h"
 #include "client/tasks/srcSearchPrjOption.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/TaskRights.h"
@@ -292,7 +292,7 @@ bool TCoordinateProcess::RequestTeamTasks(TSockThread* thread, TTeamTaskLoad& lo
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdCoordinate, SubCorGetTasks);
     WriteTeamTaskRequest(request.GetParams(), BuildTeamTaskQuery(loadQuery_));
-    if (!TaskExchange(thread, { "SUB_COR_GET_TASKS", {}, LoadOperation, LoadFailure })) {
+    if (!RequestExchange(thread, { "SUB_COR_GET_TASKS", {}, LoadOperation, LoadFailure })) {
         return false;
     }
     const bool read = ReadTeamTasksReply(thread->GetReplyPacket()->GetParams(), loadQuery_, load);
@@ -312,7 +312,8 @@ void TCoordinateProcess::RequestPermissions(TSockThread* thread, TPermitTreeList
     for (const std::string& prjNos : SplitProjectNumbers(trees)) {
         request.Init(CmdCoordinate, SubCorGetPermission);
         WritePermissionRequest(request.GetParams(), !loadLogin_.IsAdmin, prjNos);
-        if (!TaskExchange(thread, { "SUB_COR_GET_PERMISSION", {}, LoadOperation, LoadFailure })) {
+        if (!RequestExchange(
+                thread, { "SUB_COR_GET_PERMISSION", {}, LoadOperation, LoadFailure })) {
             return;
         }
         ReadPermissionReply(reply.GetParams(), trees, !loadLogin_.IsAdmin, loadLogin_);
@@ -396,7 +397,7 @@ void TCoordinateProcess::ReorderWorker(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdCoordinate, SubPrjReorderTeamTask);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_REORDER_TEAMTASK", {}, "Reorder Coordinate Task", MoveFailure })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -1,5 +1,6 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -8,7 +9,6 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskProperty.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -307,7 +307,7 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
         params.WriteDateTime(key.Modified);
     }
     const char* failure = "Fail \"Mark as Read\"";
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_MARK_TASK_AS_READ", " ", "Mark as Read/Unread", failure })) {
         TMarkAsReadSync marks;
         marks.Targets = targets;
@@ -442,7 +442,7 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
         params.WriteInteger(key.PrjNo);
         params.WriteInteger(key.No);
     }
-    if (TaskExchange(thread,
+    if (RequestExchange(thread,
             { "SUB_PRJ_REORDER_TOP_TASK", {}, "Reorder to Top Coordinate", "Fail Re-order" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -2,8 +2,8 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -68,7 +68,7 @@ TfrmCtrl::TProjectServers TfrmCtrl::RequestServersOfProject(TSockThread* thread,
     request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string detail = " - Prj #" + std::to_string(prjNo);
-    if (TaskExchange(thread,
+    if (RequestExchange(thread,
             { "SUB_CLI_GET_PROJ_SVC", detail, "GET_PRJ_SERVER" + detail, "Fail preparing" })) {
         TStreamData& params = reply.GetParams();
         params.Rewind();

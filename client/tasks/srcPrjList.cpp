@@ -4,10 +4,10 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcNewTask.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
@@ -392,7 +392,7 @@ void TPrjList::LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateT
     WriteProjectListRequest(request.GetParams(), delDate, page, rows);
     TCmdPacket& answer = *thread->GetReplyPacket();
     const std::string operation = "Get Projet Lists #" + std::to_string(page);
-    if (!TaskExchange(thread, { "SUB_PRJ_GET_LIST", {}, operation, ListFailed })
+    if (!RequestExchange(thread, { "SUB_PRJ_GET_LIST", {}, operation, ListFailed })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
     } else if (!ReadProjectListReply(answer.GetParams(), reply)) {
@@ -640,7 +640,7 @@ void TPrjList::Move(int sourceRow, int targetRow, bool up) {
         TCmdPacket& request = *thread->GetRequestPacket();
         request.Init(CmdProject, up ? 36 : 37);
         request.GetParams().Assign(params.get());
-        TaskExchange(thread,
+        RequestExchange(thread,
             { up ? "SUB_PRJ_MOVE_UP" : "SUB_PRJ_MOVE_DOWN", " - " + operation, operation,
                 "Cannot Move" });
         thread->Disconnect();

@@ -2,6 +2,7 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
@@ -9,7 +10,6 @@
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -253,7 +253,7 @@ void TfrmSearchCtrl::SearchWorker(TSockThread* thread) {
         params.WriteStreamByName(logOpt.Stream(), "LOG_OPT");
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (TaskExchange(thread, { "SUB_SCH_GET_RESULT", {}, "Search", FailureText })) {
+    if (RequestExchange(thread, { "SUB_SCH_GET_RESULT", {}, "Search", FailureText })) {
         TStreamData& body = reply.GetParams();
         body.Rewind();
         TSearchReply result = ReadSearchReply(body);

@@ -1,8 +1,8 @@
 #include "client/tasks/srcSearchPrjList.h"
 
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
@@ -97,7 +97,7 @@ void TSearchPrjList::Load(
     request.Init(CmdSearch, SubSchPrjList);
     WriteSearchProjectsRequest(request.GetParams(), admin, linkedProjectNumbers);
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (!TaskExchange(thread, { "SUB_SCH_PRJ_LIST", {}, "Get All Projet List", ListFailed })
+    if (!RequestExchange(thread, { "SUB_SCH_PRJ_LIST", {}, "Get All Projet List", ListFailed })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
     } else if (!ReadSearchProjectsReply(reply.GetParams(), loaded)) {

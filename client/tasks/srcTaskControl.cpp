@@ -6,7 +6,6 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"

@@ -1,4 +1,5 @@
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCategory.h"
@@ -6,7 +7,6 @@
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskDragProc.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
@@ -167,7 +167,7 @@ void TfrmTaskControl::AddCategoryTasks(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjAddCateTasks);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_ADD_CATE_TASKS", {}, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -466,7 +466,7 @@ void TfrmTaskControl::LoadCategoryList(TSockThread* thread) {
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Get Category List in Project\"";
     // The trees are empty while the categories load: no root to name.
-    if (TaskExchange(thread, { "SUB_PRJ_CATE_LIST", " ()", "SUB_PRJ_CATE_LIST", failure })) {
+    if (RequestExchange(thread, { "SUB_PRJ_CATE_LIST", " ()", "SUB_PRJ_CATE_LIST", failure })) {
         loadedCategories_ = ReadCategoryList(reply.GetParams());
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -529,7 +529,7 @@ void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
     request.GetParams().WriteIntegerByName(number, "CateNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Get Containers in Category\"";
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_CATE_TASKS", detail, "SUB_PRJ_CATE_TASKS" + detail, failure })) {
         loadedMembers_ = ReadCategoryMembers(reply.GetParams());
         membersLoaded_ = true;

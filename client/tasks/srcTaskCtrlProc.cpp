@@ -1,13 +1,13 @@
 #include "client/tasks/srcTaskCtrlProc.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskControlRules.h"
 #include "client/tasks/srcTaskDragProc.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -160,7 +160,7 @@ void TTaskCtrlProc::SendMiniTreeRoots(
     if (!ConnectWorker(thread)) {
         return;
     }
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_SET_MINI_TREE", {}, "SUB_PRJ_SET_MINI_TREE", "Cannot remove" })) {
         // The records are the window's: they change on the GUI thread.
         thread->SyncMethod([&list, value] {
@@ -182,7 +182,7 @@ void TTaskCtrlProc::SendClearMiniTree(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjClearMiniTree);
     request.GetParams().WriteIntegerByName(window_->Project.PrjNo, "PRJNO");
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_CLEAR_MINI_TREE", {}, "SUB_PRJ_CLEAR_MINI_TREE", "Cannot clear" })) {
         thread->SyncMethod([this] {
             window_->TreeProc->FullTree().ForEach([](TTaskFullNode* n) {
@@ -253,7 +253,7 @@ void TTaskCtrlProc::SendReorderSubTasks(const std::vector<int32_t>& taskNos, TSo
     const std::string detail = " #" + std::to_string(window_->Project.PrjNo)
         + ",Total:" + std::to_string(taskNos.size());
     const char* failure = "Fail \"Reorder Sub Containers\"";
-    if (TaskExchange(
+    if (RequestExchange(
             thread, { "SUB_PRJ_REORDER_SUBTASK", detail, "Reorder Sub Task" + detail, failure })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -320,7 +320,7 @@ void TTaskCtrlProc::SendRemoveFromCategory(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjRemoveCateTasks);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    if (TaskExchange(thread,
+    if (RequestExchange(thread,
             { "SUB_PRJ_REMOVE_CATE_TASKS", {}, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -2,6 +2,7 @@
 // sources where they are, or makes one log of each container.
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -9,7 +10,6 @@
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskLogDragRules.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/TaskRights.h"
 #include "foundation/srcClientSock.h"
@@ -90,7 +90,7 @@ void TTaskLogDragProc::SendCopyLogs(TSockThread* thread) {
     WriteCopyLogsRequest(request.GetParams(), transfer(), SourceTask->No, attach, sources, heads);
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (!TaskExchange(
+    if (!RequestExchange(
             thread, { "SUB_PRJ_COPY_TASK_LOG", projects, "Copy Task Log" + projects, FailCopyLogs })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.

@@ -1,13 +1,13 @@
 #include "client/tasks/srcTaskLogDragProc.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskLogDragRules.h"
-#include "client/tasks/srcTaskRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
@@ -278,7 +278,7 @@ void TTaskLogDragProc::SendMoveLogs(TSockThread* thread) {
     WriteMoveLogsRequest(request.GetParams(), transfer(), SourceTask->No, logs);
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (!TaskExchange(
+    if (!RequestExchange(
             thread, { "SUB_PRJ_MOV_TASK_LOG", projects, "Move Task Log" + projects, FailMoveLogs })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.

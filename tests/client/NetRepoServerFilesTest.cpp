@@ -585,7 +585,6 @@ TEST_F(NetRepoServerFiles, PresetsGoToTheServerOrThePresetsFile) {
 
 TEST_F(NetRepoServerFiles, OwnerChangeSendsEverySelectedFileToThePickedUser) {
     Open(LoginOf(peer::sample::AliceNo, "alice", true, { 2 }));
-    process_->MayChangeOwners = [] { return true; };
     int32_t shown = 0;
     process_->PickOwner = [&](int32_t ownerNo) {
         shown = ownerNo;
@@ -610,12 +609,14 @@ TEST_F(NetRepoServerFiles, OwnerChangeSendsEverySelectedFileToThePickedUser) {
     EXPECT_TRUE(r.ok() && r.atEnd());
     EXPECT_TRUE(HasLine(
         "Change File Owner : [Docs] Scans\\alice-1.txt (alice -> bob)", TRepoLogColour::Green));
-    // Without the right to change owners nothing is asked or sent.
-    process_->MayChangeOwners = [] { return false; };
+    // Neither an administrator nor a holder of "CT": nothing is asked or sent.
+    Open(LoginOf(peer::sample::AliceNo, "alice", false, { 2 }));
     shown = 0;
+    SelectServer({ "Scans" });
+    SelectRows({ "alice-1.txt" });
     process_->ChangeFileOwner();
     EXPECT_EQ(shown, 0);
-    EXPECT_EQ(Requests(*repo_, 21).size(), 1u);
+    EXPECT_TRUE(Requests(*repo_, 21).empty());
 }
 
 TEST_F(NetRepoServerFiles, ContainerFilesDialogStaysOpenWithoutATickAndCreatesTheTickedOnes) {

@@ -240,8 +240,15 @@ TEST(NotFoundAtIndex, NamesTheDirectoryTheServerCounted) {
             reply.WriteIntegerByName(*k.idx, "IDX");
         }
         reply.Rewind();
-        EXPECT_EQ(NotFoundAtIndex({ "A", "B" }, k.belowZero)(reply), k.text);
+        const std::optional<TRequestFailure> failure
+            = NotFoundAtIndex({ "A", "B" }, k.belowZero)(-41, reply);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->LogLine, k.text);
+        EXPECT_EQ(failure->BoxText, k.text);
     }
+    // Any other status is the request's ordinary failure.
+    TStreamData reply;
+    EXPECT_FALSE(NotFoundAtIndex({ "A" }, std::nullopt)(-42, reply));
 }
 
 } // namespace
