@@ -195,18 +195,20 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
         break;
     case 11:
-        ModifyTask();
+        RunKeepingActivation([this] { ModifyTask(); });
         break;
     case 16:
-        Reload();
+        RunKeepingActivation([this] { Reload(); });
         break;
     case 17:
         NewSubTask();
         break;
-    case 12:
     case 13:
     case 14:
     case 15:
+        RunKeepingActivation([this, entry] { RunTaskCommand(entry); });
+        break;
+    case 12:
     case 18:
         RunTaskCommand(entry);
         break;
@@ -300,9 +302,15 @@ private:
 } // namespace
 
 void TfrmCtrl::OnEnterIn(QComboBox* box, std::function<void()> action) {
-    if (QLineEdit* edit = box->lineEdit()) {
-        edit->installEventFilter(new TEnterKey(edit, std::move(action)));
+    QLineEdit* edit = box->lineEdit();
+    if (edit == nullptr) {
+        return;
     }
+    // The key of a person typing reaches the box, which has the focus and passes it to its
+    // line edit's own handler past any filter; a key sent to the line edit itself never
+    // reaches the box once taken.
+    box->installEventFilter(new TEnterKey(box, action));
+    edit->installEventFilter(new TEnterKey(edit, std::move(action)));
 }
 
 void TfrmCtrl::btnGoClick() {
