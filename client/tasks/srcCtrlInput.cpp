@@ -53,12 +53,13 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == pnlBody && event->type() == QEvent::Resize) {
         fitLeftPane();
     } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        // A Ctrl+click on the current node changes the selection without a change of the
-        // current node, so it applies the filter itself.
+        // A click on the current node changes the selection without a change of the current
+        // node (a Ctrl+click, or a plain click after opening an address selected another
+        // node alone), so it applies the filter itself.
         auto* m = static_cast<QMouseEvent*>(event);
         const QModelIndex at = tvMiniTree->indexAt(m->position().toPoint());
-        if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier) && at.isValid()
-            && at == tvMiniTree->currentIndex() && !IsBusy()) {
+        if (m->button() == Qt::LeftButton && at.isValid() && at == tvMiniTree->currentIndex()
+            && !IsBusy()) {
             QTimer::singleShot(0, this, [this] { ApplyFilter(); });
         }
     } else if (watched == lblMiniTree) {

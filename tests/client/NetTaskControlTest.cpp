@@ -1896,3 +1896,28 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterReloadModifyAndChangeOwner) {
     }
     SetNewTaskForms({});
 }
+
+// Opened at a container, the tree shows the branch of its mini-tree node alone; a click on
+// the mini-tree's project node, its current node, brings the whole tree back.
+TEST_F(NetTaskControlTest, AClickOnTheMiniTreesProjectShowsAllAfterOpeningAContainer) {
+    window_.resize(400, 900);
+    window_.show();
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, 5, 2));
+    const auto shownRoot = [this] {
+        const TTaskViewNode* root = window_.TreeProc->DisplayedTree().FirstRoot();
+        return root && root->Record() ? root->Record()->No : -1;
+    };
+    ASSERT_EQ(window_.GetSelectedTaskNo(), 5);
+    ASSERT_EQ(shownRoot(), 2);
+    TTaskTreeModel& mini = window_.TreeProc->MiniTree();
+    const QModelIndex project = mini.IndexOf(mini.FirstRoot());
+    // The mini-tree got the keys once (a Tab, a click): its first node became current.
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_.isActiveWindow(); }, 10000));
+    window_.tvMiniTree->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window_.tvMiniTree->currentIndex(), project);
+    ASSERT_EQ(shownRoot(), 2);
+    QTest::mouseClick(window_.tvMiniTree->viewport(), Qt::LeftButton, {},
+        window_.tvMiniTree->visualRect(project).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownRoot() == 0; }, 10000)) << shownRoot();
+}
