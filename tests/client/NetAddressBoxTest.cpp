@@ -1,9 +1,7 @@
 // The address boxes of the main, detail and task-tree windows as a person uses them against
 // the sample server: typed addresses with Enter, the strip of opened windows, new windows.
-#include "client/detail/srcDetailFactory.h"
 #include "client/detail/srcDetailForm.h"
 #include "client/mainwindow/srcClientMain.h"
-#include "client/repository/srcRepoTabFactory.h"
 #include "client/tasks/srcCtrl.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
@@ -39,15 +37,7 @@ protected:
         peer::InstallSampleProjectInfo(server_, store, {}, logs);
         peer::InstallSampleSearch(server_, {}, logs);
         auto window = makeWindow();
-        TDetailEnvironment environment;
-        environment.Host = window.get();
-        environment.Users = window->UserTree();
-        environment.Picker = window->SelectUser();
-        environment.Login = [w = window.get()] { return w->LoginIdentity(); };
-        environment.CopiedTaskRights = &copiedRights_;
-        environment.CopiedRepoRights = &window->CopiedRepoRights;
-        window->SetDetailViewFactory(
-            std::make_unique<TDetailFormFactory>(environment, CreateRepositoryTab));
+        useProgramDetailWindows(*window);
         signIn(*window);
         window->show();
         return window;
@@ -73,7 +63,6 @@ protected:
     nettest::Watchdog watchdog_ { 120 };
     nettest::BoxAnswerer boxes_;
     peer::RefusingPort noRepository_;
-    std::string copiedRights_;
 };
 
 TEST_F(NetAddressBoxTest, EachWindowsBoxesShowItsOwnPlace) {

@@ -135,6 +135,15 @@ protected:
             { peer::Step::Reply(
                 peer::ReplyPacket(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
     }
+    // The detail window's and the tree's windows shown, Apollo open, the program's keys on.
+    void OpenShownApollo() {
+        host_.resize(500, 400);
+        host_.show();
+        window_.resize(400, 900);
+        window_.show();
+        ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+        InitShortCutKeys();
+    }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
         for (const auto& b : boxes_.Boxes()) {
@@ -1782,12 +1791,7 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
         TDetailWindowParts& detail;
         ~Restore() { window.SetDetailWindow(&detail); }
     } restore { window_, detail_ };
-    host_.resize(500, 400);
-    host_.show();
-    window_.resize(400, 900);
-    window_.show();
-    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
-    InitShortCutKeys();
+    ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
     window_.activateWindow();
     const auto within
         = [](const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); };
@@ -1840,12 +1844,7 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterReloadModifyAndChangeOwner) {
     InstallNewTaskForms();
     ClientConfig->CanChangeOwners = true;
     peer::InstallPropertyChanges(peer_, std::make_shared<peer::ProjectStore>());
-    host_.resize(500, 400);
-    host_.show();
-    window_.resize(400, 900);
-    window_.show();
-    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
-    InitShortCutKeys();
+    ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
     const auto within = [](const std::function<bool()>& condition) {
         return QTest::qWaitFor(condition, 10000);
     };
