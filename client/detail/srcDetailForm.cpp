@@ -638,10 +638,13 @@ void TfrmDetail::SyncAddressHistory(const QStringList& entries) {
         if (box == nullptr) {
             continue;
         }
+        // The list is the program's history; the text stays this window's own place.
+        const QString own = box->currentText();
         const QSignalBlocker block(box);
         box->clear();
         box->addItems(entries);
-        box->setCurrentIndex(entries.isEmpty() ? -1 : 0);
+        box->setCurrentIndex(-1);
+        box->setEditText(own);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QDragMoveEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QTabBar>
 
@@ -141,8 +142,24 @@ void TfrmDetail::ShowDropTargetCtrl(TfrmDetail* window) {
 }
 
 void TfrmDetail::HideDropTargetCtrl() {
-    if (dropTarget_ && dropTarget_->GetCtrlForm()) {
-        dropTarget_->GetCtrlForm()->hide();
+    TfrmCtrl* target = dropTarget_ ? dropTarget_->GetCtrlForm() : nullptr;
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (target && menu && menu->parentWidget() && menu->parentWidget()->window() == target) {
+        // The drag ended with a drop on the other tree, whose move menu stands over it: the
+        // tree goes when the menu does.
+        connect(
+            menu, &QMenu::aboutToHide, this,
+            [this, window = QPointer<TfrmDetail>(dropTarget_)] {
+                if (window && window == dropTarget_) {
+                    window->GetCtrlForm()->hide();
+                    dropTarget_ = nullptr;
+                }
+            },
+            Qt::SingleShotConnection);
+        return;
+    }
+    if (target) {
+        target->hide();
     }
     dropTarget_ = nullptr;
 }

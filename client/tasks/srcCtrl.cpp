@@ -487,6 +487,16 @@ void TfrmCtrl::SelectionChanged(TfrmProgress* progress) {
     }
 }
 
+void TfrmCtrl::RunKeepingActivation(const std::function<void()>& command) {
+    const QPointer<TfrmCtrl> self(this);
+    const bool active = isActiveWindow();
+    command();
+    if (self && active && isVisible() && isEnabled() && !HasModalChild()) {
+        activateWindow();
+        tvCtrlTasks->setFocus();
+    }
+}
+
 bool TfrmCtrl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) {
     TTaskBase* current = GetSelectedTask();
     TTaskBase* target = nullptr;

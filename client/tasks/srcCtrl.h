@@ -72,6 +72,10 @@ public:
     virtual int32_t GetMiniTreeGeneration() { return 0; }
     virtual void Reload() { }
     virtual void SelectionChanged(TfrmProgress* progress);
+    // Runs a command of this window and gives the activation back to it when it had it: the
+    // command's dialogs and progress windows come and go, and the desktop then activates
+    // another window, which would keep the tree's keys from the user.
+    void RunKeepingActivation(const std::function<void()>& command);
     virtual void LoadGeometry();
     virtual void SaveGeometry();
     virtual TTaskInfo* FindTask(int32_t, int32_t) { return nullptr; }
@@ -216,8 +220,8 @@ public:
     void btnIconSelectorClick();
     void btnClearIconsClick();
 
-    // Enter in an editable box runs the action once: the line edit's own signal comes again
-    // when the box hands the key back to it.
+    // Enter in an editable box runs the action once, whether the key comes to the box that
+    // has the focus or to its line edit (the line edit's own signal would come twice).
     static void OnEnterIn(QComboBox* box, std::function<void()> action);
 
     // The window was moved or sized by the user: docking follows once it rests.

@@ -53,12 +53,13 @@ bool TfrmCtrl::eventFilter(QObject* watched, QEvent* event) {
     } else if (watched == pnlBody && event->type() == QEvent::Resize) {
         fitLeftPane();
     } else if (watched == tvMiniTree->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        // A Ctrl+click on the current node changes the selection without a change of the
-        // current node, so it applies the filter itself.
+        // A click on the current node changes the selection without a change of the current
+        // node (a Ctrl+click, or a plain click after opening an address selected another
+        // node alone), so it applies the filter itself.
         auto* m = static_cast<QMouseEvent*>(event);
         const QModelIndex at = tvMiniTree->indexAt(m->position().toPoint());
-        if (m->button() == Qt::LeftButton && (m->modifiers() & Qt::ControlModifier) && at.isValid()
-            && at == tvMiniTree->currentIndex() && !IsBusy()) {
+        if (m->button() == Qt::LeftButton && at.isValid() && at == tvMiniTree->currentIndex()
+            && !IsBusy()) {
             QTimer::singleShot(0, this, [this] { ApplyFilter(); });
         }
     } else if (watched == lblMiniTree) {
@@ -195,18 +196,20 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
         break;
     case 11:
-        ModifyTask();
+        RunKeepingActivation([this] { ModifyTask(); });
         break;
     case 16:
-        Reload();
+        RunKeepingActivation([this] { Reload(); });
         break;
     case 17:
         NewSubTask();
         break;
-    case 12:
     case 13:
     case 14:
     case 15:
+        RunKeepingActivation([this, entry] { RunTaskCommand(entry); });
+        break;
+    case 12:
     case 18:
         RunTaskCommand(entry);
         break;
@@ -300,9 +303,15 @@ private:
 } // namespace
 
 void TfrmCtrl::OnEnterIn(QComboBox* box, std::function<void()> action) {
-    if (QLineEdit* edit = box->lineEdit()) {
-        edit->installEventFilter(new TEnterKey(edit, std::move(action)));
+    QLineEdit* edit = box->lineEdit();
+    if (edit == nullptr) {
+        return;
     }
+    // The key of a person typing reaches the box, which has the focus and passes it to its
+    // line edit's own handler past any filter; a key sent to the line edit itself never
+    // reaches the box once taken.
+    box->installEventFilter(new TEnterKey(box, action));
+    edit->installEventFilter(new TEnterKey(edit, std::move(action)));
 }
 
 void TfrmCtrl::btnGoClick() {

@@ -64,7 +64,7 @@ void TfrmCtrl::buildTaskPopup() {
         return a;
     };
     piNewTask = item("New", 17, [this] { NewSubTask(); });
-    piModifyTask = item("Modify", 11, [this] { ModifyTask(); });
+    piModifyTask = item("Modify", 11, [this] { RunKeepingActivation([this] { ModifyTask(); }); });
     piDeleteTask = item("Delete", 18, [this] { DeleteSelectedTasks(); });
     m->addSeparator();
     piRenameTask = item("Rename", 12, [this] { StartRename(); });
@@ -73,7 +73,8 @@ void TfrmCtrl::buildTaskPopup() {
         RunPropertyDialog(dialog, false, false);
     });
     piChangeStatus = item("Change Status/Icon", 13, [this] { RunTaskCommand(13); });
-    piChangeOwner = item("Change Owner", 14, [this] { RunTaskCommand(14); });
+    piChangeOwner = item(
+        "Change Owner", 14, [this] { RunKeepingActivation([this] { RunTaskCommand(14); }); });
     piChangeCoordinator = item("Change Coordinator", 15, [this] { RunTaskCommand(15); });
     m->addSeparator();
     piClearChanges = item("Clear Favourite Changes", -1, [this] { ClearChanges(); });
@@ -96,7 +97,7 @@ void TfrmCtrl::buildTaskPopup() {
     piCollapse = item("Collapse", -1, [expandTree] { expandTree(false); });
     piExpand = item("Expand", -1, [expandTree] { expandTree(true); });
     m->addSeparator();
-    piReload = item("&Reload", 16, [this] { Reload(); });
+    piReload = item("&Reload", 16, [this] { RunKeepingActivation([this] { Reload(); }); });
 }
 
 bool TfrmCtrl::CopyHierarchyAllowed() const {

@@ -70,7 +70,8 @@ void TfrmTaskControl::buildMenus() {
     connect(btnNewTask, &QToolButton::clicked, this, [this] { NewSubTask(); });
     connect(btnDelTask, &QToolButton::clicked, this, [this] { DeleteSelectedTasks(); });
     connect(btnModifyTask, &QToolButton::clicked, this, [this] { ModifyTask(); });
-    connect(btnReload, &QToolButton::clicked, this, [this] { Reload(); });
+    connect(btnReload, &QToolButton::clicked, this,
+        [this] { RunKeepingActivation([this] { Reload(); }); });
 }
 
 TTaskPopupInput TfrmTaskControl::PopupInput(const TTaskViewNode* node) {

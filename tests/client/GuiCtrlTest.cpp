@@ -689,9 +689,15 @@ TEST_F(GuiCtrlTest, AddressBarAndHistoryButtonsGoThroughTheMainWindow) {
     EXPECT_EQ(window.btnGoForward->menu(), &main_.forwardMenu);
     window.cbAddress->setEditText(QStringLiteral("wqn:\\1.5"));
     window.btnGo->click();
-    // Enter goes once, though the box hands the key back to its line edit.
+    // Enter goes once, whether it reaches the line edit itself or, as a person's key
+    // does, the box that holds the focus after a click into the text.
     QTest::keyClick(window.cbAddress->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(main_.addresses, (std::vector<std::string> { "wqn:\\1.5", "wqn:\\1.5" }));
+    QApplication::setActiveWindow(&window);
+    QTest::mouseClick(window.cbAddress->lineEdit(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), window.cbAddress);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    EXPECT_EQ(main_.addresses,
+        (std::vector<std::string> { "wqn:\\1.5", "wqn:\\1.5", "wqn:\\1.5" }));
     window.btnGoBack->click();
     window.btnGoForward->click();
     window.btnGoForward->click();

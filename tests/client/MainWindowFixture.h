@@ -1,6 +1,8 @@
 #pragma once
 
+#include "client/detail/srcDetailFactory.h"
 #include "client/mainwindow/srcClientMain.h"
+#include "client/repository/srcRepoTabFactory.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
@@ -43,6 +45,19 @@ protected:
         return window;
     }
 
+    // The program's own detail windows, as the program composes them.
+    void useProgramDetailWindows(TfrmMain& window) {
+        TDetailEnvironment environment;
+        environment.Host = &window;
+        environment.Users = window.UserTree();
+        environment.Picker = window.SelectUser();
+        environment.Login = [w = &window] { return w->LoginIdentity(); };
+        environment.CopiedTaskRights = &copiedRights_;
+        environment.CopiedRepoRights = &window.CopiedRepoRights;
+        window.SetDetailViewFactory(
+            std::make_unique<TDetailFormFactory>(environment, CreateRepositoryTab));
+    }
+
     void signIn(TfrmMain& window) {
         window.etID->setText(QStringLiteral("alice"));
         window.etPW->setText(QStringLiteral("pw"));
@@ -59,4 +74,5 @@ protected:
     std::string clientPath_;
     std::vector<std::string> boxes_;
     int boxAnswer_ = 1;
+    std::string copiedRights_;
 };

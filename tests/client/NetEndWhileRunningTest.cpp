@@ -110,14 +110,7 @@ protected:
         // A machine busy with other test programs may be slow to answer; only the held
         // request is meant to go unanswered.
         window->MainSock()->SetTimeouts(20000, 20000);
-        TDetailEnvironment environment;
-        environment.Host = window.get();
-        environment.Users = window->UserTree();
-        environment.Picker = window->SelectUser();
-        environment.Login = [w = window.get()] { return w->LoginIdentity(); };
-        environment.CopiedTaskRights = &copiedRights_;
-        environment.CopiedRepoRights = &window->CopiedRepoRights;
-        window->SetDetailViewFactory(std::make_unique<TDetailFormFactory>(environment, CreateRepositoryTab));
+        useProgramDetailWindows(*window);
         signIn(*window);
         return window;
     }
@@ -220,7 +213,6 @@ protected:
     nettest::Watchdog watchdog_ { 240 };
     nettest::BoxAnswerer boxes_;
     peer::RefusingPort noRepository_;
-    std::string copiedRights_;
     std::atomic<int> held_ { 0 };
     QTimer poll_;
     std::function<void()> act_;

@@ -1,7 +1,10 @@
 #include "client/mainwindow/srcProjectLookup.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +81,26 @@ TEST_F(NetProjectLookupTest, TheSampleNamesTheProjectOfItsContainers) {
     EXPECT_TRUE(server_.WaitClosed(0));
 
     EXPECT_EQ(lookUp(peer::sample::ApolloMainPrjNo, 99), -1);
+    EXPECT_EQ(boxes_, std::vector<std::string> { "Error|Get Project Detail Fail" });
+}
+
+TEST_F(NetProjectLookupTest, AContainerMadeSinceIsFoundInTheStore) {
+    auto store = std::make_shared<peer::ProjectStore>();
+    peer::InstallSampleProjectInfo(server_, store);
+    peer::InstallSampleContainerLookup(server_, store);
+    // As a New of this session adds it: the next number after the sample's.
+    peer::ContainerSpec made;
+    made.no = peer::sample::ApolloLastTaskNo + 1;
+    made.name = "Made today";
+    store->Put(peer::sample::ApolloPrjNo, made);
+    struct Case {
+        int32_t taskNo;
+        int32_t prjNo;
+    };
+    for (const Case c : { Case { 5, 1 }, Case { made.no, 1 }, Case { made.no + 1, -1 } }) {
+        SCOPED_TRACE(c.taskNo);
+        EXPECT_EQ(lookUp(peer::sample::ApolloMainPrjNo, c.taskNo), c.prjNo);
+    }
     EXPECT_EQ(boxes_, std::vector<std::string> { "Error|Get Project Detail Fail" });
 }
 

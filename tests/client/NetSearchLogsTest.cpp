@@ -6,7 +6,9 @@
 #include "foundation/srcConfFile.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/PeerTaskSearch.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -215,4 +218,35 @@ TEST_F(NetSearchLogsTest, ARefusedConnectionAlsoEmptiesTheList) {
     EXPECT_EQ(option_.Results().Count(), 0);
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].caption, "Connect Fail");
+}
+
+// The sample as the stand-alone peer serves it: the project window's own filter gets its
+// answer, and each container it names lists a log that holds the word.
+TEST_F(NetSearchLogsTest, TheSampleAnswersWithContainersWhoseLogListsNameTheWord) {
+    const auto logs = std::make_shared<peer::LogStore>();
+    peer::InstallSampleSearch(peer_, {}, logs);
+    struct Case {
+        std::string keyword;
+        std::string found;
+    };
+    const Case cases[] = {
+        { "budget", "1:2 1:5 " },
+        { "Crew", "1:9 " },
+        { "nothing like it", "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        option_.LogOption.Keywords = { c.keyword };
+        option_.Evaluate();
+        EXPECT_EQ(Search("1"), 0);
+        EXPECT_EQ(Pairs(option_.Results()), c.found);
+        for (int i = 0; i < option_.Results().Count(); ++i) {
+            const std::vector<peer::SampleLog> listed
+                = logs->Logs(option_.Results().GetItem(i).TaskNo);
+            EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const peer::SampleLog& l) {
+                return peer::Lower(l.title).find(peer::Lower(c.keyword)) != std::string::npos;
+            }));
+        }
+    }
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }

@@ -5,8 +5,11 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCategory.h"
+#include "client/tasks/srcNewTask.h"
+#include "client/tasks/srcNewTaskDialog.h"
 #include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcSearchPrjOption.h"
+#include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskProperty.h"
@@ -19,6 +22,8 @@
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/client/WhenShown.h"
+#include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerTaskSearch.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -129,6 +134,15 @@ protected:
         peer_.SetReply(8, 25,
             { peer::Step::Reply(
                 peer::ReplyPacket(8, 25, 1, peer::RecordWriter().Integer(0, "CNT").Bytes())) });
+    }
+    // The detail window's and the tree's windows shown, Apollo open, the program's keys on.
+    void OpenShownApollo() {
+        host_.resize(500, 400);
+        host_.show();
+        window_.resize(400, 900);
+        window_.show();
+        ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+        InitShortCutKeys();
     }
     std::vector<std::string> BoxTexts() const {
         std::vector<std::string> texts;
@@ -1777,12 +1791,7 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
         TDetailWindowParts& detail;
         ~Restore() { window.SetDetailWindow(&detail); }
     } restore { window_, detail_ };
-    host_.resize(500, 400);
-    host_.show();
-    window_.resize(400, 900);
-    window_.show();
-    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
-    InitShortCutKeys();
+    ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
     window_.activateWindow();
     const auto within
         = [](const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); };
@@ -1827,4 +1836,87 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
         EXPECT_TRUE(within(c.taken));
         window_.HideRenameEditor(true);
     }
+}
+
+// Reload, Modify and Change Owner each run a transfer whose progress window comes and goes
+// after their dialog: the tree's window stays the active one and the tree keeps the keys.
+TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterReloadModifyAndChangeOwner) {
+    InstallNewTaskForms();
+    ClientConfig->CanChangeOwners = true;
+    peer::InstallPropertyChanges(peer_, std::make_shared<peer::ProjectStore>());
+    ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
+    const auto within = [](const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 10000);
+    };
+    // The detail window is the one the desktop would activate after a progress window.
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::function<void()> answerDialog;
+    };
+    std::unique_ptr<uitest::WhenShown<TfrmNewTask>> modifyOk;
+    std::unique_ptr<uitest::WhenShown<TfrmSelectOwner>> ownerOk;
+    const Case cases[] = {
+        { "Reload", Qt::Key_R, Qt::ControlModifier, [] { } },
+        { "Modify", Qt::Key_F2, Qt::ControlModifier,
+            [&] {
+                modifyOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
+                    [](TfrmNewTask* d) { d->btnOk->click(); });
+            } },
+        { "Change Owner", Qt::Key_F4, {},
+            [&] {
+                ownerOk = std::make_unique<uitest::WhenShown<TfrmSelectOwner>>(
+                    [](TfrmSelectOwner* d) {
+                        d->chkUnassigned->setChecked(true);
+                        d->btnOK->click();
+                    });
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCurrent(window_, 3);
+        window_.activateWindow();
+        window_.tvCtrlTasks->setFocus();
+        ASSERT_TRUE(within([this] { return window_.isActiveWindow(); }));
+        c.answerDialog();
+        const std::size_t before = Requests().size();
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        ASSERT_TRUE(within([&] { return Requests().size() > before; }));
+        EXPECT_TRUE(within([this] { return window_.isActiveWindow(); }))
+            << "active: "
+            << (QApplication::activeWindow()
+                       ? QApplication::activeWindow()->metaObject()->className()
+                       : "none");
+        ASSERT_EQ(QApplication::focusWidget(), window_.tvCtrlTasks);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        EXPECT_TRUE(within([this] { return window_.edtTaskName->isVisible(); }));
+        window_.HideRenameEditor(true);
+    }
+    SetNewTaskForms({});
+}
+
+// Opened at a container, the tree shows the branch of its mini-tree node alone; a click on
+// the mini-tree's project node, its current node, brings the whole tree back.
+TEST_F(NetTaskControlTest, AClickOnTheMiniTreesProjectShowsAllAfterOpeningAContainer) {
+    window_.resize(400, 900);
+    window_.show();
+    ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, 5, 2));
+    const auto shownRoot = [this] {
+        const TTaskViewNode* root = window_.TreeProc->DisplayedTree().FirstRoot();
+        return root && root->Record() ? root->Record()->No : -1;
+    };
+    ASSERT_EQ(window_.GetSelectedTaskNo(), 5);
+    ASSERT_EQ(shownRoot(), 2);
+    TTaskTreeModel& mini = window_.TreeProc->MiniTree();
+    const QModelIndex project = mini.IndexOf(mini.FirstRoot());
+    // The mini-tree got the keys once (a Tab, a click): its first node became current.
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window_.isActiveWindow(); }, 10000));
+    window_.tvMiniTree->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(window_.tvMiniTree->currentIndex(), project);
+    ASSERT_EQ(shownRoot(), 2);
+    QTest::mouseClick(window_.tvMiniTree->viewport(), Qt::LeftButton, {},
+        window_.tvMiniTree->visualRect(project).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownRoot() == 0; }, 10000)) << shownRoot();
 }

@@ -144,7 +144,6 @@ int main(int argc, char* argv[]) {
             std::printf("quov-peer: no message server on port %d: %s\n", peer::sample::MsgPort,
                 e.what());
         }
-        peer::InstallSampleContainerLookup(server);
         // What is done to Apollo's containers goes into their history too.
         const auto history = std::make_shared<peer::HistoryBook>();
         peer::InstallSampleHistory(server, history);
@@ -156,11 +155,12 @@ int main(int argc, char* argv[]) {
         peer::InstallLogChanges(server, logs);
         // One store of containers for every responder that reads or changes them.
         auto containers = std::make_shared<peer::ProjectStore>();
+        peer::InstallSampleContainerLookup(server, containers);
         const auto liveApollo
             = [containers] { return containers->Containers(peer::sample::ApolloPrjNo); };
         // The search's own project list first: the project list, which sees created and
         // moved projects, answers (11,1) in its place; it also names the projects that open.
-        peer::InstallSampleSearch(server, liveApollo);
+        peer::InstallSampleSearch(server, liveApollo, logs);
         const peer::ProjectLookup listed = peer::InstallSampleProjectList(server, projects);
         peer::InstallSampleProjectInfo(server, containers, listed, logs);
         peer::InstallSampleCoordination(

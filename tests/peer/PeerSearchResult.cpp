@@ -1,6 +1,7 @@
 #include "tests/peer/PeerSearchResult.h"
 
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 
@@ -21,18 +22,6 @@ uint32_t Le32At(const std::string& bytes, size_t at) {
     }
     return v;
 }
-
-// Sample log titles of "Apollo"'s containers.
-struct SampleLog {
-    int32_t taskNo;
-    const char* title;
-};
-constexpr SampleLog SampleLogs[] = {
-    { 2, "Budget review notes" },
-    { 5, "Launch window budget" },
-    { 9, "Crew training schedule" },
-    { 12, "Weekly status" },
-};
 
 } // namespace
 
@@ -141,7 +130,8 @@ Packet SearchProjectListReply(int8_t status, const std::vector<SearchListEntry>&
     return reply;
 }
 
-void InstallSampleSearch(TestPeer& peer, std::function<std::vector<ContainerSpec>()> liveApollo) {
+void InstallSampleSearch(TestPeer& peer, std::function<std::vector<ContainerSpec>()> liveApollo,
+    std::shared_ptr<LogStore> logs) {
     peer.SetResponder(CmdSearch, SubSearchProjectList, [](const Packet&) -> Script {
         return { Step::Reply(SearchProjectListReply(1,
             { { sample::ApolloPrjNo, sample::ApolloMainPrjNo, "Apollo", true },
@@ -149,8 +139,43 @@ void InstallSampleSearch(TestPeer& peer, std::function<std::vector<ContainerSpec
                 { sample::DisabledPrjNo, sample::DisabledPrjNo, "Archive", false } })) };
     });
     const ProjectInfo sampled = SampleApolloInfo();
+    // The containers of "Apollo" with a log whose title holds a keyword, from the log lists
+    // as they are now (the sample's own without a store).
+    const auto logsNaming = [sampled, liveApollo, logs](const std::string& logOpt) {
+        std::vector<TaskPair> pairs;
+        const auto words = LogOptionKeywords(logOpt);
+        if (!words) {
+            return pairs;
+        }
+        const auto named = [&words](const SampleLog& log) {
+            const std::string title = Lower(log.title);
+            return std::any_of(words->begin(), words->end(), [&](const std::string& w) {
+                return !w.empty() && title.find(Lower(w)) != std::string::npos;
+            });
+        };
+        for (const ContainerSpec& c : liveApollo ? liveApollo() : sampled.tasks) {
+            const std::vector<SampleLog> listed = logs ? logs->Logs(c.no) : SampleLogsOf(c.no);
+            if (std::any_of(listed.begin(), listed.end(), named)) {
+                pairs.emplace_back(sample::ApolloPrjNo, c.no);
+            }
+        }
+        return pairs;
+    };
+    // The project window's own filter asks its project's server for the log matches alone.
+    peer.SetResponder(8, 47, [logsNaming](const Packet& request) -> Script {
+        const auto asked = DecodeTaskLogSearch(request);
+        if (!asked) {
+            return { Step::Reply(ReplyTo(request, -1, {})) };
+        }
+        const bool apolloAsked
+            = std::find(asked->projects.begin(), asked->projects.end(), sample::ApolloPrjNo)
+            != asked->projects.end();
+        const Packet found = TaskLogSearchReply(
+            1, apolloAsked ? logsNaming(asked->logOpt) : std::vector<TaskPair> {});
+        return { Step::Reply(ReplyTo(request, 1, found.params)) };
+    });
     peer.SetResponder(
-        CmdSearch, SubSearchGetResult, [sampled, liveApollo](const Packet& request) -> Script {
+        CmdSearch, SubSearchGetResult, [sampled, liveApollo, logsNaming](const Packet& request) -> Script {
             const auto asked = DecodeSearchResult(request);
             if (!asked) {
                 return { Step::Reply(SearchResultReply(-1, {}, {})) };
@@ -160,16 +185,7 @@ void InstallSampleSearch(TestPeer& peer, std::function<std::vector<ContainerSpec
                 != asked->projects.end();
             std::vector<TaskPair> pairs;
             if (asked->log && asked->logOpt && apolloAsked) {
-                const auto words = LogOptionKeywords(*asked->logOpt);
-                for (const SampleLog& log : SampleLogs) {
-                    const std::string title = Lower(log.title);
-                    if (words
-                        && std::any_of(words->begin(), words->end(), [&](const std::string& w) {
-                               return !w.empty() && title.find(w) != std::string::npos;
-                           })) {
-                        pairs.emplace_back(sample::ApolloPrjNo, log.taskNo);
-                    }
-                }
+                pairs = logsNaming(*asked->logOpt);
             }
             std::vector<SearchProject> projects;
             if (apolloAsked) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,10 +44,14 @@ struct SearchListEntry {
 };
 Packet SearchProjectListReply(int8_t status, const std::vector<SearchListEntry>& projects);
 
+class LogStore;
+
 // The stand-alone peer: (11,1) lists the sample projects; (11,2) sends the asked projects'
-// containers and, with log criteria, the containers whose sample log titles hold a keyword.
-// Given what "Apollo" holds now, its containers are those; else the sample's.
-void InstallSampleSearch(
-    TestPeer& peer, std::function<std::vector<ContainerSpec>()> liveApollo = {});
+// containers and, with log criteria, the containers with a log whose title holds a keyword;
+// (8,47) sends those containers alone. Given what "Apollo" holds now, its containers are
+// those, else the sample's; given a log store, its logs, else the sample's.
+void InstallSampleSearch(TestPeer& peer,
+    std::function<std::vector<ContainerSpec>()> liveApollo = {},
+    std::shared_ptr<LogStore> logs = {});
 
 } // namespace peer

@@ -85,11 +85,12 @@ ProjectInfo GenerateProject(const ProjectShape& shape) {
     info.project.name = "Project";
     info.project.miniTreeRoot = shape.projectIsRoot;
     std::vector<int32_t> level { 0 };
-    int32_t next = 1;
+    int32_t next = shape.firstNo;
+    const int32_t last = shape.firstNo - 1 + shape.maxContainers;
     for (int depth = 0; depth < shape.depth && !level.empty(); ++depth) {
         std::vector<int32_t> below;
         for (int32_t parent : level) {
-            for (int i = 0; i < shape.fanOut && next <= shape.maxContainers; ++i) {
+            for (int i = 0; i < shape.fanOut && next <= last; ++i) {
                 ContainerSpec c;
                 c.no = next++;
                 c.parentNo = parent;

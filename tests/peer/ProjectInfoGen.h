@@ -86,6 +86,8 @@ struct ProjectShape {
     IconModes iconModes = IconModes::Status;
     std::vector<std::string> classes; // class ids given in turn (empty: none)
     bool projectIsRoot = true;
+    // The number of the first container; those after it count up.
+    int32_t firstNo = 1;
     uint32_t seed = 1;
 };
 

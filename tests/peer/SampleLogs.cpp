@@ -62,6 +62,21 @@ std::string Digits(int day, int hour, int minute) {
 
 std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
     std::vector<SampleLog> logs;
+    for (const sample::SampleSearchLog& found : sample::SampleSearchLogs) {
+        if (found.taskNo != taskNo) {
+            continue;
+        }
+        SampleLog log;
+        log.no = found.no;
+        log.refNo = found.no;
+        log.title = found.title;
+        log.author = "alice";
+        log.authorNo = SampleUserNo(log.author);
+        log.created = Digits(2, 9, found.no % 60);
+        log.updated = log.created;
+        log.size = 900;
+        logs.push_back(std::move(log));
+    }
     if (taskNo != sample::LogsTaskNo) {
         return logs;
     }
@@ -142,7 +157,12 @@ std::optional<std::string> SampleDocumentBodyRecord() {
 }
 
 LogStore::LogStore() {
-    for (const SampleLog& log : SampleLogsOf(sample::LogsTaskNo)) {
+    std::vector<SampleLog> sampled = SampleLogsOf(sample::LogsTaskNo);
+    for (const sample::SampleSearchLog& found : sample::SampleSearchLogs) {
+        const std::vector<SampleLog> more = SampleLogsOf(found.taskNo);
+        sampled.insert(sampled.end(), more.begin(), more.end());
+    }
+    for (const SampleLog& log : sampled) {
         std::string text = log.title + "\r\nWritten by " + log.author + ".\r\nThread of log #"
             + std::to_string(log.refNo) + ".\r\n";
         if (log.no == sample::LargeLogNo) {
@@ -244,7 +264,7 @@ void LogStore::SetOrder(int32_t taskNo, std::vector<int32_t> logNos) {
 int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body) {
     std::lock_guard lock(mutex_);
     if (log.no == 0) {
-        log.no = std::max(sample::SampleLogCount, written_.empty() ? 0 : written_.rbegin()->first) + 1;
+        log.no = std::max(sample::LastSampleLogNo, written_.empty() ? 0 : written_.rbegin()->first) + 1;
         if (log.refNo == 0) {
             log.refNo = log.no;
         }

@@ -28,6 +28,20 @@ constexpr int32_t PlainLogNo = 44;
 // The log whose body is the sample document (styles, a table, a picture, a web link), when the
 // source tree's fixture is there.
 constexpr int32_t RichLogNo = 15;
+// One more log each on a few other containers, after the 45, which the log criteria of the
+// searches find: "budget" names those of containers 2 and 5.
+struct SampleSearchLog {
+    int32_t taskNo;
+    int32_t no;
+    const char* title;
+};
+inline constexpr SampleSearchLog SampleSearchLogs[] = {
+    { 2, 46, "Budget review notes" },
+    { 5, 47, "Launch window budget" },
+    { 9, 48, "Crew training schedule" },
+    { 12, 49, "Weekly status" },
+};
+constexpr int32_t LastSampleLogNo = 49;
 // Logs alice has not read.
 inline const std::set<int32_t> UnreadForAlice { 9, 14, 21, 30 };
 // The container's log date (14 digits) and each log's update date.

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 
 namespace peer {
@@ -328,8 +329,58 @@ void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<Projec
     peer.SetResponder(8, 44, [](const Packet& request) { return StatusReply(request, 1); });
 }
 
-// (8,4) adds a container, (8,16) re-parents containers and (8,31) changes them, in a
-// project the store keeps; a parent it lacks is -41.
+// Containers of one project, with everything below them, re-parented into another project
+// of the same main project, where their numbers are free. A parent the target lacks is -41.
+int8_t MoveToProject(ProjectStore& store, const MoveContainersRequest& move) {
+    std::vector<ContainerSpec> target = store.Containers(move.targetPrjNo);
+    if (!Exists(target, move.parentNo)) {
+        return -41;
+    }
+    int8_t result = 1;
+    std::vector<ContainerSpec> moved;
+    store.Change(move.srcPrjNo, [&](std::vector<ContainerSpec>& tasks) {
+        for (const MovedContainer& m : move.containers) {
+            if (!FindTask(tasks, m.no) || FindTask(target, m.no)) {
+                result = -1;
+                return;
+            }
+        }
+        std::set<int32_t> going;
+        for (const ContainerSpec& t : tasks) {
+            if (std::any_of(move.containers.begin(), move.containers.end(),
+                    [&](const MovedContainer& m) { return Within(tasks, t.no, m.no); })) {
+                going.insert(t.no);
+            }
+        }
+        const auto goes = [&going](const ContainerSpec& t) { return going.count(t.no) != 0; };
+        std::copy_if(tasks.begin(), tasks.end(), std::back_inserter(moved), goes);
+        std::erase_if(tasks, goes);
+    });
+    if (result != 1) {
+        return result;
+    }
+    store.Change(move.targetPrjNo, [&](std::vector<ContainerSpec>& tasks) {
+        for (ContainerSpec& t : moved) {
+            const bool top = std::any_of(move.containers.begin(), move.containers.end(),
+                [&t](const MovedContainer& m) { return m.no == t.no; });
+            if (top) {
+                t.parentNo = move.parentNo;
+                t.order = move.order;
+                if (move.newOwner) {
+                    t.ownerNo = move.ownerNo;
+                    t.ownerId = move.ownerId;
+                    t.ownerIsGroup = move.ownerIsGroup;
+                }
+            }
+            tasks.push_back(t);
+        }
+        GroupByParent(tasks);
+    });
+    return 1;
+}
+
+// (8,4) adds a container, (8,16) re-parents containers, also into another project, and
+// (8,31) changes them, in a project the store keeps; a parent it lacks is -41.
 void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& store) {
     peer.SetResponder(8, 4, [store](const Packet& request) {
         const auto add = DecodeAddContainer(request);
@@ -365,8 +416,11 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& 
     });
     peer.SetResponder(8, 16, [store](const Packet& request) {
         const auto move = DecodeMoveContainers(request);
-        if (!move || move->targetPrjNo != move->srcPrjNo || !store->Holds(move->srcPrjNo)) {
+        if (!move || !store->Holds(move->srcPrjNo) || !store->Holds(move->targetPrjNo)) {
             return StatusReply(request, -1);
+        }
+        if (move->targetPrjNo != move->srcPrjNo) {
+            return StatusReply(request, MoveToProject(*store, *move));
         }
         int8_t result = 1;
         store->Change(move->srcPrjNo, [&](std::vector<ContainerSpec>& tasks) {
@@ -449,10 +503,12 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& 
 }
 
 // A listed project other than "Apollo", made on its first opening: the sample's large one,
-// or a small tree of two levels.
-ProjectInfo OtherProjectInfo(int32_t prjNo) {
+// or a small tree of two levels. A sub-project numbers its containers after its main
+// project's, as a server numbers them over the whole main project.
+ProjectInfo OtherProjectInfo(int32_t prjNo, bool subProject) {
     const bool large = prjNo == sample::LargePrjNo;
     ProjectShape shape;
+    shape.firstNo = subProject ? sample::SubProjectFirstNo : 1;
     shape.depth = large ? 5 : 2;
     shape.fanOut = large ? 10 : 3;
     shape.maxContainers = large ? 100000 : shape.maxContainers;
@@ -498,7 +554,7 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         } else {
             ProjectInfo& other = state->others[prjNo];
             if (!state->store->Holds(prjNo)) {
-                other = OtherProjectInfo(prjNo);
+                other = OtherProjectInfo(prjNo, project->mainPrjNo != prjNo);
                 state->store->Change(prjNo, [&other](std::vector<ContainerSpec>& tasks) {
                     tasks = std::move(other.tasks);
                 });

@@ -21,6 +21,8 @@ namespace sample {
 constexpr int32_t LanderPrjNo = 2;
 constexpr int32_t DisabledPrjNo = 3;
 constexpr int32_t LargePrjNo = 4;
+// The first container of a sub-project such as "Apollo Lander": after its main project's.
+constexpr int32_t SubProjectFirstNo = 1001;
 } // namespace sample
 
 // The containers of sample project "Apollo": five levels below its root, bob's entries on
