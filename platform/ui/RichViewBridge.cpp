@@ -650,9 +650,6 @@ bool RichViewFiller::Fill(int count, int budgetMs) {
     const int to = std::min(total, d.next + std::max(count, 1));
     QElapsedTimer clock;
     clock.start();
-    // A fill leaves no history (the document was cleared for it), so it keeps none on the way.
-    const bool undo = d.doc.isUndoRedoEnabled();
-    d.doc.setUndoRedoEnabled(false);
     d.cursor.beginEditBlock();
     // In small steps, so that a slice ends when its time is up whatever its items cost.
     constexpr int kStep = 16;
@@ -665,7 +662,6 @@ bool RichViewFiller::Fill(int count, int budgetMs) {
         }
     }
     d.cursor.endEditBlock();
-    d.doc.setUndoRedoEnabled(undo);
     if (Done()) {
         d.doc.clearUndoRedoStacks();
         d.doc.setModified(false);
