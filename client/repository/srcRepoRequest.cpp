@@ -14,12 +14,7 @@ TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo
 }
 
 TStatusFailure RepoNotFound(std::string text) {
-    return [text = std::move(text)](int status, TStreamData&) -> std::optional<TRequestFailure> {
-        if (status != -41) {
-            return std::nullopt;
-        }
-        return TRequestFailure { text, text };
-    };
+    return StatusFailures({ { -41, { text, text } } });
 }
 
 TStatusFailure NotFoundAtIndex(

@@ -658,15 +658,8 @@ void TRepoProcess::CleanUpServer() {
 }
 
 void TRepoProcess::ChangeDirectoryOwner() {
-    if (!RepoUI->Login().MayChangeOwners()) {
-        return;
-    }
-    TRepoDirInfo* dir = selectedDir(false);
+    TRepoDirInfo* dir = ownerChangeDir();
     if (!dir) {
-        ErrorBox(SelectDirectory);
-        return;
-    }
-    if (!dir->RootInfo || !dir->RootInfo->Active) {
         return;
     }
     int32_t ownerNo = dir->OwnerNo;

@@ -10,6 +10,7 @@
 #include "client/repository/srcRepository.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
@@ -64,50 +65,17 @@ void LogDone(TRepoUIProc& ui, const std::string& line, TSockThread* thread) {
     ui.AddLogLine(line, TRepoLogColour::Green, thread);
 }
 
-// Sends the request and reads its status; every failure logged and shown by its table.
-struct TFileRequestTexts {
-    const char* command;
-    std::string loginLog;
-    std::string otherLog;
-    std::string failureBox;
-    std::string notFoundLog; // -41, when it has its own texts
-    std::string notFoundBox;
-    std::string existsLog; // -42
-    std::string existsBox;
-};
-
-int FileExchange(TSockThread* thread, const TFileRequestTexts& t) {
-    TSockClient* client = thread->GetSockClient();
-    if (client->SendPacket(*thread->GetRequestPacket()) != 1) {
-        WriteLog(std::string("Error - Send ") + t.command + " CMD", 3);
-        SyncMessageBox(t.failureBox, CaptionError, MB_ICONSTOP, thread);
-        return 0;
+// Sends the request and reads its reply; false after its failure was reported. Silence or
+// a broken frame leaves nothing more to say on the connection.
+bool FileExchange(TSockThread* thread, const TRequestTexts& texts) {
+    if (RequestExchange(thread, texts)) {
+        return true;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client->ReceivePacket(reply);
-    const int status = reply.Status;
-    if (status == 1) {
-        return 1;
-    }
-    std::string log = t.otherLog;
-    std::string box = t.failureBox;
-    if (status == -34) {
-        log = t.loginLog;
-        box = "Login Error";
-    } else if (status == -41 && !t.notFoundLog.empty()) {
-        log = t.notFoundLog;
-        box = t.notFoundBox;
-    } else if (status == -42 && !t.existsLog.empty()) {
-        log = t.existsLog;
-        box = t.existsBox;
-    }
-    WriteLog(log, 3);
-    SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
+    const int status = thread->GetReplyPacket()->Status;
     if (status == 0 || status < -100) {
-        thread->Disconnect(); // silence or a broken frame: nothing more on this connection
+        thread->Disconnect();
     }
-    return status;
+    return false;
 }
 
 void WriteNames(TStreamData& params, const char* countName, const std::vector<std::string>& names) {
@@ -242,11 +210,9 @@ bool TRepoProcess::DeleteServerFilesRequest(TSockThread* thread, TRepoDirInfo& d
     params.WriteStringByName(namesPath, "PATH");
     WriteNames(params, "FILE_CNT", NamesOf(files));
     WritePrefixes(params, prefixes);
-    if (FileExchange(thread,
-            { "SUB_REPO_DEL_REPO_FILE",
-                "Not Login Error : Send Delete Server File Comand :" + namesPath,
-                "Error : Send Delete Server File Comand :" + namesPath, "Cannot delete" })
-        != 1) {
+    if (!FileExchange(thread,
+            { "SUB_REPO_DEL_REPO_FILE", {}, "Send Delete Server File Comand :" + namesPath,
+                "Cannot delete" })) {
         return false;
     }
     for (TRepoFileInfo* f : files) {
@@ -444,13 +410,17 @@ std::string TRepoProcess::RenameServerFile(int row, const std::string& newName) 
         params.WriteStringByName(oldName, "OLD_NAME");
         params.WriteStringByName(newName, "NEW_NAME");
         if (FileExchange(t,
-                { "SUB_REPO_RENAME_REPO_FILE", "Not Login Error : Rename File : " + oldName,
-                    "Error : Rename File : " + oldName, "Cannot modify",
-                    "File Not Exists : Rename File : " + oldName,
-                    "File does not exist (" + oldName + ")",
-                    "New filename already exists : Rename File : " + newName,
-                    "Same file(" + newName + ") exists already" })
-            == 1) {
+                { .Command = "SUB_REPO_RENAME_REPO_FILE",
+                    .Operation = "Rename File : " + oldName,
+                    .FailText = "Cannot modify",
+                    .StatusFailure = StatusFailures({
+                        { -41,
+                            { "File Not Exists : Rename File : " + oldName,
+                                "File does not exist (" + oldName + ")" } },
+                        { -42,
+                            { "New filename already exists : Rename File : " + newName,
+                                "Same file(" + newName + ") exists already" } },
+                    }) })) {
             t->SyncMethod([&] {
                 file->Name = newName;
                 if (file->ChangeOwner) {
@@ -480,16 +450,21 @@ std::string TRepoProcess::RenameServerFile(int row, const std::string& newName) 
 
 // --- owner ------------------------------------------------------------------------------
 
-void TRepoProcess::ChangeFileOwner() {
+TRepoDirInfo* TRepoProcess::ownerChangeDir() {
     if (!RepoUI->Login().MayChangeOwners()) {
-        return;
+        return nullptr;
     }
     TRepoDirInfo* dir = selectedDir(false);
     if (!dir) {
         ErrorBox(SelectDirectory);
-        return;
+        return nullptr;
     }
-    if (!dir->RootInfo || !dir->RootInfo->Active) {
+    return dir->RootInfo && dir->RootInfo->Active ? dir : nullptr;
+}
+
+void TRepoProcess::ChangeFileOwner() {
+    TRepoDirInfo* dir = ownerChangeDir();
+    if (!dir) {
         return;
     }
     if (!Grants(*dir, rpMF)) {
@@ -528,10 +503,8 @@ void TRepoProcess::ChangeFileOwner() {
                 params.WriteString(n.first);
             }
             if (FileExchange(t,
-                    { "SUB_REPO_OWNER_REPO_FILE",
-                        "Not Login Error : Change Ownership File : " + namesPath,
-                        "Error : Change Ownership File : " + namesPath, "Cannot modify" })
-                == 1) {
+                    { "SUB_REPO_OWNER_REPO_FILE", {}, "Change Ownership File : " + namesPath,
+                        "Cannot modify" })) {
                 for (const auto& [name, old] : names) {
                     LogDone(*RepoUI,
                         "Change File Owner : [" + dir->RootInfo->Name + "] " + namesPath + name
@@ -746,10 +719,10 @@ void TRepoProcess::AddContainerPrefixes(const std::vector<TRepoContainerRef>& co
             params.WriteString(c.Name);
         }
         if (FileExchange(t,
-                { "SUB_REPO_ADD_PREFIX",
-                    "Not Login Error : Send SUB_REPO_ADD_PREFIX Comand :" + namesPath,
-                    "Error : Recv SUB_REPO_ADD_PREFIX Comand :" + namesPath, "Cannot add" })
-            == 1) {
+                { .Command = "SUB_REPO_ADD_PREFIX",
+                    .Operation = "Recv SUB_REPO_ADD_PREFIX Comand :" + namesPath,
+                    .FailText = "Cannot add",
+                    .LoginOperation = "Send SUB_REPO_ADD_PREFIX Comand :" + namesPath })) {
             for (const TRepoContainerRef& c : taken) {
                 LogDone(
                     *RepoUI, "New prefix : [" + dir->RootInfo->Name + "] " + namesPath + c.Name, t);

@@ -320,6 +320,9 @@ private:
     void logLocal(const std::string& line);
     // The owner picker over the teams, opened at the current owner.
     std::optional<std::pair<int32_t, std::string>> askOwner(int32_t ownerNo);
+    // The selected server directory of an owner change: none when the login may not change
+    // owners, when none is selected (after its box) or while its root is off.
+    TRepoDirInfo* ownerChangeDir();
 
     TRepoWindowLink link_;
     TDropFiles* localDrop_ = nullptr; // owned by the page

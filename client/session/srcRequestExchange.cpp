@@ -25,6 +25,17 @@ void ReportStatus(TSockThread* thread, TCmdPacket& reply, const TRequestTexts& t
 
 } // namespace
 
+TStatusFailure StatusFailures(std::vector<std::pair<int, TRequestFailure>> table) {
+    return [table = std::move(table)](int status, TStreamData&) -> std::optional<TRequestFailure> {
+        for (const auto& [code, failure] : table) {
+            if (code == status) {
+                return failure;
+            }
+        }
+        return std::nullopt;
+    };
+}
+
 bool RequestExchange(TSockThread* thread, const TRequestTexts& texts) {
     TSockClient& client = *thread->GetSockClient();
     if (client.SendPacket(*thread->GetRequestPacket()) != 1) {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TSockThread;
 class TStreamData;
@@ -15,6 +17,8 @@ struct TRequestFailure {
 // Answers for the reply statuses a request reports its own way; nullopt for the rest.
 using TStatusFailure
     = std::function<std::optional<TRequestFailure>(int status, TStreamData& reply)>;
+// The statuses of the table, each reported as it says.
+TStatusFailure StatusFailures(std::vector<std::pair<int, TRequestFailure>> table);
 
 // What a failed request writes to the log and shows. A failed send writes "Error - Send " +
 // Command + " CMD" + Detail (or SendLine, where the request names its line whole) and shows
