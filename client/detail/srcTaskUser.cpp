@@ -256,14 +256,6 @@ void TTaskUserProcess::AddUsers() {
     }
 }
 
-void TTaskUserProcess::DeleteSelectedUsers() {
-    rows_.DeleteSelectedOwn();
-}
-
-void TTaskUserProcess::SetOverrule(bool on) {
-    rows_.SetOverrule(on);
-}
-
 void TTaskUserProcess::UpdateUsersPopup() {
     rows_.UpdatePopup(
         *panel_.piSetOverRuleGroup, *panel_.piPastePermission, services_.CopiedTaskRights);

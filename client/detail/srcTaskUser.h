@@ -17,16 +17,12 @@
 class QPainter;
 class QPoint;
 class QRect;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TDetailWindowParts;
 class TSockThread;
 class TStreamData;
 class TTaskInfo;
 class TTaskUsersPanel;
 class TTaskViewNode;
-class TUserItemOps;
-class TfrmSelectUser;
 
 // What the container users list needs beside its project window; the project window
 // hands on the main window's parts.
@@ -73,8 +69,8 @@ public:
     void SaveWorker(TSockThread* thread);
 
     void AddUsers();
-    void DeleteSelectedUsers();
-    void SetOverrule(bool on);
+    void DeleteSelectedUsers() { rows_.DeleteSelectedOwn(); }
+    void SetOverrule(bool on) { rows_.SetOverrule(on); }
     void UpdateUsersPopup();
     // The templates of the popup menu: the focused row takes the rights.
     void SetFocusedPermission(std::string_view rights);

@@ -208,14 +208,6 @@ void TRepoUserProcess::AddUsers() {
     }
 }
 
-void TRepoUserProcess::DeleteUsers() {
-    rows_.DeleteSelectedOwn();
-}
-
-void TRepoUserProcess::SetOverrule(bool overrule) {
-    rows_.SetOverrule(overrule);
-}
-
 void TRepoUserProcess::UserMenuPopup() {
     rows_.UpdatePopup(
         *panel_.piRepoOverruleGroup, *panel_.piPasteRepoPermit, services_.CopiedRepoRights);

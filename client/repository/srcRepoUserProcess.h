@@ -17,15 +17,11 @@
 class QPainter;
 class QPoint;
 class QRect;
-class QTreeWidget;
-class QTreeWidgetItem;
 class TRepoDirNode;
 class TRepoPermissionPanel;
 class TRepoUIProc;
 class TSockThread;
 class TStreamData;
-class TUserItemOps;
-class TfrmSelectUser;
 
 // A permission cell can be changed on an own row, by a user who holds GR in the directory
 // and the code itself; for CR, MF stands for it.
@@ -62,8 +58,8 @@ public:
     void ShowPage();
     void LoadUsers();
     void AddUsers();
-    void DeleteUsers();
-    void SetOverrule(bool overrule);
+    void DeleteUsers() { rows_.DeleteSelectedOwn(); }
+    void SetOverrule(bool overrule) { rows_.SetOverrule(overrule); }
     void UserMenuPopup();
     // A click at the point (viewport coordinates) flips the code under it.
     void UsersListClick(QPoint pos);
