@@ -4,7 +4,7 @@
 // answer's reading counted in the rebuild). The baseline adds a tree of the same shape and
 // texts to a bare tree widget and expands it: what any view of these rows must do, without
 // reading or checking an answer. The ratio prints last.
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "client/session/srcClientConfig.h"
 #include "foundation/CmdPacket.h"
 #include "platform/ui/TaskIcons.h"

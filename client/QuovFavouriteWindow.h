@@ -3,7 +3,7 @@
 // The main window as the favourites see it.
 #include "client/detail/srcPrjDetail.h"
 #include "client/mainwindow/srcClientMain.h"
-#include "client/messaging/srcFavouriteWindow.h"
+#include "client/favourites/srcFavouriteWindow.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/repository/srcRepoTreeView.h"

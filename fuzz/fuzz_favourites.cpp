@@ -1,7 +1,7 @@
 // The change check's answer from arbitrary bytes: the reader ends normally on anything and
 // keeps no change of a container the user may not read. The first byte chooses the
 // signed-in user: bit 0 an administrator, bit 1 a member of group 21.
-#include "client/messaging/srcChangeCheckReply.h"
+#include "client/favourites/srcChangeCheckReply.h"
 #include "platform/core/MemoryStream.h"
 
 #include <cstdint>

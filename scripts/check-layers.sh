@@ -17,9 +17,11 @@ client/session: platform/core document platform/ui foundation
 client/tasks: platform/core document platform/ui foundation client/session
 client/detail: platform/core document platform/ui foundation client/session client/tasks
 client/repository: platform/core document platform/ui foundation client/session client/tasks client/detail
-client/messaging: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository
-client/mainwindow: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository client/messaging
-client: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository client/messaging client/mainwindow
+client/favourites: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository
+client/messaging: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository client/favourites
+client/mainwindow: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository client/favourites client/messaging
+client: platform/core document platform/ui foundation client/session client/tasks client/detail client/repository client/favourites client/messaging client/mainwindow
+client/sounds:
 editor: platform/core document platform/ui foundation
 launcher: platform/core document platform/ui foundation
 cmake:

@@ -7,7 +7,7 @@
 #include "client/detail/srcTaskHistory.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWindowPlace.h"

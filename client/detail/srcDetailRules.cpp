@@ -1,6 +1,6 @@
 #include "client/detail/srcDetailRules.h"
 
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "foundation/AppAddress.h"
 #include "foundation/srcPrjDataTask.h"
 

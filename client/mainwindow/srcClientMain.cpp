@@ -1,6 +1,7 @@
 #include "client/mainwindow/srcClientMain.h"
 
 #include "client/mainwindow/srcAboutBox.h"
+#include "client/mainwindow/srcStartup.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcAddrStack.h"
 #include "client/session/srcAlert.h"
@@ -9,7 +10,6 @@
 #include "client/session/srcPositionConfig.h"
 #include "client/session/srcSavedStrings.h"
 #include "client/session/srcSessionConst.h"
-#include "client/session/srcStartup.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcPrjList.h"

@@ -3,7 +3,7 @@
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcChatHost.h"
 #include "client/messaging/srcContactHost.h"
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "client/messaging/srcMainWindowParts.h"
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoProc.h"

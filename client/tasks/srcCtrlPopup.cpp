@@ -1,5 +1,5 @@
 #include "client/session/srcClientConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcCopyTaskDetailOption.h"

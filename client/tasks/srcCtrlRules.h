@@ -1,7 +1,7 @@
 #pragma once
 
 #include "client/session/srcPositionConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 
 #include <optional>
 #include <string>

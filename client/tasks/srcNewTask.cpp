@@ -2,7 +2,7 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcColorSwatches.h"
 #include "client/tasks/srcCtrlMainParts.h"

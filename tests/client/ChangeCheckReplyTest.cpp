@@ -1,4 +1,4 @@
-#include "client/messaging/srcChangeCheckReply.h"
+#include "client/favourites/srcChangeCheckReply.h"
 #include "tests/client/ChangeCheckFixtures.h"
 
 #include <gtest/gtest.h>

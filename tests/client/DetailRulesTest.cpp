@@ -1,6 +1,6 @@
 #include "client/detail/srcDetailRules.h"
 #include "client/detail/srcPermissionList.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/srcPrjDataTask.h"
 #include "foundation/srcPrjDataUser.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/messaging/srcFavouriteWindow.h"
+#include "client/favourites/srcFavouriteWindow.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"

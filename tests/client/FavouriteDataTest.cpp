@@ -1,4 +1,4 @@
-#include "client/messaging/srcFavouriteData.h"
+#include "client/favourites/srcFavouriteData.h"
 #include "client/tasks/srcTaskDragProc.h"
 #include "tests/foundation/HandRecord.h"
 

@@ -4,8 +4,8 @@
 // filled by a real change check, editing jobs run on connections of their own, worker boxes
 // are answered and the error log kept.
 
-#include "client/messaging/srcAddFavourite.h"
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcAddFavourite.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcInput.h"
 #include "client/session/srcSyncProcs.h"

@@ -1,5 +1,5 @@
-#include "client/messaging/srcAddFavourite.h"
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcAddFavourite.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "tests/client/NetTransferSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "client/repository/srcRepository.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"

@@ -2,7 +2,7 @@
 #include "client/detail/srcGanttFrame.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcPositionConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/tasks/srcCtrl.h"
 #include "platform/ui/GanttChart.h"
 #include "tests/client/DetailHostDouble.h"

@@ -1,4 +1,4 @@
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "client/session/srcClientConfig.h"
 #include "foundation/CmdPacket.h"
 #include "platform/ui/TaskIcons.h"

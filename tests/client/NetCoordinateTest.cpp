@@ -1,6 +1,6 @@
 #include "client/detail/srcTaskHistory.h"
 #include "client/session/srcClientConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcCoordinateCtrl.h"

@@ -1,7 +1,7 @@
 #include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/session/srcClientConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcSearchPrjOption.h"

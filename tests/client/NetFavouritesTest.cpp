@@ -1,4 +1,4 @@
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "client/session/srcClientConfig.h"
 #include "foundation/Packet.h"
 #include "foundation/srcClientSock.h"

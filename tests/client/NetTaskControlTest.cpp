@@ -1,6 +1,6 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcPositionConfig.h"
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"

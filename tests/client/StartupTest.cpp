@@ -1,4 +1,5 @@
-#include "client/session/srcStartup.h"
+#include "client/mainwindow/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 #include "platform/core/SingleInstance.h"
 #include "tests/support/TestSupport.h"
 

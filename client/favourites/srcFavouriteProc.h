@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/messaging/srcChangeCheckReply.h"
-#include "client/messaging/srcFavouriteData.h"
-#include "client/messaging/srcFavouriteWindow.h"
+#include "client/favourites/srcChangeCheckReply.h"
+#include "client/favourites/srcFavouriteData.h"
+#include "client/favourites/srcFavouriteWindow.h"
 #include "platform/ui/ImageList.h"
 
 #include <QObject>

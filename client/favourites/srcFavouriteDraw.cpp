@@ -1,6 +1,6 @@
-#include "client/messaging/srcFavouriteDraw.h"
+#include "client/favourites/srcFavouriteDraw.h"
 
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/OwnerDraw.h"

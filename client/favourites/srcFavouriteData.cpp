@@ -1,4 +1,4 @@
-#include "client/messaging/srcFavouriteData.h"
+#include "client/favourites/srcFavouriteData.h"
 
 #include "foundation/AppAddress.h"
 #include "foundation/Unit_EncDec.h"

@@ -1,7 +1,5 @@
-#include "client/session/srcStartup.h"
+#include "client/session/srcShortCutKeys.h"
 
-bool SwitchUserMode = false;
-bool ShowSwitchUser = false;
 std::array<TShortCut, ShortCutKeyCount> ShortCutKeys {};
 
 namespace {
@@ -17,17 +15,6 @@ constexpr TShortCut vkChar(char c) {
 }
 
 } // namespace
-
-TStartupSwitches ReadStartupSwitches(const TStringList& arguments) {
-    TStartupSwitches switches;
-    switches.SwitchUserMode = GetSwitchValue("--D", arguments) == "ON";
-    switches.MutexName = InstanceMutexName;
-    if (switches.SwitchUserMode) {
-        switches.ShowSwitchUser = GetSwitchValue("--S", arguments) == "ON";
-        switches.MutexName += GetSwitchValue("--M", arguments);
-    }
-    return switches;
-}
 
 void InitShortCutKeys() {
     ShortCutKeys[0] = vkF(12);

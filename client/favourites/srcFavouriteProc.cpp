@@ -1,7 +1,7 @@
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 
 #include "client/detail/srcDetailView.h"
-#include "client/messaging/srcFavouriteDraw.h"
+#include "client/favourites/srcFavouriteDraw.h"
 #include "client/session/srcClientConfig.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"

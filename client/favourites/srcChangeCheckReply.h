@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/messaging/srcFavouriteData.h"
+#include "client/favourites/srcFavouriteData.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcTeams.h"
 

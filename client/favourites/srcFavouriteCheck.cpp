@@ -1,6 +1,6 @@
 // The change check of the favourites: the request, the rebuild from its answer, the alerts,
 // the changes history and My Containers.
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcFavouriteProc.h"
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"

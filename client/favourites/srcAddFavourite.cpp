@@ -1,4 +1,4 @@
-#include "client/messaging/srcAddFavourite.h"
+#include "client/favourites/srcAddFavourite.h"
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSyncProcs.h"

@@ -1,7 +1,7 @@
 // Editing the favourites over the server: groups, links from drops, link changes and
 // deletes, and the hints.
-#include "client/messaging/srcAddFavourite.h"
-#include "client/messaging/srcFavouriteProc.h"
+#include "client/favourites/srcAddFavourite.h"
+#include "client/favourites/srcFavouriteProc.h"
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcInput.h"
