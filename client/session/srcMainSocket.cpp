@@ -117,7 +117,8 @@ TSockClientMain::~TSockClientMain() {
 }
 
 void TSockClientMain::error(const std::string& text, const std::string& caption) {
-    if (signingInState()) {
+    // The automatic re-sign-in tries again at the next tick: a box each time would pile up.
+    if (signingInState() && !autoAttempt_) {
         view_.ShowSignInError(text, caption);
     }
 }
