@@ -5,6 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSavedStrings.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
@@ -233,6 +234,7 @@ void TfrmMain::ClearSessionViews() {
     }
     // The session's requests end with it; its windows go once their workers have ended.
     ++sessionSerial_;
+    EndSessionWindows();
     CancelAllRuns();
     CloseAllDetailViews();
     FreeBuddyRequests();
