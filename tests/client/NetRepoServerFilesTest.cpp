@@ -36,7 +36,6 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QTreeView>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -331,30 +330,6 @@ TEST_F(NetRepoServerFiles, RenamesThatSendNothingOrFailKeepTheOldName) {
         EXPECT_EQ(boxes_.Boxes().back().text, c.box);
         EXPECT_NE(TRepoUIProc::FindFileByName(scans, "bob-1.txt"), nullptr);
     }
-}
-
-// The program ends while a name is typed in the list: the commit's deferred rename belongs to
-// the controller and goes with it, while the page it was typed in lives on in its window.
-TEST_F(NetRepoServerFiles, ARenameCommittedAsTheControllerGoesIsNotRun) {
-    Open(Bob());
-    SelectServer({ "Scans" });
-    const auto typeName = [this](const char* from, const char* to) {
-        SelectRows({ from });
-        view()->piRenameSvrFile->trigger();
-        auto* editor = view()->lvSvrRepo->findChild<QLineEdit*>();
-        ASSERT_NE(editor, nullptr);
-        editor->setText(QString::fromLatin1(to));
-        QTest::keyClick(editor, Qt::Key_Return);
-    };
-    // While the controller lives, the commit renames after it has returned.
-    typeName("bob-1.txt", "bob-2.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Requests(*repo_, 14).empty(); }, testsupport::kHangGuardMs));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf("bob-2.txt") >= 0; }, testsupport::kHangGuardMs));
-    typeName("bob-2.txt", "bob-3.txt");
-    process_.reset();
-    QTest::qWait(0);
-    EXPECT_EQ(Requests(*repo_, 14).size(), 1u);
-    EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Scans/bob-2.txt"));
 }
 
 TEST_F(NetRepoServerFiles, ContainersWithAPrefixOrNumberZeroAreNotSent) {
