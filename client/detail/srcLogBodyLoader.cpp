@@ -1,25 +1,44 @@
 #include "client/detail/srcLogBodyLoader.h"
 
 #include "document/RichView.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
 
 #include <QCoreApplication>
 
 #include <memory>
-#include <thread>
-
 
 TLogBodyLoader::TLogBodyLoader(TRichView* view, QObject* parent)
     : QObject(parent)
     , view_(view) { }
+
+TLogBodyLoader::~TLogBodyLoader() {
+    Abandon();
+    // A worker never outlives its loader: at exit it would still read while the program ends.
+    for (TWorker& worker : workers_) {
+        plat::WaitPumping([&] { return worker.done->load(); }, -1, plat::NoPoll);
+        worker.thread.join();
+    }
+}
 
 void TLogBodyLoader::Abandon() {
     ++generation_;
     busy_ = false;
 }
 
+void TLogBodyLoader::reapWorkers() {
+    std::erase_if(workers_, [](TWorker& worker) {
+        if (!worker.done->load()) {
+            return false;
+        }
+        worker.thread.join();
+        return true;
+    });
+}
+
 void TLogBodyLoader::Load(const std::string& path) {
     Abandon();
+    reapWorkers();
     if (!view_) {
         return;
     }
@@ -27,8 +46,9 @@ void TLogBodyLoader::Load(const std::string& path) {
     const int generation = generation_;
     // The worker alone touches the model until it hands it over.
     auto model = std::make_shared<std::unique_ptr<TCustomRichView>>(EmptyModelLike(view_->Model()));
+    auto done = std::make_shared<std::atomic<bool>>(false);
     QPointer<TLogBodyLoader> self(this);
-    std::thread([self, generation, path, model] {
+    std::thread thread([self, generation, path, model, done] {
         const TLogBodyStatus status = LoadLogBodyFile(path, **model);
         // Back on the GUI thread, where the loader may have gone or moved on.
         QMetaObject::invokeMethod(
@@ -46,5 +66,8 @@ void TLogBodyLoader::Load(const std::string& path) {
                 emit self->Finished(status);
             },
             Qt::QueuedConnection);
-    }).detach();
+        done->store(true);
+        plat::WakeWaiters();
+    });
+    workers_.push_back({ std::move(thread), std::move(done) });
 }

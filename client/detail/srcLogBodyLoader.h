@@ -5,7 +5,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 class TRichView;
 
@@ -17,6 +21,8 @@ class TLogBodyLoader : public QObject {
     Q_OBJECT
 public:
     explicit TLogBodyLoader(TRichView* view, QObject* parent = nullptr);
+    // Waits for the workers still reading, abandoned ones too.
+    ~TLogBodyLoader() override;
 
     void Load(const std::string& path);
     // Forgets the load under way; its result is dropped.
@@ -29,7 +35,15 @@ signals:
     void Finished(TLogBodyStatus status);
 
 private:
+    struct TWorker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // Joins the workers that have ended.
+    void reapWorkers();
+
     QPointer<TRichView> view_;
+    std::vector<TWorker> workers_;
     int generation_ = 0;
     bool busy_ = false;
     TLogBodyStatus status_ = TLogBodyStatus::Missing;

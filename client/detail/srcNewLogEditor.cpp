@@ -3,6 +3,7 @@
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcTaskIcons.h"
@@ -347,6 +348,17 @@ void TfrmNewLogEditor::Prepare(TTaskLogProcess* detail, const TTaskBase& task, c
     Surface->NewDocument();
     removed_.clear();
     lvAttach->clear();
+    // The window is the signed-in user's: at his sign-out it closes, with the save question
+    // for a draft, and nothing of it goes out under a later sign-in. One that is sending then
+    // stays, its run cancelled, so that its draft can still be saved.
+    sessionNo_ = CurrentSessionNo();
+    BindToSession(this, [this] {
+        btnSubmit->setEnabled(false);
+        mitSubmit->setEnabled(false);
+        if (!busy_) {
+            QTimer::singleShot(0, this, [this] { close(); });
+        }
+    });
 }
 
 void TfrmNewLogEditor::ApplyEnabling(const TLogEditorEnabling& enabling) {

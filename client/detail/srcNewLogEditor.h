@@ -190,6 +190,7 @@ private:
     bool portalPick_ = false;
     plat::ImageList taskIcons_;
     bool busy_ = false;
+    uint64_t sessionNo_ = 0; // the sign-in the window belongs to
     uint8_t lastRun_ = 0;
     std::unique_ptr<Submission> submission_;
 };

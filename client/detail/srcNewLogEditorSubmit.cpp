@@ -4,6 +4,7 @@
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "document/RVFReader.h"
@@ -90,7 +91,7 @@ bool TfrmNewLogEditor::CaptureSubmission(Submission& s) {
 }
 
 void TfrmNewLogEditor::btnSubmitClick() {
-    if (busy_) {
+    if (busy_ || sessionNo_ != CurrentSessionNo()) {
         return;
     }
     auto s = std::make_unique<Submission>();

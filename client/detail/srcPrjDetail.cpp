@@ -45,6 +45,8 @@ void TfrmPrjDetail::FormDestroy() {
     // The project's own parts go before the inherited step frees the task-tree window,
     // which their steps and callbacks reach into.
     try {
+        // Its tick must not start work while the parts below wait for theirs to end.
+        tmSecond->stop();
         if (RepoProc) {
             RepoProc->Shutdown();
         }

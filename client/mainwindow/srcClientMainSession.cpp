@@ -5,6 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSavedStrings.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcPrjList.h"
@@ -141,15 +142,23 @@ void TfrmMain::ClickSignIn() {
     // The automatic re-sign-in: as the session that was lost, whatever the boxes hold (an ID
     // that was not saved leaves them empty). Without one, the boxes as a click would take
     // them when they hold both; otherwise back to the sign-in page, without a box.
+    bool attempted = true;
     if (const auto& lost = mainSock_->LostIdentity()) {
         const TSockClientMain::TSignInIdentity identity = *lost;
         signInWith(identity.ID, identity.Password, identity.SwitchID, identity.SwitchUser);
     } else if (!etID->text().trimmed().isEmpty() && !etPW->text().isEmpty()) {
         btnLoginClick();
+    } else {
+        attempted = false;
     }
-    // One attempt: a refused or failed one has shown its box, and the user takes it from
-    // the sign-in page.
-    if (mainSock_ && !signedIn() && mainSock_->AutoSignInPending) {
+    if (!mainSock_ || signedIn() || !mainSock_->AutoSignInPending) {
+        return;
+    }
+    // A refusal in the seconds after the server comes back does not end the re-sign-in: it
+    // stays pending, silently, until one succeeds or the user cancels it.
+    if (attempted) {
+        mainSock_->ShowSignInProgress();
+    } else {
         mainSock_->SetAutoSignInPending(false);
         mainSock_->ShowSignInPage();
     }
@@ -226,6 +235,7 @@ void TfrmMain::ClearSessionViews() {
     }
     // The session's requests end with it; its windows go once their workers have ended.
     ++sessionSerial_;
+    EndSessionWindows();
     CancelAllRuns();
     CloseAllDetailViews();
     FreeBuddyRequests();

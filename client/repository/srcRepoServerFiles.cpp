@@ -858,7 +858,7 @@ void TRepoProcess::connectServerFiles() {
     delegate->OnEdited = [this](const QModelIndex& index, const QString& text) {
         ResetEditRequest();
         // The rename's boxes and job must not run inside the editor's commit.
-        QTimer::singleShot(0, view_,
+        QTimer::singleShot(0, context_.get(),
             [this, row = index.row(),
                 name = plat::AnsiCodec::FromUnicode(text).value_or(std::string())] {
                 RenameServerFile(row, name);
@@ -867,7 +867,14 @@ void TRepoProcess::connectServerFiles() {
     };
     v->lvSvrRepo->setAcceptDrops(true);
     v->lvSvrRepo->viewport()->setAcceptDrops(true);
-    v->lvSvrRepo->viewport()->installEventFilter(new TServerDrop(*this, v));
+    v->lvSvrRepo->viewport()->installEventFilter(new TServerDrop(*this, context_.get()));
+}
+
+void TRepoProcess::disconnectServerFiles() {
+    if (auto* delegate = view_ ? dynamic_cast<TRepoGatedDelegate*>(view_->lvSvrRepo->itemDelegate())
+                               : nullptr) {
+        delegate->OnEdited = {};
+    }
 }
 
 void TRepoProcess::updateServerFileCommands(bool isFile, bool isPrefix) {

@@ -8,7 +8,7 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/FileTime.h"
-#include "platform/core/TempFiles.h"
+#include "platform/core/TransferFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,22 +40,6 @@ TDiskState ReadDiskState(const std::string& path) {
     }
     return { true, plat::FileTimeFromTimespec(st.st_mtim).value_or(TFileTime {}), st.st_size };
 }
-
-// Removes the temporary file of a download unless it has been moved into place.
-class TTempGuard {
-public:
-    explicit TTempGuard(std::string path)
-        : path_(std::move(path)) { }
-    ~TTempGuard() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    void Release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
 
 // What a new file gets from the process's mask; read without changing it, since other
 // threads create files meanwhile.
@@ -262,13 +246,14 @@ int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, 
 
 int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& row,
     const std::string& folder, std::string& text, int& cause) {
-    const auto temp = plat::OpenTempFileIn(folder, ".~");
+    // What a killed run left in the folder goes before this run adds its own.
+    plat::SweepStaleTransferFiles(folder, ".~");
+    auto temp = plat::TransferFile::OpenIn(folder, ".~");
     if (!temp) {
         cause = errno;
         return -1;
     }
-    TTempGuard guard(temp->path);
-    const int fd = temp->fd;
+    const int fd = temp->Fd();
     // The temporary file is private; the file it becomes is not. A replaced file keeps its
     // own mode.
     struct stat old { };
@@ -297,11 +282,6 @@ int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& r
     if (result == 1 && (::fstat(fd, &st) != 0 || st.st_size != written)) {
         result = -1;
     }
-    // Some file systems tell of a full disk only here.
-    if (::close(fd) != 0 && result == 1) {
-        cause = errno;
-        result = -1;
-    }
     if (result != 1) {
         return result;
     }
@@ -322,16 +302,24 @@ int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& r
     const int held = exists && !BackRepoFile
         ? ::open(row.LocalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
         : -1;
-    const bool renamed = ::rename(temp->path.c_str(), row.LocalPath.c_str()) == 0;
-    const int renameError = errno;
+    const bool placed = temp->Place(row.LocalPath);
+    const int placeError = errno;
     if (held >= 0) {
         ::close(held);
     }
-    if (!renamed) {
-        cause = renameError;
+    if (!placed) {
+        cause = placeError;
         return -1;
     }
-    guard.Release();
+    // Some file systems tell of a full disk only here; a new file then goes again, while a
+    // replaced one was flushed before it took the old one's place.
+    if (!temp->Close()) {
+        cause = errno;
+        if (!replaces) {
+            ::unlink(row.LocalPath.c_str());
+        }
+        return -1;
+    }
     text = (exists ? "Download (Overwrite) : " : "Download : ") + std::string("[") + row.RootName
         + "] " + LogPath(row.LocalPath);
     return 1;

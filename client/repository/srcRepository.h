@@ -304,6 +304,8 @@ private:
     void clearFilter();
     void connectAdministration();
     void connectServerFiles();
+    // The server list's rename commit reaches the controller no more.
+    void disconnectServerFiles();
     void connectFilterCommands();
     void updateServerFileCommands(bool isFile, bool isPrefix);
     void showStatusPage(int page, TSockThread* thread);
@@ -328,6 +330,9 @@ private:
     TDropFiles* localDrop_ = nullptr; // owned by the page
     QPointer<TRepoTabPage> view_;
     bool shutDown_ = false;
+    // The context of the page's deferred steps and filters that reach into the controller:
+    // freed at Shutdown, so none of them runs on a controller that is going.
+    std::unique_ptr<QObject> context_ = std::make_unique<QObject>();
     // The former multi-selection of a tree a plain click reduced, for a drag that follows.
     std::vector<QPersistentModelIndex> setAside_;
     QTreeView* setAsideTree_ = nullptr;

@@ -545,6 +545,8 @@ void TRepoProcess::Shutdown() {
         return;
     }
     shutDown_ = true;
+    context_.reset();
+    disconnectServerFiles();
     // Workers write to the log and the rows: they end before either goes. Each part may be
     // missing: never built, or gone before this step.
     if (Queue) {

@@ -10,7 +10,9 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/Synchronize.h"
+#include "platform/core/TcpClient.h"
 
+#include <QCoreApplication>
 #include <QTreeWidgetItem>
 
 #include <atomic>
@@ -56,6 +58,33 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
+// The loaders of the later subsystems send and read on the GUI thread themselves; while one of
+// them waits on the socket, the wait runs in short slices with the window's events between.
+// The read keeps its own bound; a cancel or an end request shuts the connection down.
+class TSockClientMain::TLoaderWaits {
+public:
+    explicit TLoaderWaits(TSockClientMain& session) {
+        plat::TcpClient::SetGuiWaitHook([&session, inside = false]() mutable {
+            if (inside) {
+                return; // an event handler of ours that itself waits on a socket
+            }
+            inside = true;
+            {
+                const plat::WaitScope counted;
+                plat::RunPendingSynchronize();
+                QCoreApplication::processEvents();
+            }
+            if (!session.signingInState()) {
+                session.AbortConnection();
+            }
+            inside = false;
+        });
+    }
+    ~TLoaderWaits() { plat::TcpClient::SetGuiWaitHook(nullptr); }
+    TLoaderWaits(const TLoaderWaits&) = delete;
+    TLoaderWaits& operator=(const TLoaderWaits&) = delete;
+};
+
 int32_t DeriveSessionValue(int32_t serverValue, int32_t userNo) {
     // Shared with the server: the value it hands out is bound to the user it was issued to.
     return static_cast<int32_t>(
@@ -88,7 +117,8 @@ TSockClientMain::~TSockClientMain() {
 }
 
 void TSockClientMain::error(const std::string& text, const std::string& caption) {
-    if (signingInState()) {
+    // The automatic re-sign-in tries again at the next tick: a box each time would pile up.
+    if (signingInState() && !autoAttempt_) {
         view_.ShowSignInError(text, caption);
     }
 }
@@ -406,6 +436,7 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
     }
     config_.LoginUserIndex = index;
     config_.LoginUser = users_.GetUser(index);
+    const TLoaderWaits loaderWaits(*this);
     if (!signingInState() || !parts_.LoadContacts(*this, packet)) {
         return false;
     }

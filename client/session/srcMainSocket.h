@@ -211,6 +211,7 @@ public:
     // (end of block)
 
 private:
+    class TLoaderWaits;
     bool signingInState() const { return state_ == 2; }
     void error(const std::string& text, const std::string& caption = "Error");
     // Sends the packet and reads the reply into it on a helper thread, processing events

@@ -153,6 +153,11 @@ bool WaitPumping(const std::function<bool()>& done, int timeoutMs, int pollMs,
     if (!IsGuiThread()) {
         return waitBeside(done, timeoutMs, pollMs);
     }
+    // A condition that holds already needs no events: a wait inside a destroy step then runs
+    // nothing of the program under the object going.
+    if (done()) {
+        return true;
+    }
     const WaitScope counted;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     // Timers that only end the sleep: the deadline's, and the polling slice's.
@@ -164,8 +169,6 @@ bool WaitPumping(const std::function<bool()>& done, int timeoutMs, int pollMs,
         pollTimer.start(pollMs);
     }
     for (;;) {
-        // What is pending now goes first, also when the condition already holds: callers
-        // count on their posted work having run when the wait returns.
         RunPendingSynchronize();
         QCoreApplication::processEvents(flags);
         if (done()) {

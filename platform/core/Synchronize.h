@@ -27,6 +27,7 @@ void RunPendingSynchronize();
 inline constexpr int NoPoll = -1;
 
 // Waits until done() is true or timeoutMs (negative: no limit) has passed, returning done().
+// When done() holds at once it returns without running anything.
 // On the GUI thread it keeps running handed-over work and processing events meanwhile, so a
 // thread inside Synchronize can always finish, and it sleeps until something happens: done()
 // is looked at after each event, after each WakeWaiters and, unless pollMs is NoPoll, every

@@ -7,7 +7,7 @@
 
 namespace plat {
 
-std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_view prefix) {
+std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
     if (folder.empty() || prefix.find('/') != std::string_view::npos
         || prefix.find('\0') != std::string_view::npos) {
         return std::nullopt;
@@ -23,16 +23,8 @@ std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_vi
     if (fd < 0) {
         return std::nullopt;
     }
-    return TempFile { std::string(buf.data()), fd };
-}
-
-std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix) {
-    auto file = OpenTempFileIn(folder, prefix);
-    if (!file) {
-        return std::nullopt;
-    }
-    close(file->fd);
-    return std::move(file->path);
+    close(fd);
+    return std::string(buf.data());
 }
 
 } // namespace plat

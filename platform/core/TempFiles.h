@@ -10,11 +10,4 @@ namespace plat {
 // characters and ".tmp". Nothing when the prefix holds '/' or the file cannot be created.
 std::optional<std::string> CreateTempFileIn(const std::string& folder, std::string_view prefix);
 
-// The same, left open for reading and writing (closed on exec): no second open by name.
-struct TempFile {
-    std::string path;
-    int fd = -1;
-};
-std::optional<TempFile> OpenTempFileIn(const std::string& folder, std::string_view prefix);
-
 } // namespace plat

@@ -220,6 +220,9 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
 }
 
 TRichEditSurface::~TRichEditSurface() {
+    // The boxes lose their focus as their tool bar goes, after this object's own part is gone.
+    cmbFont->lineEdit()->disconnect(this);
+    cmbFontSize->lineEdit()->disconnect(this);
     if (host_.SaveCustomColors) {
         QList<QColor> colors;
         for (int i = 0; i < QColorDialog::customCount(); ++i) {

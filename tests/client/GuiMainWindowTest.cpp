@@ -86,6 +86,17 @@ protected:
         return count;
     }
 
+    // The signed-in session's connection drops; true once the ticks have seen it.
+    bool dropSession(TfrmMain& window) {
+        server_.Close(server_.Connections() - 1);
+        return QTest::qWaitFor(
+            [&] {
+                window.tmMainTimer();
+                return window.MainSock()->AutoSignInPending;
+            },
+            testsupport::kHangGuardMs);
+    }
+
     int keepAlives(int connection) {
         int count = 0;
         for (const peer::Received& r : server_.Journal(connection)) {
@@ -428,44 +439,29 @@ TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) 
 }
 
 // The automatic re-sign-in after a drop signs in as the session it lost, whatever the sign-in
-// page holds (an ID that was not saved leaves it empty). Without a lost session, or when the
-// server refuses, there is one attempt at most and the page comes back: never a box per tick.
+// page holds (an ID that was not saved leaves it empty). Without a lost session there is
+// nothing to try: the page comes back, without a box.
 TEST_F(GuiMainWindowTest, TheReSignInAfterADropSignsInAsTheLostSessionOnce) {
     const struct {
         const char* name;
         bool signedInBefore;
         const char* typedId; // what the ID box holds when the tick comes
-        int8_t refusal; // the server's answer to the new sign-in; 0 accepts it
         uint8_t state;
         int newRequests;
         std::vector<std::string> boxes;
     } cases[] = {
-        { "lost session, empty page", true, "", 0, 3, 1, {} },
-        { "lost session, another ID typed", true, "bob", 0, 3, 1, {} },
-        { "no session, empty page", false, "", 0, 1, 0, {} },
-        { "lost session, refused", true, "", -32, 1, 1, { "Error|Please check your password" } },
+        { "lost session, empty page", true, "", 3, 1, {} },
+        { "lost session, another ID typed", true, "bob", 3, 1, {} },
+        { "no session, empty page", false, "", 1, 0, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = makeWindow();
         if (c.signedInBefore) {
             signIn(*window);
-            server_.Close(server_.Connections() - 1);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    window->tmMainTimer();
-                    return window->MainSock()->AutoSignInPending;
-                },
-                10000));
+            ASSERT_TRUE(dropSession(*window));
         } else {
             window->MainSock()->SetAutoSignInPending(true);
-        }
-        if (c.refusal != 0) {
-            peer::Packet refusal;
-            refusal.mainCmd = 2;
-            refusal.subCmd = 1;
-            refusal.status = c.refusal;
-            server_.SetReply(2, 1, { peer::Step::Reply(refusal) });
         }
         window->etID->setText(QString::fromLatin1(c.typedId));
         window->etPW->clear();
@@ -482,6 +478,48 @@ TEST_F(GuiMainWindowTest, TheReSignInAfterADropSignsInAsTheLostSessionOnce) {
             EXPECT_EQ(window->MainSock()->UserID, "alice");
         } else {
             EXPECT_EQ(window->nbcLogin->currentWidget(), window->pgLoginInput);
+        }
+        window.reset();
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+    }
+}
+
+// A refusal in the seconds after the server comes back keeps the re-sign-in pending, without a
+// box, and a later tick signs in; once the user cancels it, his own refused attempt shows its box.
+TEST_F(GuiMainWindowTest, AReSignInRefusedOnceStaysPendingSilentlyAndALaterTickSignsIn) {
+    for (const bool cancelled : { false, true }) {
+        SCOPED_TRACE(cancelled ? "cancelled, then the user's own attempt" : "a later tick");
+        auto window = makeWindow();
+        signIn(*window);
+        ASSERT_TRUE(dropSession(*window));
+        peer::Packet refusal;
+        refusal.mainCmd = 2;
+        refusal.subCmd = 1;
+        refusal.status = -32;
+        server_.SetReply(2, 1, { peer::Step::Reply(refusal) });
+        boxes_.clear();
+        const int before = signInRequests();
+        window->tmMainTimer();
+        EXPECT_EQ(signInRequests() - before, 1);
+        EXPECT_EQ(window->MainSock()->State(), 1);
+        EXPECT_TRUE(window->MainSock()->AutoSignInPending);
+        EXPECT_EQ(window->nbcLogin->currentWidget(), window->pgLoginProcess);
+        EXPECT_EQ(boxes_, std::vector<std::string> {});
+        if (cancelled) {
+            window->btnLoginCancelClick();
+            EXPECT_FALSE(window->MainSock()->AutoSignInPending);
+            window->etID->setText(QStringLiteral("alice"));
+            window->etPW->setText(QStringLiteral("pw"));
+            window->btnLoginClick();
+            EXPECT_EQ(boxes_, std::vector<std::string> { "Error|Please check your password" });
+            EXPECT_EQ(window->MainSock()->State(), 1);
+        } else {
+            peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+            window->tmMainTimer();
+            EXPECT_EQ(window->MainSock()->State(), 3) << testing::PrintToString(boxes_);
+            EXPECT_FALSE(window->MainSock()->AutoSignInPending);
+            EXPECT_EQ(window->MainSock()->UserID, "alice");
+            EXPECT_EQ(boxes_, std::vector<std::string> {});
         }
         window.reset();
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));

@@ -12,6 +12,14 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -185,4 +193,40 @@ TEST(GuiLogBody, LoaderShowsTheBodyAndALaterLoadWins) {
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_EQ(loader.LastStatus(), TLogBodyStatus::Missing);
     EXPECT_EQ(view.toPlainText(), "rich body");
+}
+
+TEST(GuiLogBody, LoaderGoneMeansItsReaderIsGone) {
+    // A writer that holds a pipe open keeps the loader's reader waiting for the body, until
+    // it lets go.
+    testsupport::TempDir dir;
+    const std::string pipe = dir.file("body.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TRichView view;
+    AddBasicStyles(view.Model());
+    auto loader = std::make_unique<TLogBodyLoader>(&view);
+    loader->Load(pipe);
+    std::atomic<bool> opened { false };
+    std::atomic<bool> letGo { false };
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC); // once the reader is there
+        opened = true;
+        while (!letGo) {
+            std::this_thread::yield();
+        }
+        ::close(fd);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.load(); }, testsupport::kHangGuardMs));
+    // Only a loader that waits for its reader gives the writer its turn before it is gone.
+    QObject turns;
+    QTimer::singleShot(0, &turns, [&] { letGo = true; });
+    loader.reset();
+    const int probe = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    letGo = true;
+    writer.join();
+    if (probe >= 0) {
+        ::close(probe);
+    }
+    EXPECT_LT(probe, 0) << "the loader's reader outlived it";
+    EXPECT_EQ(error, ENXIO);
 }

@@ -1,5 +1,6 @@
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcNewLogEditor.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/detail/srcPrjTaskLog.h"
 
 #include "client/session/srcClientConfig.h"
@@ -566,6 +567,52 @@ TEST_F(NetLogSubmit, AClosedLogsTabIsLeftAloneAfterTheSubmission) {
     EXPECT_TRUE(ctrl_.updates.empty());
     EXPECT_TRUE(!e || !e->isVisible());
     EXPECT_EQ(Requests(5).size(), 1u);
+}
+
+// An editor belongs to the sign-in that opened it: at the sign-out it asks whether to save the
+// draft and closes; kept open (Cancel), it sends nothing under the next user's sign-in. (One
+// still sending at the sign-out stays open, its run cancelled.)
+TEST_F(NetLogSubmit, AnEditorOfAnEndedSignInClosesWithTheSaveQuestionAndSendsNothing) {
+    const struct {
+        const char* name;
+        bool modify;
+        QMessageBox::StandardButton answer;
+        bool staysOpen;
+    } cases[] = {
+        { "new log, draft discarded", false, QMessageBox::No, false },
+        { "new log, kept open", false, QMessageBox::Cancel, true },
+        { "change, kept open", true, QMessageBox::Cancel, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<TfrmNewLogEditor> e = c.modify ? Changing(2) : Editor();
+        e->show();
+        e->etTitle->setText("Draft of alice");
+        QTest::keyClicks(e->Surface->RichViewEdit1, "typed by alice");
+        std::vector<std::string> asked;
+        e->Ask = [&](QMessageBox::Icon, const QString& caption, const QString& text,
+                     QMessageBox::StandardButtons) {
+            asked.push_back(caption.toStdString() + ": " + text.toStdString());
+            return c.answer;
+        };
+        const size_t sent = Requests(5).size() + Requests(10).size();
+        EndSessionWindows();
+        // bob signs in on the same client.
+        main_->UserNo = peer::sample::BobNo;
+        main_->UserID = "bob";
+        QTest::qWait(0);
+        ASSERT_EQ(asked.size(), 1u) << "no save question at the sign-out";
+        EXPECT_EQ(asked[0].rfind("Confirm: Save changes to ", 0), 0u) << asked[0];
+        EXPECT_EQ(!e.isNull() && e->isVisible(), c.staysOpen);
+        if (e) {
+            EXPECT_FALSE(e->btnSubmit->isEnabled());
+            e->btnSubmitClick();
+        }
+        EXPECT_EQ(Requests(5).size() + Requests(10).size(), sent) << "sent under bob's sign-in";
+        delete e.data();
+        main_->UserNo = peer::sample::AliceNo;
+        main_->UserID = "alice";
+    }
 }
 
 TEST_F(NetLogSubmit, AModifyWhoseCheckOrNewerBodyFailsOpensNoEditor) {

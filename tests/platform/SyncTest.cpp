@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -107,6 +108,19 @@ TEST(Synchronize, NestedWaitInsideHandedOverWorkCompletes) {
         });
     }
     EXPECT_EQ(steps.load(), 2);
+}
+
+// A destroy step that waits for what has already ended must not run the program's pending
+// work under the object going.
+TEST(Synchronize, AWaitWhoseConditionHoldsRunsNothing) {
+    bool handedOver = false;
+    bool posted = false;
+    Queue([&] { handedOver = true; });
+    QTimer::singleShot(0, [&] { posted = true; });
+    EXPECT_TRUE(WaitPumping([] { return true; }));
+    EXPECT_FALSE(handedOver);
+    EXPECT_FALSE(posted);
+    EXPECT_TRUE(WaitPumping([&] { return handedOver && posted; }, testsupport::kHangGuardMs));
 }
 
 TEST(Synchronize, WaitPumpingGivesUpAtItsTimeOut) {

@@ -1,0 +1,95 @@
+// The contact, team and memo reads at the end of a sign-in wait for a server that holds its
+// reply as the other steps do: the window keeps turning, and an end request ends the sign-in
+// and then the program.
+#include "client/mainwindow/srcClientMain.h"
+#include "client/messaging/srcMessagingParts.h"
+#include "client/session/srcClientConfig.h"
+#include "foundation/srcClientSock.h"
+#include "tests/client/MainWindowFixture.h"
+#include "tests/peer/TestPeer.h"
+#include "tests/support/GuiThreadWatch.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+class GuiSignInLoadersTest : public MainWindowFixture {
+protected:
+    ~GuiSignInLoadersTest() override { TSockClient::SetGuiReadTimeout(readTimeout_); }
+
+    bool asked(uint16_t mainCmd, uint16_t subCmd) const {
+        for (int c = 0; c < server_.Connections(); ++c) {
+            for (const peer::Received& r : server_.Journal(c)) {
+                if (r.packet && r.packet->mainCmd == mainCmd && r.packet->subCmd == subCmd) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    const int readTimeout_ = TSockClient::GuiReadTimeout();
+};
+
+TEST_F(GuiSignInLoadersTest, AHeldReplyKeepsTheWindowTurningAndAnEndRequestEndsIt) {
+    const struct {
+        const char* step;
+        uint16_t mainCmd;
+        uint16_t subCmd;
+    } held[] = {
+        { "contacts", 2, 4 },
+        { "teams", 2, 5 },
+        { "presence", 2, 7 },
+        { "memo list", 9, 2 },
+    };
+    // Only the end request can end a held read in time.
+    TSockClient::SetGuiReadTimeout(testsupport::kHangGuardMs + 5000);
+    for (const auto& h : held) {
+        SCOPED_TRACE(h.step);
+        peer::InstallSampleOrganisation(server_, EncodeString("alice"));
+        server_.SetResponder(h.mainCmd, h.subCmd, [](const peer::Packet&) { return peer::Script {}; });
+        auto window = makeWindow();
+        window->SetParts(
+            std::make_unique<TMessagingParts>(*window->tvBuddy, *window->UserTree(), *ClientConfig));
+        window->MainSock()->SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs + 5000);
+        window->show();
+        window->etID->setText(QStringLiteral("alice"));
+        window->etPW->setText(QStringLiteral("pw"));
+
+        std::optional<testsupport::GuiThreadWatch> watch;
+        qint64 longest = -1;
+        QTimer ender;
+        QObject::connect(&ender, &QTimer::timeout, [&] {
+            if (!watch && asked(h.mainCmd, h.subCmd)) {
+                watch.emplace(); // from the moment the reply is held
+                QTimer::singleShot(300, window.get(), [&] {
+                    longest = watch->LongestMs();
+                    std::raise(SIGTERM);
+                });
+            }
+        });
+        ender.start(5);
+        QElapsedTimer clock;
+        clock.start();
+        window->btnLoginClick();
+        EXPECT_LT(clock.elapsed(), testsupport::kHangGuardMs) << "the held read ended the sign-in";
+        ender.stop();
+        EXPECT_GE(longest, 0) << "no event ran while the reply was held";
+        EXPECT_LT(longest, testsupport::kFreezeMs);
+        EXPECT_EQ(window->MainSock()->State(), 1);
+        EXPECT_TRUE(window->ExitFlag());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->MainSock() == nullptr; }, testsupport::kHangGuardMs));
+        window.reset();
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "platform/core/TransferFile.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+QStringList Entries(const std::string& folder) {
+    return QDir(QString::fromStdString(folder))
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Whether the folder's file system has unnamed files at all.
+bool TakesUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// A child process opens the file, writes part of it and is killed in the middle.
+void KilledMidFile(const std::string& folder, bool named) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto file = named ? plat::TransferFile::OpenNamedIn(folder, ".~")
+                          : plat::TransferFile::OpenIn(folder, ".~");
+        if (file) {
+            const std::string part(1 << 20, 'x');
+            [[maybe_unused]] const ssize_t n = ::write(file->Fd(), part.data(), part.size());
+        }
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+}
+
+} // namespace
+
+// A transfer killed in the middle of its file leaves nothing once the next one into the folder
+// has begun: an unnamed file leaves nothing at all, a named one only until the sweep.
+TEST(TransferFile, AKilledTransferLeavesNothing) {
+    for (const bool named : { false, true }) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        TempDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir.file(".~keeps.txt"), "not ours")); // not of the pattern
+        if (!named && !TakesUnnamedFiles(dir.path())) {
+            GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
+        }
+        KilledMidFile(dir.path(), named);
+        EXPECT_EQ(Entries(dir.path()).size(), named ? 2 : 1) << Entries(dir.path()).join(' ').toStdString();
+        plat::SweepStaleTransferFiles(dir.path(), ".~");
+        EXPECT_EQ(Entries(dir.path()), QStringList { ".~keeps.txt" });
+    }
+}
+
+// The sweep leaves the file of a transfer still under way, and a file never placed goes with
+// its transfer.
+TEST(TransferFile, TheSweepLeavesALiveTransferAndAnUnplacedFileGoes) {
+    TempDir dir;
+    {
+        auto live = plat::TransferFile::OpenNamedIn(dir.path(), ".~");
+        ASSERT_TRUE(live);
+        ASSERT_EQ(Entries(dir.path()).size(), 1);
+        plat::SweepStaleTransferFiles(dir.path(), ".~");
+        EXPECT_EQ(Entries(dir.path()).size(), 1) << "a live transfer's file was swept";
+    }
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
+// Whole, the file takes its name, replacing a file there, and nothing else stays.
+TEST(TransferFile, APlacedFileTakesItsNameAndReplacesTheOldOne) {
+    for (const bool named : { false, true }) {
+        for (const bool replaces : { false, true }) {
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + (replaces ? ", replaces" : ""));
+            TempDir dir;
+            const std::string target = dir.file("doc.txt");
+            if (replaces) {
+                ASSERT_TRUE(WriteFileBytes(target, "old bytes"));
+            }
+            auto file = named ? plat::TransferFile::OpenNamedIn(dir.path(), ".~")
+                              : plat::TransferFile::OpenIn(dir.path(), ".~");
+            ASSERT_TRUE(file);
+            ASSERT_EQ(::write(file->Fd(), "new", 3), 3);
+            ASSERT_TRUE(file->Place(target));
+            EXPECT_TRUE(file->Close());
+            file.reset();
+            EXPECT_EQ(ReadFileBytes(target), "new");
+            EXPECT_EQ(Entries(dir.path()), QStringList { "doc.txt" });
+        }
+    }
+}
