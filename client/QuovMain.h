@@ -37,16 +37,24 @@
 #include <memory>
 #include <string>
 
+// The units' start-up, once the application is made: shortcuts, the category drag cursor
+// and the placement of dialogs on their owner's screen (both while this lives), the
+// hint-window class, the new-container forms.
+struct TQuovStartup {
+    TQuovStartup() {
+        InitShortCutKeys();
+        TMyHintwindow::Install();
+        InstallNewTaskForms();
+    }
+    const plat::DragCursorRegistration catDragCopy { Qt::CopyAction,
+        plat::MakeCategoryDragCopyCursor() };
+    const std::unique_ptr<QObject> dialogPlacement = InstallDialogPlacement();
+};
+
 inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {},
     const std::function<void(TfrmMain&)>& shown = {}) {
     QApplication app(argc, argv);
-    // The units' start-up: shortcuts, the category drag cursor, the hint-window class.
-    InitShortCutKeys();
-    const plat::DragCursorRegistration catDragCopy(
-        Qt::CopyAction, plat::MakeCategoryDragCopyCursor());
-    TMyHintwindow::Install();
-    const std::unique_ptr<QObject> dialogPlacement = InstallDialogPlacement();
-    InstallNewTaskForms();
+    const TQuovStartup startup;
 
     TStringList arguments;
     for (int i = 1; i < argc; ++i) {

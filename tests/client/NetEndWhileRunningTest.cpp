@@ -173,11 +173,17 @@ protected:
         }
     }
 
-    // Called from inside a held request's wait: the main window's pass over the released
-    // windows runs at least once more, with the request's code still on the stack below.
-    static void LetReleasesTry(TfrmMain& window) {
+    // Called from inside a held request's wait, just after the end. Whether the end has left
+    // a window's release pending, to wait for the request's code below: the session's ends
+    // release the windows at once; the program's close them from the program's own loop once
+    // the request has returned, and a refused close box releases none. A pending release is
+    // tried by the main window's pass at least twice more, the request still below it.
+    static void LetReleasesTry(TfrmMain& window, bool pending) {
         auto* timer = window.findChild<QTimer*>(QStringLiteral("releaseTimer"));
-        if (timer == nullptr || window.PendingReleaseCount() == 0) {
+        ASSERT_NE(timer, nullptr);
+        ASSERT_EQ(window.PendingReleaseCount() > 0, pending)
+            << window.PendingReleaseCount() << " releases pending";
+        if (!pending) {
             return;
         }
         int ticks = 0;
@@ -185,7 +191,9 @@ protected:
             = QObject::connect(timer, &QTimer::timeout, [&ticks] { ++ticks; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 5000));
         QObject::disconnect(counted);
+        EXPECT_GT(window.PendingReleaseCount(), 0) << "released under the request's code";
     }
+    static bool ReleasesAtOnce(End end) { return end == End::SignOut || end == End::CloseAll; }
 
     // What each end leaves: the program gone with its settings written, or the session
     // (signed out or not) without the windows; no window and no worker left in either case.
@@ -258,8 +266,9 @@ TEST_F(NetEndWhileRunning, AProjectWindowThatNeverOpenedIsFreedCleanly) {
     EXPECT_EQ(LiveWindows<TfrmCtrl>(), 0);
 }
 
-// A window's first load is held: the window is not in the list yet. The program's end and
-// the session's cancel the load; the window never shows and goes.
+// A window's first load is held: the window is not in the list yet, so no end releases it
+// while the load is held. The program's end and the session's cancel the load; the window
+// never shows and goes.
 TEST_F(NetEndWhileRunning, AHeldFirstLoadEndsWithTheProgramOrTheSession) {
     for (const int kind : { 0, 1, 2 }) {
         for (const End end : { End::Signal, End::ExitMenu, End::SignOut }) {
@@ -269,7 +278,7 @@ TEST_F(NetEndWhileRunning, AHeldFirstLoadEndsWithTheProgramOrTheSession) {
             Hold(LoadOf(kind));
             WhenHeld([&] {
                 Ask(*window, end, nullptr);
-                LetReleasesTry(*window);
+                LetReleasesTry(*window, false);
             });
             Open(*window, kind);
             ASSERT_TRUE(Acted());
@@ -297,7 +306,7 @@ TEST_F(NetEndWhileRunning, AHeldReloadIsCancelledAndTheWindowGoesAfterIt) {
             WhenHeld([&] {
                 busyAtClose = view->Busy();
                 Ask(*window, end, shown);
-                LetReleasesTry(*window);
+                LetReleasesTry(*window, ReleasesAtOnce(end));
                 if (end == End::CloseBox) {
                     stayedOpen = shown && shown->isVisible() && window->DetailViews().size() == 1;
                     view->CancelRuns();
@@ -350,7 +359,7 @@ TEST_F(NetEndWhileRunning, AHeldSubmitEndsCleanly) {
                 return;
             }
             Ask(*window, end, nullptr);
-            LetReleasesTry(*window);
+            LetReleasesTry(*window, ReleasesAtOnce(end));
             if (end == End::CloseAll) {
                 EXPECT_TRUE(editor->Busy()) << "Close All leaves the editor's own run alone";
                 // The server drops it; the Submit fails with its box, and the window goes.

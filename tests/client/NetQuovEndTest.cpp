@@ -213,7 +213,7 @@ TEST_F(NetQuovEndTest, SigtermWhileAProjectWindowWaitsForTheServerEndsInTime) {
             program_.waitForReadyRead(20);
         }
         ASSERT_TRUE(*held) << program_.readAll().toStdString();
-        EXPECT_LT(EndWith(SIGTERM), 5000);
+        ASSERT_TRUE(EndWith(SIGTERM)) << "still running a hang guard's time after SIGTERM";
         ExpectBothFilesWhole();
         const std::string run = LogText(logs_).substr(logged_);
         EXPECT_NE(run.find("LogOut ID: alice"), std::string::npos) << run;

@@ -361,11 +361,25 @@ TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
     EXPECT_FALSE(window_.OpenCancelled());
 }
 
+// The sanitizers make the GUI thread's part of a load, building the trees, about twelve
+// times slower (100,000 containers: 1245 ms against 106 ms): their builds load a tenth, so
+// that one bound below a visible hitch holds in every build.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SUITE_LOAD_A_TENTH 1
+#endif
+#endif
+#ifdef SUITE_LOAD_A_TENTH
+constexpr int kLargeProject = 10000;
+#else
+constexpr int kLargeProject = 100000;
+#endif
+
 TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
     peer::ProjectShape shape;
     shape.depth = 5;
     shape.fanOut = 10;
-    shape.maxContainers = 100000;
+    shape.maxContainers = kLargeProject;
     shape.entriesEvery = 0;
     const std::string reply
         = peer::ProjectInfoReply(peer::GenerateProject(shape).Bytes(), {}, "20240315102030");
@@ -389,7 +403,7 @@ TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
     watch.Stop();
     EXPECT_EQ(turns, 50);
     EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
-    EXPECT_EQ(window_.TreeProc->FullTree().Count(), 100001);
+    EXPECT_EQ(window_.TreeProc->FullTree().Count(), kLargeProject + 1);
     ASSERT_NE(window_.TreeProc->DisplayedTree().FirstRoot(), nullptr);
 }
 

@@ -1,3 +1,4 @@
+#include "client/QuovMain.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -8,8 +9,6 @@
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/TaskRights.h"
 #include "foundation/srcClientSock.h"
-#include "platform/ui/CategoryIcons.h"
-#include "platform/ui/DragScroll.h"
 #include "platform/ui/ViewDrag.h"
 #include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
@@ -36,6 +35,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,44 +90,34 @@ struct Window : ApolloWindow<EntryRecordingDetail> {
     }
 };
 
-// Watches the drags a view begins: each is a QDrag made on the view, looked at when the
-// drag is over and it goes.
-class DragWatch : public QObject {
-public:
-    explicit DragWatch(QObject* view)
-        : view_(view) {
-        view->installEventFilter(this);
-    }
-    int started = 0;
-    bool ours = false; // it carries what the program's views take
-    bool copyCursor = false;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == view_ && event->type() == QEvent::ChildAdded) {
-            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
-        } else if (auto* drag = qobject_cast<QDrag*>(watched);
-                   drag && event->type() == QEvent::DeferredDelete) {
-            ++started;
-            ours = plat::ViewDrag::IsInternalDrag(drag->mimeData());
-            copyCursor = !drag->dragCursor(Qt::CopyAction).isNull();
-        }
-        return false;
-    }
-
-private:
-    QObject* view_;
-};
-
 // Presses on a container and moves the pointer away in small steps with the button held,
-// as a hand does. What the view's drag carried.
+// as a hand does; the view begins its drag. No platform here runs a drag: it ends at once,
+// where the desktop would deliver the drop inside it. So drop gets the mime data of the
+// drag the view made just before the drag ends, while what it carries still lives; the
+// release comes by hand. What the view's drag carried.
 struct TMouseDrag {
     bool started = false;
-    bool ours = false;
+    bool ours = false; // it carries what the program's views take
     bool copyCursor = false;
 };
-TMouseDrag DragWithMouse(TTaskTreeView* view, QPoint from) {
-    const DragWatch watch(view);
+TMouseDrag DragWithMouse(
+    TTaskTreeView* view, QPoint from, const std::function<void(const QMimeData*)>& drop) {
+    TMouseDrag drag;
+    plat::ViewDrag* events = plat::ViewDrag::Of(view);
+    const plat::EndDragEvent ends = events->OnEndDrag;
+    events->OnEndDrag = [&](QObject* sender, QObject* target, QPoint pos) {
+        const QList<QDrag*> made = view->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!made.isEmpty()) {
+            const QDrag* begun = made.last();
+            drag.started = true;
+            drag.ours = plat::ViewDrag::IsInternalDrag(begun->mimeData());
+            drag.copyCursor = !begun->dragCursor(Qt::CopyAction).isNull();
+            drop(begun->mimeData());
+        }
+        if (ends) {
+            ends(sender, target, pos);
+        }
+    };
     QWidget* viewport = view->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 6; ++step) {
@@ -137,31 +127,25 @@ TMouseDrag DragWithMouse(TTaskTreeView* view, QPoint from) {
             Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
     }
-    // No platform here runs the drag to its end: the drop follows through the target's
-    // events, and the release comes by hand.
-    TMouseDrag drag;
-    drag.started = QTest::qWaitFor([&watch] { return watch.started > 0; }, 5000);
-    drag.ours = watch.ours;
-    drag.copyCursor = watch.copyCursor;
+    // The view begins its drag from the loop.
+    QTest::qWaitFor([&drag] { return drag.started; }, 5000);
+    events->OnEndDrag = ends;
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, 18));
     return drag;
 }
 
-// The drop of a drag from a view that scrolls by itself, delivered to a viewport as the
-// desktop delivers it: enter, move and drop. The action taken, none when refused.
-Qt::DropAction DeliverDrop(QAbstractItemView* source, QWidget* viewport, QPoint pos) {
-    TMyDragObject carried;
-    carried.SourceView = source;
-    const std::unique_ptr<QMimeData> mime(plat::ViewDrag::MakeMimeData(&carried));
+// A drop delivered to a viewport as the desktop delivers it: enter, move and drop. The
+// action taken, none when refused.
+Qt::DropAction DeliverDrop(const QMimeData* mime, QWidget* viewport, QPoint pos) {
     const Qt::DropActions actions = Qt::MoveAction | Qt::CopyAction;
-    QDragEnterEvent enter(pos, actions, mime.get(), Qt::LeftButton, {});
+    QDragEnterEvent enter(pos, actions, mime, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &enter);
-    QDragMoveEvent move(pos, actions, mime.get(), Qt::LeftButton, {});
+    QDragMoveEvent move(pos, actions, mime, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &move);
     if (!move.isAccepted() || move.dropAction() == Qt::IgnoreAction) {
         return Qt::IgnoreAction;
     }
-    QDropEvent drop(QPointF(pos), actions, mime.get(), Qt::LeftButton, {});
+    QDropEvent drop(QPointF(pos), actions, mime, Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &drop);
     return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
@@ -276,19 +260,11 @@ TEST_F(NetTaskDragTest, UpAndDownAreOffOnTheRootAndDropsNeedTheOrderSort) {
 
 TEST_F(NetTaskDragTest, AMouseDragOfAContainerEndsWhereItIsDropped) {
     peer_.SetReply(8, 26, { peer::Step::Reply(peer::ReplyPacket(8, 26, 1, "")) });
+    // The program's own start-up registers its drag cursors.
+    const TQuovStartup startup;
     Window b;
     ASSERT_TRUE(b.open());
     TTaskTreeView* tree = a_.form.tvCtrlTasks;
-    a_.select({ 5 });
-    // The press lands on the name: the container is selected and the drag begins,
-    // carrying the program's drag cursors.
-    const plat::DragCursorRegistration copy(Qt::CopyAction, plat::MakeCategoryDragCopyCursor());
-    const TMouseDrag dragged = DragWithMouse(tree, a_.pos(5) + QPoint(20, 0));
-    ASSERT_TRUE(dragged.started);
-    EXPECT_TRUE(dragged.ours);
-    EXPECT_TRUE(dragged.copyCursor);
-    EXPECT_EQ(a_.form.GetSelectedTaskNo(), 5);
-
     const auto categoryRow = [this] {
         QTreeWidget* categories = a_.form.tvCategory;
         const QList<QTreeWidgetItem*> found = categories->findItems(
@@ -316,8 +292,18 @@ TEST_F(NetTaskDragTest, AMouseDragOfAContainerEndsWhereItIsDropped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.at.isNull());
+        a_.select({ 5 });
         const std::size_t before = c.sent ? RequestsOf(8, c.sent).size() : 0;
-        EXPECT_EQ(DeliverDrop(tree, c.viewport, c.at), c.action);
+        Qt::DropAction action = Qt::IgnoreAction;
+        // The press lands on the name: the container is selected and the drag begins,
+        // carrying the program's drag cursors.
+        const TMouseDrag dragged = DragWithMouse(tree, a_.pos(5) + QPoint(20, 0),
+            [&](const QMimeData* mime) { action = DeliverDrop(mime, c.viewport, c.at); });
+        ASSERT_TRUE(dragged.started);
+        EXPECT_TRUE(dragged.ours);
+        EXPECT_TRUE(dragged.copyCursor);
+        EXPECT_EQ(a_.form.GetSelectedTaskNo(), 5);
+        EXPECT_EQ(action, c.action);
         if (c.menu) {
             EXPECT_TRUE(c.menu->isVisible());
             c.menu->hide();

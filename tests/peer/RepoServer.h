@@ -97,7 +97,7 @@ struct RepoReceived {
 // (7,20) and (7,25); makes directories (7,2), takes uploads
 // (7,5) and sends downloads (7,6); other requests get nothing. An upload goes into a
 // temporary file of its folder and takes the file's place only when its frame came whole.
-// What a request changes joins the history as its Part's actions name it: under the
+// What a request changes joins the history as the History page names them: under the
 // directory that holds the target, by the request's user, at the time it is done.
 // Numbers go to roots (from 1) and directories (from 101) in name order when it starts.
 // Each folder's files are indexed then, as a server keeps them in its database: a listing

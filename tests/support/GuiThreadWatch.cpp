@@ -46,17 +46,22 @@ constexpr nanoseconds kOthersEvery = std::chrono::milliseconds(5);
 
 } // namespace
 
-GuiThreadWatch::GuiThreadWatch() {
+GuiThreadWatch::GuiThreadWatch(const char* figures) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr || QThread::currentThread() != app->thread()) {
         throw std::logic_error("GuiThreadWatch belongs on the GUI thread");
     }
     guiThread_ = ThreadId();
     // Opened here, on the GUI thread: the file stays that thread's.
-    schedFd_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    if (RunQueueWait(schedFd_) < 0 && schedFd_ >= 0) {
-        ::close(schedFd_);
-        schedFd_ = -1;
+    schedFd_ = ::open(figures, O_RDONLY | O_CLOEXEC);
+    if (RunQueueWait(schedFd_) < 0) {
+        if (schedFd_ >= 0) {
+            ::close(schedFd_);
+            schedFd_ = -1;
+        }
+        // Its CPU time alone would read a GUI thread blocked in a call as free.
+        ADD_FAILURE() << "GuiThreadWatch cannot measure: no scheduler figures of the GUI thread in "
+                      << figures << ", so a stretch it spends blocked would read as none";
     }
     QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance();
     aboutToBlock_ = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
@@ -67,6 +72,7 @@ GuiThreadWatch::GuiThreadWatch() {
     app->installEventFilter(this);
     beat_.setTimerType(Qt::PreciseTimer);
     beat_.setInterval(10);
+    QObject::connect(&beat_, &QTimer::timeout, this, [this] { turn(); });
     beat_.start();
     mark_ = read();
     if (schedFd_ >= 0) {
@@ -104,8 +110,12 @@ qint64 GuiThreadWatch::LongestMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(longest).count();
 }
 
+// Events sent and delivered are part of the work; only the first after the loop went to
+// sleep says that it has woken.
 bool GuiThreadWatch::eventFilter(QObject*, QEvent*) {
-    turn();
+    if (idle_) {
+        wake();
+    }
     return false;
 }
 
@@ -186,6 +196,19 @@ void GuiThreadWatch::turn() {
     }
     idle_ = false;
     mark_ = now;
+}
+
+// The loop's sleep is over: the next stretch begins.
+void GuiThreadWatch::wake() {
+    if (!watching_) {
+        return;
+    }
+    idle_ = false;
+    mark_ = read();
+    if (schedFd_ >= 0 && mark_.wall - othersAt_ >= kOthersEvery) {
+        others_ = readOthers();
+        othersAt_ = mark_.wall;
+    }
 }
 
 } // namespace testsupport

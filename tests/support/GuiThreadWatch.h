@@ -10,18 +10,23 @@ namespace testsupport {
 
 // A window freezes while its GUI thread does one long piece of work without going back to
 // its event loop. From construction until Stop() this keeps the longest such stretch, from
-// one event to the next: the GUI thread's own work, and the time it slept, as in a blocking
-// call or a wait for another thread. What a busy machine adds does not count: the time the
-// GUI thread stood ready while other processes had the CPUs, the longest time one other
-// thread of the process stood ready meanwhile (the one the GUI thread may have waited for),
-// time lost without a sleep (a virtual machine's host running others), and the time the
-// thread slept in the event loop with nothing to do; so the figure is the same on a loaded
-// machine as on an idle one. Where the system keeps no scheduler figures, the GUI thread's
-// CPU time stands in. A timer of its own gives the loop a turn every few milliseconds, also
-// inside loops that pump events by hand.
+// one turn of the loop to the next: the GUI thread's own work, and the time it slept, as in
+// a blocking call or a wait for another thread. The loop turns where it looks for events
+// (the dispatcher's aboutToBlock and awake, and a timer of the watch's own, which also ticks
+// inside loops that pump events by hand); an event sent or delivered meanwhile is part of
+// the work, and the first one after the loop went to sleep only ends the sleep. What a busy
+// machine adds does not count: the time the GUI thread stood ready while other processes
+// had the CPUs, the longest time one other thread of the process stood ready meanwhile (the
+// one the GUI thread may have waited for), time lost without a sleep (a virtual machine's
+// host running others), and the time the thread slept in the event loop with nothing to do;
+// so the figure is the same on a loaded machine as on an idle one. That needs the kernel's
+// scheduler figures of the thread: where they are missing the watch cannot tell a blocked
+// thread from an idle one, and fails the test that made it.
 class GuiThreadWatch : public QObject {
 public:
-    GuiThreadWatch(); // on the GUI thread, with the application made
+    // On the GUI thread, with the application made; figures is where the thread's scheduler
+    // figures are read.
+    explicit GuiThreadWatch(const char* figures = "/proc/thread-self/schedstat");
     ~GuiThreadWatch() override;
     GuiThreadWatch(const GuiThreadWatch&) = delete;
     GuiThreadWatch& operator=(const GuiThreadWatch&) = delete;
@@ -46,11 +51,12 @@ private:
     std::chrono::nanoseconds stretch(
         const Reading& from, const Reading& to, std::chrono::nanoseconds othersWait) const;
     void turn();
+    void wake();
 
     int guiThread_ = 0;
     int schedFd_ = -1; // the GUI thread's scheduler figures, when the system has them
     bool watching_ = true;
-    bool idle_ = false;
+    bool idle_ = false; // asleep in the loop, from aboutToBlock until it looks again
     Reading mark_;
     std::chrono::nanoseconds longest_ {};
     // The other threads' waits for a CPU at the last reading of them.
@@ -61,17 +67,7 @@ private:
     QMetaObject::Connection awake_;
 };
 
-// A stretch this long is a hitch the user sees: freeze tests keep below it. The sanitizers
-// make the GUI thread's own work two to three times slower, so their builds allow three times.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SUITE_TEST_SLOW_CODE 1
-#endif
-#endif
-#ifdef SUITE_TEST_SLOW_CODE
-inline constexpr qint64 kFreezeMs = 600;
-#else
+// A stretch this long is a hitch the user sees: freeze tests keep below it, in every build.
 inline constexpr qint64 kFreezeMs = 200;
-#endif
 
 } // namespace testsupport
