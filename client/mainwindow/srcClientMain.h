@@ -185,18 +185,8 @@ public:
     void ShowSignedIn(bool administrator) override;
     void ClickSignIn() override;
 
-    // TSessionParts: the shell's own share, then the later subsystems'.
-    bool LoadContacts(TSockClient& connection, TCmdPacket& packet) override;
+    // TSessionParts: the main window's own share; the session gives the later subsystems theirs.
     bool LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) override;
-    bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) override;
-    void ShowMemoPane(bool visible) override;
-    void SetMessageServer(const std::string& host, int32_t port) override;
-    void RefreshContacts() override;
-    void ConnectMessageServer() override;
-    void DisconnectMessageServer() override;
-    void CloseConversations() override;
-    void DisableConversations() override;
-    void EnableConversations() override;
     void ClearSessionViews() override;
     void SaveAndClearUserData() override;
     void ClearTaskClipboard() override;

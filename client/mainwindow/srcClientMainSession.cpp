@@ -164,69 +164,12 @@ void TfrmMain::ClickSignIn() {
     }
 }
 
-// TSessionParts: what the shell holds itself, then the later subsystems -----------------
-
-bool TfrmMain::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
-    // Nothing to load until the contacts controller is there.
-    return parts_ == nullptr || parts_->LoadContacts(connection, packet);
-}
+// TSessionParts: what the main window holds itself; the session hands the rest on -------
 
 bool TfrmMain::LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) {
     const TTeamsLogin login { userTree_.get(), ClientConfig->LoginUser, connection.UserNo,
         ClientConfig->CanChangeOwners };
     return Teams->Load(connection, teamGroupNo, packet, packet, login);
-}
-
-bool TfrmMain::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
-    return parts_ == nullptr || parts_->LoadMemoListOnLogin(connection, packet);
-}
-
-void TfrmMain::ShowMemoPane(bool visible) {
-    if (parts_ != nullptr) {
-        parts_->ShowMemoPane(visible);
-    }
-}
-
-void TfrmMain::SetMessageServer(const std::string& host, int32_t port) {
-    if (parts_ != nullptr) {
-        parts_->SetMessageServer(host, port);
-    }
-}
-
-void TfrmMain::RefreshContacts() {
-    if (parts_ != nullptr) {
-        parts_->RefreshContacts();
-    }
-}
-
-void TfrmMain::ConnectMessageServer() {
-    if (parts_ != nullptr) {
-        parts_->ConnectMessageServer();
-    }
-}
-
-void TfrmMain::DisconnectMessageServer() {
-    if (parts_ != nullptr) {
-        parts_->DisconnectMessageServer();
-    }
-}
-
-void TfrmMain::CloseConversations() {
-    if (parts_ != nullptr) {
-        parts_->CloseConversations();
-    }
-}
-
-void TfrmMain::DisableConversations() {
-    if (parts_ != nullptr) {
-        parts_->DisableConversations();
-    }
-}
-
-void TfrmMain::EnableConversations() {
-    if (parts_ != nullptr) {
-        parts_->EnableConversations();
-    }
 }
 
 void TfrmMain::ClearSessionViews() {
@@ -245,9 +188,6 @@ void TfrmMain::ClearSessionViews() {
     if (prjList_) {
         prjList_->Clear();
     }
-    if (parts_ != nullptr) {
-        parts_->ClearSessionViews();
-    }
 }
 
 void TfrmMain::SaveAndClearUserData() {
@@ -256,17 +196,11 @@ void TfrmMain::SaveAndClearUserData() {
         keywordHistory_->SaveToFile(ClientConfig->GetFiltersListFile(), mainSock_->UserNo);
     }
     SaveAddressHistory();
-    if (parts_ != nullptr) {
-        parts_->SaveAndClearUserData();
-    }
 }
 
 void TfrmMain::ClearTaskClipboard() {
     if (TaskClipBoard) {
         TaskClipBoard->Clear();
-    }
-    if (parts_ != nullptr) {
-        parts_->ClearTaskClipboard();
     }
 }
 

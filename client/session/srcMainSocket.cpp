@@ -229,8 +229,8 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     // The old session's reader must be gone before the new session's replies arrive.
     StopListen();
     view_.SetMainTimerInterval(1000);
-    if (UserID != trimmed(id)) {
-        parts_.CloseConversations();
+    if (UserID != trimmed(id) && subsystems_) {
+        subsystems_->CloseConversations();
     }
     state_ = 2;
     ShowSignInProgress();
@@ -437,7 +437,7 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
     config_.LoginUserIndex = index;
     config_.LoginUser = users_.GetUser(index);
     const TLoaderWaits loaderWaits(*this);
-    if (!signingInState() || !parts_.LoadContacts(*this, packet)) {
+    if (!signingInState() || (subsystems_ && !subsystems_->LoadContacts(*this, packet))) {
         return false;
     }
     if (!signingInState() || !parts_.LoadTeams(*this, teamGroupNo, packet)) {
@@ -474,15 +474,19 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
             users_.SetUserStatus(userNo, state);
         }
         users_.RecountGroups();
-        parts_.RefreshContacts();
         WriteLog("Get other user stauts", LogLow);
-        parts_.SetMessageServer(
-            presence.ReadStringByName("MSG_ADDR"), presence.ReadIntegerByName("MSG_PORT", 0));
+        if (subsystems_) {
+            subsystems_->RefreshContacts();
+            subsystems_->SetMessageServer(
+                presence.ReadStringByName("MSG_ADDR"), presence.ReadIntegerByName("MSG_PORT", 0));
+        }
     } else {
         WriteLog("Get other user stauts Fail", LogError);
     }
-    parts_.ShowMemoPane(true);
-    if (!signingInState() || !parts_.LoadMemoListOnLogin(*this, packet)) {
+    if (subsystems_) {
+        subsystems_->ShowMemoPane(true);
+    }
+    if (!signingInState() || (subsystems_ && !subsystems_->LoadMemoListOnLogin(*this, packet))) {
         return false;
     }
     StartListen();
@@ -496,23 +500,33 @@ void TSockClientMain::CompleteSignIn() {
     SetState(3);
     view_.SetCaption("Vantorelle - " + UserID);
     TickCounter = 0;
-    parts_.ConnectMessageServer();
-    parts_.EnableConversations();
+    if (subsystems_) {
+        subsystems_->ConnectMessageServer();
+        subsystems_->EnableConversations();
+    }
 }
 
 void TSockClientMain::SignOut(bool closeConversations) {
-    parts_.DisconnectMessageServer();
+    if (subsystems_) {
+        subsystems_->DisconnectMessageServer();
+    }
     view_.SetMainTimerInterval(30000);
     StopListen();
     Disconnect();
-    if (closeConversations) {
-        parts_.CloseConversations();
-    } else {
-        parts_.DisableConversations();
+    if (subsystems_ && closeConversations) {
+        subsystems_->CloseConversations();
+    } else if (subsystems_) {
+        subsystems_->DisableConversations();
     }
     parts_.ClearSessionViews();
+    if (subsystems_) {
+        subsystems_->ClearSessionViews();
+    }
     if (IsOnlineStatus(state_)) {
         parts_.SaveAndClearUserData();
+        if (subsystems_) {
+            subsystems_->SaveAndClearUserData();
+        }
         WriteLog("LogOut ID: " + UserID, LogLow);
     }
     SetState(1);
@@ -526,6 +540,9 @@ void TSockClientMain::SignOut(bool closeConversations) {
     config_.LoginUser = nullptr;
     config_.LoginUserIndex = -1;
     parts_.ClearTaskClipboard();
+    if (subsystems_) {
+        subsystems_->ClearTaskClipboard();
+    }
     if (!AutoSignInPending) {
         lostIdentity_.reset();
     }

@@ -74,10 +74,16 @@ public:
     virtual void ClearTaskClipboard() = 0;
 };
 
-// What a session fills and clears: the later subsystems and the teams.
-class TSessionParts : public TSubsystemSessionParts {
+// What a session fills and clears of the main window's own: the teams, its views, the user's
+// files and the task clipboard. The later subsystems' share follows each, once they are
+// handed on (TSockClientMain::SetSubsystemParts).
+class TSessionParts {
 public:
+    virtual ~TSessionParts() = default;
     virtual bool LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) = 0;
+    virtual void ClearSessionViews() = 0;
+    virtual void SaveAndClearUserData() = 0;
+    virtual void ClearTaskClipboard() = 0;
 };
 
 // The first session value the client stamps into its packets, from the one the server
@@ -102,6 +108,9 @@ public:
         TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups,
         TIntArray* ownGroups = nullptr);
     ~TSockClientMain() override;
+
+    // The later subsystems' share of every sign-in and sign-out; none before they are made.
+    void SetSubsystemParts(TSubsystemSessionParts* parts) { subsystems_ = parts; }
 
     bool SignIn(const std::string& id, const std::string& password, const std::string& switchId,
         bool switchUser = false);
@@ -226,6 +235,7 @@ private:
 
     TSignInView& view_;
     TSessionParts& parts_;
+    TSubsystemSessionParts* subsystems_ = nullptr;
     TClientConfig& config_;
     TMessengerTree& users_;
     TRoleGroupTree* groups_;

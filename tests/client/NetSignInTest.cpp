@@ -274,35 +274,19 @@ TEST_F(NetSignInTest, OverlongIdOrPasswordIsRefusedBeforeConnecting) {
     EXPECT_TRUE(CheckSignInText(sixtyThree, sixtyThree).empty());
 }
 
-// The session's parts as the main window gives them: its own teams, then the messaging
-// subsystem over a contact view of the test's own.
+// The session's parts as the main window gives them: its own teams; the messaging subsystem
+// over a contact view of the test's own follows through the session.
 struct WiredParts : TSessionParts {
     WiredParts(TMessengerTree& users, TClientConfig& config)
         : users_(users)
         , config_(config)
         , messaging(contactView, users, config) { }
-    bool LoadContacts(TSockClient& c, TCmdPacket& p) override {
-        return messaging.LoadContacts(c, p);
-    }
     bool LoadTeams(TSockClient& c, int32_t group, TCmdPacket& p) override {
         const TTeamsLogin login { &users_, config_.LoginUser, c.UserNo, config_.CanChangeOwners };
         return teams.Load(c, group, p, p, login);
     }
-    bool LoadMemoListOnLogin(TSockClient& c, TCmdPacket& p) override {
-        return messaging.LoadMemoListOnLogin(c, p);
-    }
-    void ShowMemoPane(bool visible) override { messaging.ShowMemoPane(visible); }
-    void SetMessageServer(const std::string& h, int32_t port) override {
-        messaging.SetMessageServer(h, port);
-    }
-    void RefreshContacts() override { messaging.RefreshContacts(); }
-    void ConnectMessageServer() override { messaging.ConnectMessageServer(); }
-    void DisconnectMessageServer() override { messaging.DisconnectMessageServer(); }
-    void CloseConversations() override { messaging.CloseConversations(); }
-    void DisableConversations() override { messaging.DisableConversations(); }
-    void EnableConversations() override { messaging.EnableConversations(); }
-    void ClearSessionViews() override { messaging.ClearSessionViews(); }
-    void SaveAndClearUserData() override { messaging.SaveAndClearUserData(); }
+    void ClearSessionViews() override { }
+    void SaveAndClearUserData() override { }
     void ClearTaskClipboard() override { teams.ClearTeams(); }
 
     TMessengerTree& users_;
@@ -324,6 +308,7 @@ protected:
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
         client_.SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
+        client_.SetSubsystemParts(&parts_.messaging);
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 

@@ -26,8 +26,12 @@ template <class Base> struct StubSubsystemParts : Base {
     bool loads = true;
 };
 
-struct StubSessionParts : StubSubsystemParts<TSessionParts> {
+struct StubSessionParts : TSessionParts {
     bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return loads; }
+    void ClearSessionViews() override { }
+    void SaveAndClearUserData() override { }
+    void ClearTaskClipboard() override { }
+    bool loads = true;
 };
 
 struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
