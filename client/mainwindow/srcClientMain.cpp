@@ -222,7 +222,7 @@ void TfrmMain::SetParts(std::unique_ptr<TMainWindowParts> parts) {
     ownedParts_ = std::move(parts);
     parts_ = ownedParts_.get();
     if (mainSock_) {
-        mainSock_->SetSubsystemParts(parts_);
+        mainSock_->SetSubsystemParts(parts_, parts_);
     }
 }
 
@@ -271,7 +271,7 @@ void TfrmMain::FormCreate() {
         ClientConfig->Server.Port, *this, *this, *ClientConfig, *userTree_,
         &selectUser_->GetRoleGroupTree(), &selectUser_->GetOwnGroups());
     mainSock_->PushTarget = this;
-    mainSock_->SetSubsystemParts(parts_);
+    mainSock_->SetSubsystemParts(parts_, parts_);
     mainSock_->OnPacket = [this](TCmdPacket& packet) { mainSock_->DispatchPush(packet); };
     // Workers copy the session from it and check that it is up.
     SetMainConnection(mainSock_.get());

@@ -215,15 +215,7 @@ public:
 
     // TSockClientMain::TPushTarget
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override;
-    void ContactSignedOut(int32_t userNo) override;
-    void ContactStatus(int32_t userNo, uint8_t state) override;
-    void ChangeCheckReply(TCmdPacket& packet) override;
-    void ContactRequest(TCmdPacket& packet) override;
-    void ContactsApproved(const std::vector<int32_t>& userNos) override;
-    void ContactRequestTotal(int32_t count) override;
-    void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) override;
     void RequestContactRequests() override;
-    void ContactBlocked(int32_t refNo) override;
     void ShowPushBox(const std::string& text, const std::string& caption) override;
     void ShowPlainBox(const std::string& text) override;
     void ShowServerMessage(const std::string& text, double date) override;

@@ -225,57 +225,9 @@ void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook&
     }
 }
 
-void TfrmMain::ContactSignedOut(int32_t userNo) {
-    if (parts_ != nullptr) {
-        parts_->ContactSignedOut(userNo);
-    }
-}
-
-void TfrmMain::ContactStatus(int32_t userNo, uint8_t state) {
-    if (parts_ != nullptr) {
-        parts_->ContactStatus(userNo, state);
-    }
-}
-
-void TfrmMain::ChangeCheckReply(TCmdPacket& packet) {
-    if (parts_ != nullptr) {
-        parts_->ChangeCheckReply(packet);
-    }
-}
-
-void TfrmMain::ContactRequest(TCmdPacket& packet) {
-    if (parts_ != nullptr) {
-        parts_->ContactRequest(packet);
-    }
-}
-
-void TfrmMain::ContactsApproved(const std::vector<int32_t>& userNos) {
-    if (parts_ != nullptr) {
-        parts_->ContactsApproved(userNos);
-    }
-}
-
-void TfrmMain::ContactRequestTotal(int32_t count) {
-    if (parts_ != nullptr) {
-        parts_->ContactRequestTotal(count);
-    }
-}
-
-void TfrmMain::ContactRequestAlert(int32_t senderNo, int32_t receiverNo) {
-    if (parts_ != nullptr) {
-        parts_->ContactRequestAlert(senderNo, receiverNo);
-    }
-}
-
 void TfrmMain::RequestContactRequests() {
     if (parts_ != nullptr) {
         parts_->RequestContactRequests(false);
-    }
-}
-
-void TfrmMain::ContactBlocked(int32_t refNo) {
-    if (parts_ != nullptr) {
-        parts_->ContactBlocked(refNo);
     }
 }
 

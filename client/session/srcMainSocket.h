@@ -109,8 +109,12 @@ public:
         TIntArray* ownGroups = nullptr);
     ~TSockClientMain() override;
 
-    // The later subsystems' share of every sign-in and sign-out; none before they are made.
-    void SetSubsystemParts(TSubsystemSessionParts* parts) { subsystems_ = parts; }
+    // The later subsystems' share of every sign-in and sign-out, and the contacts' pushes;
+    // none before they are made.
+    void SetSubsystemParts(TSubsystemSessionParts* parts, TContactPushes* pushes) {
+        subsystems_ = parts;
+        contactPushes_ = pushes;
+    }
 
     bool SignIn(const std::string& id, const std::string& password, const std::string& switchId,
         bool switchUser = false);
@@ -185,8 +189,9 @@ public:
 
     // What presence and pushes reach beyond the connection: the main window's frame and the
     // controllers of the contacts, favourites, detail windows and repository pages.
-    class TPushTarget : public TContactPushes {
+    class TPushTarget {
     public:
+        virtual ~TPushTarget() = default;
         virtual void ShowPresence(uint8_t state, const TPresenceLook& look) = 0;
         virtual void RequestContactRequests() = 0;
         // A task-modal box with the information icon.
@@ -236,6 +241,7 @@ private:
     TSignInView& view_;
     TSessionParts& parts_;
     TSubsystemSessionParts* subsystems_ = nullptr;
+    TContactPushes* contactPushes_ = nullptr;
     TClientConfig& config_;
     TMessengerTree& users_;
     TRoleGroupTree* groups_;

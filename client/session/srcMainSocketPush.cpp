@@ -161,26 +161,30 @@ void TSockClientMain::DispatchPush(TCmdPacket& packet) {
     TPushTarget& target = *PushTarget;
     TStreamData& params = packet.GetParams();
     if (packet.MainCmd == GroupPresence) {
+        if (contactPushes_ == nullptr) {
+            return;
+        }
+        TContactPushes& contacts = *contactPushes_;
         switch (packet.SubCmd) {
         case 1:
-            target.ContactSignedOut(packet.UserNo);
+            contacts.ContactSignedOut(packet.UserNo);
             break;
         case 2:
-            target.ContactStatus(packet.UserNo, params.ReadByte());
+            contacts.ContactStatus(packet.UserNo, params.ReadByte());
             break;
         case 11:
-            target.ChangeCheckReply(packet);
+            contacts.ChangeCheckReply(packet);
             break;
         case 15:
-            target.ContactRequest(packet);
+            contacts.ContactRequest(packet);
             break;
         case 19:
-            target.ContactsApproved(ReadApprovedUserNos(params));
+            contacts.ContactsApproved(ReadApprovedUserNos(params));
             break;
         case 20: {
             const int32_t count = params.ReadIntegerByName("CNT");
             if (config_.IsAdmin && count > 0) {
-                target.ContactRequestTotal(count);
+                contacts.ContactRequestTotal(count);
             }
             break;
         }
@@ -215,16 +219,18 @@ void TSockClientMain::DispatchPush(TCmdPacket& packet) {
         HandleRootLock(packet);
         break;
     case 14:
-        if (config_.IsAdmin) {
+        if (config_.IsAdmin && contactPushes_) {
             const int32_t senderNo = params.ReadIntegerByName("SEND");
-            target.ContactRequestAlert(senderNo, params.ReadIntegerByName("RECV"));
+            contactPushes_->ContactRequestAlert(senderNo, params.ReadIntegerByName("RECV"));
         }
         break;
     case 15:
         target.RequestContactRequests();
         break;
     case 16:
-        target.ContactBlocked(params.ReadIntegerByName("REFNO"));
+        if (contactPushes_) {
+            contactPushes_->ContactBlocked(params.ReadIntegerByName("REFNO"));
+        }
         break;
     default:
         break;

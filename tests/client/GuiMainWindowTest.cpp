@@ -8,16 +8,17 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcSearchPrjOption.h"
-#include "platform/ui/Tray.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTeams.h"
+#include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Tray.h"
 #include "platform/ui/TreeWidgetNodes.h"
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/FakeDetailView.h"
@@ -721,6 +722,19 @@ TEST_F(GuiMainWindowTest, AtSignInAnOpenContactPaneShowsItsNamesWhole) {
     EXPECT_FALSE(window->spBuddyTree->Collapsed());
 }
 
+// A push (main, sub) from the user as the session's listener hands it on.
+void Push(TfrmMain& window, uint16_t mainCmd, uint16_t subCmd, int32_t userNo,
+    const std::function<void(TStreamData&)>& fill) {
+    TCmdPacket packet;
+    packet.Init(mainCmd, subCmd);
+    packet.UserNo = userNo;
+    if (fill) {
+        fill(packet.GetParams());
+    }
+    packet.GetParams().Rewind();
+    window.MainSock()->DispatchPush(packet);
+}
+
 TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
     auto window = makeWindow();
     TMessagingParts& parts = giveMessagingParts(*window);
@@ -732,15 +746,26 @@ TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
         uint8_t presence;
         uint8_t contactState;
     } cases[] = {
-        { "(3,2) away", [](TfrmMain& w) { w.ContactStatus(peer::sample::BobNo, psAway); },
+        { "(3,2) away",
+            [](TfrmMain& w) {
+                Push(w, 3, 2, peer::sample::BobNo, [](TStreamData& p) { p.WriteByte(psAway); });
+            },
             peer::sample::BobNo, psAway, bsApproved },
-        { "(3,1)", [](TfrmMain& w) { w.ContactSignedOut(peer::sample::BobNo); },
-            peer::sample::BobNo, psNotSignedIn, bsApproved },
-        { "(4,16)", [](TfrmMain& w) { w.ContactBlocked(peer::sample::CarolNo); },
+        { "(3,1)", [](TfrmMain& w) { Push(w, 3, 1, peer::sample::BobNo, {}); }, peer::sample::BobNo,
+            psNotSignedIn, bsApproved },
+        { "(4,16)",
+            [](TfrmMain& w) {
+                Push(w, 4, 16, 0,
+                    [](TStreamData& p) { p.WriteIntegerByName(peer::sample::CarolNo, "REFNO"); });
+            },
             peer::sample::CarolNo, psAway, bsBlocked },
         { "(3,19)",
             [](TfrmMain& w) {
-                w.ContactsApproved({ peer::sample::CarolNo, 99 });
+                Push(w, 3, 19, 0, [](TStreamData& p) {
+                    p.WriteIntegerByName(2, "CNT");
+                    p.WriteInteger(peer::sample::CarolNo);
+                    p.WriteInteger(99);
+                });
             },
             peer::sample::CarolNo, psAway, bsApproved },
     };

@@ -42,7 +42,7 @@ struct RecordingParts : StubSessionParts {
     Log& log;
 };
 
-struct RecordingTarget : TSockClientMain::TPushTarget {
+struct RecordingTarget : TSockClientMain::TPushTarget, TContactPushes {
     explicit RecordingTarget(Log& log)
         : log(log) { }
     void ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) override {
@@ -100,6 +100,7 @@ protected:
         , users_(tree_)
         , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
         client_.PushTarget = &target_;
+        client_.SetSubsystemParts(nullptr, &target_);
     }
 
     // Signed in as far as presence and pushes care: connected, state 3.

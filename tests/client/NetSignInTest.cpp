@@ -308,7 +308,7 @@ protected:
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
         client_.SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
-        client_.SetSubsystemParts(&parts_.messaging);
+        client_.SetSubsystemParts(&parts_.messaging, &parts_.messaging);
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 
