@@ -513,10 +513,12 @@ void TSockClientMain::SignOut(bool closeConversations) {
     view_.SetMainTimerInterval(30000);
     StopListen();
     Disconnect();
-    if (subsystems_ && closeConversations) {
-        subsystems_->CloseConversations();
-    } else if (subsystems_) {
-        subsystems_->DisableConversations();
+    if (subsystems_) {
+        if (closeConversations) {
+            subsystems_->CloseConversations();
+        } else {
+            subsystems_->DisableConversations();
+        }
     }
     parts_.ClearSessionViews();
     if (subsystems_) {

@@ -33,6 +33,21 @@ int FrameTop(const QWidget& window) {
     return std::max(window.geometry().top() - window.frameGeometry().top(), 0);
 }
 
+// The title bar's height as the style draws it, for a window not yet framed.
+int StyledTitleHeight(const QWidget& window) {
+    return std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1);
+}
+
+// Where the rectangle's top-left goes so that it lies wholly on the area, as little away from
+// where it was as that allows; one larger than the area keeps its top-left on the area's.
+QPoint WhollyOn(const QRect& r, const QRect& area) {
+    const int right = area.left() + area.width() - r.width();
+    const int bottom = area.top() + area.height() - r.height();
+    const int x = right < area.left() ? area.left() : std::clamp(r.left(), area.left(), right);
+    const int y = bottom < area.top() ? area.top() : std::clamp(r.top(), area.top(), bottom);
+    return { x, y };
+}
+
 } // namespace
 
 QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas) {
@@ -62,20 +77,13 @@ QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas) {
             }
         }
     }
-    // Wholly on the area, as little away from where it was as that allows.
-    const QRect& area = *best;
-    const int right = area.left() + area.width() - titleBar.width();
-    const int bottom = area.top() + area.height() - titleBar.height();
-    const int x = right < area.left() ? area.left() : std::clamp(titleBar.left(), area.left(), right);
-    const int y = bottom < area.top() ? area.top() : std::clamp(titleBar.top(), area.top(), bottom);
-    return { x, y };
+    return WhollyOn(titleBar, *best);
 }
 
 QPoint KeepTitleBarOnScreen(const QWidget& window, const QRect& rect, bool isFrame) {
     const QList<QRect> areas = ScreenAreas();
     const int framed = FrameTop(window);
-    const int styled
-        = std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1);
+    const int styled = StyledTitleHeight(window);
     // Before the window has a frame, an X11 window manager puts its bar above the position
     // given; elsewhere the position stands for the frame, as in the original.
     const bool barAbove = framed == 0 && QGuiApplication::platformName() == QLatin1String("xcb");
@@ -109,11 +117,7 @@ TPairPlace PairOnScreen(const QRect& left, const QRect& right, bool docked, int 
 
 QRect FrameWhollyOn(const QRect& client, const QMargins& frame, const QRect& area) {
     const QRect framed = client.marginsAdded(frame);
-    const int right = area.left() + area.width() - framed.width();
-    const int bottom = area.top() + area.height() - framed.height();
-    const int x = right < area.left() ? area.left() : std::clamp(framed.left(), area.left(), right);
-    const int y = bottom < area.top() ? area.top() : std::clamp(framed.top(), area.top(), bottom);
-    return client.translated(x - framed.left(), y - framed.top());
+    return client.translated(WhollyOn(framed, area) - framed.topLeft());
 }
 
 namespace {
@@ -128,16 +132,19 @@ QMargins FrameMarginsOf(const QWidget& window) {
 // A window shown for the first time has no frame yet: the window manager frames it as it
 // frames the program's other windows, its owner first.
 QMargins ExpectedFrame(const QWidget& window, const QWidget* owner) {
-    if (!FrameMarginsOf(window).isNull()) {
-        return FrameMarginsOf(window);
+    if (const QMargins own = FrameMarginsOf(window); !own.isNull()) {
+        return own;
     }
-    if (owner && owner->isVisible() && !FrameMarginsOf(*owner).isNull()) {
-        return FrameMarginsOf(*owner);
+    if (owner && owner->isVisible()) {
+        if (const QMargins owners = FrameMarginsOf(*owner); !owners.isNull()) {
+            return owners;
+        }
     }
     for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other->isVisible() && other->windowType() == Qt::Window
-            && !FrameMarginsOf(*other).isNull()) {
-            return FrameMarginsOf(*other);
+        if (other->isVisible() && other->windowType() == Qt::Window) {
+            if (const QMargins others = FrameMarginsOf(*other); !others.isNull()) {
+                return others;
+            }
         }
     }
     return {};
@@ -195,8 +202,7 @@ QRect FrameRectOf(const QWidget& window) {
 
 int ExpectedTitleHeight(const QWidget& window) {
     const int top = ExpectedFrameMargins(window).top();
-    return top > 0 ? top
-                   : std::max(window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), 1);
+    return top > 0 ? top : StyledTitleHeight(window);
 }
 
 void SetFrameGeometry(QWidget& window, const QRect& frame) {

@@ -7,9 +7,17 @@
 #include <string>
 #include <vector>
 
+struct StubSessionParts : TSessionParts {
+    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return loads; }
+    void ClearSessionViews() override { }
+    void SaveAndClearUserData() override { }
+    void ClearTaskClipboard() override { }
+    bool loads = true;
+};
+
 // The later subsystems as no-ops; tests override what they watch. The loads answer
 // `loads`.
-template <class Base> struct StubSubsystemParts : Base {
+struct StubMainWindowParts : TMainWindowParts {
     bool LoadContacts(TSockClient&, TCmdPacket&) override { return loads; }
     bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return loads; }
     void ShowMemoPane(bool) override { }
@@ -23,18 +31,6 @@ template <class Base> struct StubSubsystemParts : Base {
     void ClearSessionViews() override { }
     void SaveAndClearUserData() override { }
     void ClearTaskClipboard() override { }
-    bool loads = true;
-};
-
-struct StubSessionParts : TSessionParts {
-    bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return loads; }
-    void ClearSessionViews() override { }
-    void SaveAndClearUserData() override { }
-    void ClearTaskClipboard() override { }
-    bool loads = true;
-};
-
-struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
     void CheckAlarms() override { }
     void CheckChanges() override { }
     void KeepAliveMessageServer() override { }
@@ -55,4 +51,5 @@ struct StubMainWindowParts : StubSubsystemParts<TMainWindowParts> {
     void ContactRequestTotal(int32_t) override { }
     void ContactRequestAlert(int32_t, int32_t) override { }
     void ContactBlocked(int32_t) override { }
+    bool loads = true;
 };
