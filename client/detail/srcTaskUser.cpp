@@ -7,38 +7,34 @@
 #include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcMyModalForm.h"
 #include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcPermissionFrame.h"
-#include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeView.h"
-#include "client/tasks/srcUserIcons.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/AnsiCodec.h"
-#include "platform/ui/CellDraw.h"
-#include "platform/ui/OwnerDraw.h"
 
 #include <QAction>
-#include <QHeaderView>
-#include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjSaveTaskUsers = 11;
 constexpr const char* SaveFailure = "Fail Saving Container Users";
+
+// Rights TC..AD, IP and GR; the own rows ticked; Paste on every selected row; a click on a
+// column's border counts for the column.
+const TUserListRules TaskUserRules { NoRights, UserListColumnCount, 0, true, false, false,
+    RightOfColumn, HasRight, SetRight, CanEditRight };
 
 } // namespace
 
@@ -80,65 +76,30 @@ bool IsOwnUserItem(const QTreeWidgetItem* row) {
 
 TTaskUserProcess::TTaskUserProcess(
     TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services)
-    : window_(window)
+    : TUserListProcess(
+        { &panel, panel.lvUsers, panel.popUsers, { panel.btnReloadUsers, panel.piReloadUsers },
+            { panel.btnAddUsers, panel.piAddUsers }, { panel.btnDelUsers, panel.piDelUsers },
+            { panel.btnSaveUsers, panel.piSubmitUsers }, panel.piSetOverRuleGroup,
+            panel.piCopyPermission, panel.piPastePermission },
+        TaskUserRules, services.Items, services.Picker, services.CopiedTaskRights)
+    , window_(window)
     , panel_(panel)
-    , services_(std::move(services))
-    , icons_(MakeUserIconList())
-    , rows_(*panel.lvUsers, services_.Items, true) {
-    connectPanel();
-}
-
-TTaskUserProcess::~TTaskUserProcess() {
-    for (const QMetaObject::Connection& c : connections_) {
-        QObject::disconnect(c);
-    }
-    panel_.lvUsers->OnDrawItem = nullptr;
-    panel_.lvUsers->OnInfoTip = nullptr;
-    panel_.lvUsers->OnClick = nullptr;
-    ClearRows();
-}
-
-void TTaskUserProcess::connectPanel() {
-    TUserListView* list = panel_.lvUsers;
-    list->OnDrawItem = [this](QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
-        DrawUserItem(painter, rect, row);
-    };
-    list->OnInfoTip = [this](QTreeWidgetItem* row) { return GetInfoTip(row); };
-    list->OnClick = [this](QPoint pos) { ToggleRightAtCursor(pos); };
-
-    const auto on = [this](auto* sender, auto signal, auto slot) {
-        connections_.push_back(QObject::connect(sender, signal, &panel_, slot));
-    };
-    const auto submit = [this] { SubmitUsers(); };
-    const auto add = [this] { AddUsers(); };
-    const auto remove = [this] { DeleteSelectedUsers(); };
-    const auto reload = [this] { ShowContainerUsers(SelectedNode()); };
-    on(panel_.btnSaveUsers, &QPushButton::clicked, submit);
-    on(panel_.piSubmitUsers, &QAction::triggered, submit);
-    on(panel_.btnAddUsers, &QPushButton::clicked, add);
-    on(panel_.piAddUsers, &QAction::triggered, add);
-    on(panel_.btnDelUsers, &QPushButton::clicked, remove);
-    on(panel_.piDelUsers, &QAction::triggered, remove);
-    on(panel_.btnReloadUsers, &QPushButton::clicked, reload);
-    on(panel_.piReloadUsers, &QAction::triggered, reload);
-    // A checkable item reports the state it switched to: the opposite of its check.
-    on(panel_.piSetOverRuleGroup, &QAction::triggered,
-        [this](bool checked) { SetOverrule(checked); });
+    , login_(std::move(services.Login)) {
+    panel.lvUsers->OnInfoTip = [this](QTreeWidgetItem* row) { return GetInfoTip(row); };
     const std::pair<QAction*, std::string_view> templates[] = {
-        { panel_.piDefaultRolePermission, DefaultRoleRights },
-        { panel_.piOwnerRolePermission, OwnerRoleRights },
-        { panel_.piCheckAllPermission, AllRights },
-        { panel_.piUncheckAllPermission, NoRights },
+        { panel.piDefaultRolePermission, DefaultRoleRights },
+        { panel.piOwnerRolePermission, OwnerRoleRights },
+        { panel.piCheckAllPermission, AllRights },
+        { panel.piUncheckAllPermission, NoRights },
     };
     for (const auto& [action, rights] : templates) {
-        on(action, &QAction::triggered, [this, rights = rights] { SetFocusedPermission(rights); });
+        Connect(
+            action, &QAction::triggered, [this, rights = rights] { SetFocusedPermission(rights); });
     }
-    on(panel_.piCopyPermission, &QAction::triggered,
-        [this] { CopyPermission(panel_.lvUsers->currentItem()); });
-    on(panel_.piPastePermission, &QAction::triggered, [this] { PastePermission(panel_.lvUsers); });
-    on(panel_.piSelectAllUsers, &QAction::triggered, [this] { panel_.lvUsers->selectAll(); });
-    on(panel_.popUsers, &QMenu::aboutToShow, [this] { UpdateUsersPopup(); });
+    Connect(panel.piSelectAllUsers, &QAction::triggered, [this] { panel_.lvUsers->selectAll(); });
 }
+
+TTaskUserProcess::~TTaskUserProcess() = default;
 
 TTaskViewNode* TTaskUserProcess::SelectedNode() const {
     TfrmCtrl* ctrl = window_.GetCtrlForm();
@@ -148,6 +109,11 @@ TTaskViewNode* TTaskUserProcess::SelectedNode() const {
 TTaskInfo* TTaskUserProcess::SelectedTask() const {
     TfrmCtrl* ctrl = window_.GetCtrlForm();
     return ctrl ? dynamic_cast<TTaskInfo*>(ctrl->GetSelectedTask()) : nullptr;
+}
+
+std::optional<TUserListOwner> TTaskUserProcess::SelectedOwner() const {
+    const TTaskInfo* task = SelectedTask();
+    return task ? std::optional(TUserListOwner { task->No, task->GetRights() }) : std::nullopt;
 }
 
 void TTaskUserProcess::RefreshPermissionList() {
@@ -191,12 +157,12 @@ void TTaskUserProcess::ShowContainerUsers(TTaskViewNode* node) {
             }
         }
     }
-    rows_.Fill(inherited, task->Permissions);
+    Rows().Fill(inherited, task->Permissions);
     shownTaskNo_ = task->No;
 }
 
 void TTaskUserProcess::ClearRows() {
-    rows_.Clear();
+    Rows().Clear();
     shownTaskNo_ = -1;
 }
 
@@ -214,7 +180,7 @@ uint8_t TTaskUserProcess::SubmitUsers() {
     auto job = std::make_unique<TSaveJob>();
     job->PrjNo = task->GetPrjNo();
     job->TaskNo = task->No;
-    rows_.CopyOwnEntries(job->Entries);
+    Rows().CopyOwnEntries(job->Entries);
     saving_ = std::move(job);
     TSvrInfo server;
     ctrl->GetPrjSvrInfo(server);
@@ -249,66 +215,11 @@ void TTaskUserProcess::SaveFinished(TSockThread* thread) {
     window_.EnablePanels();
 }
 
-void TTaskUserProcess::AddUsers() {
-    const TTaskInfo* task = SelectedTask();
-    if (task && services_.Picker) {
-        rows_.AddPicked(*services_.Picker, task->No, std::string(NoRights));
-    }
-}
-
-void TTaskUserProcess::UpdateUsersPopup() {
-    rows_.UpdatePopup(
-        *panel_.piSetOverRuleGroup, *panel_.piPastePermission, services_.CopiedTaskRights);
-}
-
 void TTaskUserProcess::SetFocusedPermission(std::string_view rights) {
     QTreeWidgetItem* row = panel_.lvUsers->currentItem();
-    if (services_.Items && EntryOfItem(row)) {
-        services_.Items->SetUserItemPermission(row, std::string(rights));
+    if (Items() && EntryOfItem(row)) {
+        Items()->SetUserItemPermission(row, std::string(rights));
     }
-}
-
-void TTaskUserProcess::CopyPermission(QTreeWidgetItem* row) {
-    CopyUserItemRights(row, services_.CopiedTaskRights);
-}
-
-void TTaskUserProcess::PastePermission(QTreeWidget* list) {
-    if (services_.Items) {
-        PasteUserItemRights(list, services_.CopiedTaskRights, *services_.Items);
-    }
-}
-
-void TTaskUserProcess::ToggleRightAtCursor(QPoint pos) {
-    QTreeWidget* list = panel_.lvUsers;
-    QTreeWidgetItem* row = list->itemAt(pos);
-    TPrjUser* entry = EntryOfItem(row);
-    // columnAt counts the horizontal scroll position in.
-    const int right = RightOfColumn(list->columnAt(pos.x()));
-    if (!entry || right < 0 || !services_.Items
-        || !services_.Items->CanChangeUserPermission(*entry)) {
-        return;
-    }
-    const TTaskInfo* task = SelectedTask();
-    if (!task || !CanEditRight(IsOwnUserItem(row), task->GetRights(), right)) {
-        return;
-    }
-    entry->Rights = SetRight(entry->Rights, right, !HasRight(entry->Rights, right));
-    list->viewport()->update(list->visualItemRect(row));
-}
-
-void TTaskUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
-    const TPrjUser* entry = EntryOfItem(row);
-    if (!entry) {
-        return;
-    }
-    const bool own = IsOwnUserItem(row);
-    const TTaskInfo* task = SelectedTask();
-    const std::string rights = task ? task->GetRights() : std::string(NoRights);
-    DrawUserRow(painter, rect, row, !own, services_.Login, icons_, UserListColumnCount, 0,
-        [&](int column) {
-            const int right = RightOfColumn(column);
-            return TUserCellState { CanEditRight(own, rights, right), HasRight(entry->Rights, right) };
-        });
 }
 
 QString TTaskUserProcess::GetInfoTip(QTreeWidgetItem* row) {

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "client/detail/srcUserRows.h"
+#include "client/detail/srcUserListProcess.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/srcPrjDataUser.h"
-#include "platform/ui/ImageList.h"
 
-#include <QMetaObject>
+#include <QPoint>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-class QPainter;
-class QPoint;
-class QRect;
 class TDetailWindowParts;
 class TSockThread;
 class TStreamData;
@@ -49,13 +45,11 @@ bool IsOwnUserItem(const QTreeWidgetItem* row);
 // those its ancestors pass on (IP), edited in the rows and submitted with (8,11). It
 // connects the panel's controls itself; the project window calls RefreshPermissionList when
 // its Permissions tab is shown. GUI thread, except SaveWorker.
-class TTaskUserProcess {
+class TTaskUserProcess : public TUserListProcess {
 public:
     TTaskUserProcess(
         TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services);
-    ~TTaskUserProcess();
-    TTaskUserProcess(const TTaskUserProcess&) = delete;
-    TTaskUserProcess& operator=(const TTaskUserProcess&) = delete;
+    ~TTaskUserProcess() override;
 
     // The list only for a user holding GR on the selected container, else hidden and empty.
     void RefreshPermissionList();
@@ -64,21 +58,16 @@ public:
     // "Submit Users": the own rows go to the container's project server, with the own
     // entries the list could not show, unchanged. Only a save that succeeded refreshes the
     // list, so a failed one keeps the edits. 0 done, 1 failed, 2 cancelled.
-    uint8_t SubmitUsers();
+    uint8_t SubmitUsers() override;
     // Worker routine of the submit run.
     void SaveWorker(TSockThread* thread);
 
-    void AddUsers();
-    void DeleteSelectedUsers() { rows_.DeleteSelectedOwn(); }
-    void SetOverrule(bool on) { rows_.SetOverrule(on); }
-    void UpdateUsersPopup();
+    void DeleteSelectedUsers() { Rows().DeleteSelectedOwn(); }
+    void UpdateUsersPopup() { UpdatePopup(); }
     // The templates of the popup menu: the focused row takes the rights.
     void SetFocusedPermission(std::string_view rights);
-    void CopyPermission(QTreeWidgetItem* row);
-    void PastePermission(QTreeWidget* list);
     // A click at the point (viewport coordinates) flips the right under it.
-    void ToggleRightAtCursor(QPoint pos);
-    void DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row);
+    void ToggleRightAtCursor(QPoint pos) { ToggleCellAt(pos); }
     QString GetInfoTip(QTreeWidgetItem* row);
 
 private:
@@ -86,16 +75,15 @@ private:
 
     TTaskInfo* SelectedTask() const;
     TTaskViewNode* SelectedNode() const;
+    std::optional<TUserListOwner> SelectedOwner() const override;
+    const TLoginIdentity& Identity() const override { return login_; }
+    void ReloadRows() override { ShowContainerUsers(SelectedNode()); }
     void ClearRows();
     void SaveFinished(TSockThread* thread);
-    void connectPanel();
 
     TDetailWindowParts& window_;
     TTaskUsersPanel& panel_;
-    TTaskUserServices services_;
-    plat::ImageList icons_;
-    TUserRows rows_;
+    TLoginIdentity login_;
     std::unique_ptr<TSaveJob> saving_;
     int32_t shownTaskNo_ = -1;
-    std::vector<QMetaObject::Connection> connections_;
 };

@@ -1,7 +1,6 @@
 #include "client/repository/srcRepoUserProcess.h"
 
 #include "client/detail/srcPermissionList.h"
-#include "client/detail/srcTaskUser.h"
 #include "client/detail/srcTaskUserRules.h"
 #include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
@@ -10,24 +9,15 @@
 #include "client/repository/srcRepoUI.h"
 #include "client/repository/srcRepoUserPanel.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcMyModalForm.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcPermissionFrame.h"
-#include "client/tasks/srcSelectUser.h"
-#include "client/tasks/srcUserIcons.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
-#include "platform/core/AnsiCodec.h"
-#include "platform/ui/CellDraw.h"
-#include "platform/ui/OwnerDraw.h"
 
 #include <QAction>
-#include <QHeaderView>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
 #include <QToolButton>
 
 #include <algorithm>
@@ -36,10 +26,10 @@ namespace {
 
 constexpr char SaveFailure[] = "Fail Saving Repository Users";
 
-const plat::ImageList& UserIcons() {
-    static const plat::ImageList icons = MakeUserIconList();
-    return icons;
-}
+// Codes CD..CR, IP and GR; the inherited rows ticked, as belonging to an ancestor; Paste on
+// the own rows only; a click on a column's border hits no cell.
+const TUserListRules RepoUserRules { NoRepoPermissions, RepoUserColumnCount, 2, false, true, true,
+    RepoCodeOfColumn, HasRepoPermission, SetRepoPermission, CanEditRepoCell };
 
 } // namespace
 
@@ -81,63 +71,36 @@ struct TRepoUserProcess::TSaveJob {
 
 TRepoUserProcess::TRepoUserProcess(
     TRepoUIProc& ui, TRepoPermissionPanel& panel, TRepoUserServices services)
-    : ui_(ui)
+    : TUserListProcess(
+        { &panel, panel.lvRepoUsers, panel.popRepoUser,
+            { panel.btnRepoUserReload, panel.piRepoUserReload },
+            { panel.btnRepoUserAdd, panel.piRepoUserAdd },
+            { panel.btnRepoUserDelete, panel.piRepoUserDel },
+            { panel.btnRepoUserSubmit, panel.piRepoUserSubmit }, panel.piRepoOverruleGroup,
+            panel.piCopyRepoPermit, panel.piPasteRepoPermit },
+        RepoUserRules, services.Items, services.Picker, services.CopiedRepoRights)
+    , ui_(ui)
     , panel_(panel)
-    , panelAlive_(&panel)
-    , services_(std::move(services))
-    // A row's tick means inherited: the entry belongs to an ancestor.
-    , rows_(*panel.lvRepoUsers, services_.Items, false) {
-    connectPanel();
-}
-
-TRepoUserProcess::~TRepoUserProcess() {
-    if (!panelAlive_) {
-        return;
-    }
-    for (const QMetaObject::Connection& c : connections_) {
-        QObject::disconnect(c);
-    }
-    panel_.lvRepoUsers->OnDrawItem = nullptr;
-    panel_.lvRepoUsers->OnClick = nullptr;
-    Clear();
-}
-
-void TRepoUserProcess::connectPanel() {
-    TUserListView* list = panel_.lvRepoUsers;
-    list->OnDrawItem = [this](QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
-        DrawUserItem(painter, rect, row);
-    };
-    list->OnClick = [this](QPoint pos) { UsersListClick(pos); };
-    const auto on = [this](auto* sender, auto signal, auto slot) {
-        connections_.push_back(QObject::connect(sender, signal, &panel_, slot));
-    };
-    const auto reload = [this] { LoadUsers(); };
-    const auto add = [this] { AddUsers(); };
-    const auto remove = [this] { DeleteUsers(); };
-    const auto submit = [this] { SubmitUsers(); };
-    on(panel_.btnRepoUserReload, &QToolButton::clicked, reload);
-    on(panel_.piRepoUserReload, &QAction::triggered, reload);
-    on(panel_.btnRepoUserAdd, &QToolButton::clicked, add);
-    on(panel_.piRepoUserAdd, &QAction::triggered, add);
-    on(panel_.btnRepoUserDelete, &QToolButton::clicked, remove);
-    on(panel_.piRepoUserDel, &QAction::triggered, remove);
-    on(panel_.btnRepoUserSubmit, &QToolButton::clicked, submit);
-    on(panel_.piRepoUserSubmit, &QAction::triggered, submit);
-    // A checkable item reports the state it switched to: the opposite of its check.
-    on(panel_.piRepoOverruleGroup, &QAction::triggered, [this](bool checked) { SetOverrule(checked); });
-    on(panel_.piCopyRepoPermit, &QAction::triggered,
-        [this] { CopyPermission(panel_.lvRepoUsers->currentItem()); });
-    on(panel_.piPasteRepoPermit, &QAction::triggered,
-        [this] { PastePermission(panel_.lvRepoUsers); });
-    on(list, &QWidget::customContextMenuRequested, [this](const QPoint& at) {
-        UserMenuPopup();
+    , services_(std::move(services)) {
+    Connect(panel.lvRepoUsers, &QWidget::customContextMenuRequested, [this](const QPoint& at) {
         panel_.popRepoUser->popup(panel_.lvRepoUsers->viewport()->mapToGlobal(at));
     });
 }
 
+TRepoUserProcess::~TRepoUserProcess() = default;
+
 TRepoDirInfo* TRepoUserProcess::selectedDir() const {
     TRepoDirNode* node = services_.SelectedServerNode ? services_.SelectedServerNode() : nullptr;
     return node ? node->Record() : nullptr;
+}
+
+std::optional<TUserListOwner> TRepoUserProcess::SelectedOwner() const {
+    const TRepoDirInfo* dir = selectedDir();
+    return dir ? std::optional(TUserListOwner { dir->No, dir->Permissions }) : std::nullopt;
+}
+
+const TLoginIdentity& TRepoUserProcess::Identity() const {
+    return ui_.Login().Identity;
 }
 
 std::string TRepoUserProcess::RefreshOwnPermissions() {
@@ -170,7 +133,7 @@ void TRepoUserProcess::ShowPage() {
 }
 
 void TRepoUserProcess::Clear() {
-    rows_.Clear();
+    Rows().Clear();
     shownRootNo_ = -1;
     shownDirNo_ = -1;
 }
@@ -196,69 +159,9 @@ void TRepoUserProcess::LoadUsers() {
             }
         }
     }
-    rows_.Fill(inherited, dir->GetUsers());
+    Rows().Fill(inherited, dir->GetUsers());
     shownRootNo_ = dir->RootInfo->No;
     shownDirNo_ = dir->No;
-}
-
-void TRepoUserProcess::AddUsers() {
-    const TRepoDirInfo* dir = selectedDir();
-    if (dir && services_.Picker) {
-        rows_.AddPicked(*services_.Picker, dir->No, std::string(NoRepoPermissions));
-    }
-}
-
-void TRepoUserProcess::UserMenuPopup() {
-    rows_.UpdatePopup(
-        *panel_.piRepoOverruleGroup, *panel_.piPasteRepoPermit, services_.CopiedRepoRights);
-}
-
-void TRepoUserProcess::UsersListClick(QPoint pos) {
-    QTreeWidget* list = panel_.lvRepoUsers;
-    QTreeWidgetItem* row = list->itemAt(pos);
-    TPrjUser* entry = EntryOfItem(row);
-    // columnAt counts the horizontal scroll position in; a column's borders belong to none.
-    const int column = list->columnAt(pos.x());
-    const int left = list->header()->sectionViewportPosition(column);
-    const bool onBorder = pos.x() == left || pos.x() == left + list->header()->sectionSize(column) - 1;
-    const int code = onBorder ? -1 : RepoCodeOfColumn(column);
-    if (!entry || code < 0 || !services_.Items || !services_.Items->CanChangeUserPermission(*entry)) {
-        return;
-    }
-    const TRepoDirInfo* dir = selectedDir();
-    if (!dir || !CanEditRepoCell(rows_.IsOwn(row), dir->Permissions, code)) {
-        return;
-    }
-    entry->Rights = SetRepoPermission(entry->Rights, code, !HasRepoPermission(entry->Rights, code));
-    list->viewport()->update(list->visualItemRect(row));
-}
-
-void TRepoUserProcess::DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row) {
-    const TPrjUser* entry = EntryOfItem(row);
-    const TRepoDirInfo* dir = selectedDir();
-    if (!entry || !dir) {
-        return;
-    }
-    const bool own = rows_.IsOwn(row);
-    // The type column is centred.
-    DrawUserRow(painter, rect, row, !own, ui_.Login().Identity, UserIcons(), RepoUserColumnCount,
-        2, [&](int column) {
-            const int code = RepoCodeOfColumn(column);
-            return TUserCellState { CanEditRepoCell(own, dir->Permissions, code),
-                HasRepoPermission(entry->Rights, code) };
-        });
-}
-
-void TRepoUserProcess::CopyPermission(QTreeWidgetItem* row) {
-    CopyUserItemRights(row, services_.CopiedRepoRights);
-}
-
-void TRepoUserProcess::PastePermission(QTreeWidget* list) {
-    // Inherited rows belong to an ancestor.
-    if (services_.Items) {
-        PasteUserItemRights(list, services_.CopiedRepoRights, *services_.Items,
-            [this](QTreeWidgetItem* row) { return rows_.IsOwn(row); });
-    }
 }
 
 uint8_t TRepoUserProcess::SubmitUsers() {
@@ -275,7 +178,7 @@ uint8_t TRepoUserProcess::SubmitUsers() {
     job->MainPrjNo = ui_.GetMainPrjNo();
     job->RootNo = shownRootNo_;
     job->DirNo = shownDirNo_;
-    rows_.CopyOwnEntries(job->Entries);
+    Rows().CopyOwnEntries(job->Entries);
     saving_ = std::move(job);
     const uint8_t result = services_.RunJob("Save Users", [this](TSockThread* t) { SaveUsersJob(t); });
     if (result == TTransThread::resDone) {

@@ -1,22 +1,18 @@
 #pragma once
 
-#include "client/detail/srcUserRows.h"
+#include "client/detail/srcUserListProcess.h"
 #include "client/repository/srcRepoClientData.h"
 #include "foundation/srcPrjDataUser.h"
 
-#include <QMetaObject>
-#include <QPointer>
+#include <QPoint>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-class QPainter;
-class QPoint;
-class QRect;
 class TRepoDirNode;
 class TRepoPermissionPanel;
 class TRepoUIProc;
@@ -45,30 +41,23 @@ struct TRepoUserServices {
 // server directory and, for a holder of GR, the directory's entries with those its
 // ancestors pass on (IP), edited in the rows and submitted with (7,10). GUI thread, except
 // SaveUsersJob.
-class TRepoUserProcess {
+class TRepoUserProcess : public TUserListProcess {
 public:
     TRepoUserProcess(TRepoUIProc& ui, TRepoPermissionPanel& panel, TRepoUserServices services);
-    ~TRepoUserProcess();
-    TRepoUserProcess(const TRepoUserProcess&) = delete;
-    TRepoUserProcess& operator=(const TRepoUserProcess&) = delete;
+    ~TRepoUserProcess() override;
 
     // The own-rights list of the selected directory; its permission string.
     std::string RefreshOwnPermissions();
     // The page is shown: own rights, and the entries for a holder of GR.
     void ShowPage();
     void LoadUsers();
-    void AddUsers();
-    void DeleteUsers() { rows_.DeleteSelectedOwn(); }
-    void SetOverrule(bool overrule) { rows_.SetOverrule(overrule); }
-    void UserMenuPopup();
+    void DeleteUsers() { Rows().DeleteSelectedOwn(); }
+    void UserMenuPopup() { UpdatePopup(); }
     // A click at the point (viewport coordinates) flips the code under it.
-    void UsersListClick(QPoint pos);
-    void DrawUserItem(QPainter& painter, const QRect& rect, QTreeWidgetItem* row);
-    void CopyPermission(QTreeWidgetItem* row);
-    void PastePermission(QTreeWidget* list);
+    void UsersListClick(QPoint pos) { ToggleCellAt(pos); }
     // "Submit": the own rows of the shown directory, with its entries no row could show;
     // 0 done, 1 failed, 2 cancelled. A failed save keeps the edited rows.
-    uint8_t SubmitUsers();
+    uint8_t SubmitUsers() override;
     void SaveUsersJob(TSockThread* thread);
     void Clear();
 
@@ -76,16 +65,15 @@ private:
     struct TSaveJob;
 
     TRepoDirInfo* selectedDir() const;
-    void connectPanel();
+    std::optional<TUserListOwner> SelectedOwner() const override;
+    const TLoginIdentity& Identity() const override;
+    void ReloadRows() override { LoadUsers(); }
 
     TRepoUIProc& ui_;
     TRepoPermissionPanel& panel_;
-    QPointer<QObject> panelAlive_; // the page may go first when its window closes
     TRepoUserServices services_;
-    TUserRows rows_;
     std::unique_ptr<TSaveJob> saving_;
     // The directory whose entries the rows show: a submit must not give them to another.
     int32_t shownRootNo_ = -1;
     int32_t shownDirNo_ = -1;
-    std::vector<QMetaObject::Connection> connections_;
 };
