@@ -26,12 +26,14 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +45,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -722,6 +725,74 @@ TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
     users.DeleteUsers();
     ASSERT_EQ(panel.lvRepoUsers->topLevelItemCount(), 1);
     EXPECT_EQ(EntryOfItem(panel.lvRepoUsers->topLevelItem(0))->Rights, "0000000001110010");
+}
+
+// The panel's own controls, as the user reaches them: the mouse on a cell, the context
+// menu, and each command by its tool button and by its menu item.
+TEST_F(NetRepoAdmin, EachControlOfTheEntriesListReachesItsCommand) {
+    Window& w = Open(Alice());
+    Activate(w);
+    Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
+    w.view()->tsRepository->setCurrentIndex(1);
+    TRepoPermissionPanel& panel = *w.view()->PermissionPanel;
+    TUserListView* list = panel.lvRepoUsers;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const std::string stored = "0000000001110010";
+    const auto entry = [&] { return EntryOfItem(list->topLevelItem(0)); };
+    const auto focus = [&] { list->setCurrentItem(list->topLevelItem(0)); };
+    using Press = std::function<void()>;
+    const auto byBoth = [](QToolButton* button, QAction* item) {
+        return std::vector<Press> { [button] { button->click(); }, [item] { item->trigger(); } };
+    };
+
+    const QRect rect = list->visualItemRect(list->topLevelItem(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+        { list->header()->sectionViewportPosition(rpCR + 2) + 10, rect.center().y() });
+    EXPECT_EQ(entry()->Rights, "0000000001000110") << "a click on CR's cell";
+
+    for (const Press& reload : byBoth(panel.btnRepoUserReload, panel.piRepoUserReload)) {
+        entry()->Rights = "0000000001000000";
+        reload();
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        EXPECT_EQ(entry()->Rights, stored) << "Reload drops the edit";
+    }
+
+    // The menu is set for the focused row each time it opens.
+    focus();
+    const auto openMenu = [&] {
+        emit list->customContextMenuRequested(rect.center());
+        EXPECT_TRUE(panel.popRepoUser->isVisible());
+        panel.popRepoUser->close();
+    };
+    openMenu();
+    EXPECT_FALSE(panel.piPasteRepoPermit->isEnabled()) << "nothing copied yet";
+    panel.piCopyRepoPermit->trigger();
+    EXPECT_EQ(copied_, stored);
+    openMenu();
+    EXPECT_TRUE(panel.piPasteRepoPermit->isEnabled());
+    EXPECT_TRUE(panel.piRepoOverruleGroup->isEnabled());
+    entry()->Rights = std::string(NoRepoPermissions);
+    panel.piPasteRepoPermit->trigger();
+    EXPECT_EQ(entry()->Rights, stored);
+    panel.piRepoOverruleGroup->trigger();
+    EXPECT_EQ(entry()->EntryType, etOverrule);
+
+    const std::string submitted[] = { "0000000001000000", "0000000001010000" };
+    int next = 0;
+    for (const Press& submit : byBoth(panel.btnRepoUserSubmit, panel.piRepoUserSubmit)) {
+        entry()->Rights = submitted[next];
+        submit();
+        EXPECT_EQ(repo_->Permits("Docs/Scans").at(0).rights, submitted[next]);
+        ++next;
+    }
+
+    for (const Press& remove : byBoth(panel.btnRepoUserDelete, panel.piRepoUserDel)) {
+        panel.piRepoUserReload->trigger();
+        ASSERT_EQ(list->topLevelItemCount(), 1);
+        focus();
+        remove();
+        EXPECT_EQ(list->topLevelItemCount(), 0);
+    }
 }
 
 TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {

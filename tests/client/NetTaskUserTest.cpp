@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QPushButton>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -102,6 +106,31 @@ TEST_F(NetTaskUserTest, SubmitSendsExactlyTheOwnEntriesAndStoresThem) {
             "carol (inherited)", "Managers (own)", "All Users (inherited)" }));
     EXPECT_EQ(f_.detail.Journal(), (Calls { "DisablePanels", "EnablePanels" }));
     EXPECT_TRUE(peer_.WaitClosed(1));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// Reload and Submit as the user reaches them: by the tool button and by the menu item.
+TEST_F(NetTaskUserTest, ReloadAndSubmitAnswerTheirButtonsAndMenuItems) {
+    peer_.SetResponder(8, 11, [](const peer::Packet& request) {
+        return peer::Script { peer::Step::Reply(peer::ReplyTo(request, 1, std::string())) };
+    });
+    using Press = std::function<void()>;
+    const auto byBoth = [](QPushButton* button, QAction* item) {
+        return std::vector<Press> { [button] { button->click(); }, [item] { item->trigger(); } };
+    };
+    for (const Press& reload : byBoth(f_.panel->btnReloadUsers, f_.panel->piReloadUsers)) {
+        f_.entry(f_.Find("bob", true)).Rights = BobEdited;
+        reload();
+        EXPECT_EQ(f_.entry(f_.Find("bob", true)).Rights, BobBefore) << "Reload drops the edit";
+    }
+    const std::string submitted[] = { BobEdited, Rights({ trMR, trIR }) };
+    int next = 0;
+    for (const Press& submit : byBoth(f_.panel->btnSaveUsers, f_.panel->piSubmitUsers)) {
+        f_.entry(f_.Find("bob", true)).Rights = submitted[next];
+        submit();
+        EXPECT_EQ(StoredBobRights(), submitted[next]);
+        ++next;
+    }
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
