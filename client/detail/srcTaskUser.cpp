@@ -70,10 +70,6 @@ bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
     return true;
 }
 
-bool IsOwnUserItem(const QTreeWidgetItem* row) {
-    return row && row->checkState(ucName) == Qt::Checked;
-}
-
 TTaskUserProcess::TTaskUserProcess(
     TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services)
     : TUserListProcess(

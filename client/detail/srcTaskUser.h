@@ -38,9 +38,6 @@ struct TTaskUserServices {
 bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
     TStreamData& scratch, TSockThread* thread);
 
-// A row added with the own mark: the container's entry, which the user may edit.
-bool IsOwnUserItem(const QTreeWidgetItem* row);
-
 // The container users list of a project window: the selected container's own entries and
 // those its ancestors pass on (IP), edited in the rows and submitted with (8,11). It
 // connects the panel's controls itself; the project window calls RefreshPermissionList when

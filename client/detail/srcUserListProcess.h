@@ -97,7 +97,7 @@ protected:
     // A click at the point (viewport coordinates) flips the code under it where the row
     // and the user allow.
     void ToggleCellAt(QPoint pos);
-    // A connection the list drops when it goes.
+    // A connection to the panel that this controller ends when it goes.
     template <typename Sender, typename Signal, typename Slot>
     void Connect(Sender* sender, Signal signal, Slot slot) {
         connections_.push_back(QObject::connect(sender, signal, controls_.Panel, std::move(slot)));

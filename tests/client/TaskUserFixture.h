@@ -197,10 +197,12 @@ public:
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         for (int i = 0; i < list().topLevelItemCount(); ++i) {
-            rows.push_back(Name(i) + (IsOwnUserItem(row(i)) ? " (own)" : " (inherited)"));
+            rows.push_back(Name(i) + (Own(i) ? " (own)" : " (inherited)"));
         }
         return rows;
     }
+    // The container's list ticks its own rows.
+    bool Own(int i) { return row(i)->checkState(ucName) == Qt::Checked; }
     std::string Name(int i) {
         const TPrjUser& e = entry(i);
         if (const auto* user = std::get_if<TMessengerUser*>(&e.Link)) {
@@ -210,7 +212,7 @@ public:
     }
     int Find(const std::string& name, bool own) {
         for (int i = 0; i < list().topLevelItemCount(); ++i) {
-            if (Name(i) == name && IsOwnUserItem(row(i)) == own) {
+            if (Name(i) == name && Own(i) == own) {
                 return i;
             }
         }
