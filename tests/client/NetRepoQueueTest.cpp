@@ -495,7 +495,14 @@ TEST_F(NetRepoQueue, SmartAndSynchronisingCommandsLeaveIdenticalFilesAlone) {
     SelectFiles(true, { "same.txt" });
     q_->EnqueueUploadFiles(Server(), false);
     StartAndWait();
-    ASSERT_EQ(testsupport::ReadFileBytes(scans_ + "same.txt"), "the same on both sides");
+    // Nothing acknowledges the last bytes, so the queue's own reload may have come before
+    // the peer wrote them: wait for the file, then list the folder again.
+    ASSERT_TRUE(plat::WaitPumping(
+        [this] {
+            return testsupport::ReadFileBytes(scans_ + "same.txt") == "the same on both sides";
+        },
+        testsupport::kHangGuardMs));
+    p_->RefreshServerFiles();
 
     // The reloaded lists pair the two as equal: the server took the file's time.
     SelectFiles(true, { "same.txt" });
