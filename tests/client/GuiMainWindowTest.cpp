@@ -17,6 +17,8 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
 #include "platform/ui/TreeWidgetNodes.h"
@@ -764,6 +766,43 @@ TEST_F(GuiMainWindowTest, AtItsMinimumSizeTheWindowKeepsTheTreeAndTabsUsable) {
     window->resize(least.width(), 900);
     QCoreApplication::processEvents();
     EXPECT_EQ(window->nbcMemo->height(), 400);
+}
+
+// The tree, the tab bars and the flat buttons showed the focus only faintly, or not at all.
+TEST_F(GuiMainWindowTest, TheKeyboardFocusIsFramedWhereverTabTakesIt) {
+    auto window = makeWindow();
+    giveMessagingParts(*window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    signIn(*window);
+    QCoreApplication::processEvents();
+    auto* mark = window->findChild<plat::FocusMark*>();
+    ASSERT_NE(mark, nullptr);
+    const QColor highlight = mark->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto framed = [&](QWidget* control) {
+        const QRect place(control->mapTo(window.get(), QPoint()), control->size());
+        const QImage shot = window->grab().toImage();
+        return mark->isVisible() && mark->Marked() == control && mark->geometry() == place
+            && shot.pixelColor(place.topLeft()) == highlight
+            && shot.pixelColor(place.bottomRight()) == highlight;
+    };
+    for (QWidget* control : std::initializer_list<QWidget*> { window->tvBuddy, window->tsConsole,
+             window->tsCoordinate, window->btnGo, window->btnOpenSearchView }) {
+        for (int presses = 0; presses < 30 && QApplication::focusWidget() != control; ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), control) << control->objectName().toStdString();
+        EXPECT_TRUE(framed(control)) << control->objectName().toStdString();
+    }
+    // A taller window moves the memo pane down, and the frame with the list on its page.
+    window->lvMyTasks->setFocus(Qt::TabFocusReason);
+    window->resize(window->width(), window->height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(framed(window->lvMyTasks));
+    window->lvMyTasks->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mark->isVisible());
 }
 
 // A push (main, sub) from the user as the session's listener hands it on.
