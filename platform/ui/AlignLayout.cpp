@@ -121,8 +121,7 @@ void AlignLayout::setGeometry(const QRect& rect) {
             }
         }
     }
-    const std::vector<int> heights
-        = GiveWay(wanted, floors, free.height() - restMinimumHeight());
+    const std::vector<int> heights = GiveWay(wanted, floors, free.height() - restMinimumHeight());
     for (std::size_t i = 0; i < across.size(); ++i) {
         if (heights[i] != wanted[i]) {
             gaveWay_.insert(across[i], { heights[i], wanted[i] });

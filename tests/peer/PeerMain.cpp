@@ -52,7 +52,8 @@ void usage(std::FILE* to) {
         "The Projects page lists %d projects, or N with --projects.\n"
         "Commands on standard input, one a line, go to every open connection:\n%s",
         DefaultPort, peer::sample::MsgPort, peer::DefaultRepositoryFolder().c_str(),
-        peer::sample::RepoPort, DefaultUpgradePort, peer::sample::ListedProjects, peer::PeerCommandHelp);
+        peer::sample::RepoPort, DefaultUpgradePort, peer::sample::ListedProjects,
+        peer::PeerCommandHelp);
 }
 
 bool readPort(const std::string& value, int& port) {
