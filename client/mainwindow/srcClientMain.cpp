@@ -22,6 +22,7 @@
 #include "platform/core/SecretStore.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/TcpClient.h"
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
 
@@ -148,6 +149,8 @@ TfrmMain::TfrmMain(
     buildBody();
     buildMenus();
     initPages();
+    // The style marks a focused tree, tab bar or flat button only faintly.
+    new plat::FocusMark(this);
     tmMain = new QTimer(this);
     connect(tmMain, &QTimer::timeout, this, &TfrmMain::tmMainTimer);
     releaseTimer_->setObjectName(QStringLiteral("releaseTimer"));

@@ -137,6 +137,8 @@ void TfrmMain::SetConsoleTabs(bool administrator) {
     }
     tsConsole->setCurrentIndex(0);
     nbcConsole->setCurrentIndex(0);
+    // A hidden tab bar keeps its layout's old size for it; the body is hidden at sign-in.
+    tsConsole->updateGeometry();
 }
 
 void TfrmMain::tsConsoleChange(int index) {

@@ -3,7 +3,9 @@
 #include <QEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -13,6 +15,35 @@ const char* const AlignProperty = "platAlign";
 
 QSize DockedSize(const QWidget* w) {
     return w->size().expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
+}
+
+bool Shown(const QLayoutItem* item) {
+    return item->widget() != nullptr && !item->widget()->isHidden();
+}
+
+bool DockedAcross(TAlign align) {
+    return align == alTop || align == alBottom;
+}
+
+// How low a control docked top or bottom at its own height may go when the height runs
+// short: its minimum, or its whole height when it names none (a splitter bar).
+int FloorHeight(const QWidget* w, int own) {
+    const QSize least = w->minimumSizeHint();
+    return least.isValid() ? std::min(own, std::max(least.height(), w->minimumHeight())) : own;
+}
+
+// Short of room, the innermost controls give up their height first, each down to its floor.
+std::vector<int> GiveWay(std::vector<int> heights, const std::vector<int>& floors, int room) {
+    int excess = -room;
+    for (const int h : heights) {
+        excess += h;
+    }
+    for (std::size_t i = heights.size(); i-- > 0 && excess > 0;) {
+        const int give = std::clamp(heights[i] - floors[i], 0, excess);
+        heights[i] -= give;
+        excess -= give;
+    }
+    return heights;
 }
 
 } // namespace
@@ -68,6 +99,7 @@ QLayoutItem* AlignLayout::takeAt(int index) {
     QLayoutItem* item = items_.takeAt(index);
     if (QWidget* w = item->widget()) {
         w->removeEventFilter(this);
+        gaveWay_.remove(w);
     }
     return item;
 }
@@ -75,6 +107,31 @@ QLayoutItem* AlignLayout::takeAt(int index) {
 void AlignLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     QRect free = contentsRect();
+    // The controls docked top and bottom leave the others at least their minimum height.
+    std::vector<QWidget*> across;
+    std::vector<int> wanted;
+    std::vector<int> floors;
+    for (TAlign pass : { alTop, alBottom }) {
+        for (const QLayoutItem* item : std::as_const(items_)) {
+            if (Shown(item) && GetAlign(item->widget()) == pass) {
+                QWidget* w = item->widget();
+                across.push_back(w);
+                wanted.push_back(ownHeight(w));
+                floors.push_back(FloorHeight(w, wanted.back()));
+            }
+        }
+    }
+    const std::vector<int> heights = GiveWay(wanted, floors, free.height() - restMinimumHeight());
+    for (std::size_t i = 0; i < across.size(); ++i) {
+        if (heights[i] != wanted[i]) {
+            gaveWay_.insert(across[i], { heights[i], wanted[i] });
+        } else {
+            gaveWay_.remove(across[i]);
+        }
+    }
+    const auto heightOf = [&](const QWidget* w) {
+        return heights[std::find(across.begin(), across.end(), w) - across.begin()];
+    };
     applying_ = true;
     for (TAlign pass : { alTop, alBottom, alLeft, alRight, alClient }) {
         for (QLayoutItem* item : std::as_const(items_)) {
@@ -84,15 +141,18 @@ void AlignLayout::setGeometry(const QRect& rect) {
             }
             const QSize own = DockedSize(w);
             switch (pass) {
-            case alTop:
-                w->setGeometry(free.left(), free.top(), free.width(), own.height());
-                free.setTop(free.top() + own.height());
+            case alTop: {
+                const int height = heightOf(w);
+                w->setGeometry(free.left(), free.top(), free.width(), height);
+                free.setTop(free.top() + height);
                 break;
-            case alBottom:
-                w->setGeometry(
-                    free.left(), free.bottom() + 1 - own.height(), free.width(), own.height());
-                free.setBottom(free.bottom() - own.height());
+            }
+            case alBottom: {
+                const int height = heightOf(w);
+                w->setGeometry(free.left(), free.bottom() + 1 - height, free.width(), height);
+                free.setBottom(free.bottom() - height);
                 break;
+            }
             case alLeft:
                 w->setGeometry(free.left(), free.top(), own.width(), free.height());
                 free.setLeft(free.left() + own.width());
@@ -111,22 +171,41 @@ void AlignLayout::setGeometry(const QRect& rect) {
     applying_ = false;
 }
 
+// A control that gave way gets its height back when there is room again, unless its owner
+// has resized it since.
+int AlignLayout::ownHeight(const QWidget* control) const {
+    const int current = DockedSize(control).height();
+    const auto kept = gaveWay_.constFind(control);
+    return kept != gaveWay_.cend() && kept->given == current ? kept->wanted : current;
+}
+
+// The tallest minimum of the controls that share the height between the top and bottom ones.
+int AlignLayout::restMinimumHeight() const {
+    int height = 0;
+    for (const QLayoutItem* item : items_) {
+        if (Shown(item) && GetAlign(item->widget()) != alNone
+            && !DockedAcross(GetAlign(item->widget()))) {
+            height = std::max(height, item->minimumSize().height());
+        }
+    }
+    return height;
+}
+
 QSize AlignLayout::sizeHint() const {
     return minimumSize();
 }
 
 QSize AlignLayout::minimumSize() const {
-    QSize size(0, 0);
+    QSize size(0, restMinimumHeight());
     for (QLayoutItem* item : items_) {
-        const QWidget* w = item->widget();
-        if (!w || w->isHidden()) {
+        if (!Shown(item)) {
             continue;
         }
-        const TAlign a = GetAlign(w);
+        const TAlign a = GetAlign(item->widget());
         if (a == alLeft || a == alRight) {
-            size.rwidth() += w->minimumWidth();
-        } else if (a == alTop || a == alBottom) {
-            size.rheight() += w->minimumHeight();
+            size.rwidth() += item->widget()->minimumWidth();
+        } else if (DockedAcross(a)) {
+            size.rheight() += FloorHeight(item->widget(), ownHeight(item->widget()));
         }
     }
     return size;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 
@@ -9,7 +10,9 @@ namespace plat {
 // the bottom, then left ones from the left and right ones from the right, each group in
 // the order the controls were added; a client control takes what is left. A docked
 // control keeps its own size across the docking direction (its height when docked top or
-// bottom, its width when docked left or right), so resizing it moves its neighbours.
+// bottom, its width when docked left or right), so resizing it moves its neighbours. Where
+// the height runs short, the top and bottom ones give way, innermost first, down to their
+// minimum, so the controls between them keep theirs.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // A control's docking is kept on the control; setting it realigns the parent.
@@ -39,7 +42,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct GaveWay {
+        int given;
+        int wanted;
+    };
+
+    int ownHeight(const QWidget* control) const;
+    int restMinimumHeight() const;
+
     QList<QLayoutItem*> items_;
+    QHash<const QWidget*, GaveWay> gaveWay_;
     bool applying_ = false;
 };
 

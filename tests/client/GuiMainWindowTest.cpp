@@ -17,6 +17,8 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
+#include "platform/ui/AlignLayout.h"
+#include "platform/ui/FocusMark.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
 #include "platform/ui/TreeWidgetNodes.h"
@@ -44,8 +46,10 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -720,6 +724,85 @@ TEST_F(GuiMainWindowTest, AtSignInAnOpenContactPaneShowsItsNamesWhole) {
     ASSERT_GT(names, 100);
     EXPECT_GE(window->tvBuddy->viewport()->width(), names);
     EXPECT_FALSE(window->spBuddyTree->Collapsed());
+}
+
+// A tall memo pane kept its height in a short window, and the contact tree, the console's
+// tabs and its list were left without any.
+TEST_F(GuiMainWindowTest, AtItsMinimumSizeTheWindowKeepsTheTreeAndTabsUsable) {
+    auto window = makeWindow();
+    TMessagingParts& parts = giveMessagingParts(*window);
+    parts.SetMemoPane({ window->lvMemos, window->nbcMemo, window->spMemo, window->tsCoordinate,
+        window->btnOpenSearchView, window->btnOpenCoordinateView, window.get() });
+    window->show();
+    signIn(*window);
+    ASSERT_EQ(window->tsCoordinate->count(), 2);
+    window->nbcMemo->resize(window->nbcMemo->width(), 400);
+    QCoreApplication::processEvents();
+
+    window->resize(1, 1);
+    QCoreApplication::processEvents();
+    const QSize least = window->minimumSize();
+    ASSERT_EQ(window->size(), least);
+    EXPECT_GT(least.height(), 0);
+    EXPECT_LT(least.height(), DefaultMainWindowRect(1280).height());
+    const auto inWindow = [&](const QWidget* w) {
+        return w->isVisibleTo(window.get())
+            && window->rect().contains(QRect(w->mapTo(window.get(), QPoint()), w->size()));
+    };
+    const int row = window->tvBuddy->fontMetrics().height();
+    const struct {
+        const QAbstractItemView* view;
+        int rows;
+    } views[] = { { window->tvBuddy, 3 }, { window->tvFavourite, 3 }, { window->lvMyTasks, 1 } };
+    for (const auto& v : views) {
+        EXPECT_TRUE(inWindow(v.view)) << v.view->objectName().toStdString();
+        EXPECT_GE(v.view->viewport()->height(), v.rows * row) << v.view->objectName().toStdString();
+    }
+    for (const QTabBar* tabs : { window->tsConsole, window->tsCoordinate }) {
+        EXPECT_TRUE(inWindow(tabs)) << tabs->objectName().toStdString();
+        EXPECT_GE(tabs->height(), tabs->sizeHint().height()) << tabs->objectName().toStdString();
+    }
+    // With room again the memo pane has the height it had.
+    window->resize(least.width(), 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->nbcMemo->height(), 400);
+}
+
+// The tree, the tab bars and the flat buttons showed the focus only faintly, or not at all.
+TEST_F(GuiMainWindowTest, TheKeyboardFocusIsFramedWhereverTabTakesIt) {
+    auto window = makeWindow();
+    giveMessagingParts(*window);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    signIn(*window);
+    QCoreApplication::processEvents();
+    auto* mark = window->findChild<plat::FocusMark*>();
+    ASSERT_NE(mark, nullptr);
+    const QColor highlight = mark->palette().color(QPalette::Active, QPalette::Highlight);
+    const auto framed = [&](QWidget* control) {
+        const QRect place(control->mapTo(window.get(), QPoint()), control->size());
+        const QImage shot = window->grab().toImage();
+        return mark->isVisible() && mark->Marked() == control && mark->geometry() == place
+            && shot.pixelColor(place.topLeft()) == highlight
+            && shot.pixelColor(place.bottomRight()) == highlight;
+    };
+    for (QWidget* control : std::initializer_list<QWidget*> { window->tvBuddy, window->tsConsole,
+             window->tsCoordinate, window->btnGo, window->btnOpenSearchView }) {
+        for (int presses = 0; presses < 30 && QApplication::focusWidget() != control; ++presses) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), control) << control->objectName().toStdString();
+        EXPECT_TRUE(framed(control)) << control->objectName().toStdString();
+    }
+    // A taller window moves the memo pane down, and the frame with the list on its page.
+    window->lvMyTasks->setFocus(Qt::TabFocusReason);
+    window->resize(window->width(), window->height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(framed(window->lvMyTasks));
+    window->lvMyTasks->clearFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mark->isVisible());
 }
 
 // A push (main, sub) from the user as the session's listener hands it on.

@@ -106,12 +106,15 @@ protected:
         {
             peer::RefusingPort free; // ports nobody listens on, given back at once
             peer::RefusingPort freeRepo;
+            peer::RefusingPort freeMessages;
             port_ = free.Port();
             repoPort_ = freeRepo.Port();
+            messagePort_ = freeMessages.Port();
         }
         program_.start(QStringLiteral(QUOV_PEER_PROGRAM),
             { "--port", QString::number(port_), "--repo", QString::fromStdString(repo_.path()),
-                "--repo-port", QString::number(repoPort_) });
+                "--repo-port", QString::number(repoPort_), "--message-port",
+                QString::number(messagePort_) });
         ASSERT_TRUE(program_.waitForStarted(testsupport::kHangGuardMs));
         ASSERT_TRUE(waitForOutput("listening on 127.0.0.1:" + std::to_string(port_))) << output_;
     }
@@ -130,6 +133,7 @@ protected:
 
     int port_ = 0;
     int repoPort_ = 0;
+    int messagePort_ = 0;
     testsupport::TempDir repo_;
     QProcess program_;
     std::string output_;
@@ -159,6 +163,23 @@ TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
     ASSERT_EQ(client.ReceivePacket(message), 1);
     EXPECT_EQ(message.MainCmd * 100 + message.SubCmd, 404);
     EXPECT_EQ(message.GetParams().ReadStringByName("MSG"), "Hello");
+}
+
+// A second peer on the machine had no message server, so nobody's presence changes went on.
+TEST_F(NetPeerProgram, ItsMessageServerListensOnTheGivenPortThatThePresenceListNames) {
+    EXPECT_EQ(output_.find("no message server"), std::string::npos) << output_;
+    TSockClient client("127.0.0.1", port_);
+    ASSERT_TRUE(client.Connect(2000));
+    client.UserID = "carol";
+    TCmdPacket signIn(2, 1);
+    ASSERT_EQ(client.SendPacket(signIn), 1);
+    ASSERT_EQ(client.ReceivePacket(signIn), 1);
+    TCmdPacket presence(2, 7);
+    presence.UserNo = signIn.UserNo;
+    ASSERT_EQ(client.SendPacket(presence), 1);
+    ASSERT_EQ(client.ReceivePacket(presence), 1);
+    EXPECT_EQ(presence.GetParams().ReadIntegerByName("MSG_PORT", 0), messagePort_);
+    EXPECT_TRUE(TSockClient("127.0.0.1", messagePort_).Connect(2000));
 }
 
 TEST_F(NetPeerProgram, TheProjectLookupNamesTheSeededSampleRepository) {
@@ -308,7 +329,7 @@ TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {
 }
 
 TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
-    for (const char* name : { "--port", "--repo-port" }) {
+    for (const char* name : { "--port", "--message-port", "--repo-port" }) {
         for (const char* port : { "0", "65536", "x", "" }) {
             QProcess program;
             program.start(QStringLiteral(QUOV_PEER_PROGRAM), { name, QString::fromLatin1(port) });

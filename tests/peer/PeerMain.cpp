@@ -37,12 +37,13 @@ constexpr int DefaultUpgradePort = 10103;
 
 void usage(std::FILE* to) {
     std::fprintf(to,
-        "Usage: quov-peer [--port N] [--repo FOLDER] [--repo-port N] [--projects N]\n"
-        "                 [--upgrade-version V --upgrade-package FILE\n"
+        "Usage: quov-peer [--port N] [--message-port N] [--repo FOLDER] [--repo-port N]\n"
+        "                 [--projects N] [--upgrade-version V --upgrade-package FILE\n"
         "                 [--upgrade-desc FILE] [--upgrade-port N]]\n"
         "Serves the sample organisation on 127.0.0.1 (port %d unless given) to every\n"
         "connection: sign in as \"alice\" (an administrator), \"bob\" or \"carol\" with any\n"
-        "password. The users chat through the message server on 127.0.0.1:10102.\n"
+        "password. The users chat, and see each other come, go and be away, through the\n"
+        "message server on 127.0.0.1 (port %d unless given).\n"
         "The repository of the sample project \"Apollo\" is served from FOLDER (default\n"
         "%s, filled with the sample when empty) on port %d unless given.\n"
         "With --upgrade-version, an upgrade server on 127.0.0.1 (port %d unless given)\n"
@@ -50,8 +51,9 @@ void usage(std::FILE* to) {
         "main server names it; without, the main server names no upgrade server.\n"
         "The Projects page lists %d projects, or N with --projects.\n"
         "Commands on standard input, one a line, go to every open connection:\n%s",
-        DefaultPort, peer::DefaultRepositoryFolder().c_str(), peer::sample::RepoPort,
-        DefaultUpgradePort, peer::sample::ListedProjects, peer::PeerCommandHelp);
+        DefaultPort, peer::sample::MsgPort, peer::DefaultRepositoryFolder().c_str(),
+        peer::sample::RepoPort, DefaultUpgradePort, peer::sample::ListedProjects,
+        peer::PeerCommandHelp);
 }
 
 bool readPort(const std::string& value, int& port) {
@@ -78,6 +80,7 @@ bool readFile(const std::string& path, std::string& bytes) {
 
 int main(int argc, char* argv[]) {
     int port = DefaultPort;
+    int messagePort = peer::sample::MsgPort;
     int repoPort = peer::sample::RepoPort;
     std::string repoFolder = peer::DefaultRepositoryFolder();
     int upgradePort = DefaultUpgradePort;
@@ -97,6 +100,8 @@ int main(int argc, char* argv[]) {
         bool ok = i + 1 < argc;
         if (arg == "--port") {
             ok = ok && readPort(value, port);
+        } else if (arg == "--message-port") {
+            ok = ok && readPort(value, messagePort);
         } else if (arg == "--repo-port") {
             ok = ok && readPort(value, repoPort);
         } else if (arg == "--repo") {
@@ -138,11 +143,10 @@ int main(int argc, char* argv[]) {
         // Chat between the sample users, and their presence as it comes and goes.
         std::unique_ptr<peer::MessageServer> messages;
         try {
-            messages = std::make_unique<peer::MessageServer>(peer::sample::MsgPort);
+            messages = std::make_unique<peer::MessageServer>(messagePort);
             peer::InstallLivePresence(server, *messages);
         } catch (const std::exception& e) {
-            std::printf("quov-peer: no message server on port %d: %s\n", peer::sample::MsgPort,
-                e.what());
+            std::printf("quov-peer: no message server on port %d: %s\n", messagePort, e.what());
         }
         // What is done to Apollo's containers goes into their history too.
         const auto history = std::make_shared<peer::HistoryBook>();

@@ -1,0 +1,81 @@
+#include "platform/ui/FocusMark.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+
+#include <utility>
+
+namespace plat {
+
+namespace {
+
+constexpr int MarkWidth = 2;
+
+} // namespace
+
+FocusMark::FocusMark(QWidget* area)
+    : QWidget(area) {
+    setObjectName(QStringLiteral("focusMark"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        QWidget* area = parentWidget();
+        mark(now != nullptr && area->isAncestorOf(now) ? now : nullptr);
+    });
+}
+
+void FocusMark::mark(QWidget* control) {
+    if (control == marked_) {
+        return;
+    }
+    for (QWidget* w : std::as_const(path_)) {
+        if (w != nullptr) {
+            w->removeEventFilter(this);
+        }
+    }
+    path_.clear();
+    marked_ = control;
+    // The control and its parents up to the area: a move of any of them moves the mark.
+    for (QWidget* w = control; w != nullptr && w != parentWidget(); w = w->parentWidget()) {
+        w->installEventFilter(this);
+        path_.append(w);
+    }
+    follow();
+}
+
+void FocusMark::follow() {
+    if (marked_ == nullptr || !marked_->isVisible()) {
+        hide();
+        return;
+    }
+    setGeometry(QRect(marked_->mapTo(parentWidget(), QPoint()), marked_->size()));
+    show();
+    update();
+}
+
+bool FocusMark::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        follow();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FocusMark::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Active, QPalette::Highlight));
+    for (int i = 0; i < MarkWidth; ++i) {
+        painter.drawRect(rect().adjusted(i, i, -1 - i, -1 - i));
+    }
+}
+
+} // namespace plat
