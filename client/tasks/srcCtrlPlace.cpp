@@ -217,6 +217,8 @@ void TfrmCtrl::applyColumnWidths() {
     SetHeaderSectionWidth(0, tvCtrlTasks->viewport()->width() - owner);
     SetHeaderSectionWidth(1, owner);
     headerGuard_ = false;
+    // The saved width too gives way to names that need the room.
+    FitHeaderSections(true, false);
     tvCtrlTasks->viewport()->update();
 }
 
