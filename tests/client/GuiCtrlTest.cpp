@@ -491,6 +491,29 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     PositionConfig.reset();
 }
 
+// The saved Owner width, restored as the tree first shows, gives way to names that need the
+// room, down to what the owners' texts need.
+TEST_F(GuiCtrlTest, TheSavedOwnerWidthGivesWayToLongNames) {
+    PositionConfig = std::make_unique<TPositionConfig>();
+    TStreamData nothingSaved;
+    PositionConfig->ReadFromStream(nothingSaved);
+    peer::ProjectInfo info = SampleProject();
+    info.tasks.front().name = "Design of the roof tiles of the northern wing";
+    Open(info, true, true);
+    const QAbstractItemView& rows = tree();
+    const int names = rows.sizeHintForColumn(0);
+    const int ownerTexts = std::max(rows.sizeHintForColumn(1), window_.hcTask->sectionSizeHint(1));
+    const int client = tree().viewport()->width();
+    ASSERT_GT(names + PositionConfig->TreeColumnWidth, client);
+    ASSERT_LT(ownerTexts, PositionConfig->TreeColumnWidth);
+    const int name = window_.hcTask->sectionSize(0);
+    const int owner = window_.hcTask->sectionSize(1);
+    EXPECT_TRUE(name >= names || owner == ownerTexts)
+        << "names " << names << " in " << name << ", owners " << ownerTexts << " in " << owner;
+    EXPECT_EQ(name + owner, client);
+    PositionConfig.reset();
+}
+
 TEST_F(GuiCtrlTest, NarrowedItStopsWhereEveryButtonIsWhole) {
     Open(SampleProject(), true, true);
     window_.resize(150, 700);

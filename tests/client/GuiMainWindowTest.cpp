@@ -712,6 +712,22 @@ TEST_F(GuiMainWindowTest, TheStoredCaptionModeNamesPeopleInBothTrees) {
     }
 }
 
+// The automatic re-sign-in after a drop fills the contact tree again, as the user's own does.
+TEST_F(GuiMainWindowTest, TheReSignInAfterADropShowsTheContactsAgain) {
+    auto window = makeWindow();
+    giveMessagingParts(*window);
+    window->show();
+    signIn(*window);
+    ASSERT_EQ(shownContacts(*window->tvBuddy), SignedInContacts);
+    ASSERT_TRUE(dropSession(*window));
+    EXPECT_EQ(window->tvBuddy->topLevelItemCount(), 0);
+    window->tmMainTimer();
+    ASSERT_EQ(window->MainSock()->State(), 3) << testing::PrintToString(boxes_);
+    EXPECT_EQ(shownContacts(*window->tvBuddy), SignedInContacts);
+    EXPECT_TRUE(window->tvBuddy->isEnabled());
+    EXPECT_TRUE(window->tvBuddy->updatesEnabled());
+}
+
 // The pane was 100 pixels whatever it held: "Carol Cole (ca...".
 TEST_F(GuiMainWindowTest, AtSignInAnOpenContactPaneShowsItsNamesWhole) {
     auto window = makeWindow();

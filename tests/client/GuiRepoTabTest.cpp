@@ -42,6 +42,7 @@
 
 #include <array>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using repotest::LoginOf;
@@ -115,6 +116,17 @@ protected:
     void SelectServer(QStandardItem* item) {
         v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
             v_->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
+    }
+    // Clicks Cancel on the progress window that shows; false without one.
+    static bool CancelShownProgress() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* progress = qobject_cast<TfrmProgress*>(widget);
+                progress && progress->isVisible()) {
+                progress->btnCancel->click();
+                return true;
+            }
+        }
+        return false;
     }
     QString Current(QTreeView* tree) {
         return tree->selectionModel()->currentIndex().data().toString();
@@ -220,15 +232,33 @@ TEST(RepoPaneRules, AQuarterForTheStatusAndTheTreesAtMostHalfOfTheRest) {
     }
 }
 
-// Emptied by a reload, a list's footer counts nothing.
+// While the server tree's Reload waits for the root's directories, both lists are empty: their
+// footers count nothing, where they went on reading the rows the lists had.
 TEST_F(GuiRepoTab, AnEmptiedListsFooterCountsNothing) {
     Activate();
+    v_->show();
     SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    const std::string nothing = "Total 0 item(s) (0 KB) ";
     ASSERT_EQ(v_->lblSvrFileSize->text(), "Total 1 item(s) (2 KB) ");
-    v_->SvrFiles.Clear();
-    v_->LocFiles.Clear();
-    EXPECT_EQ(v_->lblSvrFileSize->text(), "Total 0 item(s) (0 KB) ");
-    EXPECT_EQ(v_->lblLocFileSize->text(), "Total 0 item(s) (0 KB) ");
+    ASSERT_NE(v_->lblLocFileSize->text().toStdString(), nothing);
+    repo_->SetFault(1, { peer::RepoFault::Kind::Silence, 1, {} });
+    const int connection = repo_->Connections();
+    std::optional<std::vector<std::string>> seen; // rows and footers of both lists, mid-reload
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (repo_->Journal(connection).size() < 2) {
+            return;
+        }
+        watcher.stop();
+        seen = { std::to_string(v_->SvrFiles.rowCount()), v_->lblSvrFileSize->text().toStdString(),
+            std::to_string(v_->LocFiles.rowCount()), v_->lblLocFileSize->text().toStdString() };
+        CancelShownProgress();
+    });
+    watcher.start();
+    QTest::mouseClick(v_->btnReloadDirs, Qt::LeftButton);
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(*seen, (std::vector<std::string> { "0", nothing, "0", nothing }));
 }
 
 TEST_F(GuiRepoTab, TheLockedRootIsRefusedToAUserWhoIsNotAnAdministrator) {
@@ -255,15 +285,9 @@ TEST_F(GuiRepoTab, CancellingASilentActivationLeavesTheRootInactiveAndTheViewsEn
         }
         EXPECT_FALSE(v_->tvFilteredSvrDir->isEnabled()) << "the views wait for the job";
         clicker.stop();
-        QPointer<TfrmProgress> window;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfrmProgress*>(widget); progress && progress->isVisible()) {
-                window = progress;
-            }
-        }
-        if (window) {
-            sinceCancel.start();
-            window->btnCancel->click();
+        sinceCancel.start();
+        if (!CancelShownProgress()) {
+            sinceCancel.invalidate();
         }
     });
     clicker.start();

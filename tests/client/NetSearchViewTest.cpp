@@ -20,10 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 
 using namespace recbytes;
@@ -264,6 +267,43 @@ TEST_F(NetSearchViewTest, FoundContainersTakeTheirProjectsServerAndOpenOnADouble
     EXPECT_EQ(detail_.Journal().back(), "SelectTask 5");
     QTest::mouseDClick(view_.tvCtrlTasks->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(parts.addresses, (std::vector<std::string> { "wqn:\\1.5" }));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// The found containers' names take the room the Owner column's texts leave it: at the
+// window's default width the Owner column no longer keeps its 100 pixels while the names are
+// cut; in a wide window it does.
+TEST_F(NetSearchViewTest, TheNameColumnTakesTheRoomTheOwnerColumnDoesNotNeed) {
+    view_.SearchOption().TaskOption.Keywords = { "container" };
+    for (const auto [width, cramped] : { std::pair { 380, true }, std::pair { 1400, false } }) {
+        SCOPED_TRACE(width);
+        view_.resize(width, 700);
+        view_.show();
+        QApplication::processEvents();
+        // The Owner column as a saved width leaves it.
+        view_.hcTask->resizeSection(0, view_.tvCtrlTasks->viewport()->width() - 100);
+        ASSERT_EQ(view_.hcTask->sectionSize(1), 100);
+        view_.RunSearch();
+        ASSERT_GT(Matches(), 2);
+        QApplication::processEvents();
+        const QAbstractItemView& tree = *view_.tvCtrlTasks;
+        const int names = tree.sizeHintForColumn(0);
+        const int ownerTexts
+            = std::max(tree.sizeHintForColumn(1), view_.hcTask->sectionSizeHint(1));
+        const int client = view_.tvCtrlTasks->viewport()->width();
+        ASSERT_LT(ownerTexts, 100);
+        const int name = view_.hcTask->sectionSize(0);
+        const int owner = view_.hcTask->sectionSize(1);
+        EXPECT_EQ(name + owner, client);
+        ASSERT_EQ(names + 100 > client, cramped) << names << " in " << client;
+        if (cramped) {
+            EXPECT_TRUE(name >= names || owner == ownerTexts)
+                << "names " << names << " in " << name << ", owners " << ownerTexts << " in "
+                << owner;
+        } else {
+            EXPECT_EQ(owner, 100);
+        }
+    }
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
