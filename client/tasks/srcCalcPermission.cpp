@@ -72,6 +72,10 @@ void TPrjUserStack::Truncate(int count) {
 }
 
 void TPrjUserStack::SortByPriority() {
+    // Most containers of a permission test have one candidate: no merge buffer for those.
+    if (items_.size() < 2) {
+        return;
+    }
     std::stable_sort(items_.begin(), items_.end(),
         [](const TPrjUser* a, const TPrjUser* b) { return CompareEntryPriority(*a, *b) < 0; });
 }
