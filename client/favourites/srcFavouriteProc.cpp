@@ -19,7 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -59,35 +59,44 @@ int FavouriteLinkImage(const TFavouriteLink& link) {
 
 namespace {
 
-// "Mon 09:00" into text; its length. By hand: a rebuild writes thousands, and the day names
-// are English whatever the locale.
-int WriteShortChangeTime(TDateTime time, char* text, std::size_t size) {
+constexpr int kShortTimeLength = 9;
+
+// "Mon 09:00" into text, which has room for kShortTimeLength characters. By hand: a rebuild
+// writes thousands, and the day names are English whatever the locale.
+void WriteShortChangeTime(TDateTime time, char* text) {
     static constexpr const char* Days[] = { "Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun" };
     const plat::DateTimeParts p = plat::DecodeDateTime(time);
     const int day = QDate(p.year, p.month, p.day).dayOfWeek();
-    return std::snprintf(text, size, "%s %02d:%02d", Days[day >= 1 && day <= 7 ? day - 1 : 0],
-        p.hour, p.minute);
+    std::memcpy(text, Days[day >= 1 && day <= 7 ? day - 1 : 0], 3);
+    const auto twoDigits = [](char* at, int value) {
+        at[0] = static_cast<char>('0' + value / 10 % 10);
+        at[1] = static_cast<char>('0' + value % 10);
+    };
+    text[3] = ' ';
+    twoDigits(text + 4, p.hour);
+    text[6] = ':';
+    twoDigits(text + 7, p.minute);
 }
 
 } // namespace
 
 QString ShortChangeTime(TDateTime time) {
-    char text[16];
-    const int length = WriteShortChangeTime(time, text, sizeof text);
-    return QString::fromLatin1(text, std::clamp<int>(length, 0, sizeof text - 1));
+    char text[kShortTimeLength];
+    WriteShortChangeTime(time, text);
+    return QString::fromLatin1(text, kShortTimeLength);
 }
 
 QString ChangeNodeText(const TTaskChangeLogData& change) {
-    // One buffer, sized once, for the rows of a rebuild.
-    char head[20] = "[";
-    const int time = WriteShortChangeTime(change.ChangeTime, head + 1, sizeof head - 3);
-    int length = 1 + std::clamp<int>(time, 0, sizeof head - 4);
-    head[length++] = ']';
-    head[length++] = ' ';
+    // "[Mon 09:00] " and the name, into one buffer of their size.
+    char head[kShortTimeLength + 3];
+    head[0] = '[';
+    WriteShortChangeTime(change.ChangeTime, head + 1);
+    head[kShortTimeLength + 1] = ']';
+    head[kShortTimeLength + 2] = ' ';
     const QString name = ansi(change.TaskName);
     QString text;
-    text.reserve(length + name.size());
-    text.append(QLatin1StringView(head, length));
+    text.reserve(qsizetype(sizeof head) + name.size());
+    text.append(QLatin1StringView(head, qsizetype(sizeof head)));
     text.append(name);
     return text;
 }

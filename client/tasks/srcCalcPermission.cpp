@@ -72,6 +72,10 @@ void TPrjUserStack::Truncate(int count) {
 }
 
 void TPrjUserStack::SortByPriority() {
+    // Most containers of a permission test have one candidate: no merge buffer for those.
+    if (items_.size() < 2) {
+        return;
+    }
     std::stable_sort(items_.begin(), items_.end(),
         [](const TPrjUser* a, const TPrjUser* b) { return CompareEntryPriority(*a, *b) < 0; });
 }
@@ -199,6 +203,7 @@ void TMemTreeNode::ClearChildren() {
         delete node;
         node = previous;
     }
+    ChildrenCleared();
 }
 
 TMemTreeNode* TMemTreeNode::LastInSubtree() {
@@ -213,6 +218,11 @@ TTaskPermitNode::TTaskPermitNode(int32_t containerNo, int32_t ownerNo, bool owne
     : ContainerNo(containerNo)
     , OwnerNo(ownerNo)
     , OwnerIsGroup(ownerIsGroup) { }
+
+void TTaskPermitNode::ChildrenCleared() {
+    childNumbers_.clear();
+    childNodes_.clear();
+}
 
 void TTaskPermitNode::LoadEntries(
     const TPrjUserAdvList& projectEntries, const TLoginIdentity& login) {
@@ -250,26 +260,23 @@ TTaskPermitNode* TTaskPermitTree::AddPath(
     if (numbers.empty()) {
         return nullptr;
     }
-    size_t wanted = 0;
-    TTaskPermitNode* matched = &root_;
-    TTaskPermitNode* result = nullptr;
-    for (TTaskPermitNode* node = &root_; node;) {
-        if (node->ContainerNo != numbers[wanted]) {
-            node = node->NextSiblingNode();
-        } else if (wanted + 1 == numbers.size()) {
-            result = node;
+    // A path that does not start at the root's container hangs whole below the root.
+    TTaskPermitNode* result = &root_;
+    size_t wanted = root_.ContainerNo == numbers[0] ? 1 : 0;
+    for (; wanted > 0 && wanted < numbers.size(); ++wanted) {
+        const std::vector<int32_t>& known = result->childNumbers_;
+        const auto found = std::find(known.begin(), known.end(), numbers[wanted]);
+        if (found == known.end()) {
             break;
-        } else {
-            matched = node;
-            ++wanted;
-            node = node->FirstChildNode();
         }
+        result = result->childNodes_[static_cast<size_t>(found - known.begin())];
     }
-    if (!result) {
-        for (result = matched; wanted < numbers.size(); ++wanted) {
-            result = static_cast<TTaskPermitNode*>(
-                result->AddChild(std::make_unique<TTaskPermitNode>(numbers[wanted])));
-        }
+    for (; wanted < numbers.size(); ++wanted) {
+        auto* child = static_cast<TTaskPermitNode*>(
+            result->AddChild(std::make_unique<TTaskPermitNode>(numbers[wanted])));
+        result->childNumbers_.push_back(numbers[wanted]);
+        result->childNodes_.push_back(child);
+        result = child;
     }
     result->OwnerNo = ownerNo;
     result->OwnerIsGroup = ownerIsGroup;

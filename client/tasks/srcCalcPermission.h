@@ -102,6 +102,10 @@ public:
     TMemTreeNode* PrevInOrder() const { return prevInOrder_; }
     TMemTreeNode* NextInOrder() const { return nextInOrder_; }
 
+protected:
+    // Told at the end of ClearChildren, so that what a node keeps about its children goes too.
+    virtual void ChildrenCleared() { }
+
 private:
     // The last node of this node's subtree in document order (this node without children).
     TMemTreeNode* LastInSubtree();
@@ -140,6 +144,16 @@ public:
     bool EntriesLoaded = false;
     std::string Rights { NoRights };
     TPrjUserStack Entries;
+
+private:
+    friend class TTaskPermitTree;
+    void ChildrenCleared() override;
+
+    // The children's container numbers side by side, in the children's order: a change check
+    // puts thousands of containers below a few, and a walk along the scattered sibling nodes
+    // to find one was most of its reading. Only the tree adds children.
+    std::vector<int32_t> childNumbers_;
+    std::vector<TTaskPermitNode*> childNodes_;
 };
 
 // The containers of one project that a view holds without the project's full tree.

@@ -61,11 +61,6 @@ QString Decode(const TCustomRVData& data, const TCustomRVItemInfo& item, int32_t
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
-QString AnsiText(int codePage, std::string_view bytes) {
-    const std::u16string units = Utf16BytesToUnits(AnsiToUtf16(codePage, bytes));
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
-
 bool IsPlainAscii(std::string_view bytes) {
     for (char c : bytes) {
         const auto u = static_cast<unsigned char>(c);
@@ -74,6 +69,15 @@ bool IsPlainAscii(std::string_view bytes) {
         }
     }
     return true;
+}
+
+QString AnsiText(int codePage, std::string_view bytes) {
+    // Tags and hints are mostly addresses: no converter for what every code page agrees on.
+    if (IsPlainAscii(bytes)) {
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    const std::u16string units = Utf16BytesToUnits(AnsiToUtf16(codePage, bytes));
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
 QString Displayed(QString text) {

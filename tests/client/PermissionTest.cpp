@@ -424,9 +424,14 @@ TEST(PermitTree, ClearChildrenUnlinksTheWholeSubtree) {
 
     tree.AddPath({ "0", "1", "6" }, 7, false);
     EXPECT_EQ(Forward(tree.Root()), (std::vector<int32_t> { 0, 1, 6, 5 }));
+    tree.AddPath({ "0", "1", "4" }, 7, false);
+    EXPECT_EQ(Forward(tree.Root()), (std::vector<int32_t> { 0, 1, 6, 4, 5 }))
+        << "a cleared child is made anew";
     tree.Clear();
     EXPECT_EQ(Forward(tree.Root()), (std::vector<int32_t> { 0 }));
     EXPECT_EQ(tree.Root().ChildCount(), 0);
+    tree.AddPath({ "0", "5" }, 7, false);
+    EXPECT_EQ(Forward(tree.Root()), (std::vector<int32_t> { 0, 5 })) << "so is one of the root";
 }
 
 TEST(PermitTree, CanReadLoadsWhatItNeedsAndHonoursTheRules) {

@@ -97,6 +97,37 @@ QTextCursor Find(QTextDocument& doc, const QString& text) {
 
 } // namespace
 
+// A link's address, a hint and a checkpoint's name are read in the style's code page: plain
+// ASCII as it stands, other bytes through the page.
+TEST(GuiRichViewBridge, TagsHintsAndCheckpointNamesShowInTheirStylesCodePage) {
+    struct Case {
+        const char* bytes;
+        QString shown;
+    };
+    for (const Case& c : { Case { "http://a.example/x?y=1", QStringLiteral("http://a.example/x?y=1") },
+             Case { "\xE9\xF2", QString::fromUtf8("\xD0\xB9\xD1\x82") } }) {
+        SCOPED_TRACE(c.bytes);
+        TCustomRichView view;
+        TFontInfo& jump = view.Style.TextStyles.Add();
+        jump.Jump = true;
+        jump.Charset = 204; // Cyrillic: 0xE9 0xF2 read as U+0439 U+0442
+        view.Style.ParaStyles.Add();
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = "site";
+        item->Tag = c.bytes;
+        item->Hint = c.bytes;
+        item->Checkpoint = std::make_unique<TRVCPInfo>();
+        item->Checkpoint->Name = c.bytes;
+        view.RVData.Items.push_back(std::move(item));
+        QTextDocument doc;
+        plat::RichViewToDocument(view, doc);
+        const QTextCharFormat f = Find(doc, "site").charFormat();
+        EXPECT_EQ(f.anchorHref(), c.shown);
+        EXPECT_EQ(f.toolTip(), c.shown);
+        EXPECT_EQ(f.anchorNames(), QStringList { c.shown });
+    }
+}
+
 TEST(GuiRichViewBridge, AnEditChangesExactlyWhatItTouches) {
     struct Case {
         const char* name;
