@@ -114,9 +114,9 @@ CancelWhenAsked::CancelWhenAsked(const peer::TestPeer& server, int connection) {
         if (server.Connections() <= connection || server.Journal(connection).empty()) {
             return;
         }
-        timer_.stop();
         // The click runs the question's loop, in which other windows may go: find
-        // the window first, then click.
+        // the window first, then click. On a busy machine the request can reach the
+        // server before the progress window shows: ask again on the next tick.
         TfrmProgress* shown = nullptr;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* progress = qobject_cast<TfrmProgress*>(widget);
@@ -125,6 +125,7 @@ CancelWhenAsked::CancelWhenAsked(const peer::TestPeer& server, int connection) {
             }
         }
         if (shown) {
+            timer_.stop();
             shown->btnCancel->click();
         }
     });
