@@ -24,12 +24,12 @@
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/TransferFile.h"
 #include "platform/core/Trash.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/LinkTargets.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -44,7 +44,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,8 +127,8 @@ void StyleAttachRow(QTreeWidgetItem* item, const plat::ImageList& board, bool cu
     item->setForeground(1, current ? QColor(Qt::black) : QColor(192, 192, 192));
 }
 
-// One (8,8): the reply's file frame lands in a temporary file beside the target and takes
-// the target's place only when it came whole.
+// One (8,8): the reply's file frame lands in a transfer file beside the target and takes
+// the target's place only when it came whole; a process killed on the way leaves nothing.
 bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string& name, std::string& target) {
     TSockClient& client = *thread->GetSockClient();
     if (!client.IsConnected()) {
@@ -137,10 +139,10 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
         return false;
     }
     target = run.Path + *local;
-    std::string temp;
-    try {
-        temp = GetTempFileNameIn(run.Path, ".~");
-    } catch (const std::runtime_error&) {
+    // What a killed download left in the folder goes before this one adds its own.
+    plat::SweepStaleTransferFiles(run.Path, ".~");
+    auto temp = plat::TransferFile::OpenIn(run.Path, ".~");
+    if (!temp) {
         WriteLog("Error : Get Task Log Files : cannot create a file in " + run.Path, 3);
         SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);
         return false;
@@ -157,18 +159,19 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
         const int received = client.ReceivePacket(reply);
         if (received == trOk && reply.Status == 1) {
             const int32_t age = reply.GetParams().ReadIntegerByName("AGE");
-            if (client.ReceiveFile(temp) != trOk) {
+            if (client.ReceiveFile(temp->Fd(), FrameFileLimit - 1) != trOk) {
                 SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);
             } else if (!std::filesystem::exists(target) || TrashOldFile(target, thread)) {
-                std::error_code error;
-                std::filesystem::rename(temp, target, error);
-                if (!error) {
-                    SetFileAge(target, age);
-                    // A download is data, never a program.
-                    QFile::setPermissions(QString::fromStdString(target),
-                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                            | QFileDevice::ReadOther);
-                    done = true;
+                // A download is data, never a program.
+                ::fchmod(temp->Fd(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+                if (temp->Place(target)) {
+                    // Some file systems tell of a full disk only at the close.
+                    if (temp->Close()) {
+                        SetFileAge(target, age);
+                        done = true;
+                    } else {
+                        ::unlink(target.c_str());
+                    }
                 }
             }
         } else if (!thread->Terminated()) {
@@ -181,8 +184,6 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
             }
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
     return done;
 }
 

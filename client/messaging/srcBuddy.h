@@ -185,6 +185,7 @@ private:
     // Jobs still running when the controller goes find it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::vector<TfrmChat*> Conversations_;
+    int32_t keptForUserNo_ = 0; // the user the conversations kept at the sign-out belong to
     // Carries the chat sends; declared after MsgClient so it stops before the connection goes.
     std::unique_ptr<TChatSender> sender_;
     int sending_ = 0;

@@ -316,12 +316,22 @@ void TBuddyProc::CloseConversations() {
 }
 
 void TBuddyProc::EnableConversations() {
+    // Kept across a sign-out for the user they were kept for: a sign-in of another user under
+    // the same ID (a switched one) closes them rather than let them speak for him.
+    const TMessengerUser* me = LoginUser();
+    if (keptForUserNo_ != 0 && (me == nullptr || me->Number != keptForUserNo_)) {
+        CloseConversations();
+    }
+    keptForUserNo_ = 0;
     for (TfrmChat* window : std::vector<TfrmChat*>(Conversations_)) {
         window->EnableConversation();
     }
 }
 
 void TBuddyProc::DisableConversations() {
+    if (const TMessengerUser* me = LoginUser()) {
+        keptForUserNo_ = me->Number;
+    }
     for (TfrmChat* window : Conversations_) {
         window->DisableConversation();
     }

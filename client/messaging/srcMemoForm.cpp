@@ -5,6 +5,7 @@
 #include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMemoText.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcSessionWindows.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/Sound.h"
@@ -191,6 +192,27 @@ TfrmMemo::TfrmMemo(TMemoProc& proc, QWidget* parent)
     connect(btnStopAlarm, &QPushButton::clicked, this, &TfrmMemo::btnStopAlarmClick);
     connect(imgClose, &QToolButton::clicked, this, &TfrmMemo::imgCloseClick);
     connect(tmShake, &QTimer::timeout, this, &TfrmMemo::tmShakeTimer);
+    sessionNo_ = CurrentSessionNo();
+    BindToSession(this, [this] { sessionEnded(); });
+}
+
+void TfrmMemo::sessionEnded() {
+    // A new memo belongs to no list and goes now; one of the list goes with it at the
+    // sign-out, or once the sign-out is through when it left the list standing.
+    if (Head == nullptr) {
+        ReleaseMemo();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (Head != nullptr) {
+            Head->SetWindow(nullptr);
+            ReleaseMemo();
+        }
+    });
+}
+
+bool TfrmMemo::ofEndedSession() const {
+    return sessionNo_ != CurrentSessionNo();
 }
 
 TfrmMemo::~TfrmMemo() {

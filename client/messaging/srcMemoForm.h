@@ -142,6 +142,9 @@ private:
     void showDateLine(plat::TDateTime date);
     int rolledUpWidth() const;
     void showBody(bool shown);
+    // The sign-in the window belongs to has ended: nothing of it is sent any more.
+    void sessionEnded();
+    bool ofEndedSession() const;
 
     TMemoProc& proc_;
     int32_t fontColor_ = 0;
@@ -155,4 +158,5 @@ private:
     bool moving_ = false;
     QPoint moveOffset_;
     int restoreWidth_ = 245;
+    uint64_t sessionNo_ = 0; // the sign-in the window belongs to
 };

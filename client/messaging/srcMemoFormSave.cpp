@@ -50,7 +50,7 @@ void TfrmMemo::ApplyFetchedText(
 }
 
 void TfrmMemo::LoadTextJob() {
-    if (Head == nullptr) {
+    if (Head == nullptr || ofEndedSession()) {
         return;
     }
     const int32_t memoNo = Head->MemoNo;
@@ -64,7 +64,7 @@ void TfrmMemo::LoadTextJob() {
         },
         [this] { BeforeLoadJob(); },
         [this, reply](bool) {
-            if (reply->Ok) {
+            if (reply->Ok && !ofEndedSession()) {
                 ApplyFetchedText(*reply, proc_.UserID(), proc_.UserNo());
             }
             AfterLoadJob();
@@ -94,6 +94,9 @@ void TfrmMemo::StoreToHead(TMemoHead& memo) const {
 // Saving --------------------------------------------------------------------------------
 
 bool TfrmMemo::btnSaveClick() {
+    if (ofEndedSession()) {
+        return false;
+    }
     const auto title = plat::AnsiCodec::FromUnicode(edtCaption->text());
     const auto text = plat::AnsiCodec::FromUnicode(moContent->toPlainText());
     if (!title || !text) {
@@ -128,7 +131,8 @@ bool TfrmMemo::btnSaveClick() {
         },
         [this] { BeforeSaveJob(); },
         [this, save](bool done) {
-            if (done) {
+            // Saved under its own sign-in; the list it would join has gone with it.
+            if (done && !ofEndedSession()) {
                 applySaved(*save);
             }
             AfterSaveJob(done);

@@ -1,4 +1,6 @@
 #include "client/mainwindow/srcClientMain.h"
+#include "client/messaging/srcMemoForm.h"
+#include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeRoleGroup.h"
@@ -27,6 +29,7 @@
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -42,7 +45,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -686,6 +691,47 @@ TEST_F(GuiMainWindowTest, MessagingPartsShowTheContactsAndSignOutEmptiesThemAndK
     EXPECT_TRUE(parts.MemoList().Memos().empty());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(memoList)));
     EXPECT_TRUE(boxes_.empty()) << testing::PrintToString(boxes_);
+}
+
+// A memo window belongs to the sign-in that opened it: a new memo's, which no list holds, goes
+// at the sign-out, whether a drop or the user ends the session, and nothing of it is saved under
+// the next user's sign-in.
+TEST_F(GuiMainWindowTest, ANewMemoWindowGoesAtTheSignOutAndSavesNothingForTheNextUser) {
+    for (const bool dropped : { true, false }) {
+        SCOPED_TRACE(dropped ? "the connection drops" : "Logout");
+        peer::InstallSampleOrganisation(server_, {}); // bob signs in as himself
+        peer::InstallSampleMemos(server_, peer::SampleMemoStore("20991231235900"));
+        auto window = makeWindow();
+        TMessagingParts& parts = giveMessagingParts(*window);
+        signIn(*window);
+        QPointer<TfrmMemo> memo = parts.MemoList().NewMemo();
+        QTest::keyClicks(memo->moContent, "for alice only");
+        ASSERT_TRUE(memo->btnSave->isEnabled());
+        if (dropped) {
+            ASSERT_TRUE(dropSession(*window));
+            window->btnLoginCancelClick();
+        } else {
+            window->mnLogout->trigger();
+        }
+        ASSERT_EQ(window->MainSock()->State(), 1);
+        window->etID->setText(QStringLiteral("bob"));
+        window->etPW->setText(QStringLiteral("pw"));
+        window->btnLoginClick();
+        ASSERT_EQ(window->MainSock()->UserNo, peer::sample::BobNo);
+        EXPECT_TRUE(memo.isNull() || memo->isHidden()) << "alice's new memo still open";
+        if (memo && memo->btnSave->isEnabled()) {
+            QTest::mouseClick(memo->btnSave, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([] { return LiveRunCount() == 0; }, kHangGuardMs));
+        for (int c = 0; c < server_.Connections(); ++c) {
+            for (const peer::Received& r : server_.Journal(c)) {
+                EXPECT_FALSE(r.packet && r.packet->mainCmd == 9
+                    && (r.packet->subCmd == 1 || r.packet->subCmd == 4))
+                    << "a memo saved by user " << r.packet->userNo;
+            }
+        }
+        window.reset();
+    }
 }
 
 TEST_F(GuiMainWindowTest, TheStoredCaptionModeNamesPeopleInBothTrees) {

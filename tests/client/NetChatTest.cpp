@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -603,6 +604,22 @@ TEST_F(NetChat, SignOutLeavesWindowsInertAndTheNextSignInRelinksThem) {
     alice->buddies().EnableConversations();
     EXPECT_TRUE(a->memoChat->isEnabled());
     EXPECT_EQ(a->Participants().Get(1).User, alice->User(Bob.no));
+}
+
+// Conversations kept across a sign-out belong to the user they were kept for: the next sign-in
+// under the same ID as another user (a switched one) closes them rather than let them speak
+// for him.
+TEST_F(NetChat, TheNextSignInOfAnotherUserClosesTheKeptConversations) {
+    auto alice = Make(Alice);
+    QPointer<TfrmChat> withCarol = alice->Open({ Alice.no, Carol.no });
+    QPointer<TfrmChat> withBob = alice->Open({ Alice.no, Bob.no });
+    Type(withCarol, "for carol from alice");
+    alice->buddies().DisconnectMessageServer();
+    alice->buddies().DisableConversations();
+    alice->config().LoginUser = alice->User(Bob.no);
+    alice->buddies().EnableConversations();
+    EXPECT_TRUE(withCarol.isNull() && withBob.isNull()) << "alice's conversations go on as bob";
+    EXPECT_TRUE(alice->buddies().Conversations().empty());
 }
 
 TEST_F(NetChat, DayLogsFollowTheClockAndTheSetting) {

@@ -16,7 +16,9 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -212,6 +214,32 @@ TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace)
     EXPECT_TRUE(TempFiles(Files()).empty());
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Fail Download Container log File");
+}
+
+// A download's file has no name until it is whole: the folder of one stopped in the middle of
+// its file holds nothing of it, so a process killed there leaves nothing behind.
+TEST_F(NetLogAttachments, ADownloadInTheMiddleOfItsFileLeavesNothingInTheFolder) {
+    fs::create_directories(Files());
+    const int probe = ::open(Files().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (probe < 0) {
+        GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
+    }
+    ::close(probe);
+    peer_.SetResponder(8, 8, [this](const peer::Packet& request) {
+        peer::RecordWriter w;
+        w.Integer(Sample("notes.txt").date, "AGE");
+        const std::string frame = peer::EncodeFrame(std::string(1 << 16, 'n'), 0, false);
+        // Half the file, then the server holds.
+        return peer::Script { peer::Step::Reply(peer::ReplyTo(request, 1, w.Bytes())),
+            peer::Step::Raw(frame.substr(0, frame.size() / 2)) };
+    });
+    logs_->btnDownAllFilesClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Fetched().size() == 1; }, testsupport::kHangGuardMs));
+    EXPECT_TRUE(TempFiles(Files()).empty()) << TempFiles(Files()).front();
+    peer_.Close(peer_.Connections() - 1);
+    ASSERT_TRUE(RunsEnded());
+    EXPECT_FALSE(fs::exists(Files() + "notes.txt"));
+    EXPECT_TRUE(TempFiles(Files()).empty());
 }
 
 TEST_F(NetLogAttachments, NamesThatLeaveTheFolderAreListedButNeverFetched) {
