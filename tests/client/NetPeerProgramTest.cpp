@@ -123,6 +123,14 @@ protected:
         program_.waitForFinished(5000);
     }
 
+    // Connects and signs in as the given user, the request's ID in its header.
+    void signIn(TSockClient& client, const std::string& user, TCmdPacket& reply) {
+        ASSERT_TRUE(client.Connect(2000));
+        client.UserID = user;
+        reply.Init(2, 1);
+        ASSERT_EQ(client.SendPacket(reply), 1);
+        ASSERT_EQ(client.ReceivePacket(reply), 1);
+    }
     bool waitForOutput(const std::string& text) {
         for (int i = 0; i < 50 && output_.find(text) == std::string::npos; ++i) {
             program_.waitForReadyRead(100);
@@ -141,16 +149,12 @@ protected:
 
 TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
     TSockClient client("127.0.0.1", port_);
-    ASSERT_TRUE(client.Connect(2000));
-
+    TCmdPacket reply;
+    ASSERT_NO_FATAL_FAILURE(signIn(client, "carol", reply));
     // The reply carries back the ID the request's header gave, and carol is herself.
-    client.UserID = "carol";
-    TCmdPacket signIn(2, 1);
-    ASSERT_EQ(client.SendPacket(signIn), 1);
-    ASSERT_EQ(client.ReceivePacket(signIn), 1);
-    EXPECT_EQ(signIn.Status, 1);
-    EXPECT_EQ(signIn.UserID, "carol");
-    EXPECT_EQ(signIn.UserNo, peer::sample::CarolNo);
+    EXPECT_EQ(reply.Status, 1);
+    EXPECT_EQ(reply.UserID, "carol");
+    EXPECT_EQ(reply.UserNo, peer::sample::CarolNo);
 
     program_.write("presence bob 4\nmessage Hello\n");
     ASSERT_TRUE(waitForOutput("sent (4,4) on 1 connection(s)")) << output_;
@@ -169,13 +173,10 @@ TEST_F(NetPeerProgram, ServesTheSampleSignInOnItsPortAndPushesWhatItIsTold) {
 TEST_F(NetPeerProgram, ItsMessageServerListensOnTheGivenPortThatThePresenceListNames) {
     EXPECT_EQ(output_.find("no message server"), std::string::npos) << output_;
     TSockClient client("127.0.0.1", port_);
-    ASSERT_TRUE(client.Connect(2000));
-    client.UserID = "carol";
-    TCmdPacket signIn(2, 1);
-    ASSERT_EQ(client.SendPacket(signIn), 1);
-    ASSERT_EQ(client.ReceivePacket(signIn), 1);
+    TCmdPacket reply;
+    ASSERT_NO_FATAL_FAILURE(signIn(client, "carol", reply));
     TCmdPacket presence(2, 7);
-    presence.UserNo = signIn.UserNo;
+    presence.UserNo = reply.UserNo;
     ASSERT_EQ(client.SendPacket(presence), 1);
     ASSERT_EQ(client.ReceivePacket(presence), 1);
     EXPECT_EQ(presence.GetParams().ReadIntegerByName("MSG_PORT", 0), messagePort_);
@@ -343,11 +344,8 @@ TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
 
 TEST_F(NetPeerProgram, LockAndUnlockFromItsInputReachTheSignedInClients) {
     TSockClient client("127.0.0.1", port_);
-    ASSERT_TRUE(client.Connect(2000));
-    client.UserID = "alice";
-    TCmdPacket signIn(2, 1);
-    ASSERT_EQ(client.SendPacket(signIn), 1);
-    ASSERT_EQ(client.ReceivePacket(signIn), 1);
+    TCmdPacket reply;
+    ASSERT_NO_FATAL_FAILURE(signIn(client, "alice", reply));
 
     program_.write("lock Nowhere\nlock Docs\nunlock docs\n");
     ASSERT_TRUE(waitForOutput("no root Nowhere")) << output_;
