@@ -41,6 +41,16 @@ bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::st
     return true;
 }
 
+// Nearly every reference in a header is a number: only a name goes out of line.
+bool ReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
+    int32_t& index, bool& byName) {
+    if (!tokens.AtQuote()) {
+        byName = false;
+        return tokens.Number(index);
+    }
+    return RVFReadStyleRef(tokens, kind, styles, utf8Names, index, byName);
+}
+
 } // namespace
 
 bool TRVFTokens::Quoted(std::string& text) {
@@ -105,7 +115,7 @@ bool RVFParseHeaderLine(
     header.Tag.reset();
     header.LineIndex = 0;
     int32_t styleNo = 0;
-    if (!RVFReadStyleRef(
+    if (!ReadStyleRef(
             tokens, TRVFStyleKind::Text, styles, header.Utf8Names, styleNo, header.StyleByName)) {
         return false;
     }
@@ -129,7 +139,7 @@ bool RVFParseHeaderLine(
     }
     int32_t flags = 0;
     if (!tokens.Number(header.LineCount)
-        || !RVFReadStyleRef(tokens, TRVFStyleKind::Para, styles, header.Utf8Names, header.ParaNo,
+        || !ReadStyleRef(tokens, TRVFStyleKind::Para, styles, header.Utf8Names, header.ParaNo,
             header.ParaByName)) {
         return false;
     }
