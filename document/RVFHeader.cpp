@@ -4,7 +4,6 @@
 #include "document/RVStyle.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -42,7 +41,7 @@ bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::st
 }
 
 // Nearly every reference in a header is a number: only a name goes out of line.
-bool ReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
+[[gnu::always_inline]] inline bool ReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
     int32_t& index, bool& byName) {
     if (!tokens.AtQuote()) {
         byName = false;
@@ -71,16 +70,6 @@ bool TRVFTokens::Quoted(std::string& text) {
         }
     }
     return false; // no closing quote
-}
-
-bool TRVFTokens::Word(std::string_view& word) {
-    // Header words are short: a plain loop beats a library search call.
-    const size_t end
-        = static_cast<size_t>(std::find(line_.begin() + pos_, line_.end(), ' ') - line_.begin());
-    word = line_.substr(pos_, end - pos_);
-    pos_ = end;
-    SkipOneSpace();
-    return !word.empty();
 }
 
 bool RVFReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
@@ -191,21 +180,30 @@ std::string RVFStyleRefText(
 void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
     std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
     std::optional<std::string_view> tail) {
-    char digits[24];
-    const auto number = [&](int64_t value) {
-        line.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
-        line += ' ';
-    };
-    line.assign(styleRef);
-    line += ' ';
-    number(lineCount);
-    line += paraRef;
-    line += ' ';
-    number(flags);
-    number(saveType);
-    line += RVFTagText(tag);
+    // Written once per record: the numbers go to a buffer on the stack and the line is
+    // filled in one piece, its room kept from the header before.
+    char numbers[3][24];
+    std::string_view text[3];
+    const int64_t values[3] = { lineCount, flags, saveType };
+    for (int i = 0; i < 3; ++i) {
+        const char* end = RVFPutDecimal(numbers[i], values[i]);
+        text[i] = std::string_view(numbers[i], static_cast<size_t>(end - numbers[i]));
+    }
+    const std::string tagText = RVFTagText(tag);
+    const std::string_view pieces[] = { styleRef, text[0], paraRef, text[1], text[2], tagText };
+    size_t size = tail ? tail->size() : 0; // every piece with a space after it, then the tail
+    for (std::string_view piece : pieces) {
+        size += piece.size() + 1;
+    }
+    line.resize(size);
+    char* out = line.data();
+    for (std::string_view piece : pieces) {
+        out = std::copy(piece.begin(), piece.end(), out);
+        *out++ = ' ';
+    }
     if (tail) {
-        line += ' ';
-        line += *tail;
+        std::copy(tail->begin(), tail->end(), out);
+    } else {
+        line.pop_back();
     }
 }

@@ -340,7 +340,9 @@ void RecordReader::ParseRvfHeader(std::string_view line) {
         return;
     }
     item->ItemOptions = header_.ItemFlags;
-    item->Tag = header_.Tag;
+    if (header_.Tag) {
+        item->Tag = header_.Tag; // a new item has none
+    }
     if (item->IsText()) {
         if (!tokens.AtEnd()) {
             std::string hint;
