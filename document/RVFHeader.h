@@ -74,6 +74,11 @@ inline bool TRVFTokens::Number(int32_t& value) {
     // One pass over the digits where they stand; what stops them must end the token.
     const char* p = line_.data() + pos_;
     const char* const last = line_.data() + line_.size();
+    if (p != last && static_cast<unsigned char>(*p - '0') < 10 && (p + 1 == last || p[1] == ' ')) {
+        value = *p - '0'; // one digit, as most header numbers are
+        pos_ += p + 1 == last ? 1 : 2;
+        return true;
+    }
     const bool negative = p != last && *p == '-';
     p += negative ? 1 : 0;
     const char* const digits = p;

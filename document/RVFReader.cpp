@@ -398,9 +398,8 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
         }
     }
     auto& items = doc_.Items;
-    const bool prevFullLine
-        = insertIndex_ > 0 && items[static_cast<size_t>(insertIndex_ - 1)]->IsFullLine();
-    if (header_.ParaNo == -1 && !items.empty() && insertIndex_ > 0 && !prevFullLine) {
+    if (header_.ParaNo == -1 && insertIndex_ > 0
+        && !items[static_cast<size_t>(insertIndex_ - 1)]->IsFullLine()) {
         item->Set(ContinuesPara, true);
         item->ParaNo = items[static_cast<size_t>(insertIndex_ - 1)]->ParaNo;
     } else {
