@@ -180,30 +180,32 @@ std::string RVFStyleRefText(
 void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
     std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
     std::optional<std::string_view> tail) {
-    // Written once per record: the numbers go to a buffer on the stack and the line is
-    // filled in one piece, its room kept from the header before.
-    char numbers[3][24];
-    std::string_view text[3];
-    const int64_t values[3] = { lineCount, flags, saveType };
-    for (int i = 0; i < 3; ++i) {
-        const char* end = RVFPutDecimal(numbers[i], values[i]);
-        text[i] = std::string_view(numbers[i], static_cast<size_t>(end - numbers[i]));
-    }
-    const std::string tagText = RVFTagText(tag);
-    const std::string_view pieces[] = { styleRef, text[0], paraRef, text[1], text[2], tagText };
-    size_t size = tail ? tail->size() : 0; // every piece with a space after it, then the tail
-    for (std::string_view piece : pieces) {
-        size += piece.size() + 1;
-    }
-    line.resize(size);
+    // Written once per record: the line is filled where it lies, its room kept from the
+    // header before; the pieces are a few characters, too short for a library copy.
+    const std::string quotedTag = tag && !tag->empty() ? RVFTagText(tag) : std::string();
+    const std::string_view tagText = quotedTag.empty() ? std::string_view("0") : quotedTag;
+    constexpr size_t kNumberRoom = 21; // 20 characters and the space after
+    line.resize(styleRef.size() + paraRef.size() + tagText.size() + (tail ? tail->size() : 0)
+        + 3 * kNumberRoom + 3);
     char* out = line.data();
-    for (std::string_view piece : pieces) {
-        out = std::copy(piece.begin(), piece.end(), out);
+    const auto text = [&out](std::string_view piece) {
+        for (const char c : piece) {
+            *out++ = c;
+        }
         *out++ = ' ';
-    }
+    };
+    const auto number = [&out](int64_t value) {
+        out = RVFPutDecimal(out, value);
+        *out++ = ' ';
+    };
+    text(styleRef);
+    number(lineCount);
+    text(paraRef);
+    number(flags);
+    number(saveType);
+    text(tagText);
     if (tail) {
-        std::copy(tail->begin(), tail->end(), out);
-    } else {
-        line.pop_back();
+        text(*tail);
     }
+    line.resize(static_cast<size_t>(out - line.data()) - 1); // no space after the last
 }
