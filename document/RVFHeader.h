@@ -125,7 +125,14 @@ bool RVFReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* sty
 bool RVFParseHeaderLine(
     std::string_view line, TRVFHeader& header, const TRVStyle* styles, std::string_view& tail);
 
-// Writing: the version line the system writes, tags, and style references.
+// Writing: the version line the system writes, tags, style references and numbers.
+inline constexpr std::string_view kRVFVersionLine = "-8 1 3";
+// "0" for no tag or an empty one; otherwise quoted, then escaped.
+std::string RVFTagText(const std::optional<std::string>& tag);
+std::string RVFQuotedEscaped(std::string_view text);
+// A quoted name only with useNames and a style of that index; otherwise the number.
+std::string RVFStyleRefText(
+    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames);
 // value in decimal at out, which has room for 20 characters; the end is returned. Header
 // numbers are nearly all one digit.
 inline char* RVFPutDecimal(char* out, int64_t value) {
@@ -135,13 +142,6 @@ inline char* RVFPutDecimal(char* out, int64_t value) {
     }
     return std::to_chars(out, out + 20, value).ptr;
 }
-inline constexpr std::string_view kRVFVersionLine = "-8 1 3";
-// "0" for no tag or an empty one; otherwise quoted, then escaped.
-std::string RVFTagText(const std::optional<std::string>& tag);
-std::string RVFQuotedEscaped(std::string_view text);
-// A quoted name only with useNames and a style of that index; otherwise the number.
-std::string RVFStyleRefText(
-    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames);
 // Sets line to a record's header: style, line count, paragraph, item flags, save type and
 // tag, then " " and the tail when there is one (an empty one still gets its space).
 void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
