@@ -1,6 +1,9 @@
 // Reading and writing a 10 MB log document, each against only cutting the same bytes
-// into lines: the records, items and text conversions should cost a small multiple of
-// the line scan (goal: within 5x, printed last). Freeing a read document is measured apart.
+// into lines (goal: within 4x each, printed last; freeing a read document, measured apart,
+// under a quarter of the read). The baseline holds every line as a view, which any reader
+// of this line format has to do at least: each byte looked at once, one list entry per
+// line, no record, item or text made. So it is the floor of both directions, with the
+// same bytes and the same number of lines as the document's.
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
 #include "platform/core/MemoryStream.h"
@@ -214,11 +217,16 @@ int main(int argc, char** argv) {
     if (split == reporter.medians.end() || split->second.cpu <= 0 || split->second.real <= 0) {
         return 0;
     }
-    for (const char* step : { "BM_ReadDocument", "BM_WriteDocument" }) {
-        if (const auto it = reporter.medians.find(step); it != reporter.medians.end()) {
-            std::printf("%s / BM_SplitLines, medians: %.2fx CPU, %.2fx real\n", step,
-                it->second.cpu / split->second.cpu, it->second.real / split->second.real);
+    const auto ratio = [&](const char* step, const char* base) {
+        const auto it = reporter.medians.find(step);
+        const auto of = reporter.medians.find(base);
+        if (it != reporter.medians.end() && of != reporter.medians.end()) {
+            std::printf("%s / %s, medians: %.2fx CPU, %.2fx real\n", step, base,
+                it->second.cpu / of->second.cpu, it->second.real / of->second.real);
         }
-    }
+    };
+    ratio("BM_ReadDocument", "BM_SplitLines");
+    ratio("BM_WriteDocument", "BM_SplitLines");
+    ratio("BM_FreeDocument", "BM_ReadDocument");
     return 0;
 }

@@ -4,7 +4,6 @@
 #include "document/RVStyle.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -41,6 +40,16 @@ bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::st
     return true;
 }
 
+// Nearly every reference in a header is a number: only a name goes out of line.
+[[gnu::always_inline]] inline bool ReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
+    int32_t& index, bool& byName) {
+    if (!tokens.AtQuote()) {
+        byName = false;
+        return tokens.Number(index);
+    }
+    return RVFReadStyleRef(tokens, kind, styles, utf8Names, index, byName);
+}
+
 } // namespace
 
 bool TRVFTokens::Quoted(std::string& text) {
@@ -61,16 +70,6 @@ bool TRVFTokens::Quoted(std::string& text) {
         }
     }
     return false; // no closing quote
-}
-
-bool TRVFTokens::Word(std::string_view& word) {
-    // Header words are short: a plain loop beats a library search call.
-    const size_t end
-        = static_cast<size_t>(std::find(line_.begin() + pos_, line_.end(), ' ') - line_.begin());
-    word = line_.substr(pos_, end - pos_);
-    pos_ = end;
-    SkipOneSpace();
-    return !word.empty();
 }
 
 bool RVFReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* styles, bool utf8Names,
@@ -105,7 +104,7 @@ bool RVFParseHeaderLine(
     header.Tag.reset();
     header.LineIndex = 0;
     int32_t styleNo = 0;
-    if (!RVFReadStyleRef(
+    if (!ReadStyleRef(
             tokens, TRVFStyleKind::Text, styles, header.Utf8Names, styleNo, header.StyleByName)) {
         return false;
     }
@@ -129,7 +128,7 @@ bool RVFParseHeaderLine(
     }
     int32_t flags = 0;
     if (!tokens.Number(header.LineCount)
-        || !RVFReadStyleRef(tokens, TRVFStyleKind::Para, styles, header.Utf8Names, header.ParaNo,
+        || !ReadStyleRef(tokens, TRVFStyleKind::Para, styles, header.Utf8Names, header.ParaNo,
             header.ParaByName)) {
         return false;
     }
@@ -181,21 +180,32 @@ std::string RVFStyleRefText(
 void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
     std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
     std::optional<std::string_view> tail) {
-    char digits[24];
-    const auto number = [&](int64_t value) {
-        line.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
-        line += ' ';
+    // Written once per record: the line is filled where it lies, its room kept from the
+    // header before; the pieces are a few characters, too short for a library copy.
+    const std::string quotedTag = tag && !tag->empty() ? RVFTagText(tag) : std::string();
+    const std::string_view tagText = quotedTag.empty() ? std::string_view("0") : quotedTag;
+    constexpr size_t kNumberRoom = 21; // 20 characters and the space after
+    line.resize(styleRef.size() + paraRef.size() + tagText.size() + (tail ? tail->size() : 0)
+        + 3 * kNumberRoom + 3);
+    char* out = line.data();
+    const auto text = [&out](std::string_view piece) {
+        for (const char c : piece) {
+            *out++ = c;
+        }
+        *out++ = ' ';
     };
-    line.assign(styleRef);
-    line += ' ';
+    const auto number = [&out](int64_t value) {
+        out = RVFPutDecimal(out, value);
+        *out++ = ' ';
+    };
+    text(styleRef);
     number(lineCount);
-    line += paraRef;
-    line += ' ';
+    text(paraRef);
     number(flags);
     number(saveType);
-    line += RVFTagText(tag);
+    text(tagText);
     if (tail) {
-        line += ' ';
-        line += *tail;
+        text(*tail);
     }
+    line.resize(static_cast<size_t>(out - line.data()) - 1); // no space after the last
 }

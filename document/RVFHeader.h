@@ -71,25 +71,45 @@ private:
 };
 
 inline bool TRVFTokens::Number(int32_t& value) {
-    // One pass: the digits are parsed where they stand, and what stops them must end the token.
-    const char* first = line_.data() + pos_;
-    const char* last = line_.data() + line_.size();
-    int32_t parsed = 0;
-    auto [stop, error] = std::from_chars(first, last, parsed);
-    if (error != std::errc {}) {
-        if (first == last || *first != '-') {
+    // One pass over the digits where they stand; what stops them must end the token.
+    const char* p = line_.data() + pos_;
+    const char* const last = line_.data() + line_.size();
+    if (p != last && static_cast<unsigned char>(*p - '0') < 10 && (p + 1 == last || p[1] == ' ')) {
+        value = *p - '0'; // one digit, as most header numbers are
+        pos_ += p + 1 == last ? 1 : 2;
+        return true;
+    }
+    const bool negative = p != last && *p == '-';
+    p += negative ? 1 : 0;
+    const char* const digits = p;
+    const uint64_t limit = negative ? uint64_t { 1 } << 31 : (uint64_t { 1 } << 31) - 1;
+    uint64_t magnitude = 0;
+    for (; p != last && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+        magnitude = magnitude * 10 + static_cast<unsigned char>(*p - '0');
+        if (magnitude > limit) {
             return false;
         }
-        stop = first + 1; // a lone minus sign reads as 0; "-x" and overflows stop below
-        parsed = 0;
     }
-    if (stop != last && *stop != ' ') {
-        return false;
+    if ((p == digits && !negative) || (p != last && *p != ' ')) {
+        return false; // a minus sign alone reads as 0
     }
-    value = parsed;
-    pos_ = static_cast<size_t>(stop - line_.data());
+    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                          : static_cast<int64_t>(magnitude));
+    pos_ = static_cast<size_t>(p - line_.data());
     SkipOneSpace();
     return true;
+}
+
+inline bool TRVFTokens::Word(std::string_view& word) {
+    // Header words are short: a plain loop beats a library search call.
+    size_t end = pos_;
+    while (end < line_.size() && line_[end] != ' ') {
+        ++end;
+    }
+    word = line_.substr(pos_, end - pos_);
+    pos_ = end;
+    SkipOneSpace();
+    return !word.empty();
 }
 
 // A style reference: a number, or a quoted name looked up among the styles of the kind
@@ -105,7 +125,7 @@ bool RVFReadStyleRef(TRVFTokens& tokens, TRVFStyleKind kind, const TRVStyle* sty
 bool RVFParseHeaderLine(
     std::string_view line, TRVFHeader& header, const TRVStyle* styles, std::string_view& tail);
 
-// Writing: the version line the system writes, tags, and style references.
+// Writing: the version line the system writes, tags, style references and numbers.
 inline constexpr std::string_view kRVFVersionLine = "-8 1 3";
 // "0" for no tag or an empty one; otherwise quoted, then escaped.
 std::string RVFTagText(const std::optional<std::string>& tag);
@@ -113,6 +133,15 @@ std::string RVFQuotedEscaped(std::string_view text);
 // A quoted name only with useNames and a style of that index; otherwise the number.
 std::string RVFStyleRefText(
     TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames);
+// value in decimal at out, which has room for 20 characters; the end is returned. Header
+// numbers are nearly all one digit.
+inline char* RVFPutDecimal(char* out, int64_t value) {
+    if (value >= 0 && value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    return std::to_chars(out, out + 20, value).ptr;
+}
 // Sets line to a record's header: style, line count, paragraph, item flags, save type and
 // tag, then " " and the tail when there is one (an empty one still gets its space).
 void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,

@@ -135,6 +135,8 @@ private:
     bool pendingIsTrailing_ = false;
     TRVFStyleMaps maps_;
     bool numbered_ = false;
+    // The items of this read; each outlives it on its own.
+    TRVItemArena arena_;
     TRVFRecordState record_ { header_, lines_.Mode, status_.Warnings, doc_, settings_, depth_,
         maps_ };
 };
@@ -290,7 +292,7 @@ void RecordReader::ParseRvfHeader(std::string_view line) {
     header_.Item.reset();
     if (styleNo != snCheckpoint && styleNo != snBackground && styleNo != snVersion
         && styleNo != snDocRecord) {
-        header_.Item = CreateItemByStyleNo(styleNo);
+        header_.Item = CreateItemByStyleNo(styleNo, &arena_);
     }
     TCustomRVItemInfo* item = header_.Item.get();
     if (styleNo >= 0 && styleNo != kUnmappedStyleNo && !header_.StyleByName) {
@@ -338,7 +340,9 @@ void RecordReader::ParseRvfHeader(std::string_view line) {
         return;
     }
     item->ItemOptions = header_.ItemFlags;
-    item->Tag = header_.Tag;
+    if (header_.Tag) {
+        item->Tag = header_.Tag; // a new item has none
+    }
     if (item->IsText()) {
         if (!tokens.AtEnd()) {
             std::string hint;
@@ -376,7 +380,7 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
             item = std::move(header_.Item); // the last line takes the template itself
         } else {
             const TCustomRVItemInfo& tpl = *header_.Item;
-            item = std::make_unique<TRVTextItemInfo>(tpl.StyleNo);
+            item.reset(new (arena_) TRVTextItemInfo(tpl.StyleNo));
             item->ItemOptions = tpl.ItemOptions;
             item->Tag = tpl.Tag;
             item->Hint = tpl.Hint;
@@ -394,9 +398,8 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
         }
     }
     auto& items = doc_.Items;
-    const bool prevFullLine
-        = insertIndex_ > 0 && items[static_cast<size_t>(insertIndex_ - 1)]->IsFullLine();
-    if (header_.ParaNo == -1 && !items.empty() && insertIndex_ > 0 && !prevFullLine) {
+    if (header_.ParaNo == -1 && insertIndex_ > 0
+        && !items[static_cast<size_t>(insertIndex_ - 1)]->IsFullLine()) {
         item->Set(ContinuesPara, true);
         item->ParaNo = items[static_cast<size_t>(insertIndex_ - 1)]->ParaNo;
     } else {
@@ -441,7 +444,11 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
     }
     // Only sequences, notes and tables (whose cells may hold them) change the numbering.
     numbered_ = numbered_ || item->StyleNo == snTable || item->StyleNo <= snSequence;
-    items.insert(items.begin() + insertIndex_, std::move(item));
+    if (static_cast<size_t>(insertIndex_) == items.size()) {
+        items.push_back(std::move(item)); // a plain read appends
+    } else {
+        items.insert(items.begin() + insertIndex_, std::move(item));
+    }
     ++insertIndex_;
     ++status_.ItemsRead;
 }

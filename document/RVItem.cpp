@@ -22,6 +22,11 @@ TCustomRVNoteItemInfo::~TCustomRVNoteItemInfo() = default;
 
 namespace {
 
+template <class T, class... Args>
+std::unique_ptr<TCustomRVItemInfo> MakeIn(TRVItemArena* arena, Args... args) {
+    return std::unique_ptr<TCustomRVItemInfo>(arena ? new (*arena) T(args...) : new T(args...));
+}
+
 template <class T> std::unique_ptr<TCustomRVItemInfo> Make() {
     return std::make_unique<T>();
 }
@@ -72,27 +77,27 @@ void RegisterItemClass(int32_t styleNo, const TRVItemClass& itemClass) {
     throw ERichViewError("Can't register RichView item type - this StyleNo is already registered");
 }
 
-std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo) {
+std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo, TRVItemArena* arena) {
     if (styleNo >= 0) {
-        return std::make_unique<TRVTextItemInfo>(styleNo);
+        return MakeIn<TRVTextItemInfo>(arena, styleNo);
     }
     switch (styleNo) {
     case snBreak:
-        return std::make_unique<TRVBreakItemInfo>();
+        return MakeIn<TRVBreakItemInfo>(arena);
     case snPicture:
-        return std::make_unique<TRVGraphicItemInfo>();
+        return MakeIn<TRVGraphicItemInfo>(arena);
     case snHotspot:
-        return std::make_unique<TRVHotspotItemInfo>();
+        return MakeIn<TRVHotspotItemInfo>(arena);
     case snControl:
-        return std::make_unique<TRVControlItemInfo>();
+        return MakeIn<TRVControlItemInfo>(arena);
     case snBullet:
-        return std::make_unique<TRVBulletItemInfo>();
+        return MakeIn<TRVBulletItemInfo>(arena);
     case snHotPicture:
-        return std::make_unique<TRVHotGraphicItemInfo>();
+        return MakeIn<TRVHotGraphicItemInfo>(arena);
     case snListMarker:
-        return std::make_unique<TRVMarkerItemInfo>();
+        return MakeIn<TRVMarkerItemInfo>(arena);
     case snTab:
-        return std::make_unique<TRVTabItemInfo>();
+        return MakeIn<TRVTabItemInfo>(arena);
     default:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "document/IdentTables.h"
 #include "document/Persistent.h"
+#include "document/RVItemArena.h"
 
 #include <cstdint>
 #include <memory>
@@ -114,6 +115,19 @@ public:
     ~TCustomRVItemInfo() override;
     TCustomRVItemInfo(const TCustomRVItemInfo&) = delete;
     TCustomRVItemInfo& operator=(const TCustomRVItemInfo&) = delete;
+
+    // Items come from the heap, or from a read's arena with new (arena); either is freed
+    // by delete, whoever owns the item then.
+    static void* operator new(std::size_t size) { return TRVItemArena::Allocate(size, nullptr); }
+    static void* operator new(std::size_t size, TRVItemArena& arena) {
+        return TRVItemArena::Allocate(size, &arena);
+    }
+    static void operator delete(void* item, std::size_t size) noexcept {
+        TRVItemArena::Release(item, size);
+    }
+    static void operator delete(void* item, TRVItemArena&) noexcept {
+        TRVItemArena::Release(item, 0);
+    }
 
     bool IsText() const { return StyleNo >= 0; }
     bool Has(TRVItemFlag flag) const { return (ItemOptions & flag) != 0; }
@@ -433,8 +447,10 @@ void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& ite
 
 // A new item for a record's style number: a text item for 0 and above, the built-in
 // classes of the simple kinds, the registered class for other kinds, none when there is
-// none. The item's StyleNo is the number.
-std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(int32_t styleNo);
+// none. The item's StyleNo is the number. The built-in kinds come from the arena when one
+// is given.
+std::unique_ptr<TCustomRVItemInfo> CreateItemByStyleNo(
+    int32_t styleNo, TRVItemArena* arena = nullptr);
 
 // An item class that can be registered: a name that tells classes apart and its factory.
 struct TRVItemClass {

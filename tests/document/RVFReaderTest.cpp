@@ -347,3 +347,55 @@ TEST(RVFReader, LineEndsAtEveryOffset) {
         }
     }
 }
+
+// Read items share storage, yet each is owned alone: items moved to another document (a
+// cut kept for undo, a paste) must outlive their read's document and the reads after it,
+// in whatever order they are freed.
+TEST(RVFReader, ReadItemsOutliveTheDocumentTheyWereReadInto) {
+    const auto document = [](char fill, int runs) {
+        std::string bytes = V;
+        for (int i = 0; i < runs; ++i) {
+            bytes += (i % 7 == 0 ? "-12 0 -1 1 0 0 0\r\n" : "")
+                + ("0 1 0 0 0 0\r\n" + std::to_string(i) + std::string(40, fill) + "\r\n");
+        }
+        return bytes;
+    };
+    constexpr int kRuns = 3000; // many blocks' worth of items
+    TCustomRVData kept;
+    {
+        TCustomRichView first;
+        rvftest::AddStyles(first);
+        plat::MemoryStream bytes(document('a', kRuns));
+        ASSERT_TRUE(first.ReadRvfStream(bytes).Success);
+        auto& items = first.RVData.Items;
+        for (size_t i = items.size(); i-- > 0;) {
+            if (i % 500 == 3) {
+                kept.Items.push_back(std::move(items[i]));
+                items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    // Later reads take the memory the first document gave back.
+    TCustomRichView second;
+    rvftest::AddStyles(second);
+    plat::MemoryStream bytes(document('b', kRuns));
+    ASSERT_TRUE(second.ReadRvfStream(bytes).Success);
+    ASSERT_FALSE(kept.Items.empty());
+    for (const auto& item : kept.Items) {
+        ASSERT_TRUE(item->IsText());
+        EXPECT_EQ(item->ItemText.substr(item->ItemText.size() - 40), std::string(40, 'a'));
+    }
+    // A document read into another mixes both reads' items; any order of freeing holds.
+    plat::MemoryStream again(document('c', 10));
+    ASSERT_TRUE(InsertRvf(second.RVData, again.Bytes(), 5, false, {}, {}).Success);
+    while (!kept.Items.empty()) {
+        second.RVData.Items.insert(second.RVData.Items.begin() + 7, std::move(kept.Items.back()));
+        kept.Items.pop_back();
+    }
+    EXPECT_EQ(second.RVData.Item(7).ItemText.back(), 'a');
+    EXPECT_EQ(second.RVData.Item(6).ItemText.back(), 'c'); // after the inserted tab
+    for (int i = second.RVData.ItemCount(); i-- > 0;) {
+        second.RVData.Items.erase(second.RVData.Items.begin() + i / 2);
+    }
+    EXPECT_EQ(second.RVData.ItemCount(), 0);
+}
