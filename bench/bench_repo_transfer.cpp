@@ -1,9 +1,11 @@
 // The transfer queue on loopback with ten workers against the peer's repository service.
 // Large: 1 GiB of 64 MiB files uploaded and downloaded again, beside a plain socket copy of
 // the same files between the same folders on ten connections. Small: 10,000 files of 4 KB
-// both ways, beside the same bytes as one file through the queue, and beside a plain copy of
-// them that has only the protocol's round trip per file. Meanwhile a 10 ms timer of the GUI
-// thread records its longest gap.
+// both ways, beside the same bytes as one file through the queue, and beside a protocol
+// copy: ten connections to the same peer service sending its requests and file frames and
+// nothing else, so that the peer's own cost (its store, lookups and checks) is the same on
+// both sides and the ratio measures the client. Meanwhile a 10 ms timer of the GUI thread
+// records its longest gap.
 // BENCH_REPO_MIB sets the size of the large set (default 1024).
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepository.h"
@@ -33,6 +35,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -92,31 +95,12 @@ private:
     qint64 maxGap_ = 0;
 };
 
-// How a plain copy runs.
-struct PlainMode {
-    // Stream: the sender sends name, length and bytes, file after file. Upload: as the
-    // protocol's upload, each name and length is answered before its bytes go. Download: as
-    // the protocol's download, the receiver asks for each file and is answered with its length
-    // and bytes at once, and asks for the next once the file is stored.
-    enum class Pattern { Stream, Upload, Download } pattern = Pattern::Stream;
-    // Direct: written over the target. LikeThePeer: as the peer stores an upload, written
-    // unnamed and linked in once whole, or when the name is taken, linked to a temporary name
-    // that takes the target's place with one rename. LikeTheQueue: as a download is stored,
-    // written to a temporary name that takes the target's place with one rename. A replaced
-    // file is held open over the rename either way.
-    enum class Store { Direct, LikeThePeer, LikeTheQueue } store = Store::Direct;
-    bool flush = true;
-};
-
-// Name length, name and, unless asked for, the length of the bytes: one segment, as a
-// request is.
-std::string Head(const std::string& name, const int64_t* size) {
+// Name length, name and length of the bytes: one segment, as a request is.
+std::string Head(const std::string& name, int64_t size) {
     const uint32_t nameLen = uint32_t(name.size());
     std::string head(reinterpret_cast<const char*>(&nameLen), 4);
     head += name;
-    if (size) {
-        head.append(reinterpret_cast<const char*>(size), 8);
-    }
+    head.append(reinterpret_cast<const char*>(&size), 8);
     return head;
 }
 
@@ -146,110 +130,69 @@ void SendBytes(int fd, const std::string& path, std::string head, std::vector<ch
     ::close(in);
 }
 
-void StoreBytes(int fd, const std::string& to, const std::string& name, int64_t size,
-    PlainMode mode, std::vector<char>& buf) {
-    using Store = PlainMode::Store;
-    const std::string target = to + "/" + name;
-    const std::string temp = to + "/.~" + name;
-    const int out = mode.store == Store::LikeThePeer
-        ? ::open(to.c_str(), O_TMPFILE | O_WRONLY, 0644)
-        : mode.store == Store::LikeTheQueue
-        ? ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644)
-        : ::open(target.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
-    for (int64_t left = size; left > 0;) {
-        const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
-        peer::ReadExact(fd, buf.data(), n);
-        ::write(out, buf.data(), n);
-        left -= int64_t(n);
-    }
-    if (mode.flush) {
-        ::fsync(out);
-    }
-    bool linked = false;
-    if (mode.store == Store::LikeThePeer) {
-        const std::string self = "/proc/self/fd/" + std::to_string(out);
-        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
-        if (!linked) {
-            ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
-        }
-    }
-    if (mode.store != Store::Direct && !linked) {
-        const int held = ::open(target.c_str(), O_RDONLY);
-        ::rename(temp.c_str(), target.c_str());
-        ::close(held);
-    }
-    ::close(out);
-}
-
-// A plain copy of the files from one folder to another over loopback sockets: ten
-// connections, each a share of the files.
-double PlainSocketCopy(
-    const std::string& from, const std::string& to, const FileSet& set, PlainMode mode = {}) {
-    using Pattern = PlainMode::Pattern;
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in Loopback(uint16_t port) {
     sockaddr_in a {};
     a.sin_family = AF_INET;
+    a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A connection without delayed small writes, as every end here has; -1 when it failed.
+int Connect(const sockaddr_in& a) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A plain copy of the large files from one folder to another over loopback sockets: ten
+// connections, each a share of the files, streamed name, length and bytes, file after file,
+// written over the target and flushed. The floor of moving the bytes: with 64 MiB a file,
+// what a protocol adds per file (its request, reply and store) weighs next to nothing.
+double PlainSocketCopy(const std::string& from, const std::string& to, const FileSet& set) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(0);
     socklen_t len = sizeof a;
     ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
     ::listen(listener, Workers);
-    const bool pull = mode.pattern == Pattern::Download;
     const auto start = std::chrono::steady_clock::now();
     std::vector<std::thread> threads;
     for (int w = 0; w < Workers; ++w) {
-        // The connecting end: the sender, or the receiver that asks for each file.
         threads.emplace_back([&, w] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            const int fd = Connect(a);
             std::vector<char> buf(65536);
             for (size_t i = w; i < set.names.size(); i += Workers) {
-                const std::string& name = set.names[i];
-                if (pull) {
-                    const std::string head = Head(name, nullptr);
-                    peer::WriteAll(fd, head);
-                    int64_t size = 0;
-                    peer::ReadExact(fd, reinterpret_cast<char*>(&size), 8);
-                    StoreBytes(fd, to, name, size, mode, buf);
-                    continue;
-                }
-                const std::string head = Head(name, &set.size);
-                char answer;
-                if (mode.pattern == Pattern::Upload) {
-                    peer::WriteAll(fd, head);
-                    if (::recv(fd, &answer, 1, 0) != 1) {
-                        break;
-                    }
-                    SendBytes(fd, from + "/" + name, {}, buf);
-                } else {
-                    SendBytes(fd, from + "/" + name, head, buf);
-                }
+                SendBytes(fd, from + "/" + set.names[i], Head(set.names[i], set.size), buf);
             }
             ::shutdown(fd, SHUT_WR);
             char c;
             ::recv(fd, &c, 1, 0);
             ::close(fd);
         });
-        // The accepting end: the receiver, or the sender that answers each request.
         threads.emplace_back([&] {
             const int fd = ::accept(listener, nullptr, nullptr);
             const int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             std::vector<char> buf(65536);
             while (const auto name = ReadName(fd)) {
-                if (pull) {
-                    SendBytes(fd, from + "/" + *name,
-                        std::string(reinterpret_cast<const char*>(&set.size), 8), buf);
-                    continue;
-                }
                 int64_t size = 0;
                 peer::ReadExact(fd, reinterpret_cast<char*>(&size), 8);
-                if (mode.pattern == Pattern::Upload) {
-                    ::send(fd, "", 1, 0);
+                const int out
+                    = ::open((to + "/" + *name).c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+                for (int64_t left = size; left > 0;) {
+                    const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
+                    peer::ReadExact(fd, buf.data(), n);
+                    ::write(out, buf.data(), n);
+                    left -= int64_t(n);
                 }
-                StoreBytes(fd, to, *name, size, mode, buf);
+                ::fsync(out);
+                ::close(out);
             }
             ::close(fd);
         });
@@ -259,6 +202,191 @@ double PlainSocketCopy(
     }
     ::close(listener);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Where the protocol copy's files lie on the peer.
+struct ServedDir {
+    TSvrInfo server;
+    int32_t rootNo = 0;
+    int32_t dirNo = 0;
+};
+
+// The reading end of a protocol copy's connection: whatever arrived is read at once, so
+// that a reply, a file's header and its bytes sent together cost one read.
+class FrameReader {
+public:
+    explicit FrameReader(int fd)
+        : fd_(fd) { }
+    bool Read(char* out, size_t n) {
+        while (n > 0) {
+            if (at_ == size_) {
+                const ssize_t r = ::recv(fd_, buf_.data(), buf_.size(), 0);
+                if (r <= 0) {
+                    return false;
+                }
+                at_ = 0;
+                size_ = size_t(r);
+            }
+            const size_t m = std::min(n, size_ - at_);
+            std::memcpy(out, buf_.data() + at_, m);
+            at_ += m;
+            out += m;
+            n -= m;
+        }
+        return true;
+    }
+    std::optional<peer::FrameHeader> Header() {
+        char head[peer::HeaderSize];
+        return Read(head, sizeof head) ? peer::DecodeHeader({ head, sizeof head }) : std::nullopt;
+    }
+    // A reply packet with status 1, its parameters; nothing for any other.
+    std::optional<std::vector<peer::Field>> Reply() {
+        const auto h = Header();
+        if (!h || h->content != 1 || h->length < 0 || h->length > (1 << 20)) {
+            return std::nullopt;
+        }
+        std::string body(size_t(h->length), '\0');
+        if (!Read(body.data(), body.size())) {
+            return std::nullopt;
+        }
+        const auto plain = h->compressed ? peer::Inflate(body) : std::optional(body);
+        const auto packet = plain ? peer::DecodePacket(*plain) : std::nullopt;
+        if (!packet || packet->status != 1) {
+            return std::nullopt;
+        }
+        return peer::ParseRecord(packet->params.value_or(std::string()));
+    }
+
+private:
+    int fd_;
+    std::vector<char> buf_ = std::vector<char>(65536);
+    size_t at_ = 0;
+    size_t size_ = 0;
+};
+
+void SendRequest(int fd, uint16_t sub, const peer::RecordWriter& params) {
+    peer::Packet p;
+    p.mainCmd = 7;
+    p.subCmd = sub;
+    p.userNo = peer::sample::AliceNo;
+    p.params = params.Bytes();
+    peer::WriteAll(fd, peer::EncodeFrame(peer::EncodePacket(p), 1, true));
+}
+
+// A request's first fields: the project, under the name the command gives it, and the
+// directory.
+peer::RecordWriter Target(std::string_view project, const ServedDir& at) {
+    peer::RecordWriter w;
+    w.Integer(peer::sample::ApolloPrjNo, project)
+        .Integer(at.rootNo, "ROOTNO")
+        .Integer(at.dirNo, "DIRNO");
+    return w;
+}
+
+// One small file up: its state read, the upload request with the fields the queue sends,
+// the reply, then the file's frame in one write.
+bool UploadOne(int fd, FrameReader& in, const ServedDir& at, const std::string& folder,
+    const std::string& relPath, const std::string& name, std::string& frame) {
+    const std::string path = folder + "/" + name;
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    const uint64_t time = (uint64_t(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL
+        + uint64_t(st.st_mtim.tv_nsec) / 100;
+    SendRequest(fd, 5,
+        Target("MAINPRJNO", at)
+            .Bool(false, "CHGOWNER")
+            .Short(relPath, "PATH")
+            .Short(name, "NAME")
+            .Integer(int32_t(time & 0xFFFFFFFF), "UTCL")
+            .Integer(int32_t(time >> 32), "UTCH")
+            .Integer(int32_t(st.st_size), "SIZE"));
+    if (!in.Reply()) {
+        return false;
+    }
+    peer::FrameHeader h;
+    h.length = st.st_size;
+    h.check = peer::CheckOf(h.magic, h.length);
+    h.content = 0;
+    h.compressed = 0;
+    frame = peer::EncodeHeader(h);
+    frame.resize(peer::HeaderSize + size_t(st.st_size));
+    const int file = ::open(path.c_str(), O_RDONLY);
+    const bool read
+        = ::read(file, frame.data() + peer::HeaderSize, size_t(st.st_size)) == st.st_size;
+    ::close(file);
+    return read && peer::WriteAll(fd, frame);
+}
+
+// One small file down, stored as the queue stores a download that replaces the user's file:
+// into a temporary file of the folder with the server's time, flushed, then renamed over
+// the old file, which is held open over the rename.
+bool DownloadOne(int fd, FrameReader& in, const ServedDir& at, const std::string& folder,
+    const std::string& relPath, const std::string& name, std::vector<char>& buf) {
+    SendRequest(fd, 6, Target("PRJNO", at).Short(relPath, "PATH").Short(name, "File"));
+    const auto fields = in.Reply();
+    const auto h = fields ? in.Header() : std::nullopt;
+    if (!h || h->content != 0 || h->length < 0) {
+        return false;
+    }
+    const std::string target = folder + "/" + name;
+    const std::string temp = folder + "/.~" + name;
+    const int out = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    for (int64_t left = h->length; left > 0;) {
+        const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
+        if (!in.Read(buf.data(), n) || ::write(out, buf.data(), n) != ssize_t(n)) {
+            ::close(out);
+            return false;
+        }
+        left -= int64_t(n);
+    }
+    const uint64_t time = (uint64_t(uint32_t(peer::NamedValue(*fields, "UTCH"))) << 32)
+        | uint32_t(peer::NamedValue(*fields, "UTCL"));
+    const uint64_t since1970 = time - 116444736000000000ULL;
+    const timespec times[2] = { { 0, UTIME_OMIT },
+        { time_t(since1970 / 10000000ULL), long(since1970 % 10000000ULL) * 100 } };
+    ::futimens(out, times);
+    ::fsync(out);
+    const int held = ::open(target.c_str(), O_RDONLY);
+    const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
+    ::close(held);
+    ::close(out);
+    return renamed;
+}
+
+// The least any client could take for the small files against this peer: ten connections
+// to the same repository service, each a share of the files, with the protocol's own
+// requests, replies and file frames, so that the peer stores and checks exactly as it does
+// for the queue. What only a client does is left out: no rows, log lines, progress,
+// pause gate or second look at the file after it went. Seconds, or a negative number when
+// a file did not go through.
+double ProtocolCopy(const ServedDir& at, const std::string& local, const std::string& relPath,
+    const FileSet& set, uint8_t kind) {
+    std::atomic<bool> failed { false };
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int w = 0; w < Workers; ++w) {
+        threads.emplace_back([&, w] {
+            const int fd = Connect(Loopback(uint16_t(at.server.Port)));
+            bool ok = fd >= 0;
+            FrameReader in(fd);
+            std::string frame;
+            std::vector<char> buf(65536);
+            for (size_t i = w; ok && i < set.names.size(); i += Workers) {
+                ok = kind == rtkUpload ? UploadOne(fd, in, at, local, relPath, set.names[i], frame)
+                                       : DownloadOne(fd, in, at, local, relPath, set.names[i], buf);
+            }
+            failed = failed || !ok;
+            ::close(fd);
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    const double seconds
+        = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return failed ? -seconds : seconds;
 }
 
 class Bench {
@@ -277,6 +405,9 @@ public:
         for (const FileSet* set : { &large_, &small_, &one_ }) {
             fs::create_directories(served_ + "/Docs/" + set->folder);
         }
+        // The protocol copy's uploads go to a directory of their own, made new as the
+        // queue's are.
+        fs::create_directories(Remote(small_) + "-plain");
         // Every large copy, plain or queued, then writes over files that are there, as the
         // downloads do: freeing the old blocks costs this disk more than writing new ones.
         for (const std::string& name : large_.names) {
@@ -339,6 +470,14 @@ public:
         q.Clear();
         return seconds;
     }
+    // The protocol copy of a set, into (up) or out of (down) the set's directory on the
+    // peer, or the one named after it with the suffix.
+    double Copy(const FileSet& set, uint8_t kind, const std::string& suffix = {}) {
+        const ServedDir at { Server(), docs_->Record()->RootInfo->No,
+            repo_->DirNumber("Docs/" + set.folder + suffix) };
+        return ProtocolCopy(at, Local(set), set.folder + suffix + "\\", set, kind);
+    }
+    int Connections() const { return repo_->Connections(); }
     std::string Local(const FileSet& set) const { return home_ + "/" + set.folder; }
     std::string Remote(const FileSet& set) const { return served_ + "/Docs/" + set.folder; }
 
@@ -386,28 +525,21 @@ void BM_RepoTransfer(benchmark::State& state) {
         };
         const double up = large ? watched([&] { return b.Run(b.large_, rtkUpload); }) : 1;
         const double down = large ? watched([&] { return b.Run(b.large_, rtkDownload); }) : 1;
+        const int connectionsBefore = b.Connections();
         const double smallUp = watched([&] { return b.Run(b.small_, rtkUpload); });
+        const int connections = b.Connections() - connectionsBefore;
         const double oneUp = watched([&] { return b.Run(b.one_, rtkUpload); });
         const double smallDown = watched([&] { return b.Run(b.small_, rtkDownload); });
         const double oneDown = watched([&] { return b.Run(b.one_, rtkDownload); });
-        // The least any client could take for the small files here: the protocol's round
-        // trip per file, files stored as the peer and the queue store them (a download that
-        // replaces a file is flushed first), and no packets, compression or rows. As with the
-        // queued ones, the upload makes new files and the download replaces the user's.
-        const std::string fresh = b.Remote(b.small_) + "-plain";
-        fs::create_directories(fresh);
-        const double plainSmallUp = settled([&] {
-            return PlainSocketCopy(b.Local(b.small_), fresh, b.small_,
-                { .pattern = PlainMode::Pattern::Upload,
-                    .store = PlainMode::Store::LikeThePeer,
-                    .flush = false });
-        });
-        const double plainSmallDown = settled([&] {
-            return PlainSocketCopy(b.Remote(b.small_), b.Local(b.small_), b.small_,
-                { .pattern = PlainMode::Pattern::Download,
-                    .store = PlainMode::Store::LikeTheQueue,
-                    .flush = true });
-        });
+        // The fair floor of the small files: the protocol copy to the same peer (see
+        // ProtocolCopy). As with the queued ones, the upload makes new files and the download
+        // replaces the user's.
+        const double plainSmallUp = settled([&] { return b.Copy(b.small_, rtkUpload, "-plain"); });
+        const double plainSmallDown = settled([&] { return b.Copy(b.small_, rtkDownload); });
+        if (plainSmallUp <= 0 || plainSmallDown <= 0) {
+            state.SkipWithError("the protocol copy failed");
+            return;
+        }
         const double mib = double(b.large_.size) * double(b.large_.names.size()) / (1 << 20);
         state.counters["large MiB"] = mib;
         state.counters["up MiB/s"] = mib / up;
@@ -420,8 +552,12 @@ void BM_RepoTransfer(benchmark::State& state) {
         state.counters["small up vs one file"] = oneUp / smallUp;
         state.counters["small down s"] = smallDown;
         state.counters["small down vs one file"] = oneDown / smallDown;
-        state.counters["plain small up vs one file"] = oneUp / plainSmallUp;
-        state.counters["plain small down vs one file"] = oneDown / plainSmallDown;
+        state.counters["plain small up s"] = plainSmallUp;
+        state.counters["plain small down s"] = plainSmallDown;
+        // The queue's speed as a share of the protocol copy's: the goal is 0.8 or more.
+        state.counters["small up vs plain"] = plainSmallUp / smallUp;
+        state.counters["small down vs plain"] = plainSmallDown / smallDown;
+        state.counters["small up connections"] = connections;
         state.counters["GUI max gap ms"] = double(beat.MaxGapMs());
         state.counters["rows left"] = b.rows_left_;
     }

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeView>
@@ -330,6 +331,8 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     reRepoLog = new QTextEdit(nbcRepoStatus);
     reRepoLog->setReadOnly(true);
     reRepoLog->setAcceptRichText(false);
+    // A log is never undone: its lines keep no undo steps.
+    reRepoLog->setUndoRedoEnabled(false);
     reRepoLog->setContextMenuPolicy(Qt::CustomContextMenu);
     nbcRepoStatus->addWidget(reRepoLog);
     pgRepoQueue = new TRepoQueuePage(nbcRepoStatus);
@@ -546,16 +549,26 @@ void TRepoTabPage::appendPending() {
         std::lock_guard lock(pendingMutex_);
         lines.swap(pendingLog_);
     }
-    QTextCursor cursor(reRepoLog->document());
-    cursor.movePosition(QTextCursor::End);
+    QTextDocument& document = *reRepoLog->document();
+    QTextCursor cursor(&document);
+    // Inside the edit block the cursor does not lay the text out to find its place.
     cursor.beginEditBlock();
-    for (const auto& [line, colour] : lines) {
+    cursor.setPosition(document.characterCount() - 1);
+    bool first = document.isEmpty();
+    for (auto line = lines.begin(); line != lines.end();) {
+        // The lines of one colour go in as one text: each '\n' starts a block of its own.
+        const TRepoLogColour colour = line->second;
+        QString text = std::move(line->first);
+        while (++line != lines.end() && line->second == colour) {
+            text += QLatin1Char('\n');
+            text += line->first;
+        }
         QTextCharFormat format;
         format.setForeground(RepoLogColor(colour));
-        if (!reRepoLog->document()->isEmpty()) {
+        if (!std::exchange(first, false)) {
             cursor.insertBlock();
         }
-        cursor.insertText(line, format);
+        cursor.insertText(text, format);
     }
     cursor.endEditBlock();
     reRepoLog->setTextCursor(cursor);

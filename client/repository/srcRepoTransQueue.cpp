@@ -139,6 +139,16 @@ std::string TRepoTransQueue::localPathOf(const TRepoRootInfo& root, const std::s
 TRepoTransQueueItem* TRepoTransQueue::AddItem(TRepoRootInfo& root, int32_t dirNo,
     const TRepoFileInfo* file, uint8_t kind, const std::string& localPath,
     const std::string& relPath) {
+    std::vector<std::unique_ptr<TRepoTransQueueItem>> one;
+    if (auto item = makeItem(root, dirNo, file, kind, localPath, relPath)) {
+        one.push_back(std::move(item));
+    }
+    return appendItems(one);
+}
+
+std::unique_ptr<TRepoTransQueueItem> TRepoTransQueue::makeItem(TRepoRootInfo& root, int32_t dirNo,
+    const TRepoFileInfo* file, uint8_t kind, const std::string& localPath,
+    const std::string& relPath) {
     auto item = std::make_unique<TRepoTransQueueItem>();
     item->Kind = kind;
     item->RootNo = root.No;
@@ -166,26 +176,45 @@ TRepoTransQueueItem* TRepoTransQueue::AddItem(TRepoRootInfo& root, int32_t dirNo
             TRepoLogColour::Red);
         return nullptr;
     }
-    totalBytes_ += item->Size.load();
-    ++itemCount_;
-    // Rows may join while a run goes on; its workers look for rows under the lock.
+    return item;
+}
+
+TRepoTransQueueItem* TRepoTransQueue::appendItems(
+    std::vector<std::unique_ptr<TRepoTransQueueItem>>& items) {
+    if (items.empty()) {
+        return nullptr;
+    }
+    for (const auto& item : items) {
+        totalBytes_ += item->Size.load();
+    }
+    itemCount_ += static_cast<int32_t>(items.size());
+    // Rows may join while a run goes on; its workers look for rows under the lock. The list
+    // hears of them once, however many there are.
     std::lock_guard lock(takeMutex_);
-    const int row = Count();
-    model_->BeginInsert(row, row);
-    rows_.push_back(std::move(item));
+    const int first = Count();
+    model_->BeginInsert(first, first + static_cast<int>(items.size()) - 1);
+    rows_.insert(
+        rows_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     model_->EndInsert();
+    items.clear();
     return rows_.back().get();
 }
 
 void TRepoTransQueue::AddFiles(TRepoRootInfo& root, int32_t dirNo,
     const std::vector<TRepoFileInfo*>& files, uint8_t kind, const std::string& relPath,
     const std::optional<std::string>& localFolder) {
+    std::vector<std::unique_ptr<TRepoTransQueueItem>> items;
+    items.reserve(files.size());
     for (TRepoFileInfo* file : files) {
         // A paired local file in other letter case is the one a download replaces.
         const std::string& name
             = kind == rtkDownload && file->Twin() ? file->Twin()->Name : file->Name;
-        AddItem(root, dirNo, file, kind, localPathOf(root, relPath, name, localFolder), relPath);
+        if (auto item = makeItem(
+                root, dirNo, file, kind, localPathOf(root, relPath, name, localFolder), relPath)) {
+            items.push_back(std::move(item));
+        }
     }
+    appendItems(items);
 }
 
 void TRepoTransQueue::RecountTotals() {

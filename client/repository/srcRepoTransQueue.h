@@ -235,6 +235,13 @@ public:
 
 private:
     friend class TRepoTransQueueThread;
+    // A row as AddItem makes it, not yet in the list; none, with its red line, when refused.
+    std::unique_ptr<TRepoTransQueueItem> makeItem(TRepoRootInfo& root, int32_t dirNo,
+        const TRepoFileInfo* file, uint8_t kind, const std::string& localPath,
+        const std::string& relPath);
+    // The rows join the end of the list and its totals together; the last of them, none
+    // when there were none.
+    TRepoTransQueueItem* appendItems(std::vector<std::unique_ptr<TRepoTransQueueItem>>& items);
     void removeRow(int row);
     void sweepFinished();
     void scheduleSweep();

@@ -474,6 +474,35 @@ TEST_F(GuiRepoTab, AWorkersLogLineShowsInItsColourAndThePaneScrollsToIt) {
 
 // Rules without a window.
 
+TEST_F(GuiRepoTab, LinesThatArriveTogetherKeepTheirOrderABlockEachAndTheirColours) {
+    const std::pair<const char*, TRepoLogColour> lines[]
+        = { { "one", TRepoLogColour::Black }, { "two", TRepoLogColour::Black },
+              { "three", TRepoLogColour::Red }, { "four", TRepoLogColour::Red },
+              { "five", TRepoLogColour::Green }, { "six", TRepoLogColour::Black } };
+    v_->reRepoLog->clear();
+    std::thread worker([&] {
+        for (const auto& [text, colour] : lines) {
+            p_->RepoUI->AddLogLine(text, colour);
+        }
+    });
+    worker.join();
+    QCoreApplication::processEvents();
+    QTextBlock block = v_->reRepoLog->document()->firstBlock();
+    for (const auto& [text, colour] : lines) {
+        ASSERT_TRUE(block.isValid()) << text;
+        EXPECT_TRUE(block.text().endsWith(QStringLiteral(" ") + text))
+            << block.text().toStdString();
+        EXPECT_TRUE(block.text().startsWith("[")) << block.text().toStdString();
+        for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+            EXPECT_EQ(piece.fragment().charFormat().foreground().color(), RepoLogColor(colour))
+                << text;
+        }
+        block = block.next();
+    }
+    EXPECT_FALSE(block.isValid()) << "no line more";
+    EXPECT_TRUE(v_->reRepoLog->textCursor().atEnd());
+}
+
 TEST(RepoLogRules, TheStampIsPaddedAndItsMonthEnglish) {
     struct Case {
         plat::DateTimeParts when;

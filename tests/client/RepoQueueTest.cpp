@@ -262,6 +262,32 @@ TEST_F(RepoQueue, RowsThatCannotBeMadeAreRefusedWithARedLine) {
     EXPECT_EQ(queue_.Count(), 1);
 }
 
+TEST_F(RepoQueue, FilesJoinTheListInOneInsertionWithTheRefusedLeftOut) {
+    ASSERT_NE(Add(root_, "first.bin", 5), nullptr);
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(&queue_.Model(), &QAbstractItemModel::rowsInserted,
+        [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    std::vector<std::unique_ptr<TRepoFileInfo>> owned;
+    std::vector<TRepoFileInfo*> files;
+    for (const char* name : { "a.bin", "..", "b.bin", "a/b", "c.bin" }) {
+        owned.push_back(std::make_unique<TRepoFileInfo>());
+        owned.back()->Name = name;
+        owned.back()->Size = 10;
+        files.push_back(owned.back().get());
+    }
+    queue_.AddFiles(root_, 101, files, rtkDownload, "");
+    // Ten thousand files would otherwise cost the list ten thousand notifications.
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>> { { 1, 3 } }));
+    EXPECT_EQ(Order(), (std::vector<std::string> { "first.bin", "a.bin", "b.bin", "c.bin" }));
+    EXPECT_EQ(queue_.ItemCount(), 4);
+    EXPECT_EQ(queue_.TotalBytes(), 35);
+    EXPECT_EQ(lines_.size(), 2u);
+    inserted.clear();
+    queue_.AddFiles(root_, 101, { files[1], files[3] }, rtkDownload, "");
+    EXPECT_TRUE(inserted.empty()) << "nothing kept, nothing told";
+    EXPECT_EQ(queue_.Count(), 4);
+}
+
 TEST_F(RepoQueue, DownloadOverAPairedFileInOtherCaseKeepsItsName) {
     TRepoFileInfo server;
     server.Name = "Report.TXT";
