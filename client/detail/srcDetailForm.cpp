@@ -513,6 +513,12 @@ void TfrmDetail::HideWindow() {
     }
 }
 
+void TfrmDetail::ReleaseSharedRows() {
+    if (ctrl_) {
+        ctrl_->ReleaseSharedRows();
+    }
+}
+
 void TfrmDetail::FocusTaskTree() {
     if (ctrl_) {
         ctrl_->activateWindow();

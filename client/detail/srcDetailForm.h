@@ -91,6 +91,7 @@ public:
     void LoadGeometry() override;
     void ShowWindow() override;
     void HideWindow() override;
+    void ReleaseSharedRows() override;
     void SetOpenedTabs(const QStringList& captions, int selected) override;
     void FocusTaskTree() override;
 

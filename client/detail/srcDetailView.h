@@ -67,6 +67,9 @@ public:
     virtual void ShowWindow() = 0;
     // Hides the window and its task-tree window.
     virtual void HideWindow() = 0;
+    // The window is released: it never shows again, and the rows of its trees let go of the
+    // data the session shares, which can go before the window does.
+    virtual void ReleaseSharedRows() = 0;
     // The strip of opened windows: one tab per caption, the given one selected.
     virtual void SetOpenedTabs(const QStringList& captions, int selected) = 0;
     // While set, the focus does not move into the window.

@@ -304,6 +304,7 @@ bool TfrmMain::sessionLasts(uint64_t session) const {
 void TfrmMain::releaseView(TDetailView* view) {
     // With its task-tree window, which is a window of its own.
     view->HideWindow();
+    view->ReleaseSharedRows();
     ReleaseWindow(view->Window());
 }
 

@@ -105,6 +105,15 @@ void TfrmCoordinateCtrl::FormDestroy() {
     process_.reset();
 }
 
+void TfrmCoordinateCtrl::ReleaseSharedRows() {
+    // Both trees' rows point into the teams, which a sign-out frees while this window waits
+    // to be freed; a paint in between would read them. Busy for good, so that the emptied
+    // team tree's selection change does not filter the rows back in.
+    BeginBusy();
+    ClearDisplayedTree();
+    miniModel_.Clear();
+}
+
 void TfrmCoordinateCtrl::buildFilterBar() {
     // Two rows, the states above the commands, so that a narrow window shows them all.
     auto* rows = new QVBoxLayout;

@@ -32,6 +32,7 @@ public:
     void NewSubTask() override;
     void UpdateIconSelector() override;
     void Reload() override;
+    void ReleaseSharedRows() override;
     // Team tasks are no project records: the log update finds them itself.
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     TTaskBase* GetSelectedTask() override;

@@ -71,6 +71,9 @@ public:
     virtual void UpdateIconSelector() { RedrawIconSelector(); }
     virtual int32_t GetMiniTreeGeneration() { return 0; }
     virtual void Reload() { }
+    // Released: rows that point into data the whole session shares go now; the window's own
+    // data goes with the window.
+    virtual void ReleaseSharedRows() { }
     virtual void SelectionChanged(TfrmProgress* progress);
     // Runs a command of this window and gives the activation back to it when it had it: the
     // command's dialogs and progress windows come and go, and the desktop then activates

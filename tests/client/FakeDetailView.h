@@ -89,6 +89,7 @@ public:
     void LoadGeometry() override { fail("load"); }
     void ShowWindow() override { show(); }
     void HideWindow() override { hide(); }
+    void ReleaseSharedRows() override { }
     void SetOpenedTabs(const QStringList& captions, int selected) override {
         tabs = captions;
         selectedTab = selected;

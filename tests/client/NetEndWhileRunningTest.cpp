@@ -13,6 +13,7 @@
 #include "client/mainwindow/srcClientMain.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcPrjData.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
@@ -250,6 +251,25 @@ TEST_F(NetEndWhileRunning, EachEndOfAnIdleWindowFreesItAndItsTaskTree) {
             ExpectEnded(*window, end);
         }
     }
+}
+
+// A sign-out frees the teams before the released coordination window goes: its trees keep
+// no row that points into them, as a paint in between reads the rows.
+TEST_F(NetEndWhileRunning, ACoordinationWindowReleasedAtSignOutKeepsNoRowOfTheTeams) {
+    auto window = SignedInWindow();
+    ASSERT_EQ(window->MainSock()->State(), 3);
+    auto* view = dynamic_cast<TfrmDetail*>(Open(*window, 0));
+    ASSERT_NE(view, nullptr);
+    const QPointer<TfrmCtrl> ctrl = view->GetCtrlForm();
+    ASSERT_GT(ctrl->tvCtrlTasks->model()->rowCount(), 0);
+    ASSERT_GT(ctrl->tvMiniTree->model()->rowCount(), 0);
+    Ask(*window, End::SignOut, nullptr);
+    ASSERT_FALSE(ctrl.isNull()) << "freed only on the release timer's next turn";
+    EXPECT_EQ(ctrl->tvCtrlTasks->model()->rowCount(), 0);
+    EXPECT_EQ(ctrl->tvMiniTree->model()->rowCount(), 0);
+    ctrl->tvCtrlTasks->viewport()->grab();
+    ctrl->tvMiniTree->viewport()->grab();
+    ExpectEnded(*window, End::SignOut);
 }
 
 // Made and freed without ever opening a project: its Repository tab has no page data, no
