@@ -387,7 +387,5 @@ private:
     bool findingProject_ = false;
     std::vector<QPointer<QWidget>> buddyRequests_;
     std::vector<QPointer<QWidget>> pendingRelease_;
-    // Counts the sessions' ends, so a window opened across one is not kept.
-    uint64_t sessionSerial_ = 0;
     QTimer* releaseTimer_;
 };

@@ -5,6 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSavedStrings.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/tasks/srcPrjList.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/AnsiCodec.h"
@@ -238,7 +239,7 @@ TDetailView* TfrmMain::OpenProjectDetail(
         return nullptr;
     }
     addrStack_->BeginNavigation();
-    const uint64_t session = sessionSerial_;
+    const uint64_t session = CurrentSessionNo();
     TDetailView* view = detailFactory_->CreateDetailView(2);
     openCancelled_ = false;
     if (view != nullptr && view->OpenProject(prjNo, taskNo, gotoTask, logNo)
@@ -260,7 +261,7 @@ TDetailView* TfrmMain::OpenSearchView() {
     if (!detailFactory_) {
         return nullptr;
     }
-    const uint64_t session = sessionSerial_;
+    const uint64_t session = CurrentSessionNo();
     TDetailView* view = detailFactory_->CreateDetailView(1);
     if (view == nullptr) {
         return nullptr;
@@ -279,7 +280,7 @@ TDetailView* TfrmMain::OpenSearchView() {
 TDetailView* TfrmMain::OpenCoordinateView() {
     TDetailView* view = CoordinateViewIndex() == 0 ? detailViews_.front() : nullptr;
     if (view == nullptr && detailFactory_) {
-        const uint64_t session = sessionSerial_;
+        const uint64_t session = CurrentSessionNo();
         view = detailFactory_->CreateDetailView(0);
         if (view != nullptr) {
             view->OpenView();
@@ -298,7 +299,7 @@ TDetailView* TfrmMain::OpenCoordinateView() {
 }
 
 bool TfrmMain::sessionLasts(uint64_t session) const {
-    return session == sessionSerial_ && !ending_ && !destroyed_;
+    return session == CurrentSessionNo() && !ending_ && !destroyed_;
 }
 
 void TfrmMain::releaseView(TDetailView* view) {

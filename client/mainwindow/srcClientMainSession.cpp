@@ -176,8 +176,8 @@ void TfrmMain::ClearSessionViews() {
     if (alerts_) {
         alerts_->Clear();
     }
-    // The session's requests end with it; its windows go once their workers have ended.
-    ++sessionSerial_;
+    // The session's requests end with it, and a window opened across its end is not kept;
+    // its windows go once their workers have ended.
     EndSessionWindows();
     CancelAllRuns();
     CloseAllDetailViews();

@@ -56,6 +56,27 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
     return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
+// The later subsystems' share before they are handed on, and where a program has none: every
+// step does nothing and every load succeeds.
+class TNoSubsystemParts final : public TSubsystemSessionParts {
+public:
+    bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
+    bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
+    void ShowMemoPane(bool) override { }
+    void SetMessageServer(const std::string&, int32_t) override { }
+    void RefreshContacts() override { }
+    void ConnectMessageServer() override { }
+    void DisconnectMessageServer() override { }
+    void CloseConversations() override { }
+    void DisableConversations() override { }
+    void EnableConversations() override { }
+    void ClearSessionViews() override { }
+    void SaveAndClearUserData() override { }
+    void ClearTaskClipboard() override { }
+};
+
+TNoSubsystemParts noSubsystemParts;
+
 } // namespace
 
 // The loaders of the later subsystems send and read on the GUI thread themselves; while one of
@@ -64,11 +85,12 @@ bool writeWholeFile(const std::string& path, const std::string& bytes) {
 class TSockClientMain::TLoaderWaits {
 public:
     explicit TLoaderWaits(TSockClientMain& session) {
-        plat::TcpClient::SetGuiWaitHook([&session, inside = false]() mutable {
-            if (inside) {
+        // Each wait runs its own copy of the hook, so the guard lives here, not in the copy.
+        plat::TcpClient::SetGuiWaitHook([this, &session] {
+            if (inside_) {
                 return; // an event handler of ours that itself waits on a socket
             }
-            inside = true;
+            inside_ = true;
             {
                 const plat::WaitScope counted;
                 plat::RunPendingSynchronize();
@@ -77,12 +99,15 @@ public:
             if (!session.signingInState()) {
                 session.AbortConnection();
             }
-            inside = false;
+            inside_ = false;
         });
     }
     ~TLoaderWaits() { plat::TcpClient::SetGuiWaitHook(nullptr); }
     TLoaderWaits(const TLoaderWaits&) = delete;
     TLoaderWaits& operator=(const TLoaderWaits&) = delete;
+
+private:
+    bool inside_ = false;
 };
 
 int32_t DeriveSessionValue(int32_t serverValue, int32_t userNo) {
@@ -107,10 +132,16 @@ TSockClientMain::TSockClientMain(const std::string& host, int port, TSignInView&
     : TSockClientListener(host, port)
     , view_(view)
     , parts_(parts)
+    , subsystems_(&noSubsystemParts)
     , config_(config)
     , users_(users)
     , groups_(groups)
     , ownGroups_(ownGroups) { }
+
+void TSockClientMain::SetSubsystemParts(TSubsystemSessionParts* parts, TContactPushes* pushes) {
+    subsystems_ = parts ? parts : &noSubsystemParts;
+    contactPushes_ = pushes;
+}
 
 TSockClientMain::~TSockClientMain() {
     StopListen();
@@ -229,7 +260,7 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     // The old session's reader must be gone before the new session's replies arrive.
     StopListen();
     view_.SetMainTimerInterval(1000);
-    if (UserID != trimmed(id) && subsystems_) {
+    if (UserID != trimmed(id)) {
         subsystems_->CloseConversations();
     }
     state_ = 2;
@@ -437,7 +468,7 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
     config_.LoginUserIndex = index;
     config_.LoginUser = users_.GetUser(index);
     const TLoaderWaits loaderWaits(*this);
-    if (!signingInState() || (subsystems_ && !subsystems_->LoadContacts(*this, packet))) {
+    if (!signingInState() || !subsystems_->LoadContacts(*this, packet)) {
         return false;
     }
     if (!signingInState() || !parts_.LoadTeams(*this, teamGroupNo, packet)) {
@@ -475,18 +506,14 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
         }
         users_.RecountGroups();
         WriteLog("Get other user stauts", LogLow);
-        if (subsystems_) {
-            subsystems_->RefreshContacts();
-            subsystems_->SetMessageServer(
-                presence.ReadStringByName("MSG_ADDR"), presence.ReadIntegerByName("MSG_PORT", 0));
-        }
+        subsystems_->RefreshContacts();
+        subsystems_->SetMessageServer(
+            presence.ReadStringByName("MSG_ADDR"), presence.ReadIntegerByName("MSG_PORT", 0));
     } else {
         WriteLog("Get other user stauts Fail", LogError);
     }
-    if (subsystems_) {
-        subsystems_->ShowMemoPane(true);
-    }
-    if (!signingInState() || (subsystems_ && !subsystems_->LoadMemoListOnLogin(*this, packet))) {
+    subsystems_->ShowMemoPane(true);
+    if (!signingInState() || !subsystems_->LoadMemoListOnLogin(*this, packet)) {
         return false;
     }
     StartListen();
@@ -500,35 +527,25 @@ void TSockClientMain::CompleteSignIn() {
     SetState(3);
     view_.SetCaption("Vantorelle - " + UserID);
     TickCounter = 0;
-    if (subsystems_) {
-        subsystems_->ConnectMessageServer();
-        subsystems_->EnableConversations();
-    }
+    subsystems_->ConnectMessageServer();
+    subsystems_->EnableConversations();
 }
 
 void TSockClientMain::SignOut(bool closeConversations) {
-    if (subsystems_) {
-        subsystems_->DisconnectMessageServer();
-    }
+    subsystems_->DisconnectMessageServer();
     view_.SetMainTimerInterval(30000);
     StopListen();
     Disconnect();
-    if (subsystems_) {
-        if (closeConversations) {
-            subsystems_->CloseConversations();
-        } else {
-            subsystems_->DisableConversations();
-        }
+    if (closeConversations) {
+        subsystems_->CloseConversations();
+    } else {
+        subsystems_->DisableConversations();
     }
     parts_.ClearSessionViews();
-    if (subsystems_) {
-        subsystems_->ClearSessionViews();
-    }
+    subsystems_->ClearSessionViews();
     if (IsOnlineStatus(state_)) {
         parts_.SaveAndClearUserData();
-        if (subsystems_) {
-            subsystems_->SaveAndClearUserData();
-        }
+        subsystems_->SaveAndClearUserData();
         WriteLog("LogOut ID: " + UserID, LogLow);
     }
     SetState(1);
@@ -542,9 +559,7 @@ void TSockClientMain::SignOut(bool closeConversations) {
     config_.LoginUser = nullptr;
     config_.LoginUserIndex = -1;
     parts_.ClearTaskClipboard();
-    if (subsystems_) {
-        subsystems_->ClearTaskClipboard();
-    }
+    subsystems_->ClearTaskClipboard();
     if (!AutoSignInPending) {
         lostIdentity_.reset();
     }

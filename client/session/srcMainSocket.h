@@ -111,10 +111,7 @@ public:
 
     // The later subsystems' share of every sign-in and sign-out, and the contacts' pushes;
     // none before they are made.
-    void SetSubsystemParts(TSubsystemSessionParts* parts, TContactPushes* pushes) {
-        subsystems_ = parts;
-        contactPushes_ = pushes;
-    }
+    void SetSubsystemParts(TSubsystemSessionParts* parts, TContactPushes* pushes);
 
     bool SignIn(const std::string& id, const std::string& password, const std::string& switchId,
         bool switchUser = false);
@@ -187,8 +184,8 @@ public:
     static TPresenceLook PresenceLook(
         uint8_t state, const std::string& userId, const std::string& userName);
 
-    // What presence and pushes reach beyond the connection: the main window's frame and the
-    // controllers of the contacts, favourites, detail windows and repository pages.
+    // What presence and pushes reach beyond the connection, but for the contacts' pushes
+    // (TContactPushes): the main window's frame, its boxes, project windows and repository pages.
     class TPushTarget {
     public:
         virtual ~TPushTarget() = default;
@@ -240,7 +237,7 @@ private:
 
     TSignInView& view_;
     TSessionParts& parts_;
-    TSubsystemSessionParts* subsystems_ = nullptr;
+    TSubsystemSessionParts* subsystems_; // never null: parts that do nothing until handed on
     TContactPushes* contactPushes_ = nullptr;
     TClientConfig& config_;
     TMessengerTree& users_;

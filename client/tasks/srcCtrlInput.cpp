@@ -204,12 +204,10 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case 17:
         NewSubTask();
         break;
+    case 12:
     case 13:
     case 14:
     case 15:
-        RunKeepingActivation([this, entry] { RunTaskCommand(entry); });
-        break;
-    case 12:
     case 18:
         RunTaskCommand(entry);
         break;

@@ -73,8 +73,7 @@ void TfrmCtrl::buildTaskPopup() {
         RunPropertyDialog(dialog, false, false);
     });
     piChangeStatus = item("Change Status/Icon", 13, [this] { RunTaskCommand(13); });
-    piChangeOwner = item(
-        "Change Owner", 14, [this] { RunKeepingActivation([this] { RunTaskCommand(14); }); });
+    piChangeOwner = item("Change Owner", 14, [this] { RunTaskCommand(14); });
     piChangeCoordinator = item("Change Coordinator", 15, [this] { RunTaskCommand(15); });
     m->addSeparator();
     piClearChanges = item("Clear Favourite Changes", -1, [this] { ClearChanges(); });
@@ -146,24 +145,27 @@ void TfrmCtrl::RunTaskCommand(int entry) {
     case 12:
         StartRename();
         break;
-    case 13: {
-        TfrmChangeTaskIcon dialog(this);
-        RunPropertyDialog(dialog, false, true);
+    case 13:
+        RunKeepingActivation([this] {
+            TfrmChangeTaskIcon dialog(this);
+            RunPropertyDialog(dialog, false, true);
+        });
         break;
-    }
     case 14:
     case 15:
         if (!ClientConfig || !ClientConfig->CanChangeOwners) {
             break;
         }
-        if (entry == 14) {
-            TCtrlMainParts* parts = CtrlMainParts();
-            TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
-            RunPropertyDialog(dialog, true, true);
-        } else {
-            TfrmSelectCoordinator dialog(this, &UserImages());
-            RunPropertyDialog(dialog, true, true);
-        }
+        RunKeepingActivation([this, entry] {
+            if (entry == 14) {
+                TCtrlMainParts* parts = CtrlMainParts();
+                TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
+                RunPropertyDialog(dialog, true, true);
+            } else {
+                TfrmSelectCoordinator dialog(this, &UserImages());
+                RunPropertyDialog(dialog, true, true);
+            }
+        });
         break;
     case 18:
         DeleteSelectedTasks();
