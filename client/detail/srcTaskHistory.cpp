@@ -3,6 +3,7 @@
 #include "client/detail/srcDetailPageParts.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -10,7 +11,6 @@
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataTask.h"
@@ -222,38 +222,28 @@ void TTaskHistoryProcess::LoadWorker(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjLoadTaskHistory);
     request.GetParams().WriteIntegerByName(target.PrjNo, "PRJNO");
     request.GetParams().WriteIntegerByName(target.TaskNo, "TASKNO");
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_LOAD_TASK_HISTORY", "Loading Fail");
-        }
-    } else {
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        client.ReceivePacket(reply);
-        if (reply.Status == 1) {
-            TStreamData& params = reply.GetParams();
-            params.Rewind();
-            const int32_t cnt = params.ReadIntegerByName("CNT", 0);
-            std::vector<TTaskHistoryLog> entries;
-            ReadCountedEntries<TTaskHistoryLog>(params, cnt,
-                [&entries](std::unique_ptr<TTaskHistoryLog> e) { entries.push_back(std::move(*e)); });
-            // Plain data only: the GUI thread puts it into the view after the run.
-            auto table = BuildHistoryTable(entries, style_);
-            const int count = static_cast<int>(entries.size());
-            thread->SyncMethod([this, &table, &entries, count] {
-                table_ = std::move(table);
-                entries_ = std::move(entries);
-                count_ = count;
-            });
-            TTransThread::SetResult(thread, TTransThread::resDone);
-        } else if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status,
-                "Get Task History Log List " + Numbers(target.PrjNo, target.TaskNo), "Loading Fail");
-        }
+    if (RequestExchange(thread,
+            { .Command = "SUB_PRJ_LOAD_TASK_HISTORY",
+                .Operation = "Get Task History Log List " + Numbers(target.PrjNo, target.TaskNo),
+                .FailText = "Loading Fail" })) {
+        TStreamData& params = thread->GetReplyPacket()->GetParams();
+        const int32_t cnt = params.ReadIntegerByName("CNT", 0);
+        std::vector<TTaskHistoryLog> entries;
+        ReadCountedEntries<TTaskHistoryLog>(params, cnt,
+            [&entries](std::unique_ptr<TTaskHistoryLog> e) { entries.push_back(std::move(*e)); });
+        // Plain data only: the GUI thread puts it into the view after the run.
+        auto table = BuildHistoryTable(entries, style_);
+        const int count = static_cast<int>(entries.size());
+        thread->SyncMethod([this, &table, &entries, count] {
+            table_ = std::move(table);
+            entries_ = std::move(entries);
+            count_ = count;
+        });
+        TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
 }
@@ -306,7 +296,6 @@ void TTaskHistoryProcess::DeleteWorker(TSockThread* thread) {
     if (deletion.Empty() || !ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjDelTaskHistory);
     TStreamData& params = request.GetParams();
@@ -319,19 +308,11 @@ void TTaskHistoryProcess::DeleteWorker(TSockThread* thread) {
             params.WriteInteger(no);
         }
     }
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_DEL_TASK_HISTORY", "Cannot delete");
-        }
-    } else {
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        client.ReceivePacket(reply);
-        if (reply.Status == 1) {
-            TTransThread::SetResult(thread, TTransThread::resDone);
-        } else if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status,
-                "Delete Task History Log " + Numbers(target.PrjNo, target.TaskNo), "Cannot delete");
-        }
+    if (RequestExchange(thread,
+            { .Command = "SUB_PRJ_DEL_TASK_HISTORY",
+                .Operation = "Delete Task History Log " + Numbers(target.PrjNo, target.TaskNo),
+                .FailText = "Cannot delete" })) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
 }

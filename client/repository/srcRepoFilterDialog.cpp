@@ -58,11 +58,11 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 // --- dialogs ----------------------------------------------------------------------------
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
@@ -484,26 +484,11 @@ void TfrmRepoFilter::SavePublicPresetsJob(TSockThread* thread) {
     TStreamData& params = request.GetParams();
     params.WriteIntegerByName(mainPrjNo_, "PRJNO");
     params.WriteStreamByName(record.Stream(), "PRESET");
-    TSockClient* client = thread->GetSockClient();
-    const std::string number = std::to_string(mainPrjNo_);
-    if (client->SendPacket(request) != 1) {
-        WriteLog("Error - Send SUB_REPO_SAVE_FILTER_PREST CMD", 3);
-        SyncMessageBox("Fail saving", CaptionError, MB_ICONSTOP, thread);
-    } else {
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        reply.GetParams().Clear();
-        client->ReceivePacket(reply);
-        if (reply.Status == 1) {
-            TTransThread::SetResult(thread, TTransThread::resDone);
-        } else {
-            const bool login = reply.Status == -34;
-            WriteLog((login ? "Not Login Error : Save public filter preset : PrjNo #"
-                            : "Error : Save public filter preset : PrjNo #")
-                    + number,
-                3);
-            SyncMessageBox(
-                login ? "Login Error" : "Fail saving", CaptionError, MB_ICONSTOP, thread);
-        }
+    if (RequestExchange(thread,
+            { .Command = "SUB_REPO_SAVE_FILTER_PREST",
+                .Operation = "Save public filter preset : PrjNo #" + std::to_string(mainPrjNo_),
+                .FailText = "Fail saving" })) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
 }

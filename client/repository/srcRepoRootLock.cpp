@@ -4,7 +4,7 @@
 #include "client/repository/srcRepoSubRecords.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/repository/srcRepoUI.h"
-#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int LogErr = 3;
 constexpr int StatusNotLogin = -34;
-constexpr int StatusNotFound = -41;
 
 } // namespace
 
@@ -158,29 +157,15 @@ bool SetRootLockedJob(
     params.WriteBoolByName(locked, "LOCKED");
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, " Comand - Prj No: %d, Root No: %d", mainPrjNo, root.No);
-    TSockClient& client = *thread->GetSockClient();
-    bool done = false;
-    if (client.SendPacket(request) != 1) {
-        WriteLog(std::string("Error : Send SUB_REPO_LOCK") + numbers, LogErr);
-        SyncMessageBox("Cannot Lock", CaptionError, MB_ICONSTOP, thread);
-    } else {
-        TCmdPacket& reply = *thread->GetReplyPacket();
-        reply.GetParams().Clear();
-        client.ReceivePacket(reply);
-        if (reply.Status == 1) {
-            TTransThread::SetResult(thread, TTransThread::resDone);
-            done = true;
-        } else if (reply.Status == StatusNotLogin) {
-            WriteLog(std::string("Not Login Error : Send SUB_REPO_LOCK") + numbers, LogErr);
-            SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-        } else if (reply.Status == StatusNotFound) {
-            const std::string text = "Directory does not exist (" + root.Name + ")";
-            WriteLog(text, LogErr);
-            SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
-        } else {
-            WriteLog(std::string("Error : Recv SUB_REPO_LOCK") + numbers, LogErr);
-            SyncMessageBox("Cannot Lock", CaptionError, MB_ICONSTOP, thread);
-        }
+    const std::string sent = std::string("Send SUB_REPO_LOCK") + numbers;
+    const bool done = RequestExchange(thread,
+        { .Operation = std::string("Recv SUB_REPO_LOCK") + numbers,
+            .FailText = "Cannot Lock",
+            .LoginOperation = sent,
+            .SendLine = "Error : " + sent,
+            .StatusFailure = RepoNotFound("Directory does not exist (" + root.Name + ")") });
+    if (done) {
+        TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();
     return done;
