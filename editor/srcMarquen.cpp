@@ -89,10 +89,9 @@ TfrmMarquen::TfrmMarquen(
     const QList<QAction*> main = Surface->tbMain->actions();
     Surface->tbMain->insertWidget(main.value(0), btnRunVantorelle);
     Surface->tbMain->insertAction(main.value(3), rvActionSave1);
-    // A document is new until it is saved to or opened from a file.
+    // A document is new until it is saved to or opened from a file: until it has a name.
     connect(Surface, &TRichEditSurface::DocumentChanged, this, [this] {
-        isNew_ = Surface->FileName().isEmpty();
-        ShowDocumentCaption(Surface->FileName(), isNew_);
+        ShowDocumentCaption(Surface->FileName(), Surface->FileName().isEmpty());
     });
     connect(Surface, &TRichEditSurface::HintChanged, this, [this](const QString& hint) {
         if (hint.isEmpty()) {
@@ -138,18 +137,15 @@ void TfrmMarquen::FormCreate(const QStringList& arguments) {
     Surface->SetUp(host);
     // 6: the document of the first argument, whatever its extension, else a new one.
     Surface->NewDocument();
-    isNew_ = true;
     if (!arguments.isEmpty()) {
         QString error;
         // The document format whatever the name says.
-        if (Surface->OpenFile(arguments.front(), &error, true)) {
-            isNew_ = false;
-        } else {
+        if (!Surface->OpenFile(arguments.front(), &error, true)) {
             Ask(QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
             Surface->NewDocument();
         }
     }
-    ShowDocumentCaption(Surface->FileName(), isNew_);
+    ShowDocumentCaption(Surface->FileName(), Surface->FileName().isEmpty());
 }
 
 void TfrmMarquen::ShowDocumentCaption(const QString& fileName, bool isNew) {
@@ -166,13 +162,12 @@ bool TfrmMarquen::SaveAs(const QString& path) {
         Ask(QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
         return false;
     }
-    isNew_ = false;
     ShowDocumentCaption(path, false);
     return true;
 }
 
 bool TfrmMarquen::Save() {
-    if (!isNew_ && !Surface->FileName().isEmpty()) {
+    if (!Surface->FileName().isEmpty()) {
         return SaveAs(Surface->FileName());
     }
     const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),

@@ -51,5 +51,4 @@ private:
     void FormCreate(const QStringList& arguments);
 
     std::unique_ptr<TConfFiles> confFiles_;
-    bool isNew_ = true;
 };

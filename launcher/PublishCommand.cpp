@@ -51,12 +51,21 @@ int keygen(const std::string& path, std::FILE* out, std::FILE* err) {
             errno == EEXIST ? alreadyThere(path)
                             : "cannot create " + path + ": " + std::strerror(errno));
     }
-    const bool ok = ::write(fd, pair.Secret.data(), pair.Secret.size())
-        == static_cast<ssize_t>(pair.Secret.size());
-    const int writeError = errno;
-    if (::close(fd) != 0 || !ok) {
+    // The reason comes from the call that failed; a short write sets no errno.
+    const ssize_t written = ::write(fd, pair.Secret.data(), pair.Secret.size());
+    std::string problem;
+    if (written < 0) {
+        problem = std::strerror(errno);
+    } else if (static_cast<size_t>(written) != pair.Secret.size()) {
+        problem = "only " + std::to_string(written) + " of " + std::to_string(pair.Secret.size())
+            + " bytes written";
+    }
+    if (::close(fd) != 0 && problem.empty()) {
+        problem = std::strerror(errno);
+    }
+    if (!problem.empty()) {
         ::unlink(path.c_str());
-        return refuse(err, "cannot write " + path + ": " + std::strerror(writeError));
+        return refuse(err, "cannot write " + path + ": " + problem);
     }
     std::fprintf(out, "%s\n", pair.PublicHex.c_str());
     return 0;

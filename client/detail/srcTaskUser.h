@@ -4,7 +4,6 @@
 #include "client/tasks/srcCalcPermission.h"
 #include "foundation/srcPrjDataUser.h"
 
-#include <QPoint>
 #include <QString>
 
 #include <cstdint>
@@ -59,12 +58,8 @@ public:
     // Worker routine of the submit run.
     void SaveWorker(TSockThread* thread);
 
-    void DeleteSelectedUsers() { Rows().DeleteSelectedOwn(); }
-    void UpdateUsersPopup() { UpdatePopup(); }
     // The templates of the popup menu: the focused row takes the rights.
     void SetFocusedPermission(std::string_view rights);
-    // A click at the point (viewport coordinates) flips the right under it.
-    void ToggleRightAtCursor(QPoint pos) { ToggleCellAt(pos); }
     QString GetInfoTip(QTreeWidgetItem* row);
 
 private:

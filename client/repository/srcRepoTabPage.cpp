@@ -517,16 +517,7 @@ QWidget* TRepoTabPage::makeFileSide(bool local) {
 }
 
 void TRepoTabPage::AppendLog(const QString& line, TRepoLogColour colour) {
-    QTextCursor cursor(reRepoLog->document());
-    cursor.movePosition(QTextCursor::End);
-    QTextCharFormat format;
-    format.setForeground(RepoLogColor(colour));
-    if (!reRepoLog->document()->isEmpty()) {
-        cursor.insertBlock();
-    }
-    cursor.insertText(line, format);
-    reRepoLog->setTextCursor(cursor);
-    reRepoLog->ensureCursorVisible();
+    appendLines({ { line, colour } });
 }
 
 void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
@@ -549,6 +540,10 @@ void TRepoTabPage::appendPending() {
         std::lock_guard lock(pendingMutex_);
         lines.swap(pendingLog_);
     }
+    appendLines(std::move(lines));
+}
+
+void TRepoTabPage::appendLines(std::vector<std::pair<QString, TRepoLogColour>> lines) {
     QTextDocument& document = *reRepoLog->document();
     QTextCursor cursor(&document);
     // Inside the edit block the cursor does not lay the text out to find its place.

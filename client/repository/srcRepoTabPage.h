@@ -224,6 +224,8 @@ private:
     QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
 
     void appendPending();
+    // Lines in order at the end of the pane, then scrolled to the last (GUI thread).
+    void appendLines(std::vector<std::pair<QString, TRepoLogColour>> lines);
 
     TRepoUIProc& ui_;
     bool widthGuard_ = false;

@@ -28,9 +28,9 @@ enum class TRepoLogColour { Black, Red, Green, Olive, Purple, Teal };
 struct TRepoLogin {
     TLoginIdentity Identity; // number, administrator, group numbers
     std::string UserID;
-    bool CanChangeOwners = false; // the login's "CT"
+    bool CanChangeOwners = false; // the session's owner right: set for administrators and "CT"
 
-    // Owners of directories and files: administrators, and holders of "CT".
+    // Owners of directories and files: the identity's administrator flag or the owner right.
     bool MayChangeOwners() const { return Identity.IsAdmin || CanChangeOwners; }
 };
 

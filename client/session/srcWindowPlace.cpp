@@ -27,10 +27,13 @@ int64_t DistanceSquared(const QRect& r, const QPoint& p) {
     return dx * dx + dy * dy;
 }
 
-// How far a window's frame reaches above its client area: nothing known before it has a
+// How far a window's frame reaches around its client area: nothing known before it has a
 // frame.
-int FrameTop(const QWidget& window) {
-    return std::max(window.geometry().top() - window.frameGeometry().top(), 0);
+QMargins FrameMarginsOf(const QWidget& window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return { client.left() - frame.left(), client.top() - frame.top(),
+        frame.right() - client.right(), frame.bottom() - client.bottom() };
 }
 
 // The title bar's height as the style draws it, for a window not yet framed.
@@ -82,7 +85,7 @@ QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas) {
 
 QPoint KeepTitleBarOnScreen(const QWidget& window, const QRect& rect, bool isFrame) {
     const QList<QRect> areas = ScreenAreas();
-    const int framed = FrameTop(window);
+    const int framed = std::max(FrameMarginsOf(window).top(), 0);
     const int styled = StyledTitleHeight(window);
     // Before the window has a frame, an X11 window manager puts its bar above the position
     // given; elsewhere the position stands for the frame, as in the original.
@@ -121,13 +124,6 @@ QRect FrameWhollyOn(const QRect& client, const QMargins& frame, const QRect& are
 }
 
 namespace {
-
-QMargins FrameMarginsOf(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return { client.left() - frame.left(), client.top() - frame.top(),
-        frame.right() - client.right(), frame.bottom() - client.bottom() };
-}
 
 // A window shown for the first time has no frame yet: the window manager frames it as it
 // frames the program's other windows, its owner first.

@@ -123,8 +123,14 @@ void TfrmCoordinateCtrl::buildFilterBar() {
     auto* commands = new QHBoxLayout;
     rows->addLayout(states);
     rows->addLayout(commands);
-    if (auto* box = qobject_cast<QHBoxLayout*>(pnlToolbar->layout())) {
+    // Owned by the bar's layout whatever it is, or the bar's own one when it has none.
+    QLayout* toolbar = pnlToolbar->layout();
+    if (auto* box = qobject_cast<QBoxLayout*>(toolbar)) {
         box->addLayout(rows, 1);
+    } else if (toolbar) {
+        toolbar->addItem(rows);
+    } else {
+        pnlToolbar->setLayout(rows);
     }
     QBoxLayout* bar = states;
     const auto stateBox = [this, bar](int tag, const char* hint, QLabel*& image, bool on) {
