@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace launchertest;
@@ -117,6 +121,41 @@ TEST_F(PublishCommand, PacksAVersionOfNumbersAndDots) {
         EXPECT_TRUE(testsupport::PathExists(zip));
     }
     EXPECT_EQ(Run({}).status, 2);
+}
+
+TEST_F(PublishCommand, AShortKeyWriteSaysSoAndLeavesNoFile) {
+    // A file size limit cuts the key short: the write that stops there sets no errno. The
+    // limit holds only in a child, whose refusal comes through a pipe.
+    const std::string key = tmp_.file("cut.key");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit { 1, 1 };
+        std::FILE* err = ::fdopen(fds[1], "w");
+        std::FILE* out = std::fopen("/dev/null", "w");
+        const int status = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && err && out
+            ? RunPublishCommand({ "keygen", key }, out, err)
+            : 99;
+        std::fflush(err);
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    std::string err;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "vantorelle-publish: cannot write " + key + ": only 1 of 64 bytes written\n");
+    EXPECT_FALSE(testsupport::PathExists(key));
 }
 
 } // namespace
