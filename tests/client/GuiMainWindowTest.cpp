@@ -502,11 +502,7 @@ TEST_F(GuiMainWindowTest, AReSignInRefusedOnceStaysPendingSilentlyAndALaterTickS
         auto window = makeWindow();
         signIn(*window);
         ASSERT_TRUE(dropSession(*window));
-        peer::Packet refusal;
-        refusal.mainCmd = 2;
-        refusal.subCmd = 1;
-        refusal.status = -32;
-        server_.SetReply(2, 1, { peer::Step::Reply(refusal) });
+        server_.SetReply(2, 1, { peer::Step::Reply(peer::ReplyPacket(2, 1, -32, std::nullopt)) });
         boxes_.clear();
         const int before = signInRequests();
         window->tmMainTimer();

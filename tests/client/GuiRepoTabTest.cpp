@@ -3,7 +3,6 @@
 #include "client/repository/srcRepoDraw.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
-#include "client/session/srcTransProgress.h"
 #include "foundation/AppAddress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
@@ -18,7 +17,6 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
@@ -116,17 +114,6 @@ protected:
     void SelectServer(QStandardItem* item) {
         v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
             v_->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
-    }
-    // Clicks Cancel on the progress window that shows; false without one.
-    static bool CancelShownProgress() {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfrmProgress*>(widget);
-                progress && progress->isVisible()) {
-                progress->btnCancel->click();
-                return true;
-            }
-        }
-        return false;
     }
     QString Current(QTreeView* tree) {
         return tree->selectionModel()->currentIndex().data().toString();
@@ -253,7 +240,7 @@ TEST_F(GuiRepoTab, AnEmptiedListsFooterCountsNothing) {
         watcher.stop();
         seen = { std::to_string(v_->SvrFiles.rowCount()), v_->lblSvrFileSize->text().toStdString(),
             std::to_string(v_->LocFiles.rowCount()), v_->lblLocFileSize->text().toStdString() };
-        CancelShownProgress();
+        nettest::CancelShownProgress();
     });
     watcher.start();
     QTest::mouseClick(v_->btnReloadDirs, Qt::LeftButton);
@@ -286,7 +273,7 @@ TEST_F(GuiRepoTab, CancellingASilentActivationLeavesTheRootInactiveAndTheViewsEn
         EXPECT_FALSE(v_->tvFilteredSvrDir->isEnabled()) << "the views wait for the job";
         clicker.stop();
         sinceCancel.start();
-        if (!CancelShownProgress()) {
+        if (!nettest::CancelShownProgress()) {
             sinceCancel.invalidate();
         }
     });

@@ -6,6 +6,7 @@
 #include "client/session/srcClientConfig.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/MainWindowFixture.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
@@ -24,17 +25,6 @@ namespace {
 class GuiSignInLoadersTest : public MainWindowFixture {
 protected:
     ~GuiSignInLoadersTest() override { TSockClient::SetGuiReadTimeout(readTimeout_); }
-
-    bool asked(uint16_t mainCmd, uint16_t subCmd) const {
-        for (int c = 0; c < server_.Connections(); ++c) {
-            for (const peer::Received& r : server_.Journal(c)) {
-                if (r.packet && r.packet->mainCmd == mainCmd && r.packet->subCmd == subCmd) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
 
     const int readTimeout_ = TSockClient::GuiReadTimeout();
 };
@@ -68,7 +58,7 @@ TEST_F(GuiSignInLoadersTest, AHeldReplyKeepsTheWindowTurningAndAnEndRequestEndsI
         qint64 longest = -1;
         QTimer ender;
         QObject::connect(&ender, &QTimer::timeout, [&] {
-            if (!watch && asked(h.mainCmd, h.subCmd)) {
+            if (!watch && !nettest::RequestsOf(server_, h.mainCmd, h.subCmd, 0).empty()) {
                 watch.emplace(); // from the moment the reply is held
                 QTimer::singleShot(300, window.get(), [&] {
                     longest = watch->LongestMs();

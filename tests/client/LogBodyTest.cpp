@@ -7,6 +7,7 @@
 #include "foundation/Unit_Zip.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/ui/RichViewControl.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -196,6 +197,8 @@ TEST(GuiLogBody, LoaderShowsTheBodyAndALaterLoadWins) {
 }
 
 TEST(GuiLogBody, LoaderGoneMeansItsReaderIsGone) {
+    // A loader that waits for its reader without turning the loop never lets the writer go.
+    nettest::Watchdog watchdog { 60 };
     // A writer that holds a pipe open keeps the loader's reader waiting for the body, until
     // it lets go.
     testsupport::TempDir dir;
@@ -215,7 +218,16 @@ TEST(GuiLogBody, LoaderGoneMeansItsReaderIsGone) {
         }
         ::close(fd);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.load(); }, testsupport::kHangGuardMs));
+    if (!QTest::qWaitFor([&] { return opened.load(); }, testsupport::kHangGuardMs)) {
+        // A reader of the test's own lets the writer's open through, so that it can end.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        letGo = true;
+        writer.join();
+        if (reader >= 0) {
+            ::close(reader);
+        }
+        FAIL() << "the loader's reader never opened the pipe";
+    }
     // Only a loader that waits for its reader gives the writer its turn before it is gone.
     QObject turns;
     QTimer::singleShot(0, &turns, [&] { letGo = true; });

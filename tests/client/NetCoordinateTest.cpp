@@ -19,6 +19,7 @@
 #include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/client/WhenShown.h"
 #include "tests/peer/PeerCodec.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
@@ -565,17 +566,11 @@ TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
     ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 4));
     EXPECT_EQ(view_->sbOwner->text().toStdString(), "Owner : bob, Coordinator : unassigned");
     bool picked = false;
-    QTimer pick;
-    QObject::connect(&pick, &QTimer::timeout, [&picked, &pick] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = qobject_cast<TfrmSelectOwner*>(w);
-            if (!dialog || !dialog->isVisible()) {
-                continue;
-            }
-            pick.stop();
+    {
+        uitest::WhenShown<TfrmSelectOwner> pick([&picked](TfrmSelectOwner* dialog) {
             // The members have no contacts here: carol goes by her number.
             for (QTreeWidgetItemIterator it(dialog->tvTeamMember); *it && !picked; ++it) {
-                if (*it && (*it)->parent()
+                if ((*it)->parent()
                     && plat::TreeAdapter::objectAs<TTeamMember>(*it)->UserNo
                         == peer::sample::CarolNo) {
                     dialog->tvTeamMember->setCurrentItem(*it);
@@ -583,11 +578,9 @@ TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
                 }
             }
             dialog->btnOK->click();
-        }
-    });
-    pick.start(5);
-    QTest::keyClick(view_->tvCtrlTasks, Qt::Key_F4);
-    pick.stop();
+        });
+        QTest::keyClick(view_->tvCtrlTasks, Qt::Key_F4);
+    }
     ASSERT_TRUE(picked) << (boxes_.Boxes().empty() ? "" : boxes_.Boxes().back().text);
     ASSERT_EQ(nettest::RequestsOf(peer_, 8, 14).size(), 1u);
     for (const char* pass : { "after OK", "after Ctrl+R" }) {

@@ -16,9 +16,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -220,11 +218,9 @@ TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace)
 // its file holds nothing of it, so a process killed there leaves nothing behind.
 TEST_F(NetLogAttachments, ADownloadInTheMiddleOfItsFileLeavesNothingInTheFolder) {
     fs::create_directories(Files());
-    const int probe = ::open(Files().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (probe < 0) {
+    if (!testsupport::TakesUnnamedFiles(Files())) {
         GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
     }
-    ::close(probe);
     peer_.SetResponder(8, 8, [this](const peer::Packet& request) {
         peer::RecordWriter w;
         w.Integer(Sample("notes.txt").date, "AGE");

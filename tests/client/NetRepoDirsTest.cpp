@@ -8,7 +8,6 @@
 #include "client/repository/srcRepository.h"
 #include "client/session/srcMyModalForm.h"
 #include "client/session/srcSyncProcs.h"
-#include "client/session/srcTransProgress.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -23,7 +22,6 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -312,13 +310,11 @@ TEST_F(NetRepoDirs, CancellingASilentRenameChangesNoTreeAndFreesTheViews) {
         if (Requests(*repo_, 13).empty()) {
             return;
         }
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfrmProgress*>(widget); progress && progress->isVisible()) {
-                clicker.stop();
-                sinceCancel.start();
-                progress->btnCancel->click();
-                return;
-            }
+        clicker.stop();
+        sinceCancel.start();
+        if (!nettest::CancelShownProgress()) {
+            sinceCancel.invalidate();
+            clicker.start();
         }
     });
     clicker.start();

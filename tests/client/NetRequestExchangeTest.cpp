@@ -19,15 +19,6 @@
 
 namespace {
 
-peer::Packet Reply(uint16_t sub, int8_t status, std::optional<std::string> params) {
-    peer::Packet reply;
-    reply.mainCmd = 8;
-    reply.subCmd = sub;
-    reply.status = status;
-    reply.params = std::move(params);
-    return reply;
-}
-
 // One request helper for every subsystem: what each reply and each failure comes to.
 class NetRequestExchange : public ::testing::Test {
 protected:
@@ -93,8 +84,8 @@ TEST_F(NetRequestExchange, EachReplyGivesItsResultLogLineAndBox) {
         OpenLog(log.path(), "");
         if (c.status) {
             peer_.SetReply(8, 7,
-                { peer::Step::Reply(
-                    Reply(7, *c.status, peer::RecordWriter().Integer(2, "IDX").Bytes())) });
+                { peer::Step::Reply(peer::ReplyPacket(
+                    8, 7, *c.status, peer::RecordWriter().Integer(2, "IDX").Bytes())) });
         } else {
             peer_.SetReply(8, 7, {});
         }
@@ -133,9 +124,10 @@ TEST_F(NetRequestExchange, EachReplyGivesItsResultLogLineAndBox) {
 
 TEST_F(NetRequestExchange, AReplyWithoutFieldsLeavesNoneOfTheLastReplysFields) {
     peer_.SetReply(8, 6,
-        { peer::Step::Reply(Reply(6, 1, peer::RecordWriter().Integer(42, "LOG_TOTAL").Bytes())) });
+        { peer::Step::Reply(
+            peer::ReplyPacket(8, 6, 1, peer::RecordWriter().Integer(42, "LOG_TOTAL").Bytes())) });
     // No "Param" record at all.
-    peer_.SetReply(8, 7, { peer::Step::Reply(Reply(7, 1, std::nullopt)) });
+    peer_.SetReply(8, 7, { peer::Step::Reply(peer::ReplyPacket(8, 7, 1, std::nullopt)) });
     int32_t first = 0;
     int32_t second = 0;
     RunTransferOnServer(

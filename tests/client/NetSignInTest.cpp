@@ -276,7 +276,7 @@ TEST_F(NetSignInTest, OverlongIdOrPasswordIsRefusedBeforeConnecting) {
 
 // The session's parts as the main window gives them: its own teams; the messaging subsystem
 // over a contact view of the test's own follows through the session.
-struct WiredParts : TSessionParts {
+struct WiredParts : StubSessionParts {
     WiredParts(TMessengerTree& users, TClientConfig& config)
         : users_(users)
         , config_(config)
@@ -285,8 +285,6 @@ struct WiredParts : TSessionParts {
         const TTeamsLogin login { &users_, config_.LoginUser, c.UserNo, config_.CanChangeOwners };
         return teams.Load(c, group, p, p, login);
     }
-    void ClearSessionViews() override { }
-    void SaveAndClearUserData() override { }
     void ClearTaskClipboard() override { teams.ClearTeams(); }
 
     TMessengerTree& users_;

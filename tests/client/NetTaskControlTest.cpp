@@ -101,8 +101,12 @@ protected:
         window_.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
     }
     void TearDown() override {
+        SetNewTaskForms({}); // a test that put in its own dialogs may have stopped half-way
         SetMainConnection(nullptr);
         ClientConfig.reset();
+    }
+    static bool Within(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, 10000);
     }
 
     // The requests of the workers' connections, in the order they were made.
@@ -1645,7 +1649,6 @@ TEST_F(NetTaskControlTest, NewContainersBecomeTheFirstChildrenTheLastOnTop) {
     window_.NewSubTask();
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(BoxTexts().back(), "You don't have a Create or Inherit Permission");
-    SetNewTaskForms({});
 }
 
 TEST_F(NetTaskControlTest, ThePopUpShowsWhatTheContainerAndTheUserAllow) {
@@ -1807,9 +1810,7 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     } restore { window_, detail_ };
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
     window_.activateWindow();
-    const auto within
-        = [](const std::function<bool()>& condition) { return QTest::qWaitFor(condition, 10000); };
-    ASSERT_TRUE(within([this] { return window_.isActiveWindow(); }));
+    ASSERT_TRUE(Within([this] { return window_.isActiveWindow(); }));
     boxes_.AnswerNo(true);
     const auto rowOf = [this](int32_t no) {
         TTaskTreeModel& shown = window_.TreeProc->DisplayedTree();
@@ -1842,12 +1843,12 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clicked);
         QTest::mouseClick(window_.tvCtrlTasks->viewport(), Qt::LeftButton, {}, rowOf(c.clicked));
-        ASSERT_TRUE(within([&] { return !progressShown(); }));
+        ASSERT_TRUE(Within([&] { return !progressShown(); }));
         EXPECT_EQ(window_.GetSelectedTaskNo(), c.clicked);
-        EXPECT_TRUE(within([this] { return window_.isActiveWindow(); }));
+        EXPECT_TRUE(Within([this] { return window_.isActiveWindow(); }));
         ASSERT_EQ(QApplication::focusWidget(), window_.tvCtrlTasks);
         QTest::keyClick(QApplication::focusWidget(), c.key);
-        EXPECT_TRUE(within(c.taken));
+        EXPECT_TRUE(Within(c.taken));
         window_.HideRenameEditor(true);
     }
 }
@@ -1859,9 +1860,6 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterReloadModifyAndChangeOwner) {
     ClientConfig->CanChangeOwners = true;
     peer::InstallPropertyChanges(peer_, std::make_shared<peer::ProjectStore>());
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
-    const auto within = [](const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, 10000);
-    };
     // The detail window is the one the desktop would activate after a progress window.
     struct Case {
         const char* name;
@@ -1892,22 +1890,21 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterReloadModifyAndChangeOwner) {
         MakeCurrent(window_, 3);
         window_.activateWindow();
         window_.tvCtrlTasks->setFocus();
-        ASSERT_TRUE(within([this] { return window_.isActiveWindow(); }));
+        ASSERT_TRUE(Within([this] { return window_.isActiveWindow(); }));
         c.answerDialog();
         const std::size_t before = Requests().size();
         QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
-        ASSERT_TRUE(within([&] { return Requests().size() > before; }));
-        EXPECT_TRUE(within([this] { return window_.isActiveWindow(); }))
+        ASSERT_TRUE(Within([&] { return Requests().size() > before; }));
+        EXPECT_TRUE(Within([this] { return window_.isActiveWindow(); }))
             << "active: "
             << (QApplication::activeWindow()
                        ? QApplication::activeWindow()->metaObject()->className()
                        : "none");
         ASSERT_EQ(QApplication::focusWidget(), window_.tvCtrlTasks);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
-        EXPECT_TRUE(within([this] { return window_.edtTaskName->isVisible(); }));
+        EXPECT_TRUE(Within([this] { return window_.edtTaskName->isVisible(); }));
         window_.HideRenameEditor(true);
     }
-    SetNewTaskForms({});
 }
 
 // Opened at a container, the tree shows the branch of its mini-tree node alone; a click on

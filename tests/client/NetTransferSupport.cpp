@@ -108,25 +108,31 @@ std::vector<TfrmProgress*> LiveProgressWindows() {
     return windows;
 }
 
+bool CancelShownProgress() {
+    // The click runs the question's loop, in which other windows may go: nothing after it
+    // looks at the list again.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* progress = qobject_cast<TfrmProgress*>(widget);
+            progress && progress->isVisible()) {
+            progress->btnCancel->click();
+            return true;
+        }
+    }
+    return false;
+}
+
 CancelWhenAsked::CancelWhenAsked(const peer::TestPeer& server, int connection) {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this, &server, connection] {
         if (server.Connections() <= connection || server.Journal(connection).empty()) {
             return;
         }
-        // The click runs the question's loop, in which other windows may go: find
-        // the window first, then click. On a busy machine the request can reach the
-        // server before the progress window shows: ask again on the next tick.
-        TfrmProgress* shown = nullptr;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* progress = qobject_cast<TfrmProgress*>(widget);
-                progress && progress->isVisible()) {
-                shown = progress;
-            }
-        }
-        if (shown) {
-            timer_.stop();
-            shown->btnCancel->click();
+        // On a busy machine the request can reach the server before the progress window
+        // shows: ask again on the next tick. The click runs the question's loop, in which
+        // this timer must not click again.
+        timer_.stop();
+        if (!CancelShownProgress()) {
+            timer_.start();
         }
     });
     timer_.start();

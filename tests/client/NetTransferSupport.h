@@ -76,6 +76,9 @@ std::vector<std::string> ErrorLines(const std::string& folder);
 // The progress windows alive after deferred deletions have run.
 std::vector<TfrmProgress*> LiveProgressWindows();
 
+// Clicks Cancel on the progress window that shows; false without one.
+bool CancelShownProgress();
+
 // Clicks Cancel on the shown progress window once the peer has a request on the
 // connection.
 class CancelWhenAsked {

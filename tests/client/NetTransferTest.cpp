@@ -318,13 +318,9 @@ TEST_F(NetTransferTest, CancelOnASilentServerEndsTheRunAfterTheWorker) {
                 return;
             }
             clicker.stop();
-            const auto windows = QApplication::topLevelWidgets();
-            for (QWidget* widget : windows) {
-                if (auto* progress = qobject_cast<TfrmProgress*>(widget);
-                    progress && progress->isVisible()) {
-                    sinceCancel.start();
-                    progress->btnCancel->click();
-                }
+            sinceCancel.start();
+            if (!nettest::CancelShownProgress()) {
+                sinceCancel.invalidate();
             }
             if (c.answerNo) {
                 peer_.Send(connection, { peer::Step::Reply(LogListReply(1)) });

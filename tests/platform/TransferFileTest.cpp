@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using testsupport::ReadFileBytes;
+using testsupport::TakesUnnamedFiles;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
@@ -21,16 +21,6 @@ namespace {
 QStringList Entries(const std::string& folder) {
     return QDir(QString::fromStdString(folder))
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-// Whether the folder's file system has unnamed files at all.
-bool TakesUnnamedFiles(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    ::close(fd);
-    return true;
 }
 
 // A child process opens the file, writes part of it and is killed in the middle.
@@ -57,7 +47,8 @@ void KilledMidFile(const std::string& folder, bool named) {
 // A transfer killed in the middle of its file leaves nothing once the next one into the folder
 // has begun: an unnamed file leaves nothing at all, a named one only until the sweep.
 TEST(TransferFile, AKilledTransferLeavesNothing) {
-    for (const bool named : { false, true }) {
+    // The named case first: a file system without unnamed files skips only the other.
+    for (const bool named : { true, false }) {
         SCOPED_TRACE(named ? "named" : "unnamed");
         TempDir dir;
         ASSERT_TRUE(WriteFileBytes(dir.file(".~keeps.txt"), "not ours")); // not of the pattern

@@ -114,7 +114,7 @@ qint64 GuiThreadWatch::LongestMs() const {
 // sleep says that it has woken.
 bool GuiThreadWatch::eventFilter(QObject*, QEvent*) {
     if (idle_) {
-        wake();
+        turn();
     }
     return false;
 }
@@ -196,19 +196,6 @@ void GuiThreadWatch::turn() {
     }
     idle_ = false;
     mark_ = now;
-}
-
-// The loop's sleep is over: the next stretch begins.
-void GuiThreadWatch::wake() {
-    if (!watching_) {
-        return;
-    }
-    idle_ = false;
-    mark_ = read();
-    if (schedFd_ >= 0 && mark_.wall - othersAt_ >= kOthersEvery) {
-        others_ = readOthers();
-        othersAt_ = mark_.wall;
-    }
 }
 
 } // namespace testsupport

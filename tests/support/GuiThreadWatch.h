@@ -51,7 +51,6 @@ private:
     std::chrono::nanoseconds stretch(
         const Reading& from, const Reading& to, std::chrono::nanoseconds othersWait) const;
     void turn();
-    void wake();
 
     int guiThread_ = 0;
     int schedFd_ = -1; // the GUI thread's scheduler figures, when the system has them

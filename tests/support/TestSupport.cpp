@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -100,6 +101,15 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
 bool PathExists(const std::string& path) {
     struct stat st { };
     return lstat(path.c_str(), &st) == 0;
+}
+
+bool TakesUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string ShellWaitFor(const std::string& path) {

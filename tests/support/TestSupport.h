@@ -43,6 +43,8 @@ std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
 // Anything stands at the path, a dangling link too.
 bool PathExists(const std::string& path);
+// Whether the folder's file system has unnamed files at all (O_TMPFILE).
+bool TakesUnnamedFiles(const std::string& folder);
 
 // How long a test waits for what must happen before it calls it a hang: far beyond the
 // delays of a busy machine, well short of the run's own limit.

@@ -55,7 +55,6 @@
 #include <QTimer>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
-#include <cstdio>
 #include <QApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -885,11 +884,8 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     const QTextBlock later = s_.RichViewEdit1->document()->findBlockByNumber(5000);
     EXPECT_EQ(plat::TLiveSpelling::Marks(later), (QList<plat::TLiveSpelling::TMark> { { 105, 8 } }));
     RecordProperty("marked_after_loaded_ms", static_cast<int>(markedMs));
-    std::printf("all marks %lld ms after the last block was shown\n", static_cast<long long>(markedMs));
 }
 
-// A link made with Insert > Hypertext Link ends where it was made: what is typed after it,
-// on the same line or lines later, is plain text.
 // A right click on a marked word offers the checker's suggestions and "Add" above the
 // editing menu; either does what it says.
 TEST_F(GuiRichEditSurface, TheContextMenuOfAMarkedWordOffersSuggestionsAndAdd) {
@@ -943,6 +939,8 @@ TEST_F(GuiRichEditSurface, TheContextMenuOfAMarkedWordOffersSuggestionsAndAdd) {
     s_.RVAPopupMenu1->hide();
 }
 
+// A link made with Insert > Hypertext Link ends where it was made: what is typed after it,
+// on the same line or lines later, is plain text.
 TEST_F(GuiRichEditSurface, TextTypedAfterAnInsertedLinkIsNoPartOfIt) {
     const struct {
         bool selected; // the link is made of selected text, else of its target
