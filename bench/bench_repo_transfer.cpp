@@ -12,7 +12,9 @@
 #include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/FileTime.h"
 #include "platform/core/Synchronize.h"
+#include "platform/core/TransferFile.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -292,8 +294,11 @@ bool UploadOne(int fd, FrameReader& in, const ServedDir& at, const std::string& 
     if (::stat(path.c_str(), &st) != 0) {
         return false;
     }
-    const uint64_t time = (uint64_t(st.st_mtim.tv_sec) + 11644473600ULL) * 10000000ULL
-        + uint64_t(st.st_mtim.tv_nsec) / 100;
+    const std::optional<plat::FileTime> stamp = plat::FileTimeFromTimespec(st.st_mtim);
+    if (!stamp) {
+        return false;
+    }
+    const uint64_t time = stamp->Value();
     SendRequest(fd, 5,
         Target("MAINPRJNO", at)
             .Bool(false, "CHGOWNER")
@@ -331,28 +336,30 @@ bool DownloadOne(int fd, FrameReader& in, const ServedDir& at, const std::string
         return false;
     }
     const std::string target = folder + "/" + name;
-    const std::string temp = folder + "/.~" + name;
-    const int out = ::open(temp.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+    auto temp = plat::BeginTransferIn(folder, ".~");
+    if (!temp) {
+        return false;
+    }
+    const int out = temp->Fd();
+    ::fchmod(out, 0644);
     for (int64_t left = h->length; left > 0;) {
         const size_t n = size_t(std::min<int64_t>(left, int64_t(buf.size())));
         if (!in.Read(buf.data(), n) || ::write(out, buf.data(), n) != ssize_t(n)) {
-            ::close(out);
             return false;
         }
         left -= int64_t(n);
     }
-    const uint64_t time = (uint64_t(uint32_t(peer::NamedValue(*fields, "UTCH"))) << 32)
-        | uint32_t(peer::NamedValue(*fields, "UTCL"));
-    const uint64_t since1970 = time - 116444736000000000ULL;
-    const timespec times[2] = { { 0, UTIME_OMIT },
-        { time_t(since1970 / 10000000ULL), long(since1970 % 10000000ULL) * 100 } };
-    ::futimens(out, times);
+    const auto times = plat::FileTimeToTimespec(plat::FileTime {
+        uint32_t(peer::NamedValue(*fields, "UTCL")), uint32_t(peer::NamedValue(*fields, "UTCH")) });
+    if (times) {
+        const timespec both[2] = { { 0, UTIME_OMIT }, *times };
+        ::futimens(out, both);
+    }
     ::fsync(out);
     const int held = ::open(target.c_str(), O_RDONLY);
-    const bool renamed = ::rename(temp.c_str(), target.c_str()) == 0;
+    const bool placed = temp->Place(target);
     ::close(held);
-    ::close(out);
-    return renamed;
+    return temp->Close() && placed;
 }
 
 // The least any client could take for the small files against this peer: ten connections

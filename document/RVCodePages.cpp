@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QString>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -54,6 +56,20 @@ std::string IconvName(int codePage) {
     default:
         return "CP" + std::to_string(codePage);
     }
+}
+
+// Code pages that read printable ASCII as ASCII; Johab (1361) reads 0x5C as the won sign.
+bool ReadsAsciiAsAscii(int codePage) {
+    if (codePage >= 0 && codePage <= 2) {
+        return true;
+    }
+    return codePage != 1361
+        && std::any_of(std::begin(kCharsetPages), std::end(kCharsetPages),
+            [codePage](const CharsetPage& p) { return p.codePage == codePage; });
+}
+
+bool IsPrintableAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 bool KnownCharset(const std::string& name) {
@@ -181,6 +197,14 @@ std::string Utf16UnitsToBytes(std::u16string_view units) {
 std::string AnsiToUtf16(int codePage, std::string_view text) {
     if (text.empty()) {
         return {};
+    }
+    // Tags and hints are mostly addresses: no converter for what the code page reads as ASCII.
+    if (ReadsAsciiAsAscii(codePage) && IsPrintableAscii(text)) {
+        std::string units(text.size() * 2, '\0');
+        for (size_t i = 0; i < text.size(); ++i) {
+            units[2 * i] = text[i];
+        }
+        return units;
     }
     std::optional<std::string> out = Decode(text, IconvName(codePage));
     if (!out && codePage != 0) {

@@ -182,8 +182,7 @@ void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t li
     std::optional<std::string_view> tail) {
     // Written once per record: the line is filled where it lies, its room kept from the
     // header before; the pieces are a few characters, too short for a library copy.
-    const std::string quotedTag = tag && !tag->empty() ? RVFTagText(tag) : std::string();
-    const std::string_view tagText = quotedTag.empty() ? std::string_view("0") : quotedTag;
+    const std::string tagText = RVFTagText(tag);
     constexpr size_t kNumberRoom = 21; // 20 characters and the space after
     line.resize(styleRef.size() + paraRef.size() + tagText.size() + (tail ? tail->size() : 0)
         + 3 * kNumberRoom + 3);

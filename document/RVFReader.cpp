@@ -444,11 +444,7 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
     }
     // Only sequences, notes and tables (whose cells may hold them) change the numbering.
     numbered_ = numbered_ || item->StyleNo == snTable || item->StyleNo <= snSequence;
-    if (static_cast<size_t>(insertIndex_) == items.size()) {
-        items.push_back(std::move(item)); // a plain read appends
-    } else {
-        items.insert(items.begin() + insertIndex_, std::move(item));
-    }
+    items.insert(items.begin() + insertIndex_, std::move(item));
     ++insertIndex_;
     ++status_.ItemsRead;
 }

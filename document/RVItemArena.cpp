@@ -4,11 +4,16 @@
 #include <cstring>
 #include <new>
 
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__)
+#define RV_ITEM_ASAN 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define RV_ITEM_ASAN 1
+#endif
+#endif
+#ifdef RV_ITEM_ASAN
 #include <sanitizer/asan_interface.h>
 #define RV_ITEM_POISON(start, size) ASAN_POISON_MEMORY_REGION(start, size)
-#endif
 #endif
 #ifndef RV_ITEM_POISON
 #define RV_ITEM_POISON(start, size) ((void)(start), (void)(size))
@@ -23,7 +28,8 @@ constexpr std::size_t kPrefix = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 // While the arena cuts from a block its count starts this high, so that items freed
 // early never bring it to zero; the arena takes off the bias less what it cut when it
 // lets the block go.
-constexpr std::size_t kCuttingBias = std::size_t { 1 } << 40;
+constexpr std::size_t kCuttingBias = std::size_t { 1 } << 30; // fits a 32-bit size_t
+static_assert(kCuttingBias > kBlockBytes / kPrefix, "more than a block's items");
 
 constexpr std::size_t RoundUp(std::size_t size) {
     return (size + kPrefix - 1) / kPrefix * kPrefix;

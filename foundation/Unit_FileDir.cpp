@@ -2,7 +2,6 @@
 
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
-#include "platform/core/TempFiles.h"
 #include "platform/core/Trash.h"
 
 #include <algorithm>
@@ -389,11 +388,4 @@ bool DeleteToRecycleBin(const std::string& path) {
         return false;
     }
     return true;
-}
-
-std::string GetTempFileNameIn(const std::string& folder, std::string_view prefix) {
-    if (auto path = plat::CreateTempFileIn(folder, prefix)) {
-        return *path;
-    }
-    throw std::runtime_error("GetTempFileName error");
 }

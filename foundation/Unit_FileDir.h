@@ -86,6 +86,3 @@ bool MoveFolder(const std::string& oldPath, const std::string& newPath);
 std::string AddTrailingBackslash(const std::string& path);
 // Moves the file or folder to the trash; on failure it is kept, logged and false returned.
 bool DeleteToRecycleBin(const std::string& path);
-// Creates a new empty file with a unique name from the prefix in the folder; raises
-// std::runtime_error "GetTempFileName error" when it cannot.
-std::string GetTempFileNameIn(const std::string& folder, std::string_view prefix);

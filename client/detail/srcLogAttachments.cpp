@@ -139,9 +139,7 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
         return false;
     }
     target = run.Path + *local;
-    // What a killed download left in the folder goes before this one adds its own.
-    plat::SweepStaleTransferFiles(run.Path, ".~");
-    auto temp = plat::TransferFile::OpenIn(run.Path, ".~");
+    auto temp = plat::BeginTransferIn(run.Path, ".~");
     if (!temp) {
         WriteLog("Error : Get Task Log Files : cannot create a file in " + run.Path, 3);
         SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);

@@ -246,9 +246,7 @@ int TRepoTransQueue::endTransfer(TSockThread* thread, TRepoTransQueueItem& row, 
 
 int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& row,
     const std::string& folder, std::string& text, int& cause) {
-    // What a killed run left in the folder goes before this run adds its own.
-    plat::SweepStaleTransferFiles(folder, ".~");
-    auto temp = plat::TransferFile::OpenIn(folder, ".~");
+    auto temp = plat::BeginTransferIn(folder, ".~");
     if (!temp) {
         cause = errno;
         return -1;

@@ -1,5 +1,7 @@
 #include "platform/core/TransferFile.h"
 
+#include "platform/core/TempFiles.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +12,6 @@
 #include <mutex>
 #include <random>
 #include <set>
-#include <vector>
 
 namespace plat {
 
@@ -20,9 +21,6 @@ namespace {
 std::mutex namingMutex;
 std::set<std::string> sweptFolders;
 
-constexpr char Suffix[] = ".tmp";
-constexpr size_t RandomLength = 6;
-
 std::string withSlash(std::string folder) {
     if (folder.back() != '/') {
         folder.push_back('/');
@@ -30,14 +28,10 @@ std::string withSlash(std::string folder) {
     return folder;
 }
 
-bool validPrefix(std::string_view prefix) {
-    return prefix.find('/') == std::string_view::npos && prefix.find('\0') == std::string_view::npos;
-}
-
 bool isPatternName(std::string_view name, std::string_view prefix) {
-    const size_t length = prefix.size() + RandomLength + sizeof Suffix - 1;
+    const size_t length = prefix.size() + TempFileRandomLength + TempFileSuffix.size();
     return name.size() == length && name.substr(0, prefix.size()) == prefix
-        && name.substr(prefix.size() + RandomLength) == Suffix;
+        && name.substr(prefix.size() + TempFileRandomLength) == TempFileSuffix;
 }
 
 std::string randomName(std::string_view prefix) {
@@ -46,10 +40,10 @@ std::string randomName(std::string_view prefix) {
     thread_local std::mt19937 random { std::random_device {}() };
     std::uniform_int_distribution<size_t> pick(0, sizeof Letters - 2);
     std::string name(prefix);
-    for (size_t i = 0; i < RandomLength; ++i) {
+    for (size_t i = 0; i < TempFileRandomLength; ++i) {
         name.push_back(Letters[pick(random)]);
     }
-    return name + Suffix;
+    return name.append(TempFileSuffix);
 }
 
 } // namespace
@@ -81,7 +75,7 @@ TransferFile::~TransferFile() {
 }
 
 std::optional<TransferFile> TransferFile::OpenIn(const std::string& folder, std::string_view prefix) {
-    if (folder.empty() || !validPrefix(prefix)) {
+    if (folder.empty() || !ValidTempFilePrefix(prefix)) {
         errno = EINVAL;
         return std::nullopt;
     }
@@ -100,27 +94,19 @@ std::optional<TransferFile> TransferFile::OpenIn(const std::string& folder, std:
 
 std::optional<TransferFile> TransferFile::OpenNamedIn(
     const std::string& folder, std::string_view prefix) {
-    if (folder.empty() || !validPrefix(prefix)) {
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    std::string pattern = withSlash(folder);
-    pattern.append(prefix).append(RandomLength, 'X').append(Suffix);
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
     const std::lock_guard lock(namingMutex);
-    const int fd = ::mkostemps(buf.data(), sizeof Suffix - 1, O_CLOEXEC);
-    if (fd < 0) {
+    auto file = OpenTempFileIn(folder, prefix);
+    if (!file) {
         return std::nullopt;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(file->fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::unlink(buf.data());
-        ::close(fd);
+        ::unlink(file->path.c_str());
+        ::close(file->fd);
         errno = error;
         return std::nullopt;
     }
-    return TransferFile(fd, withSlash(folder), std::string(prefix), std::string(buf.data()));
+    return TransferFile(file->fd, withSlash(folder), std::string(prefix), std::move(file->path));
 }
 
 bool TransferFile::Place(const std::string& target) {
@@ -163,7 +149,7 @@ bool TransferFile::Close() {
 }
 
 void SweepStaleTransferFiles(const std::string& folder, std::string_view prefix) {
-    if (folder.empty() || prefix.empty() || !validPrefix(prefix)) {
+    if (folder.empty() || prefix.empty() || !ValidTempFilePrefix(prefix)) {
         return;
     }
     const std::lock_guard lock(namingMutex);
@@ -196,6 +182,11 @@ void SweepStaleTransferFiles(const std::string& folder, std::string_view prefix)
         ::close(fd);
     }
     ::closedir(dir);
+}
+
+std::optional<TransferFile> BeginTransferIn(const std::string& folder, std::string_view prefix) {
+    SweepStaleTransferFiles(folder, prefix);
+    return TransferFile::OpenIn(folder, prefix);
 }
 
 } // namespace plat

@@ -48,4 +48,8 @@ private:
 // before it began can have left one.
 void SweepStaleTransferFiles(const std::string& folder, std::string_view prefix);
 
+// How a transfer into a folder begins: what a killed one left there goes (the sweep above)
+// before this one adds its own file (TransferFile::OpenIn).
+std::optional<TransferFile> BeginTransferIn(const std::string& folder, std::string_view prefix);
+
 } // namespace plat

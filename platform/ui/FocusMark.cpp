@@ -52,6 +52,7 @@ void FocusMark::follow() {
         return;
     }
     setGeometry(QRect(marked_->mapTo(parentWidget(), QPoint()), marked_->size()));
+    raise(); // over siblings made after it
     show();
     update();
 }

@@ -120,6 +120,18 @@ QTextCursor WordBefore(const QTextCursor& at) {
     return c;
 }
 
+// The bytes take the file's place whole or not at all; false with the reason in error.
+bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) >= 0 && file.commit()) {
+        return true;
+    }
+    if (error) {
+        *error = file.errorString();
+    }
+    return false;
+}
+
 } // namespace
 
 TRichEditSurface::TRichEditSurface(QWidget* parent)
@@ -972,34 +984,18 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
     RichViewEdit1->FinishLoading();
     if (format == "rvxml") {
         RichViewEdit1->UpdateModel();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(WriteRichViewXml(RichViewEdit1->Model())) < 0
-            || !file.commit()) {
-            if (error) {
-                *error = file.errorString();
-            }
-            return false;
-        }
-        return true;
+        return SaveBytes(path, WriteRichViewXml(RichViewEdit1->Model()), error);
     }
     if (format == "html") {
         return plat::ExportHtml(*RichViewEdit1->document(), path, error);
     }
     if (format == "plaintext") {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)
-            || file.write(plat::ExportPlainText(*RichViewEdit1->document()).toUtf8()) < 0 || !file.commit()) {
-            if (error) {
-                *error = file.errorString();
-            }
-            return false;
-        }
-        return true;
+        return SaveBytes(path, plat::ExportPlainText(*RichViewEdit1->document()).toUtf8(), error);
     }
     QTextDocumentWriter writer(path, format);
     if (!writer.write(RichViewEdit1->document())) {
         if (error) {
-            *error = writer.device() ? writer.device()->errorString() : QStringLiteral("Cannot export.");
+            *error = plat::WriterFailureText(writer);
         }
         return false;
     }
@@ -1472,6 +1468,9 @@ void TRichEditSurface::SetCellBorders(Border border) {
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
     const qreal width = std::max<qreal>(1, t->format().border());
+    // One undo step: the collapse below belongs to the border change.
+    QTextCursor edit = RichViewEdit1->textCursor();
+    edit.beginEditBlock();
     // Qt draws a cell's own sides in place of the table's grid only where borders collapse.
     QTextTableFormat tf = t->format();
     if (!tf.borderCollapse()) {
@@ -1479,8 +1478,6 @@ void TRichEditSurface::SetCellBorders(Border border) {
         t->setFormat(tf);
     }
     const QBrush brush = tf.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : tf.borderBrush(); // Qt's own grid colour
-    QTextCursor edit = RichViewEdit1->textCursor();
-    edit.beginEditBlock();
     for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
         for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);

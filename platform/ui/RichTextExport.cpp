@@ -93,9 +93,13 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
     }
     QTextDocumentWriter writer(path, "html");
     if (!writer.write(copy.get())) {
-        return Fail(error, writer.device() ? writer.device()->errorString() : QStringLiteral("Cannot export."));
+        return Fail(error, WriterFailureText(writer));
     }
     return true;
+}
+
+QString WriterFailureText(const QTextDocumentWriter& writer) {
+    return writer.device() ? writer.device()->errorString() : QStringLiteral("Cannot export.");
 }
 
 } // namespace plat

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QTextDocument;
+class QTextDocumentWriter;
 
 namespace plat {
 
@@ -14,5 +15,8 @@ QString ExportPlainText(const QTextDocument& doc);
 // ("<name>_<n>.png") that the page names; pictures from the web keep their addresses.
 // False with the reason in error.
 bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error);
+
+// Why the writer failed: its device's reason, or "Cannot export." when it has no device.
+QString WriterFailureText(const QTextDocumentWriter& writer);
 
 } // namespace plat

@@ -72,10 +72,6 @@ bool IsPlainAscii(std::string_view bytes) {
 }
 
 QString AnsiText(int codePage, std::string_view bytes) {
-    // Tags and hints are mostly addresses: no converter for what every code page agrees on.
-    if (IsPlainAscii(bytes)) {
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
     const std::u16string units = Utf16BytesToUnits(AnsiToUtf16(codePage, bytes));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }

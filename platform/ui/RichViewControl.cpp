@@ -396,10 +396,11 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
         ensureCursorVisible();
         return;
     }
-    if (!source->hasHtml() && !source->hasImage() && source->hasText()
-        && source->text().size() > kPasteSliceChars) {
-        PasteInSlices(source->text());
-        return;
+    if (!source->hasHtml() && !source->hasImage() && source->hasText()) {
+        if (const QString text = source->text(); text.size() > kPasteSliceChars) {
+            PasteInSlices(text);
+            return;
+        }
     }
     if (source->hasImage() && !source->hasHtml()) {
         const QImage image = qvariant_cast<QImage>(source->imageData());

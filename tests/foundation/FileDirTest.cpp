@@ -264,20 +264,10 @@ TEST_F(FileDirTest, FileTimesUnderDaylightSaving) {
     EXPECT_TRUE(GetLastWriteFileTime(tmp.path(), untouched)); // folders have one too
 }
 
-TEST_F(FileDirTest, TrailingSlashAndTempFiles) {
+TEST_F(FileDirTest, TrailingSlash) {
     EXPECT_EQ(AddTrailingBackslash("/a"), "/a/");
     EXPECT_EQ(AddTrailingBackslash("/a/"), "/a/");
     EXPECT_EQ(AddTrailingBackslash(""), "");
-
-    const std::string a = GetTempFileNameIn(tmp.path(), "dl_");
-    const std::string b = GetTempFileNameIn(tmp.path() + "/", "dl_");
-    EXPECT_NE(a, b);
-    for (const std::string& t : { a, b }) {
-        EXPECT_EQ(t.rfind(tmp.path() + "/dl_", 0), 0u) << t;
-        EXPECT_EQ(GetFileSize64(t), 0) << t;
-    }
-    EXPECT_THROW(GetTempFileNameIn(P("missing"), "x"), std::runtime_error);
-    EXPECT_THROW(GetTempFileNameIn(tmp.path(), "../x"), std::runtime_error);
 }
 
 TEST_F(FileDirTest, DeleteToRecycleBin) {

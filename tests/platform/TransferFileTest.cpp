@@ -3,11 +3,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,4 +100,30 @@ TEST(TransferFile, APlacedFileTakesItsNameAndReplacesTheOldOne) {
             EXPECT_EQ(Entries(dir.path()), QStringList { "doc.txt" });
         }
     }
+}
+
+// The named file is the prefix's pattern in the folder, with or without its slash; a prefix
+// that would leave the folder, or no folder, is refused before anything is made.
+TEST(TransferFile, TheNameKeepsToThePrefixAndTheFolder) {
+    TempDir dir;
+    for (const std::string& folder : { dir.path(), dir.path() + "/" }) {
+        auto file = plat::TransferFile::OpenNamedIn(folder, ".~");
+        ASSERT_TRUE(file);
+        const QStringList names = Entries(dir.path());
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_TRUE(QRegularExpression(R"(^\.~[A-Za-z0-9]{6}\.tmp$)").match(names.front()).hasMatch())
+            << names.front().toStdString();
+    }
+    for (const bool named : { false, true }) {
+        for (const auto& [folder, prefix] : { std::pair { dir.path(), "../x" },
+                 std::pair { dir.path(), "a/b" }, std::pair { std::string(), ".~" } }) {
+            SCOPED_TRACE(folder + " " + prefix);
+            errno = 0;
+            auto file = named ? plat::TransferFile::OpenNamedIn(folder, prefix)
+                              : plat::TransferFile::OpenIn(folder, prefix);
+            EXPECT_FALSE(file);
+            EXPECT_EQ(errno, EINVAL);
+        }
+    }
+    EXPECT_TRUE(Entries(dir.path()).isEmpty());
 }

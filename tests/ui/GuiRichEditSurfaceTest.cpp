@@ -365,9 +365,22 @@ TEST_F(GuiRichEditSurface, TableActionsGiveTheModelTheyShow) {
     EXPECT_EQ(table().Cell(0, 0)->ColSpan, 2);
 
     cellAt(2, 2);
+    const auto collapses = [this] { return s_.RichViewEdit1->textCursor().currentTable()->format().borderCollapse(); };
+    ASSERT_FALSE(collapses());
     s_.SetCellBorders(TRichEditSurface::Border::None);
     EXPECT_FALSE(table().Cell(2, 2)->VisibleBorders.Left);
     EXPECT_FALSE(table().Cell(2, 2)->VisibleBorders.Bottom);
+    // A border change is one undo step, the table's own format with it.
+    EXPECT_TRUE(collapses());
+    s_.RichViewEdit1->undo();
+    EXPECT_TRUE(table().Cell(2, 2)->VisibleBorders.Left);
+    EXPECT_TRUE(table().Cell(2, 2)->VisibleBorders.Bottom);
+    cellAt(2, 2);
+    EXPECT_FALSE(collapses());
+    s_.RichViewEdit1->redo();
+    EXPECT_FALSE(table().Cell(2, 2)->VisibleBorders.Left);
+    cellAt(2, 2);
+    EXPECT_TRUE(collapses());
     cellAt(2, 2);
     s_.SetCellBorders(TRichEditSurface::Border::Top);
     EXPECT_TRUE(table().Cell(2, 2)->VisibleBorders.Top);
