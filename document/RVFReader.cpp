@@ -156,6 +156,7 @@ TRVFReadStatus RecordReader::Run(int position) {
     if (takeOver_) {
         doc_.DocProperties.clear();
     }
+    const TRVItemArena::Filling filling(arena_);
     try {
         if (depth_ > kMaxRvfNesting) {
             Fail("Documents nested too deep");
@@ -411,22 +412,27 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
         pendingIsTrailing_ = false;
     }
     if (item->IsText()) {
-        std::string text(*line);
+        // The line is the text as stored unless it is hex or in the other encoding.
+        std::string_view text = *line;
+        std::string converted;
         if (item->Has(Utf16Text) && header_.SaveType == rvfsHexUtf16) {
-            text = RVFHexToText(text);
+            converted = RVFHexToText(text);
+            text = converted;
         }
         const bool unicodeStyle
             = item->StyleNo < TextStyleCount() && doc_.Style->TextStyles[item->StyleNo].Unicode;
         if (item->Has(Utf16Text) && !unicodeStyle) {
-            text = Utf16ToAnsi(doc_.GetStyleCodePage(item->StyleNo), text);
+            converted = Utf16ToAnsi(doc_.GetStyleCodePage(item->StyleNo), text);
+            text = converted;
             item->Set(Utf16Text, false);
             Warn(rvfwConvFromUnicode);
         } else if (!item->Has(Utf16Text) && unicodeStyle) {
-            text = AnsiToUtf16(doc_.GetStyleCodePage(item->StyleNo), text);
+            converted = AnsiToUtf16(doc_.GetStyleCodePage(item->StyleNo), text);
+            text = converted;
             item->Set(Utf16Text, true);
             Warn(rvfwConvToUnicode);
         }
-        item->ItemText = std::move(text);
+        item->ItemText = text;
     }
     if (auto* marker
         = item->StyleNo == snListMarker ? static_cast<TRVMarkerItemInfo*>(item.get()) : nullptr;

@@ -105,6 +105,12 @@ struct TRVCPInfo {
     bool Persistent = false;
 };
 
+// An item's text: bytes as in std::string, which a read cuts from its arena.
+using TRVText = std::basic_string<char, std::char_traits<char>, TRVTextAllocator<char>>;
+inline bool operator==(const TRVText& text, const std::string& other) {
+    return std::string_view(text) == std::string_view(other);
+}
+
 // One item of a document. Texts are kept as stored: single-byte text in its style's code
 // page, or UTF-16LE bytes when Utf16Text is set; they never hold CR, LF or NUL (line breaks
 // are items and flags, see TCustomRVData::addText).
@@ -168,7 +174,7 @@ public:
     std::unique_ptr<TRVCPInfo> Checkpoint;
     std::string Hint;
     // A text run's text, or the name of a non-text item.
-    std::string ItemText;
+    TRVText ItemText;
 };
 
 class TRVTextItemInfo : public TCustomRVItemInfo {

@@ -52,6 +52,21 @@ struct TRVItemArena::Block {
 
 static_assert(sizeof(void*) <= kPrefix);
 
+thread_local TRVItemArena* TRVItemArena::filling_ = nullptr;
+
+TRVItemArena::Filling::Filling(TRVItemArena& arena)
+    : outer_(filling_) {
+    filling_ = &arena;
+}
+
+TRVItemArena::Filling::~Filling() {
+    filling_ = outer_;
+}
+
+void* TRVItemArena::AllocateText(std::size_t size) {
+    return Allocate(size, filling_);
+}
+
 TRVItemArena::~TRVItemArena() {
     if (block_) {
         Block::Drop(block_, kCuttingBias - block_->Cut);

@@ -54,10 +54,9 @@ bool IsStructural(QChar c) {
 }
 
 QString Decode(const TCustomRVData& data, const TCustomRVItemInfo& item, int32_t styleNo) {
-    const std::string utf16 = item.Has(Utf16Text)
-        ? item.ItemText
-        : AnsiToUtf16(data.GetStyleCodePage(styleNo), item.ItemText);
-    const std::u16string units = Utf16BytesToUnits(utf16);
+    const std::u16string units = item.Has(Utf16Text)
+        ? Utf16BytesToUnits(item.ItemText)
+        : Utf16BytesToUnits(AnsiToUtf16(data.GetStyleCodePage(styleNo), item.ItemText));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 

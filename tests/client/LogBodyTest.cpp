@@ -138,7 +138,7 @@ TEST(LogBodyRecord, ReadingTellsWhatItFoundAndKeepsTheViewOtherwise) {
         }
         std::vector<std::string> texts;
         for (const auto& item : view.RVData.Items) {
-            texts.push_back(item->ItemText);
+            texts.emplace_back(item->ItemText);
         }
         EXPECT_EQ(texts, c.texts);
     }

@@ -348,9 +348,9 @@ TEST(RVFReader, LineEndsAtEveryOffset) {
     }
 }
 
-// Read items share storage, yet each is owned alone: items moved to another document (a
-// cut kept for undo, a paste) must outlive their read's document and the reads after it,
-// in whatever order they are freed.
+// Read items and their texts share storage, yet each is owned alone: items moved to another
+// document (a cut kept for undo, a paste) must outlive their read's document and the reads
+// after it, in whatever order they are freed, and a text edited later keeps its own bytes.
 TEST(RVFReader, ReadItemsOutliveTheDocumentTheyWereReadInto) {
     const auto document = [](char fill, int runs) {
         std::string bytes = V;
@@ -385,6 +385,16 @@ TEST(RVFReader, ReadItemsOutliveTheDocumentTheyWereReadInto) {
         ASSERT_TRUE(item->IsText());
         EXPECT_EQ(item->ItemText.substr(item->ItemText.size() - 40), std::string(40, 'a'));
     }
+    // Grown once the reads are over, a text takes no room of theirs.
+    const std::string grown = std::string(kept.Items.back()->ItemText) + std::string(200, 'g');
+    kept.Items.back()->ItemText += std::string(200, 'g');
+    {
+        TCustomRichView third;
+        rvftest::AddStyles(third);
+        plat::MemoryStream more(document('d', kRuns));
+        ASSERT_TRUE(third.ReadRvfStream(more).Success);
+    }
+    EXPECT_EQ(kept.Items.back()->ItemText, grown);
     // A document read into another mixes both reads' items; any order of freeing holds.
     plat::MemoryStream again(document('c', 10));
     ASSERT_TRUE(InsertRvf(second.RVData, again.Bytes(), 5, false, {}, {}).Success);

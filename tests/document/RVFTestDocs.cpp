@@ -14,7 +14,7 @@ namespace rvftest {
 
 namespace {
 
-std::string Printable(const std::string& bytes) {
+std::string Printable(std::string_view bytes) {
     std::string out;
     for (unsigned char c : bytes) {
         if (c >= 0x20 && c < 0x7F && c != '\\') {
