@@ -1,7 +1,9 @@
 #include "document/RVFHeader.h"
 
+#include "document/RVFLines.h"
 #include "document/RVFValues.h"
 #include "document/RVStyle.h"
+#include "platform/core/MemoryStream.h"
 
 #include <algorithm>
 
@@ -169,24 +171,39 @@ std::string RVFTagText(const std::optional<std::string>& tag) {
     return RVFQuotedEscaped(*tag);
 }
 
-std::string RVFStyleRefText(
-    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames) {
-    const TCustomRVInfos* list = styles ? StylesOf(kind, *styles) : nullptr;
-    const bool named = useNames && list != nullptr && index >= 0 && index < list->Count()
+TRVFStyleRef RVFNamedStyleRef(TRVFStyleKind kind, int32_t index, const TRVStyle& styles) {
+    const TCustomRVInfos* list = StylesOf(kind, styles);
+    const bool named = list != nullptr && index >= 0 && index < list->Count()
         && !(kind == TRVFStyleKind::Text && index == kUnmappedStyleNo);
-    return named ? RVFQuotedEscaped(list->Info(index).StyleName) : std::to_string(index);
+    return { index, named ? RVFQuotedEscaped(list->Info(index).StyleName) : std::string() };
 }
 
-void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
-    std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
+std::string RVFStyleRefText(
+    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames) {
+    TRVFStyleRef ref = RVFStyleRefOf(kind, index, styles, useNames);
+    return ref.Name.empty() ? std::to_string(index) : std::move(ref.Name);
+}
+
+void RVFWriteHeaderLine(plat::MemoryStream& stream, const TRVFStyleRef& style, int64_t lineCount,
+    const TRVFStyleRef& para, uint8_t flags, int saveType, const std::optional<std::string>& tag,
     std::optional<std::string_view> tail) {
-    // Written once per record: the line is filled where it lies, its room kept from the
-    // header before; the pieces are a few characters, too short for a library copy.
-    const std::string tagText = RVFTagText(tag);
+    // Written once per record: put together on the stack unless a name or tail is long, and
+    // written with its end at once. Nearly every header is numbers only, which cannot cut
+    // the line; the pieces are a few characters, too short for a library copy.
+    const bool tagged = tag && !tag->empty();
+    const std::string quotedTag = tagged ? RVFTagText(tag) : std::string();
+    const std::string_view tagText = tagged ? std::string_view(quotedTag) : "0";
+    const size_t textBytes
+        = style.Name.size() + para.Name.size() + quotedTag.size() + (tail ? tail->size() : 0);
     constexpr size_t kNumberRoom = 21; // 20 characters and the space after
-    line.resize(styleRef.size() + paraRef.size() + tagText.size() + (tail ? tail->size() : 0)
-        + 3 * kNumberRoom + 3);
-    char* out = line.data();
+    const size_t room = textBytes + 6 * kNumberRoom + 3;
+    char shortLine[256];
+    std::string longLine;
+    if (room > sizeof shortLine) {
+        longLine.resize(room);
+    }
+    char* const start = longLine.empty() ? shortLine : longLine.data();
+    char* out = start;
     const auto text = [&out](std::string_view piece) {
         for (const char c : piece) {
             *out++ = c;
@@ -197,14 +214,27 @@ void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t li
         out = RVFPutDecimal(out, value);
         *out++ = ' ';
     };
-    text(styleRef);
+    const auto ref = [&](const TRVFStyleRef& r) {
+        if (r.Name.empty()) {
+            number(r.Index);
+        } else {
+            text(r.Name);
+        }
+    };
+    ref(style);
     number(lineCount);
-    text(paraRef);
+    ref(para);
     number(flags);
     number(saveType);
     text(tagText);
     if (tail) {
         text(*tail);
     }
-    line.resize(static_cast<size_t>(out - line.data()) - 1); // no space after the last
+    --out; // no space after the last piece
+    if (textBytes > 0) {
+        RVFCheckLine(std::string_view(start, static_cast<size_t>(out - start)));
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    stream.Write(start, static_cast<size_t>(out - start));
 }

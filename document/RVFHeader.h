@@ -130,7 +130,18 @@ inline constexpr std::string_view kRVFVersionLine = "-8 1 3";
 // "0" for no tag or an empty one; otherwise quoted, then escaped.
 std::string RVFTagText(const std::optional<std::string>& tag);
 std::string RVFQuotedEscaped(std::string_view text);
-// A quoted name only with useNames and a style of that index; otherwise the number.
+// A style reference as a header holds it: the index, or the quoted name when the write
+// uses names and a style of that index is there.
+struct TRVFStyleRef {
+    int32_t Index = 0;
+    std::string Name; // quoted and escaped; empty for the index
+};
+TRVFStyleRef RVFNamedStyleRef(TRVFStyleKind kind, int32_t index, const TRVStyle& styles);
+inline TRVFStyleRef RVFStyleRefOf(
+    TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames) {
+    return useNames && styles ? RVFNamedStyleRef(kind, index, *styles) : TRVFStyleRef { index, {} };
+}
+// The reference's text: its name, else its number.
 std::string RVFStyleRefText(
     TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames);
 // value in decimal at out, which has room for 20 characters; the end is returned. Header
@@ -142,8 +153,9 @@ inline char* RVFPutDecimal(char* out, int64_t value) {
     }
     return std::to_chars(out, out + 20, value).ptr;
 }
-// Sets line to a record's header: style, line count, paragraph, item flags, save type and
-// tag, then " " and the tail when there is one (an empty one still gets its space).
-void RVFBuildHeaderLine(std::string& line, std::string_view styleRef, int64_t lineCount,
-    std::string_view paraRef, uint8_t flags, int saveType, const std::optional<std::string>& tag,
+// Writes a record's header line with its CR LF: style, line count, paragraph, item flags,
+// save type and tag, then " " and the tail when there is one (an empty one still gets its
+// space). A name, tag or tail that would cut the line is refused as by RVFWriteLine.
+void RVFWriteHeaderLine(plat::MemoryStream& stream, const TRVFStyleRef& style, int64_t lineCount,
+    const TRVFStyleRef& para, uint8_t flags, int saveType, const std::optional<std::string>& tag,
     std::optional<std::string_view> tail);

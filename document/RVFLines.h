@@ -51,6 +51,8 @@ private:
 // LF or zero in a text line; U+2029 or U+0000 in a raw UTF-16 line) is refused with
 // ERichViewError, so a written document always reads back line by line.
 void RVFWriteLine(plat::MemoryStream& stream, std::string_view line);
+// Refuses a text line that holds a CR, LF or zero byte.
+void RVFCheckLine(std::string_view line);
 // Raw UTF-16LE code units, then U+2029.
 void RVFWriteUtf16Line(plat::MemoryStream& stream, std::string_view utf16);
 // Two hex digits per byte, then CR LF.

@@ -432,7 +432,7 @@ void RecordReader::InsertRvfItem(std::optional<std::string_view> line) {
             item->Set(Utf16Text, true);
             Warn(rvfwConvToUnicode);
         }
-        item->ItemText = text;
+        item->ItemText = TRVText(text); // made at its length, not grown from empty
     }
     if (auto* marker
         = item->StyleNo == snListMarker ? static_cast<TRVMarkerItemInfo*>(item.get()) : nullptr;

@@ -62,28 +62,6 @@ int EndOffset(const TCustomRVItemInfo& item) {
     return static_cast<int>(item.Has(Utf16Text) ? bytes / 2 : bytes) + 1;
 }
 
-// A style reference as RVFStyleRefText gives it, without a string made for a number.
-class StyleRef {
-public:
-    StyleRef(TRVFStyleKind kind, int32_t index, const TRVStyle* styles, bool useNames) {
-        if (useNames) {
-            named_ = RVFStyleRefText(kind, index, styles, true);
-            text_ = named_;
-        } else {
-            const char* end = RVFPutDecimal(digits_, index);
-            text_ = std::string_view(digits_, static_cast<size_t>(end - digits_));
-        }
-    }
-    StyleRef(const StyleRef&) = delete;
-    StyleRef& operator=(const StyleRef&) = delete;
-    std::string_view Text() const { return text_; }
-
-private:
-    char digits_[20];
-    std::string named_;
-    std::string_view text_;
-};
-
 // In page modes a list marker restarts its list at the number it shows, so that the page
 // numbers on its own; the marker gets its own values back afterwards.
 class MarkerRestart {
@@ -169,7 +147,6 @@ private:
     // checkpoint; the paragraph to write is kept beside it.
     std::vector<const TCustomRVItemInfo*> group_;
     int32_t groupParaNo_ = 0;
-    std::string headerLine_;
 };
 
 void RecordWriter::Data(const std::string& bytes) {
@@ -311,13 +288,12 @@ void RecordWriter::StartGroup(const TCustomRVItemInfo& item, bool pageFirst) {
 
 void RecordWriter::WriteRunHeader(const TCustomRVItemInfo& tpl, int32_t styleNo, size_t lines,
     int32_t paraNo, uint8_t flags, int saveType) {
-    // One buffer for every header of the write: records are many, their headers short.
-    const StyleRef style(TRVFStyleKind::Text, styleNo, style_, env_.UseStyleNames);
-    const StyleRef para(TRVFStyleKind::Para, paraNo, style_, env_.UseStyleNames);
-    RVFBuildHeaderLine(headerLine_, style.Text(), static_cast<int64_t>(lines), para.Text(),
+    RVFWriteHeaderLine(stream_,
+        RVFStyleRefOf(TRVFStyleKind::Text, styleNo, style_, env_.UseStyleNames),
+        static_cast<int64_t>(lines),
+        RVFStyleRefOf(TRVFStyleKind::Para, paraNo, style_, env_.UseStyleNames),
         static_cast<uint8_t>(flags & 0x0F), saveType, tpl.Tag,
         tpl.Hint.empty() ? std::nullopt : std::optional<std::string>(RVFQuotedEscaped(tpl.Hint)));
-    Line(headerLine_);
 }
 
 void RecordWriter::WriteRunLine(std::string_view text, bool utf16, int saveType) {

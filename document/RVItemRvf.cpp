@@ -45,12 +45,10 @@ void RVFWriteItemHeader(plat::MemoryStream& stream, const TCustomRVItemInfo& ite
         paraNo = -1;
         flags = static_cast<uint8_t>((flags | ContinuesPara) & ~(PageBreak | NewLine));
     }
-    std::string line;
     const std::string tail = item.RvfTailText(env);
-    RVFBuildHeaderLine(line, std::to_string(item.StyleNo), lineCount,
-        RVFStyleRefText(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames), flags, saveType,
+    RVFWriteHeaderLine(stream, { item.StyleNo, {} }, lineCount,
+        RVFStyleRefOf(TRVFStyleKind::Para, paraNo, env.Style, env.UseStyleNames), flags, saveType,
         item.Tag, tail);
-    RVFWriteLine(stream, line);
 }
 
 bool TCustomRVItemInfo::ReadRvfTail(TRVFTokens&, const TRVFItemEnv&, bool&) {

@@ -204,15 +204,51 @@ TEST(RVFWriter, DocumentRecordsInOrder) {
     EXPECT_EQ(sub.Bytes(), Bytes("18 00 00 00") + body);
 }
 
+// A byte that would cut its line fails the write, wherever it stands: in a run's text, or
+// in a header's tag, hint or style name (line breaks there are escaped, a zero is not).
 TEST(RVFWriter, FailureIsReported) {
+    const std::string zero("a\0b", 3);
+    const struct {
+        const char* name;
+        std::function<void(TCustomRichView&)> spoil;
+        uint32_t options = kLogBodyRvfOptions;
+    } cases[] = {
+        { "line break in a text", [](TCustomRichView& v) { v.RVData.Item(0).ItemText = "a\nb"; } },
+        { "zero in a tag", [&](TCustomRichView& v) { v.RVData.Item(0).Tag = zero; } },
+        { "zero in a hint", [&](TCustomRichView& v) { v.RVData.Item(0).Hint = zero; } },
+        { "zero in a tab's tag",
+            [&](TCustomRichView& v) { Add<TRVTabItemInfo>(v.RVData, 0, true).Tag = zero; } },
+        { "zero in a style name",
+            [&](TCustomRichView& v) { v.Style.TextStyles[0].StyleName = zero; },
+            kLogBodyRvfOptions | rvfoUseStyleNames },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        view.Style.TextStyles.Add();
+        view.Style.ParaStyles.Add();
+        view.RVData.addText("x", 0, 0, false, false);
+        plat::MemoryStream whole;
+        ASSERT_TRUE(WriteRvfRecords(view.RVData, whole, { c.options }));
+        c.spoil(view);
+        plat::MemoryStream stream;
+        std::string error;
+        EXPECT_FALSE(WriteRvfRecords(view.RVData, stream, { c.options }, &error));
+        EXPECT_EQ(error, rvmsg::SLineBreakInLine);
+    }
+}
+
+// A header too long for the writer's short buffer (a long tag) is written whole.
+TEST(RVFWriter, LongHeadersAreWrittenWhole) {
     TCustomRichView view;
     view.Style.TextStyles.Add();
+    view.Style.ParaStyles.Add();
     view.RVData.addText("x", 0, 0, false, false);
-    view.RVData.Item(0).ItemText = "a\nb";
+    const std::string tag(1000, 't');
+    view.RVData.Item(0).Tag = tag;
     plat::MemoryStream stream;
-    std::string error;
-    EXPECT_FALSE(WriteRvfRecords(view.RVData, stream, {}, &error));
-    EXPECT_EQ(error, rvmsg::SLineBreakInLine);
+    ASSERT_TRUE(WriteRvfRecords(view.RVData, stream, {}));
+    EXPECT_NE(stream.Bytes().find("0 1 0 0 0 \"" + tag + "\"\r\nx\r\n"), std::string::npos);
 }
 
 TEST(RVItemRegistry, RegisterAndCreate) {
