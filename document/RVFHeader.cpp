@@ -22,6 +22,10 @@ const TCustomRVInfos* StylesOf(TRVFStyleKind kind, const TRVStyle& styles) {
 }
 
 bool ReadTag(TRVFTokens& tokens, const TRVFHeader& header, std::optional<std::string>& tag) {
+    if (tokens.TakeNoTag()) {
+        tag.reset(); // as nearly every record has it
+        return true;
+    }
     std::string text;
     if ((header.Version > 1 || header.SubVersion > 2) && tokens.AtQuote()) {
         if (!tokens.Quoted(text)) {

@@ -58,6 +58,15 @@ public:
     bool Quoted(std::string& text);
     // Up to the next space or the end, the space consumed; false when empty.
     bool Word(std::string_view& word);
+    // The word "0" (no tag), taken with its space; false, taking nothing, for another.
+    bool TakeNoTag() {
+        if (pos_ >= line_.size() || line_[pos_] != '0'
+            || (pos_ + 1 < line_.size() && line_[pos_ + 1] != ' ')) {
+            return false;
+        }
+        pos_ += pos_ + 1 < line_.size() ? 2 : 1;
+        return true;
+    }
 
 private:
     void SkipOneSpace() {

@@ -35,6 +35,7 @@ TEST(RVFHeader, RecordHeadersParseTheirTokensAndTags) {
             Parsed { 0, 1, 0, 0, 0, "x\ny\r", "" } },
         { "empty quoted tag", 1, 3, false, "0 1 0 0 0 \"\"", Parsed { 0, 1, 0, 0, 0, "", "" } },
         { "unquoted word", 1, 3, false, "0 1 0 0 0 abc", Parsed { 0, 1, 0, 0, 0, "abc", "" } },
+        { "word after a zero", 1, 3, false, "0 1 0 0 0 07 1", Parsed { 0, 1, 0, 0, 0, "07", "1" } },
         { "minus alone", 1, 3, false, "0 1 - 0 0 0", Parsed { 0, 1, 0, 0, 0, nullopt, "" } },
         { "item tail", 1, 3, false, "-3 4 0 0 2 0 1", Parsed { -3, 4, 0, 0, 2, nullopt, "1" } },
         { "hint tail", 1, 3, false, "1 1 0 0 0 0 \"tip\"",
