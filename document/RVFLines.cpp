@@ -12,10 +12,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define RVF_AVX2_SCAN 1
-#endif
 
 namespace {
 
@@ -99,47 +95,9 @@ size_t FindInBlocks(std::string_view data, size_t pos, size_t end, Mask mask) {
     return hits ? pos + static_cast<size_t>(std::countr_zero(hits)) / BitsPerByte : end;
 }
 
-#if defined(RVF_AVX2_SCAN)
-// Thirty-two bytes a step where the processor has the wider vectors; the scans are made
-// whole in one function so that the vectors need not be there elsewhere.
-const bool kAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-
-[[gnu::target("avx2"), gnu::flatten]] size_t FindTextLineEnd32(
-    std::string_view data, size_t pos, size_t end) {
-    return FindInBlocks<32, 1>(
-        data, pos, end, [](const char* p) __attribute__((target("avx2"))) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i hits
-                = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
-                                      _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
-                    _mm256_cmpeq_epi8(v, _mm256_setzero_si256()));
-            return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-        });
-}
-
-[[gnu::target("avx2"), gnu::flatten]] size_t FindUtf16LineEnd32(
-    std::string_view data, size_t pos, size_t end) {
-    return FindInBlocks<32, 1>(
-        data, pos, end, [](const char* p) __attribute__((target("avx2"))) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i hits = _mm256_or_si256(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(0x2029)),
-                _mm256_cmpeq_epi16(v, _mm256_setzero_si256()));
-            return static_cast<uint32_t>(_mm256_movemask_epi8(hits));
-        });
-}
-#endif
-
 // The first CR, LF or zero byte from pos, or the end.
 size_t FindTextLineEnd(std::string_view data, size_t pos) {
     const size_t end = data.size();
-#if defined(RVF_AVX2_SCAN)
-    if (kAvx2) {
-        if (const size_t found = FindTextLineEnd32(data, pos, end);
-            found != std::string_view::npos) {
-            return found;
-        }
-    }
-#endif
 #if defined(__SSE2__)
     // Sixteen bytes a step where the vector unit is there for it; words below that.
     if (const size_t found
@@ -165,14 +123,6 @@ size_t FindTextLineEnd(std::string_view data, size_t pos) {
 // bytes are left.
 size_t FindUtf16LineEnd(std::string_view data, size_t pos) {
     const size_t end = pos + ((data.size() - pos) & ~size_t { 1 }); // after the last whole unit
-#if defined(RVF_AVX2_SCAN)
-    if (kAvx2) {
-        if (const size_t found = FindUtf16LineEnd32(data, pos, end);
-            found != std::string_view::npos) {
-            return found;
-        }
-    }
-#endif
 #if defined(__SSE2__)
     if (const size_t found
         = FindInBlocks<16, 1>(data, pos, end, [](const char* p) { return Utf16LineEnds16(p); });
