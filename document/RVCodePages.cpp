@@ -58,7 +58,6 @@ std::string IconvName(int codePage) {
     }
 }
 
-// Code pages that read printable ASCII as ASCII; Johab (1361) reads 0x5C as the won sign.
 bool ReadsAsciiAsAscii(int codePage) {
     if (codePage >= 0 && codePage <= 2) {
         return true;
@@ -66,10 +65,6 @@ bool ReadsAsciiAsAscii(int codePage) {
     return codePage != 1361
         && std::any_of(std::begin(kCharsetPages), std::end(kCharsetPages),
             [codePage](const CharsetPage& p) { return p.codePage == codePage; });
-}
-
-bool IsPrintableAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 bool KnownCharset(const std::string& name) {
@@ -194,12 +189,17 @@ std::string Utf16UnitsToBytes(std::u16string_view units) {
     return bytes;
 }
 
+bool IsAsciiInCodePage(int codePage, std::string_view text) {
+    return ReadsAsciiAsAscii(codePage)
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
 std::string AnsiToUtf16(int codePage, std::string_view text) {
     if (text.empty()) {
         return {};
     }
     // Tags and hints are mostly addresses: no converter for what the code page reads as ASCII.
-    if (ReadsAsciiAsAscii(codePage) && IsPrintableAscii(text)) {
+    if (IsAsciiInCodePage(codePage, text)) {
         std::string units(text.size() * 2, '\0');
         for (size_t i = 0; i < text.size(); ++i) {
             units[2 * i] = text[i];

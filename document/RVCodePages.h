@@ -12,6 +12,9 @@ int CharsetToCodePage(int charset);
 // Never fails: bytes the code page does not define become "?"; an unknown code page
 // falls back to the system default code page.
 std::string AnsiToUtf16(int codePage, std::string_view text);
+// Printable ASCII that the code page reads as ASCII (not Johab, whose 0x5C is the won sign):
+// each byte is then its own character, both ways.
+bool IsAsciiInCodePage(int codePage, std::string_view text);
 // Raises ERichViewError "Can't perform Unicode operation" for an odd byte count.
 // Combining marks are composed first; characters the code page cannot show become
 // "?", non-spacing marks that remain are dropped.

@@ -195,7 +195,7 @@ void RVFWriteHeaderLine(plat::MemoryStream& stream, const TRVFStyleRef& style, i
     // written with its end at once. Nearly every header is numbers only, which cannot cut
     // the line; the pieces are a few characters, too short for a library copy.
     const bool tagged = tag && !tag->empty();
-    const std::string quotedTag = tagged ? RVFTagText(tag) : std::string();
+    const std::string quotedTag = tagged ? RVFQuotedEscaped(*tag) : std::string();
     const std::string_view tagText = tagged ? std::string_view(quotedTag) : "0";
     const size_t textBytes
         = style.Name.size() + para.Name.size() + quotedTag.size() + (tail ? tail->size() : 0);

@@ -60,16 +60,6 @@ QString Decode(const TCustomRVData& data, const TCustomRVItemInfo& item, int32_t
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
-bool IsPlainAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u >= 0x7F) {
-            return false;
-        }
-    }
-    return true;
-}
-
 QString AnsiText(int codePage, std::string_view bytes) {
     const std::u16string units = Utf16BytesToUnits(AnsiToUtf16(codePage, bytes));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
@@ -348,8 +338,9 @@ struct RichViewFiller::Impl {
         if (item.Has(Utf16Text)) {
             f.setProperty(rvpUtf16, true);
         }
-        if (!item.Has(Utf16Text) && IsPlainAscii(item.ItemText)) {
-            // Every code page agrees on printable ASCII: nothing to check.
+        if (!item.Has(Utf16Text)
+            && IsAsciiInCodePage(data.GetStyleCodePage(item.StyleNo), item.ItemText)) {
+            // Each byte is its character: nothing to convert or check.
             text = QString::fromLatin1(item.ItemText.data(), static_cast<qsizetype>(item.ItemText.size()));
             return FinishTextFormat(item, f, data);
         }

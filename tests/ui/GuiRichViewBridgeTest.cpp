@@ -128,6 +128,24 @@ TEST(GuiRichViewBridge, TagsHintsAndCheckpointNamesShowInTheirStylesCodePage) {
     }
 }
 
+// A run's ASCII bytes are taken as they stand only where its code page reads them so:
+// Johab's 0x5C is the won sign.
+TEST(GuiRichViewBridge, RunTextShowsInItsStylesCodePage) {
+    for (const auto& [charset, shown] : { std::pair { 0, QStringLiteral("a\\b") },
+             std::pair { 130,
+                 QString::fromUtf8("a\xE2\x82\xA9"
+                                   "b") } }) {
+        SCOPED_TRACE(charset);
+        TCustomRichView view;
+        view.Style.TextStyles.Add().Charset = charset;
+        view.Style.ParaStyles.Add();
+        view.RVData.addText("a\\b", 0, 0, false, false);
+        QTextDocument doc;
+        plat::RichViewToDocument(view, doc);
+        EXPECT_EQ(doc.toPlainText(), shown);
+    }
+}
+
 TEST(GuiRichViewBridge, AnEditChangesExactlyWhatItTouches) {
     struct Case {
         const char* name;
