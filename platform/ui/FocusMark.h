@@ -9,7 +9,7 @@ namespace plat {
 // A frame in the highlight colour drawn inside whatever control of the area has the keyboard
 // focus, for the controls the style marks only faintly (trees, tab bars, flat buttons). It
 // follows the focus and the control's place, lets the mouse through and is hidden while
-// the focus is elsewhere. Made after the area's other children, it stays in front of them.
+// the focus is elsewhere. It stays in front of the area's other children, whenever made.
 class FocusMark : public QWidget {
     Q_OBJECT
 public:
