@@ -493,7 +493,10 @@ void TfrmCtrl::RunKeepingActivation(const std::function<void()>& command) {
     command();
     if (self && active && isVisible() && isEnabled() && !HasModalChild()) {
         activateWindow();
-        tvCtrlTasks->setFocus();
+        // A rename editor kept open after a refused name keeps the keys.
+        if (!edtTaskName->isVisible()) {
+            tvCtrlTasks->setFocus();
+        }
     }
 }
 

@@ -65,7 +65,8 @@ void TfrmCtrl::buildTaskPopup() {
     };
     piNewTask = item("New", 17, [this] { NewSubTask(); });
     piModifyTask = item("Modify", 11, [this] { RunKeepingActivation([this] { ModifyTask(); }); });
-    piDeleteTask = item("Delete", 18, [this] { DeleteSelectedTasks(); });
+    piDeleteTask = item(
+        "Delete", 18, [this] { RunKeepingActivation([this] { DeleteSelectedTasks(); }); });
     m->addSeparator();
     piRenameTask = item("Rename", 12, [this] { StartRename(); });
     piChangeColors = item("Change Colors", -1, [this] {
@@ -168,7 +169,7 @@ void TfrmCtrl::RunTaskCommand(int entry) {
         });
         break;
     case 18:
-        DeleteSelectedTasks();
+        RunKeepingActivation([this] { DeleteSelectedTasks(); });
         break;
     default:
         break;

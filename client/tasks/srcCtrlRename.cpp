@@ -79,7 +79,8 @@ void TfrmCtrl::StartRename() {
     if (!edtTaskName->findChild<QObject*>(
             QStringLiteral("renameKeys"), Qt::FindDirectChildrenOnly)) {
         new TRenameKeys(
-            edtTaskName, [this] { FinishRename(); }, [this] { HideRenameEditor(true); });
+            edtTaskName, [this] { RunKeepingActivation([this] { FinishRename(); }); },
+            [this] { HideRenameEditor(true); });
     }
     const QModelIndex index = tvCtrlTasks->currentIndex();
     QRect text = tvCtrlTasks->visualRect(index);

@@ -68,7 +68,8 @@ void TfrmTaskControl::buildMenus() {
     tvCtrlTasks->installEventFilter(this);
 
     connect(btnNewTask, &QToolButton::clicked, this, [this] { NewSubTask(); });
-    connect(btnDelTask, &QToolButton::clicked, this, [this] { DeleteSelectedTasks(); });
+    connect(btnDelTask, &QToolButton::clicked, this,
+        [this] { RunKeepingActivation([this] { DeleteSelectedTasks(); }); });
     connect(btnModifyTask, &QToolButton::clicked, this, [this] { ModifyTask(); });
     connect(btnReload, &QToolButton::clicked, this,
         [this] { RunKeepingActivation([this] { Reload(); }); });

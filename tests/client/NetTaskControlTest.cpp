@@ -1853,52 +1853,85 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     }
 }
 
-// Reload, Modify and Change Owner each run a transfer whose progress window comes and goes
-// after their dialog: the tree's window stays the active one and the tree keeps the keys.
-TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterReloadModifyAndChangeOwner) {
+// Reload, Modify, Change Owner, Delete and a rename each bring up a box, a dialog or a
+// progress window that comes and goes: the tree's window stays the active one, as the
+// platform reports it, and the tree keeps the keys.
+TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
     InstallNewTaskForms();
     ClientConfig->CanChangeOwners = true;
     peer::InstallPropertyChanges(peer_, std::make_shared<peer::ProjectStore>());
+    peer_.SetResponder(8, 32, [](const peer::Packet& r) {
+        return peer::Script { peer::Step::Reply(
+            peer::ReplyTo(r, 1, peer::RecordWriter().DateTime("20240316090000", "NOW").Bytes())) };
+    });
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
-    // The detail window is the one the desktop would activate after a progress window.
+    const int32_t leaf = ShownLeaves(window_).front();
     struct Case {
         const char* name;
+        int32_t current;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        std::function<void()> answerDialog;
+        std::function<void()> answer;
+        bool sends;
     };
     std::unique_ptr<uitest::WhenShown<TfrmNewTask>> modifyOk;
     std::unique_ptr<uitest::WhenShown<TfrmSelectOwner>> ownerOk;
     const Case cases[] = {
-        { "Reload", Qt::Key_R, Qt::ControlModifier, [] { } },
-        { "Modify", Qt::Key_F2, Qt::ControlModifier,
+        { "Reload", 3, Qt::Key_R, Qt::ControlModifier, [] { }, true },
+        { "Modify", 3, Qt::Key_F2, Qt::ControlModifier,
             [&] {
                 modifyOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
                     [](TfrmNewTask* d) { d->btnOk->click(); });
-            } },
-        { "Change Owner", Qt::Key_F4, {},
+            },
+            true },
+        { "Change Owner", 3, Qt::Key_F4, {},
             [&] {
                 ownerOk = std::make_unique<uitest::WhenShown<TfrmSelectOwner>>(
                     [](TfrmSelectOwner* d) {
                         d->chkUnassigned->setChecked(true);
                         d->btnOK->click();
                     });
-            } },
+            },
+            true },
+        { "Delete, No", leaf, Qt::Key_Delete, {}, [this] { boxes_.AnswerNo(true); }, false },
+        { "Delete refused for children", 3, Qt::Key_Delete, {},
+            [this] {
+                boxes_.AnswerNo(false);
+                peer_.SetResponder(8, 15, Statuses(15, { -42 }));
+            },
+            true },
+        { "Delete", leaf, Qt::Key_Delete, {},
+            [this] { peer_.SetResponder(8, 15, Statuses(15, { 1 })); }, true },
+        { "Rename", 3, Qt::Key_F2, {},
+            [this] {
+                // Typed into the editor that F2 opens; Enter sends it.
+                QTimer::singleShot(0, &window_, [this] {
+                    window_.edtTaskName->setText(QStringLiteral("Renamed"));
+                    QTest::keyClick(window_.edtTaskName, Qt::Key_Return);
+                });
+            },
+            true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MakeCurrent(window_, 3);
+        MakeCurrent(window_, c.current);
         window_.activateWindow();
         window_.tvCtrlTasks->setFocus();
         ASSERT_TRUE(Within([this] { return window_.isActiveWindow(); }));
-        c.answerDialog();
+        const std::size_t boxes = boxes_.Boxes().size();
+        c.answer();
         const std::size_t before = Requests().size();
         QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
-        ASSERT_TRUE(Within([&] { return Requests().size() > before; }));
-        EXPECT_TRUE(Within([this] { return window_.isActiveWindow(); }))
-            << "active: "
-            << (QApplication::activeWindow()
-                       ? QApplication::activeWindow()->metaObject()->className()
+        if (c.sends) {
+            ASSERT_TRUE(Within([&] { return Requests().size() > before; }));
+        } else {
+            ASSERT_GT(boxes_.Boxes().size(), boxes);
+        }
+        EXPECT_TRUE(Within([this] {
+            return QGuiApplication::focusWindow() == window_.windowHandle();
+        })) << "active: "
+            << (QGuiApplication::focusWindow()
+                       ? QGuiApplication::focusWindow()->title().toStdString()
                        : "none");
         ASSERT_EQ(QApplication::focusWidget(), window_.tvCtrlTasks);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
