@@ -63,6 +63,29 @@ private:
     TMemoWindowsOnTop* memos_;
 };
 
+// The shown windows that float above the others: whether there is one, and the dialog
+// among them a box goes over (the progress window of the request that raises it).
+struct FloatingWindows {
+    bool Any = false;
+    QWidget* Dialog = nullptr;
+};
+
+FloatingWindows floatingWindows() {
+    FloatingWindows found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isVisible() || w->isMinimized() || !w->windowHandle() || type == Qt::ToolTip
+            || type == Qt::Popup || !(w->windowHandle()->flags() & Qt::WindowStaysOnTopHint)) {
+            continue;
+        }
+        found.Any = true;
+        if (type == Qt::Dialog && (!found.Dialog || w->isActiveWindow())) {
+            found.Dialog = w;
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 void SetMemoWindowsOnTop(TMemoWindowsOnTop* memoWindows) {
@@ -108,10 +131,16 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) 
     if (layout.EscapeButton >= 0) {
         box.setEscapeButton(buttons[layout.EscapeButton]);
     }
-    if (QWidget* active = QApplication::activeWindow()) {
+    // A box under a floating window would be answered unseen: it floats too, and goes over
+    // a floating dialog, which the window manager then keeps it above.
+    const FloatingWindows floating = floatingWindows();
+    if (floating.Any) {
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    }
+    if (QWidget* over = floating.Dialog ? floating.Dialog : QApplication::activeWindow()) {
         box.winId();
-        if (box.windowHandle() && active->windowHandle()) {
-            box.windowHandle()->setTransientParent(active->windowHandle());
+        if (box.windowHandle() && over->windowHandle()) {
+            box.windowHandle()->setTransientParent(over->windowHandle());
         }
     }
     box.exec();

@@ -1,4 +1,5 @@
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcTransProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <vector>
@@ -124,6 +126,35 @@ TEST(GuiMessageBox, TaskModalPlainTextAboveTheMemoWindows) {
     EXPECT_EQ((std::vector<bool> { true, false }), memos.calls);
     QTest::mouseClick(other.windowHandle(), Qt::LeftButton, {}, button->geometry().center());
     EXPECT_EQ(1, clicks);
+}
+
+// A request's box comes while its progress window floats above every window: the box
+// floats too and stands over it, as the platform's window flags and transient parent say;
+// without a floating window it goes over the active window and floats not.
+TEST(GuiMessageBox, FloatsOverAShownProgressWindow) {
+    QWidget active;
+    active.show();
+    for (const bool progressShown : { true, false }) {
+        SCOPED_TRACE(progressShown ? "progress shown" : "no progress");
+        active.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&active));
+        TfrmProgress progress;
+        if (progressShown) {
+            progress.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+        }
+        Qt::WindowFlags flags;
+        const QWindow* over = nullptr;
+        WhenBoxShows([&](QMessageBox* box) {
+            flags = box->windowHandle()->flags();
+            over = box->windowHandle()->transientParent();
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowMessageBox(QStringLiteral("Cannot delete 1 Container(s)"), QStringLiteral("Delete"),
+            MB_ICONSTOP);
+        EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), progressShown);
+        EXPECT_EQ(over, progressShown ? progress.windowHandle() : active.windowHandle());
+    }
 }
 
 } // namespace
