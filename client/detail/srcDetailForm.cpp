@@ -461,7 +461,9 @@ TLoginIdentity TfrmDetail::Login() const {
 // Activation --------------------------------------------------------------------------
 
 void TfrmDetail::FormActivate() {
-    if (ctrl_ && ctrl_->isHidden()) {
+    // The desktop may report an activation that it gave before the window was hidden: a
+    // hidden window's tree stays hidden, or it would stand beside another window's detail.
+    if (ctrl_ && ctrl_->isHidden() && isVisible() && !isMinimized()) {
         ctrl_->show();
     }
     if (!tmSecond->isActive()) {

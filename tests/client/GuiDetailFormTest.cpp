@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -205,6 +206,25 @@ TEST_F(GuiDetailFormTest, DocksWithinNinePixelsOfTheTaskTreeAndThenTakesItAlong)
             [&] { return ctrl->frameGeometry().height() == window->frameGeometry().height(); }));
         EXPECT_EQ(ctrl->frameGeometry().topLeft(), QPoint(700 - tree.width(), 40));
     }
+}
+
+// The desktop may hand the activation to a window after it was hidden for another (a
+// progress window closed just before): the hidden window's tree stays hidden, so that no
+// tree stands beside another window's detail.
+TEST_F(GuiDetailFormTest, AHiddenWindowActivatedLateKeepsItsTreeHidden) {
+    TfrmDetail* shown = AddWindow(10);
+    TfrmDetail* hidden = AddWindow(20);
+    hidden->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hidden->GetCtrlForm()));
+    shown->ShowWindow();
+    hidden->HideWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+    // Where the desktop's late report ends; the offscreen platform activates shown windows
+    // only.
+    QApplication::setActiveWindow(hidden);
+    ASSERT_TRUE(hidden->isActiveWindow());
+    EXPECT_FALSE(hidden->GetCtrlForm()->windowHandle()->isVisible());
+    EXPECT_TRUE(shown->GetCtrlForm()->windowHandle()->isVisible());
 }
 
 // A search or coordination window's tab reads only its number: the mouse names the window.
