@@ -117,7 +117,6 @@ void TfrmTaskControl::ShowFullTreeSelection() {
     if (current && tvCtrlTasks->selectionModel()) {
         tvCtrlTasks->selectionModel()->setCurrentIndex(shown.IndexOf(current),
             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        tvCtrlTasks->ScrollNodeToThird(current);
     }
 }
 

@@ -127,6 +127,9 @@ void TTaskFilterProc::Apply() {
     w.EndBusy();
     w.SelectionChanged(nullptr);
     shown.SortAll([proc](TTaskViewNode* a, TTaskViewNode* b) { return proc->Compare(a, b); });
+    // Scrolled in the order and the height the user sees: the hidden tree's scroll went with
+    // the sort and the showing.
+    w.tvCtrlTasks->ScrollNodeToThird(w.tvCtrlTasks->CurrentNode());
     w.FitHeaderSections(true, false);
     QApplication::restoreOverrideCursor();
 }

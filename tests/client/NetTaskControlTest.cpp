@@ -1940,6 +1940,35 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
     }
 }
 
+// Reload and the filter run that every drop and paste ends in keep the current container in
+// view, a third of the page down, whatever the tree showed before.
+TEST_F(NetTaskControlTest, TheFilterStepScrollsTheCurrentContainerToAThirdOfThePage) {
+    ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
+    window_.resize(400, 500);
+    const int32_t last = ShownLeaves(window_).back();
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        { "Reload", [this] { window_.Reload(); } },
+        { "filter run", [this] { window_.ApplyFilter(); } },
+    };
+    for (const auto& [name, run] : cases) {
+        SCOPED_TRACE(name);
+        // Picked as the user picks it: the click marks it in the full tree too.
+        MakeCurrent(window_, last);
+        QTreeView& shown = *window_.tvCtrlTasks;
+        shown.scrollTo(shown.currentIndex());
+        QTest::mouseClick(shown.viewport(), Qt::LeftButton, {},
+            shown.visualRect(shown.currentIndex()).center() + QPoint(20, 0));
+        shown.scrollToTop();
+        run();
+        ASSERT_EQ(window_.GetSelectedTaskNo(), last);
+        const QRect row = shown.visualRect(shown.currentIndex());
+        const int rows = shown.viewport()->height() / row.height();
+        ASSERT_GE(rows, 6);
+        EXPECT_TRUE(shown.viewport()->rect().contains(row)) << row.top();
+        EXPECT_EQ(row.top() / row.height(), rows / 3);
+    }
+}
+
 // Opened at a container, the tree shows the branch of its mini-tree node alone; a click on
 // the mini-tree's project node, its current node, brings the whole tree back.
 TEST_F(NetTaskControlTest, AClickOnTheMiniTreesProjectShowsAllAfterOpeningAContainer) {
