@@ -840,6 +840,11 @@ void TfrmDetail::LoadGeometry() {
     }
     if (ctrl_) {
         ctrl_->LoadGeometry();
+        // The pair's windows share one saved tree rectangle; a tree window that cannot be
+        // as narrow as the one saved it docks with its own width instead of overlapping.
+        if (IsDocked()) {
+            DockCtrlForm();
+        }
     }
 }
 
