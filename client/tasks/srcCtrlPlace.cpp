@@ -192,6 +192,11 @@ void TfrmCtrl::LoadGeometry() {
     // as one).
     const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
     const TSavedRect detail = positions.DetailRect;
+    // The window's minimum comes from its layout, which a window not shown yet has not
+    // applied: the rectangle given is the one the window then keeps.
+    if (layout()) {
+        layout()->activate();
+    }
     SetFrameGeometry(*this,
         PairOnScreen(QRect(rect.Left, rect.Top, rect.Width, rect.Height),
             QRect(detail.Left, detail.Top, detail.Width, detail.Height),

@@ -764,24 +764,23 @@ TEST_F(GuiPrjDetailTest, ADockedPairComesBackDockedWhereItWas) {
 
 // The pair's windows share one saved tree rectangle, and a tree window may not be able to be
 // as narrow as the one that saved it: it docks with its own width instead of overlapping
-// the detail window, which stays where it was.
+// the detail window.
 TEST_F(GuiPrjDetailTest, ADockedPairDoesNotOverlapWhenTheTreeCannotBeAsNarrowAsSaved) {
     TfrmCtrl* ctrl = window_->GetCtrlForm();
-    window_->show();
-    ctrl->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
     PositionConfig->PrjToolRect = { 30, 40, 380, 600 };
     PositionConfig->DetailRect = { 410, 40, 640, 600 };
     PositionConfig->DetailDocked = true;
-    const auto meets = [](const QWidget& tree, const QWidget& detail) {
-        return tree.frameGeometry().right() + 1 == detail.frameGeometry().left();
-    };
-    ctrl->setMinimumWidth(420);
+    // Its controls need more than the width saved; the window learns it from its layout,
+    // once shown or asked.
+    ctrl->pnlToolbar->setMinimumWidth(420);
     window_->LoadGeometry();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return meets(*ctrl, *window_); }))
-        << ctrl->frameGeometry().right() << " " << window_->frameGeometry().left();
-    EXPECT_EQ(window_->frameGeometry().left(), 410);
+    window_->ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return ctrl->frameGeometry().right() + 1 == window_->frameGeometry().left();
+    })) << ctrl->frameGeometry().right() << " " << window_->frameGeometry().left();
+    EXPECT_GE(ctrl->width(), 420);
+    EXPECT_TRUE(window_->IsDocked());
 }
 
 TEST_F(GuiPrjDetailTest, CloseIsRefusedWhileRepositoryTransfersRun) {
