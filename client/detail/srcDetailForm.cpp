@@ -21,6 +21,7 @@
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
+#include "platform/ui/FlowLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -243,9 +244,11 @@ void TfrmDetail::buildControls() {
 }
 
 void TfrmDetail::buildGanttTools() {
-    // A tool bar folds what does not fit into its extension menu, so the tools never widen
-    // the window.
-    auto* bar = new QToolBar(pgGanttTool);
+    // The tools go on in further rows where the window is narrow, every one within reach:
+    // a tool bar's extension menu cannot hold the date boxes.
+    auto* bar = new QWidget(pgGanttTool);
+    auto* row = new plat::FlowLayout(bar);
+    row->setContentsMargins(2, 2, 2, 2);
     btnReloadGant = toolButton(bar, QStringLiteral("Reload"), QStringLiteral("Reload Gantt Chart"));
     btnGantReScale = toolButton(
         bar, QStringLiteral("Rescale"), QStringLiteral("Reload Gantt Chart & Rescale"));
@@ -264,7 +267,7 @@ void TfrmDetail::buildGanttTools() {
     for (QWidget* widget : std::initializer_list<QWidget*> { btnReloadGant, btnGantReScale,
              btnSaveGant, chkGantEditMode, chkGantSnapMode, btnGantLineUpAfter, btnGantLineUpBefore,
              btnGanttOption }) {
-        bar->addWidget(widget);
+        row->addWidget(widget);
     }
 
     const auto picker = [bar] {
@@ -290,7 +293,7 @@ void TfrmDetail::buildGanttTools() {
     lblTimeLine = new QLabel(bar);
     for (QWidget* widget : std::initializer_list<QWidget*> { dtpGantStart, dtpGantStop,
              btnGoGantDate, dtpGantPoint, spePeriod, cmbPeriod, btnGoGantDate2, lblTimeLine }) {
-        bar->addWidget(widget);
+        row->addWidget(widget);
     }
     pgGanttTool->layout()->addWidget(bar);
 

@@ -26,6 +26,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/TransferFile.h"
 #include "platform/core/Trash.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/LinkTargets.h"
 
@@ -37,7 +38,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -195,15 +195,16 @@ void TTaskLogProcess::BuildAttachments() {
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // A tool bar: in a narrow pane the buttons that do not fit go behind its extension arrow.
-    a.tbAttachFile = new QToolBar(pane);
-    a.tbAttachFile->setIconSize(QSize(16, 16));
-    const auto button = [&a](const char* text, const char* hint) {
+    // In a narrow pane the buttons go on in further rows.
+    a.tbAttachFile = new QWidget(pane);
+    auto* row = new plat::FlowLayout(a.tbAttachFile);
+    row->setContentsMargins(0, 0, 0, 0);
+    const auto button = [&a, row](const char* text, const char* hint) {
         auto* b = new QToolButton(a.tbAttachFile);
         b->setText(QString::fromLatin1(text));
         b->setToolTip(QString::fromLatin1(hint));
         b->setAutoRaise(true);
-        a.tbAttachFile->addWidget(b);
+        row->addWidget(b);
         return b;
     };
     a.btnOpenLogDir = button("Folder", "Open Download Folder");

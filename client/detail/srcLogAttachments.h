@@ -2,14 +2,13 @@
 
 class QAction;
 class QMenu;
-class QToolBar;
 class QToolButton;
 class QWidget;
 class TDropFiles;
 
 // The attachment list's tool bar and menu beside the log preview.
 struct TAttachControls {
-    QToolBar* tbAttachFile = nullptr;
+    QWidget* tbAttachFile = nullptr;
     QToolButton* btnOpenLogDir = nullptr;
     QToolButton* btnDownAllFiles = nullptr;
     QToolButton* btnDownSelFiles = nullptr;

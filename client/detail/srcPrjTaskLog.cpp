@@ -33,6 +33,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/LinkTargets.h"
@@ -127,11 +128,10 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     : window_(window)
     , search_(LoginUserID())
     , pages_(ClientConfig ? ClientConfig->PrjRow : 20, ClientConfig ? ClientConfig->PrjPage : 20) {
-    // The tool row and the preview's head give way to a narrow window rather than widen it.
+    // The tool row goes on in a second row in a narrow window; the preview's head gives way.
     auto* toolRow = new QWidget(toolPage);
-    toolRow->setMinimumWidth(1);
     TabPageLayout(toolPage)->addWidget(toolRow);
-    auto* tools = new QHBoxLayout(toolRow);
+    auto* tools = new plat::FlowLayout(toolRow);
     tools->setContentsMargins(2, 2, 2, 2);
     const auto button = [toolRow, tools](const char* text, const char* hint) {
         auto* b = new QToolButton(toolRow);
@@ -146,18 +146,16 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
     btnModifyLog = button("Modify", "Modify Log");
     btnDeleteLog = button("Delete", "Delete Log");
     btnRefreshLog = button("Refresh", "Refresh container log");
-    tools->addSpacing(8);
     cmbLogSearchKeyType = new QComboBox(toolRow);
     cmbLogSearchKeyType->addItems({ QStringLiteral("Title"), QStringLiteral("Body"), QStringLiteral("Title+Body") });
     cmbLogSearchKeyType->setCurrentIndex(lksTitleBody);
     tools->addWidget(cmbLogSearchKeyType);
     edtLogSearchKey = new QLineEdit(toolRow);
     edtLogSearchKey->setObjectName(QStringLiteral("edtLogSearchKey"));
-    tools->addWidget(edtLogSearchKey, 1);
+    tools->addWidget(edtLogSearchKey);
     btnSearchLog = button("Search", "Advanced Search Option");
     btnSearchLog->setCheckable(true);
     btnClearLogSearch = button("Clear", "Cancel a Searching");
-    tools->addSpacing(8);
     lblLogCnt = new QLabel(toolRow);
     lblLogCnt->setTextFormat(Qt::PlainText);
     tools->addWidget(lblLogCnt);

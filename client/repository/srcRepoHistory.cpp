@@ -13,6 +13,8 @@
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 
+#include "platform/ui/FlowLayout.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -96,7 +98,8 @@ TRepoHistoryPanel::TRepoHistoryPanel(QWidget* parent)
     : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* tools = new QHBoxLayout();
+    // The tools go on in further rows where the window is narrow.
+    auto* tools = new plat::FlowLayout();
     chkRepoHistoryDates = new QCheckBox(QStringLiteral("Dates :"), this);
     dtpRepoHistoryStart = new QDateEdit(this);
     dtpRepoHistoryEnd = new QDateEdit(this);
@@ -125,7 +128,6 @@ TRepoHistoryPanel::TRepoHistoryPanel(QWidget* parent)
              cmbRepoHistoryPages, btnRepoHistoryPrev, btnRepoHistoryNext, btnRepoHistoryReload }) {
         tools->addWidget(w);
     }
-    tools->addStretch();
     tools->addWidget(lblRepoHistoryRows);
     layout->addLayout(tools);
     lvRepoHistory = new QTreeWidget(this);

@@ -8,6 +8,7 @@
 
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/ImageList.h"
 
 #include <QComboBox>
@@ -226,7 +227,8 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     layout->setContentsMargins(2, 2, 2, 2);
 
     pgRepositoryTool = new QWidget(this);
-    auto* tools = new QHBoxLayout(pgRepositoryTool);
+    // The tools go on in further rows where the window is narrow.
+    auto* tools = new plat::FlowLayout(pgRepositoryTool);
     tools->setContentsMargins(0, 0, 0, 0);
     btnReloadRepo = RepoToolButton(pgRepositoryTool, "Reload", "Reload Repository");
     btnRepoFilterApply = RepoToolButton(pgRepositoryTool, "Filter", "Apply Filter");
@@ -245,7 +247,6 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
              static_cast<QWidget*>(btnLinkTask), static_cast<QWidget*>(btnInverseLinkTask) }) {
         tools->addWidget(w);
     }
-    tools->addStretch();
     layout->addWidget(pgRepositoryTool);
 
     // The directory commands come with the queue's directory jobs.
@@ -288,8 +289,8 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     tbRepoFiles->layout()->addWidget(btnDeleteLocFile);
     static_cast<QHBoxLayout*>(tbRepoFiles->layout())->addStretch();
     SetTransferImages(false);
-    tools->insertWidget(tools->count() - 1, tbRepoDir);
-    tools->insertWidget(tools->count() - 1, tbRepoFiles);
+    tools->addWidget(tbRepoDir);
+    tools->addWidget(tbRepoFiles);
 
     spRepoStatus = new QSplitter(Qt::Vertical, this);
     layout->addWidget(spRepoStatus, 1);
