@@ -1,5 +1,6 @@
 #include "client/detail/srcGanttFrame.h"
 
+#include "platform/core/DateTimeQt.h"
 #include "platform/ui/GanttChart.h"
 
 #include <QCheckBox>
@@ -64,6 +65,9 @@ void TfrGantt::buildEditPanel() {
     seGantWorkingDays = DaysBox(pnlGantEdit);
     chkGantUseActual = new QCheckBox(QStringLiteral("Actual End"), pnlGantEdit);
     dtpGantActualEnd = DatePicker(pnlGantEdit);
+    // A container without an actual end holds day 0: the box shows it empty, not as a date.
+    dtpGantActualEnd->setMinimumDate(plat::ToQDate(0));
+    dtpGantActualEnd->setSpecialValueText(QStringLiteral(" "));
     seGantActualDays = DaysBox(pnlGantEdit);
     btnGantTaskValues = new QToolButton(pnlGantEdit);
     btnGantTaskValues->setText(QStringLiteral("Apply All Values"));
