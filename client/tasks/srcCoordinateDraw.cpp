@@ -14,16 +14,19 @@
 #include <QPainter>
 #include <QTreeView>
 
+#include <algorithm>
+
 namespace {
 
 QString qs(std::string_view text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
 
+// From x to the cell's right edge; a text cut there ends in "…".
 void drawText(QPainter& p, int x, const QRect& cell, const QString& text) {
     const QFontMetrics metrics(p.font());
     const int y = cell.top() + (cell.height() - metrics.height()) / 2 + metrics.ascent();
-    p.drawText(x, y, text);
+    p.drawText(x, y, metrics.elidedText(text, Qt::ElideRight, std::max(cell.right() + 1 - x, 0)));
 }
 
 } // namespace
