@@ -7,14 +7,17 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/TreeWidgetNodes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -193,7 +196,21 @@ void TfrmSelectUser::Prepare(bool singleUser, int32_t userNo) {
 }
 
 int TfrmSelectUser::ShowModal() {
-    return exec() == QDialog::Accepted ? mrOk : mrCancel;
+    // The main window owns the one picker, yet it opens over the window it is asked from
+    // and gives the user back to it: the main window neither comes forward nor keeps the
+    // activation afterwards.
+    const QPointer<QWidget> opener = QApplication::activeWindow();
+    if (opener && opener != this) {
+        winId();
+        if (windowHandle() && opener->windowHandle()) {
+            windowHandle()->setTransientParent(opener->windowHandle());
+        }
+    }
+    const int result = exec() == QDialog::Accepted ? mrOk : mrCancel;
+    if (opener && opener != this && opener->isVisible()) {
+        opener->activateWindow();
+    }
+    return result;
 }
 
 TPrjUser* TfrmSelectUser::GetSelected(int index) const {
