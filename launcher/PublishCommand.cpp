@@ -3,11 +3,12 @@
 #include "foundation/srcConfFile.h"
 #include "launcher/UpdatePublish.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <unistd.h>
 
@@ -71,6 +72,33 @@ int keygen(const std::string& path, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
+// Why the file holds no secret key ("" when it does), with the system's reason for a file
+// that cannot be read.
+std::string readSecretKey(const std::string& path, TSecretKey& secret) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return "cannot read the secret key " + path + ": " + std::strerror(errno);
+    }
+    // One byte more than a key tells a longer file from a key.
+    std::array<unsigned char, sizeof(TSecretKey) + 1> buffer {};
+    size_t got = 0;
+    ssize_t n = 0;
+    while (got < buffer.size()
+        && (n = ::read(fd, buffer.data() + got, buffer.size() - got)) > 0) {
+        got += static_cast<size_t>(n);
+    }
+    const int readErrno = errno;
+    ::close(fd);
+    if (n < 0) {
+        return "cannot read the secret key " + path + ": " + std::strerror(readErrno);
+    }
+    if (got != secret.size()) {
+        return path + " is no secret key (make one with keygen)";
+    }
+    std::copy_n(buffer.begin(), secret.size(), secret.begin());
+    return {};
+}
+
 int pack(const std::string& keyPath, const std::string& version, const std::string& outPath,
     const std::string& folder, std::FILE* out, std::FILE* err) {
     if (const std::string why = PackageVersionProblem(version); !why.empty()) {
@@ -80,13 +108,8 @@ int pack(const std::string& keyPath, const std::string& version, const std::stri
         return refuse(err, alreadyThere(outPath));
     }
     TSecretKey secret {};
-    std::ifstream in(keyPath, std::ios::binary);
-    if (!in) {
-        return refuse(err, "cannot read the secret key " + keyPath);
-    }
-    in.read(reinterpret_cast<char*>(secret.data()), static_cast<std::streamsize>(secret.size()));
-    if (in.gcount() != static_cast<std::streamsize>(secret.size()) || in.peek() != EOF) {
-        return refuse(err, keyPath + " is no secret key (make one with keygen)");
+    if (const std::string why = readSecretKey(keyPath, secret); !why.empty()) {
+        return refuse(err, why);
     }
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
@@ -109,6 +132,14 @@ int pack(const std::string& keyPath, const std::string& version, const std::stri
 }
 
 int stamp(const std::string& folder, const std::string& version, std::FILE* err) {
+    if (const std::string why = PackageVersionProblem(version); !why.empty()) {
+        return refuse(err, why);
+    }
+    // A mistyped folder must not be made: the version belongs to an installed program.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return refuse(err, folder + " is not a folder");
+    }
     if (!TConfFiles(folder).SaveVersion(version)) {
         return refuse(err, "cannot write the version of " + folder);
     }
@@ -121,15 +152,14 @@ std::string PackageVersionProblem(const std::string& version) {
     const std::string bad
         = "\"" + version + "\" is no version (numbers and dots, as 1.2.0 or v1.2.0)";
     std::string_view rest(version);
-    if (!rest.empty() && (rest.front() == 'v' || rest.front() == 'V')) {
+    if (!rest.empty() && rest.front() == 'v') {
         rest.remove_prefix(1);
     }
-    if (rest.empty()) {
-        return bad;
-    }
+    int numbers = 0;
     bool digitBefore = false;
     for (const char c : rest) {
         if (c >= '0' && c <= '9') {
+            numbers += digitBefore ? 0 : 1;
             digitBefore = true;
         } else if (c == '.' && digitBefore) {
             digitBefore = false;
@@ -137,7 +167,7 @@ std::string PackageVersionProblem(const std::string& version) {
             return bad;
         }
     }
-    return digitBefore ? std::string() : bad;
+    return digitBefore && numbers >= 2 ? std::string() : bad;
 }
 
 int RunPublishCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {

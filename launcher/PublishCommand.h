@@ -9,6 +9,6 @@
 // Returns the exit status: 0 done, 1 refused or failed, 2 usage.
 int RunPublishCommand(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
-// Why the text cannot be a package's version ("" when it can): a version is numbers
-// joined by dots, with an optional leading "v", as "1.2.0" or "v1.1.0".
+// Why the text cannot be a package's version ("" when it can): a version is two or more
+// numbers joined by dots, with an optional leading "v", as "1.2.0" or "v1.1.0".
 std::string PackageVersionProblem(const std::string& version);

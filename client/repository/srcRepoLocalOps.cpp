@@ -230,8 +230,7 @@ void TRepoProcess::DeleteLocalDirectories() {
     if (!CollectDirectoriesToDelete(true, nodes)) {
         return;
     }
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     RepoUI->BeginBusy();
     view_->tvFilteredLocDir->clearSelection();
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
@@ -407,8 +406,7 @@ void TRepoProcess::MoveLocalDirectories(TRepoDirInfo* targetDir) {
         ErrorBox("Directory does not exist (" + (targetFolder ? *targetFolder : targetDir->Name) + ")");
         return;
     }
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     RepoUI->BeginBusy();
     std::stable_sort(selected.begin(), selected.end(),
         [](TRepoDirNode* a, TRepoDirNode* b) { return a->Level() < b->Level(); });
@@ -527,8 +525,7 @@ void TRepoProcess::CleanUpLocal() {
         nodes.push_back(n);
         n = TwinNodeOf(n->Record()) ? NextNodeInTreeOrder(n) : NextNodeAfterSubtree(n);
     }
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     view_->lvRepoUsers->clear();
     RepoUI->BeginBusy();
     runJob("Clean Up", [&](TSockThread* t) {

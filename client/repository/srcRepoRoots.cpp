@@ -237,8 +237,7 @@ void TRepoProcess::DeleteRoot() {
     const std::string rootName = root.Name;
     const std::string home = root.LocalHome;
     RepoUI->BeginBusy();
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     const uint8_t result = runJob("Delete",
         [this, rootNo, rootName](TSockThread* t) { DeleteRootJob(t, rootNo, rootName); });
     if (result == TTransThread::resDone && answer == IDYES && !home.empty()) {
@@ -372,8 +371,7 @@ void TRepoProcess::closeLockedRoot(int32_t rootNo) {
     RepoUI->BeginBusy();
     if (view_) {
         if (GetRootNode(FullNodeOf(selectedDir(false))) == node) {
-            view_->SvrFiles.Clear();
-            view_->LocFiles.Clear();
+            view_->ClearFileLists();
         }
         dropRootViews(node);
     }

@@ -402,8 +402,7 @@ void TRepoProcess::MoveServerDirectories(TRepoDirInfo* targetDir) {
         names.push_back(n->Text());
     }
     const int32_t mainPrjNo = RepoUI->GetMainPrjNo();
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     RepoUI->BeginBusy();
     const uint8_t result = runJob("Move", [&](TSockThread* t) {
         TTransThread::SetResult(t, TTransThread::resFailed);
@@ -583,8 +582,7 @@ void TRepoProcess::CleanUpServer() {
         view_->tsRepository->setCurrentIndex(0);
     }
     view_->lvRepoUsers->clear();
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     std::vector<TRepoDirNode*> nodes;
     for (TRepoDirNode* n = RepoUI->FullTree(false).FirstRoot(); n; n = NextNodeInTreeOrder(n)) {
         if (n->Selected) {
@@ -797,8 +795,7 @@ void TRepoProcess::dropOnTree(bool local, QObject* source, const QPoint& pos) {
     if (!view_) {
         return;
     }
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     if (local) {
         LocalDirSelected(selectedDir(true));
     } else {

@@ -601,6 +601,11 @@ void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
     ui_.EndBusy();
 }
 
+void TRepoTabPage::ClearFileLists() {
+    FillFileList(nullptr, false);
+    FillFileList(nullptr, true);
+}
+
 void TRepoTabPage::SortFileLists(int column) {
     const bool ascending = column == SvrFiles.SortColumn ? !SvrFiles.Ascending : true;
     for (bool local : { false, true }) {

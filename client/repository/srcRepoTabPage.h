@@ -59,6 +59,8 @@ public:
     void PostLog(const std::string& text, TRepoLogColour colour);
 
     void FillFileList(TRepoDirInfo* dir, bool local);
+    // Both lists empty, their labels and counters saying that no directory is shown.
+    void ClearFileLists();
     void SortFileLists(int column);
     void FileItemSelected(int row, bool selected, bool local);
     void SetColumnWidth(bool local, int index, int width);

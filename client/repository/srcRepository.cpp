@@ -70,8 +70,7 @@ uint8_t TRepoProcess::LoadRepository() {
     RepoUI->SetProjectFolder(link_.MainPrjNo ? link_.MainPrjNo() : RepoUI->GetMainPrjNo());
     RepoUI->BeginBusy();
     if (view_) {
-        view_->SvrFiles.Clear();
-        view_->LocFiles.Clear();
+        view_->ClearFileLists();
     }
     const uint8_t result = runJob(LoadServerCaption, [this](TSockThread* t) { LoadRepositoryWork(t); });
     if (view_) {
@@ -142,8 +141,7 @@ uint8_t TRepoProcess::ToggleRootActive(TRepoDirNode* rootNode) {
         if (view_->tsRepository->currentIndex() == 1) {
             view_->tsRepository->setCurrentIndex(0);
         }
-        view_->SvrFiles.Clear();
-        view_->LocFiles.Clear();
+        view_->ClearFileLists();
         dropRootViews(rootNode);
     }
     ui.BeginBusy();

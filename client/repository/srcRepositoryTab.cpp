@@ -458,8 +458,7 @@ void TRepoProcess::ReloadSelectedRoot() {
         return;
     }
     const int32_t rootNo = root->No;
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     dropRootViews(work);
     RepoUI->BeginBusy();
     WorkNode = work;
@@ -494,8 +493,7 @@ void TRepoProcess::ReloadLocalTree() {
         return;
     }
     const std::string path = TRepoUIProc::GetNamesPath(FullNodeOf(local));
-    view_->SvrFiles.Clear();
-    view_->LocFiles.Clear();
+    view_->ClearFileLists();
     view_->LocTree.DropChildren(itemOf(localRoot->Record()));
     RepoUI->BeginBusy();
     runJob("Load Local (This may take several minutes)...", [this, serverRoot, localRoot](TSockThread* t) {
@@ -564,8 +562,7 @@ void TRepoProcess::Shutdown() {
         QObject::disconnect(view_->lvLocRepo->selectionModel(), nullptr, view_, nullptr);
         view_->SvrTree.Clear();
         view_->LocTree.Clear();
-        view_->SvrFiles.Clear();
-        view_->LocFiles.Clear();
+        view_->ClearFileLists();
     }
     if (RepoUI) {
         RepoUI->BeginBusy();

@@ -36,7 +36,11 @@ TfrmProgress::TfrmProgress(QWidget* parent)
     setFixedSize(364, 105);
     lblSendMsg->setObjectName(QStringLiteral("lblSendMsg"));
     lblSendMsg->setTextFormat(Qt::PlainText);
-    lblSendMsg->setGeometry(12, 12, 240, 16);
+    // As wide as the room before the percentage, and two lines high: the longest captions
+    // ("Load Server (This may take several minutes)...") are wider than one line here.
+    lblSendMsg->setGeometry(12, 4, FileNameWidth + 4, 30);
+    lblSendMsg->setWordWrap(true);
+    lblSendMsg->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
     lblProgress->setGeometry(300, 12, 52, 16);
     lblProgress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

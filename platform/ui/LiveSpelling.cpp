@@ -123,7 +123,7 @@ void TLiveSpelling::Check(const QTextBlock& block) {
     auto data = std::make_unique<TBlockMarks>();
     data->revision = block.revision();
     data->generation = checker_.Generation();
-    ForEachWord(block.text(), [&](int start, int length, const QString& word) {
+    ForEachCheckedWord(block, [&](int start, int length, const QString& word) {
         if (!checker_.IsCorrect(word)) {
             data->marks.append({ start, length });
         }

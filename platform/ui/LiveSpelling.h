@@ -4,7 +4,9 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextFragment>
 
+#include <algorithm>
 #include <deque>
 #include <utility>
 
@@ -34,6 +36,26 @@ template <class Visit> void ForEachWord(const QString& text, Visit visit) {
         }
         start = end;
     }
+}
+
+// The words of a block that spelling looks at: those outside a hypertext link, whose text
+// is an address or a name rather than prose.
+template <class Visit> void ForEachCheckedWord(const QTextBlock& block, Visit visit) {
+    QList<std::pair<int, int>> links; // start and end, in the block
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.isValid() && fragment.charFormat().isAnchor()) {
+            const int start = fragment.position() - block.position();
+            links.append({ start, start + fragment.length() });
+        }
+    }
+    ForEachWord(block.text(), [&](int start, int length, const QString& word) {
+        const bool inLink = std::any_of(links.cbegin(), links.cend(),
+            [&](const auto& link) { return start < link.second && start + length > link.first; });
+        if (!inLink) {
+            visit(start, length, word);
+        }
+    });
 }
 
 // Marks the words the checker does not know with a red wavy underline. The marks are kept

@@ -19,7 +19,7 @@ QTextCursor NextMisspelling(QTextDocument* doc, const TSpellChecker& checker, in
     for (QTextBlock b = doc->findBlock(position); b.isValid(); b = b.next()) {
         int found = -1;
         int length = 0;
-        ForEachWord(b.text(), [&](int start, int len, const QString& word) {
+        ForEachCheckedWord(b, [&](int start, int len, const QString& word) {
             if (found < 0 && b.position() + start >= position && !checker.IsCorrect(word)) {
                 found = start;
                 length = len;

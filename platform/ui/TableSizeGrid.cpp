@@ -1,5 +1,6 @@
 #include "platform/ui/TableSizeGrid.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -14,6 +15,7 @@ constexpr int kCaption = 20;
 TTableSizeGrid::TTableSizeGrid(QWidget* parent)
     : QWidget(parent) {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 QSize TTableSizeGrid::CellsAt(const QPoint& pos, const QSize& shown) {
@@ -26,6 +28,30 @@ QSize TTableSizeGrid::CellsAt(const QPoint& pos, const QSize& shown) {
         return {};
     }
     return { col, row };
+}
+
+QSize TTableSizeGrid::Stepped(const QSize& chosen, int key) {
+    if (chosen.isEmpty()) {
+        return { 1, 1 };
+    }
+    QSize next = chosen;
+    switch (key) {
+    case Qt::Key_Left:
+        next.rwidth() -= 1;
+        break;
+    case Qt::Key_Right:
+        next.rwidth() += 1;
+        break;
+    case Qt::Key_Up:
+        next.rheight() -= 1;
+        break;
+    case Qt::Key_Down:
+        next.rheight() += 1;
+        break;
+    default:
+        break;
+    }
+    return { std::clamp(next.width(), 1, kMax), std::clamp(next.height(), 1, kMax) };
 }
 
 void TTableSizeGrid::Reset() {
@@ -57,23 +83,27 @@ void TTableSizeGrid::paintEvent(QPaintEvent*) {
     p.drawText(QRect(0, shown_.height() * kCell, width(), kCaption), Qt::AlignCenter, caption);
 }
 
-void TTableSizeGrid::mouseMoveEvent(QMouseEvent* event) {
-    const QSize cells = CellsAt(event->position().toPoint(), shown_);
-    if (cells != chosen_) {
-        chosen_ = cells;
-        // Reaching the last row or column shows one more, up to the largest table.
-        const QSize grown(std::clamp(cells.width() + 1, shown_.width(), kMax),
-            std::clamp(cells.height() + 1, shown_.height(), kMax));
-        if (grown != shown_) {
-            shown_ = grown;
-            updateGeometry();
-            resize(sizeHint());
-            if (QWidget* top = window(); top != this) {
-                top->adjustSize();
-            }
-        }
-        update();
+void TTableSizeGrid::choose(const QSize& cells) {
+    if (cells == chosen_) {
+        return;
     }
+    chosen_ = cells;
+    // Reaching the last row or column shows one more, up to the largest table.
+    const QSize grown(std::clamp(cells.width() + 1, shown_.width(), kMax),
+        std::clamp(cells.height() + 1, shown_.height(), kMax));
+    if (grown != shown_) {
+        shown_ = grown;
+        updateGeometry();
+        resize(sizeHint());
+        if (QWidget* top = window(); top != this) {
+            top->adjustSize();
+        }
+    }
+    update();
+}
+
+void TTableSizeGrid::mouseMoveEvent(QMouseEvent* event) {
+    choose(CellsAt(event->position().toPoint(), shown_));
 }
 
 void TTableSizeGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -86,6 +116,39 @@ void TTableSizeGrid::mouseReleaseEvent(QMouseEvent* event) {
     } else {
         emit TableChosen(cells.height(), cells.width());
     }
+}
+
+void TTableSizeGrid::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        choose(Stepped(chosen_, event->key()));
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (chosen_.isEmpty()) {
+            emit Cancelled();
+        } else {
+            emit TableChosen(chosen_.height(), chosen_.width());
+        }
+        break;
+    case Qt::Key_Escape:
+        emit Cancelled();
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void TTableSizeGrid::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The keys come here as soon as the drop-down opens, not after a first mouse move.
+    setFocus(Qt::PopupFocusReason);
 }
 
 void TTableSizeGrid::leaveEvent(QEvent* event) {

@@ -248,6 +248,22 @@ TEST_F(GuiRepoTab, AnEmptiedListsFooterCountsNothing) {
     EXPECT_EQ(*seen, (std::vector<std::string> { "0", nothing, "0", nothing }));
 }
 
+// Reloading the repository shows the roots alone: neither list may go on naming the
+// directory shown before.
+TEST_F(GuiRepoTab, AReloadOfTheRootsLeavesNoListNamingADirectory) {
+    Activate();
+    v_->show();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    ASSERT_EQ(v_->lblSvrDirName->text(), "Scans (alice)");
+    ASSERT_EQ(v_->lblLocDirName->text(), "Scans (alice)");
+    QTest::mouseClick(v_->btnReloadRepo, Qt::LeftButton);
+    EXPECT_EQ(Current(v_->tvFilteredSvrDir), "");
+    EXPECT_EQ(v_->lblSvrDirName->text(), "Unknown (Unknown)");
+    EXPECT_EQ(v_->lblLocDirName->text(), "Unknown (Unknown)");
+    EXPECT_EQ(v_->lblSvrFileSize->text(), "Total 0 item(s) (0 KB) ");
+    EXPECT_EQ(v_->SvrFiles.rowCount(), 0);
+}
+
 TEST_F(GuiRepoTab, TheLockedRootIsRefusedToAUserWhoIsNotAnAdministrator) {
     p_->RepositoryTabShown();
     const size_t before = repo_->Journal(repo_->Connections() - 1).size();

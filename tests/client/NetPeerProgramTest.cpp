@@ -39,6 +39,12 @@ TEST(PeerCommands, LinesBecomePushesOrNothing) {
         { "message Hello you", 4, 4, 0,
             "26 03 4D 53 47 09 48 65 6C 6C 6F 20 79 6F 75"
             " 2C 04 44 41 54 45 0E 32 30 32 36 31 32 31 35 31 30 30 30 30 30" },
+        // The terminal's UTF-8 goes out in the client's code page.
+        { "message Gr\xC3\xBC\xC3\x9F" "e", 4, 4, 0,
+            "26 03 4D 53 47 05 47 72 FC DF 65"
+            " 2C 04 44 41 54 45 0E 32 30 32 36 31 32 31 35 31 30 30 30 30 30" },
+        { "message \xE6\x97\xA5", 0, 0, 0, "" },
+        { "message Gr\xFC\xDF" "e", 0, 0, 0, "" },
         { "request bob carol", 3, 15, 0,
             "24 03 43 4E 54 02 00 00 00 04 08 00 00 00 04 84 03 00 00"
             " 04 09 00 00 00 04 85 03 00 00" },

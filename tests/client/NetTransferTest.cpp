@@ -503,6 +503,22 @@ TEST_F(NetTransferTest, RunStartedFromAnAfterStepFinishesInsideIt) {
             "B:work (worker)", "B:work-end (worker)", "B:finish", "A:finish-end" }));
 }
 
+TEST(TransProgressWindow, TheLongestCaptionsShowWhole) {
+    TfrmProgress window;
+    const QRect label = window.lblSendMsg->geometry();
+    EXPECT_FALSE(label.intersects(window.lblProgress->geometry()));
+    EXPECT_FALSE(label.intersects(window.pbTotal->geometry()));
+    for (const char* caption :
+        { "Load Server (This may take several minutes)...", "Load Local (This may take several minutes)..." }) {
+        window.SetStatus(QString::fromLatin1(caption));
+        const int wrap = window.lblSendMsg->wordWrap() ? Qt::TextWordWrap : 0;
+        const QRect needed = window.lblSendMsg->fontMetrics().boundingRect(
+            QRect(0, 0, label.width(), 1000), wrap, window.lblSendMsg->text());
+        EXPECT_LE(needed.width(), label.width()) << caption;
+        EXPECT_LE(needed.height(), label.height()) << caption;
+    }
+}
+
 TEST_F(NetTransferTest, WindowShowsCaptionFileNameAndFullGaugeForALargeFile) {
     constexpr int64_t size = int64_t(50) << 20; // past what 32-bit percentages survive
     peer_.SetReply(7, 6, { peer::Step::File(std::string(size, 'v')) });

@@ -1,5 +1,6 @@
 // The publisher's command: what it refuses, with the program's name first, and what it makes.
 #include "launcher/PublishCommand.h"
+#include "foundation/srcConfFile.h"
 #include "tests/launcher/PackageFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -85,6 +86,10 @@ TEST_F(PublishCommand, RefusesBadInputWithTheProgramsNameFirst) {
             "\"1..2\"" + noVersion },
         { "a v alone", { "pack", "{sk.key}", "v", "{new.zip}", "{release}" },
             "\"v\"" + noVersion },
+        { "a capital V", { "pack", "{sk.key}", "V1.2", "{new.zip}", "{release}" },
+            "\"V1.2\"" + noVersion },
+        { "one number alone", { "pack", "{sk.key}", "1", "{new.zip}", "{release}" },
+            "\"1\"" + noVersion },
         { "an empty folder", { "pack", "{sk.key}", "1.1.0", "{new.zip}", "{empty}" },
             tmp_.file("empty") + " holds no file to pack\n" },
         { "no folder", { "pack", "{sk.key}", "1.1.0", "{new.zip}", "{missing}" },
@@ -94,7 +99,12 @@ TEST_F(PublishCommand, RefusesBadInputWithTheProgramsNameFirst) {
         { "a key of the wrong size", { "pack", "{short.key}", "1.1.0", "{new.zip}", "{release}" },
             tmp_.file("short.key") + " is no secret key (make one with keygen)\n" },
         { "no key", { "pack", "{none.key}", "1.1.0", "{new.zip}", "{release}" },
-            "cannot read the secret key " + tmp_.file("none.key") + "\n" },
+            "cannot read the secret key " + tmp_.file("none.key") + ": No such file or directory\n" },
+        { "a folder for a key", { "pack", "{empty}", "1.1.0", "{new.zip}", "{release}" },
+            "cannot read the secret key " + tmp_.file("empty") + ": Is a directory\n" },
+        { "a stamp of a word", { "stamp", "{release}", "banana" }, "\"banana\"" + noVersion },
+        { "a stamp into a mistyped folder", { "stamp", "{relase}", "1.1.0" },
+            tmp_.file("relase") + " is not a folder\n" },
         { "a key over an existing file", { "keygen", "{sk.key}" },
             tmp_.file("sk.key") + " already exists: remove it or name a new file\n" },
     };
@@ -109,10 +119,12 @@ TEST_F(PublishCommand, RefusesBadInputWithTheProgramsNameFirst) {
     }
     EXPECT_EQ(ReadFile(key_), keyBefore);
     EXPECT_EQ(ReadFile(tmp_.file("up.zip")), "an older package");
+    EXPECT_FALSE(testsupport::PathExists(tmp_.file("relase")));
+    EXPECT_FALSE(testsupport::PathExists(tmp_.file("release/Conf")));
 }
 
 TEST_F(PublishCommand, PacksAVersionOfNumbersAndDots) {
-    for (const char* version : { "1.1.0", "v1.1.0", "V2", "10.0.3.41" }) {
+    for (const char* version : { "1.1.0", "v1.1.0", "2.0", "10.0.3.41" }) {
         SCOPED_TRACE(version);
         const std::string zip = tmp_.file(std::string(version) + ".zip");
         const Result r = Run({ "pack", key_, version, zip, "{release}" });
@@ -121,6 +133,12 @@ TEST_F(PublishCommand, PacksAVersionOfNumbersAndDots) {
         EXPECT_TRUE(testsupport::PathExists(zip));
     }
     EXPECT_EQ(Run({}).status, 2);
+}
+
+TEST_F(PublishCommand, StampsTheVersionOfAProgramFolder) {
+    const Result r = Run({ "stamp", "{release}", "v1.2.0" });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(TConfFiles(tmp_.file("release")).GetVersion(), "v1.2.0");
 }
 
 TEST_F(PublishCommand, AShortKeyWriteSaysSoAndLeavesNoFile) {

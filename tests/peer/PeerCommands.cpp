@@ -3,6 +3,7 @@
 #include "tests/peer/SampleOrganisation.h"
 
 #include <charconv>
+#include <iconv.h>
 #include <cstdint>
 #include <sstream>
 #include <vector>
@@ -53,6 +54,28 @@ std::optional<std::vector<int32_t>> usersOf(std::istringstream& in, size_t least
 
 constexpr size_t AnyNumber = 255;
 
+// A terminal's UTF-8 text in the client's default code page, Windows-1252; nothing for
+// text that is no UTF-8 or holds a character the code page lacks.
+std::optional<std::string> clientText(const std::string& utf8) {
+    const iconv_t cd = ::iconv_open("WINDOWS-1252", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return std::nullopt;
+    }
+    // A single-byte code page never needs more bytes than the UTF-8 text.
+    std::string out(utf8.size(), '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size();
+    char* to = out.data();
+    size_t outLeft = out.size();
+    const size_t done = ::iconv(cd, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(cd);
+    if (done == static_cast<size_t>(-1) || inLeft != 0) {
+        return std::nullopt;
+    }
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 } // namespace
 
 std::optional<Packet> PushOfCommand(const std::string& line, const std::string& now) {
@@ -77,12 +100,13 @@ std::optional<Packet> PushOfCommand(const std::string& line, const std::string& 
         return p;
     }
     if (verb == "message") {
-        std::string text;
-        std::getline(in >> std::ws, text);
-        if (text.empty() || text.size() > 255) {
+        std::string line;
+        std::getline(in >> std::ws, line);
+        const auto text = clientText(line);
+        if (!text || text->empty() || text->size() > 255) {
             return std::nullopt;
         }
-        return push(4, 4, RecordWriter().Short(text, "MSG").DateTime(now, "DATE").Bytes());
+        return push(4, 4, RecordWriter().Short(*text, "MSG").DateTime(now, "DATE").Bytes());
     }
     if (verb == "request" || verb == "approved") {
         const auto users = usersOf(in, 1, AnyNumber);

@@ -267,6 +267,23 @@ TEST_F(GuiRichEditSurface, SpellingMarksIgnoresAndLearnsWords) {
     EXPECT_EQ(second.surface->LiveSpelling().MarkedWords(), QStringList { "sentense" });
 }
 
+TEST_F(GuiRichEditSurface, ALinksTextIsNotSpelled) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    Type(s_, "see ");
+    QTextCursor c = s_.RichViewEdit1->textCursor();
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref("file:///tmp/quovrepo");
+    c.insertText("/tmp/quovrepo sentense", link);
+    c.insertText(" and sentense", QTextCharFormat());
+    s_.LiveSpelling().Finish();
+    EXPECT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+    // The spelling dialog passes over the link as well.
+    const QTextCursor found = plat::NextMisspelling(s_.RichViewEdit1->document(), s_.Speller(), 0);
+    EXPECT_EQ(found.selectedText(), "sentense");
+    EXPECT_EQ(found.selectionStart(), QString("see /tmp/quovrepo sentense and ").size());
+}
+
 TEST_F(GuiRichEditSurface, TheThesaurusKnowsHappy) {
     ASSERT_TRUE(s_.Thesaurus().IsOpen()) << "mythes-en-us";
     QStringList synonyms;
@@ -1146,6 +1163,41 @@ TEST_F(GuiRichEditSurface, TheInsertTableGridPicksRowsAndColumns) {
     EXPECT_EQ(grid->Shown(), QSize(5, 5));
     EXPECT_TRUE(grid->Chosen().isEmpty());
     s_.pmFakeDropDown->close();
+}
+
+TEST_F(GuiRichEditSurface, TheInsertTableGridTakesTheKeys) {
+    window_.show();
+    auto* grid = s_.pmFakeDropDown->findChild<plat::TTableSizeGrid*>();
+    ASSERT_NE(grid, nullptr);
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        QSize table; // columns x rows; empty: nothing inserted
+    } cases[] = {
+        { "arrows then Enter", { Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Down, Qt::Key_Return }, { 3, 2 } },
+        { "back past the first cell, then Space", { Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up, Qt::Key_Space }, { 1, 1 } },
+        { "Escape", { Qt::Key_Right, Qt::Key_Escape }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_.RichViewEdit1->clear();
+        s_.ActionList1.at("rvActionInsertTable1")->trigger();
+        ASSERT_TRUE(s_.pmFakeDropDown->isVisible());
+        // The keys go where the open drop-down sends them.
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        for (const Qt::Key key : c.keys) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        EXPECT_FALSE(s_.pmFakeDropDown->isVisible());
+        QTextTable* table = s_.RichViewEdit1->textCursor().currentTable();
+        if (c.table.isEmpty()) {
+            EXPECT_EQ(table, nullptr);
+            continue;
+        }
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->columns(), c.table.width());
+        EXPECT_EQ(table->rows(), c.table.height());
+    }
 }
 
 TEST_F(GuiRichEditSurface, DraggingOnTheRulerChangesTheSelectedParagraphs) {
