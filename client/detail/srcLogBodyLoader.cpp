@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <memory>
 
 TLogBodyLoader::TLogBodyLoader(TRichView* view, QObject* parent)
@@ -15,10 +16,15 @@ TLogBodyLoader::TLogBodyLoader(TRichView* view, QObject* parent)
 TLogBodyLoader::~TLogBodyLoader() {
     Abandon();
     // A worker never outlives its loader: at exit it would still read while the program ends.
+    plat::WaitPumping([this] { return !Reading(); }, -1, plat::NoPoll);
     for (TWorker& worker : workers_) {
-        plat::WaitPumping([&] { return worker.done->load(); }, -1, plat::NoPoll);
         worker.thread.join();
     }
+}
+
+bool TLogBodyLoader::Reading() const {
+    return std::any_of(workers_.begin(), workers_.end(),
+        [](const TWorker& worker) { return !worker.done->load(); });
 }
 
 void TLogBodyLoader::Abandon() {

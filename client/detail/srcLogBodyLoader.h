@@ -28,6 +28,8 @@ public:
     // Forgets the load under way; its result is dropped.
     void Abandon();
     bool Busy() const { return busy_; }
+    // A worker, of this load or of one abandoned, has not handed its result back yet.
+    bool Reading() const;
     TLogBodyStatus LastStatus() const { return status_; }
 
 signals:

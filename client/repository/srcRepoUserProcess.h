@@ -4,8 +4,6 @@
 #include "client/repository/srcRepoClientData.h"
 #include "foundation/srcPrjDataUser.h"
 
-#include <QPoint>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,10 +49,6 @@ public:
     // The page is shown: own rights, and the entries for a holder of GR.
     void ShowPage();
     void LoadUsers();
-    void DeleteUsers() { Rows().DeleteSelectedOwn(); }
-    void UserMenuPopup() { UpdatePopup(); }
-    // A click at the point (viewport coordinates) flips the code under it.
-    void UsersListClick(QPoint pos) { ToggleCellAt(pos); }
     // "Submit": the own rows of the shown directory, with its entries no row could show;
     // 0 done, 1 failed, 2 cancelled. A failed save keeps the edited rows.
     uint8_t SubmitUsers() override;

@@ -11,6 +11,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
@@ -37,12 +38,7 @@ public:
         peer::InstallSampleOrganisation(peer, {}, true);
         peer::InstallSampleProjectLookup(peer, repoPort);
         peer::InstallSampleProjectInfo(peer);
-        main_ = std::make_unique<TSockClient>(peer.Host(), peer.Port());
-        connected_ = main_->Connect();
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        connected_ = connected_ && peer.WaitConnections(1);
-        SetMainConnection(main_.get());
+        connected_ = nettest::ConnectMain(main_, peer, peer::sample::AliceNo, "alice");
     }
     ~ApolloSession() {
         TaskClipBoard.reset();

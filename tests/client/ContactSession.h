@@ -79,11 +79,7 @@ public:
         users_.LoadFromStream(record);
         config_.LoginUser = users_.FindUser(peer::sample::AliceNo);
         config_.IsAdmin = true;
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserID = "alice";
-        main_->UserNo = peer::sample::AliceNo;
-        EXPECT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        EXPECT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         host_.picker = &picker_;
         buddies_.SetChat(&config_, nullptr);
         buddies_.SetContactHost(&host_);

@@ -59,11 +59,7 @@ using uitest::WhenShown;
 class FavouriteSession : public ::testing::Test {
 protected:
     FavouriteSession() {
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserID = "alice";
-        main_->UserNo = peer::sample::AliceNo;
-        EXPECT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        EXPECT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         OpenLog(logs_.path(), "");
         window_.login = { peer::sample::AliceNo, true, {} };
         window_.send = [this](TCmdPacket& packet) { return main_->SendPacket(packet) == trOk; };

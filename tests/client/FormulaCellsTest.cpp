@@ -1,6 +1,7 @@
 #include "client/detail/srcFormulaProc.h"
 #include "foundation/srcPrjDataTask.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -416,9 +417,11 @@ TEST(FormulaCells, RowsGroupsAndTheGridSize) {
 }
 
 // Long chains of references are followed without recursion: on a thread with a small
-// stack, which a call per reference would overflow.
+// stack, which a call per reference would overflow. The sanitizers' frames are several
+// times larger and their work several times slower: a third of the chain still overflows
+// such a stack there.
 TEST(FormulaCells, LongReferenceChainsEndNormally) {
-    const int length = 6000;
+    const int length = testsupport::kSanitizedBuild ? 2000 : 6000;
     std::vector<Field> fields;
     std::vector<std::pair<std::string, std::string>> summaries;
     for (int i = 0; i < length; ++i) {

@@ -297,15 +297,22 @@ TEST_F(GuiMemoWindowTest, AlarmsRingOncePerMinuteAndStopAsTheirKindSays) {
     EXPECT_EQ(sounds_.loops, 2);
     EXPECT_EQ(sounds_.files, (Lines { "/sounds/alarm.wav", "/sounds/alarm.wav" }));
 
-    // The shake: five pixels right, then back.
-    const QPoint place = dentist->Window->pos();
-    dentist->Window->tmShakeTimer();
-    EXPECT_EQ(dentist->Window->pos(), place + QPoint(5, 0));
-    dentist->Window->tmShakeTimer();
-    EXPECT_EQ(dentist->Window->pos(), place);
+    // The shake: five pixels right, then back. Its timer may have ticked already: where
+    // the window rests is read from the phase, not from a frame of the shake.
+    TfrmMemo* shaken = dentist->Window;
+    const QPoint place = shaken->pos() - QPoint(shaken->ShakePhase ? 5 : 0, 0);
+    if (shaken->ShakePhase) {
+        shaken->tmShakeTimer();
+    }
+    shaken->tmShakeTimer();
+    EXPECT_EQ(shaken->pos(), place + QPoint(5, 0));
+    shaken->tmShakeTimer();
+    EXPECT_EQ(shaken->pos(), place);
+    shaken->tmShakeTimer();
 
     now_ = At(2030, 1, 7, 10, 20, 50);
     dentist->Window->btnStopAlarm->click();
+    EXPECT_EQ(shaken->pos(), place) << "stopped out on the right, it comes back";
     plants->Window->btnStopAlarm->click();
     proc_->CheckAlarms(); // the same minute again
     EXPECT_EQ(sounds_.loops, 2);

@@ -6,16 +6,20 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Zip.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -184,7 +188,9 @@ TEST(GuiLogBody, LoaderShowsTheBodyAndALaterLoadWins) {
     loader.Load(dir.file("a.dat"));
     loader.Load(dir.file("b.dat")); // abandons the first
     ASSERT_TRUE(finished.wait(10000));
-    QTest::qWait(0);
+    // The abandoned worker's result too has come back, and gone through the queue.
+    ASSERT_TRUE(plat::WaitPumping([&] { return !loader.Reading(); }, testsupport::kHangGuardMs, plat::NoPoll));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(view.toPlainText(), "rich body");
     ASSERT_TRUE(LogBodyReadWhole(loader.LastStatus()));
@@ -209,19 +215,29 @@ TEST(GuiLogBody, LoaderGoneMeansItsReaderIsGone) {
     auto loader = std::make_unique<TLogBodyLoader>(&view);
     loader->Load(pipe);
     std::atomic<bool> opened { false };
-    std::atomic<bool> letGo { false };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool letGo = false;
+    const auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            letGo = true;
+        }
+        changed.notify_all();
+    };
     std::thread writer([&] {
         const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC); // once the reader is there
         opened = true;
-        while (!letGo) {
-            std::this_thread::yield();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return letGo; });
         }
         ::close(fd);
     });
     if (!QTest::qWaitFor([&] { return opened.load(); }, testsupport::kHangGuardMs)) {
         // A reader of the test's own lets the writer's open through, so that it can end.
         const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        letGo = true;
+        release();
         writer.join();
         if (reader >= 0) {
             ::close(reader);
@@ -230,11 +246,11 @@ TEST(GuiLogBody, LoaderGoneMeansItsReaderIsGone) {
     }
     // Only a loader that waits for its reader gives the writer its turn before it is gone.
     QObject turns;
-    QTimer::singleShot(0, &turns, [&] { letGo = true; });
+    QTimer::singleShot(0, &turns, release);
     loader.reset();
     const int probe = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     const int error = errno;
-    letGo = true;
+    release();
     writer.join();
     if (probe >= 0) {
         ::close(probe);

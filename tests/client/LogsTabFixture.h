@@ -62,12 +62,7 @@ protected:
         ClientConfig->PrjRow = 10;
         ASSERT_EQ(Folder().rfind(dir_.path(), 0), 0u) << Folder();
         peer::InstallSampleLogs(peer_, store_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
         parts_.ctrlForm = &ctrl_;
         logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);

@@ -74,11 +74,7 @@ protected:
         alice_.UserID = "alice";
         ClientConfig->LoginUser = &alice_;
         peer::InstallSampleMemos(peer_, store_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserID = "alice";
-        main_->UserNo = peer::sample::AliceNo;
-        EXPECT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        EXPECT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         OpenLog(logs_.path(), "");
         proc_ = std::make_unique<TMemoProc>(ClientConfig.get());
         proc_->SetPane({ &list_ });

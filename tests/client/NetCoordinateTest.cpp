@@ -90,10 +90,7 @@ protected:
         ClientConfig->Server = { peer_.Host(), peer_.Port() };
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleCoordination(peer_, store_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         SetCtrlMainParts(&parts_);
         OpenLog(logs_.path(), "");
         // The sample coordinator's teams: bob in both.

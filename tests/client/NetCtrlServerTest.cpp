@@ -46,10 +46,7 @@ protected:
         ClientConfig
             = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
         ClientConfig->Server = { peer_.Host(), peer_.Port() };
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         OpenLog(logs_.path(), "");
     }
     void TearDown() override {

@@ -45,10 +45,7 @@ protected:
         peer::InstallSampleProjectInfo(peer_);
         // The Logs tab loads the selected container's logs as the project opens.
         peer::InstallSampleLogs(peer_, std::make_shared<peer::LogStore>());
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
 
         TDetailEnvironment environment;
         environment.Host = &host_;

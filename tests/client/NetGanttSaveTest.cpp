@@ -36,12 +36,7 @@ class NetGanttSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         OpenLog(logDir_.path(), "");
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = 7;
-        main_->UserID = "alice";
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 7, "alice"));
     }
     void TearDown() override {
         SetMainConnection(nullptr);

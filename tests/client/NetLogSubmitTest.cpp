@@ -85,12 +85,7 @@ protected:
         ClientConfig->LogRule = "2";
         peer::InstallSampleLogs(peer_, store_);
         peer::InstallSampleLogEdits(peer_, store_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = peer::sample::AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
         parts_.ctrlForm = &ctrl_;
         parts_.activeTab = TDetailWindowParts::tabLogs;
@@ -600,8 +595,10 @@ TEST_F(NetLogSubmit, AnEditorOfAnEndedSignInClosesWithTheSaveQuestionAndSendsNot
         // bob signs in on the same client.
         main_->UserNo = peer::sample::BobNo;
         main_->UserID = "bob";
-        QTest::qWait(0);
-        ASSERT_EQ(asked.size(), 1u) << "no save question at the sign-out";
+        // The editor closes between events, asking first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, testsupport::kHangGuardMs))
+            << "no save question at the sign-out";
+        ASSERT_EQ(asked.size(), 1u);
         EXPECT_EQ(asked[0].rfind("Confirm: Save changes to ", 0), 0u) << asked[0];
         EXPECT_EQ(!e.isNull() && e->isVisible(), c.staysOpen);
         if (e) {

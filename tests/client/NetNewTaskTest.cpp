@@ -56,10 +56,7 @@ protected:
         ClientConfig->LoginUser = &alice_;
         ClientConfig->CanChangeOwners = true;
         peer::InstallSampleOrganisation(peer_, {}, true);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         svc_.PrjNo = 1;
         svc_.MainPrjNo = 1;
         svc_.SvrInfo = { peer_.Host(), peer_.Port() };

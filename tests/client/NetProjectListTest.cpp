@@ -39,10 +39,7 @@ protected:
         ClientConfig->IsAdmin = true;
         ClientConfig->PrjRow = 20;
         ClientConfig->PrjPage = 20;
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         seRows_.setMinimum(5);
         seRows_.setMaximum(1000);
         controls_

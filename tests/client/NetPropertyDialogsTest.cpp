@@ -99,11 +99,7 @@ public:
             store_->Put(12, SpecOf(project_[name]));
         }
         peer::InstallPropertyChanges(peer_, store_, [] { return std::string(NowText); });
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = 7; // the workers copy the session identity
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 7)); // the workers copy the session identity
     }
     void TearDown() override {
         SetMainConnection(nullptr);

@@ -139,9 +139,7 @@ protected:
         OpenLog(log_.path(), "");
         ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
         Serve(peer::SampleRepositoryMeta());
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, mainPeer_));
         homeOf_ = user_.path() + "/repo-docs";
         ASSERT_TRUE(ForceFolders(homeOf_ + "/Scans/Drafts"));
     }
@@ -222,6 +220,19 @@ protected:
             out << list->topLevelItem(i)->text(column);
         }
         return out;
+    }
+    // A click of the mouse at x in the row of the entries list.
+    static void ClickEntries(TUserListView* list, QTreeWidgetItem* row, int x) {
+        QTest::mouseClick(
+            list->viewport(), Qt::LeftButton, {}, { x, list->visualItemRect(row).center().y() });
+    }
+    // The entries list's menu, opened over its first row as a right click opens it (its
+    // items are set as it opens), then closed.
+    static void OpenEntriesMenu(TRepoPermissionPanel& panel) {
+        TUserListView* list = panel.lvRepoUsers;
+        emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(0)).center());
+        EXPECT_TRUE(panel.popRepoUser->isVisible());
+        panel.popRepoUser->close();
     }
     bool BoxSaid(const std::string& text) const {
         for (const auto& b : boxes_.Boxes()) {
@@ -623,13 +634,10 @@ TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
     ASSERT_EQ(list->topLevelItemCount(), 1);
     QTreeWidgetItem* row = list->topLevelItem(0);
     const auto clickCode = [&](int code) {
-        const QRect rect = list->visualItemRect(row);
-        const int x = list->header()->sectionViewportPosition(code + 2) + 10;
-        w.repo->UserProcess->UsersListClick({ x, rect.center().y() });
+        ClickEntries(list, row, list->header()->sectionViewportPosition(code + 2) + 10);
     };
     // A click on a column's border changes nothing.
-    const QRect rect = list->visualItemRect(row);
-    w.repo->UserProcess->UsersListClick({ list->header()->sectionViewportPosition(rpRF + 2), rect.center().y() });
+    ClickEntries(list, row, list->header()->sectionViewportPosition(rpRF + 2));
     EXPECT_EQ(EntryOfItem(row)->Rights, "0000000001110010");
     // Granting CR takes AF, WF and MF away.
     clickCode(rpCR);
@@ -696,18 +704,18 @@ TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
     QTreeWidgetItem* group = panel.lvRepoUsers->topLevelItem(0);
     ASSERT_NE(group, nullptr);
     panel.lvRepoUsers->setCurrentItem(group);
-    users.UserMenuPopup();
+    OpenEntriesMenu(panel);
     EXPECT_TRUE(panel.piRepoOverruleGroup->isEnabled());
     EXPECT_FALSE(panel.piRepoOverruleGroup->isChecked());
     EXPECT_FALSE(panel.piPasteRepoPermit->isEnabled()) << "nothing copied yet";
     users.SetOverrule(true);
     EXPECT_EQ(EntryOfItem(group)->EntryType, etOverrule);
-    users.UserMenuPopup();
+    OpenEntriesMenu(panel);
     EXPECT_TRUE(panel.piRepoOverruleGroup->isChecked());
 
     users.CopyPermission(group);
     EXPECT_EQ(copied_, "0000000001110010");
-    users.UserMenuPopup();
+    OpenEntriesMenu(panel);
     EXPECT_TRUE(panel.piPasteRepoPermit->isEnabled());
     users.CopyPermission(nullptr);
     EXPECT_TRUE(BoxSaid("Please Select User or Group"));
@@ -719,10 +727,10 @@ TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
     ASSERT_NE(inherited, nullptr);
     panel.lvRepoUsers->setCurrentItem(inherited);
     inherited->setSelected(true);
-    users.UserMenuPopup();
+    OpenEntriesMenu(panel);
     EXPECT_FALSE(panel.piRepoOverruleGroup->isEnabled());
     users.PastePermission(panel.lvRepoUsers);
-    users.DeleteUsers();
+    panel.piRepoUserDel->trigger();
     ASSERT_EQ(panel.lvRepoUsers->topLevelItemCount(), 1);
     EXPECT_EQ(EntryOfItem(panel.lvRepoUsers->topLevelItem(0))->Rights, "0000000001110010");
 }
@@ -745,9 +753,7 @@ TEST_F(NetRepoAdmin, EachControlOfTheEntriesListReachesItsCommand) {
         return std::vector<Press> { [button] { button->click(); }, [item] { item->trigger(); } };
     };
 
-    const QRect rect = list->visualItemRect(list->topLevelItem(0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-        { list->header()->sectionViewportPosition(rpCR + 2) + 10, rect.center().y() });
+    ClickEntries(list, list->topLevelItem(0), list->header()->sectionViewportPosition(rpCR + 2) + 10);
     EXPECT_EQ(entry()->Rights, "0000000001000110") << "a click on CR's cell";
 
     for (const Press& reload : byBoth(panel.btnRepoUserReload, panel.piRepoUserReload)) {
@@ -759,16 +765,11 @@ TEST_F(NetRepoAdmin, EachControlOfTheEntriesListReachesItsCommand) {
 
     // The menu is set for the focused row each time it opens.
     focus();
-    const auto openMenu = [&] {
-        emit list->customContextMenuRequested(rect.center());
-        EXPECT_TRUE(panel.popRepoUser->isVisible());
-        panel.popRepoUser->close();
-    };
-    openMenu();
+    OpenEntriesMenu(panel);
     EXPECT_FALSE(panel.piPasteRepoPermit->isEnabled()) << "nothing copied yet";
     panel.piCopyRepoPermit->trigger();
     EXPECT_EQ(copied_, stored);
-    openMenu();
+    OpenEntriesMenu(panel);
     EXPECT_TRUE(panel.piPasteRepoPermit->isEnabled());
     EXPECT_TRUE(panel.piRepoOverruleGroup->isEnabled());
     entry()->Rights = std::string(NoRepoPermissions);

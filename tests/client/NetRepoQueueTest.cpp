@@ -12,6 +12,7 @@
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"
+#include "platform/core/TransferFile.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/peer/RepoServer.h"
@@ -36,6 +37,7 @@
 #include <csignal>
 #include <system_error>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,8 +52,10 @@ constexpr char RightsWithCD[] = "0000000101110010";
 
 std::string Content(const std::string& name, size_t size) {
     std::string text = name + ":";
-    while (text.size() < size) {
-        text += char('a' + text.size() % 26);
+    const size_t head = text.size();
+    text.resize(std::max(size, head));
+    for (size_t i = head; i < size; ++i) {
+        text[i] = char('a' + i % 26);
     }
     text.resize(size);
     return text;
@@ -75,6 +79,16 @@ std::vector<std::string> TempLeftovers(const std::string& folder) {
     return out;
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        out.push_back(e.path().filename().string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 class NetRepoQueue : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -90,9 +104,7 @@ protected:
         auto meta = peer::SampleRepositoryMeta();
         meta.dirs["Docs/Scans"].permits = { { 2, 3, RightsWithCD } };
         repo_ = std::make_unique<peer::RepoServer>(served_.path(), meta);
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, mainPeer_));
         own_ = std::make_unique<TRepoProcess>(LoginOf(peer::sample::BobNo, "bob", false, { 2 }),
             state_.path(), Server(), peer::sample::ApolloPrjNo);
         p_ = own_.get();
@@ -390,6 +402,51 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     EXPECT_FALSE(fs::exists(home_ + "/Scans/held.bin"));
 }
 
+// A download's file has no name until it is whole: while its bytes still come the folder
+// holds nothing of it, so a client killed there leaves nothing behind, and one cut off
+// leaves nothing either.
+TEST_F(NetRepoQueue, ADownloadInTheMiddleOfItsFileLeavesNothingInTheFolder) {
+    const std::string folder = home_ + "/Scans";
+    if (!testsupport::TakesUnnamedFiles(folder)) {
+        GTEST_SKIP() << "the file system of the temporary folder has no unnamed files";
+    }
+    Write(scans_ + "held.bin", Content("held", 400000));
+    Open(1);
+    SelectFiles(false, { "held.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    repo_->SetGate(6, 100000); // part of the file, then the server holds
+    q_->Start(Server(), 1);
+    ASSERT_TRUE(GateHeld());
+    // Transferring: its file is open and takes what the server sent.
+    ASSERT_TRUE(plat::WaitPumping(
+        [this] { return q_->Item(0)->Status() == rtsTransferring; }, testsupport::kHangGuardMs));
+    EXPECT_EQ(Entries(folder), std::vector<std::string> { "Drafts" });
+    q_->AskCancel = [] { return true; };
+    q_->Stop();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Entries(folder), std::vector<std::string> { "Drafts" });
+}
+
+// What a killed client left where files cannot be unnamed, a named transfer file that no
+// process holds, goes when the next download into its folder begins; the file of a
+// transfer still under way stays.
+TEST_F(NetRepoQueue, ADownloadSweepsWhatAKilledTransferLeftAndKeepsALiveOnesFile) {
+    const std::string folder = home_ + "/Scans";
+    auto live = plat::TransferFile::OpenNamedIn(folder, ".~");
+    ASSERT_TRUE(live);
+    std::vector<std::string> kept = Entries(folder); // the live file beside Drafts
+    kept.push_back("got.bin");
+    std::sort(kept.begin(), kept.end());
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + "/.~Killed.tmp", "part of a file"));
+    Write(scans_ + "got.bin", Content("got", 1000));
+    Open(1);
+    SelectFiles(false, { "got.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    StartAndWait();
+    EXPECT_EQ(q_->Count(), 0);
+    EXPECT_EQ(Entries(folder), kept);
+}
+
 // The user's way in a project window: the buttons of the queue page, with the window's
 // own panels around the tab.
 TEST_F(NetRepoQueue, StopInTheProjectWindowCancelsTheMovingRowAndStartRetriesIt) {
@@ -427,9 +484,10 @@ TEST_F(NetRepoQueue, StopInTheProjectWindowCancelsTheMovingRowAndStartRetriesIt)
 
 TEST_F(NetRepoQueue, AbortThenStartAtOnceMovesNoFileTwice) {
     std::vector<std::string> names;
-    // Larger than the socket buffers: the first file of each worker is still on its way
-    // when the abort comes.
-    constexpr size_t Size = 24 << 20;
+    // Larger than the socket buffers (a few MB while the peer holds): the first file of
+    // each worker is still on its way when the abort comes. The sanitizer build, whose
+    // copies and checks are several times slower, moves a third as much.
+    constexpr size_t Size = testsupport::kSanitizedBuild ? 8 << 20 : 24 << 20;
     for (int i = 0; i < 6; ++i) {
         names.push_back("n" + std::to_string(i) + ".dat");
         Write(home_ + "/Scans/" + names.back(), Content(names.back(), Size));

@@ -74,9 +74,7 @@ protected:
     void SetUp() override {
         OpenLog(log_.path(), "");
         ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, mainPeer_));
         home_ = user_.path() + "/repo-docs";
         ASSERT_TRUE(ForceFolders(home_ + "/Scans"));
         meta_ = peer::SampleRepositoryMeta();

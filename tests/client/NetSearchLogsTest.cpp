@@ -50,10 +50,7 @@ std::unique_ptr<TStreamData> SearchInput(const std::string& prjNos) {
 class NetSearchLogsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         option_.LogOption.Keywords = { "roof" };
         option_.Evaluate();
     }

@@ -46,10 +46,7 @@ protected:
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleSearch(peer_);
         peer::InstallSampleProjectLookup(peer_, kRepoPort);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         detail_.window = &host_;
         view_.SetDetailWindow(&detail_);
         view_.SetLoginIdentity({ peer::sample::AliceNo, true, {} });

@@ -92,10 +92,7 @@ protected:
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleProjectLookup(peer_, kRepoPort);
         peer::InstallSampleProjectInfo(peer_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         detail_.window = &host_;
         window_.SetDetailWindow(&detail_);
         window_.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
@@ -368,16 +365,7 @@ TEST_F(NetTaskControlTest, CancelDuringASilentLoadLeavesTheTreesEmpty) {
 // The sanitizers make the GUI thread's part of a load, building the trees, about twelve
 // times slower (100,000 containers: 1245 ms against 106 ms): their builds load a tenth, so
 // that one bound below a visible hitch holds in every build.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SUITE_LOAD_A_TENTH 1
-#endif
-#endif
-#ifdef SUITE_LOAD_A_TENTH
-constexpr int kLargeProject = 10000;
-#else
-constexpr int kLargeProject = 100000;
-#endif
+constexpr int kLargeProject = testsupport::kSanitizedBuild ? 10000 : 100000;
 
 TEST_F(NetTaskControlTest, LargeSlowProjectLoadsWithoutFreezingTheWindow) {
     peer::ProjectShape shape;

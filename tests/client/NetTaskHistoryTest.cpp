@@ -61,11 +61,7 @@ protected:
         ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
         ClientConfig->IsAdmin = true;
         peer::InstallSampleHistory(peer_);
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = 1;
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 1));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
         parts_.ctrlForm = &ctrl_;
         history_ = std::make_unique<TTaskHistoryProcess>(parts_, &tools_, &body_);

@@ -306,6 +306,15 @@ TEST_F(NetTaskLog, ReloadingAPreviewFetchesTheBodyAgainAndTrashesChangedCopies) 
 TEST_F(NetTaskLog, TheLargeLogOpensWhileTheWindowKeepsBeating) {
     TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
     ClientConfig->LogRule = "9";
+    if constexpr (testsupport::kSanitizedBuild) {
+        // A fifth of its 10 MB under the sanitizers, whose reading and formatting are many
+        // times slower: still many screens.
+        std::string text;
+        while (text.size() < 2u * 1024 * 1024) {
+            text += "Sample measurement row\r\n";
+        }
+        store_->SetBody(peer::sample::LargeLogNo, peer::PlainBodyRecord(text));
+    }
     ASSERT_EQ(logs_->LoadPage(&task, 4, nullptr), 0);
     const auto open = [&] {
         logs_->lvLogs->clearSelection();

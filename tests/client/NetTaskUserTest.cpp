@@ -40,12 +40,7 @@ class NetTaskUserTest : public ::testing::Test {
 protected:
     void SetUp() override {
         OpenLog(logDir_.path(), "");
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = AliceNo;
-        main_->UserID = "alice";
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, AliceNo, "alice"));
         f_.ctrl.server = { peer_.Host(), peer_.Port() };
         f_.Select(4);
         f_.process->RefreshPermissionList();

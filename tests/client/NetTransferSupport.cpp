@@ -1,6 +1,8 @@
 #include "tests/client/NetTransferSupport.h"
 
+#include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "foundation/srcClientSock.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +30,16 @@ void WhenModalShows(std::function<void(QWidget*)> act) {
         }
     });
     poll->start();
+}
+
+bool ConnectMain(std::unique_ptr<TSockClient>& main, const peer::TestPeer& peer, int32_t userNo,
+    const std::string& userId) {
+    main = std::make_unique<TSockClient>(peer.Host(), peer.Port());
+    main->UserNo = userNo;
+    main->UserID = userId;
+    const bool connected = main->Connect() && peer.WaitConnections(1);
+    SetMainConnection(main.get());
+    return connected;
 }
 
 std::vector<peer::Packet> RequestsOf(

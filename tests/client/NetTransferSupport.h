@@ -9,18 +9,17 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 class QWidget;
+class TSockClient;
 class TfrmProgress;
-namespace peer {
-class TestPeer;
-}
-
 namespace peer {
 class TestPeer;
 }
@@ -61,6 +60,12 @@ private:
     bool finished_ = false;
     std::thread thread_;
 };
+
+// The session's main connection to the peer, its requests carrying the user's number and
+// ID, made the program's main connection (a test gives it back in its TearDown); false
+// unless it connected and the peer took it.
+bool ConnectMain(std::unique_ptr<TSockClient>& main, const peer::TestPeer& peer,
+    int32_t userNo = 0, const std::string& userId = {});
 
 // Runs act on the next modal window once it shows, from inside its own loop.
 void WhenModalShows(std::function<void(QWidget*)> act);

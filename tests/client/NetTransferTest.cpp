@@ -109,14 +109,9 @@ protected:
 
     void SetUp() override {
         OpenLog(logDir_.path(), "");
-        main_ = std::make_unique<TSockClient>(peer_.Host(), peer_.Port());
-        main_->UserNo = 7;
-        main_->UserID = "alice";
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 7, "alice"));
         main_->SessionA = 11;
         main_->SessionB = 13;
-        ASSERT_TRUE(main_->Connect());
-        ASSERT_TRUE(peer_.WaitConnections(1));
-        SetMainConnection(main_.get());
     }
 
     void TearDown() override {

@@ -6,6 +6,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
@@ -22,9 +23,7 @@ protected:
         OpenLog(log_.path(), "");
         ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
         repo_ = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
-        main_ = std::make_unique<TSockClient>(mainPeer_.Host(), mainPeer_.Port());
-        ASSERT_TRUE(main_->Connect());
-        SetMainConnection(main_.get());
+        ASSERT_TRUE(nettest::ConnectMain(main_, mainPeer_));
     }
 
     testsupport::TempDir log_;

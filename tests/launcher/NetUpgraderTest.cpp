@@ -104,7 +104,9 @@ public:
     std::unique_ptr<TfrmUpdateMain> makeForm() {
         auto form = std::make_unique<TfrmUpdateMain>(prog_);
         form->ProcessStarter = [this](const std::string& path) { started_.push_back(path); };
-        form->SetIdleTimeout(idleMs_);
+        if (idleMs_) {
+            form->SetIdleTimeout(*idleMs_);
+        }
         return form;
     }
     // The program from the connection loop to the window's end, the window destroyed after.
@@ -157,7 +159,9 @@ public:
     std::pair<int, int> seen_;
     std::string finishText_;
     std::string descText_;
-    int idleMs_ = 2000;
+    // Set only by the cases that test the idle time-out, against a peer silent by design;
+    // the rest keep the program's own, which a loaded machine does not run out.
+    std::optional<int> idleMs_;
 };
 
 TEST_F(NetUpgrader, EqualVersionsRewriteTheVersionAndStartTheClientOnce) {
@@ -287,7 +291,7 @@ TEST_F(NetUpgrader, EachFailureGivesItsMessageAndVersionOutcome) {
         SCOPED_TRACE(c.name);
         boxes_.clear();
         started_.clear();
-        idleMs_ = 2000;
+        idleMs_.reset();
         writeConfig("");
         fs::remove_all(prog_ + "Skin");
         WriteFile(prog_ + "Skin/Login_Logo.jpg", "old logo");

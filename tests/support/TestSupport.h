@@ -50,6 +50,14 @@ bool TakesUnnamedFiles(const std::string& folder);
 // delays of a busy machine, well short of the run's own limit.
 inline constexpr int kHangGuardMs = 20000;
 
+// Whether this is the build under the sanitizers, which make large work many times slower:
+// a test of such work makes it smaller there, so that its bounds hold in every build.
+#ifdef SUITE_SANITIZED
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // Shell lines that wait until something stands at the path, for a hang guard's time at
 // most: a started program then ends when the test says so.
 std::string ShellWaitFor(const std::string& path);

@@ -154,11 +154,15 @@ TEST(GuiRichView, PastedHtmlFromOutsideBecomesStyledText) {
     EXPECT_TRUE(linked);
 }
 
+// Many screens' worth; a quarter of it under the sanitizers, whose formatting is many times
+// slower: the load still takes many slices.
+constexpr int kLargeDocumentParagraphs = testsupport::kSanitizedBuild ? 1000 : 4000;
+
 TEST(GuiRichView, ALargeDocumentShowsInSlicesWithoutFreezing) {
     auto model = std::make_unique<TCustomRichView>();
-    rvftest::Generate(*model, 7, 4000);
+    rvftest::Generate(*model, 7, kLargeDocumentParagraphs);
     TRichView reference;
-    rvftest::Generate(reference.Model(), 7, 4000);
+    rvftest::Generate(reference.Model(), 7, kLargeDocumentParagraphs);
     reference.Format();
 
     TRichView view;
@@ -174,7 +178,7 @@ TEST(GuiRichView, ALargeDocumentShowsInSlicesWithoutFreezing) {
 
     // A new model abandons what is left of a load.
     auto first = std::make_unique<TCustomRichView>();
-    rvftest::Generate(*first, 8, 4000);
+    rvftest::Generate(*first, 8, kLargeDocumentParagraphs);
     auto second = std::make_unique<TCustomRichView>();
     SmallDocument(*second);
     view.ShowModel(std::move(first));
