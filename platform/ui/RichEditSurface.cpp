@@ -1477,7 +1477,7 @@ void TRichEditSurface::SetCellBorders(Border border) {
         tf.setBorderCollapse(true);
         t->setFormat(tf);
     }
-    const QBrush brush = tf.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : tf.borderBrush(); // Qt's own grid colour
+    const QBrush brush = plat::CellBorderBrush(tf);
     for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
         for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);
