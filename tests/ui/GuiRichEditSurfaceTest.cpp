@@ -960,6 +960,8 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
     s_.RichViewEdit1->ShowModel(std::move(model));
     s_.RichViewEdit1->FinishLoading();
 
+    // A file of the user's with the name a picture would have.
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file("mine_1.png"), "the user's own picture"));
     const struct {
         const char* format;
         const char* file;
@@ -967,10 +969,11 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
         QStringList pictures; // the picture files beside it
     } cases[] = {
         { "html", "page.html", "<img src=\"page_1.png\"", { "page_1.png", "page_2.png" } },
+        { "html", "mine.html", "<img src=\"mine_2.png\"", { "mine_2.png", "mine_3.png" } },
         { "plaintext", "page.txt", "Hello  world", {} },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(std::string(c.format) + " " + c.file);
         const QString path = QString::fromStdString(dir_.file(c.file));
         QString error;
         ASSERT_TRUE(s_.ExportFile(path, c.format, &error)) << error.toStdString();
@@ -985,6 +988,7 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
             EXPECT_TRUE(written.contains(QStringLiteral("src=\"%1\"").arg(name)));
         }
     }
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("mine_1.png")), "the user's own picture");
 }
 
 TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
