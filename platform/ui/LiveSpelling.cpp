@@ -72,9 +72,11 @@ void TLiveSpelling::Changed(int position, int removed, int added) {
         Check(block);
         return;
     }
-    // The changed blocks go first: they are where the user pasted.
+    // The changed blocks go first: they are where the user pasted. Their marks go, as a
+    // change made without undo (a text file read in) leaves a block's revision as it was.
     std::deque<int> changed;
     while (block.isValid()) {
+        block.setUserData(nullptr);
         changed.push_back(block.blockNumber());
         if (block == last) {
             break;

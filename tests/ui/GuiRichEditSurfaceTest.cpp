@@ -587,17 +587,7 @@ TEST_F(GuiRichEditSurface, CellBorderButtonsChangeWhatTheTableShows) {
     ASSERT_NE(t, nullptr);
     s_.RichViewEdit1->setCursorWidth(0); // a blinking cursor is no change of the table
     const auto shown = [&] { return s_.RichViewEdit1->viewport()->grab().toImage(); };
-    // Whether the edge left of cell 1,1 shows: pixels other than the page's just before its text.
-    const QRgb page = s_.RichViewEdit1->viewport()->palette().color(QPalette::Base).rgb();
-    const auto leftEdgeShows = [&] {
-        const QImage image = shown();
-        const QRect text = s_.RichViewEdit1->cursorRect(t->cellAt(1, 1).firstCursorPosition());
-        int dark = 0;
-        for (int x = text.left() - 8; x < text.left(); ++x) {
-            dark += image.pixel(x, text.center().y()) != page ? 1 : 0;
-        }
-        return dark > 0;
-    };
+    const auto leftEdgeShows = [&] { return LeftEdgeShows(*s_.RichViewEdit1, *t, 1, 1); };
     ASSERT_TRUE(leftEdgeShows());
     const struct {
         const char* action;
@@ -903,6 +893,43 @@ TEST_F(GuiRichEditSurface, WebPicturesOfHtmlAreFetchedAndNothingElse) {
     }
     EXPECT_EQ(pictures, 2);
 }
+// An opened file shows its spelling marks before anything is typed, a text file as a
+// document does.
+TEST_F(GuiRichEditSurface, AnOpenedFileShowsItsSpellingMarksAtOnce) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    s_.RichViewEdit1->setCursorWidth(0);
+    const auto marksShown = [this] {
+        const QImage image = s_.RichViewEdit1->viewport()->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 160 && c.green() < 100 && c.blue() < 100) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    Type(s_, "a mispeled word");
+    const QString document = QString::fromStdString(dir_.file("words.rvf"));
+    ASSERT_TRUE(s_.SaveFile(document));
+    const QString text = QString::fromStdString(dir_.file("words.txt"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(text.toStdString(), "a mispeled word\nsecond line\n"));
+    const QString line = QString::fromStdString(dir_.file("line.txt")); // one block
+    ASSERT_TRUE(testsupport::WriteFileBytes(line.toStdString(), "a mispeled word"));
+    for (const QString& path : { document, text, line }) {
+        SCOPED_TRACE(path.toStdString());
+        s_.NewDocument();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !marksShown(); }, 20000));
+        ASSERT_TRUE(s_.OpenFile(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.LiveSpelling().Busy(); }, 20000));
+        EXPECT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "mispeled" });
+        EXPECT_TRUE(QTest::qWaitFor(marksShown, 20000));
+    }
+}
+
 TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     Type(s_, "kept");
     const QString saved = QString::fromStdString(dir_.file("a.rvf"));
