@@ -916,7 +916,11 @@ TEST_F(GuiRichEditSurface, AnOpenedFileShowsItsSpellingMarksAtOnce) {
     const QString document = QString::fromStdString(dir_.file("words.rvf"));
     ASSERT_TRUE(s_.SaveFile(document));
     const QString text = QString::fromStdString(dir_.file("words.txt"));
-    ASSERT_TRUE(testsupport::WriteFileBytes(text.toStdString(), "a mispeled word\nsecond line\n"));
+    std::string lines = "a mispeled word\n";
+    while (lines.size() < 100000) {
+        lines += "ordinary words in a line of the text\n";
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(text.toStdString(), lines));
     const QString line = QString::fromStdString(dir_.file("line.txt")); // one block
     ASSERT_TRUE(testsupport::WriteFileBytes(line.toStdString(), "a mispeled word"));
     for (const QString& path : { document, text, line }) {
