@@ -13,7 +13,6 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -59,12 +58,9 @@ TfrmMarquen::TfrmMarquen(
     QAction* saveAs = Surface->ActionList1.at(QStringLiteral("rvActionSaveAs1"));
     saveAs->disconnect(Surface);
     connect(saveAs, &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
-            Surface->FileName().isEmpty() ? QString::fromLatin1(TRichEditSurface::kDefaultFileName)
-                                          : Surface->FileName(),
-            QStringLiteral("RichView Files (*.rvf)"));
-        if (!path.isEmpty()) {
-            SaveAs(path);
+        QByteArray format;
+        if (const QString path = Surface->AskSaveAsPath(this, &format); !path.isEmpty()) {
+            SaveAs(path, format);
         }
     });
 
@@ -156,9 +152,9 @@ void TfrmMarquen::ShowDocumentCaption(const QString& fileName, bool isNew) {
         isNew ? QStringLiteral(" (*)") : QString()));
 }
 
-bool TfrmMarquen::SaveAs(const QString& path) {
+bool TfrmMarquen::SaveAs(const QString& path, const QByteArray& format) {
     QString error;
-    if (!Surface->SaveFile(path, &error)) {
+    if (!Surface->SaveFile(path, &error, format)) {
         Ask(QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
         return false;
     }
@@ -167,12 +163,13 @@ bool TfrmMarquen::SaveAs(const QString& path) {
 }
 
 bool TfrmMarquen::Save() {
+    // In the format the document was opened in.
     if (!Surface->FileName().isEmpty()) {
         return SaveAs(Surface->FileName());
     }
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
-        QString::fromLatin1(TRichEditSurface::kDefaultFileName), QStringLiteral("RichView Files (*.rvf)"));
-    return !path.isEmpty() && SaveAs(path);
+    QByteArray format;
+    const QString path = Surface->AskSaveAsPath(this, &format);
+    return !path.isEmpty() && SaveAs(path, format);
 }
 
 bool TfrmMarquen::FormCloseQuery() {

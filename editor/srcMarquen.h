@@ -30,7 +30,8 @@ public:
     // The Save action: the current file, or Save As for a new document; false when nothing
     // was saved.
     bool Save();
-    bool SaveAs(const QString& path);
+    // In the format given, the document's own when none.
+    bool SaveAs(const QString& path, const QByteArray& format = {});
 
     TRichEditSurface* Surface;
     QAction* miRunVantorelle;

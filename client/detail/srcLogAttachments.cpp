@@ -43,7 +43,6 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
-#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -159,15 +158,21 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
             const int32_t age = reply.GetParams().ReadIntegerByName("AGE");
             if (client.ReceiveFile(temp->Fd(), FrameFileLimit - 1) != trOk) {
                 SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);
-            } else if (!std::filesystem::exists(target) || TrashOldFile(target, thread)) {
+            } else {
                 // A download is data, never a program.
                 ::fchmod(temp->Fd(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-                if (temp->Place(target)) {
-                    // Some file systems tell of a full disk only at the close.
+                // The old file goes to the trash only once the new one can take its place.
+                bool replaced = false;
+                const auto retire = [thread, &replaced](const std::string& old) {
+                    return replaced = TrashOldFile(old, thread);
+                };
+                if (temp->PlaceOver(target, retire)) {
+                    // Some file systems tell of a full disk only at the close; a file that
+                    // replaced another was flushed before.
                     if (temp->Close()) {
                         SetFileAge(target, age);
                         done = true;
-                    } else {
+                    } else if (!replaced) {
                         ::unlink(target.c_str());
                     }
                 }

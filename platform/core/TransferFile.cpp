@@ -116,23 +116,10 @@ bool TransferFile::Place(const std::string& target) {
             placed_ = true;
             return true;
         }
-        if (errno != EEXIST) {
+        // A file is there to be replaced: a name of the pattern first, then over the old one
+        // in one step.
+        if (errno != EEXIST || !Name()) {
             return false;
-        }
-        // A file is there to be replaced: a name of the pattern first, locked as the named
-        // kind is, then over the old one in one step.
-        if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-            return false;
-        }
-        for (;;) {
-            std::string name = folder_ + randomName(prefix_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                path_ = std::move(name);
-                break;
-            }
-            if (errno != EEXIST) {
-                return false;
-            }
         }
     }
     if (::rename(path_.c_str(), target.c_str()) != 0) {
@@ -140,6 +127,39 @@ bool TransferFile::Place(const std::string& target) {
     }
     placed_ = true;
     return true;
+}
+
+bool TransferFile::PlaceOver(const std::string& target, const std::function<bool(const std::string&)>& retire) {
+    struct stat st { };
+    if (::lstat(target.c_str(), &st) != 0) {
+        return Place(target);
+    }
+    // Whatever can still fail (a full disk told late, no room for a name) fails while the
+    // old file is untouched.
+    if (::fsync(fd_) != 0 || (path_.empty() && !Name())) {
+        return false;
+    }
+    if (!retire(target)) {
+        return false;
+    }
+    return Place(target);
+}
+
+bool TransferFile::Name() {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    for (;;) {
+        std::string name = folder_ + randomName(prefix_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            path_ = std::move(name);
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
 }
 
 bool TransferFile::Close() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,12 +30,19 @@ public:
 
     // The whole file takes the name target, replacing a file there; false with errno.
     bool Place(const std::string& target);
+    // As Place, where a file at target is to be kept until the new one can take its place:
+    // the new file is flushed and named beside it first, only then retire puts the old one
+    // away (to the trash), and the rename follows. False with the old file where it was when
+    // a step before fails or retire refuses (errno is meaningful only for the former).
+    bool PlaceOver(const std::string& target, const std::function<bool(const std::string&)>& retire);
     // Closes the descriptor; false with errno when the close reports an error (some file
     // systems tell of a full disk only here). A placed file keeps its name.
     bool Close();
 
 private:
     TransferFile(int fd, std::string folder, std::string prefix, std::string path);
+    // Gives an unnamed file a name of the pattern, locked as the named kind is.
+    bool Name();
 
     int fd_ = -1;
     std::string folder_;

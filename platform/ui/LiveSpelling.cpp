@@ -72,9 +72,11 @@ void TLiveSpelling::Changed(int position, int removed, int added) {
         Check(block);
         return;
     }
-    // The changed blocks go first: they are where the user pasted.
+    // The changed blocks go first: they are where the user pasted. Their marks go, as a
+    // change made without undo (a text file read in) leaves a block's revision as it was.
     std::deque<int> changed;
     while (block.isValid()) {
+        block.setUserData(nullptr);
         changed.push_back(block.blockNumber());
         if (block == last) {
             break;
@@ -167,6 +169,11 @@ void TLiveSpelling::Paint(QPainter& painter) {
     const int bottom = editor_->viewport()->height();
     QAbstractTextDocumentLayout* layout = doc_->documentLayout();
     QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block();
+    // The hit test can miss while a new text is still being laid out: the first block shown
+    // is the one whose bottom is the first below the top.
+    while (block.previous().isValid() && layout->blockBoundingRect(block.previous()).translated(-scroll).bottom() > 0) {
+        block = block.previous();
+    }
     firstShown_ = block.blockNumber();
     lastShown_ = firstShown_ - 1;
     painter.setPen(QPen(Qt::red, 1));

@@ -11,6 +11,7 @@
 #include "platform/ui/PageSetupDialog.h"
 #include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichTextExport.h"
+#include "platform/ui/SaveFileDialog.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewXml.h"
@@ -121,6 +122,33 @@ QTextCursor WordBefore(const QTextCursor& at) {
 }
 
 // The bytes take the file's place whole or not at all; false with the reason in error.
+// The formats a document is written in, with the filter of each.
+constexpr std::pair<const char*, const char*> kFileFormats[] = {
+    { "rvf", "RichView Files (*.rvf)" },
+    { "html", "HTML Files (*.html)" },
+    { "plaintext", "Text Files (*.txt)" },
+    { "odf", "OpenDocument Text (*.odt)" },
+    { "rvxml", "XML Files (*.xml)" },
+};
+
+QString FilterOf(const QByteArray& format) {
+    for (const auto& [name, filter] : kFileFormats) {
+        if (format == name) {
+            return QString::fromLatin1(filter);
+        }
+    }
+    return QString::fromLatin1(kFileFormats[0].second);
+}
+
+QByteArray FormatOfFilter(const QString& filter) {
+    for (const auto& [name, known] : kFileFormats) {
+        if (filter == QLatin1String(known)) {
+            return name;
+        }
+    }
+    return kFileFormats[0].first;
+}
+
 bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) >= 0 && file.commit()) {
@@ -370,27 +398,26 @@ void TRichEditSurface::buildActions() {
         }
     });
     action("rvActionSaveAs1", QT_TRANSLATE_NOOP("TRichEditSurface", "Save &As..."), [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"),
-            fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_,
-            QStringLiteral("RichView Files (*.rvf)"));
+        QByteArray format;
+        const QString path = AskSaveAsPath(this, &format);
         QString error;
-        if (!path.isEmpty() && !SaveFile(path, &error)) {
+        if (!path.isEmpty() && !SaveFile(path, &error, format)) {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
     action("rvActionExport1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Export..."), [this] {
-        QString filter;
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), {},
-            QStringLiteral("HTML Files (*.html);;Text Files (*.txt);;OpenDocument Text (*.odt);;XML Files (*.xml)"), &filter);
+        // Beside the document, under its name.
+        const QFileInfo document(fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_);
+        const QStringList filters { FilterOf("html"), FilterOf("plaintext"), FilterOf("odf"), FilterOf("rvxml") };
+        QString filter = filters.front();
+        const QString proposed = document.completeBaseName() + u'.' + plat::FilterExtension(filter);
+        const QString path = plat::AskSaveFileName(this, QStringLiteral("Export"),
+            fileName_.isEmpty() ? proposed : document.dir().filePath(proposed), filters, &filter);
         if (path.isEmpty()) {
             return;
         }
-        const QByteArray format = filter.startsWith(u"Text") ? "plaintext"
-            : filter.startsWith(u"Open")                       ? "odf"
-            : filter.startsWith(u"XML")                        ? "rvxml"
-                                                               : "html";
         QString error;
-        if (!ExportFile(path, format, &error)) {
+        if (!ExportFile(path, FormatOfFilter(filter), &error)) {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
     });
@@ -890,6 +917,7 @@ void TRichEditSurface::NewDocument() {
     RichViewEdit1->Model().RVData.Clear();
     RichViewEdit1->Format();
     fileName_.clear();
+    fileFormat_ = "rvf";
     live_->Restart();
     emit DocumentChanged();
 }
@@ -907,7 +935,9 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         return fail(file.errorString());
     }
     const QByteArray bytes = file.readAll();
+    QByteArray format = "rvf";
     if (suffix == u"xml") {
+        format = "rvxml";
         // Loading replaces the styles; other programs' XML is refused with the reason.
         auto model = std::make_unique<TCustomRichView>();
         model->Style = RichViewEdit1->Model().Style;
@@ -918,10 +948,12 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         RichViewEdit1->ShowModel(std::move(model));
         RichViewEdit1->FinishLoading();
     } else if (suffix == u"htm" || suffix == u"html") {
+        format = "html";
         RichViewEdit1->Clear();
         RichViewEdit1->setHtml(QString::fromUtf8(bytes));
         pictures_->FetchMissing();
     } else if (suffix == u"txt") {
+        format = "plaintext";
         RichViewEdit1->Clear();
         RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
     } else {
@@ -955,6 +987,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         }
     }
     fileName_ = path;
+    fileFormat_ = format;
     RichViewEdit1->document()->setModified(false);
     rvActionOpen1OpenFile();
     emit DocumentChanged();
@@ -966,18 +999,40 @@ void TRichEditSurface::rvActionOpen1OpenFile() {
     live_->Restart(first);
 }
 
-bool TRichEditSurface::SaveFile(const QString& path, QString* error) {
-    RichViewEdit1->UpdateModel();
-    if (!RichViewEdit1->Model().WriteRvfFile(QFile::encodeName(path).toStdString())) {
-        if (error) {
-            *error = QStringLiteral("Cannot save the file %1.").arg(path);
+bool TRichEditSurface::SaveFile(const QString& path, QString* error, const QByteArray& format) {
+    const QByteArray as = format.isEmpty() ? fileFormat_ : format;
+    if (as != "rvf") {
+        if (!ExportFile(path, as, error)) {
+            return false;
         }
-        return false;
+    } else {
+        RichViewEdit1->UpdateModel();
+        if (!RichViewEdit1->Model().WriteRvfFile(QFile::encodeName(path).toStdString())) {
+            if (error) {
+                *error = QStringLiteral("Cannot save the file %1.").arg(path);
+            }
+            return false;
+        }
     }
     fileName_ = path;
+    fileFormat_ = as;
     RichViewEdit1->document()->setModified(false);
     emit DocumentChanged();
     return true;
+}
+
+QString TRichEditSurface::AskSaveAsPath(QWidget* parent, QByteArray* format) const {
+    QStringList filters { FilterOf("rvf") };
+    QString filter = FilterOf(fileFormat_);
+    if (!filters.contains(filter)) {
+        filters.append(filter);
+    }
+    const QString path = plat::AskSaveFileName(parent, QStringLiteral("Save As"),
+        fileName_.isEmpty() ? QString::fromLatin1(kDefaultFileName) : fileName_, filters, &filter);
+    if (format) {
+        *format = FormatOfFilter(filter);
+    }
+    return path;
 }
 
 bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format, QString* error) {
@@ -1477,7 +1532,7 @@ void TRichEditSurface::SetCellBorders(Border border) {
         tf.setBorderCollapse(true);
         t->setFormat(tf);
     }
-    const QBrush brush = tf.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : tf.borderBrush(); // Qt's own grid colour
+    const QBrush brush = plat::CellBorderBrush(tf);
     for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
         for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);

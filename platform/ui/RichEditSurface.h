@@ -81,10 +81,18 @@ public:
     // imported, unless the caller says it is the document format whatever its name; false
     // with the reason in error, and the document shown stays.
     bool OpenFile(const QString& path, QString* error = nullptr, bool documentFormat = false);
-    bool SaveFile(const QString& path, QString* error = nullptr);
+    // Writes the document at path in a format (its own when none is given) and takes that
+    // name and format; a document keeps the format it was opened in: "rvf" (the document
+    // format), "rvxml", "html" or "plaintext".
+    bool SaveFile(const QString& path, QString* error = nullptr, const QByteArray& format = {});
     bool ExportFile(const QString& path, const QByteArray& format, QString* error = nullptr);
     void NewDocument();
     QString FileName() const { return fileName_; }
+    QByteArray FileFormat() const { return fileFormat_; }
+    // "Save As": the document format's filter, and for a document opened in another format
+    // that one's, chosen at first. The path (empty when cancelled) and in format the format
+    // of the filter chosen.
+    QString AskSaveAsPath(QWidget* parent, QByteArray* format) const;
     // Before a modified document goes: "Save changes to <name>?" with Yes (save), No and
     // Cancel; true when it may go.
     using TAsk = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& caption,
@@ -228,6 +236,7 @@ private:
     QString hint_;
     TRichEditSurfaceHost host_;
     QString fileName_;
+    QByteArray fileFormat_ = "rvf";
     QString printTitle_;
     QPageLayout pageLayout_;
     QPointer<QDialog> pageDialog_;

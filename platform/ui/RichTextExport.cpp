@@ -1,11 +1,11 @@
 #include "platform/ui/RichTextExport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageWriter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,6 +38,30 @@ bool Fail(QString* error, const QString& why) {
     return false;
 }
 
+// Writes the picture beside the page as "<page>_<n>.png" with the first n from next on whose
+// name no file has: a file of the user's is never replaced. The name, or empty with the
+// reason in error.
+QString WritePicture(const QImage& image, const QFileInfo& page, int& next, QString* error) {
+    for (;; ++next) {
+        const QString name = QStringLiteral("%1_%2.png").arg(page.completeBaseName()).arg(next);
+        QFile out(page.dir().filePath(name));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (out.exists()) {
+                continue;
+            }
+            Fail(error, out.errorString());
+            return {};
+        }
+        if (!QImageWriter(&out, "png").write(image) || !out.flush()) {
+            Fail(error, out.errorString());
+            out.remove();
+            return {};
+        }
+        ++next;
+        return name;
+    }
+}
+
 } // namespace
 
 QString ExportPlainText(const QTextDocument& doc) {
@@ -53,6 +77,7 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
     };
     std::vector<Renamed> renamed;
     std::map<QString, QString> files; // picture name -> file beside the page
+    int next = 1;
     for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -71,11 +96,9 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
                     files.erase(file);
                     continue;
                 }
-                file->second = QStringLiteral("%1_%2.png").arg(page.completeBaseName()).arg(files.size());
-                QSaveFile out(page.dir().filePath(file->second));
-                if (!out.open(QIODevice::WriteOnly) || !QImageWriter(&out, "png").write(image)
-                    || !out.commit()) {
-                    return Fail(error, out.errorString());
+                file->second = WritePicture(image, page, next, error);
+                if (file->second.isEmpty()) {
+                    return false;
                 }
             }
             format.setName(file->second);

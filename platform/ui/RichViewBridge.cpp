@@ -10,6 +10,7 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/ui/RichViewCheckBox.h"
 #include "platform/ui/RichViewFormats.h"
+#include "platform/ui/TableCells.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -198,6 +199,53 @@ void PointAtStyle(TCustomRVData& data, TRVStyle* style) {
 
 int BorderBits(const TRVBooleanRect& sides) {
     return (sides.Left ? 1 : 0) | (sides.Top ? 2 : 0) | (sides.Right ? 4 : 0) | (sides.Bottom ? 8 : 0);
+}
+
+// A width of the document: above 0 pixels, below 0 a percentage of the room, 0 none.
+QTextLength LengthOfWidth(int32_t width) {
+    return width > 0 ? QTextLength(QTextLength::FixedLength, width)
+        : width < 0  ? QTextLength(QTextLength::PercentageLength, -static_cast<qreal>(width))
+                     : QTextLength();
+}
+
+int32_t WidthOfLength(const QTextLength& length) {
+    const qreal value = length.rawValue();
+    if (value <= 0 || length.type() == QTextLength::VariableLength) {
+        return 0;
+    }
+    const int32_t whole = std::max(1, qRound(std::min<qreal>(value, 1e9)));
+    return length.type() == QTextLength::PercentageLength ? -whole : whole;
+}
+
+// What each column of a table is laid out with: the width of its first cell that spans it
+// alone and has one.
+QList<QTextLength> ColumnWidths(const TRVTableItemInfo& table) {
+    QList<QTextLength> widths;
+    for (int c = 0; c < table.ColCount(); ++c) {
+        QTextLength w;
+        for (int r = 0; r < table.RowCount(); ++r) {
+            const TRVTableCellData* cell = table.Cell(r, c);
+            if (cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
+                w = LengthOfWidth(cell->BestWidth);
+                break;
+            }
+        }
+        widths.append(w);
+    }
+    return widths;
+}
+
+// Qt draws a cell's own sides only where the table's borders collapse; a table whose cells
+// all show every side keeps its grid and its spacing.
+bool HidesCellSides(const TRVTableItemInfo& table) {
+    for (const TRVTableRow& row : table.Rows) {
+        for (const auto& cell : row.Cells) {
+            if (cell && BorderBits(cell->VisibleBorders) != 15) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data) {
@@ -484,29 +532,18 @@ struct RichViewFiller::Impl {
         if (const QColor c = DocumentColor(table.Color); c.isValid() && table.Color != clWindow) {
             tf.setBackground(c);
         }
-        if (table.BestWidth > 0) {
-            tf.setWidth(QTextLength(QTextLength::FixedLength, table.BestWidth));
-        } else if (table.BestWidth < 0) {
-            tf.setWidth(QTextLength(QTextLength::PercentageLength, -table.BestWidth));
+        if (table.BestWidth != 0) {
+            tf.setWidth(LengthOfWidth(table.BestWidth));
         }
         if (table.Has(PageBreak)) {
             tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         }
-        QList<QTextLength> widths;
-        for (int c = 0; c < cols; ++c) {
-            QTextLength w;
-            for (int r = 0; r < rows; ++r) {
-                const TRVTableCellData* cell = table.Cell(r, c);
-                if (cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
-                    w = cell->BestWidth > 0
-                        ? QTextLength(QTextLength::FixedLength, cell->BestWidth)
-                        : QTextLength(QTextLength::PercentageLength, -cell->BestWidth);
-                    break;
-                }
-            }
-            widths.append(w);
+        tf.setColumnWidthConstraints(ColumnWidths(table));
+        const bool ownSides = HidesCellSides(table);
+        if (ownSides) {
+            tf.setBorderCollapse(true);
         }
-        tf.setColumnWidthConstraints(widths);
+        const QBrush sideBrush = CellBorderBrush(tf);
         QTextTable* qt = cur.insertTable(rows, cols, tf);
         for (int r = 0; r < rows; ++r) {
             for (int c = 0; c < cols; ++c) {
@@ -536,11 +573,9 @@ struct RichViewFiller::Impl {
                 cf.setVerticalAlignment(va == rvcMiddle ? QTextCharFormat::AlignMiddle
                         : va == rvcBottom              ? QTextCharFormat::AlignBottom
                                                        : QTextCharFormat::AlignTop);
-                const double bw = table.CellBorderWidth;
-                cf.setLeftBorder(cell->VisibleBorders.Left ? bw : 0);
-                cf.setRightBorder(cell->VisibleBorders.Right ? bw : 0);
-                cf.setTopBorder(cell->VisibleBorders.Top ? bw : 0);
-                cf.setBottomBorder(cell->VisibleBorders.Bottom ? bw : 0);
+                if (ownSides) {
+                    SetCellBorderBits(cf, BorderBits(cell->VisibleBorders), table.CellBorderWidth, sideBrush);
+                }
                 qcell.setFormat(cf);
                 QTextCursor cc = qcell.firstCursorPosition();
                 bool fresh = true;
@@ -1170,6 +1205,24 @@ private:
                 row.VAlign = prototype[static_cast<size_t>(protoRow)].VAlign;
                 row.PageBreakBefore = prototype[static_cast<size_t>(protoRow)].PageBreakBefore;
             }
+        }
+        // Widths given in the editor (a new table's columns) reach the cells; a column laid
+        // out with what its cells hold keeps them as they were.
+        const QList<QTextLength> shown = tf.columnWidthConstraints();
+        const QList<QTextLength> held = ColumnWidths(*table);
+        for (int c = 0; c < cols && c < shown.size(); ++c) {
+            const int32_t width = WidthOfLength(shown[c]);
+            if (width == WidthOfLength(held.value(c))) {
+                continue;
+            }
+            for (TRVTableRow& row : table->Rows) {
+                if (TRVTableCellData* cell = row.Cells[static_cast<size_t>(c)].get(); cell && cell->ColSpan == 1) {
+                    cell->BestWidth = width;
+                }
+            }
+        }
+        if (const int32_t width = WidthOfLength(tf.width()); width != table->BestWidth) {
+            table->BestWidth = width;
         }
         table->SelectedCells.reset();
         paraStart_ = true;

@@ -35,6 +35,10 @@ int CellBorderBits(const QTextTableCellFormat& format) {
     return format.hasProperty(rvpCellBorders) ? format.intProperty(rvpCellBorders) : 15;
 }
 
+QBrush CellBorderBrush(const QTextTableFormat& table) {
+    return table.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : table.borderBrush();
+}
+
 void SetCellBorderBits(QTextTableCellFormat& f, int bits, qreal width, const QBrush& brush) {
     f.setProperty(rvpCellBorders, bits);
     f.setLeftBorder(bits & kLeft ? width : 0);

@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <QProcess>
@@ -23,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -50,6 +55,51 @@ private:
     rlimit old_ {};
     sighandler_t oldSignal_ = SIG_DFL;
 };
+
+// Runs act once on the first file dialog that shows while run runs.
+void OnFileDialog(const std::function<void(QFileDialog&)>& act, const std::function<void()>& run) {
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible() && !seen) {
+                seen = true;
+                act(*dialog);
+            }
+        }
+    });
+    poll.start();
+    run();
+    poll.stop();
+    EXPECT_TRUE(seen) << "no file dialog";
+}
+
+// Chooses a filter of the dialog as a person does, in its box of filters.
+void ChooseFilter(QFileDialog& dialog, const QString& filter) {
+    auto* box = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Home);
+    while (box->currentText() != filter && box->currentIndex() + 1 < box->count()) {
+        QTest::keyClick(box, Qt::Key_Down);
+    }
+    ASSERT_EQ(box->currentText(), filter);
+}
+
+// Types a name into the dialog and accepts it.
+void AcceptName(QFileDialog& dialog, const QString& name) {
+    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    // Typing into the box puts the file proposed out of the list's selection; the box has no
+    // focus here, so the selection goes by hand.
+    for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
+        if (view->selectionModel()) {
+            view->selectionModel()->clearSelection();
+        }
+    }
+    edit->setText(name);
+    static_cast<QDialog&>(dialog).accept(); // QFileDialog's own, which adds the extension
+}
 
 struct Asked {
     QString caption;
@@ -183,6 +233,88 @@ TEST_F(GuiMarquen, SavingNamesTheDocumentAndKeepsTheOldFileOnFailure) {
     ASSERT_FALSE(asked_.empty());
     EXPECT_EQ(asked_.back().caption, "Error");
     EXPECT_EQ(testsupport::ReadFileBytes(old.toStdString()), before);
+    EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
+}
+
+// Save writes a document back in the format it was opened in: a text file stays text.
+TEST_F(GuiMarquen, SaveKeepsTheFormatTheDocumentWasOpenedIn) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* starts; // what the saved file starts with
+        const char* holds; // and what it holds
+    } cases[] = {
+        { "notes.txt", std::string(2000, 'w') + "\nsecond line\n", "www", "\nsecond line\nadded" },
+        { "page.html", "<p>from <b>html</b></p>", "<!DOCTYPE", "added" },
+        { "doc.rvf", testsupport::ReadFileBytes(Document("made.rvf", "a document")), "-8 1 ", "added" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = data_.file(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));
+        auto window = Start();
+        QString error;
+        ASSERT_TRUE(window->Surface->OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
+        window->Surface->RichViewEdit1->moveCursor(QTextCursor::End);
+        QTest::keyClicks(window->Surface->RichViewEdit1, "added");
+        window->rvActionSave1->trigger();
+        EXPECT_TRUE(asked_.empty());
+        const std::string saved = testsupport::ReadFileBytes(path);
+        EXPECT_EQ(saved.substr(0, std::strlen(c.starts)), c.starts) << saved.substr(0, 40);
+        EXPECT_NE(saved.find(c.holds), std::string::npos);
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle Editor - %1").arg(c.name));
+    }
+}
+
+// Save As offers the format a document was opened in beside the document format, chosen at
+// first; a name typed without an extension gets the chosen filter's.
+TEST_F(GuiMarquen, SaveAsOffersTheOpenedFormatAndGivesANameItsExtension) {
+    const std::string path = data_.file("notes.txt");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, "plain notes\n"));
+    auto window = Start();
+    ASSERT_TRUE(window->Surface->OpenFile(QString::fromStdString(path)));
+    const struct {
+        const char* filter;
+        const char* typed;
+        const char* file;
+        const char* starts;
+    } cases[] = {
+        { "Text Files (*.txt)", "copy", "copy.txt", "plain notes" },
+        { "RichView Files (*.rvf)", "converted", "converted.rvf", "-8 1 " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        OnFileDialog(
+            [&](QFileDialog& dialog) {
+                EXPECT_EQ(dialog.nameFilters(), (QStringList { "RichView Files (*.rvf)", "Text Files (*.txt)" }));
+                ChooseFilter(dialog, QString::fromLatin1(c.filter));
+                AcceptName(dialog, QString::fromLatin1(c.typed));
+            },
+            [&] { window->Surface->ActionList1.at(QStringLiteral("rvActionSaveAs1"))->trigger(); });
+        const std::string saved = testsupport::ReadFileBytes(data_.file(c.file));
+        EXPECT_EQ(saved.substr(0, std::strlen(c.starts)), c.starts);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(data_.file(c.typed))));
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle Editor - %1").arg(c.file));
+    }
+    EXPECT_EQ(testsupport::ReadFileBytes(path), "plain notes\n");
+}
+
+// Export opens beside the document under its name, and a name typed without an extension
+// gets the chosen filter's.
+TEST_F(GuiMarquen, ExportStartsBesideTheDocumentAndGivesANameItsExtension) {
+    auto window = Start({ QString::fromStdString(Document("mine.rvf", "exported words")) });
+    OnFileDialog(
+        [&](QFileDialog& dialog) {
+            EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(QString::fromStdString(data_.path())).canonicalPath());
+            auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            EXPECT_EQ(edit->text(), "mine.html");
+            ChooseFilter(dialog, QStringLiteral("Text Files (*.txt)"));
+            AcceptName(dialog, QStringLiteral("exported"));
+        },
+        [&] { window->Surface->ActionList1.at(QStringLiteral("rvActionExport1"))->trigger(); });
+    EXPECT_EQ(testsupport::ReadFileBytes(data_.file("exported.txt")), "exported words");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(data_.file("exported"))));
     EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - mine.rvf");
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <sys/wait.h>
@@ -126,4 +127,59 @@ TEST(TransferFile, TheNameKeepsToThePrefixAndTheFolder) {
         }
     }
     EXPECT_TRUE(Entries(dir.path()).isEmpty());
+}
+
+// A file that replaces another is whole and stands beside it before the old one is put away,
+// so that nothing that can still fail comes after the old file went; an old file that will
+// not go stays as it was, and no file is asked about where there was none.
+TEST(TransferFile, PlacingOverAFilePutsTheOldOneAwayOnlyWhenTheNewOneStandsBesideIt) {
+    const struct {
+        bool named;
+        bool old; // a file at the target
+        bool retires; // what putting it away answers
+        const char* left; // the target's bytes afterwards
+    } cases[] = {
+        { false, false, true, "new" },
+        { false, true, true, "new" },
+        { true, true, true, "new" },
+        { false, true, false, "old bytes" },
+        { true, true, false, "old bytes" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.named ? "named" : "unnamed") + (c.old ? ", old file" : "")
+            + (c.retires ? "" : ", kept"));
+        TempDir dir;
+        TempDir away;
+        const std::string target = dir.file("doc.txt");
+        if (c.old) {
+            ASSERT_TRUE(WriteFileBytes(target, "old bytes"));
+        }
+        auto file = c.named ? plat::TransferFile::OpenNamedIn(dir.path(), ".~")
+                            : plat::TransferFile::OpenIn(dir.path(), ".~");
+        ASSERT_TRUE(file);
+        ASSERT_EQ(::write(file->Fd(), "new", 3), 3);
+        int asked = 0;
+        QStringList beside; // what else the folder held, whole, when the old file was to go
+        const auto retire = [&](const std::string& path) {
+            ++asked;
+            EXPECT_EQ(path, target);
+            for (const QString& name : Entries(dir.path())) {
+                if (name != "doc.txt") {
+                    beside << name + "=" + QString::fromStdString(ReadFileBytes(dir.file(name.toStdString())));
+                }
+            }
+            return c.retires && std::rename(path.c_str(), away.file("doc.txt").c_str()) == 0;
+        };
+        EXPECT_EQ(file->PlaceOver(target, retire), c.retires);
+        EXPECT_TRUE(file->Close());
+        file.reset();
+        EXPECT_EQ(asked, c.old ? 1 : 0);
+        if (c.old) {
+            ASSERT_EQ(beside.size(), 1);
+            EXPECT_TRUE(beside.front().endsWith("=new")) << beside.front().toStdString();
+        }
+        EXPECT_EQ(ReadFileBytes(target), c.left);
+        EXPECT_EQ(Entries(dir.path()), QStringList { "doc.txt" });
+        EXPECT_EQ(ReadFileBytes(away.file("doc.txt")), c.old && c.retires ? "old bytes" : "");
+    }
 }

@@ -1,5 +1,6 @@
 #include "platform/ui/RichEditSurface.h"
 
+#include "document/RVFReader.h"
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "platform/ui/ColorDropDown.h"
@@ -19,6 +20,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QTextFrame>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QListWidget>
@@ -26,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -97,6 +101,61 @@ void Type(TRichEditSurface& s, const QString& text) {
         }
     }
 }
+
+// The first table a view shows.
+QTextTable* FirstTable(const QTextEdit& view) {
+    for (QTextFrame* frame : view.document()->rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+// The widths a view lays a table's columns out in: from the text of one cell to the next's,
+// the last to the table's right edge.
+std::vector<int> ShownColumnWidths(const QTextEdit& view, QTextTable& table) {
+    std::vector<int> lefts;
+    for (int c = 0; c < table.columns(); ++c) {
+        lefts.push_back(view.cursorRect(table.cellAt(0, c).firstCursorPosition()).left());
+    }
+    const QRectF frame = view.document()->documentLayout()->frameBoundingRect(&table);
+    lefts.push_back(qRound(frame.right()) - view.horizontalScrollBar()->value());
+    std::vector<int> widths;
+    for (size_t i = 1; i < lefts.size(); ++i) {
+        widths.push_back(lefts[i] - lefts[i - 1]);
+    }
+    return widths;
+}
+
+// Whether the edge left of a cell shows: pixels other than the page's just before its text.
+bool LeftEdgeShows(QTextEdit& view, QTextTable& table, int row, int col) {
+    const QImage image = view.viewport()->grab().toImage();
+    const QRgb page = view.viewport()->palette().color(QPalette::Base).rgb();
+    const QRect text = view.cursorRect(table.cellAt(row, col).firstCursorPosition());
+    int dark = 0;
+    for (int x = text.left() - 8; x < text.left(); ++x) {
+        dark += image.pixel(x, text.center().y()) != page ? 1 : 0;
+    }
+    return dark > 0;
+}
+
+// A view that only shows, as the Logs tab's preview does, with the document of a file.
+class ShownFile {
+public:
+    explicit ShownFile(const QString& path) {
+        view.resize(800, 500);
+        auto model = std::make_unique<TCustomRichView>();
+        read = model->ReadRvfFile(path.toStdString()).Success;
+        view.ShowModel(std::move(model));
+        view.FinishLoading();
+        view.show();
+        exposed = QTest::qWaitForWindowExposed(&view);
+    }
+    TRichView view;
+    bool read = false;
+    bool exposed = false;
+};
 
 } // namespace
 
@@ -448,6 +507,94 @@ TEST_F(GuiRichEditSurface, NewTablesFillThePageAndTabMovesBetweenCells) {
     }
 }
 
+// A new table's equal columns come back from its file as they were, empty ones too: in the
+// editor that opens it again and in a view that only shows it.
+TEST_F(GuiRichEditSurface, ATablesColumnWidthsComeBackFromItsFile) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    s_.InsertTable(3, 3);
+    QTextTable* t = s_.RichViewEdit1->textCursor().currentTable();
+    ASSERT_NE(t, nullptr);
+    for (const auto& [row, col, text] : { std::tuple { 0, 0, "first" }, std::tuple { 1, 1, "second cell" } }) {
+        s_.RichViewEdit1->setTextCursor(t->cellAt(row, col).firstCursorPosition());
+        Type(s_, QString::fromLatin1(text));
+    }
+    const std::vector<int> before = ShownColumnWidths(*s_.RichViewEdit1, *t);
+    const QString path = QString::fromStdString(dir_.file("table.rvf"));
+    QString error;
+    ASSERT_TRUE(s_.SaveFile(path, &error)) << error.toStdString();
+    s_.NewDocument();
+    ASSERT_TRUE(s_.OpenFile(path, &error)) << error.toStdString();
+    ShownFile preview(path);
+    ASSERT_TRUE(preview.read && preview.exposed);
+    const int page = s_.RVRuler1->RightX() - s_.RVRuler1->LeftX();
+    for (QTextEdit* view : { static_cast<QTextEdit*>(s_.RichViewEdit1), static_cast<QTextEdit*>(&preview.view) }) {
+        SCOPED_TRACE(view == s_.RichViewEdit1 ? "editor" : "preview");
+        QTextTable* shown = FirstTable(*view);
+        ASSERT_NE(shown, nullptr);
+        const std::vector<int> widths = ShownColumnWidths(*view, *shown);
+        ASSERT_EQ(widths.size(), 3u);
+        for (size_t c = 0; c < widths.size(); ++c) {
+            EXPECT_GT(widths[c], page / 4) << "column " << c;
+            EXPECT_NEAR(widths[c], widths[0], 8) << "column " << c; // the last one holds the table's edge
+            if (view == s_.RichViewEdit1) {
+                EXPECT_NEAR(widths[c], before[c], 3) << "column " << c;
+            }
+        }
+    }
+}
+
+// Cell borders set in the editor show the same once the file is read again: the sides taken
+// away stay away, in the editor and in a view that only shows.
+TEST_F(GuiRichEditSurface, CellBordersComeBackFromTheFileAsTheyWereSet) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    s_.RichViewEdit1->setCursorWidth(0);
+    const struct {
+        std::vector<const char*> actions; // on cell 1,1, or on cells 1,1 to 2,2
+        bool range;
+        bool leftEdge; // of cell 1,1 once read again
+    } cases[] = {
+        { { "rvActionTableCellNoBorders1" }, false, false },
+        { { "rvActionTableCellLeftBorder1" }, false, false },
+        { { "rvActionTableCellLeftBorder1", "rvActionTableCellLeftBorder1" }, false, true },
+        { { "rvActionTableCellNoBorders1" }, true, false },
+        { { "rvActionTableCellNoBorders1", "rvActionTableCellAllBorders1" }, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.actions.back()) + " x" + std::to_string(c.actions.size())
+            + (c.range ? " on a range" : " in a cell"));
+        s_.NewDocument();
+        s_.InsertTable(3, 3);
+        QTextTable* t = s_.RichViewEdit1->textCursor().currentTable();
+        ASSERT_NE(t, nullptr);
+        for (const char* action : c.actions) {
+            QTextCursor cursor = t->cellAt(1, 1).firstCursorPosition();
+            if (c.range) {
+                cursor.setPosition(t->cellAt(2, 2).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+            }
+            s_.RichViewEdit1->setTextCursor(cursor);
+            s_.ActionList1.at(QString::fromLatin1(action))->trigger();
+        }
+        ASSERT_EQ(LeftEdgeShows(*s_.RichViewEdit1, *t, 1, 1), c.leftEdge);
+        const QString path = QString::fromStdString(dir_.file("borders.rvf"));
+        QString error;
+        ASSERT_TRUE(s_.SaveFile(path, &error)) << error.toStdString();
+        s_.NewDocument();
+        ASSERT_TRUE(s_.OpenFile(path, &error)) << error.toStdString();
+        s_.RichViewEdit1->setTextCursor(QTextCursor(s_.RichViewEdit1->document()));
+        ShownFile preview(path);
+        ASSERT_TRUE(preview.read && preview.exposed);
+        for (QTextEdit* view : { static_cast<QTextEdit*>(s_.RichViewEdit1), static_cast<QTextEdit*>(&preview.view) }) {
+            SCOPED_TRACE(view == s_.RichViewEdit1 ? "editor" : "preview");
+            QTextTable* shown = FirstTable(*view);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(LeftEdgeShows(*view, *shown, 1, 1), c.leftEdge);
+            EXPECT_TRUE(LeftEdgeShows(*view, *shown, 0, 1)) << "a cell left as it was";
+        }
+    }
+}
+
 // Each cell border button shows at once, with the cursor in a cell or cells selected.
 TEST_F(GuiRichEditSurface, CellBorderButtonsChangeWhatTheTableShows) {
     window_.show();
@@ -457,17 +604,7 @@ TEST_F(GuiRichEditSurface, CellBorderButtonsChangeWhatTheTableShows) {
     ASSERT_NE(t, nullptr);
     s_.RichViewEdit1->setCursorWidth(0); // a blinking cursor is no change of the table
     const auto shown = [&] { return s_.RichViewEdit1->viewport()->grab().toImage(); };
-    // Whether the edge left of cell 1,1 shows: pixels other than the page's just before its text.
-    const QRgb page = s_.RichViewEdit1->viewport()->palette().color(QPalette::Base).rgb();
-    const auto leftEdgeShows = [&] {
-        const QImage image = shown();
-        const QRect text = s_.RichViewEdit1->cursorRect(t->cellAt(1, 1).firstCursorPosition());
-        int dark = 0;
-        for (int x = text.left() - 8; x < text.left(); ++x) {
-            dark += image.pixel(x, text.center().y()) != page ? 1 : 0;
-        }
-        return dark > 0;
-    };
+    const auto leftEdgeShows = [&] { return LeftEdgeShows(*s_.RichViewEdit1, *t, 1, 1); };
     ASSERT_TRUE(leftEdgeShows());
     const struct {
         const char* action;
@@ -773,6 +910,47 @@ TEST_F(GuiRichEditSurface, WebPicturesOfHtmlAreFetchedAndNothingElse) {
     }
     EXPECT_EQ(pictures, 2);
 }
+// An opened file shows its spelling marks before anything is typed, a text file as a
+// document does.
+TEST_F(GuiRichEditSurface, AnOpenedFileShowsItsSpellingMarksAtOnce) {
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    s_.RichViewEdit1->setCursorWidth(0);
+    const auto marksShown = [this] {
+        const QImage image = s_.RichViewEdit1->viewport()->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 160 && c.green() < 100 && c.blue() < 100) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    Type(s_, "a mispeled word");
+    const QString document = QString::fromStdString(dir_.file("words.rvf"));
+    ASSERT_TRUE(s_.SaveFile(document));
+    const QString text = QString::fromStdString(dir_.file("words.txt"));
+    std::string lines = "a mispeled word\n";
+    while (lines.size() < 100000) {
+        lines += "ordinary words in a line of the text\n";
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(text.toStdString(), lines));
+    const QString line = QString::fromStdString(dir_.file("line.txt")); // one block
+    ASSERT_TRUE(testsupport::WriteFileBytes(line.toStdString(), "a mispeled word"));
+    for (const QString& path : { document, text, line }) {
+        SCOPED_TRACE(path.toStdString());
+        s_.NewDocument();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !marksShown(); }, 20000));
+        ASSERT_TRUE(s_.OpenFile(path));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.LiveSpelling().Busy(); }, 20000));
+        EXPECT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "mispeled" });
+        EXPECT_TRUE(QTest::qWaitFor(marksShown, 20000));
+    }
+}
+
 TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     Type(s_, "kept");
     const QString saved = QString::fromStdString(dir_.file("a.rvf"));
@@ -830,6 +1008,8 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
     s_.RichViewEdit1->ShowModel(std::move(model));
     s_.RichViewEdit1->FinishLoading();
 
+    // A file of the user's with the name a picture would have.
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir_.file("mine_1.png"), "the user's own picture"));
     const struct {
         const char* format;
         const char* file;
@@ -837,10 +1017,11 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
         QStringList pictures; // the picture files beside it
     } cases[] = {
         { "html", "page.html", "<img src=\"page_1.png\"", { "page_1.png", "page_2.png" } },
+        { "html", "mine.html", "<img src=\"mine_2.png\"", { "mine_2.png", "mine_3.png" } },
         { "plaintext", "page.txt", "Hello  world", {} },
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.format);
+        SCOPED_TRACE(std::string(c.format) + " " + c.file);
         const QString path = QString::fromStdString(dir_.file(c.file));
         QString error;
         ASSERT_TRUE(s_.ExportFile(path, c.format, &error)) << error.toStdString();
@@ -855,6 +1036,7 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
             EXPECT_TRUE(written.contains(QStringLiteral("src=\"%1\"").arg(name)));
         }
     }
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("mine_1.png")), "the user's own picture");
 }
 
 TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
