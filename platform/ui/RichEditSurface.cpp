@@ -2,6 +2,7 @@
 
 #include "document/RVFReader.h"
 #include "document/RichView.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/ColorDropDown.h"
@@ -130,6 +131,19 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
         *error = file.errorString();
     }
     return false;
+}
+
+// Runs work on a thread of its own and returns when it is done; the window goes on
+// meanwhile, user input waiting.
+void OffGuiThread(const std::function<void()>& work) {
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        work();
+        done = true;
+        plat::WakeWaiters();
+    });
+    plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll, QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 } // namespace
@@ -929,20 +943,14 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         // A large document is read on a worker while the window goes on.
         auto model = std::make_unique<TCustomRichView>();
         model->Style = RichViewEdit1->Model().Style;
-        std::atomic<bool> done { false };
         bool read = false;
         std::string why;
-        std::thread worker([&] {
+        OffGuiThread([&] {
             plat::MemoryStream stream(bytes.toStdString());
             const TRVFReadStatus status = model->ReadRvfStream(stream);
             read = status.Success;
             why = status.Error;
-            done = true;
-            plat::WakeWaiters();
         });
-        plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll,
-            QEventLoop::ExcludeUserInputEvents);
-        worker.join();
         if (!read) {
             return fail(QStringLiteral("Error loading file.\n%1 is not a RichView document: %2.")
                             .arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
@@ -967,8 +975,14 @@ void TRichEditSurface::rvActionOpen1OpenFile() {
 }
 
 bool TRichEditSurface::SaveFile(const QString& path, QString* error) {
-    RichViewEdit1->UpdateModel();
-    if (!RichViewEdit1->Model().WriteRvfFile(QFile::encodeName(path).toStdString())) {
+    RichViewEdit1->UpdateModel(true);
+    plat::MemoryStream stream;
+    bool saved = RichViewEdit1->Model().WriteRvfStream(stream);
+    // The file reaches the disk, synced, on a worker: that may take long on a busy disk.
+    if (saved) {
+        OffGuiThread([&] { saved = plat::WriteFileAtomic(QFile::encodeName(path).toStdString(), stream.Bytes()); });
+    }
+    if (!saved) {
         if (error) {
             *error = QStringLiteral("Cannot save the file %1.").arg(path);
         }

@@ -6,6 +6,7 @@
 #include "document/RVItem.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewBridge.h"
 #include "platform/ui/RichViewFormats.h"
@@ -232,9 +233,21 @@ void TRichView::FinishLoading() {
     }
 }
 
-void TRichView::UpdateModel() {
+void TRichView::UpdateModel(bool betweenEvents) {
     FinishLoading();
-    plat::DocumentToRichView(*document(), *model_);
+    if (!betweenEvents) {
+        plat::DocumentToRichView(*document(), *model_);
+        return;
+    }
+    const plat::WaitScope waiting;
+    QElapsedTimer clock;
+    clock.start();
+    plat::DocumentToRichView(*document(), *model_, [&clock] {
+        if (clock.elapsed() >= kSliceMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            clock.restart();
+        }
+    });
 }
 
 bool TRichView::SearchText(const QString& text, unsigned searchOptions) {

@@ -52,8 +52,10 @@ public:
     // Items shown at once and per slice: a screen and a bit.
     static constexpr int kFirstScreenItems = 400;
 
-    // The model after the user's changes (the whole document shown first).
-    void UpdateModel();
+    // The model after the user's changes (the whole document shown first). Between events:
+    // a large document is read in slices, the window going on between them while what the
+    // user types waits.
+    void UpdateModel(bool betweenEvents = false);
 
     // Finds from the cursor with the view's search options (match case, down, whole word);
     // the match is selected.
