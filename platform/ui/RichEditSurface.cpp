@@ -976,12 +976,14 @@ void TRichEditSurface::rvActionOpen1OpenFile() {
 
 bool TRichEditSurface::SaveFile(const QString& path, QString* error) {
     RichViewEdit1->UpdateModel(true);
-    plat::MemoryStream stream;
-    bool saved = RichViewEdit1->Model().WriteRvfStream(stream);
-    // The file reaches the disk, synced, on a worker: that may take long on a busy disk.
-    if (saved) {
-        OffGuiThread([&] { saved = plat::WriteFileAtomic(QFile::encodeName(path).toStdString(), stream.Bytes()); });
-    }
+    // The model is plain data, which nothing changes while user input waits: it is written
+    // and synced to the disk on a worker, as that may take long on a busy disk.
+    const std::string name = QFile::encodeName(path).toStdString();
+    bool saved = false;
+    OffGuiThread([&] {
+        plat::MemoryStream stream;
+        saved = RichViewEdit1->Model().WriteRvfStream(stream) && plat::WriteFileAtomic(name, stream.Bytes());
+    });
     if (!saved) {
         if (error) {
             *error = QStringLiteral("Cannot save the file %1.").arg(path);
