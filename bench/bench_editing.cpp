@@ -1,28 +1,44 @@
-// Pasting plain text into the editing surface and opening a document, 1 MB and 5 MB, the
-// text wrapped at the page's width and spelling on (offscreen): the time until the text is
-// whole and every word checked, and the GUI thread's longest stretch meanwhile (goal: 5 MB
-// within a few seconds, no stretch of 100 ms or more).
-#include "document/RVItem.h"
-#include "document/RichView.h"
+// The editor with a large document as a person meets it: plain text pasted into a new
+// document, the document saved, cleared by New and opened again, 1 MB and 5 MB, in a shown
+// window with spelling on. Each step is timed until its text is whole, every word checked
+// and the window painted after it: the whole time, and the GUI thread's longest stretch
+// meanwhile (goal: under 100 ms at 5 MB, the paste linear in its size).
+// A window on a real display costs what an offscreen one does not (the window system, the
+// painting of what shows), so every step runs on the display when there is one (DISPLAY,
+// under a window manager where a person would have one) and offscreen beside it, each in a
+// process of its own: rows are named step/platform/megabytes.
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/support/GuiThreadWatch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-// Lines of ordinary words, one misspelt in twenty.
-std::string Words(size_t bytes) {
+constexpr char kChildPlatform[] = "BENCH_EDITING_PLATFORM";
+constexpr int kHangGuardMs = 120'000;
+
+// Lines of ordinary words, one misspelt in twelve.
+QString Words(size_t bytes) {
     std::string line;
     for (int w = 0; w < 12; ++w) {
         line += w == 5 ? "mispeled " : "ordinary words ";
@@ -33,68 +49,184 @@ std::string Words(size_t bytes) {
         text += line;
         text += '\n';
     }
-    return text;
+    return QString::fromStdString(text);
 }
 
-void WaitDone(TRichEditSurface& s) {
-    while (s.RichViewEdit1->Loading() || s.RichViewEdit1->isReadOnly() || s.LiveSpelling().Busy()) {
+// Pumps events until done holds (or the hang guard ends it).
+void PumpUntil(const std::function<bool()>& done) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < kHangGuardMs) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 }
 
-// Starts the work on a shown surface and measures it until the text is whole and checked.
-void Measure(benchmark::State& state, const std::function<void(TRichEditSurface&)>& start) {
+// Counts the paints of the editor's viewport.
+class PaintCount : public QObject {
+public:
+    explicit PaintCount(QWidget* viewport) { viewport->installEventFilter(this); }
+    int Count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count_ += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int count_ = 0;
+};
+
+bool Busy(TRichEditSurface& s) {
+    return s.RichViewEdit1->Loading() || s.RichViewEdit1->Pasting() || s.RichViewEdit1->isReadOnly()
+        || s.LiveSpelling().Busy();
+}
+
+// A surface shown, exposed and painted, and nothing of its own start left to do.
+struct Shown {
+    TRichEditSurface Surface;
+    std::unique_ptr<PaintCount> Paints;
+
+    Shown() {
+        TRichEditSurfaceHost host;
+        // The dictionaries the programs ship, as the editor has them.
+        host.ProgramDictionaries = QCoreApplication::applicationDirPath() + "/../client/Dictionaries/";
+        Surface.SetUp(host);
+        Surface.NewDocument();
+        Surface.resize(900, 700);
+        Paints = std::make_unique<PaintCount>(Surface.RichViewEdit1->viewport());
+        Surface.show();
+        Surface.activateWindow();
+        PumpUntil([this] {
+            return Surface.windowHandle() && Surface.windowHandle()->isExposed() && Paints->Count() > 0
+                && !Busy(Surface);
+        });
+        Settle();
+    }
+
+    // Waits for the step's work and then for the window to show it.
+    void Settle() {
+        PumpUntil([this] { return !Busy(Surface); });
+        const int before = Paints->Count();
+        Surface.RichViewEdit1->viewport()->update();
+        PumpUntil([&] { return Paints->Count() > before; });
+    }
+};
+
+// Times step on a shown surface made ready by prepare.
+void Measure(benchmark::State& state, const std::function<void(Shown&)>& prepare,
+    const std::function<void(Shown&)>& step) {
     for (auto _ : state) {
-        TRichEditSurface s;
-        s.SetUp({});
-        s.resize(900, 700);
-        s.show();
+        state.PauseTiming();
+        auto shown = std::make_unique<Shown>();
+        prepare(*shown);
+        shown->Settle();
+        state.ResumeTiming();
         QElapsedTimer clock;
         clock.start();
         testsupport::GuiThreadWatch watch;
-        start(s);
-        WaitDone(s);
+        step(*shown);
+        shown->Settle();
         watch.Stop();
         state.counters["longest_ms"] = static_cast<double>(watch.LongestMs());
         state.counters["whole_ms"] = static_cast<double>(clock.elapsed());
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
     }
+}
+
+size_t Bytes(const benchmark::State& state) {
+    return static_cast<size_t>(state.range(0)) << 20;
+}
+
+void Paste(Shown& shown, const QString& text) {
+    QMimeData data;
+    data.setText(text);
+    shown.Surface.RichViewEdit1->insertFromMimeDataPublic(&data);
+    // The paste may go on after this returns; the data must not go before it is in.
+    PumpUntil([&] { return !shown.Surface.RichViewEdit1->Pasting(); });
 }
 
 void BM_Paste(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
-    QMimeData data;
-    data.setText(QString::fromStdString(Words(bytes)));
-    Measure(state, [&](TRichEditSurface& s) { s.RichViewEdit1->insertFromMimeDataPublic(&data); });
+    const QString text = Words(Bytes(state));
+    Measure(state, [](Shown&) {}, [&](Shown& s) { Paste(s, text); });
+}
+
+void BM_Save(benchmark::State& state) {
+    const QString text = Words(Bytes(state));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.rvf"));
+    Measure(state, [&](Shown& s) { Paste(s, text); }, [&](Shown& s) { s.Surface.SaveFile(path); });
+}
+
+void BM_New(benchmark::State& state) {
+    const QString text = Words(Bytes(state));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.rvf"));
+    // Saved first, so New asks nothing.
+    Measure(
+        state,
+        [&](Shown& s) {
+            Paste(s, text);
+            s.Settle();
+            s.Surface.SaveFile(path);
+        },
+        [](Shown& s) { s.Surface.ActionList1.at(QStringLiteral("rvActionNew1"))->trigger(); });
 }
 
 void BM_Open(benchmark::State& state) {
-    const size_t bytes = static_cast<size_t>(state.range(0)) << 20;
     QTemporaryDir dir;
-    TCustomRichView doc;
-    doc.Style.TextStyles.Add();
-    doc.Style.ParaStyles.Add();
-    const std::string words = Words(bytes);
-    size_t from = 0;
-    while (from < words.size()) {
-        const size_t end = words.find('\n', from);
-        auto item = std::make_unique<TRVTextItemInfo>(0);
-        item->ItemText = words.substr(from, end - from);
-        doc.RVData.Items.push_back(std::move(item));
-        from = end + 1;
-    }
     const QString path = dir.filePath(QStringLiteral("big.rvf"));
-    doc.WriteRvfFile(path.toStdString());
-    Measure(state, [&](TRichEditSurface& s) { s.OpenFile(path); });
+    {
+        Shown writer;
+        Paste(writer, Words(Bytes(state)));
+        writer.Settle();
+        writer.Surface.SaveFile(path);
+    }
+    Measure(state, [](Shown&) {}, [&](Shown& s) { s.Surface.OpenFile(path); });
+}
+
+// Runs this program once for each platform, the display's first.
+int RunEachPlatform(char** argv) {
+    std::vector<const char*> platforms;
+    if (const char* display = std::getenv("DISPLAY"); display && *display) {
+        platforms.push_back("xcb");
+    }
+    platforms.push_back("offscreen");
+    int failed = 0;
+    for (const char* platform : platforms) {
+        setenv(kChildPlatform, platform, 1);
+        setenv("QT_QPA_PLATFORM", platform, 1);
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0
+            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            fprintf(stderr, "bench_editing: the run on %s failed\n", platform);
+            ++failed;
+        }
+    }
+    return failed == 0 ? 0 : 1;
 }
 
 } // namespace
 
-BENCHMARK(BM_Paste)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Open)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
-
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const char* platform = std::getenv(kChildPlatform);
+    if (!platform) {
+        return RunEachPlatform(argv);
+    }
+    qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
+    const std::pair<const char*, void (*)(benchmark::State&)> steps[] = {
+        { "Paste", BM_Paste }, { "Save", BM_Save }, { "New", BM_New }, { "Open", BM_Open } };
+    for (const auto& [name, run] : steps) {
+        benchmark::RegisterBenchmark((std::string(name) + "/" + platform).c_str(), run)
+            ->Arg(1)
+            ->Arg(5)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -227,6 +227,18 @@ std::string Utf16ToAnsi(int codePage, std::string_view utf16) {
     if (utf16.size() % 2 != 0) {
         throw ERichViewError(rvmsg::SUnicodeOperation);
     }
+    // A document's text is mostly printable ASCII: where the code page reads ASCII as
+    // ASCII, each unit is its own byte, with no converter.
+    std::string ascii(utf16.size() / 2, '\0');
+    bool isAscii = ReadsAsciiAsAscii(codePage);
+    for (size_t i = 0; isAscii && i < ascii.size(); ++i) {
+        const char low = utf16[2 * i];
+        isAscii = utf16[2 * i + 1] == 0 && low >= 0x20 && low < 0x7F;
+        ascii[i] = low;
+    }
+    if (isAscii) {
+        return ascii;
+    }
     const QString text = ComposeCombiningRuns(UnitsToQString(utf16));
     std::optional<std::string> out = Encode(text, IconvName(codePage));
     if (!out && codePage != 0) {

@@ -2,6 +2,7 @@
 
 #include "document/RVFReader.h"
 #include "document/RichView.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/ColorDropDown.h"
@@ -158,6 +159,19 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
         *error = file.errorString();
     }
     return false;
+}
+
+// Runs work on a thread of its own and returns when it is done; the window goes on
+// meanwhile, user input waiting.
+void OffGuiThread(const std::function<void()>& work) {
+    std::atomic<bool> done { false };
+    std::thread worker([&] {
+        work();
+        done = true;
+        plat::WakeWaiters();
+    });
+    plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll, QEventLoop::ExcludeUserInputEvents);
+    worker.join();
 }
 
 } // namespace
@@ -961,20 +975,14 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         // A large document is read on a worker while the window goes on.
         auto model = std::make_unique<TCustomRichView>();
         model->Style = RichViewEdit1->Model().Style;
-        std::atomic<bool> done { false };
         bool read = false;
         std::string why;
-        std::thread worker([&] {
+        OffGuiThread([&] {
             plat::MemoryStream stream(bytes.toStdString());
             const TRVFReadStatus status = model->ReadRvfStream(stream);
             read = status.Success;
             why = status.Error;
-            done = true;
-            plat::WakeWaiters();
         });
-        plat::WaitPumping([&] { return done.load(); }, -1, plat::NoPoll,
-            QEventLoop::ExcludeUserInputEvents);
-        worker.join();
         if (!read) {
             return fail(QStringLiteral("Error loading file.\n%1 is not a RichView document: %2.")
                             .arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
@@ -1006,8 +1014,16 @@ bool TRichEditSurface::SaveFile(const QString& path, QString* error, const QByte
             return false;
         }
     } else {
-        RichViewEdit1->UpdateModel();
-        if (!RichViewEdit1->Model().WriteRvfFile(QFile::encodeName(path).toStdString())) {
+        RichViewEdit1->UpdateModel(true);
+        // The model is plain data, which nothing changes while user input waits: it is written
+        // and synced to the disk on a worker, as that may take long on a busy disk.
+        const std::string name = QFile::encodeName(path).toStdString();
+        bool saved = false;
+        OffGuiThread([&] {
+            plat::MemoryStream stream;
+            saved = RichViewEdit1->Model().WriteRvfStream(stream) && plat::WriteFileAtomic(name, stream.Bytes());
+        });
+        if (!saved) {
             if (error) {
                 *error = QStringLiteral("Cannot save the file %1.").arg(path);
             }

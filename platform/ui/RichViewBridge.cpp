@@ -12,6 +12,7 @@
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/TableCells.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QDataStream>
@@ -24,6 +25,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <unordered_map>
 
 namespace plat {
 
@@ -719,7 +721,9 @@ public:
         , view_(view)
         , scratchStyle_(view.Style) { }
 
-    void Build() {
+    // False when the document changed while pause processed events: the model is then
+    // incomplete.
+    bool Build(const std::function<void()>& pause) {
         const QTextFrameFormat root = doc_.rootFrame()->frameFormat();
         const QByteArray values = root.property(rvpDocument).toByteArray();
         view_.RVData.Clear();
@@ -731,23 +735,45 @@ public:
                                                           : DocumentColor(view_.Color).isValid()) {
             view_.Color = DocumentColorValue(root.hasProperty(QTextFormat::BackgroundBrush) ? shown : QColor());
         }
-        Frame(doc_.rootFrame()->begin(), doc_.rootFrame()->end(), view_.RVData);
+        bool changed = false;
+        // A document tells of changes once it has a layout, which a shown one always has.
+        if (pause) {
+            doc_.documentLayout();
+        }
+        const QMetaObject::Connection watch = pause
+            ? QObject::connect(&doc_, &QTextDocument::contentsChange, [&changed] { changed = true; })
+            : QMetaObject::Connection();
+        for (auto it = doc_.rootFrame()->begin(); it != doc_.rootFrame()->end(); ++it) {
+            Item(it, view_.RVData);
+            if (pause) {
+                pause();
+                if (changed) {
+                    break; // where it stood is gone
+                }
+            }
+        }
+        QObject::disconnect(watch);
         // Sequences and notes came back one by one; their numbers follow the whole again.
         RVNumberSequences(view_.RVData);
+        return !changed;
     }
 
 private:
+    void Item(const QTextFrame::iterator& it, TCustomRVData& out) {
+        if (QTextFrame* frame = it.currentFrame()) {
+            if (auto* table = qobject_cast<QTextTable*>(frame)) {
+                Table(*table, out);
+            } else {
+                Frame(frame->begin(), frame->end(), out);
+            }
+        } else {
+            Block(it.currentBlock(), out);
+        }
+    }
+
     void Frame(QTextFrame::iterator it, QTextFrame::iterator end, TCustomRVData& out) {
         for (; it != end; ++it) {
-            if (QTextFrame* frame = it.currentFrame()) {
-                if (auto* table = qobject_cast<QTextTable*>(frame)) {
-                    Table(*table, out);
-                } else {
-                    Frame(frame->begin(), frame->end(), out);
-                }
-            } else {
-                Block(it.currentBlock(), out);
-            }
+            Item(it, out);
         }
     }
 
@@ -755,13 +781,33 @@ private:
         return block.length() <= 1 && !block.blockFormat().hasProperty(rvpParaNo) && !block.textList();
     }
 
-    int ParaOf(const QTextBlockFormat& format) {
+    // A format of the document gives the same style each time while the sheet holds the
+    // style it names; the sheet only grows, so the answer is kept by the format's number.
+    // A format made here has no number (-1).
+    template <class Find> static int Kept(std::unordered_map<int, int>& kept, int formatIndex, Find find) {
+        if (const auto it = kept.find(formatIndex); it != kept.end()) {
+            return it->second;
+        }
+        bool keep = true;
+        const int found = find(keep);
+        if (keep && formatIndex >= 0) {
+            kept.emplace(formatIndex, found);
+        }
+        return found;
+    }
+
+    int ParaOf(const QTextBlockFormat& format, int formatIndex) {
+        return Kept(paraOfFormat_, formatIndex, [&](bool& keep) { return ParaOf(format, keep); });
+    }
+
+    int ParaOf(const QTextBlockFormat& format, bool& keep) {
         const int base = format.intProperty(rvpParaNo);
         TParaInfos& paras = view_.Style.ParaStyles;
         if (paras.Count() == 0) {
             paras.Add();
         }
         const int baseNo = base >= 0 && base < paras.Count() ? base : 0;
+        keep = base == baseNo || !format.hasProperty(rvpParaNo);
         if (format.hasProperty(rvpParaNo) || !HasBlockLook(format)) {
             if (SameBlockLook(format, BlockFormatOfPara(paras[baseNo])) || !HasBlockLook(format)) {
                 return format.hasProperty(rvpParaNo) ? base : 0;
@@ -824,7 +870,11 @@ private:
         return shown;
     }
 
-    int StyleOf(const QTextCharFormat& shownFormat) {
+    int StyleOf(const QTextCharFormat& shownFormat, int formatIndex) {
+        return Kept(styleOfFormat_, formatIndex, [&](bool& keep) { return StyleOf(shownFormat, keep); });
+    }
+
+    int StyleOf(const QTextCharFormat& shownFormat, bool& keep) {
         const QTextCharFormat format = Shown(shownFormat);
         TFontInfos& styles = view_.Style.TextStyles;
         if (styles.Count() == 0) {
@@ -835,6 +885,7 @@ private:
             return base;
         }
         const int baseNo = base >= 0 && base < styles.Count() ? base : 0;
+        keep = base == baseNo || !format.hasProperty(rvpStyleNo);
         QTextCharFormat styleFormat = CharFormatOfStyle(styles[baseNo]);
         if (base == baseNo && SameCharLook(format, styleFormat)
             && format.isAnchor() == styleFormat.isAnchor()) {
@@ -889,9 +940,10 @@ private:
             return;
         }
         const QTextBlockFormat bf = block.blockFormat();
-        const int paraNo = ParaOf(bf);
+        const int paraNo = ParaOf(bf, block.blockFormatIndex());
         paraKept_ = bf.hasProperty(rvpParaNo) && bf.intProperty(rvpParaNo) == paraNo;
         blockCharFormat_ = block.charFormat();
+        blockCharFormatIndex_ = block.charFormatIndex();
         paraStart_ = true;
         newLine_ = false;
         pageBreak_ = bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
@@ -911,11 +963,11 @@ private:
         }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            Fragment(fragment.text(), fragment.charFormat(), paraNo, out);
+            Fragment(fragment.text(), fragment.charFormat(), fragment.charFormatIndex(), paraNo, out);
         }
         if (paraStart_ || newLine_ || (!out.Items.empty() && out.Items.back()->StyleNo == snListMarker)) {
             // An empty paragraph or line is an empty run in the block's style.
-            Text(QString(), newLine_ ? lineFormat_ : blockCharFormat_, paraNo, out);
+            EmptyRun(paraNo, out);
         }
     }
 
@@ -962,8 +1014,14 @@ private:
         out.Items.push_back(std::move(item));
     }
 
-    void Text(const QString& text, const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
-        const int styleNo = StyleOf(f);
+    // An empty run in the style of the line's break, or of the block on its first line.
+    void EmptyRun(int paraNo, TCustomRVData& out) {
+        Text(QString(), newLine_ ? lineFormat_ : blockCharFormat_,
+            newLine_ ? lineFormatIndex_ : blockCharFormatIndex_, paraNo, out);
+    }
+
+    void Text(const QString& text, const QTextCharFormat& f, int formatIndex, int paraNo, TCustomRVData& out) {
+        const int styleNo = StyleOf(f, formatIndex);
         auto item = std::make_unique<TRVTextItemInfo>(styleNo);
         const QByteArray stored = f.property(rvpTextBytes).toByteArray();
         const bool utf16 = f.boolProperty(rvpUtf16);
@@ -1022,11 +1080,11 @@ private:
         }
     }
 
-    void Fragment(const QString& text, const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
+    void Fragment(const QString& text, const QTextCharFormat& f, int formatIndex, int paraNo, TCustomRVData& out) {
         qsizetype start = 0;
         auto flush = [&](qsizetype end) {
             if (end > start) {
-                Text(text.mid(start, end - start), f, paraNo, out);
+                Text(text.mid(start, end - start), f, formatIndex, paraNo, out);
             }
         };
         for (qsizetype i = 0; i < text.size(); ++i) {
@@ -1035,14 +1093,15 @@ private:
                 flush(i);
                 if (paraStart_ || newLine_) {
                     // A line with nothing on it is an empty run in its break's style.
-                    Text(QString(), newLine_ ? lineFormat_ : blockCharFormat_, paraNo, out);
+                    EmptyRun(paraNo, out);
                 }
                 newLine_ = true;
                 lineFormat_ = f;
+                lineFormatIndex_ = formatIndex;
                 start = i + 1;
             } else if (c == u'\t') {
                 flush(i);
-                Tab(f, paraNo, out);
+                Tab(f, formatIndex, paraNo, out);
                 start = i + 1;
             } else if (c == 0xFFFC) {
                 flush(i);
@@ -1053,7 +1112,7 @@ private:
         flush(text.size());
     }
 
-    void Tab(const QTextCharFormat& f, int paraNo, TCustomRVData& out) {
+    void Tab(const QTextCharFormat& f, int formatIndex, int paraNo, TCustomRVData& out) {
         std::unique_ptr<TCustomRVItemInfo> tab;
         if (f.intProperty(rvpObjectKind) == snTab) {
             tab = Clone(f.property(rvpItemBytes).toByteArray());
@@ -1061,7 +1120,7 @@ private:
         if (!tab) {
             tab = std::make_unique<TRVTabItemInfo>();
         }
-        const int styleNo = StyleOf(f);
+        const int styleNo = StyleOf(f, formatIndex);
         if (!f.hasProperty(rvpItemBytes) || styleNo != tab->AssociatedTextStyleNo()) {
             tab->SetAssociatedTextStyleNo(styleNo);
         }
@@ -1072,7 +1131,7 @@ private:
         if (f.intProperty(rvpObjectKind) == kEmptyRunKind) {
             QTextCharFormat run = f;
             run.setObjectType(QTextFormat::NoObject);
-            Text(QString(), run, paraNo, out);
+            Text(QString(), run, -1, paraNo, out);
             return;
         }
         std::unique_ptr<TCustomRVItemInfo> item;
@@ -1241,14 +1300,22 @@ private:
     bool pageBreak_ = false;
     QByteArray lastCheckpoint_;
     QTextCharFormat lineFormat_;
+    int lineFormatIndex_ = -1;
     QTextCharFormat blockCharFormat_;
+    int blockCharFormatIndex_ = -1;
+    // The styles found for the document's formats, by their numbers.
+    std::unordered_map<int, int> paraOfFormat_;
+    std::unordered_map<int, int> styleOfFormat_;
     bool paraKept_ = false;
 };
 
 } // namespace
 
-void DocumentToRichView(const QTextDocument& doc, TCustomRichView& view) {
-    ModelBuilder(doc, view).Build();
+void DocumentToRichView(const QTextDocument& doc, TCustomRichView& view, const std::function<void()>& pause) {
+    // A document changed between slices is read again whole, with no pauses.
+    if (!ModelBuilder(doc, view).Build(pause)) {
+        ModelBuilder(doc, view).Build({});
+    }
 }
 
 } // namespace plat

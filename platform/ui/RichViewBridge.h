@@ -2,6 +2,7 @@
 
 #include <QTextCursor>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +45,9 @@ void RichViewToDocument(const TCustomRichView& view, QTextDocument& doc);
 // Rebuilds the view's document from a Qt document. Content the user did not touch comes
 // back as it was; a changed format reuses an equal style of the view's sheet or appends
 // one; foreign content (pasted HTML, a picture from outside) gets styles the same way.
-void DocumentToRichView(const QTextDocument& doc, TCustomRichView& view);
+// With pause, called after each paragraph or table of the top level (where the caller may
+// process events): should the document change in a pause, it is read again, with no pauses.
+void DocumentToRichView(const QTextDocument& doc, TCustomRichView& view, const std::function<void()>& pause = {});
 
 // The text of a text item as the view shows it; line breaks are never part of it.
 QString RichViewItemText(const TCustomRVData& data, const TCustomRVItemInfo& item);

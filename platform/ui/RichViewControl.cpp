@@ -6,6 +6,7 @@
 #include "document/RVItem.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewBridge.h"
 #include "platform/ui/RichViewFormats.h"
@@ -103,9 +104,8 @@ void TRichView::Print(QPrinter& printer) {
 
 void TRichView::StopLoading() {
     filler_.reset();
-    if (!pasteRest_.isEmpty()) {
-        pasteRest_.clear();
-        setReadOnly(false);
+    if (Pasting()) {
+        EndPaste();
     }
 }
 
@@ -116,33 +116,47 @@ void TRichView::PasteInSlices(const QString& text) {
     pasteCursor_.beginEditBlock();
     pasteCursor_.removeSelectedText();
     pasteCursor_.endEditBlock();
-    pasteRest_ = text;
+    pasteText_ = text;
+    pasteAt_ = 0;
+    pasteSlice_ = kPasteSliceChars;
     setReadOnly(true);
-    PasteSlice(kPasteSliceChars);
+    PasteSlice(pasteSlice_);
+}
+
+void TRichView::EndPaste() {
+    pasteText_.clear();
+    pasteAt_ = 0;
+    setReadOnly(false);
 }
 
 void TRichView::PasteSlice(qsizetype chars) {
-    if (pasteRest_.isEmpty()) {
+    if (!Pasting()) {
         return;
     }
     // A slice ends at a line's end where one is near, so no paragraph is split across two.
-    qsizetype end = std::min(chars, pasteRest_.size());
-    if (end < pasteRest_.size()) {
-        const qsizetype line = pasteRest_.lastIndexOf(u'\n', end);
-        end = line > end / 2 ? line + 1 : end;
+    qsizetype end = pasteAt_ + std::min(chars, pasteText_.size() - pasteAt_);
+    if (end < pasteText_.size()) {
+        const qsizetype line = pasteText_.lastIndexOf(u'\n', end);
+        end = line > pasteAt_ + (end - pasteAt_) / 2 ? line + 1 : end;
     }
+    QElapsedTimer clock;
+    clock.start();
     pasteCursor_.joinPreviousEditBlock();
-    pasteCursor_.insertText(pasteRest_.left(end));
+    pasteCursor_.insertText(pasteText_.sliced(pasteAt_, end - pasteAt_));
     pasteCursor_.endEditBlock();
-    pasteRest_.remove(0, end);
-    if (pasteRest_.isEmpty()) {
-        pasteRest_.squeeze();
-        setReadOnly(false);
+    // The next slice as large as goes in a slice's time, the layout of this one included;
+    // growing at most twofold, as one quick slice may have been luck.
+    const qsizetype done = end - pasteAt_;
+    const qint64 spent = std::max<qint64>(1, clock.elapsed());
+    pasteSlice_ = std::max(kPasteSliceChars / 8, std::min<qsizetype>(done * kSliceMs / spent, 2 * done));
+    pasteAt_ = end;
+    if (!Pasting()) {
+        EndPaste();
         setTextCursor(pasteCursor_);
         ensureCursorVisible();
         return;
     }
-    QTimer::singleShot(0, this, [this] { PasteSlice(kPasteSliceChars); });
+    QTimer::singleShot(0, this, [this] { PasteSlice(pasteSlice_); });
 }
 
 void TRichView::Format() {
@@ -211,7 +225,7 @@ void TRichView::ShowSlice() {
 }
 
 void TRichView::FinishLoading() {
-    PasteSlice(pasteRest_.size());
+    PasteSlice(pasteText_.size());
     if (filler_) {
         while (filler_->Fill(1 << 20)) { }
         filler_.reset();
@@ -219,9 +233,21 @@ void TRichView::FinishLoading() {
     }
 }
 
-void TRichView::UpdateModel() {
+void TRichView::UpdateModel(bool betweenEvents) {
     FinishLoading();
-    plat::DocumentToRichView(*document(), *model_);
+    if (!betweenEvents) {
+        plat::DocumentToRichView(*document(), *model_);
+        return;
+    }
+    const plat::WaitScope waiting;
+    QElapsedTimer clock;
+    clock.start();
+    plat::DocumentToRichView(*document(), *model_, [&clock] {
+        if (clock.elapsed() >= kSliceMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            clock.restart();
+        }
+    });
 }
 
 bool TRichView::SearchText(const QString& text, unsigned searchOptions) {

@@ -43,16 +43,19 @@ public:
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
     bool Loading() const { return filler_ != nullptr; }
-    // A large plain-text paste goes in slices of this many characters.
+    // A large plain-text paste goes in slices, the first of this many characters; the
+    // next ones as many as go in a slice's time.
     static constexpr qsizetype kPasteSliceChars = 32 * 1024;
-    bool Pasting() const { return !pasteRest_.isEmpty(); }
+    bool Pasting() const { return pasteAt_ < pasteText_.size(); }
     // Shows what is left of a sliced load at once.
     void FinishLoading();
     // Items shown at once and per slice: a screen and a bit.
     static constexpr int kFirstScreenItems = 400;
 
-    // The model after the user's changes (the whole document shown first).
-    void UpdateModel();
+    // The model after the user's changes (the whole document shown first). Between events:
+    // a large document is read in slices, the window going on between them while what the
+    // user types waits.
+    void UpdateModel(bool betweenEvents = false);
 
     // Finds from the cursor with the view's search options (match case, down, whole word);
     // the match is selected.
@@ -112,6 +115,7 @@ private:
     void StopLoading();
     void PasteInSlices(const QString& text);
     void PasteSlice(qsizetype chars);
+    void EndPaste();
     void InstallHandler(QTextDocument* doc);
 
     std::unique_ptr<TCustomRichView> model_;
@@ -124,8 +128,10 @@ private:
     std::function<void(QPainter&)> overlay_;
     QString pressedLink_;
     int sliceItems_ = kFirstScreenItems;
-    // What is left of a sliced paste, and where it goes.
-    QString pasteRest_;
+    // A sliced paste: its text, how far it is in, the next slice's size and where it goes.
+    QString pasteText_;
+    qsizetype pasteAt_ = 0;
+    qsizetype pasteSlice_ = kPasteSliceChars;
     QTextCursor pasteCursor_;
 };
 

@@ -88,14 +88,16 @@ TEST(RVCodePages, ConversionsUseTheStylesCodePage) {
     EXPECT_EQ(AnsiToUtf16(1251, ""), "");
 }
 
-// Printable ASCII is read as the code page reads it, by the short cut or by the converter:
-// Johab's 0x5C is the won sign and EBCDIC's 0x41 a no-break space.
+// Printable ASCII is read and written as the code page does, by the short cut or by the
+// converter: Johab's 0x5C is the won sign and EBCDIC's 0x41 a no-break space.
 TEST(RVCodePages, PrintableAsciiReadsAsTheCodePageReadsIt) {
     for (const int codePage : { 0, 1, 2, 932, 1252 }) {
         EXPECT_EQ(Hex(AnsiToUtf16(codePage, "a\\b~")), "61 00 5C 00 62 00 7E 00") << codePage;
+        EXPECT_EQ(Utf16ToAnsi(codePage, Bytes("61 00 5C 00 62 00 7E 00")), "a\\b~") << codePage;
     }
     EXPECT_EQ(Hex(AnsiToUtf16(1361, "a\\b~")), "61 00 A9 20 62 00 7E 00");
     EXPECT_EQ(Hex(AnsiToUtf16(500, "A")), "A0 00");
+    EXPECT_EQ(Hex(Utf16ToAnsi(500, Bytes("41 00"))), "C1");
 }
 
 TEST(RVCodePages, OddUtf16FailsAndUnknownCodePagesFallBack) {

@@ -956,6 +956,13 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     const QString saved = QString::fromStdString(dir_.file("a.rvf"));
     QString error;
     ASSERT_TRUE(s_.SaveFile(saved, &error)) << error.toStdString();
+    // A file that cannot be written is reported, and the document stays what it was.
+    Type(s_, "!");
+    const QString nowhere = QString::fromStdString(dir_.file("missing/b.rvf"));
+    EXPECT_FALSE(s_.SaveFile(nowhere, &error));
+    EXPECT_EQ(error, "Cannot save the file " + nowhere + ".");
+    EXPECT_EQ(s_.FileName(), saved);
+    EXPECT_TRUE(s_.RichViewEdit1->document()->isModified());
     s_.NewDocument();
     // The document format whatever the extension.
     const QString renamed = QString::fromStdString(dir_.file("a.rtf"));

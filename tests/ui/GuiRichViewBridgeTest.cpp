@@ -47,6 +47,40 @@ TEST(GuiRichViewBridge, GeneratedDocumentsComeBackByteForByte) {
     }
 }
 
+// Read with pauses between its top-level parts, a document comes back as read in one go;
+// one that changes in a pause comes back as it is after the change.
+TEST(GuiRichViewBridge, ADocumentReadBetweenEventsComesBackAsItIsAtTheEnd) {
+    const struct {
+        const char* name;
+        int editAtPause; // the pause that edits the document; 0 for none
+    } cases[] = { { "unchanged", 0 }, { "edited in the first pause", 1 }, { "edited later", 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCustomRichView view;
+        rvftest::Generate(view, 7, 12);
+        QTextDocument doc;
+        plat::RichViewToDocument(view, doc);
+        int pauses = 0;
+        plat::DocumentToRichView(doc, view, [&] {
+            if (++pauses == c.editAtPause) {
+                QTextCursor(&doc).insertText(QStringLiteral("first "));
+            }
+        });
+        // Read again after an edit with no pauses; else a pause after each of its parts.
+        int parts = 0;
+        for (auto it = doc.rootFrame()->begin(); it != doc.rootFrame()->end(); ++it) {
+            ++parts;
+        }
+        EXPECT_EQ(pauses, c.editAtPause > 0 ? c.editAtPause : parts);
+        TCustomRichView whole;
+        whole.Style = view.Style;
+        whole.RVFOptions = view.RVFOptions;
+        plat::DocumentToRichView(doc, whole);
+        EXPECT_EQ(Rvf(view), Rvf(whole));
+        EXPECT_EQ(doc.toPlainText().startsWith(u"first "), c.editAtPause > 0);
+    }
+}
+
 namespace {
 
 // A small document: "Hello world" and a picture, a link, a 2 x 2 table.
