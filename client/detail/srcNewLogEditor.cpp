@@ -320,6 +320,7 @@ void TfrmNewLogEditor::FormCreate() {
     }
     Surface->SetUp(host);
     buildMenus();
+    HoldUserWork(this, { [this] { return LetDraftGo(); }, [this] { settled_ = true; } });
     // 6: the screen picker; without a readable screen its images go.
     sampler_ = plat::MakeScreenSampler();
     picker_.setInterval(100);
@@ -733,8 +734,29 @@ bool TfrmNewLogEditor::FormCloseQuery() {
     return !busy_ && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); });
 }
 
+bool TfrmNewLogEditor::LetDraftGo() {
+    if (settled_) {
+        return true;
+    }
+    if (Surface->RichViewEdit1->document()->isModified()) {
+        // The question is about this window: the user sees which draft he answers for.
+        show();
+        raise();
+        activateWindow();
+    }
+    if (!Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); })) {
+        return false;
+    }
+    settled_ = true;
+    // One that is sending stays until its run, which the end cancels, has returned.
+    if (!busy_) {
+        close();
+    }
+    return true;
+}
+
 void TfrmNewLogEditor::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery()) {
+    if (settled_ ? !busy_ : FormCloseQuery()) {
         picker_.stop();
         event->accept();
     } else {

@@ -83,6 +83,9 @@ public:
     void lvAttachKeyDown(int key);
     void RichViewEdit1Jump(const QString& target);
     bool FormCloseQuery();
+    // Before an Exit by the user or another user's sign-in: the close's question, and the
+    // window goes unless the user keeps it (false).
+    bool LetDraftGo();
 
     // The rows of lvAttach, in list order.
     std::vector<TAttachRow> AttachRows() const;
@@ -190,6 +193,8 @@ private:
     bool portalPick_ = false;
     plat::ImageList taskIcons_;
     bool busy_ = false;
+    // The draft has been answered for, or the program ends: the window goes without asking.
+    bool settled_ = false;
     uint64_t sessionNo_ = 0; // the sign-in the window belongs to
     uint8_t lastRun_ = 0;
     std::unique_ptr<Submission> submission_;

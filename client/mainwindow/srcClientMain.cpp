@@ -9,6 +9,7 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcPositionConfig.h"
 #include "client/session/srcSavedStrings.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcWindowPlace.h"
@@ -203,7 +204,10 @@ void TfrmMain::closeWhenUnwound() {
     }
     // A box, a dialog, a run or a sign-in has its own loop or wait below us, and code that
     // still uses its window waits for it to return: end them all, and close the window from
-    // the program's own loop once they have returned.
+    // the program's own loop once they have returned. Nothing asks from now on.
+    if (!ending_) {
+        DropUserWork();
+    }
     ending_ = true;
     const bool closedAny = CloseModalWindows(this);
     CancelAllRuns();
@@ -325,6 +329,9 @@ void TfrmMain::FormDestroy() {
         return;
     }
     destroyed_ = true;
+    // An editor of the session closes at its end, inside a wait below for workers (a
+    // transfer queue's, say), where its question would wait for ever.
+    DropUserWork();
     tmMain->stop();
     if (mainSock_) {
         mainSock_->SignOut(true);
@@ -526,7 +533,32 @@ bool TfrmMain::CanConnect(const std::string& host, int port) {
     return connected;
 }
 
+bool TfrmMain::letUserWorkGo() {
+    if (lettingWorkGo_) {
+        return false; // a second Exit while the first one's questions wait
+    }
+    lettingWorkGo_ = true;
+    const bool gone = (parts_ == nullptr || parts_->LetMemosGo()) && LetUserWorkGo();
+    lettingWorkGo_ = false;
+    return gone;
+}
+
+void TfrmMain::LogoutClick() {
+    if (parts_ != nullptr && !parts_->LetMemosGo()) {
+        return;
+    }
+    // The session may have ended while the question waited.
+    if (signedIn()) {
+        mainSock_->SignOut(false);
+    }
+}
+
 void TfrmMain::ExitClick() {
+    // What the user wrote and has not saved goes only with his word: each memo and editor
+    // holding some asks, and a Cancel keeps the program as it was.
+    if (!HasModalChild() && !ending_ && !letUserWorkGo()) {
+        return;
+    }
     if (mainSock_) {
         mainSock_->Abandon();
     }
@@ -539,6 +571,7 @@ void TfrmMain::ExitClick() {
 
 void TfrmMain::EndSession() {
     exitFlag_ = true;
+    DropUserWork();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -95,7 +95,10 @@ public:
     void LayoutSignInPage();
     static bool CanConnect(const std::string& host, int port);
 
-    // "Exit": cancels a sign-in, sets the exit flag and closes unless a dialog is open.
+    // "Logout": the memos' unsaved changes are asked about first; a Cancel keeps the sign-in.
+    void LogoutClick();
+    // "Exit": memos and editors holding unsaved work ask first, and a Cancel keeps the
+    // program; then cancels a sign-in, sets the exit flag and closes unless a dialog is open.
     void ExitClick();
     // The desktop session ends (its quit request): closing is allowed now.
     void EndSession();
@@ -353,6 +356,7 @@ private:
     void watchSessionEnd();
     void closeWhenUnwound();
     bool signedIn() const;
+    bool letUserWorkGo();
 
     bool openCancelled_ = false;
     TMainWindowParts* parts_;
@@ -367,6 +371,7 @@ private:
     bool contactFitQueued_ = false;
     // The program is ending: it closes as soon as nothing waits below it.
     bool ending_ = false;
+    bool lettingWorkGo_ = false;
     bool inTick_ = false;
     QRect loadedRect_;
     std::unique_ptr<TfrmSelectUser> selectUser_;

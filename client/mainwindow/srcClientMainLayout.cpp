@@ -446,7 +446,7 @@ void TfrmMain::buildMenus() {
     const auto presence
         = [this](uint8_t state) { return [this, state] { mainSock_->ChangePresence(state); }; };
     for (QAction* action : { mnLogout, trLogout }) {
-        connect(action, &QAction::triggered, this, [this] { mainSock_->SignOut(false); });
+        connect(action, &QAction::triggered, this, &TfrmMain::LogoutClick);
     }
     for (QAction* action : { mnAvailable, trAvailable }) {
         connect(action, &QAction::triggered, this, presence(3));

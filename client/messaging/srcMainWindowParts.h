@@ -13,6 +13,9 @@
 class TMainWindowParts : public TSubsystemSessionParts, public TContactPushes {
 public:
     virtual void CheckAlarms() = 0;
+    // Before a Logout or an Exit by the user: each memo window with unsaved changes asks whether
+    // to close without saving; false at the first one the user keeps.
+    virtual bool LetMemosGo() = 0;
     virtual void CheckChanges() = 0;
     virtual void KeepAliveMessageServer() = 0;
     virtual void SendChangeCheck() = 0;

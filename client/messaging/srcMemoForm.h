@@ -79,6 +79,9 @@ public:
     // server. Whether a job was started.
     bool btnSaveClick();
     void btnCancelClick();
+    // Before the sign-out or the program's end, which close the window without saving: with
+    // unsaved changes, Cancel's question; false when the user keeps them.
+    bool LetGo();
     void btnOptionClick();
     void btnStopAlarmClick() { StopAlarm(); }
     void imgCloseClick();
@@ -135,6 +138,7 @@ private:
     void edtCaptionExit();
     void moContentChange();
     void setChanged(bool changed);
+    bool askCloseWithoutSaving();
     void startMove(const QPoint& globalPos);
     void BeforeSaveJob();
     void AfterSaveJob(bool done);

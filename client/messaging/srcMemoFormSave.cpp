@@ -197,12 +197,26 @@ void TfrmMemo::imgCloseClick() {
     }
 }
 
+bool TfrmMemo::askCloseWithoutSaving() {
+    return ShowMessageBox(QStringLiteral("Would you like to close without saving?"),
+               QStringLiteral("Memo was modified"), MB_OKCANCEL | MB_ICONQUESTION)
+        == IDOK;
+}
+
 void TfrmMemo::btnCancelClick() {
-    if (ShowMessageBox(QStringLiteral("Would you like to close without saving?"),
-            QStringLiteral("Memo was modified"), MB_OKCANCEL | MB_ICONQUESTION)
-        == IDOK) {
+    if (askCloseWithoutSaving()) {
         close();
     }
+}
+
+bool TfrmMemo::LetGo() {
+    if (!btnSave->isEnabled()) {
+        return true;
+    }
+    // The user sees which note he answers for; a rolled-up one shows its title.
+    show();
+    raise();
+    return askCloseWithoutSaving();
 }
 
 void TfrmMemo::btnOptionClick() {

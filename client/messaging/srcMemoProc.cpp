@@ -207,6 +207,13 @@ std::vector<TfrmMemo*> TMemoProc::Windows() const {
     return windows;
 }
 
+bool TMemoProc::LetWindowsGo() {
+    const std::vector<TfrmMemo*> windows = Windows();
+    const std::vector<QPointer<TfrmMemo>> live(windows.begin(), windows.end());
+    return std::all_of(live.begin(), live.end(),
+        [](const QPointer<TfrmMemo>& window) { return window.isNull() || window->LetGo(); });
+}
+
 TMemoHead* TMemoProc::MemoOfRow(QTreeWidgetItem* row) const {
     return row != nullptr ? reinterpret_cast<TMemoHead*>(row->data(0, Qt::UserRole).value<quintptr>())
                           : nullptr;

@@ -111,6 +111,9 @@ public:
     const TClientConfig* Config() const { return config_; }
     // The open memo windows, those of unsaved new memos too.
     std::vector<TfrmMemo*> Windows() const;
+    // Each window's unsaved changes go only with the user's word (TfrmMemo::LetGo); false at the
+    // first window he keeps.
+    bool LetWindowsGo();
 
     TMemoHead* SelectedMemo() const;
     std::vector<TMemoHead*> SelectedMemos() const;

@@ -104,6 +104,10 @@ void TMessagingParts::CheckAlarms() {
     memos_.CheckAlarms();
 }
 
+bool TMessagingParts::LetMemosGo() {
+    return memos_.LetWindowsGo();
+}
+
 void TMessagingParts::CheckChanges() {
     if (favourites_) {
         favourites_->CheckChanges(false);

@@ -67,6 +67,7 @@ public:
 
     // TMainWindowParts
     void CheckAlarms() override;
+    bool LetMemosGo() override;
     void CheckChanges() override;
     void KeepAliveMessageServer() override;
     void SendChangeCheck() override;

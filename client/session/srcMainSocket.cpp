@@ -4,6 +4,7 @@
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSessionConst.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcTaskClassID.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
@@ -254,6 +255,11 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     const std::string refusal = CheckSignInText(id, password);
     if (!refusal.empty()) {
         view_.ShowSignInError(refusal, "Error");
+        return false;
+    }
+    // A window kept open past an ended sign-in holds its user's draft: before another user's
+    // sign-in goes on it goes, its question asked again, or its user keeps it and this waits.
+    if ((UserID != trimmed(id) || switchUser) && !LetUserWorkGo()) {
         return false;
     }
     signingIn_ = true;

@@ -15,6 +15,20 @@ struct TBinding {
 uint64_t sessionNo = 1;
 std::vector<TBinding> bindings;
 
+struct THeldWork {
+    QPointer<QObject> window;
+    TUserWork work;
+};
+
+std::vector<THeldWork> heldWork;
+
+// The windows still there, taken off the list first: a question's loop may let one go or
+// bring a new one.
+std::vector<THeldWork> liveWork() {
+    std::erase_if(heldWork, [](const THeldWork& held) { return held.window.isNull(); });
+    return heldWork;
+}
+
 } // namespace
 
 uint64_t CurrentSessionNo() {
@@ -34,6 +48,28 @@ void EndSessionWindows() {
     for (const TBinding& binding : ended) {
         if (!binding.window.isNull()) {
             binding.onEnd();
+        }
+    }
+}
+
+void HoldUserWork(QObject* window, TUserWork work) {
+    liveWork();
+    heldWork.push_back({ window, std::move(work) });
+}
+
+bool LetUserWorkGo() {
+    for (const THeldWork& held : liveWork()) {
+        if (!held.window.isNull() && !held.work.LetGo()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void DropUserWork() {
+    for (const THeldWork& held : liveWork()) {
+        if (!held.window.isNull()) {
+            held.work.Drop();
         }
     }
 }

@@ -13,3 +13,20 @@ uint64_t CurrentSessionNo();
 void BindToSession(QObject* window, std::function<void()> onEnd);
 // GUI thread: the sign-out.
 void EndSessionWindows();
+
+// A window holding what the user wrote and has neither sent nor saved (a log editor's draft),
+// which may outlive its sign-in.
+struct TUserWork {
+    // Asks as the window's own close asks; true when the window has gone or may go, false
+    // when the user keeps it.
+    std::function<bool()> LetGo;
+    // The program ends: the window goes without a question, as nobody may be there to answer.
+    std::function<void()> Drop;
+};
+// GUI thread: until the window goes.
+void HoldUserWork(QObject* window, TUserWork work);
+// GUI thread, before an Exit by the user and before another user's sign-in: each such window
+// in turn; false at the first one the user keeps.
+bool LetUserWorkGo();
+// GUI thread, at the program's end.
+void DropUserWork();

@@ -274,9 +274,12 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
 }
 
 TRichEditSurface::~TRichEditSurface() {
-    // The boxes lose their focus as their tool bar goes, after this object's own part is gone.
-    cmbFont->lineEdit()->disconnect(this);
-    cmbFontSize->lineEdit()->disconnect(this);
+    // The boxes lose their focus as their tool bar goes, after this object's own part is gone,
+    // and a combo box then reports its typed text as activated.
+    for (QComboBox* box : { static_cast<QComboBox*>(cmbFont), static_cast<QComboBox*>(cmbFontSize) }) {
+        box->lineEdit()->disconnect(this);
+        box->disconnect(this);
+    }
     if (host_.SaveCustomColors) {
         QList<QColor> colors;
         for (int i = 0; i < QColorDialog::customCount(); ++i) {

@@ -27,6 +27,7 @@
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/FakeDetailView.h"
 #include "tests/client/MainWindowFixture.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleMemos.h"
@@ -690,9 +691,10 @@ TEST_F(GuiMainWindowTest, MessagingPartsShowTheContactsAndSignOutEmptiesThemAndK
 }
 
 // A memo window belongs to the sign-in that opened it: a new memo's, which no list holds, goes
-// at the sign-out, whether a drop or the user ends the session, and nothing of it is saved under
-// the next user's sign-in.
+// at the sign-out, whether a drop or the user ends the session (his Logout lets the text go
+// with OK), and nothing of it is saved under the next user's sign-in.
 TEST_F(GuiMainWindowTest, ANewMemoWindowGoesAtTheSignOutAndSavesNothingForTheNextUser) {
+    const nettest::BoxAnswerer okToClose;
     for (const bool dropped : { true, false }) {
         SCOPED_TRACE(dropped ? "the connection drops" : "Logout");
         peer::InstallSampleOrganisation(server_, {}); // bob signs in as himself

@@ -32,6 +32,7 @@ struct StubMainWindowParts : TMainWindowParts {
     void SaveAndClearUserData() override { }
     void ClearTaskClipboard() override { }
     void CheckAlarms() override { }
+    bool LetMemosGo() override { return true; }
     void CheckChanges() override { }
     void KeepAliveMessageServer() override { }
     void SendChangeCheck() override { }

@@ -1,0 +1,345 @@
+// What the user wrote and has neither sent nor saved, at the ends of the program and of a
+// sign-in: an end request asks nothing and ends; File > Exit asks once for each log editor's
+// draft and each memo's unsaved change, and a Cancel keeps the program; Logout asks for the
+// memos; a draft kept past its sign-in asks again before another user's sign-in goes on.
+#include "client/detail/srcNewLogEditor.h"
+#include "client/mainwindow/srcClientMain.h"
+#include "client/messaging/srcMemoForm.h"
+#include "client/messaging/srcMemoProc.h"
+#include "client/messaging/srcMessagingParts.h"
+#include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSyncProcs.h"
+#include "foundation/srcPrjDataTask.h"
+#include "platform/core/Synchronize.h"
+#include "platform/ui/RichEditSurface.h"
+#include "platform/ui/RichViewControl.h"
+#include "tests/client/FakeDetailView.h"
+#include "tests/client/MainWindowFixture.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/peer/SampleMemos.h"
+#include "tests/peer/SampleOrganisation.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using testsupport::kHangGuardMs;
+
+// A project window whose end waits for its workers, letting events through meanwhile, as a
+// Repository tab's transfer queue does.
+struct WaitingDetail : FakeDetailView {
+    WaitingDetail()
+        : FakeDetailView(2) {
+        prjNo = 5;
+        rootName = "Apollo";
+    }
+    ~WaitingDetail() override {
+        bool ended = false;
+        QTimer::singleShot(0, [&ended] { ended = true; });
+        plat::WaitPumping([&ended] { return ended; }, kHangGuardMs, plat::NoPoll);
+    }
+};
+
+class NetUnsavedWork : public MainWindowFixture {
+protected:
+    NetUnsavedWork() {
+        peer::InstallSampleOrganisation(server_, {}); // each user signs in as himself
+        peer::InstallSampleMemos(server_, peer::SampleMemoStore("20991231235900"));
+        task_.No = 5;
+        task_.Name = "Design";
+        boxTimer_.setInterval(5);
+        QObject::connect(&boxTimer_, &QTimer::timeout, [this] { answerBox(); });
+        boxTimer_.start();
+    }
+    ~NetUnsavedWork() override { DeleteEditors(); }
+
+    // Nothing of a case is left for the next one.
+    void DeleteEditors() {
+        for (const QPointer<TfrmNewLogEditor>& e : editors_) {
+            delete e.data();
+        }
+        editors_.clear();
+        asked_.clear();
+        answers_.clear();
+        memoBoxes_.clear();
+        boxAnswers_.clear();
+    }
+
+    std::unique_ptr<TfrmMain> Window() {
+        auto window = makeWindow();
+        auto parts = std::make_unique<TMessagingParts>(*window->tvBuddy, *window->UserTree(), *ClientConfig);
+        memos_ = &parts->MemoList();
+        window->SetParts(std::move(parts));
+        window->show();
+        return window;
+    }
+
+    void SignInAs(TfrmMain& window, const char* id) {
+        window.etID->setText(QString::fromLatin1(id));
+        window.etPW->setText(QStringLiteral("pw"));
+        window.btnLoginClick();
+    }
+
+    // A new log's editor, typed into when draft is set; its questions are recorded in asked_
+    // and answered from answers_ (Cancel when none is left).
+    TfrmNewLogEditor* Editor(const char* draft) {
+        auto* e = new TfrmNewLogEditor;
+        e->Ask = [this](QMessageBox::Icon, const QString& caption, const QString& text,
+                     QMessageBox::StandardButtons) {
+            asked_.push_back((caption + "|" + text).toStdString());
+            return next(answers_, QMessageBox::Cancel);
+        };
+        e->PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+        e->show();
+        if (draft != nullptr) {
+            QTest::keyClicks(e->Surface->RichViewEdit1, QString::fromLatin1(draft));
+        }
+        editors_.emplace_back(e);
+        return e;
+    }
+
+    // The first memo of the list in its window, with a change typed and not saved.
+    TfrmMemo* ChangedMemo() {
+        EXPECT_FALSE(memos_->Memos().empty());
+        TMemoHead* memo = memos_->Memos().front().get();
+        memos_->OpenMemo(memo);
+        EXPECT_TRUE(QTest::qWaitFor([memo] { return memo->Window != nullptr; }, kHangGuardMs));
+        TfrmMemo* window = memo->Window;
+        // A text the cache lacks loads first, the note locked meanwhile.
+        EXPECT_TRUE(QTest::qWaitFor([] { return LiveRunCount() == 0; }, kHangGuardMs));
+        QTest::keyClicks(window->moContent, " and milk");
+        EXPECT_TRUE(window->btnSave->isEnabled());
+        return window;
+    }
+
+    bool Ended(const TfrmMain& window) const {
+        return QTest::qWaitFor([&] { return window.MainSock() == nullptr; }, kHangGuardMs);
+    }
+    bool SettingsWritten() const {
+        return QFile::exists(QString::fromStdString(positionPath_))
+            && QFile::exists(QString::fromStdString(clientPath_));
+    }
+
+    template <class T> static T next(std::deque<T>& queue, T otherwise) {
+        if (queue.empty()) {
+            return otherwise;
+        }
+        const T first = queue.front();
+        queue.pop_front();
+        return first;
+    }
+
+    // The program's own boxes (the memo's question): recorded, answered from boxAnswers_.
+    void answerBox() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        memoBoxes_.push_back((box->windowTitle() + "|" + box->text()).toStdString());
+        const QMessageBox::StandardButton answer = next(boxAnswers_, QMessageBox::Cancel);
+        if (QAbstractButton* button = box->button(answer)) {
+            button->click();
+        } else {
+            box->reject();
+        }
+    }
+
+    nettest::Watchdog watchdog_ { 240 };
+    TTaskBase task_;
+    TMemoProc* memos_ = nullptr;
+    std::vector<QPointer<TfrmNewLogEditor>> editors_;
+    std::vector<std::string> asked_;
+    std::deque<QMessageBox::StandardButton> answers_;
+    std::vector<std::string> memoBoxes_;
+    std::deque<QMessageBox::StandardButton> boxAnswers_;
+    QTimer boxTimer_;
+};
+
+const std::string DraftQuestion = "Confirm|Save changes to Untitled.rvf?";
+const std::string MemoQuestion = "Memo was modified|Would you like to close without saving?";
+
+// Nobody may be there to answer an end signal or the desktop's end: nothing is asked in any
+// state, and the program ends with its settings written. A draft's question came up while a
+// project window's end let events through, and waited for ever.
+TEST_F(NetUnsavedWork, AnEndRequestAsksNothingInAnyStateAndWritesTheSettings) {
+    enum class State { DraftAndWaitingWindow, KeptDraftSignedOut, ChangedMemo, DraftAndBoxOpen };
+    const struct {
+        const char* name;
+        State state;
+    } cases[] = {
+        { "a draft, and a window whose end waits", State::DraftAndWaitingWindow },
+        { "a draft kept past its sign-out", State::KeptDraftSignedOut },
+        { "a memo's unsaved change", State::ChangedMemo },
+        { "a draft, and a box open", State::DraftAndBoxOpen },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(positionPath_));
+        auto window = Window();
+        SignInAs(*window, "alice");
+        ASSERT_EQ(window->MainSock()->State(), 3);
+        switch (c.state) {
+        case State::DraftAndWaitingWindow:
+            Editor("Draft of alice");
+            window->AddDetailView(new WaitingDetail);
+            window->EndProgram();
+            break;
+        case State::KeptDraftSignedOut:
+            Editor("Draft of alice");
+            window->mnLogout->trigger();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
+            asked_.clear();
+            window->EndProgram();
+            break;
+        case State::ChangedMemo:
+            ChangedMemo();
+            window->AddDetailView(new WaitingDetail);
+            window->EndProgram();
+            break;
+        case State::DraftAndBoxOpen:
+            Editor("Draft of alice");
+            boxTimer_.stop();
+            QTimer::singleShot(0, window.get(), [&] { window->EndProgram(); });
+            ShowMessageBox(QStringLiteral("Save?"), QStringLiteral("Question"), MB_YESNO | MB_ICONQUESTION);
+            boxTimer_.start();
+            break;
+        }
+        EXPECT_TRUE(Ended(*window));
+        EXPECT_TRUE(SettingsWritten());
+        EXPECT_TRUE(asked_.empty()) << testing::PrintToString(asked_);
+        EXPECT_TRUE(memoBoxes_.empty()) << testing::PrintToString(memoBoxes_);
+        window.reset();
+        DeleteEditors();
+    }
+}
+
+// File > Exit asks as each editor's close does, once for each modified one, signed in or with a
+// draft kept past the sign-out; Cancel keeps the program running with the draft, No lets it go.
+TEST_F(NetUnsavedWork, ExitAsksOnceForEachModifiedEditorAndCancelKeepsTheProgram) {
+    for (const bool signedIn : { true, false }) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out, the draft kept");
+        QFile::remove(QString::fromStdString(positionPath_));
+        auto window = Window();
+        SignInAs(*window, "alice");
+        QPointer<TfrmNewLogEditor> draft = Editor("Draft of alice");
+        QPointer<TfrmNewLogEditor> untouched = Editor(nullptr);
+        if (!signedIn) {
+            window->mnLogout->trigger(); // Cancel: both stay
+            ASSERT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
+        }
+        asked_.clear();
+
+        window->mnExit->trigger();
+        EXPECT_EQ(asked_, std::vector<std::string> { DraftQuestion });
+        EXPECT_FALSE(window->ExitFlag());
+        ASSERT_NE(window->MainSock(), nullptr) << "ended though the user cancelled";
+        EXPECT_TRUE(draft && draft->isVisible());
+        EXPECT_FALSE(SettingsWritten());
+
+        asked_.clear();
+        answers_ = { QMessageBox::No };
+        window->mnExit->trigger();
+        EXPECT_EQ(asked_, std::vector<std::string> { DraftQuestion });
+        EXPECT_TRUE(Ended(*window));
+        EXPECT_TRUE(SettingsWritten());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return draft.isNull() && untouched.isNull(); }, kHangGuardMs));
+        EXPECT_EQ(asked_.size(), 1u) << "asked again as the program ended";
+        window.reset();
+        DeleteEditors();
+    }
+}
+
+// A memo's unsaved change went without a word as Logout or Exit closed its window: each asks
+// its Cancel's question first; Cancel keeps the session and the change, OK lets it go.
+TEST_F(NetUnsavedWork, LogoutAndExitAskBeforeAMemosUnsavedChangeGoes) {
+    const struct {
+        const char* name;
+        bool exit;
+        QMessageBox::StandardButton answer;
+    } cases[] = {
+        { "Logout, Cancel", false, QMessageBox::Cancel },
+        { "Logout, OK", false, QMessageBox::Ok },
+        { "Exit, Cancel", true, QMessageBox::Cancel },
+        { "Exit, OK", true, QMessageBox::Ok },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = Window();
+        SignInAs(*window, "alice");
+        ASSERT_EQ(window->MainSock()->State(), 3);
+        QPointer<TfrmMemo> memo = ChangedMemo();
+        const QString typed = memo->moContent->toPlainText();
+        boxAnswers_ = { c.answer };
+        (c.exit ? window->mnExit : window->mnLogout)->trigger();
+        EXPECT_EQ(memoBoxes_, std::vector<std::string> { MemoQuestion });
+        const bool kept = c.answer == QMessageBox::Cancel;
+        if (c.exit && !kept) {
+            EXPECT_TRUE(Ended(*window));
+        } else {
+            ASSERT_NE(window->MainSock(), nullptr);
+            EXPECT_EQ(window->MainSock()->State(), kept ? 3 : 1);
+        }
+        if (kept) {
+            ASSERT_TRUE(memo);
+            EXPECT_TRUE(memo->isVisible());
+            EXPECT_EQ(memo->moContent->toPlainText(), typed);
+            EXPECT_TRUE(memo->btnSave->isEnabled());
+        }
+        window.reset();
+        DeleteEditors();
+    }
+}
+
+// alice kept her draft at Logout (Cancel); bob's sign-in in the same program showed him her
+// title, text and name, and let him save it. Now the draft asks again before his sign-in goes
+// on: Cancel keeps it and bob is not signed in, No lets it go first. alice herself finds it kept.
+TEST_F(NetUnsavedWork, ADraftKeptAtLogoutAsksAgainBeforeAnotherUsersSignIn) {
+    const struct {
+        const char* name;
+        const char* next;
+        std::deque<QMessageBox::StandardButton> answers;
+        bool asked;
+        bool signedIn;
+        bool draftKept;
+    } cases[] = {
+        { "bob, Cancel", "bob", { QMessageBox::Cancel }, true, false, true },
+        { "bob, No", "bob", { QMessageBox::No }, true, true, false },
+        { "alice again", "alice", {}, false, true, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = Window();
+        SignInAs(*window, "alice");
+        QPointer<TfrmNewLogEditor> draft = Editor("Draft of alice");
+        window->mnLogout->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
+        ASSERT_TRUE(draft && draft->isVisible());
+        asked_.clear();
+
+        answers_ = c.answers;
+        SignInAs(*window, c.next);
+        EXPECT_EQ(asked_, c.asked ? std::vector<std::string> { DraftQuestion } : std::vector<std::string> {});
+        EXPECT_EQ(window->MainSock()->State(), c.signedIn ? 3 : 1);
+        if (c.signedIn) {
+            EXPECT_EQ(window->MainSock()->UserID, c.next);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (draft && draft->isVisible()) == c.draftKept; }, kHangGuardMs));
+        window.reset();
+        DeleteEditors();
+    }
+}
+
+} // namespace
