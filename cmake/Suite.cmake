@@ -90,8 +90,8 @@ function(suite_program_path macro target)
     set_property(GLOBAL APPEND PROPERTY SUITE_PROGRAM_PATHS "${macro}=${target}")
 endfunction()
 
-# One test program per folder. Test suites named Net* are labelled net, Gui* gui,
-# everything else core; gui programs get a QApplication on the offscreen platform.
+# One test program per folder, one CTest test per test suite (cmake/SuiteTestList.cmake
+# labels them); gui programs get a QApplication on the offscreen platform.
 function(suite_test name)
     cmake_parse_arguments(A "GUI" "" "DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
@@ -110,6 +110,7 @@ function(suite_test name)
     endif()
     list(TRANSFORM A_DEPS REPLACE "^Qt6::Test$" suite_qt_test)
     add_executable(${name} ${srcs} ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_PROGRAMS ${name})
     target_link_libraries(${name} PRIVATE ${A_DEPS} test_support GTest::gtest GTest::gmock)
     # Two thirds of a test source's compile time went to optimising test bodies that run
     # once; the code under test keeps the build's own flags.
@@ -137,16 +138,22 @@ function(suite_test name)
             endif()
         endforeach()
     endforeach()
-    set(env "TZ=UTC;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen")
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "*-Net*:Gui*"
-        PROPERTIES LABELS core ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "Net*"
-        PROPERTIES LABELS net ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
-    gtest_discover_tests(${name} TEST_PREFIX "${name}." TEST_FILTER "Gui*"
-        PROPERTIES LABELS gui ENVIRONMENT "${env}" DISCOVERY_TIMEOUT 60)
+    # One CTest test per test suite, listed when the program is linked: a start of a test
+    # program (under the sanitizers some 290 MB) costs more than most of its tests, and
+    # GoogleTest's own lines name the test that fails, crashes or hangs.
+    set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${tests_file}
+        COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D NAME=${name}
+            -D OUTPUT=${tests_file} -P ${PROJECT_SOURCE_DIR}/cmake/SuiteTestList.cmake
+        VERBATIM)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+    file(WRITE ${include_file} "if(EXISTS \"${tests_file}\")\n    include(\"${tests_file}\")\n"
+        "else()\n    add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(suite_fuzz name)
     add_executable(${name} ${ARGN})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_property(GLOBAL APPEND PROPERTY SUITE_TEST_PROGRAMS ${name})
 endfunction()

@@ -26,7 +26,9 @@ phase() {
 start=$SECONDS
 # No #include against the order of the layers (scripts/check-layers.sh has the table).
 phase layers "$root/scripts/check-layers.sh"
-phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${suite_cmake_args[@]}"
+# CI runs no benchmark: they are built by every other build of build/, not by this one.
+phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BENCH=OFF \
+    "${suite_cmake_args[@]}"
 phase build cmake --build build -j "$jobs"
 phase tests ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
@@ -35,7 +37,8 @@ phase "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
     -DSUITE_SANITIZE=ON -DSUITE_FUZZ=ON "${suite_cmake_args[@]}"
-phase "sanitizer build" cmake --build build-sanitize -j "$jobs"
+# Only the test programs and fuzz targets: the programs and layer checks are those of build/.
+phase "sanitizer build" cmake --build build-sanitize -j "$jobs" --target test_programs
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
     phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'core|net|gui' --timeout 600
 phase fuzz "$root/scripts/run-fuzz.sh" build-sanitize "${FUZZ_RUNS:-20000}"
