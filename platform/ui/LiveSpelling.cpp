@@ -164,16 +164,33 @@ QStringList TLiveSpelling::MarkedWords() const {
     return words;
 }
 
+QTextBlock TLiveSpelling::FirstShownBlock(const QPointF& scroll) const {
+    QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+    const auto below = [&](const QTextBlock& b) { return layout->blockBoundingRect(b).translated(-scroll).bottom() > 0; };
+    const QTextBlock hit = editor_->cursorForPosition(QPoint(0, 0)).block();
+    if (hit.isValid() && below(hit) && !(hit.previous().isValid() && below(hit.previous()))) {
+        return hit;
+    }
+    // The hit test misses while a new text is still being laid out: the first block whose
+    // bottom is below the top, found by its place, as blocks lie from the top in their order.
+    int from = 0;
+    int to = doc_->blockCount() - 1;
+    while (from < to) {
+        const int middle = from + (to - from) / 2;
+        if (below(doc_->findBlockByNumber(middle))) {
+            to = middle;
+        } else {
+            from = middle + 1;
+        }
+    }
+    return doc_->findBlockByNumber(from);
+}
+
 void TLiveSpelling::Paint(QPainter& painter) {
     const QPointF scroll(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
     const int bottom = editor_->viewport()->height();
     QAbstractTextDocumentLayout* layout = doc_->documentLayout();
-    QTextBlock block = editor_->cursorForPosition(QPoint(0, 0)).block();
-    // The hit test can miss while a new text is still being laid out: the first block shown
-    // is the one whose bottom is the first below the top.
-    while (block.previous().isValid() && layout->blockBoundingRect(block.previous()).translated(-scroll).bottom() > 0) {
-        block = block.previous();
-    }
+    QTextBlock block = FirstShownBlock(scroll);
     firstShown_ = block.blockNumber();
     lastShown_ = firstShown_ - 1;
     painter.setPen(QPen(Qt::red, 1));

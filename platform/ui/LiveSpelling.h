@@ -11,6 +11,7 @@
 #include <utility>
 
 class QPainter;
+class QPointF;
 class QTextDocument;
 class QTextEdit;
 
@@ -88,6 +89,7 @@ private:
     void Slice();
     void Check(const QTextBlock& block);
     void Schedule();
+    QTextBlock FirstShownBlock(const QPointF& scroll) const;
 
     QTextEdit* editor_;
     QTextDocument* doc_;
