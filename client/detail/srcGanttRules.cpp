@@ -249,15 +249,9 @@ void ApplyGanttDrag(TGantData& d, plat::GanttTimeItem& item, bool snap,
         return;
     }
     if (d.EditUseWorkingDays) {
-        // A move keeps the working days; a resize (either end) sets them from the new length.
-        const bool resized = WholeDays(item.Start, item.Stop) != WholeDays(d.EditStart, d.EditEnd);
+        // The bar counts working days: whichever end was dragged, they stay.
         item.Start = StartOfTheDay(SnapStart(item.Start, snap));
-        if (resized) {
-            item.Stop = std::max(EndOfTheDay(SnapEnd(item.Stop, snap)), EndOfTheDay(item.Start));
-            d.EditWorkingDays = StoreDays(CountWorkDays(item.Start, item.Stop));
-        } else {
-            item.Stop = EndAfterWorkDays(item.Start, d.EditWorkingDays);
-        }
+        item.Stop = EndAfterWorkDays(item.Start, d.EditWorkingDays);
         if (d.EditUseActual) {
             d.EditActualEnd = EndAfterWorkDays(item.Start, d.EditActualDays);
             if (d.EditActualDays == 0) {

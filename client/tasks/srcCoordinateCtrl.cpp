@@ -372,8 +372,7 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
         }
         SyncFormulaScroll();
     }
-    // A container given to another member is no longer the current row: the status line
-    // shows the current row's people, or none.
+    // The status line shows the current row's people, or none.
     ShowOwnerStatus();
     return result;
 }

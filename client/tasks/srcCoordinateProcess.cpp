@@ -192,9 +192,11 @@ void TCoordinateProcess::RebuildDisplay() {
     if (ClientConfig) {
         ClientConfig->TeamTaskRow = static_cast<uint16_t>(view_.speTeamTask->value());
     }
+    // Emptied before the rebuild's bracket opens: inside it the view still names the old
+    // nodes as current, and the detail window asks for the current container as it clears.
+    view_.ClearDisplayedTree();
     TTaskTreeModel& model = view_.TaskModel();
     model.BeginUpdate();
-    view_.ClearDisplayedTree();
     const TCoordinateCounts counts
         = BuildCoordinateTree(view_.MiniModel().Tree(), model.EditTree(), Filter());
     shownCount_ = counts.Shown;

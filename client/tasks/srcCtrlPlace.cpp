@@ -13,7 +13,6 @@
 #include <QLayout>
 #include <QScreen>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -151,14 +150,9 @@ void TfrmCtrl::FitHeaderSections(bool fromRight, bool repaint) {
     }
     headerGuard_ = true;
     const int client = tvCtrlTasks->viewport()->width();
-    int name = hcTask->sectionSize(0);
-    if (fromRight) {
-        const QAbstractItemView& rows = *tvCtrlTasks;
-        const int ownerTexts = std::max(rows.sizeHintForColumn(1), hcTask->sectionSizeHint(1));
-        name = client
-            - OwnerGivingWay(hcTask->sectionSize(1), ownerTexts, rows.sizeHintForColumn(0), client);
-    }
-    bool changed = SetHeaderSectionWidth(0, name);
+    // The Owner column keeps its width; the Name column takes the rest, its names cut with "...".
+    bool changed = SetHeaderSectionWidth(
+        0, fromRight ? client - hcTask->sectionSize(1) : hcTask->sectionSize(0));
     changed = SetHeaderSectionWidth(1, client - hcTask->sectionSize(0)) || changed;
     if (repaint && changed) {
         tvCtrlTasks->viewport()->update();
@@ -222,8 +216,6 @@ void TfrmCtrl::applyColumnWidths() {
     SetHeaderSectionWidth(0, tvCtrlTasks->viewport()->width() - owner);
     SetHeaderSectionWidth(1, owner);
     headerGuard_ = false;
-    // The saved width too gives way to names that need the room.
-    FitHeaderSections(true, false);
     tvCtrlTasks->viewport()->update();
 }
 

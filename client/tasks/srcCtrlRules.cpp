@@ -45,10 +45,6 @@ THeaderWidths FitHeaderWidths(
     return fitted;
 }
 
-int OwnerGivingWay(int owner, int ownerTexts, int names, int headerClientWidth) {
-    return std::min(owner, std::max(ownerTexts, headerClientWidth - names));
-}
-
 bool DocksToDetail(int detailLeft, int ctrlLeft, int ctrlWidth) {
     return std::abs(detailLeft - (ctrlLeft + ctrlWidth)) <= DockingGap;
 }

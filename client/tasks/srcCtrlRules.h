@@ -44,9 +44,6 @@ struct THeaderWidths {
 };
 THeaderWidths FitHeaderWidths(
     const THeaderWidths& current, bool fromRight, const TNameColumnLimits& limits);
-// Fitting from the right, the Owner column gives the Name column the room its names need,
-// down to what the Owner column's own texts need.
-int OwnerGivingWay(int owner, int ownerTexts, int names, int headerClientWidth);
 
 // The window docks to its detail window when its right edge ends within 9 pixels of the
 // detail window's left edge.

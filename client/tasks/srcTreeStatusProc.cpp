@@ -78,6 +78,19 @@ TTaskViewNode* TTreeStatusProc::RestoreMarks(TTaskViewTree& tree) {
         }
         return true;
     });
+    // A selected container that no longer shows under its member (its owner changed) stays
+    // selected where it shows now.
+    for (const TSelectedData& data : items_) {
+        if (data.Kind == 2 && data.Selected) {
+            tree.ForEach([&data](TTaskViewNode* node) {
+                const std::optional<TSelectedData> shown = TSelectedData::Of(*node);
+                const bool moved = shown && shown->Kind == 2 && shown->A == data.A
+                    && shown->C == data.C;
+                node->Selected = node->Selected || moved;
+                return !moved;
+            });
+        }
+    }
     Clear();
     return top;
 }

@@ -26,7 +26,8 @@ public:
 };
 
 // Keeps a rebuilt tree where the user left it: selected nodes, collapsed nodes and the top
-// node, wherever the same team, member or container is shown again.
+// node, wherever the same team, member or container is shown again; a selected container
+// that now shows under another member is selected there.
 class TTreeStatusProc {
 public:
     void Save(TTaskTreeView& view);

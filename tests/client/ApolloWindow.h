@@ -63,11 +63,11 @@ template <class Detail> struct ApolloWindow {
         form.SetDetailWindow(&detail);
         form.SetLoginIdentity({ peer::sample::AliceNo, true, {} });
     }
-    // Shown, with Apollo's containers loaded.
-    bool open(int height = 2000) {
+    // Shown, with Apollo's containers loaded (or those of another sample project).
+    bool open(int height = 2000, int32_t prjNo = peer::sample::ApolloPrjNo) {
         form.resize(400, height);
         form.show();
-        if (!form.OpenProject(peer::sample::ApolloPrjNo, -1, 0)) {
+        if (!form.OpenProject(prjNo, -1, 0)) {
             return false;
         }
         QApplication::processEvents();

@@ -28,21 +28,6 @@ TEST(CtrlRules, HeaderColumnWidths) {
     EXPECT_EQ(OwnerColumnWidth(34), 34);
 }
 
-TEST(CtrlRules, TheOwnerColumnGivesWayToNamesDownToItsOwnTexts) {
-    struct Case {
-        int owner, ownerTexts, names, client, fitted;
-    } cases[] = {
-        { 100, 45, 100, 300, 100 }, // the names fit beside it
-        { 100, 45, 230, 300, 70 }, // it gives what the names need
-        { 100, 45, 400, 300, 45 }, // never below its own texts
-        { 40, 45, 400, 300, 40 }, // and never wider than it was
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(OwnerGivingWay(c.owner, c.ownerTexts, c.names, c.client), c.fitted)
-            << c.owner << " " << c.names;
-    }
-}
-
 TEST(CtrlRules, ANarrowWindowTakesTheRightPanesRoomFromTheLeft) {
     struct Case {
         int wanted, body, left;

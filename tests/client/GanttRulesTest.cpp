@@ -186,11 +186,13 @@ TEST(GanttRules, DragsSnapAndKeepLengths) {
         { "resize end, snap", false, true, 0, 4, 8, 12, 5 },
         { "resize end, snap, before start", false, true, 0, -4, 8, 8, 1 },
         { "resize end, no snap", false, false, 0, 3, 8, 15, 6 },
-        // A resize of a working-days bar counts its working days anew.
-        { "working days, resize end", true, false, 0, 3, 8, 15, 6 },
-        { "working days, resize start", true, false, 2, 0, 10, 12, 3 },
+        // A working-days bar keeps its working days whichever end is dragged: the start
+        // snapped, the stop counted from it.
+        { "working days, resize end", true, false, 0, 3, 8, 12, 5 },
+        { "working days, resize start", true, false, 2, 0, 10, 16, 5 },
         { "working days, resize end, snap", true, true, 0, 4, 8, 12, 5 },
-        { "working days, resize end before start", true, true, 0, -4, 8, 8, 1 },
+        { "working days, resize start, snap", true, true, 2, 0, 8, 12, 5 },
+        { "working days, resize end before start", true, true, 0, -4, 8, 12, 5 },
     };
     for (const Case& c : cases) {
         auto t = Bar(dkPeriod, 8, 12, c.workDays);

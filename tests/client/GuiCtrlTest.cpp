@@ -491,26 +491,31 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     PositionConfig.reset();
 }
 
-// The saved Owner width, restored as the tree first shows, gives way to names that need the
-// room, down to what the owners' texts need.
-TEST_F(GuiCtrlTest, TheSavedOwnerWidthGivesWayToLongNames) {
+// The Owner column keeps its saved width beside names that do not fit, also when the pane is
+// fitted anew (the names are cut instead), and that width is what is saved again.
+TEST_F(GuiCtrlTest, TheSavedOwnerWidthStaysBesideLongNames) {
     PositionConfig = std::make_unique<TPositionConfig>();
     TStreamData nothingSaved;
     PositionConfig->ReadFromStream(nothingSaved);
+    PositionConfig->TreeColumnWidth = 120;
     peer::ProjectInfo info = SampleProject();
     info.tasks.front().name = "Design of the roof tiles of the northern wing";
     Open(info, true, true);
-    const QAbstractItemView& rows = tree();
-    const int names = rows.sizeHintForColumn(0);
-    const int ownerTexts = std::max(rows.sizeHintForColumn(1), window_.hcTask->sectionSizeHint(1));
-    const int client = tree().viewport()->width();
-    ASSERT_GT(names + PositionConfig->TreeColumnWidth, client);
-    ASSERT_LT(ownerTexts, PositionConfig->TreeColumnWidth);
-    const int name = window_.hcTask->sectionSize(0);
-    const int owner = window_.hcTask->sectionSize(1);
-    EXPECT_TRUE(name >= names || owner == ownerTexts)
-        << "names " << names << " in " << name << ", owners " << ownerTexts << " in " << owner;
-    EXPECT_EQ(name + owner, client);
+    const QHeaderView& header = *window_.hcTask;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header.sectionSize(1) == 120; }))
+        << header.sectionSize(1);
+    for (const int widen : { 0, 15 }) {
+        SCOPED_TRACE(widen);
+        window_.resize(window_.width() + widen, window_.height());
+        QApplication::processEvents();
+        const int client = tree().viewport()->width();
+        const QAbstractItemView& rows = tree();
+        ASSERT_GT(rows.sizeHintForColumn(0) + 120, client) << "the names need more room";
+        EXPECT_EQ(header.sectionSize(1), 120);
+        EXPECT_EQ(header.sectionSize(0) + header.sectionSize(1), client);
+    }
+    window_.SaveGeometry();
+    EXPECT_EQ(PositionConfig->TreeColumnWidth, 120);
     PositionConfig.reset();
 }
 

@@ -6,6 +6,7 @@
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCoordinateProcess.h"
 #include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Logs.h"
@@ -18,6 +19,7 @@
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/CtrlMainPartsDouble.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/PropertyFixtures.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/PeerCodec.h"
@@ -36,9 +38,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -81,6 +85,19 @@ void ShowActive(TfrmCoordinateCtrl& view) {
 QPoint RowPos(TfrmCoordinateCtrl& view, TTaskViewNode* node) {
     return view.tvCtrlTasks->visualRect(view.TaskModel().IndexOf(node)).center();
 }
+
+// A detail window that asks the view for its current container whenever its logs are
+// cleared, as the Logs tab does to set its buttons.
+class AskingDetail : public RecordingDetailParts {
+public:
+    void ClearLogs() override {
+        RecordingDetailParts::ClearLogs();
+        if (ctrlForm) {
+            currentWhenCleared.push_back(ctrlForm->GetSelectedTask() != nullptr);
+        }
+    }
+    std::vector<bool> currentWhenCleared;
+};
 
 class NetCoordinateTest : public ::testing::Test {
 protected:
@@ -198,7 +215,7 @@ protected:
     OwnGroupsParts parts_;
     nettest::BoxAnswerer boxes_;
     QWidget host_;
-    RecordingDetailParts detail_;
+    AskingDetail detail_;
     std::unique_ptr<TfrmCoordinateCtrl> view_;
 };
 
@@ -584,6 +601,11 @@ TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
         SCOPED_TRACE(pass);
         EXPECT_FALSE(TaskNode(peer::sample::BobNo, 4));
         ASSERT_TRUE(TaskNode(peer::sample::CarolNo, 4));
+        // The moved row stays the current one, and the detail window shows it.
+        EXPECT_EQ(view_->tvCtrlTasks->CurrentNode(), TaskNode(peer::sample::CarolNo, 4));
+        EXPECT_TRUE(TaskNode(peer::sample::CarolNo, 4)->Selected);
+        EXPECT_EQ(detail_.Journal().back(), "SelectTask 4");
+        EXPECT_EQ(view_->sbOwner->text().left(8), QStringLiteral("Owner : "));
         EXPECT_EQ(TCoordinateProcess::TaskOf(TaskNode(peer::sample::CarolNo, 4))->OwnerNo,
             peer::sample::CarolNo);
         EXPECT_EQ(view_->sbOwner->text().toStdString().find("bob"), std::string::npos)
@@ -599,6 +621,57 @@ TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {
     tab.LoadHistory();
     const QString listed = tab.rvTaskHistory->document()->toPlainText();
     EXPECT_NE(listed.indexOf(QStringLiteral("Owner changed")), -1) << listed.toStdString();
+}
+
+// A coordinator given in the view is the team task's after the reload: the status line names
+// him and the Coordinator box finds the container.
+TEST_F(NetCoordinateTest, AGivenCoordinatorIsTheTeamTasksAfterTheReload) {
+    InitShortCutKeys();
+    auto containers = std::make_shared<peer::ProjectStore>();
+    peer::InstallSampleProjectInfo(peer_, containers);
+    peer::InstallPropertyChanges(peer_, containers);
+    peer::InstallSampleCoordination(peer_, store_,
+        [containers] { return containers->Containers(peer::sample::ApolloPrjNo); });
+    // Teams with coordinators to pick from; bob (8) is a member there too.
+    proptest::Organisation org;
+    org.LoadTeams(*Teams);
+    ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 4));
+    ASSERT_EQ(view_->sbOwner->text().toStdString(), "Owner : bob, Coordinator : unassigned");
+    {
+        uitest::WhenShown<TfrmSelectCoordinator> pick([](TfrmSelectCoordinator* dialog) {
+            const QList<QListWidgetItem*> found
+                = dialog->lvCoordinators->findItems(QStringLiteral("bob (Bob)"), Qt::MatchExactly);
+            if (!found.isEmpty()) {
+                dialog->lvCoordinators->setCurrentItem(found.front());
+            }
+            dialog->btnOK->click();
+        });
+        QTest::keyClick(view_->tvCtrlTasks, Qt::Key_F5);
+    }
+    ASSERT_EQ(nettest::RequestsOf(peer_, 8, 51).size(), 1u)
+        << (boxes_.Boxes().empty() ? "" : boxes_.Boxes().back().text);
+    for (const char* pass : { "after OK", "after Ctrl+R" }) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(view_->sbOwner->text().toStdString(), "Owner : bob, Coordinator : bob");
+        QTest::keyClick(view_->tvCtrlTasks, Qt::Key_R, Qt::ControlModifier);
+    }
+    view_->cmbCoordinatorID->setEditText(QStringLiteral("bob"));
+    QTest::keyClick(view_->cmbCoordinatorID, Qt::Key_Return);
+    EXPECT_TRUE(TaskNode(peer::sample::BobNo, 4)) << Shape();
+}
+
+// The quick filter rebuilds the rows while a container is current: the rows it removed are no
+// longer anybody's current container when the detail window clears its logs.
+TEST_F(NetCoordinateTest, TheQuickFilterEmptiesTheRowsBeforeTheLogsAskForTheCurrentOne) {
+    ASSERT_TRUE(OpenAndClick(peer::sample::BobNo, 4));
+    ASSERT_TRUE(view_->GetSelectedTask());
+    detail_.ctrlForm = view_.get();
+    detail_.currentWhenCleared.clear();
+    view_->cmbTaskName->setEditText(QStringLiteral("Container"));
+    QTest::keyClick(view_->cmbTaskName, Qt::Key_Return);
+    ASSERT_FALSE(detail_.currentWhenCleared.empty());
+    EXPECT_EQ(detail_.currentWhenCleared, std::vector<bool>(detail_.currentWhenCleared.size(), false));
+    EXPECT_TRUE(TaskNode(peer::sample::BobNo, 4)) << Shape();
 }
 
 // A refused delete: while its progress and its box are up the panels keep their places.

@@ -1,8 +1,16 @@
 // The stand-alone test peer: its push commands, its port switch and its sample answers.
+#include "client/detail/srcPrjTaskLogRules.h"
+#include "client/favourites/srcChangeCheckReply.h"
 #include "client/mainwindow/srcProjectLookup.h"
+#include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcAddContainer.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcChangeColor.h"
+#include "client/tasks/srcChangeTaskIcon.h"
+#include "client/tasks/srcCoordinateData.h"
+#include "client/tasks/srcSearchCtrl.h"
+#include "client/tasks/srcSearchOption.h"
+#include "client/tasks/srcTaskLogDragRules.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "foundation/CmdPacket.h"
@@ -318,6 +326,157 @@ TEST_F(NetPeerProgram, TheSampleStaysConsistentAcrossItsRequests) {
         EXPECT_EQ(project->status, enabled ? 1 : -35);
         EXPECT_EQ(project->root ? project->root->Name : "", enabled ? "Project 41" : "");
     }
+}
+
+// A container as each view asks for it: the project tree (8,2), its log list (8,6), the
+// coordination view (10,1), the search view (11,2) and My Containers of the main window
+// (3,11); -1 where the view does not hold it.
+struct ViewedContainer {
+    int32_t tree = -1, list = -1, team = -1, found = -1, mine = -1;
+    std::string mineName;
+};
+
+int32_t CountIn(const LoadedProject& project, int32_t no) {
+    const TTaskInfo* c = project.Find(no);
+    return c ? c->LogCount : -1;
+}
+
+// The first page of an Apollo container's log list.
+TLogListReply LogPage(TSockClient& main, int32_t no) {
+    TCmdPacket page(8, 6);
+    TLogListRequest asked;
+    asked.PrjNo = peer::sample::ApolloPrjNo;
+    asked.MainPrjNo = peer::sample::ApolloMainPrjNo;
+    asked.TaskNo = no;
+    asked.MR = asked.IR = true;
+    WriteLogListRequest(page.GetParams(), asked, TSearchLogOption("alice"));
+    return ReadLogListReply(Exchange(main, page).GetParams(), false);
+}
+
+ViewedContainer View(TSockClient& main, int32_t no) {
+    ViewedContainer v;
+    v.tree = CountIn(*Load(main, peer::sample::ApolloPrjNo), no);
+    v.list = LogPage(main, no).LogTotal;
+
+    const std::vector<TCoordMember> members { { peer::sample::AliceNo, { 1 } },
+        { peer::sample::BobNo, { 1 } }, { peer::sample::CarolNo, { 1 } } };
+    TCmdPacket team(10, 1);
+    WriteTeamTaskRequest(team.GetParams(), BuildTeamTaskQuery(members));
+    TTeamTaskLoad load;
+    TCmdPacket& teamReply = Exchange(main, team);
+    teamReply.GetParams().Rewind();
+    EXPECT_TRUE(ReadTeamTasksReply(teamReply.GetParams(), members, load));
+    for (const auto& list : load.Tasks) {
+        for (const auto& t : list) {
+            v.team = t->PrjNo == peer::sample::ApolloPrjNo && t->No == no ? t->LogCount : v.team;
+        }
+    }
+
+    TCmdPacket search(11, 2);
+    search.GetParams().WriteBoolByName(true, "TASK");
+    search.GetParams().WriteBoolByName(false, "LOG");
+    TStreamData prj;
+    prj.WriteInteger(1);
+    prj.WriteInteger(peer::sample::ApolloPrjNo);
+    search.GetParams().WriteStreamByName(prj.Stream(), "PROJ");
+    TCmdPacket& searchReply = Exchange(main, search);
+    searchReply.GetParams().Rewind();
+    for (auto& [prjNo, bytes] : ReadSearchReply(searchReply.GetParams()).Projects) {
+        LoadedProject found;
+        found.service.PrjNo = found.service.MainPrjNo = prjNo;
+        TStreamData record(*bytes);
+        record.Rewind();
+        TLoginIdentity admin;
+        admin.IsAdmin = true;
+        found.root = TTaskTreeProc::LoadProject(*found.tree, &found.service, record, admin);
+        v.found = CountIn(found, no);
+    }
+
+    TCmdPacket check(3, 11);
+    check.GetParams().WriteBoolByName(true, "RES");
+    check.GetParams().WriteBoolByName(true, "ADMIN");
+    check.GetParams().WriteLongStringByName("1", "GRPNO");
+    TLoginIdentity alice;
+    alice.UserNo = peer::sample::AliceNo;
+    alice.IsAdmin = true;
+    TChangeCheckReply changes;
+    TCmdPacket& checkReply = Exchange(main, check);
+    checkReply.GetParams().Rewind();
+    ReadChangeCheckReply(checkReply.GetParams(), alice, changes);
+    for (const auto& t : changes.MyTasks) {
+        if (t->No == no) {
+            v.mine = t->LogCount;
+            v.mineName = t->Name;
+        }
+    }
+    return v;
+}
+
+// One container, one count: whatever the requests did to its logs, every view counts the
+// logs its list holds, and My Containers names it as it is named now.
+TEST_F(NetPeerProgram, EveryViewCountsTheLogsAContainersListHolds) {
+    TSockClient main("127.0.0.1", port_);
+    ASSERT_TRUE(main.Connect(2000));
+    main.UserNo = peer::sample::AliceNo;
+    main.UserID = "alice";
+    const auto same = [&main](int32_t no, const char* step) {
+        SCOPED_TRACE(std::string(step) + ", container " + std::to_string(no));
+        const ViewedContainer v = View(main, no);
+        EXPECT_EQ(v.tree, v.list);
+        EXPECT_EQ(v.team, v.list);
+        EXPECT_EQ(v.found, v.list);
+        EXPECT_EQ(v.mine, v.list);
+        return v;
+    };
+    constexpr int32_t five = 5;
+    constexpr int32_t eight = 8;
+    const int32_t before = same(five, "as the sample starts").list;
+    ASSERT_GT(before, 0);
+    ASSERT_EQ(same(eight, "as the sample starts").list, 0);
+
+    // A changed icon: one log more, as the client counts it.
+    auto apollo = Load(main, peer::sample::ApolloPrjNo);
+    TIconChange icon;
+    icon.status = 3;
+    icon.bits = 1u << 5;
+    TTaskClassIDList classes;
+    std::vector<bool> flags;
+    TCmdPacket change(8, 38);
+    WriteChangeIconsParams(change.GetParams(), icon, classes, { apollo->Find(five) }, flags);
+    ASSERT_EQ(Exchange(main, change).Status, 1);
+    EXPECT_EQ(same(five, "after the icon").list, before + 1);
+
+    // Logs moved from the sample's container into one without any, then a rename.
+    TLogListReply listed = LogPage(main, peer::sample::LogsTaskNo);
+    std::vector<TTaskLogHead*> threads;
+    for (TTaskLogHead& head : listed.Heads) {
+        if (head.ReplyDepth == 0 && threads.size() < 2) {
+            threads.push_back(&head);
+        }
+    }
+    ASSERT_EQ(threads.size(), 2u);
+    TLogTransfer move;
+    move.TargetHost = "127.0.0.1";
+    move.TargetPort = port_;
+    move.TargetPrjNo = move.SrcPrjNo = peer::sample::ApolloPrjNo;
+    move.TargetMainPrjNo = move.SrcMainPrjNo = peer::sample::ApolloMainPrjNo;
+    move.TargetTaskNo = eight;
+    TCmdPacket moveLogs(8, 17);
+    WriteMoveLogsRequest(moveLogs.GetParams(), move, peer::sample::LogsTaskNo, threads);
+    ASSERT_EQ(Exchange(main, moveLogs).Status, 1);
+    EXPECT_GE(same(eight, "after the move").list, 2);
+    same(peer::sample::LogsTaskNo, "after the move");
+
+    TCmdPacket rename(8, 32);
+    rename.GetParams().WriteIntegerByName(peer::sample::ApolloPrjNo, "PRJ_NO");
+    rename.GetParams().WriteIntegerByName(peer::sample::ApolloMainPrjNo, "PRJ_PNO");
+    rename.GetParams().WriteIntegerByName(five, "TASK_NO");
+    rename.GetParams().WriteIntegerByName(0, "OWNERNO");
+    rename.GetParams().WriteBoolByName(false, "GRPOWNER");
+    rename.GetParams().WriteStringByName("Container 5", "OLDNAME");
+    rename.GetParams().WriteStringByName("Container 5 M", "NEWNAME");
+    ASSERT_EQ(Exchange(main, rename).Status, 1);
+    EXPECT_EQ(same(five, "after the rename").mineName, "Container 5 M");
 }
 
 TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {

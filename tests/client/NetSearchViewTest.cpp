@@ -267,40 +267,23 @@ TEST_F(NetSearchViewTest, FoundContainersTakeTheirProjectsServerAndOpenOnADouble
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
-// The found containers' names take the room the Owner column's texts leave it: at the
-// window's default width the Owner column no longer keeps its 100 pixels while the names are
-// cut; in a wide window it does.
-TEST_F(NetSearchViewTest, TheNameColumnTakesTheRoomTheOwnerColumnDoesNotNeed) {
+// Beside found containers whose names do not fit, the Owner column keeps the width it was
+// given; the names are cut instead.
+TEST_F(NetSearchViewTest, TheOwnerColumnKeepsItsWidthBesideLongNames) {
     view_.SearchOption().TaskOption.Keywords = { "container" };
-    for (const auto [width, cramped] : { std::pair { 380, true }, std::pair { 1400, false } }) {
-        SCOPED_TRACE(width);
-        view_.resize(width, 700);
-        view_.show();
-        QApplication::processEvents();
-        // The Owner column as a saved width leaves it.
-        view_.hcTask->resizeSection(0, view_.tvCtrlTasks->viewport()->width() - 100);
-        ASSERT_EQ(view_.hcTask->sectionSize(1), 100);
-        view_.RunSearch();
-        ASSERT_GT(Matches(), 2);
-        QApplication::processEvents();
-        const QAbstractItemView& tree = *view_.tvCtrlTasks;
-        const int names = tree.sizeHintForColumn(0);
-        const int ownerTexts
-            = std::max(tree.sizeHintForColumn(1), view_.hcTask->sectionSizeHint(1));
-        const int client = view_.tvCtrlTasks->viewport()->width();
-        ASSERT_LT(ownerTexts, 100);
-        const int name = view_.hcTask->sectionSize(0);
-        const int owner = view_.hcTask->sectionSize(1);
-        EXPECT_EQ(name + owner, client);
-        ASSERT_EQ(names + 100 > client, cramped) << names << " in " << client;
-        if (cramped) {
-            EXPECT_TRUE(name >= names || owner == ownerTexts)
-                << "names " << names << " in " << name << ", owners " << ownerTexts << " in "
-                << owner;
-        } else {
-            EXPECT_EQ(owner, 100);
-        }
-    }
+    view_.resize(380, 700);
+    view_.show();
+    QApplication::processEvents();
+    view_.hcTask->resizeSection(0, view_.tvCtrlTasks->viewport()->width() - 100);
+    ASSERT_EQ(view_.hcTask->sectionSize(1), 100);
+    view_.RunSearch();
+    ASSERT_GT(Matches(), 2);
+    QApplication::processEvents();
+    const QAbstractItemView& tree = *view_.tvCtrlTasks;
+    const int client = tree.viewport()->width();
+    ASSERT_GT(tree.sizeHintForColumn(0) + 100, client) << "the names need more room";
+    EXPECT_EQ(view_.hcTask->sectionSize(1), 100);
+    EXPECT_EQ(view_.hcTask->sectionSize(0) + 100, client);
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 

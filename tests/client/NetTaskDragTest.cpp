@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -411,6 +412,45 @@ TEST_F(NetTaskDragTest, MoveBetweenWindowsReloadsBothAndFreesTheSource) {
     EXPECT_FALSE(a_.drag().MoveInto());
     EXPECT_EQ(RequestsOf(8, 2).size(), loads + 3);
     EXPECT_FALSE(b.detail.busy);
+}
+
+// Containers of one main project keep distinct numbers wherever they move: after Apollo's
+// highest moved into its sub-project, a copy pasted in Apollo takes a number of its own.
+TEST_F(NetTaskDragTest, AContainerMovedIntoTheSubProjectKeepsItsNumberItsOwn) {
+    Window lander;
+    ASSERT_TRUE(lander.open(2000, peer::sample::LanderPrjNo));
+    int32_t target = -1;
+    lander.form.TreeProc->DisplayedTree().Tree().ForEach([&target](TTaskViewNode* n) {
+        // The first container below the project's own root.
+        target = n->Record() && n->Record()->No > 0 ? n->Record()->No : -1;
+        return target < 0;
+    });
+    ASSERT_GT(target, 0);
+    constexpr int32_t highest = peer::sample::ApolloLastTaskNo;
+    a_.select({ highest });
+    lander.drag().DropContainers(lander.form.tvCtrlTasks, a_.form.tvCtrlTasks, lander.pos(target));
+    lander.drag().popTaskMove->hide();
+    ASSERT_TRUE(lander.drag().MoveInto()) << LastBox();
+    ASSERT_TRUE(lander.node(highest));
+    ASSERT_FALSE(a_.node(highest));
+
+    a_.select({ highest - 1 });
+    a_.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    a_.select({ 3 });
+    a_.drag().PasteCopy(TTaskDragProc::ppSub);
+    ASSERT_EQ(Adds().size(), 1u) << LastBox();
+    std::map<int32_t, int> seen;
+    for (Window* w : { &a_, &lander }) {
+        w->form.TreeProc->FullTree().ForEach([&seen](TTaskFullNode* n) {
+            if (n->Record() && n->Record()->No > 0) {
+                ++seen[n->Record()->No];
+            }
+            return true;
+        });
+    }
+    for (const auto& [no, times] : seen) {
+        EXPECT_EQ(times, 1) << "container " << no;
+    }
 }
 
 TEST_F(NetTaskDragTest, MoveUpAndDownStayAmongSiblingsOfOneParent) {

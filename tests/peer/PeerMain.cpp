@@ -160,8 +160,8 @@ int main(int argc, char* argv[]) {
         // One store of containers for every responder that reads or changes them.
         auto containers = std::make_shared<peer::ProjectStore>();
         peer::InstallSampleContainerLookup(server, containers);
-        const auto liveApollo
-            = [containers] { return containers->Containers(peer::sample::ApolloPrjNo); };
+        // Every view of Apollo's containers counts the logs their lists hold.
+        const auto liveApollo = [containers, logs] { return peer::ApolloNow(*containers, logs); };
         // The search's own project list first: the project list, which sees created and
         // moved projects, answers (11,1) in its place; it also names the projects that open.
         peer::InstallSampleSearch(server, liveApollo, logs);
@@ -169,14 +169,14 @@ int main(int argc, char* argv[]) {
         peer::InstallSampleProjectInfo(server, containers, listed, logs);
         peer::InstallSampleCoordination(
             server, std::make_shared<peer::CoordinationStore>(), liveApollo);
-        peer::InstallSampleFavourites(server);
+        peer::InstallSampleFavourites(server, liveApollo);
         // alice's "Stand-up" memo rings two minutes after the start.
         const std::string alarm = peer::DigitsOf(std::time(nullptr) + 120);
         peer::InstallSampleMemos(server, peer::SampleMemoStore(alarm));
         std::printf("quov-peer: alice's memo \"Stand-up\" rings at %s:%s\n",
             alarm.substr(8, 2).c_str(), alarm.substr(10, 2).c_str());
         // Container property changes and the user's colours, on the same containers.
-        peer::InstallPropertyChanges(server, containers, peer::NowDigits, history);
+        peer::InstallPropertyChanges(server, containers, peer::NowDigits, history, logs);
         if (peer::SeedSampleRepository(repoFolder)) {
             std::printf("quov-peer: sample repository written to %s\n", repoFolder.c_str());
         }

@@ -1,7 +1,10 @@
 #include "tests/peer/PeerPropertyChanges.h"
 
 #include "tests/peer/PeerFieldReader.h"
+#include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
+
+#include <algorithm>
 
 namespace peer {
 
@@ -42,6 +45,19 @@ void readPersonTargets(FieldReader& r, PersonChangeRequest& q, bool withOwner) {
 Script answer(const Packet& request, bool done, std::string params = {}) {
     return { Step::Reply(
         ReplyTo(request, done ? 1 : -1, done ? std::move(params) : std::string())) };
+}
+
+constexpr char IconChangeTitle[] = "Container icon changed";
+
+// The log a changed icon leaves on its container, by the user who changed it.
+SampleLog IconChangeLog(int32_t userNo, const std::string& time) {
+    SampleLog log;
+    log.title = IconChangeTitle;
+    log.author = SampleUserId(userNo);
+    log.authorNo = userNo;
+    log.created = log.updated = time;
+    log.size = static_cast<int32_t>(log.title.size());
+    return log;
 }
 
 } // namespace
@@ -140,7 +156,7 @@ template <class Projects> auto* FindKept(Projects& projects, int32_t prjNo, int3
 } // namespace
 
 void ProjectStore::Put(int32_t prjNo, const ContainerSpec& container) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     if (ContainerSpec* kept = FindKept(projects_, prjNo, container.no)) {
         *kept = container;
     } else {
@@ -149,14 +165,14 @@ void ProjectStore::Put(int32_t prjNo, const ContainerSpec& container) {
 }
 
 std::optional<ContainerSpec> ProjectStore::Get(int32_t prjNo, int32_t no) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     const ContainerSpec* kept = FindKept(projects_, prjNo, no);
     return kept ? std::optional<ContainerSpec>(*kept) : std::nullopt;
 }
 
 bool ProjectStore::Update(
     int32_t prjNo, int32_t no, const std::function<void(ContainerSpec&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     ContainerSpec* kept = FindKept(projects_, prjNo, no);
     if (!kept) {
         return false;
@@ -166,43 +182,70 @@ bool ProjectStore::Update(
 }
 
 bool ProjectStore::Holds(int32_t prjNo) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     return projects_.count(prjNo) != 0;
 }
 
+std::vector<int32_t> ProjectStore::Held() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int32_t> held;
+    for (const auto& [prjNo, tasks] : projects_) {
+        held.push_back(prjNo);
+    }
+    return held;
+}
+
 std::vector<ContainerSpec> ProjectStore::Containers(int32_t prjNo) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     const auto project = projects_.find(prjNo);
     return project == projects_.end() ? std::vector<ContainerSpec> {} : project->second;
 }
 
 void ProjectStore::Change(
     int32_t prjNo, const std::function<void(std::vector<ContainerSpec>&)>& change) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     change(projects_[prjNo]);
 }
 
+int32_t ProjectStore::HighestNo(const std::function<bool(int32_t prjNo)>& pick) const {
+    std::lock_guard lock(mutex_);
+    int32_t highest = 0;
+    for (const auto& [prjNo, tasks] : projects_) {
+        if (pick(prjNo)) {
+            for (const ContainerSpec& c : tasks) {
+                highest = std::max(highest, c.no);
+            }
+        }
+    }
+    return highest;
+}
+
 std::optional<std::pair<int32_t, int32_t>> ProjectStore::UserColors(int32_t userNo) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     const auto it = userColors_.find(userNo);
     return it == userColors_.end() ? std::nullopt
                                    : std::optional<std::pair<int32_t, int32_t>>(it->second);
 }
 
 void ProjectStore::SetUserColors(int32_t userNo, int32_t font, int32_t background) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard lock(mutex_);
     userColors_[userNo] = { font, background };
 }
 
 void InstallPropertyChanges(TestPeer& peer, std::shared_ptr<ProjectStore> store,
-    std::function<std::string()> now, std::shared_ptr<HistoryBook> history) {
-    peer.SetResponder(8, 38, [store, now](const Packet& request) {
+    std::function<std::string()> now, std::shared_ptr<HistoryBook> history,
+    std::shared_ptr<LogStore> logs) {
+    peer.SetResponder(8, 38, [store, now, logs](const Packet& request) {
         const auto q = DecodeIconChange(request);
         if (!q) {
             return answer(request, false);
         }
         const std::string time = now();
         for (const IconChangeTarget& t : q->targets) {
+            if (logs && t.prjNo == sample::ApolloPrjNo && store->Get(t.prjNo, t.no)) {
+                logs->Write(
+                    t.no, IconChangeLog(request.userNo, time), PlainBodyRecord(IconChangeTitle));
+            }
             store->Update(t.prjNo, t.no, [&](ContainerSpec& c) {
                 c.lastLogDate = time;
                 ++c.logCount;

@@ -7,6 +7,7 @@
 
 #include "tests/peer/ProjectInfoGen.h"
 #include "tests/peer/SampleHistory.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
@@ -92,15 +93,19 @@ public:
     // False, changing nothing, when the container is not kept.
     bool Update(int32_t prjNo, int32_t no, const std::function<void(ContainerSpec&)>& change);
     bool Holds(int32_t prjNo) const;
+    std::vector<int32_t> Held() const;
     std::vector<ContainerSpec> Containers(int32_t prjNo) const;
     // The project's whole list under the store's lock: adds, removes, moves.
     void Change(int32_t prjNo, const std::function<void(std::vector<ContainerSpec>&)>& change);
+    // The highest container number in the projects pick accepts (0 for none); also from
+    // inside a change.
+    int32_t HighestNo(const std::function<bool(int32_t prjNo)>& pick) const;
     // The user's own colours as last stored, font then background.
     std::optional<std::pair<int32_t, int32_t>> UserColors(int32_t userNo) const;
     void SetUserColors(int32_t userNo, int32_t font, int32_t background);
 
 private:
-    mutable std::mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     std::map<int32_t, std::vector<ContainerSpec>> projects_;
     std::map<int32_t, std::pair<int32_t, int32_t>> userColors_;
 };
@@ -108,8 +113,10 @@ private:
 // Answers the five requests with status 1 ("NOW" for the icons) and applies them to the
 // store; a request it cannot read gets status -1 and changes nothing. now gives the 14
 // digits of the change time. With a history book, an owner given to an Apollo container is
-// noted in its history.
+// noted in its history. A changed icon is one log more on its container, as the client
+// counts it: with Apollo's log store, that log is written there.
 void InstallPropertyChanges(TestPeer& peer, std::shared_ptr<ProjectStore> store,
-    std::function<std::string()> now = NowDigits, std::shared_ptr<HistoryBook> history = {});
+    std::function<std::string()> now = NowDigits, std::shared_ptr<HistoryBook> history = {},
+    std::shared_ptr<LogStore> logs = {});
 
 } // namespace peer

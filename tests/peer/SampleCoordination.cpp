@@ -256,8 +256,8 @@ void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore
                     list.begin(), list.end(), [no](const ContainerSpec& c) { return c.no == no; });
                 return it == list.end() ? nullptr : &*it;
             };
-            // The sample's team tasks keep their people until an owner is given; what was
-            // renamed, read, given or deleted since shows as it is now.
+            // The sample's team tasks keep their people until an owner or a coordinator is
+            // given; what was renamed, read, given or deleted since shows as it is now.
             std::erase_if(all, [&](const TeamTaskSpec& t) {
                 return t.prjNo == sample::ApolloPrjNo && !in(live, t.task.no);
             });
@@ -275,6 +275,10 @@ void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore
                     t.task.ownerNo = c->ownerNo;
                     t.task.ownerId = c->ownerId;
                     t.task.ownerIsGroup = c->ownerIsGroup;
+                }
+                if (!was || was->coordinatorNo != c->coordinatorNo) {
+                    t.task.coordinatorNo = c->coordinatorNo;
+                    t.task.coordinatorId = c->coordinatorId;
                 }
             }
             // Containers made since the start belong to their owners' lists too.

@@ -27,11 +27,15 @@ bool NamedBool(const Packet& request, std::string_view name) {
     return f != nullptr && f->type == 5 && f->AsInt() != 0;
 }
 
-// The containers of the sample project by number, with their paths.
+// The containers of the sample project by number, with their paths: as the sample starts,
+// or as they are now.
 class Apollo {
 public:
     Apollo()
+        : Apollo(SampleApolloInfo().tasks) { }
+    explicit Apollo(std::vector<ContainerSpec> tasks)
         : info_(SampleApolloInfo()) {
+        info_.tasks = std::move(tasks);
         for (const ContainerSpec& c : info_.tasks) {
             byNo_[c.no] = &c;
         }
@@ -210,15 +214,22 @@ std::string PermitRecord(const Apollo& apollo) {
 }
 
 // Eight containers for alice, three for bob, none for carol; some with an order. The first
-// is the one with the sample logs, unread; one without logs has nothing unread.
+// is the one with the sample logs, unread; one without logs has nothing unread. Their names
+// and counts are those of now; one deleted or moved away since is left out.
 void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, std::time_t start) {
-    const int count = userNo == sample::AliceNo ? 8 : userNo == sample::BobNo ? 3 : 0;
+    const int mine = userNo == sample::AliceNo ? 8 : userNo == sample::BobNo ? 3 : 0;
+    std::vector<std::pair<int, ContainerSpec>> listed;
+    for (int i = 0; i < mine; ++i) {
+        if (const ContainerSpec* c = apollo.Find(i == 0 ? sample::LogsTaskNo : 2 + 3 * i)) {
+            listed.emplace_back(i, *c);
+        }
+    }
+    const auto count = static_cast<int32_t>(listed.size());
     RecordWriter tasks;
     RecordWriter order;
     tasks.Integer(count, "CNT");
     order.Integer(count, "CNT");
-    for (int i = 0; i < count; ++i) {
-        ContainerSpec c = *apollo.Find(i == 0 ? sample::LogsTaskNo : 2 + 3 * i);
+    for (auto& [i, c] : listed) {
         c.read = c.logCount == 0;
         c.lastLogDate = DigitsAt(start - static_cast<std::time_t>(i + 1) * 5 * Hour);
         c.logExpirationDays = i == 2 ? 30 : 0;
@@ -226,7 +237,7 @@ void MyContainers(const Apollo& apollo, int32_t userNo, RecordWriter& params, st
         tasks.Raw(ContainerBaseRecord(c))
             .Integer(sample::ApolloPrjNo)
             .Long(apollo.NumberPath(c.parentNo));
-        order.Integer(sample::ApolloPrjNo).Integer(c.no).Integer(i % 3 == 2 ? 0 : count - i);
+        order.Integer(sample::ApolloPrjNo).Integer(c.no).Integer(i % 3 == 2 ? 0 : mine - i);
     }
     params.Record(tasks.Bytes(), "MY_TASKS").Record(order.Bytes(), "MY_ORDER");
 }
@@ -246,7 +257,7 @@ FavouriteStore::Own& FavouriteStore::Of(int32_t userNo) {
 }
 
 std::string SampleChangeCheckAnswer(const Packet& request, const FavouriteStore::Own& own,
-    std::time_t start, std::time_t now, std::time_t since) {
+    std::time_t start, std::time_t now, std::time_t since, const LiveContainers& liveApollo) {
     static const Apollo apollo;
     const int32_t user = request.userNo;
     RecordWriter params;
@@ -261,7 +272,7 @@ std::string SampleChangeCheckAnswer(const Packet& request, const FavouriteStore:
     }
     params.Record(SetRecord(apollo, { { 1, "Apollo" } }, shared, start, now, since), "PUB");
     params.Record(SetRecord(apollo, own.groups, own.links, start, now, since), "MY");
-    MyContainers(apollo, user, params, start);
+    MyContainers(liveApollo ? Apollo(liveApollo()) : apollo, user, params, start);
     return params.Bytes();
 }
 
@@ -306,10 +317,11 @@ std::string NamedText(const std::vector<Field>& fields, std::string_view name) {
 
 } // namespace
 
-std::shared_ptr<FavouriteStore> InstallSampleFavourites(TestPeer& peer) {
+std::shared_ptr<FavouriteStore> InstallSampleFavourites(
+    TestPeer& peer, LiveContainers liveApollo) {
     auto store = std::make_shared<FavouriteStore>();
     const std::time_t start = std::time(nullptr);
-    peer.SetResponder(3, 11, [store, start](const Packet& request) {
+    peer.SetResponder(3, 11, [store, start, liveApollo](const Packet& request) {
         const std::time_t now = std::time(nullptr);
         std::string answer;
         {
@@ -317,7 +329,8 @@ std::shared_ptr<FavouriteStore> InstallSampleFavourites(TestPeer& peer) {
             auto [it, first] = store->lastCheck.try_emplace(request.userNo, start - 24 * Hour);
             const std::time_t since = it->second;
             it->second = now;
-            answer = SampleChangeCheckAnswer(request, store->Of(request.userNo), start, now, since);
+            answer = SampleChangeCheckAnswer(
+                request, store->Of(request.userNo), start, now, since, liveApollo);
         }
         return Script { Step::Reply(ReplyTo(request, 1, answer)) };
     });

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "tests/peer/ProjectInfoGen.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -48,17 +50,21 @@ struct FavouriteStore {
     int32_t nextNo = 1000;
 };
 
+// What "Apollo" holds now; empty: the sample as it starts.
+using LiveContainers = std::function<std::vector<ContainerSpec>()>;
+
 // The answer to the change check (3,11) of one user now, over the containers of "Apollo":
 // the public group "Apollo" with a watched link to the project's first branch, a plain link
 // and a link to the document folder; the user's own favourites; changes of the days before
 // start and one made since the user's previous check (since); for a request that is not an
-// administrator's, the project's permission entries; My Containers. Returned as the push's
-// parameter record.
+// administrator's, the project's permission entries; My Containers, named and counted as
+// liveApollo has them. Returned as the push's parameter record.
 std::string SampleChangeCheckAnswer(const Packet& request, const FavouriteStore::Own& own,
-    std::time_t start, std::time_t now, std::time_t since);
+    std::time_t start, std::time_t now, std::time_t since, const LiveContainers& liveApollo = {});
 
 // (3,11) answered by that push, each user's previous check remembered; the editing
 // commands (3,5) to (3,10) change the store.
-std::shared_ptr<FavouriteStore> InstallSampleFavourites(TestPeer& peer);
+std::shared_ptr<FavouriteStore> InstallSampleFavourites(
+    TestPeer& peer, LiveContainers liveApollo = {});
 
 } // namespace peer

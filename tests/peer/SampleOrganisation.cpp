@@ -176,6 +176,15 @@ int32_t SampleUserNo(const std::string& id) {
     return id == "carol" ? sample::CarolNo : 0;
 }
 
+std::string SampleUserId(int32_t userNo) {
+    for (const char* id : { "alice", "bob", "carol" }) {
+        if (SampleUserNo(id) == userNo) {
+            return id;
+        }
+    }
+    return {};
+}
+
 std::string SampleWireId(const std::string& id) {
     // The server's side of the string scrambling: the same key and shift as the programs.
     static constexpr std::string_view key = "QWMRTLZKHBNV";

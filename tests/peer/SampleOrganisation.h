@@ -32,6 +32,8 @@ std::string SampleWireId(const std::string& id);
 
 // The number of a sample user by ID ("alice", "bob", "carol"); 0 for anybody else.
 int32_t SampleUserNo(const std::string& id);
+// And the ID of a sample user's number; empty for anybody else.
+std::string SampleUserId(int32_t userNo);
 
 // Answers (2,1) ... (2,7) and (9,2) on every connection. wireUserId is alice's ID as the wire
 // scrambles it; empty, the replies carry the request's own header ID, so that the peer needs

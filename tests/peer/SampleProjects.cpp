@@ -380,12 +380,23 @@ int8_t MoveToProject(ProjectStore& store, const MoveContainersRequest& move) {
 }
 
 // (8,4) adds a container, (8,16) re-parents containers, also into another project, and
-// (8,31) changes them, in a project the store keeps; a parent it lacks is -41.
-void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& store) {
-    peer.SetResponder(8, 4, [store](const Packet& request) {
+// (8,31) changes them, in a project the store keeps; a parent it lacks is -41. A new
+// container is numbered over every project of its main project that the list names, as
+// containers keep their numbers when they move between them.
+void InstallContainerMoves(
+    TestPeer& peer, const std::shared_ptr<ProjectStore>& store, const ProjectLookup& listed) {
+    peer.SetResponder(8, 4, [store, listed](const Packet& request) {
         const auto add = DecodeAddContainer(request);
         if (!add || !store->Holds(add->prjNo)) {
             return StatusReply(request, -1);
+        }
+        // Looked up before the store's lock is taken: the list has a lock of its own.
+        std::set<int32_t> sameMain { add->prjNo };
+        for (const int32_t prjNo : store->Held()) {
+            const auto project = listed(prjNo);
+            if (project && project->mainPrjNo == add->mainPrjNo) {
+                sameMain.insert(prjNo);
+            }
         }
         std::optional<ContainerSpec> made;
         store->Change(add->prjNo, [&](std::vector<ContainerSpec>& tasks) {
@@ -393,15 +404,13 @@ void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& 
                 return;
             }
             ContainerSpec c = add->container;
-            c.no = 0;
+            c.no = store->HighestNo([&](int32_t prjNo) { return sameMain.count(prjNo) != 0; }) + 1;
             int32_t topOrder = 0;
             for (const ContainerSpec& t : tasks) {
-                c.no = std::max(c.no, t.no);
                 if (t.parentNo == c.parentNo) {
                     topOrder = std::max(topOrder, t.order);
                 }
             }
-            ++c.no;
             c.order = add->position == 2 ? topOrder + 1 : c.order + (add->position == 0 ? 1 : 0);
             // A new container has no logs and nothing unread.
             c.lastLogDate = "20240315102030";
@@ -564,14 +573,8 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
             info.entries = other.entries;
         }
         info.project.name = project->name;
-        info.tasks = state->store->Containers(prjNo);
-        // The counts follow the logs as they were written, moved and deleted since.
-        if (state->logs && prjNo == sample::ApolloPrjNo) {
-            for (ContainerSpec& c : info.tasks) {
-                c.logCount = static_cast<int32_t>(state->logs->Logs(c.no).size());
-                c.read = c.read || c.logCount == 0;
-            }
-        }
+        info.tasks = prjNo == sample::ApolloPrjNo ? ApolloNow(*state->store, state->logs)
+                                                  : state->store->Containers(prjNo);
         return Script { Step::Reply(
             ReplyTo(request, 1, ProjectInfoReply(info.Bytes(), {}, "20240315102030"))) };
     });
@@ -726,9 +729,22 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         list.insert(at, entries->begin(), entries->end());
         return reply(request, true);
     });
-    InstallContainerMoves(peer, store);
+    InstallContainerMoves(peer, store, state->listed);
     InstallSampleContainerCommands(peer, store);
-    return [store] { return store->Containers(sample::ApolloPrjNo); };
+    return [store, logs = state->logs] { return ApolloNow(*store, logs); };
+}
+
+std::vector<ContainerSpec> ApolloNow(
+    const ProjectStore& store, const std::shared_ptr<LogStore>& logs) {
+    std::vector<ContainerSpec> tasks = store.Containers(sample::ApolloPrjNo);
+    // The counts follow the logs as they were written, moved and deleted since.
+    if (logs) {
+        for (ContainerSpec& c : tasks) {
+            c.logCount = static_cast<int32_t>(logs->Logs(c.no).size());
+            c.read = c.read || c.logCount == 0;
+        }
+    }
+    return tasks;
 }
 
 } // namespace peer

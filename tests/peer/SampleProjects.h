@@ -61,4 +61,9 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
     std::shared_ptr<ProjectStore> store = std::make_shared<ProjectStore>(),
     ProjectLookup listed = {}, std::shared_ptr<LogStore> logs = nullptr);
 
+// "Apollo"'s containers as the store holds them now. With the log store each counts the
+// logs its list holds, so that every view of a container shows one count.
+std::vector<ContainerSpec> ApolloNow(
+    const ProjectStore& store, const std::shared_ptr<LogStore>& logs);
+
 } // namespace peer
