@@ -42,6 +42,7 @@ class TZqSplitter;
 class TfrmSelectUser;
 
 namespace plat {
+class ElidedLabel;
 class ImageList;
 class SecretStore;
 class TrayIcon;
@@ -261,7 +262,7 @@ public:
     QLineEdit* etSwitchID;
     QComboBox* cbAddress;
     QToolButton* btnGo;
-    QLabel* lblID;
+    plat::ElidedLabel* lblID;
     QLabel* imgLoginState;
     QToolButton* btnOpenedDetailView;
     QToolButton* btnOpenCoordinateView;

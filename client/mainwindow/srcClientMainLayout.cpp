@@ -5,6 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcPositionConfig.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
@@ -184,10 +185,8 @@ void TfrmMain::buildBody() {
     row->setContentsMargins(0, 0, 0, 0);
     imgLoginState = new QLabel(userPanel);
     imgLoginState->setFixedSize(16, 16);
-    lblID = new QLabel(userPanel);
-    lblID->setTextFormat(Qt::PlainText);
-    // A longer presence text (" - Away") is cut at the panel's width, never widens the window.
-    lblID->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Short of room the label leaves out the middle of the name, never the presence after it.
+    lblID = new plat::ElidedLabel(userPanel);
     btnOpenedDetailView = toolButton(
         QStringLiteral("Windows"), QStringLiteral("Opened Detail View Windows"), userPanel);
     btnOpenedDetailView->setObjectName(QStringLiteral("btnOpenedDetailView"));
@@ -225,6 +224,7 @@ void TfrmMain::buildBody() {
 
     // The centre: the contact tree left of the console, the lower pane under both.
     auto* centre = new QWidget(pgBody);
+    centre->installEventFilter(this);
     auto* docks = new plat::AlignLayout(centre);
     tsCoordinate = tabSet(QStringLiteral("tsCoordinate"), centre);
     tsCoordinate->setShape(QTabBar::RoundedSouth);

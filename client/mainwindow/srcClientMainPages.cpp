@@ -17,10 +17,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPixmap>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -65,6 +67,12 @@ bool TfrmMain::pagesEventFilter(QObject* watched, QEvent* event) {
     if ((watched == cbAddress || watched == cbAddress->lineEdit()) && isEnter(event)) {
         cbAddressKeyEnter();
         return true;
+    }
+    // A narrowed window takes the contact pane back to half its width.
+    if (watched == tvBuddy->parentWidget() && event->type() == QEvent::Resize
+        && nbcMain->currentWidget() == pgBody) {
+        fitContactPane();
+        return false;
     }
     if (watched == lvOpenedWins) {
         if (isEnter(event)) {
@@ -219,6 +227,12 @@ void TfrmMain::insertOpenedItem(int index, TDetailView* view, int imageIndex) {
     auto* item = new QListWidgetItem(caption);
     if (imageIndex >= 0) {
         item->setIcon(taskImages_->Icon(imageIndex));
+    } else {
+        // Without an image a row keeps the image's room, as tall as the others and its
+        // caption in line with theirs.
+        QPixmap blank(taskImages_->Width(), taskImages_->Height());
+        blank.fill(Qt::transparent);
+        item->setIcon(QIcon(blank));
     }
     lvOpenedWins->insertItem(index, item);
 }

@@ -15,6 +15,7 @@
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Tray.h"
 
 #include <QAction>
@@ -52,6 +53,9 @@ void TfrmMain::ShowSignInInput(
         etID->setText(ansi(id));
     }
     etPW->setText(ansi(password));
+    // The caret waits in the first empty box (the ID box when both are filled), wherever
+    // the body's focus fell when it went.
+    (!etID->text().isEmpty() && etPW->text().isEmpty() ? etPW : etID)->setFocus();
     FormResize();
     if (mainSock_) {
         mainSock_->SetState(mainSock_->State());
@@ -208,6 +212,7 @@ void TfrmMain::ClearTaskClipboard() {
 
 void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) {
     lblID->setText(ansi(look.UserLabel));
+    lblID->setToolTip(lblID->text());
     // The status icon shares the tray's three pictures: signed out, available, away.
     const plat::ImageList icons = plat::MakeTrayIconList();
     QPixmap bitmap(icons.Width(), icons.Height());

@@ -95,7 +95,7 @@ QString DetailTabCaption(int kind, const QString& ctrlCaption, int index) {
 }
 
 int ContactPaneWidth(int current, int names, int bodyWidth) {
-    return std::max(current, std::min(names, bodyWidth / 2));
+    return std::min(std::max(current, names), bodyWidth / 2);
 }
 
 int DetailViewAfterClose(int closedIndex, int countLeft) {

@@ -45,6 +45,7 @@ QString DetailTabCaption(int kind, const QString& ctrlCaption, int index);
 // one before it; -1 when none is left.
 int DetailViewAfterClose(int closedIndex, int countLeft);
 
-// The contact pane's width at a sign-in: wide enough for its names (their width, frame
-// included), up to half the body's width, and never narrower than the user left it.
+// The contact pane's width: wide enough for its names (their width, frame included) and
+// never narrower than the user left it, but never past half the body's width, so that a
+// narrowed window keeps room for the console.
 int ContactPaneWidth(int current, int names, int bodyWidth);

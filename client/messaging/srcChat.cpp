@@ -6,6 +6,7 @@
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcWindowPlace.h"
 #include "document/RVItem.h"
 #include "document/RichView.h"
 #include "foundation/AppAddress.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Sound.h"
+#include "platform/ui/WindowState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,12 +27,14 @@
 #include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSlider>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -41,7 +45,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 
 std::function<void(const QString& file)> TfrmChat::SoundPlayer;
 
@@ -163,6 +166,7 @@ TfrmChat::TfrmChat(TBuddyProc& buddies)
     connect(tsConversation, &QTabBar::currentChanged, nbcConversation,
         &QStackedWidget::setCurrentIndex);
 
+    placeAtScreenCentre();
     participants_ = std::make_unique<TParticipants>(*lvChatUsers, buddies);
     OutItem_ = std::make_unique<TMsgQueueItem>();
     scrollFrozen_ = false;
@@ -245,37 +249,33 @@ void TfrmChat::updateCaption() {
     setWindowTitle(ansi(participants_->GetCaption()));
 }
 
+// At the screen's centre with the whole frame on its work area: left to the window
+// manager, a conversation opened where room was left, its bottom below the screen.
+void TfrmChat::placeAtScreenCentre() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    QRect client(QPoint(), size().expandedTo(minimumSizeHint()));
+    client.moveCenter(area.center());
+    setGeometry(FrameWhollyOn(client, ExpectedFrameMargins(*this), area));
+}
+
 void TfrmChat::ShowMinimizedInactive() {
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     showMinimized();
     setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
-// A window that opened minimised may be off the screen while the state Qt keeps for it
-// says it is not: the window manager's answers to that state and to its attention marks
-// race with each other, and a restore Qt takes for done never reaches the window manager.
-// A window not on the screen is restored by a change the window manager sees in any case.
-void TfrmChat::restoreOnScreen() {
-    const QWindow* handle = windowHandle();
-    if (isVisible() && (isMinimized() || !handle || !handle->isExposed())) {
-        setWindowState(windowState() | Qt::WindowMinimized);
-    }
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-}
-
 void TfrmChat::ShowNormalFocused() {
-    restoreOnScreen();
     showNormal();
-    raise();
-    activateWindow();
+    plat::RestoreAndActivate(*this);
     memoChat->setFocus();
 }
 
 void TfrmChat::BringToFront() {
-    restoreOnScreen();
-    raise();
-    activateWindow();
+    plat::RestoreAndActivate(*this);
 }
 
 bool TfrmChat::eventFilter(QObject* watched, QEvent* event) {

@@ -179,7 +179,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void restoreOnScreen();
+    void placeAtScreenCentre();
     void Reset();
     void InitStyles();
     bool FormCloseQuery();

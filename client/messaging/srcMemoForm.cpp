@@ -60,6 +60,14 @@ void Fill(QWidget* widget, const QColor& back, const QColor& text) {
     pal.setColor(QPalette::WindowText, text);
     pal.setColor(QPalette::Text, text);
     pal.setColor(QPalette::ButtonText, text);
+    // A disabled button (Save without changes, Option while the alarm rings) must look it
+    // on every note colour: its text halfway to the background.
+    const QColor dimmed((text.red() + back.red()) / 2, (text.green() + back.green()) / 2,
+        (text.blue() + back.blue()) / 2);
+    for (const QPalette::ColorRole role :
+        { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }) {
+        pal.setColor(QPalette::Disabled, role, dimmed);
+    }
     widget->setPalette(pal);
     widget->setAutoFillBackground(true);
 }

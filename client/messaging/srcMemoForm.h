@@ -4,6 +4,7 @@
 #include "client/messaging/srcMemoLayout.h"
 #include "client/messaging/srcMemoRequests.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -160,6 +161,8 @@ private:
     bool releasePending_ = false;
     bool closing_ = false;
     bool moving_ = false;
+    // Where the typing went before a job locked the note, while the note was the active window.
+    QPointer<QWidget> focusBeforeJob_;
     QPoint moveOffset_;
     int restoreWidth_ = 245;
     uint64_t sessionNo_ = 0; // the sign-in the window belongs to

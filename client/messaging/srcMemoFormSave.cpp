@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <utility>
+
 // Saving, loading and the options of a memo window.
 
 namespace {
@@ -161,6 +163,7 @@ void TfrmMemo::applySaved(TMemoSaveRequest& save) {
 }
 
 void TfrmMemo::BeforeSaveJob() {
+    focusBeforeJob_ = isActiveWindow() ? focusWidget() : nullptr;
     pnlMain->setEnabled(false);
     SetStayOnTop(false);
     raise();
@@ -183,6 +186,12 @@ void TfrmMemo::AfterSaveJob(bool done) {
         }
     }
     pnlMain->setEnabled(true);
+    // The locked note lost its focus, and a style change shows it again without activating
+    // it: the next keys go where they went before the job.
+    if (QWidget* focus = std::exchange(focusBeforeJob_, nullptr)) {
+        activateWindow();
+        focus->setFocus();
+    }
     repaint();
 }
 

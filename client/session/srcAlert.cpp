@@ -294,9 +294,11 @@ bool TAlertMsg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TAlertMsg::TextClicked() {
-    if (closing_) {
+    // Still on the screen while it slides out, the alert still answers a click, and once.
+    if (clicked_ || !isVisible()) {
         return;
     }
+    clicked_ = true;
     if (owner_ != nullptr && handler_) {
         // A copy: the handler may detach this alert's owner while it runs.
         const TAlertClickHandler handler = handler_;

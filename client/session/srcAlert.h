@@ -122,6 +122,7 @@ private:
     // owner takes the handler away, but a click still closes the alert.
     bool textClickable_ = false;
     bool closing_ = false;
+    bool clicked_ = false;
 };
 
 // The desktop alerts of the main window.

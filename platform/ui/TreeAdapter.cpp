@@ -213,15 +213,15 @@ QTreeWidgetItem* TreeAdapter::item(const void* object) const {
 
 // A view told of a changed row places it among the rows it shows, walking them one by
 // one from the last row it placed, and measures its first row again. In rows of one
-// height a caption or picture that keeps the row's height needs none of that: the row is
-// repainted where it stands, or not at all when it is out of sight, as the view reads it
-// afresh when it comes into sight. Until the view has laid out rows that came, went or
-// moved, it is told as usual: it may be about to lay out and repaint them all anyway. A
-// screen reader hears of every change.
+// height a caption or picture that keeps the row's height and gets no wider needs none of
+// that: the row is repainted where it stands, or not at all when it is out of sight, as
+// the view reads it afresh when it comes into sight. Until the view has laid out rows that
+// came, went or moved, it is told as usual: it may be about to lay out and repaint them all
+// anyway. A screen reader hears of every change.
 template <class Change>
-void TreeAdapter::changeRow(QTreeWidgetItem& item, bool keepsHeight, const Change& change) const {
+void TreeAdapter::changeRow(QTreeWidgetItem& item, bool keepsSize, const Change& change) const {
     QTreeWidget* view = view_;
-    if (!keepsHeight || rowsChanged_ || !view || item.treeWidget() != view
+    if (!keepsSize || rowsChanged_ || !view || item.treeWidget() != view
         || !view->uniformRowHeights() || QAccessible::isActive()) {
         change();
         return;
@@ -249,11 +249,15 @@ void TreeAdapter::setText(QTreeWidgetItem& item, std::string_view bytes) {
     if (own->bytes == value) {
         return;
     }
-    // An empty caption gives a row of another height.
-    const bool keepsHeight = !own->bytes.isEmpty() && !value.isEmpty();
+    const QString caption = AnsiCodec::ToUnicode(bytes);
+    // An empty caption gives a row of another height; a wider one may widen what is sized
+    // to the names (a column fitted to its contents, a pane as wide as its names).
+    const QTreeWidget* view = item.treeWidget();
+    const bool keepsSize = !own->bytes.isEmpty() && !value.isEmpty() && view != nullptr
+        && view->fontMetrics().horizontalAdvance(caption)
+            <= view->fontMetrics().horizontalAdvance(item.text(0));
     own->bytes = value;
-    own->adapter().changeRow(
-        item, keepsHeight, [&item, bytes] { item.setText(0, AnsiCodec::ToUnicode(bytes)); });
+    own->adapter().changeRow(item, keepsSize, [&item, &caption] { item.setText(0, caption); });
 }
 
 std::string TreeAdapter::text(const QTreeWidgetItem& item) {

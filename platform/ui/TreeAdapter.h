@@ -78,9 +78,10 @@ private:
     class Item;
     class RowsWatch;
     void repaintIcon(QTreeWidgetItem& item) const;
-    // Runs a change of the item's caption or picture; keepsHeight: the row stays as high.
+    // Runs a change of the item's caption or picture; keepsSize: the row stays as high and
+    // gets no wider.
     template <class Change>
-    void changeRow(QTreeWidgetItem& item, bool keepsHeight, const Change& change) const;
+    void changeRow(QTreeWidgetItem& item, bool keepsSize, const Change& change) const;
 
     QPointer<QTreeWidget> view_;
     QHash<const void*, QTreeWidgetItem*> items_;

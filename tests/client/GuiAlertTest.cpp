@@ -149,6 +149,23 @@ TEST(GuiAlertsTest, ADetachedOwnerIsNotCalledAndTheTimerClosesTheAlert) {
     EXPECT_EQ(alerts.AlertCount(), 0);
 }
 
+// A click that came as the alert slid out at the end of its time was lost: the alert went and
+// its conversation stayed minimised.
+TEST(GuiAlertsTest, AClickWhileTheAlertSlidesOutStillActsAndOnlyOnce) {
+    TAlerts alerts(Screen1024, Screen1024);
+    int owner = 0;
+    int clicks = 0;
+    QPointer<TAlertMsg> alert = alerts.AddAlert(
+        &owner, QStringLiteral("Message"), QStringLiteral("t"), [&](TStreamData*) { ++clicks; });
+    alert->CloseAlert(true); // as the timer closes it
+    ASSERT_TRUE(alert->isVisible());
+    for (int i = 0; i < 2 && alert; ++i) {
+        QTest::mouseClick(alert->TextLabel(), Qt::LeftButton);
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return alert.isNull(); }, testsupport::kHangGuardMs));
+}
+
 TEST(GuiServerMessageTest, DateThenDashesThenTheTextAsItCame) {
     const QString text = QStringLiteral("Maintenance <i>tonight</i> & later");
     const QStringList lines = ServerMessageText(text, 46000.5).split(QLatin1Char('\n'));

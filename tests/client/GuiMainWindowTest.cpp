@@ -20,6 +20,7 @@
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
 #include "platform/ui/AlignLayout.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FocusMark.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
@@ -148,6 +149,55 @@ TEST_F(GuiMainWindowTest, APresenceTextNeverWidensTheWindow) {
         EXPECT_EQ(window->width(), width) << int(state);
         EXPECT_EQ(window->lblID->text().toStdString(),
             TSockClientMain::PresenceLook(state, "alice", name).UserLabel);
+    }
+}
+
+// At the default width the label read "alice (Alice Archer) - A": short of room it leaves
+// out the middle of the name, and the ID and the whole presence stay.
+TEST_F(GuiMainWindowTest, AShortUserLabelKeepsTheIDAndTheWholePresence) {
+    auto window = makeWindow();
+    window->nbcMain->setCurrentWidget(window->pgBody); // as signed in
+    window->show();
+    for (const char* name : { "Alice Archer", "Alice Archer-Montgomery of the Southern Office" }) {
+        SCOPED_TRACE(name);
+        window->ShowPresence(4, TSockClientMain::PresenceLook(4, "alice", name));
+        QCoreApplication::processEvents();
+        const QString shown = window->lblID->ShownText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("alice (Ali"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(") - Away"))) << shown.toStdString();
+        EXPECT_LE(window->lblID->fontMetrics().horizontalAdvance(shown),
+            window->lblID->contentsRect().width());
+        EXPECT_EQ(window->lblID->toolTip(), window->lblID->text());
+    }
+}
+
+// After the Logout the caret stood in the password box while the ID box was empty.
+TEST_F(GuiMainWindowTest, TheSignInPageAfterTheLogoutPutsTheCaretInTheFirstEmptyBox) {
+    const struct {
+        const char* name;
+        bool savePassword;
+        bool storage;
+        QLineEdit* TfrmMain::*box;
+    } cases[] = {
+        { "nothing saved", false, true, &TfrmMain::etID },
+        { "the ID saved, the password not", true, false, &TfrmMain::etPW },
+        { "both saved", true, true, &TfrmMain::etID },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        secrets_ = std::make_shared<plat::MemorySecretStore>();
+        secrets_->SetAvailable(c.storage);
+        auto window = makeWindow();
+        window->show();
+        window->cbSavePW->setChecked(c.savePassword);
+        signIn(*window);
+        QCoreApplication::processEvents();
+        window->cbAddress->setFocus(); // typing in the body
+        window->mnLogout->trigger();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->nbcMain->currentWidget(), window->pgLogin);
+        EXPECT_EQ(window->focusWidget(), (*window).*c.box);
+        window->ExitClick();
     }
 }
 
@@ -803,6 +853,8 @@ TEST_F(GuiMainWindowTest, AtItsMinimumSizeTheWindowKeepsTheTreeAndTabsUsable) {
     QCoreApplication::processEvents();
     const QSize least = window->minimumSize();
     ASSERT_EQ(window->size(), least);
+    // The contact pane took three quarters of the width: it gives way down to half.
+    EXPECT_LE(window->tvBuddy->width(), window->pgBody->width() / 2);
     EXPECT_GT(least.height(), 0);
     EXPECT_LT(least.height(), DefaultMainWindowRect(1280).height());
     const auto inWindow = [&](const QWidget* w) {
@@ -923,6 +975,31 @@ TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
         EXPECT_EQ(contact->State, c.contactState) << c.push;
     }
     EXPECT_EQ(shownContacts(*window->tvBuddy), SignedOutBobContacts);
+}
+
+// In another user's contact tree an Away contact read "alice - ...": the pane widened for
+// the names at the sign-in, but not for a longer state that came after, whose caption
+// changed without the view's model telling of it.
+TEST_F(GuiMainWindowTest, AContactsLongerStateWidensThePaneToShowItWhole) {
+    auto window = makeWindow();
+    giveMessagingParts(*window);
+    window->show();
+    signIn(*window);
+    QCoreApplication::processEvents();
+    // Painted, as on a screen: a caption that keeps its row's height is changed quietly.
+    window->tvBuddy->viewport()->repaint();
+    Push(*window, 4, 16, 0,
+        [](TStreamData& p) { p.WriteIntegerByName(peer::sample::BobNo, "REFNO"); });
+    QCoreApplication::processEvents(); // the pane fits once a pass of the loop
+    const QTreeWidget& tree = *window->tvBuddy;
+    bool blocked = false;
+    for (QTreeWidgetItem* n = tree.topLevelItem(0); n; n = NextNodeInTreeOrder(n)) {
+        blocked |= n->text(0).endsWith(QStringLiteral(" - Blocked"));
+        const int wanted = tree.sizeHintForIndex(tree.indexFromItem(n)).width();
+        EXPECT_LE(tree.visualItemRect(n).left() + wanted, tree.viewport()->width())
+            << n->text(0).toStdString();
+    }
+    EXPECT_TRUE(blocked);
 }
 
 // Each node's image number, and whether the node paints that image of the picker's list.

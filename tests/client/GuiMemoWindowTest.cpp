@@ -173,6 +173,34 @@ TEST_F(GuiMemoWindowTest, ModifySendsTheMemoAndShowsTheNewDate) {
     EXPECT_TRUE(window->isVisible());
 }
 
+// After Ctrl+S the keys went nowhere: the locked note lost its focus, and a note that stays
+// on top was shown again without being activated.
+TEST_F(GuiMemoWindowTest, AfterCtrlSTheNoteKeepsTheFocusForTheNextKeys) {
+    ASSERT_TRUE(SignIn());
+    for (const bool onTop : { false, true }) {
+        SCOPED_TRACE(onTop ? "on top" : "normal");
+        TMemoHead* memo = MemoNamed("Plan week");
+        memo->OnTop = onTop;
+        TfrmMemo* window = OpenMemo("Plan week");
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->StaysOnTop(), onTop);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->moContent->setFocus();
+        Type(window, QStringLiteral("Plan the week"));
+        QTest::keyClick(window->moContent, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(Settle());
+        ASSERT_FALSE(window->btnSave->isEnabled()); // saved
+        EXPECT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+        EXPECT_EQ(QApplication::focusWidget(), window->moContent);
+        if (QWidget* focus = QApplication::focusWidget()) {
+            QTest::keyClicks(focus, QStringLiteral("!"));
+        }
+        EXPECT_TRUE(window->moContent->toPlainText().contains(QLatin1Char('!')));
+        memo->CloseWindow();
+    }
+}
+
 TEST_F(GuiMemoWindowTest, F2EditsTheTitleAndAnEmptyTitleGetsThePlaceholderBack) {
     ASSERT_TRUE(SignIn());
     TfrmMemo* window = OpenMemo("Plan week");

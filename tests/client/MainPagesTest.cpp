@@ -44,6 +44,7 @@ TEST(MainPagesTest, TheContactPaneWidensForItsNamesUpToHalfTheBody) {
         { 100, 300, 386, 193 }, // never past half the body
         { 250, 120, 800, 250 }, // a wider pane stays as the user left it
         { 100, 80, 386, 100 },
+        { 250, 120, 300, 150 }, // a narrowed window takes it back to half
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ContactPaneWidth(c.current, c.names, c.body), c.width)

@@ -16,6 +16,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/WindowState.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/MessageServer.h"
 #include "tests/peer/TestPeer.h"
@@ -267,7 +268,9 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
 }
 
 // The first text opens the window minimised; a click on its alert's text restores the
-// window, makes it the active one with the input box focused, and closes the alert.
+// window, makes it the active one with the input box focused, and closes the alert. Run on
+// an X11 display under a window manager, it reads the window manager's own state: the first
+// message of a fresh client left its window iconic there, though Qt took it for restored.
 TEST_F(NetChat, AClickOnTheAlertRestoresAndFocusesTheMinimisedConversation) {
     auto alice = Make(Alice);
     auto bob = Make(Bob);
@@ -281,6 +284,7 @@ TEST_F(NetChat, AClickOnTheAlertRestoresAndFocusesTheMinimisedConversation) {
     ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
     TfrmChat* b = bob->buddies().Conversations().front();
     ASSERT_TRUE(b->isMinimized());
+    ASSERT_TRUE(WaitUntil([&] { return plat::IsIconic(*b); }));
     ASSERT_EQ(bob->host().desktop->AlertCount(), 1);
     QWidget* text = nullptr;
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -293,6 +297,7 @@ TEST_F(NetChat, AClickOnTheAlertRestoresAndFocusesTheMinimisedConversation) {
     QTest::mouseClick(text, Qt::LeftButton);
     EXPECT_FALSE(b->isMinimized());
     EXPECT_TRUE(b->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return !plat::IsIconic(*b); }));
     EXPECT_TRUE(WaitUntil([&] { return b->isActiveWindow() && b->memoChat->hasFocus(); }));
     EXPECT_TRUE(WaitUntil([&] { return bob->host().desktop->AlertCount() == 0; }));
 }
