@@ -145,10 +145,11 @@ void TRichView::PasteSlice(qsizetype chars) {
     pasteCursor_.insertText(pasteText_.sliced(pasteAt_, end - pasteAt_));
     pasteCursor_.endEditBlock();
     // The next slice as large as goes in a slice's time, the layout of this one included;
-    // growing at most twofold, as one quick slice may have been luck.
+    // growing at most twofold and to a few first slices, as a quick slice may have been luck.
     const qsizetype done = end - pasteAt_;
     const qint64 spent = std::max<qint64>(1, clock.elapsed());
-    pasteSlice_ = std::max(kPasteSliceChars / 8, std::min<qsizetype>(done * kSliceMs / spent, 2 * done));
+    pasteSlice_ = std::clamp<qsizetype>(std::min<qsizetype>(done * kSliceMs / spent, 2 * done),
+        kPasteSliceChars / 8, 4 * kPasteSliceChars);
     pasteAt_ = end;
     if (!Pasting()) {
         EndPaste();
