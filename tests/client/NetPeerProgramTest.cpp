@@ -494,6 +494,36 @@ TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {
     EXPECT_EQ(boxes, std::vector<std::string> { "Error|Get Project Detail Fail" });
 }
 
+// A container moved into the sub-project is reached by its address there.
+TEST_F(NetPeerProgram, AContainerMovedIntoTheSubProjectIsFoundThere) {
+    TSockClient main("127.0.0.1", port_);
+    ASSERT_TRUE(main.Connect(2000));
+    main.UserNo = peer::sample::AliceNo;
+    ASSERT_EQ(Load(main, peer::sample::LanderPrjNo)->status, 1);
+    constexpr int32_t moved = peer::sample::ApolloLastTaskNo;
+    TCmdPacket move(8, 16);
+    TStreamData& p = move.GetParams();
+    p.WriteIntegerByName(peer::sample::ApolloPrjNo, "SRC_PRJ");
+    p.WriteIntegerByName(peer::sample::LanderPrjNo, "TARGET_PRJ");
+    p.WriteBoolByName(false, "NEW_OWNER");
+    p.WriteStringByName("0|", "Tar_ADDR_NOs");
+    p.WriteStringByName("Apollo Lander\\", "Tar_ADDRESS");
+    p.WriteIntegerByName(0, "Tar_Parent");
+    p.WriteIntegerByName(0, "Tar_Order");
+    p.WriteIntegerByName(1, "CNT");
+    p.WriteInteger(moved);
+    p.WriteString("Container 40");
+    p.WriteLongString("Apollo\\");
+    p.WriteLongString("0|");
+    ASSERT_EQ(Exchange(main, move).Status, 1);
+    TSockClient session("127.0.0.1", port_);
+    std::vector<std::string> boxes;
+    const auto box = [&boxes](const std::string& text, const std::string&) { boxes.push_back(text); };
+    EXPECT_EQ(FindProjectOfTask(session, peer::sample::ApolloMainPrjNo, moved, box, 2000, 2000),
+        peer::sample::LanderPrjNo);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST(NetPeerProgramSwitches, BadPortIsRefusedWithTheUsage) {
     for (const char* name : { "--port", "--message-port", "--repo-port" }) {
         for (const char* port : { "0", "65536", "x", "" }) {
