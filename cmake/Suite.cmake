@@ -154,6 +154,7 @@ endfunction()
 
 function(suite_fuzz name)
     add_executable(${name} ${ARGN})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set_property(GLOBAL APPEND PROPERTY SUITE_TEST_PROGRAMS ${name})
 endfunction()
