@@ -1065,7 +1065,9 @@ TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
 }
 
 TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
-    // About 10 MB of words, one in fifty misspelt.
+    // About 10 MB of words, one in fifty misspelt; 2 MB under the sanitizers, as the other
+    // large-document tests there, where 10 MB took three times as long to open and mark.
+    constexpr size_t kDocumentBytes = testsupport::kSanitizedBuild ? (2u << 20) : (10u << 20);
     TCustomRichView big;
     big.Style.TextStyles.Add();
     big.Style.ParaStyles.Add();
@@ -1073,7 +1075,7 @@ TEST_F(GuiRichEditSurface, ALargeDocumentOpensAndIsSpelledWithoutFreezing) {
     for (int w = 0; w < 20; ++w) {
         paragraph += w == 7 ? "mispeled " : "ordinary words ";
     }
-    for (size_t size = 0; size < (10u << 20); size += paragraph.size()) {
+    for (size_t size = 0; size < kDocumentBytes; size += paragraph.size()) {
         auto item = std::make_unique<TRVTextItemInfo>(0);
         item->ItemText = paragraph;
         big.RVData.Items.push_back(std::move(item));
