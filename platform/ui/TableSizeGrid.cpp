@@ -34,24 +34,9 @@ QSize TTableSizeGrid::Stepped(const QSize& chosen, int key) {
     if (chosen.isEmpty()) {
         return { 1, 1 };
     }
-    QSize next = chosen;
-    switch (key) {
-    case Qt::Key_Left:
-        next.rwidth() -= 1;
-        break;
-    case Qt::Key_Right:
-        next.rwidth() += 1;
-        break;
-    case Qt::Key_Up:
-        next.rheight() -= 1;
-        break;
-    case Qt::Key_Down:
-        next.rheight() += 1;
-        break;
-    default:
-        break;
-    }
-    return { std::clamp(next.width(), 1, kMax), std::clamp(next.height(), 1, kMax) };
+    const int columns = chosen.width() + (key == Qt::Key_Right) - (key == Qt::Key_Left);
+    const int rows = chosen.height() + (key == Qt::Key_Down) - (key == Qt::Key_Up);
+    return { std::clamp(columns, 1, kMax), std::clamp(rows, 1, kMax) };
 }
 
 void TTableSizeGrid::Reset() {

@@ -145,6 +145,12 @@ protected:
         ASSERT_EQ(client.SendPacket(reply), 1);
         ASSERT_EQ(client.ReceivePacket(reply), 1);
     }
+    // A connection that speaks as alice, whose session the peer takes without a sign-in.
+    bool connectAsAlice(TSockClient& main) {
+        main.UserNo = peer::sample::AliceNo;
+        main.UserID = "alice";
+        return main.Connect(2000);
+    }
     bool waitForOutput(const std::string& text) {
         for (int i = 0; i < 50 && output_.find(text) == std::string::npos; ++i) {
             program_.waitForReadyRead(100);
@@ -275,9 +281,7 @@ std::unique_ptr<LoadedProject> Load(TSockClient& client, int32_t prjNo) {
 // are logs that open, and a project the list shows enabled opens.
 TEST_F(NetPeerProgram, TheSampleStaysConsistentAcrossItsRequests) {
     TSockClient main("127.0.0.1", port_);
-    ASSERT_TRUE(main.Connect(2000));
-    main.UserNo = peer::sample::AliceNo;
-    main.UserID = "alice";
+    ASSERT_TRUE(connectAsAlice(main));
     auto apollo = Load(main, peer::sample::ApolloPrjNo);
     ASSERT_EQ(apollo->status, 1);
     ASSERT_NE(apollo->root, nullptr);
@@ -416,9 +420,7 @@ ViewedContainer View(TSockClient& main, int32_t no) {
 // logs its list holds, and My Containers names it as it is named now.
 TEST_F(NetPeerProgram, EveryViewCountsTheLogsAContainersListHolds) {
     TSockClient main("127.0.0.1", port_);
-    ASSERT_TRUE(main.Connect(2000));
-    main.UserNo = peer::sample::AliceNo;
-    main.UserID = "alice";
+    ASSERT_TRUE(connectAsAlice(main));
     const auto same = [&main](int32_t no, const char* step) {
         SCOPED_TRACE(std::string(step) + ", container " + std::to_string(no));
         const ViewedContainer v = View(main, no);
@@ -497,8 +499,7 @@ TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {
 // A container moved into the sub-project is reached by its address there.
 TEST_F(NetPeerProgram, AContainerMovedIntoTheSubProjectIsFoundThere) {
     TSockClient main("127.0.0.1", port_);
-    ASSERT_TRUE(main.Connect(2000));
-    main.UserNo = peer::sample::AliceNo;
+    ASSERT_TRUE(connectAsAlice(main));
     ASSERT_EQ(Load(main, peer::sample::LanderPrjNo)->status, 1);
     constexpr int32_t moved = peer::sample::ApolloLastTaskNo;
     TCmdPacket move(8, 16);
