@@ -671,20 +671,23 @@ RichViewFiller::RichViewFiller(const TCustomRichView& view, QTextDocument& doc)
 
 RichViewFiller::~RichViewFiller() = default;
 
-bool RichViewFiller::Fill(int count, int budgetMs) {
+bool RichViewFiller::Fill(int count, int budgetMs, int maxChars) {
     Impl& d = *impl_;
     const int total = d.view.RVData.ItemCount();
-    const int to = std::min(total, d.next + std::max(count, 1));
+    const int to = d.next + std::min(std::max(count, 1), total - d.next);
     QElapsedTimer clock;
     clock.start();
+    const int from = d.doc.characterCount();
     d.cursor.beginEditBlock();
-    // In small steps, so that a slice ends when its time is up whatever its items cost.
+    // In small steps, so that a slice ends when its time or its characters are up whatever
+    // its items hold.
     constexpr int kStep = 16;
     while (d.next < to) {
         const int stop = std::min(to, d.next + kStep);
         d.Items(d.view.RVData, d.next, stop, d.cursor, d.blockFresh);
         d.next = stop;
-        if (budgetMs >= 0 && clock.elapsed() >= budgetMs) {
+        if ((budgetMs >= 0 && clock.elapsed() >= budgetMs)
+            || (maxChars >= 0 && d.doc.characterCount() - from >= maxChars)) {
             break;
         }
     }

@@ -28,8 +28,10 @@ public:
     RichViewFiller& operator=(const RichViewFiller&) = delete;
 
     // Converts up to count more top-level items (a table counts as one), stopping early once
-    // budgetMs have passed (none: no limit); false once done.
-    bool Fill(int count, int budgetMs = -1);
+    // budgetMs have passed or maxChars characters went in (-1: no limit); false once done.
+    // The characters bound what the layout at the end of the step costs, which the time
+    // spent inserting does not show.
+    bool Fill(int count, int budgetMs = -1, int maxChars = -1);
     bool Done() const;
     int ItemsDone() const;
 

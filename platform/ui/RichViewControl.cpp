@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <limits>
 #include <QImage>
 #include <QMimeData>
 #include <QPrinter>
@@ -195,8 +196,8 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     model_ = std::move(model);
     tail_.reset();
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
-    sliceItems_ = kFirstScreenItems;
-    const bool more = filler_->Fill(kFirstScreenItems, static_cast<int>(kSliceMs));
+    sliceChars_ = kFirstScreenChars;
+    const bool more = filler_->Fill(std::numeric_limits<int>::max(), static_cast<int>(kSliceMs), kFirstScreenChars);
     moveCursor(QTextCursor::Start);
     if (!more) {
         filler_.reset();
@@ -210,13 +211,16 @@ void TRichView::ShowSlice() {
     if (!filler_) {
         return; // abandoned
     }
-    // One edit, and so one layout, per slice; its size follows how fast the items went.
+    // One edit, and so one layout, per slice; its size follows how fast the last one went,
+    // its layout included, growing at most twofold as a quick slice may have been luck.
     QElapsedTimer clock;
     clock.start();
-    const bool more = filler_->Fill(sliceItems_, static_cast<int>(kSliceMs));
+    const int before = document()->characterCount();
+    const bool more = filler_->Fill(std::numeric_limits<int>::max(), static_cast<int>(kSliceMs), sliceChars_);
     const qint64 spent = std::max<qint64>(1, clock.elapsed());
-    sliceItems_ = static_cast<int>(std::clamp<qint64>(sliceItems_ * kSliceMs / spent,
-        kFirstScreenItems / 4, kFirstScreenItems * 100));
+    const qint64 done = std::max(1, document()->characterCount() - before);
+    sliceChars_ = static_cast<int>(std::clamp<qint64>(std::min(done * kSliceMs / spent, 2 * done),
+        kFirstScreenChars / 8, 4 * kFirstScreenChars));
     if (!more) {
         filler_.reset();
         emit Loaded();

@@ -49,8 +49,9 @@ public:
     bool Pasting() const { return pasteAt_ < pasteText_.size(); }
     // Shows what is left of a sliced load at once.
     void FinishLoading();
-    // Items shown at once and per slice: a screen and a bit.
-    static constexpr int kFirstScreenItems = 400;
+    // Characters shown at once, and in the first slice after them: a few screens, whose
+    // layout is what a slice costs most.
+    static constexpr int kFirstScreenChars = 16 * 1024;
 
     // The model after the user's changes (the whole document shown first). Between events:
     // a large document is read in slices, the window going on between them while what the
@@ -127,7 +128,7 @@ private:
     QColor hoverColor_;
     std::function<void(QPainter&)> overlay_;
     QString pressedLink_;
-    int sliceItems_ = kFirstScreenItems;
+    int sliceChars_ = kFirstScreenChars;
     // A sliced paste: its text, how far it is in, the next slice's size and where it goes.
     QString pasteText_;
     qsizetype pasteAt_ = 0;
