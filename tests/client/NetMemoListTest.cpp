@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 
 using namespace memotest;
 using namespace recbytes;
@@ -91,6 +92,51 @@ TEST_F(NetMemoListTest, SignInReopensTheRecordedWindowsRolledUpAtTheirPlaces) {
     EXPECT_EQ(MemoNamed("Stand-up")->Window->pos(), QPoint(10, 10));
     EXPECT_EQ(MemoNamed("Call bob")->Window, nullptr);
     EXPECT_EQ(Requests(9, 3).size(), 2u); // both texts came from the cache
+}
+
+// The server keeps a stopped once alarm armed (the stop is the client's own until the memo is
+// next saved), so each later sign-in must switch it off itself: the note reopens quiet.
+TEST_F(NetMemoListTest, AStoppedOnceAlarmStaysQuietAtEveryLaterSignIn) {
+    store_->Delete(peer::sample::AliceNo, { 3 });
+    store_->Put(peer::sample::AliceNo,
+        *peer::SampleMemoStore("20300107102100")->Find(peer::sample::AliceNo, 3));
+    const std::string armed = store_->Find(peer::sample::AliceNo, 3)->look;
+    now_ = At(2030, 1, 7, 10, 19, 30);
+    ASSERT_TRUE(SignIn());
+    now_ = At(2030, 1, 7, 10, 21, 5);
+    proc_->CheckAlarms();
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(MemoNamed("Stand-up")->Alarming);
+    MemoNamed("Stand-up")->Window->btnStopAlarm->click();
+    ASSERT_EQ(sounds_.loops, 1);
+
+    // Sign-ins (minutes after the ring, seconds): within the ring's minute, a few minutes
+    // after and long after; the note was left open, so each one reopens it.
+    const std::pair<int, int> signIns[] = { { 0, 40 }, { 4, 10 }, { 5, 30 }, { 7, 0 }, { 12, 0 } };
+    for (const auto& [minutes, seconds] : signIns) {
+        SCOPED_TRACE(testing::Message() << minutes << " min " << seconds << " s after the ring");
+        ASSERT_TRUE(TMemoStatus::SaveToFile(ClientConfig->GetMemoListFile(), proc_->Memos(),
+            "alice", peer::sample::AliceNo));
+        proc_->ClearMemoList();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(store_->Find(peer::sample::AliceNo, 3)->look, armed);
+
+        const plat::TDateTime signIn = At(2030, 1, 7, 10, 21 + minutes, seconds);
+        now_ = signIn;
+        ASSERT_TRUE(SignIn());
+        TMemoHead* standUp = MemoNamed("Stand-up");
+        ASSERT_NE(standUp->Window, nullptr);
+        EXPECT_FALSE(standUp->AlarmActive);
+        EXPECT_FALSE(standUp->Window->Alarm.Active) << "the note shows its alarm armed";
+        EXPECT_FALSE(standUp->Window->btnStopAlarm->isEnabled());
+        // The main timer's ticks over the next quarter of an hour.
+        for (int tick = 0; tick <= 15 * 60; tick += 20) {
+            now_ = signIn + tick / 86400.0;
+            proc_->CheckAlarms();
+        }
+        EXPECT_FALSE(standUp->Alarming);
+        EXPECT_EQ(sounds_.loops, 1);
+    }
 }
 
 TEST_F(NetMemoListTest, AnotherUsersCacheIsFetchedAgainOnTheSignInConnection) {
