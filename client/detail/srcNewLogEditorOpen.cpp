@@ -161,16 +161,9 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
     params.WriteBoolByName(check.Head.Manifest, "MANIFEST");
     TRequestTexts texts { {}, {}, {}, "Error" };
     texts.SendLine = "Error - Send : SUB_PRJ_CHK_LOG_CHANGE CMD";
-    texts.StatusFailure = [&check, logNo](int status, TStreamData&) -> std::optional<TRequestFailure> {
-        if (status == -34) {
-            return TRequestFailure {
-                CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo),
-                "Login Error" };
-        }
-        return TRequestFailure {
-            CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo),
-            "Error" };
-    };
+    texts.StatusFailure
+        = OwnStatusLines(CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo),
+            CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo), "Error");
     if (RequestExchange(thread, texts) && !thread->Terminated()) {
         TStreamData& fields = thread->GetReplyPacket()->GetParams();
         const int32_t replies = fields.ReadIntegerByName("SUBLOGCNT");

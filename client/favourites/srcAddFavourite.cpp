@@ -54,12 +54,7 @@ void RunLinkRequest(TSockThread* thread, uint16_t subCmd, const TFavouriteLink& 
     link.WriteToStream(request.GetParams());
     TRequestTexts exchange { {}, {}, {}, texts.failure };
     exchange.SendLine = texts.send;
-    exchange.StatusFailure = [&texts](int status, TStreamData&) -> std::optional<TRequestFailure> {
-        if (status == -34) {
-            return TRequestFailure { texts.notLogin, "Login Error" };
-        }
-        return TRequestFailure { texts.receive, texts.failure };
-    };
+    exchange.StatusFailure = OwnStatusLines(texts.notLogin, texts.receive, texts.failure);
     const bool done = RequestExchange(thread, exchange);
     thread->Disconnect();
     if (done) {

@@ -75,6 +75,14 @@ TStatusFailure StatusFailures(std::vector<std::pair<int, TRequestFailure>> table
     };
 }
 
+TStatusFailure OwnStatusLines(std::string notLoginLine, std::string otherLine, std::string box) {
+    return [notLogin = TRequestFailure { std::move(notLoginLine), "Login Error" },
+               other = TRequestFailure { std::move(otherLine), std::move(box) }](
+               int status, TStreamData&) -> std::optional<TRequestFailure> {
+        return status == -34 ? notLogin : other;
+    };
+}
+
 bool RequestExchange(TSockThread* thread, const TRequestTexts& texts, const TExchangeSteps& steps) {
     if (thread->GetSockClient()->SendPacket(*thread->GetRequestPacket()) != 1) {
         ReportSend(thread, texts);

@@ -20,6 +20,9 @@ using TStatusFailure
     = std::function<std::optional<TRequestFailure>(int status, TStreamData& reply)>;
 // The statuses of the table, each reported as it says.
 TStatusFailure StatusFailures(std::vector<std::pair<int, TRequestFailure>> table);
+// Every status of a request that names its own lines: -34 writes notLoginLine and shows
+// "Login Error", any other writes otherLine and shows box.
+TStatusFailure OwnStatusLines(std::string notLoginLine, std::string otherLine, std::string box);
 
 // What a failed request writes to the log and shows. A failed send writes "Error - Send " +
 // Command + " CMD" + Detail (or SendLine, where the request names its line whole) and shows

@@ -721,12 +721,8 @@ bool RunDeleteStep(TSockThread* thread, const TSvrInfo& server, const TDeleteSte
         "Cannot delete" };
     if (!begin) {
         texts.SendLine = "Sending Error - Delete All Project Data Error";
-        texts.StatusFailure = [](int status, TStreamData&) -> std::optional<TRequestFailure> {
-            if (status == -34) {
-                return TRequestFailure { "Delete All Project Data Error - Not Login", "Login Error" };
-            }
-            return TRequestFailure { "Receive Error - Delete All Project Data Error", "Cannot delete" };
-        };
+        texts.StatusFailure = OwnStatusLines("Delete All Project Data Error - Not Login",
+            "Receive Error - Delete All Project Data Error", "Cannot delete");
     }
     if (!RequestExchange(thread, texts)) {
         return false;

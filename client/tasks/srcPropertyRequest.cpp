@@ -42,13 +42,7 @@ bool SendPropertyRequest(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd,
     request.GetParams().Assign(&params);
     TRequestTexts exchange { {}, {}, {}, texts.failureText };
     exchange.SendLine = texts.sendLog;
-    exchange.StatusFailure
-        = [&texts](int status, TStreamData&) -> std::optional<TRequestFailure> {
-        if (status == -34) {
-            return TRequestFailure { texts.notLoginLog, "Login Error" };
-        }
-        return TRequestFailure { texts.replyLog, texts.failureText };
-    };
+    exchange.StatusFailure = OwnStatusLines(texts.notLoginLog, texts.replyLog, texts.failureText);
     if (!RequestExchange(thread, exchange)) {
         return false;
     }
