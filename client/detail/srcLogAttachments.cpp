@@ -149,7 +149,8 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
     TCmdPacket& packet = *thread->GetRequestPacket();
     packet.Init(CmdProject, SubPrjGetLogFile);
     WriteGetLogFileParams(packet.GetParams(), run.Target, name);
-    TRequestTexts texts { "SUB_PRJ_GET_LOG_FILE", {}, "Get Task Log Files :" + target, DownloadFailed };
+    TRequestTexts texts { "SUB_PRJ_GET_LOG_FILE", {}, "Get Task Log Files :" + target,
+        DownloadFailed };
     texts.StatusFailure = StatusFailures(
         { { -34, { "Login Error : Get Task Log Files :" + target, "Login Error" } } });
     if (RequestExchange(thread, texts)) {
@@ -521,15 +522,18 @@ void TTaskLogProcess::SubmitAttachmentChanges(TSockThread* thread) {
     texts.FailText = ModifyFailed;
     texts.SendLine = "Error - Sending Modify Task Log Attachment Data";
     // Either reply's status is told the same way.
-    texts.StatusFailure = [logNo = s.Target.LogNo](int status, TStreamData&) -> std::optional<TRequestFailure> {
+    texts.StatusFailure
+        = [logNo = s.Target.LogNo](int status, TStreamData&) -> std::optional<TRequestFailure> {
         switch (status) {
         case -41:
             return TRequestFailure { "The Log is already deleted- LogNo #" + std::to_string(logNo),
                 "The Log is already deleted" };
         case -34:
-            return TRequestFailure { "Modify Task Log Attachment Error - Not Login", "Login Error" };
+            return TRequestFailure { "Modify Task Log Attachment Error - Not Login",
+                "Login Error" };
         default:
-            return TRequestFailure { "Error - Receive Modify Task Log Attachment Result", ModifyFailed };
+            return TRequestFailure { "Error - Receive Modify Task Log Attachment Result",
+                ModifyFailed };
         }
     };
     // The first frame that does not go out ends the uploads; the second reply tells the rest.

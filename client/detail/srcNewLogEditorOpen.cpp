@@ -162,8 +162,11 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
     TRequestTexts texts { {}, {}, {}, "Error" };
     texts.SendLine = "Error - Send : SUB_PRJ_CHK_LOG_CHANGE CMD";
     texts.StatusFailure
-        = OwnStatusLines(CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo),
-            CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo), "Error");
+        = OwnStatusLines(CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo,
+                             check.TaskNo, logNo),
+            CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo,
+                check.TaskNo, logNo),
+            "Error");
     if (RequestExchange(thread, texts) && !thread->Terminated()) {
         TStreamData& fields = thread->GetReplyPacket()->GetParams();
         const int32_t replies = fields.ReadIntegerByName("SUBLOGCNT");

@@ -195,7 +195,8 @@ void TfrmNewLogEditor::SubmitWorker(TSockThread* thread, bool modify) {
     TRequestTexts texts { {}, {}, {}, sendFailure.Message };
     texts.SendLine = sendFailure.LogLine;
     texts.StatusFailure = [&](int replyStatus, TStreamData&) -> std::optional<TRequestFailure> {
-        const TSubmitFailure failure = SubmitFailureOf(modify, false, replyStatus, s.Ids, head.LogNo);
+        const TSubmitFailure failure
+            = SubmitFailureOf(modify, false, replyStatus, s.Ids, head.LogNo);
         return TRequestFailure { failure.LogLine, failure.Message };
     };
     const auto sendFiles = [&] {

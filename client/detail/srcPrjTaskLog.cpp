@@ -462,8 +462,8 @@ void TTaskLogProcess::RequestLogList(TSockThread* thread) {
     packet.GetParams().Assign(&listParams_);
     const std::string pageText = std::to_string(request.Page);
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (RequestExchange(thread,
-            { "SUB_PRJ_GET_LOG_LIST", {}, "Get Task Log Lists #" + pageText, ListFailed })
+    if (RequestExchange(
+            thread, { "SUB_PRJ_GET_LOG_LIST", {}, "Get Task Log Lists #" + pageText, ListFailed })
         && !thread->Terminated()) {
         TLogListReply list = ReadLogListReply(reply.GetParams(), request.Searching);
         if (!request.Searching && !folder.empty()) {
@@ -1073,9 +1073,10 @@ void TTaskLogProcess::RequestLogContent(TSockThread* thread) {
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string numbers = std::to_string(fetch.PrjNo) + " " + std::to_string(fetch.LogNo) + " "
         + std::to_string(fetch.Head.LogNo);
-    TRequestTexts texts { "SUB_PRJ_GET_LOG_CONTENT", {}, "Loading Task Log #" + numbers, ContentFailed };
-    texts.StatusFailure
-        = StatusFailures({ { -34, { "Login Error : Loading Task Log #" + numbers, "Login Error" } } });
+    TRequestTexts texts { "SUB_PRJ_GET_LOG_CONTENT", {}, "Loading Task Log #" + numbers,
+        ContentFailed };
+    texts.StatusFailure = StatusFailures(
+        { { -34, { "Login Error : Loading Task Log #" + numbers, "Login Error" } } });
     if (RequestExchange(thread, texts) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
         const TDateTime lastUp = fields.ReadDateTimeByName("LASTUP");

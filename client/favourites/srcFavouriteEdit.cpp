@@ -4,8 +4,8 @@
 #include "client/favourites/srcFavouriteProc.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcInput.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"

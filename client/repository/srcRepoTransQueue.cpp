@@ -765,8 +765,7 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
         reply, reply.ReadIntegerByName("FILE_CNT"), [&](std::unique_ptr<TRepoFileInfo> f) {
             if (!IsAcceptedRepoName(f->Name)) {
                 // Kept to show the server's list; it never meets a local file.
-                const std::string line
-                    = RefusedServerNameLine("[" + RootName(dir) + "] ", f->Name);
+                const std::string line = RefusedServerNameLine("[" + RootName(dir) + "] ", f->Name);
                 WriteLog(line, 3);
                 ui_.AddLogLine(line, TRepoLogColour::Red);
             }

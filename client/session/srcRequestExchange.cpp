@@ -52,7 +52,8 @@ bool ReadReply(TSockThread* thread, const TRequestTexts& texts) {
     // A reply without parameters must not leave the last reply's in place.
     reply.GetParams().Clear();
     thread->GetSockClient()->ReceivePacket(reply);
-    if (reply.Status != 1 && std::ranges::find(texts.Accepted, reply.Status) == texts.Accepted.end()) {
+    if (reply.Status != 1
+        && std::ranges::find(texts.Accepted, reply.Status) == texts.Accepted.end()) {
         if (!thread->Terminated()) {
             ReportStatus(thread, reply, texts);
         }

@@ -55,4 +55,5 @@ struct TExchangeSteps {
 // reply into its reply packet, whose parameters are cleared first and rewound after. False
 // unless the reply came with status 1 (or one of Accepted); the failure has then had its log
 // line and box, unless the run was cancelled.
-bool RequestExchange(TSockThread* thread, const TRequestTexts& texts, const TExchangeSteps& steps = {});
+bool RequestExchange(
+    TSockThread* thread, const TRequestTexts& texts, const TExchangeSteps& steps = {});

@@ -57,8 +57,8 @@ bool SendAddContainer(TSockThread* thread, TTaskInfoData& record, const TAddCont
     WriteAddContainerRequest(request.GetParams(), record, place);
     TRequestTexts texts { "SUB_PRJ_ADD_TASK", {}, {}, AddFailed };
     texts.SendLine = "Error - Sending New Task Data";
-    texts.StatusFailure = [prjNo = place.PrjNo](int status,
-                              TStreamData&) -> std::optional<TRequestFailure> {
+    texts.StatusFailure
+        = [prjNo = place.PrjNo](int status, TStreamData&) -> std::optional<TRequestFailure> {
         switch (status) {
         case -41:
             return TRequestFailure { "Error - Parent does not exist",

@@ -174,8 +174,8 @@ void TfrmCtrl::DeleteTasksWorker(TSockThread* thread) {
             request.GetParams().WriteIntegerByName(t->TaskNo, "TASKNO");
             // Only a sign-in lost shows a box: the rest are in the log.
             TRequestTexts texts { "SUB_PRJ_DEL_TASK", " :" + detail, "Delete Task :" + detail };
-            texts.StatusFailure
-                = StatusFailures({ { -42, { "Error : Delete Task : has sub Task" + detail, {} } } });
+            texts.StatusFailure = StatusFailures(
+                { { -42, { "Error : Delete Task : has sub Task" + detail, {} } } });
             deleted = RequestExchange(thread, texts);
         }
         if (!deleted) {

@@ -447,7 +447,8 @@ TEST_F(NetLogAttachments, ACancelOnTheWaySaysNothingAndARefusalSaysItOnce) {
                     peer::Step::Raw(frame.substr(0, frame.size() / 2)) };
             });
         } else if (c.status) {
-            peer_.SetReply(8, c.sub, { peer::Step::Reply(peer::ReplyPacket(8, c.sub, *c.status, std::string())) });
+            peer_.SetReply(8, c.sub,
+                { peer::Step::Reply(peer::ReplyPacket(8, c.sub, *c.status, std::string())) });
         } else {
             peer_.SetReply(8, c.sub, {});
         }

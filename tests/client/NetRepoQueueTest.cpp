@@ -357,7 +357,8 @@ TEST_F(NetRepoQueue, LocalNamesThatCannotGoToTheServerEachHaveALineAndAreNotCoun
     const std::string pane = LogText();
     for (const auto& r : refused) {
         SCOPED_TRACE(r.why);
-        const std::string line = "Skip Local File (Invalid Name) : " + home_ + "/Scans/" + r.printed;
+        const std::string line
+            = "Skip Local File (Invalid Name) : " + home_ + "/Scans/" + r.printed;
         EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end());
         // The pane shows the line through the code page.
         EXPECT_NE(pane.find(plat::AnsiCodec::ToUnicode(line).toStdString()), std::string::npos);

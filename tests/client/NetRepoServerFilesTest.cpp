@@ -34,8 +34,8 @@
 #include <QRadioButton>
 #include <QStandardItem>
 #include <QTabBar>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <gtest/gtest.h>

@@ -5,13 +5,13 @@
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskLogDragProc.h"
-#include "foundation/srcPrjDataLog.h"
-#include "foundation/srcPrjDataTask.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "foundation/srcPrjDataLog.h"
+#include "foundation/srcPrjDataTask.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -364,7 +364,8 @@ TEST_F(NetMovedRequests, ACancelOnTheWaySaysNothingAndARefusalSaysItOnce) {
                 peer_.SetReply(c.cmd, c.sub, {});
             } else {
                 peer_.SetReply(c.cmd, c.sub,
-                    { peer::Step::Reply(peer::ReplyPacket(c.cmd, c.sub, c.refusal, std::nullopt)) });
+                    { peer::Step::Reply(
+                        peer::ReplyPacket(c.cmd, c.sub, c.refusal, std::nullopt)) });
             }
             std::unique_ptr<nettest::CancelWhenAsked> cancel;
             if (cancelled) {

@@ -1429,7 +1429,8 @@ TEST_F(NetTaskControlTest, ADeleteCancelledOnTheWaySaysNothingAfterTheCancel) {
     EXPECT_EQ(RequestsOf(8, 15).size(), 1u);
     const auto texts = BoxTexts();
     EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<ptrdiff_t>(before), texts.end()),
-        (std::vector<std::string> { "The selected container(s) will be deleted.\r\nAre you sure you want to delete?",
+        (std::vector<std::string> {
+            "The selected container(s) will be deleted.\r\nAre you sure you want to delete?",
             "Would you like to cancel?" }));
     EXPECT_TRUE(nettest::ErrorLines(logs).empty());
     EXPECT_NE(window_.FindFullNode(7), nullptr);

@@ -220,7 +220,8 @@ int main(int argc, char* argv[]) {
             } else if (auto silence = peer::RepoSilenceOfCommand(line)) {
                 if (repository) {
                     repository->SetFault(silence->sub,
-                        { silence->silent ? peer::RepoFault::Kind::Silence : peer::RepoFault::Kind::None });
+                        { silence->silent ? peer::RepoFault::Kind::Silence
+                                          : peer::RepoFault::Kind::None });
                     std::printf("quov-peer: (7,%d) %s\n", silence->sub,
                         silence->silent ? "goes unanswered" : "is answered");
                 } else {
