@@ -251,13 +251,8 @@ TEST_F(NetRequestExchange, TwoRepliesWithTheFramesBetweenThemAndEitherReplysFail
             EXPECT_EQ(frames(), (std::vector<std::string> { "first", "second" }));
         }
         EXPECT_EQ(nettest::ErrorLines(log.path()), c.errorLines);
-        const auto& boxes = boxes_.Boxes();
-        if (c.box.empty()) {
-            EXPECT_EQ(boxes.size(), boxesBefore);
-        } else {
-            ASSERT_EQ(boxes.size(), boxesBefore + 1);
-            EXPECT_EQ(boxes.back().text, c.box);
-        }
+        EXPECT_EQ(BoxesSince(boxesBefore),
+            c.box.empty() ? std::vector<std::string> {} : std::vector<std::string> { c.box });
     }
 }
 
