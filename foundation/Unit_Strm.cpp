@@ -580,6 +580,9 @@ std::string TStreamData::ReadStringByName(std::string_view name, std::string_vie
 std::string TStreamData::ReadEncStringByName(std::string_view name, std::string_view def) {
     return ReadValue(sftEncodedString, Key::Name(name), def, DecodeEncString);
 }
+std::string TStreamData::ReadLongStringByName(std::string_view name, std::string_view def) {
+    return ReadValue(sftLongString, Key::Name(name), def, DecodeLongString);
+}
 TDateTime TStreamData::ReadDateTimeByName(std::string_view name, TDateTime def) {
     return ReadValue(sftDateTime, Key::Name(name), def, DecodeDateTimeText);
 }

@@ -133,6 +133,7 @@ public:
     bool ReadBoolByName(std::string_view name, bool def = false);
     std::string ReadStringByName(std::string_view name, std::string_view def = {});
     std::string ReadEncStringByName(std::string_view name, std::string_view def = {});
+    std::string ReadLongStringByName(std::string_view name, std::string_view def = {});
     TDateTime ReadDateTimeByName(std::string_view name, TDateTime def = 0);
     bool ReadStreamByName(plat::MemoryStream& target, std::string_view name);
     void ReadStringsByName(TStringList& list, std::string_view name);

@@ -32,9 +32,22 @@ void TRepoDirData::Clear() {
     OwnerID = "Unknown";
 }
 
+namespace {
+
+// A name too long for a short string can only be refused, but its refusal should say which.
+std::string EntryName(TStreamData& record) {
+    std::string name = record.ReadStringByName("NAME", "");
+    if (record.LastLookup() != TLookupResult::Found) {
+        name = record.ReadLongStringByName("NAME", "");
+    }
+    return name;
+}
+
+} // namespace
+
 void TRepoDirData::ReadFromStream(TStreamData& record) {
     No = record.ReadIntegerByName("No", 0);
-    Name = record.ReadStringByName("NAME", "");
+    Name = EntryName(record);
     OwnerNo = record.ReadIntegerByName("UNO", 0);
     OwnerID = record.ReadStringByName("UID", "");
     ExpDays = record.ReadIntegerByName("EXP", 0);
@@ -48,7 +61,7 @@ TDateTime TRepoFileBase::GetFileDate() {
 }
 
 void TRepoFileData::ReadFromStream(TStreamData& record) {
-    Name = record.ReadStringByName("NAME", "");
+    Name = EntryName(record);
     // The halves travel as Integer fields but are unsigned.
     FileTimeLow = static_cast<uint32_t>(record.ReadIntegerByName("UTCL", 0));
     FileTimeHigh = static_cast<uint32_t>(record.ReadIntegerByName("UTCH", 0));

@@ -10,6 +10,7 @@
 #include "client/session/srcAlert.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -148,42 +149,34 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
     TCmdPacket& packet = *thread->GetRequestPacket();
     packet.Init(CmdProject, SubPrjGetLogFile);
     WriteGetLogFileParams(packet.GetParams(), run.Target, name);
-    if (client.SendPacket(packet) != trOk) {
-        WriteLog("Error - Send SUB_PRJ_GET_LOG_FILE CMD", 3);
-        SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);
-    } else {
+    TRequestTexts texts { "SUB_PRJ_GET_LOG_FILE", {}, "Get Task Log Files :" + target,
+        DownloadFailed };
+    texts.StatusFailure = StatusFailures(
+        { { -34, { "Login Error : Get Task Log Files :" + target, "Login Error" } } });
+    if (RequestExchange(thread, texts)) {
         TCmdPacket& reply = *thread->GetReplyPacket();
-        const int received = client.ReceivePacket(reply);
-        if (received == trOk && reply.Status == 1) {
-            const int32_t age = reply.GetParams().ReadIntegerByName("AGE");
-            if (client.ReceiveFile(temp->Fd(), FrameFileLimit - 1) != trOk) {
+        const int32_t age = reply.GetParams().ReadIntegerByName("AGE");
+        if (client.ReceiveFile(temp->Fd(), FrameFileLimit - 1) != trOk) {
+            if (!thread->Terminated()) {
                 SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);
-            } else {
-                // A download is data, never a program.
-                ::fchmod(temp->Fd(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
-                // The old file goes to the trash only once the new one can take its place.
-                bool replaced = false;
-                const auto retire = [thread, &replaced](const std::string& old) {
-                    return replaced = TrashOldFile(old, thread);
-                };
-                if (temp->PlaceOver(target, retire)) {
-                    // Some file systems tell of a full disk only at the close; a file that
-                    // replaced another was flushed before.
-                    if (temp->Close()) {
-                        SetFileAge(target, age);
-                        done = true;
-                    } else if (!replaced) {
-                        ::unlink(target.c_str());
-                    }
-                }
             }
-        } else if (!thread->Terminated()) {
-            if (received == trOk && reply.Status == -34) {
-                WriteLog("Login Error : Get Task Log Files :" + target, 3);
-                SyncMessageBox("Login Error", "Error", MB_ICONSTOP, thread);
-            } else {
-                WriteLog("Error : Get Task Log Files :" + target, 3);
-                SyncMessageBox(DownloadFailed, "Error", MB_ICONSTOP, thread);
+        } else {
+            // A download is data, never a program.
+            ::fchmod(temp->Fd(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+            // The old file goes to the trash only once the new one can take its place.
+            bool replaced = false;
+            const auto retire = [thread, &replaced](const std::string& old) {
+                return replaced = TrashOldFile(old, thread);
+            };
+            if (temp->PlaceOver(target, retire)) {
+                // Some file systems tell of a full disk only at the close; a file that
+                // replaced another was flushed before.
+                if (temp->Close()) {
+                    SetFileAge(target, age);
+                    done = true;
+                } else if (!replaced) {
+                    ::unlink(target.c_str());
+                }
             }
         }
     }
@@ -525,32 +518,37 @@ void TTaskLogProcess::SubmitAttachmentChanges(TSockThread* thread) {
     TCmdPacket& packet = *thread->GetRequestPacket();
     packet.Init(CmdProject, SubPrjModifyLogAttach);
     WriteAttachChangeParams(packet.GetParams(), s.Target, s.Files, s.Deleted);
-    if (client.SendPacket(packet) != trOk) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Sending Modify Task Log Attachment Data", 3);
-            SyncMessageBox(ModifyFailed, "Error", MB_ICONSTOP, thread);
+    TRequestTexts texts;
+    texts.FailText = ModifyFailed;
+    texts.SendLine = "Error - Sending Modify Task Log Attachment Data";
+    // Either reply's status is told the same way.
+    texts.StatusFailure
+        = [logNo = s.Target.LogNo](int status, TStreamData&) -> std::optional<TRequestFailure> {
+        switch (status) {
+        case -41:
+            return TRequestFailure { "The Log is already deleted- LogNo #" + std::to_string(logNo),
+                "The Log is already deleted" };
+        case -34:
+            return TRequestFailure { "Modify Task Log Attachment Error - Not Login",
+                "Login Error" };
+        default:
+            return TRequestFailure { "Error - Receive Modify Task Log Attachment Result",
+                ModifyFailed };
         }
-        thread->Disconnect();
-        return;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    int received = client.ReceivePacket(reply);
-    if (received == trOk && reply.Status == 1) {
+    };
+    // The first frame that does not go out ends the uploads; the second reply tells the rest.
+    const auto sendFiles = [&] {
         for (const TNewAttachFile& f : s.Files) {
             SetStatus(thread, f.Path, true);
             if (client.SendFile(f.Path) != trOk) {
                 break;
             }
         }
-        received = client.ReceivePacket(reply);
-    }
-    if (thread->Terminated()) {
-        thread->Disconnect();
-        return;
-    }
-    if (received == trOk && reply.Status == 1) {
+        return true;
+    };
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    if (RequestExchange(thread, texts, { {}, sendFiles }) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
-        fields.Rewind();
         const TDateTime lastUp = fields.ReadDateTimeByName("LASTUP");
         const int32_t size = fields.ReadIntegerByName("SIZE");
         TFiles files;
@@ -571,15 +569,6 @@ void TTaskLogProcess::SubmitAttachmentChanges(TSockThread* thread) {
             s.Target.PrjNo, s.Target.TaskNo, s.Target.LogNo);
         WriteLog(text, 0);
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (received == trOk && reply.Status == -41) {
-        WriteLog("The Log is already deleted- LogNo #" + std::to_string(s.Target.LogNo), 3);
-        SyncMessageBox("The Log is already deleted", "Error", MB_ICONSTOP, thread);
-    } else if (received == trOk && reply.Status == -34) {
-        WriteLog("Modify Task Log Attachment Error - Not Login", 3);
-        SyncMessageBox("Login Error", "Error", MB_ICONSTOP, thread);
-    } else {
-        WriteLog("Error - Receive Modify Task Log Attachment Result", 3);
-        SyncMessageBox(ModifyFailed, "Error", MB_ICONSTOP, thread);
     }
     thread->Disconnect();
 }

@@ -5,6 +5,7 @@
 #include "client/detail/srcPrjTaskLog.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -150,7 +151,6 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& packet = *thread->GetRequestPacket();
     packet.Init(CmdProject, SubPrjChkLogChange);
     TStreamData& params = packet.GetParams();
@@ -159,23 +159,16 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
     params.WriteIntegerByName(check.TaskNo, "TASKNO");
     params.WriteIntegerByName(logNo, "LOGNO");
     params.WriteBoolByName(check.Head.Manifest, "MANIFEST");
-    if (client.SendPacket(packet) != 1) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send : SUB_PRJ_CHK_LOG_CHANGE CMD", 3);
-            SyncMessageBox("Error", "Error", MB_ICONSTOP, thread);
-        }
-        thread->Disconnect();
-        return;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    if (thread->Terminated()) {
-        thread->Disconnect();
-        return;
-    }
-    if (received == trOk && reply.Status == 1) {
-        TStreamData& fields = reply.GetParams();
-        fields.Rewind();
+    TRequestTexts texts { {}, {}, {}, "Error" };
+    texts.SendLine = "Error - Send : SUB_PRJ_CHK_LOG_CHANGE CMD";
+    texts.StatusFailure
+        = OwnStatusLines(CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo,
+                             check.TaskNo, logNo),
+            CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo,
+                check.TaskNo, logNo),
+            "Error");
+    if (RequestExchange(thread, texts) && !thread->Terminated()) {
+        TStreamData& fields = thread->GetReplyPacket()->GetParams();
         const int32_t replies = fields.ReadIntegerByName("SUBLOGCNT");
         TTaskLogHead server;
         server.ReadFromStream(fields);
@@ -203,12 +196,6 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
             }
         });
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (received == trOk && reply.Status == -34) {
-        WriteLog(CheckNumbers("Login Error : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo), 3);
-        SyncMessageBox("Login Error", "Error", MB_ICONSTOP, thread);
-    } else {
-        WriteLog(CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo, check.TaskNo, logNo), 3);
-        SyncMessageBox("Error", "Error", MB_ICONSTOP, thread);
     }
     thread->Disconnect();
 }

@@ -4,6 +4,7 @@
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
@@ -190,24 +191,26 @@ void TfrmNewLogEditor::SubmitWorker(TSockThread* thread, bool modify) {
         WriteAddLogRequest(packet.GetParams(), s.Ids, head, body, text);
     }
     // 6 and 7: request, first reply, one frame per new file, second reply.
-    bool sendFailed = client.SendPacket(packet) != 1;
-    int replyStatus = 0;
-    if (!sendFailed) {
-        replyStatus = client.ReceivePacket(reply) == trOk ? reply.Status : 0;
-    }
-    if (replyStatus == 1) {
-        for (size_t i = 0; i < files.Uploads.size() && !sendFailed; ++i) {
-            const TUploadFile& file = files.Uploads[i];
+    const TSubmitFailure sendFailure = SubmitFailureOf(modify, true, 0, s.Ids, head.LogNo);
+    TRequestTexts texts { {}, {}, {}, sendFailure.Message };
+    texts.SendLine = sendFailure.LogLine;
+    texts.StatusFailure = [&](int replyStatus, TStreamData&) -> std::optional<TRequestFailure> {
+        const TSubmitFailure failure
+            = SubmitFailureOf(modify, false, replyStatus, s.Ids, head.LogNo);
+        return TRequestFailure { failure.LogLine, failure.Message };
+    };
+    const auto sendFiles = [&] {
+        for (const TUploadFile& file : files.Uploads) {
             status(file.Name + " (" + FormatByteSize(file.Size) + ")");
             // A frame that did not go out leaves the server waiting for it: stop here.
-            sendFailed = client.SendFile(file.Path) != 1;
+            if (client.SendFile(file.Path) != 1) {
+                return false;
+            }
         }
-        if (!sendFailed) {
-            replyStatus = client.ReceivePacket(reply) == trOk ? reply.Status : 0;
-        }
-    }
+        return true;
+    };
     // 8.
-    if (!sendFailed && replyStatus == 1 && !thread->Terminated()) {
+    if (RequestExchange(thread, texts, { {}, sendFiles }) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
         fields.Rewind();
         const int32_t logNo = modify ? head.LogNo : fields.ReadIntegerByName("NO");
@@ -229,12 +232,8 @@ void TfrmNewLogEditor::SubmitWorker(TSockThread* thread, bool modify) {
         s.Done = true;
         TTransThread::SetResult(thread, TTransThread::resDone);
         WriteLog(Formatted(modify ? "Modify Log : " : "New Log : ", head.Title, s.Ids.PrjNo, s.Ids.TaskNo, head.LogNo), 0);
-    } else if (!thread->Terminated()) {
-        // 9.
-        const TSubmitFailure failure = SubmitFailureOf(modify, sendFailed, replyStatus, s.Ids, head.LogNo);
-        WriteLog(failure.LogLine, 3);
-        SyncMessageBox(failure.Message, "Error", MB_ICONSTOP, thread);
     }
+    // 9: the exchange told its failure.
     // 10.
     thread->Disconnect();
 }

@@ -11,6 +11,7 @@
 #include "client/session/srcBoundedExchange.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
@@ -460,16 +461,10 @@ void TTaskLogProcess::RequestLogList(TSockThread* thread) {
     packet.Init(CmdProject, SubPrjGetLogList);
     packet.GetParams().Assign(&listParams_);
     const std::string pageText = std::to_string(request.Page);
-    if (client.SendPacket(packet) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_GET_LOG_LIST", ListFailed);
-        }
-        thread->Disconnect();
-        return;
-    }
     TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
-    if (received == trOk && reply.Status == 1 && !thread->Terminated()) {
+    if (RequestExchange(
+            thread, { "SUB_PRJ_GET_LOG_LIST", {}, "Get Task Log Lists #" + pageText, ListFailed })
+        && !thread->Terminated()) {
         TLogListReply list = ReadLogListReply(reply.GetParams(), request.Searching);
         if (!request.Searching && !folder.empty()) {
             for (int32_t logNo : list.Deleted) {
@@ -491,13 +486,6 @@ void TTaskLogProcess::RequestLogList(TSockThread* thread) {
             client.DeleteSubDirs(folder);
         }
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        if (received != trOk) {
-            WriteLog("Error : Get Task Log Lists #" + pageText, 3);
-            SyncMessageBox(ListFailed, "Error", MB_ICONSTOP, thread);
-        } else {
-            ReportReplyFailure(thread, reply.Status, "Get Task Log Lists #" + pageText, ListFailed);
-        }
     }
     thread->Disconnect();
 }
@@ -1082,20 +1070,15 @@ void TTaskLogProcess::RequestLogContent(TSockThread* thread) {
     params.WriteBoolByName(fetch.Head.Read, "ISREAD");
     params.WriteBoolByName(fetch.Head.BodyCached, "ISDOWN");
     params.WriteDateTimeByName(fetch.Head.Updated, "DATE");
-    if (client.SendPacket(packet) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_GET_LOG_CONTENT", ContentFailed);
-        }
-        thread->Disconnect();
-        return;
-    }
     TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
     const std::string numbers = std::to_string(fetch.PrjNo) + " " + std::to_string(fetch.LogNo) + " "
         + std::to_string(fetch.Head.LogNo);
-    if (received == trOk && reply.Status == 1 && !thread->Terminated()) {
+    TRequestTexts texts { "SUB_PRJ_GET_LOG_CONTENT", {}, "Loading Task Log #" + numbers,
+        ContentFailed };
+    texts.StatusFailure = StatusFailures(
+        { { -34, { "Login Error : Loading Task Log #" + numbers, "Login Error" } } });
+    if (RequestExchange(thread, texts) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
-        fields.Rewind();
         const TDateTime lastUp = fields.ReadDateTimeByName("LASTUP");
         bool rewritten = false;
         if (!fetch.Head.BodyCached || lastUp != fetch.Head.Updated) {
@@ -1112,14 +1095,6 @@ void TTaskLogProcess::RequestLogContent(TSockThread* thread) {
             fetch_.Rewritten = rewritten;
         });
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (!thread->Terminated()) {
-        if (received == trOk && reply.Status == -34) {
-            WriteLog("Login Error : Loading Task Log #" + numbers, 3);
-            SyncMessageBox("Login Error", "Error", MB_ICONSTOP, thread);
-        } else {
-            WriteLog("Error : Loading Task Log #" + numbers, 3);
-            SyncMessageBox(ContentFailed, "Error", MB_ICONSTOP, thread);
-        }
     }
     thread->Disconnect();
 }

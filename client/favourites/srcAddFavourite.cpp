@@ -1,6 +1,7 @@
 #include "client/favourites/srcAddFavourite.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
@@ -23,8 +24,6 @@
 
 namespace {
 
-constexpr int LogError = 3;
-
 QString ansi(const std::string& text) {
     return plat::AnsiCodec::ToUnicode(text);
 }
@@ -35,25 +34,6 @@ void SetFaceColour(QWidget* control, bool editable) {
     palette.setColor(QPalette::Base,
         QApplication::palette().color(editable ? QPalette::Base : QPalette::Button));
     control->setPalette(palette);
-}
-
-// The reply of a (3,8) or (3,10) request: its status, or the transport code when none came.
-int SendLinkRequest(
-    TSockThread* thread, uint16_t subCmd, const TFavouriteLink& link, bool& sent, int32_t& linkNo) {
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& request = *thread->GetRequestPacket();
-    request.Init(3, subCmd);
-    link.WriteToStream(request.GetParams());
-    sent = client.SendPacket(request) == trOk;
-    if (!sent) {
-        return request.Status;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    client.ReceivePacket(reply);
-    if (reply.Status == 1 && reply.HasParams()) {
-        linkNo = reply.GetParams().ReadIntegerByName("NO");
-    }
-    return reply.Status;
 }
 
 struct LinkTexts {
@@ -69,19 +49,18 @@ void RunLinkRequest(TSockThread* thread, uint16_t subCmd, const TFavouriteLink& 
     if (!ConnectWorker(thread)) {
         return;
     }
-    bool sent = false;
-    const int status = SendLinkRequest(thread, subCmd, link, sent, linkNo);
+    TCmdPacket& request = *thread->GetRequestPacket();
+    request.Init(3, subCmd);
+    link.WriteToStream(request.GetParams());
+    TRequestTexts exchange { {}, {}, {}, texts.failure };
+    exchange.SendLine = texts.send;
+    exchange.StatusFailure = OwnStatusLines(texts.notLogin, texts.receive, texts.failure);
+    const bool done = RequestExchange(thread, exchange);
     thread->Disconnect();
-    if (thread->Terminated()) {
-        return;
-    }
-    if (status == 1) {
+    if (done) {
+        linkNo = thread->GetReplyPacket()->GetParams().ReadIntegerByName("NO", linkNo);
         TTransThread::SetResult(thread, TTransThread::resDone);
-        return;
     }
-    WriteLog(!sent ? texts.send : status == -34 ? texts.notLogin : texts.receive, LogError);
-    SyncMessageBox(
-        status == -34 && sent ? "Login Error" : texts.failure, CaptionError, MB_ICONSTOP, thread);
 }
 
 } // namespace

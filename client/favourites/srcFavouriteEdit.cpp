@@ -5,6 +5,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcInput.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
@@ -45,29 +46,15 @@ bool SendFavouriteRequest(TSockThread* thread, uint16_t subCmd,
     if (!ConnectWorker(thread)) {
         return false;
     }
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(3, subCmd);
     fields(request.GetParams());
-    if (client.SendPacket(request) != trOk) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, command, failureText);
-        }
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    client.ReceivePacket(reply);
+    const bool done = RequestExchange(thread, { command, {}, operation, failureText });
     thread->Disconnect();
-    if (thread->Terminated()) {
+    if (!done) {
         return false;
     }
-    if (reply.Status != 1) {
-        ReportReplyFailure(thread, reply.Status, operation, failureText);
-        return false;
-    }
-    if (reply.HasParams()) {
-        replyNo = reply.GetParams().ReadIntegerByName("NO");
-    }
+    replyNo = thread->GetReplyPacket()->GetParams().ReadIntegerByName("NO", replyNo);
     TTransThread::SetResult(thread, TTransThread::resDone);
     return true;
 }

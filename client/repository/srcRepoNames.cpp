@@ -81,6 +81,14 @@ std::string PrintableRepoName(std::string_view name) {
     return out;
 }
 
+std::string RefusedServerNameLine(const std::string& where, std::string_view name) {
+    // Enough to tell the entry; the whole of a name a short string cannot hold is noise.
+    constexpr size_t Longest = 255;
+    constexpr int Shown = 64;
+    const std::string shown = name.size() > Longest ? ShortenText(name, Shown) : std::string(name);
+    return "Refused name from server : " + where + PrintableRepoName(shown);
+}
+
 bool IsRepoTempFileName(std::string_view name) {
     return name.size() == 12 && name.substr(0, 2) == ".~" && name.substr(8) == ".tmp";
 }

@@ -16,6 +16,9 @@ std::string RepoLowerCase(std::string_view name);
 bool SameRepoName(std::string_view a, std::string_view b);
 // Control bytes and '%' as "%XX", so that a name from outside keeps a log line one line.
 std::string PrintableRepoName(std::string_view name);
+// The log line of a name from the server that stays server-side: "Refused name from server : "
+// + where + the name printable, shortened when it is longer than any name can be here.
+std::string RefusedServerNameLine(const std::string& where, std::string_view name);
 
 // A name from the server may stand for a local file or folder: one safe component, not a
 // state file and not one of our temporary files. A refused name stays server-side only.

@@ -14,6 +14,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
@@ -65,14 +66,18 @@ void LogDone(TRepoUIProc& ui, const std::string& line, TSockThread* thread) {
     ui.AddLogLine(line, TRepoLogColour::Green, thread);
 }
 
+// A status the transport left in the reply: silence, a drop or a broken frame.
+bool IsTransportFault(int status) {
+    return status <= trFileError && status >= trBadCheck;
+}
+
 // Sends the request and reads its reply; false after its failure was reported. Silence or
 // a broken frame leaves nothing more to say on the connection.
 bool FileExchange(TSockThread* thread, const TRequestTexts& texts) {
     if (RequestExchange(thread, texts)) {
         return true;
     }
-    const int status = thread->GetReplyPacket()->Status;
-    if (status == 0 || status < -100) {
+    if (IsTransportFault(thread->GetReplyPacket()->Status)) {
         thread->Disconnect();
     }
     return false;
@@ -330,27 +335,17 @@ void TRepoProcess::MoveServerFilesWork(TSockThread* thread, TRepoDirInfo& source
     for (const TRepoFilePrefix* p : prefixes) {
         prefixNames.push_back(p->Name);
     }
-    TSockClient* client = thread->GetSockClient();
-    if (client->SendPacket(request) != 1) {
-        WriteLog("Error - Send SUB_REPO_MOVE_REPO_FILE CMD", 3);
-        SyncMessageBox("Cannot Move", CaptionError, MB_ICONSTOP, thread);
-        thread->Disconnect();
-        return;
-    }
-    thread->SyncMethod([&] {
-        source.SetStale(true);
-        target.SetStale(true);
-    });
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client->ReceivePacket(reply);
-    if (reply.Status != 1) {
-        const bool login = reply.Status == -34;
-        WriteLog((login ? "Not Login Error : Send Move Server File Comand :"
-                        : "Error : Send Move Server File Comand :")
-                + from,
-            3);
-        SyncMessageBox(login ? "Login Error" : "Cannot Move", CaptionError, MB_ICONSTOP, thread);
+    TRequestTexts texts { "SUB_REPO_MOVE_REPO_FILE", {}, "Send Move Server File Comand :" + from,
+        "Cannot Move" };
+    // Once sent, the server may have moved some: both lists are reloaded when next shown.
+    const auto markStale = [&] {
+        thread->SyncMethod([&] {
+            source.SetStale(true);
+            target.SetStale(true);
+        });
+    };
+    const bool moved = RequestExchange(thread, texts, { markStale, {} });
+    if (!moved) {
         thread->Disconnect();
         return;
     }

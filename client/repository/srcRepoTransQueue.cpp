@@ -765,8 +765,7 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
         reply, reply.ReadIntegerByName("FILE_CNT"), [&](std::unique_ptr<TRepoFileInfo> f) {
             if (!IsAcceptedRepoName(f->Name)) {
                 // Kept to show the server's list; it never meets a local file.
-                const std::string line = "Refused name from server : [" + RootName(dir) + "] "
-                    + PrintableRepoName(f->Name);
+                const std::string line = RefusedServerNameLine("[" + RootName(dir) + "] ", f->Name);
                 WriteLog(line, 3);
                 ui_.AddLogLine(line, TRepoLogColour::Red);
             }
@@ -801,7 +800,15 @@ bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& names
     for (const TFolderFile& entry : entries) {
         const auto name = FileSystemNameToRepo(entry.Name);
         // Leftovers of an interrupted download stay out: an upload would send them.
-        if (!name || IsRepoStateFileName(*name) || IsRepoTempFileName(*name)) {
+        if (name && (IsRepoStateFileName(*name) || IsRepoTempFileName(*name))) {
+            continue;
+        }
+        if (!name || !IsAcceptedRepoName(*name)) {
+            // It can never go to the server: the person is told which file stays behind.
+            const std::string line
+                = "Skip Local File (Invalid Name) : " + PrintableRepoName(*folder + entry.Name);
+            WriteLog(line, 3);
+            ui_.AddLogLine(line, TRepoLogColour::Red);
             continue;
         }
         auto file = std::make_unique<TRepoFileInfo>();

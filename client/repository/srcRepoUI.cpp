@@ -202,7 +202,7 @@ void TRepoUIProc::checkServerName(const std::string& name, const std::string& wh
     if (IsAcceptedRepoName(name)) {
         return;
     }
-    const std::string line = "Refused name from server : " + where + PrintableRepoName(name);
+    const std::string line = RefusedServerNameLine(where, name);
     WriteLog(line, 3);
     AddLogLine(line, TRepoLogColour::Red);
 }

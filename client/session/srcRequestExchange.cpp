@@ -6,21 +6,61 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
+#include <algorithm>
+
 namespace {
+
+void Report(TSockThread* thread, const std::string& line, const std::string& box) {
+    WriteLog(line, 3);
+    if (!box.empty()) {
+        SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
+    }
+}
+
+void ReportSend(TSockThread* thread, const TRequestTexts& texts) {
+    if (thread->Terminated()) {
+        // Cancelled: nothing to report.
+        return;
+    }
+    Report(thread,
+        texts.SendLine.empty() ? "Error - Send " + texts.Command + " CMD" + texts.Detail
+                               : texts.SendLine,
+        texts.FailText);
+}
 
 void ReportStatus(TSockThread* thread, TCmdPacket& reply, const TRequestTexts& texts) {
     if (texts.StatusFailure) {
         reply.GetParams().Rewind();
         if (const std::optional<TRequestFailure> failure
             = texts.StatusFailure(reply.Status, reply.GetParams())) {
-            WriteLog(failure->LogLine, 3);
-            SyncMessageBox(failure->BoxText, CaptionError, MB_ICONSTOP, thread);
+            Report(thread, failure->LogLine, failure->BoxText);
             return;
         }
     }
-    const bool login = reply.Status == -34 && !texts.LoginOperation.empty();
-    ReportReplyFailure(
-        thread, reply.Status, login ? texts.LoginOperation : texts.Operation, texts.FailText);
+    if (reply.Status == -34) {
+        Report(thread,
+            "Not Login Error : "
+                + (texts.LoginOperation.empty() ? texts.Operation : texts.LoginOperation),
+            "Login Error");
+        return;
+    }
+    Report(thread, "Error : " + texts.Operation, texts.FailText);
+}
+
+bool ReadReply(TSockThread* thread, const TRequestTexts& texts) {
+    TCmdPacket& reply = *thread->GetReplyPacket();
+    // A reply without parameters must not leave the last reply's in place.
+    reply.GetParams().Clear();
+    thread->GetSockClient()->ReceivePacket(reply);
+    if (reply.Status != 1
+        && std::ranges::find(texts.Accepted, reply.Status) == texts.Accepted.end()) {
+        if (!thread->Terminated()) {
+            ReportStatus(thread, reply, texts);
+        }
+        return false;
+    }
+    reply.GetParams().Rewind();
+    return true;
 }
 
 } // namespace
@@ -36,29 +76,31 @@ TStatusFailure StatusFailures(std::vector<std::pair<int, TRequestFailure>> table
     };
 }
 
-bool RequestExchange(TSockThread* thread, const TRequestTexts& texts) {
-    TSockClient& client = *thread->GetSockClient();
-    if (client.SendPacket(*thread->GetRequestPacket()) != 1) {
-        if (thread->Terminated()) {
-            // Cancelled: nothing to report.
-        } else if (!texts.SendLine.empty()) {
-            WriteLog(texts.SendLine, 3);
-            SyncMessageBox(texts.FailText, CaptionError, MB_ICONSTOP, thread);
-        } else {
-            ReportSendFailure(thread, texts.Command, texts.FailText, texts.Detail);
-        }
+TStatusFailure OwnStatusLines(std::string notLoginLine, std::string otherLine, std::string box) {
+    return [notLogin = TRequestFailure { std::move(notLoginLine), "Login Error" },
+               other = TRequestFailure { std::move(otherLine), std::move(box) }](
+               int status, TStreamData&) -> std::optional<TRequestFailure> {
+        return status == -34 ? notLogin : other;
+    };
+}
+
+bool RequestExchange(TSockThread* thread, const TRequestTexts& texts, const TExchangeSteps& steps) {
+    if (thread->GetSockClient()->SendPacket(*thread->GetRequestPacket()) != 1) {
+        ReportSend(thread, texts);
         return false;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    // A reply without parameters must not leave the last reply's in place.
-    reply.GetParams().Clear();
-    client.ReceivePacket(reply);
-    if (reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportStatus(thread, reply, texts);
-        }
+    if (steps.AfterSend) {
+        steps.AfterSend();
+    }
+    if (!ReadReply(thread, texts)) {
         return false;
     }
-    reply.GetParams().Rewind();
-    return true;
+    if (!steps.BetweenReplies || thread->GetReplyPacket()->Status != 1) {
+        return true;
+    }
+    if (!steps.BetweenReplies()) {
+        ReportSend(thread, texts);
+        return false;
+    }
+    return ReadReply(thread, texts);
 }

@@ -1,6 +1,7 @@
 #include "client/tasks/srcAddContainer.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
@@ -12,6 +13,7 @@ namespace {
 constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjAddTask = 4;
 const char* const AddFailed = "Fail adding new Container";
+const char* const ReceiveFailed = "Error - Receive New Task Number";
 
 void Fail(TSockThread* thread, const std::string& log, const std::string& text) {
     WriteLog(log, 3);
@@ -50,43 +52,35 @@ bool ReadAddContainerReply(TStreamData& reply, TTaskInfoData& record) {
 }
 
 bool SendAddContainer(TSockThread* thread, TTaskInfoData& record, const TAddContainerPlace& place) {
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjAddTask);
     WriteAddContainerRequest(request.GetParams(), record, place);
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            Fail(thread, "Error - Sending New Task Data", AddFailed);
+    TRequestTexts texts { "SUB_PRJ_ADD_TASK", {}, {}, AddFailed };
+    texts.SendLine = "Error - Sending New Task Data";
+    texts.StatusFailure
+        = [prjNo = place.PrjNo](int status, TStreamData&) -> std::optional<TRequestFailure> {
+        switch (status) {
+        case -41:
+            return TRequestFailure { "Error - Parent does not exist",
+                "Fail adding new Container\r\nParent Container does not exist!\r\n\r\nPlease "
+                "Reload Container Tree" };
+        case -34:
+            return TRequestFailure { "Add New Task Error - Not Login", "Login Error" };
+        case -35:
+            return TRequestFailure { "Disabled Project #" + std::to_string(prjNo),
+                "The Project is not enabled\nPlease contact the system administrator" };
+        default:
+            return TRequestFailure { ReceiveFailed, AddFailed };
         }
+    };
+    if (!RequestExchange(thread, texts)) {
         return false;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client.ReceivePacket(reply);
-    if (thread->Terminated()) {
-        return false;
+    if (ReadAddContainerReply(thread->GetReplyPacket()->GetParams(), record)) {
+        return true;
     }
-    switch (reply.Status) {
-    case 1:
-        if (ReadAddContainerReply(reply.GetParams(), record)) {
-            return true;
-        }
-        break;
-    case -41:
-        Fail(thread, "Error - Parent does not exist",
-            "Fail adding new Container\r\nParent Container does not exist!\r\n\r\nPlease Reload "
-            "Container Tree");
-        return false;
-    case -34:
-        Fail(thread, "Add New Task Error - Not Login", "Login Error");
-        return false;
-    case -35:
-        Fail(thread, "Disabled Project #" + std::to_string(place.PrjNo),
-            "The Project is not enabled\nPlease contact the system administrator");
-        return false;
-    default:
-        break;
+    if (!thread->Terminated()) {
+        Fail(thread, ReceiveFailed, AddFailed);
     }
-    Fail(thread, "Error - Receive New Task Number", AddFailed);
     return false;
 }

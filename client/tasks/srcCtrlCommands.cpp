@@ -151,7 +151,6 @@ void TfrmCtrl::DeleteTasksWorker(TSockThread* thread) {
     });
     TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
-    TCmdPacket& reply = *thread->GetReplyPacket();
     bool connected = false;
     int32_t lastPrjNo = 0;
     bool first = true;
@@ -173,18 +172,11 @@ void TfrmCtrl::DeleteTasksWorker(TSockThread* thread) {
             request.GetParams().WriteIntegerByName(t->PrjNo, "PRJNO");
             request.GetParams().WriteIntegerByName(t->MainPrjNo, "PARENT");
             request.GetParams().WriteIntegerByName(t->TaskNo, "TASKNO");
-            if (client.SendPacket(request) != 1) {
-                WriteLog("Error - Send SUB_PRJ_DEL_TASK CMD :" + detail, 3);
-            } else if (client.ReceivePacket(reply); reply.Status == 1) {
-                deleted = true;
-            } else if (reply.Status == -34) {
-                WriteLog("Not Login Error : Delete Task :" + detail, 3);
-                SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-            } else if (reply.Status == -42) {
-                WriteLog("Error : Delete Task : has sub Task" + detail, 3);
-            } else {
-                WriteLog("Error : Delete Task :" + detail, 3);
-            }
+            // Only a sign-in lost shows a box: the rest are in the log.
+            TRequestTexts texts { "SUB_PRJ_DEL_TASK", " :" + detail, "Delete Task :" + detail };
+            texts.StatusFailure = StatusFailures(
+                { { -42, { "Error : Delete Task : has sub Task" + detail, {} } } });
+            deleted = RequestExchange(thread, texts);
         }
         if (!deleted) {
             break;

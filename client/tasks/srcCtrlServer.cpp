@@ -33,28 +33,15 @@ void TfrmCtrl::LookupProjectServer(TSockThread* thread) {
 }
 
 bool TfrmCtrl::RequestProjectServer(TSockThread* thread, TSvrInfo& server) {
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdClient, SubCliGetProjSvc);
     request.GetParams().WriteBoolByName(false, "PRJ_VIEW");
-    // A lookup the user cancelled is not reported as a failure.
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            WriteLog("Error - Send SUB_CLI_GET_PROJ_SVC", 3);
-            SyncMessageBox("Fail preparing", CaptionError, MB_ICONSTOP, thread);
-        }
+    TRequestTexts texts { "SUB_CLI_GET_PROJ_SVC", {}, "GET_PRJ_SERVER ", "Fail preparing" };
+    texts.SendLine = "Error - Send SUB_CLI_GET_PROJ_SVC";
+    if (!RequestExchange(thread, texts)) {
         return false;
     }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    client.ReceivePacket(reply);
-    if (reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(thread, reply.Status, "GET_PRJ_SERVER ", "Fail preparing");
-        }
-        return false;
-    }
-    TStreamData& params = reply.GetParams();
-    params.Rewind();
+    TStreamData& params = thread->GetReplyPacket()->GetParams();
     server.Host = params.ReadStringByName("PRJ_SVR_ADDR");
     server.Port = params.ReadIntegerByName("PRJ_SVR_PORT");
     return true;
@@ -71,7 +58,6 @@ TfrmCtrl::TProjectServers TfrmCtrl::RequestServersOfProject(TSockThread* thread,
     if (RequestExchange(thread,
             { "SUB_CLI_GET_PROJ_SVC", detail, "GET_PRJ_SERVER" + detail, "Fail preparing" })) {
         TStreamData& params = reply.GetParams();
-        params.Rewind();
         servers.Enabled = params.ReadBoolByName("ENABLED");
         if (servers.Enabled) {
             servers.MainPrjNo = params.ReadIntegerByName("PNO");

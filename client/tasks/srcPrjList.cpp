@@ -717,33 +717,14 @@ bool RunDeleteStep(TSockThread* thread, const TSvrInfo& server, const TDeleteSte
     TCmdPacket& answer = *thread->GetReplyPacket();
     const bool begin = step.subCmd == 39 && step.mainCmd == CmdProject;
     const std::string project = " - Prj #" + std::to_string(prjNo);
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            if (begin) {
-                ReportSendFailure(thread, "SUB_PRJ_BEGIN_DEL_ALL", "Cannot delete", project);
-            } else {
-                WriteLog("Sending Error - Delete All Project Data Error", 3);
-                SyncMessageBox("Cannot delete", CaptionError, MB_ICONSTOP, thread);
-            }
-        }
-        return false;
+    TRequestTexts texts { "SUB_PRJ_BEGIN_DEL_ALL", project, "SUB_PRJ_BEGIN_DEL_ALL" + project,
+        "Cannot delete" };
+    if (!begin) {
+        texts.SendLine = "Sending Error - Delete All Project Data Error";
+        texts.StatusFailure = OwnStatusLines("Delete All Project Data Error - Not Login",
+            "Receive Error - Delete All Project Data Error", "Cannot delete");
     }
-    answer.GetParams().Clear();
-    client.ReceivePacket(answer);
-    if (thread->Terminated()) {
-        return false;
-    }
-    if (answer.Status != 1) {
-        if (begin) {
-            ReportReplyFailure(
-                thread, answer.Status, "SUB_PRJ_BEGIN_DEL_ALL" + project, "Cannot delete");
-        } else if (answer.Status == -34) {
-            WriteLog("Delete All Project Data Error - Not Login", 3);
-            SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-        } else {
-            WriteLog("Receive Error - Delete All Project Data Error", 3);
-            SyncMessageBox("Cannot delete", CaptionError, MB_ICONSTOP, thread);
-        }
+    if (!RequestExchange(thread, texts)) {
         return false;
     }
     if (reply) {

@@ -1,6 +1,7 @@
 #include "client/tasks/srcPropertyRequest.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcTaskProperty.h"
@@ -36,31 +37,19 @@ void Exchange(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd, const TStr
 bool SendPropertyRequest(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd,
     const TStreamData& params, const TPropertyRequestTexts& texts,
     const TPropertyReplyCheck& check) {
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(mainCmd, subCmd);
     request.GetParams().Assign(&params);
-    if (client.SendPacket(request) != 1) {
+    TRequestTexts exchange { {}, {}, {}, texts.failureText };
+    exchange.SendLine = texts.sendLog;
+    exchange.StatusFailure = OwnStatusLines(texts.notLoginLog, texts.replyLog, texts.failureText);
+    if (!RequestExchange(thread, exchange)) {
+        return false;
+    }
+    if (check && !check(thread->GetReplyPacket()->GetParams())) {
         if (!thread->Terminated()) {
-            Fail(thread, texts.sendLog, texts.failureText);
+            Fail(thread, texts.replyLog, texts.failureText);
         }
-        return false;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    reply.GetParams().Clear();
-    client.ReceivePacket(reply);
-    // A cancel is the user's own wish: no failure to report.
-    if (thread->Terminated()) {
-        return false;
-    }
-    if (reply.Status == -34) {
-        Fail(thread, texts.notLoginLog, "Login Error");
-        return false;
-    }
-    TStreamData& got = reply.GetParams();
-    got.Rewind();
-    if (reply.Status != 1 || (check && !check(got))) {
-        Fail(thread, texts.replyLog, texts.failureText);
         return false;
     }
     return true;

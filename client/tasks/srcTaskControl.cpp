@@ -2,6 +2,7 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -214,21 +215,12 @@ void TfrmTaskControl::LoadProjectInfo(TSockThread* thread) {
     // The trees were emptied above: failures name no root.
     const std::string detail = " ()";
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_GET_INFO", "Get Project Detail Fail", detail);
-        }
-    } else if (client.ReceivePacket(reply); reply.Status == -35) {
-        WriteLog("Disabled Project : SUB_PRJ_GET_INFO" + detail, 3);
-        SyncMessageBox(NotEnabledText, CaptionError, MB_ICONSTOP, thread);
-    } else if (reply.Status != 1) {
-        if (!thread->Terminated()) {
-            ReportReplyFailure(
-                thread, reply.Status, "SUB_PRJ_GET_INFO" + detail, "Get Project Detail Fail");
-        }
-    } else {
+    TRequestTexts texts { "SUB_PRJ_GET_INFO", detail, "SUB_PRJ_GET_INFO" + detail,
+        "Get Project Detail Fail" };
+    texts.StatusFailure = StatusFailures(
+        { { -35, { "Disabled Project : SUB_PRJ_GET_INFO" + detail, NotEnabledText } } });
+    if (RequestExchange(thread, texts)) {
         TStreamData& info = reply.GetParams();
-        info.Rewind();
         loadedTime_ = info.ReadDateTimeByName("NOW");
         plat::MemoryStream deletedBytes;
         info.ReadStreamByName(deletedBytes, "DELETED");

@@ -1,6 +1,7 @@
 #include "client/tasks/srcTaskDragProc.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -345,26 +346,16 @@ void TTaskDragProc::sendMove(const TStreamData& params, int32_t prjNo, TSockThre
     }
     const std::string project = " - Prj #" + std::to_string(prjNo);
     const char* const failed = "Fail \"Move Container\"";
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjMoveTask);
     request.GetParams().Assign(&params);
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_MOV_TASK", failed, project);
-        }
-    } else if (client.ReceivePacket(reply); thread->Terminated()) {
-        // Cancelled: the user knows.
-    } else if (reply.Status == 1) {
+    TRequestTexts texts { "SUB_PRJ_MOV_TASK", project, "Move Task" + project, failed };
+    texts.StatusFailure = StatusFailures({ { -41,
+        { "Error - Parent does not exist",
+            "Fail \"Move Container\"\r\nParent Container does not exist!\r\n\r\nPlease "
+            "Reload Container Tree" } } });
+    if (RequestExchange(thread, texts)) {
         TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (reply.Status == -41) {
-        WriteLog("Error - Parent does not exist", 3);
-        SyncMessageBox("Fail \"Move Container\"\r\nParent Container does not exist!\r\n\r\nPlease "
-                       "Reload Container Tree",
-            CaptionError, MB_ICONSTOP, thread);
-    } else {
-        ReportReplyFailure(thread, reply.Status, "Move Task" + project, failed);
     }
     thread->Disconnect();
 }

@@ -195,18 +195,12 @@ void TTaskLogDragProc::SendPasteContainersAsLogs(TSockThread* thread) {
     request.Init(CmdProject, SubPrjPasteTaskAsLog);
     request.GetParams().Clear();
     WritePasteContainersRequest(request.GetParams(), transfer(), pasteCut_, containers);
-    TSockClient& client = *thread->GetSockClient();
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_PASTE_TASK_AS_LOG", CannotPaste, projects);
-        }
-    } else if (client.ReceivePacket(reply); thread->Terminated()) {
-        // Cancelled: the user knows.
-    } else if (reply.Status != 1 && reply.Status != -42) {
-        ReportReplyFailure(thread, reply.Status, "Paste task as log" + projects, CannotPaste);
-    } else {
+    TRequestTexts texts { "SUB_PRJ_PASTE_TASK_AS_LOG", projects, "Paste task as log" + projects,
+        CannotPaste };
+    texts.Accepted = { -42 };
+    if (RequestExchange(thread, texts)) {
         TStreamData& params = reply.GetParams();
         if (reply.Status == -42) {
             // The logs were made; one cut container has children and stays.
@@ -226,7 +220,7 @@ void TTaskLogDragProc::SendPasteContainersAsLogs(TSockThread* thread) {
                 repaintTree();
             });
             TTransThread::SetResult(thread, TTransThread::resDone);
-        } else {
+        } else if (!thread->Terminated()) {
             ReportReplyFailure(thread, -1, "Paste task as log" + projects, CannotPaste);
         }
     }

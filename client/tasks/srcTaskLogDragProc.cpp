@@ -513,22 +513,10 @@ bool TTaskLogDragProc::SendReorderLog(const TTaskLogHead& log, TSockThread* thre
     request.GetParams().Clear();
     WriteReorderLogRequest(request.GetParams(), Direction, TargetTask->GetPrjNo(), TargetTask->No,
         *DropTargetLog, log);
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    if (client.SendPacket(request) != 1) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, "SUB_PRJ_REORDER_LOG", FailMoveLogs);
-        }
-        return false;
-    }
-    client.ReceivePacket(reply);
-    if (thread->Terminated()) {
-        return false;
-    }
-    if (reply.Status != 1) {
-        WriteLog("Error - Receive SUB_PRJ_REORDER_LOG CMD", 3);
-        SyncMessageBox(FailMoveLogs, CaptionError, MB_ICONSTOP, thread);
-        return false;
-    }
-    return true;
+    TRequestTexts texts { "SUB_PRJ_REORDER_LOG", {}, {}, FailMoveLogs };
+    // Every status, a lost sign-in too, is the same failure.
+    texts.StatusFailure = [](int, TStreamData&) -> std::optional<TRequestFailure> {
+        return TRequestFailure { "Error - Receive SUB_PRJ_REORDER_LOG CMD", FailMoveLogs };
+    };
+    return RequestExchange(thread, texts);
 }

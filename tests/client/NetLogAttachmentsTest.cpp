@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -411,6 +412,72 @@ TEST_F(NetLogAttachments, RefusedSubmissionsAndReloadsShowTheirBoxes) {
     peer_.SetReply(8, 35, { peer::Step::Reply(peer::ReplyPacket(8, 35, -34, std::string())) });
     logs_->piReloadAttachFilesClick();
     EXPECT_EQ(boxes_.Boxes().back().text, "Login Error");
+}
+
+TEST_F(NetLogAttachments, ACancelOnTheWaySaysNothingAndARefusalSaysItOnce) {
+    struct Case {
+        const char* name;
+        uint16_t sub;
+        std::optional<int8_t> status; // none: the server never answers and the user cancels
+        std::string box;
+        std::vector<std::string> errorLines;
+        bool inFile = false; // the reply came, then half its file, and the user cancels
+    };
+    const std::string logNo = std::to_string(peer::sample::AttachLogNo);
+    const Case cases[] = {
+        { "a download, cancelled", 8, std::nullopt, "Would you like to cancel?", {} },
+        { "a download, refused", 8, -41, "Fail Download Container log File",
+            { "Error : Get Task Log Files :" + Files() + "notes.txt" } },
+        { "a download, not signed in", 8, -34, "Login Error",
+            { "Login Error : Get Task Log Files :" + Files() + "notes.txt" } },
+        { "a download, cancelled in its file", 8, std::nullopt, "Would you like to cancel?", {},
+            true },
+        { "a submission, cancelled", 34, std::nullopt, "Would you like to cancel?", {} },
+        { "a submission, refused", 34, -41, "The Log is already deleted",
+            { "The Log is already deleted- LogNo #" + logNo } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir log;
+        OpenLog(log.path(), "");
+        if (c.inFile) {
+            peer_.SetResponder(8, 8, [](const peer::Packet& request) {
+                const std::string frame = peer::EncodeFrame(std::string(1 << 16, 'n'), 0, false);
+                return peer::Script { peer::Step::Reply(peer::ReplyTo(request, 1, std::string())),
+                    peer::Step::Raw(frame.substr(0, frame.size() / 2)) };
+            });
+        } else if (c.status) {
+            peer_.SetReply(8, c.sub,
+                { peer::Step::Reply(peer::ReplyPacket(8, c.sub, *c.status, std::string())) });
+        } else {
+            peer_.SetReply(8, c.sub, {});
+        }
+        std::optional<nettest::CancelWhenAsked> cancel;
+        if (!c.status) {
+            cancel.emplace(peer_, peer_.Connections());
+        }
+        const size_t boxes = boxes_.Boxes().size();
+        const size_t asked = nettest::RequestsOf(peer_, 8, c.sub, 0).size();
+        if (c.sub == 8) {
+            logs_->btnDownAllFilesClick();
+        } else {
+            Item("notes.txt")->setSelected(true);
+            logs_->QueueSelectedForDelete();
+            logs_->btnSubmitAttachFilesClick();
+        }
+        ASSERT_TRUE(RunsEnded());
+        // Only the first file was asked for: a failure ends the run.
+        EXPECT_EQ(nettest::RequestsOf(peer_, 8, c.sub, 0).size(), asked + 1);
+        std::vector<std::string> shown;
+        for (size_t i = boxes; i < boxes_.Boxes().size(); ++i) {
+            shown.push_back(boxes_.Boxes()[i].text);
+        }
+        EXPECT_EQ(shown, std::vector<std::string> { c.box });
+        EXPECT_EQ(nettest::ErrorLines(log.path()), c.errorLines);
+        EXPECT_FALSE(fs::exists(Files() + "notes.txt"));
+        Show(7);
+        Show(peer::sample::AttachLogNo);
+    }
 }
 
 #include "NetLogAttachmentsTest.moc"

@@ -114,6 +114,32 @@ TEST(PeerCommands, LockLinesNameARoot) {
     }
 }
 
+TEST(PeerCommands, SilenceLinesNameARepositoryCommand) {
+    const struct {
+        const char* line;
+        bool parsed;
+        uint16_t sub;
+        bool silent;
+    } cases[] = {
+        { "silent 8", true, 8, true },
+        { "answer  8", true, 8, false },
+        { "silent", false, 0, false },
+        { "silent 0", false, 0, false },
+        { "silent 256", false, 0, false },
+        { "silent 8x", false, 0, false },
+        { "silent 8 9", false, 0, false },
+        { "silence 8", false, 0, false },
+    };
+    for (const auto& c : cases) {
+        const auto command = peer::RepoSilenceOfCommand(c.line);
+        ASSERT_EQ(command.has_value(), c.parsed) << c.line;
+        if (command) {
+            EXPECT_EQ(command->sub, c.sub) << c.line;
+            EXPECT_EQ(command->silent, c.silent) << c.line;
+        }
+    }
+}
+
 class NetPeerProgram : public ::testing::Test {
 protected:
     void SetUp() override {

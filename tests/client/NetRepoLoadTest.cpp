@@ -405,6 +405,10 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
     EXPECT_NE(std::find(refusedLines.begin(), refusedLines.end(),
                   "Refused name from server : [Docs] ctl%01x"),
         refusedLines.end());
+    // A name no short string holds is shown by its start, as the directory and as the file.
+    EXPECT_EQ(std::count(refusedLines.begin(), refusedLines.end(),
+                  "Refused name from server : [Docs] " + std::string(61, 'n') + "..."),
+        2);
     EXPECT_EQ(Walk(outer_.path()), before);
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/AnsiCodec.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/TransferFile.h"
 #include "tests/client/NetTransferSupport.h"
@@ -316,6 +317,52 @@ TEST_F(NetRepoQueue, TenWorkersAtMostAndEveryByteCounted) {
             testsupport::ReadFileBytes(home_ + "/Scans/" + name)) << name;
     }
     EXPECT_TRUE(TempLeftovers(served_.path()).empty());
+}
+
+TEST_F(NetRepoQueue, LocalNamesThatCannotGoToTheServerEachHaveALineAndAreNotCounted) {
+    // The file system's bytes, each refused for its own reason, and how a line prints them.
+    const struct {
+        const char* why;
+        std::string name;
+        std::string printed;
+    } refused[] = {
+        { "a backslash", "back\\slash.txt", "back\\slash.txt" },
+        { "a tab", "tab\there.txt", "tab%09here.txt" },
+        { "a newline", "new\nline.txt", "new%0Aline.txt" },
+        { "outside the code page", "\xE6\x97\xA5.txt", "\xE6\x97\xA5.txt" },
+        { "not UTF-8", "\xFF\xFE.txt", "\xFF\xFE.txt" },
+    };
+    std::vector<std::string> sent;
+    for (int i = 0; i < 7; ++i) {
+        sent.push_back("ok" + std::to_string(i) + ".txt");
+        Write(home_ + "/Scans/" + sent.back(), "fine");
+    }
+    for (const auto& r : refused) {
+        Write(home_ + "/Scans/" + r.name, r.why);
+    }
+    Open(1);
+    QStandardItem* scans = Child(Child(v_->LocTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+        v_->LocTree.Model().indexFromItem(scans), QItemSelectionModel::ClearAndSelect);
+    p_->RefreshLocalFiles();
+    SelectFiles(true);
+    q_->EnqueueUploadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 7);
+    StartAndWait();
+    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueFiles->text(), QStringLiteral("File : 7/7"));
+    for (const std::string& name : sent) {
+        EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name), "fine") << name;
+    }
+    const std::vector<std::string> errors = nettest::ErrorLines(log_.path());
+    const std::string pane = LogText();
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.why);
+        const std::string line
+            = "Skip Local File (Invalid Name) : " + home_ + "/Scans/" + r.printed;
+        EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end());
+        // The pane shows the line through the code page.
+        EXPECT_NE(pane.find(plat::AnsiCodec::ToUnicode(line).toStdString()), std::string::npos);
+    }
 }
 
 TEST_F(NetRepoQueue, AFrameOfAnotherLengthThanListedFixesTheTotal) {

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QStandardItem>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -408,6 +409,71 @@ TEST_F(NetRepoServerFiles, MoveSkipsAForeignFileOfTheSameNameInATargetWithoutMan
         "Move File : [Docs] \"bob-2.txt\" to \"Private\\Shared\\\"", TRepoLogColour::Green));
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Private/Shared/bob-2.txt"));
     EXPECT_NE(TRepoUIProc::FindFileByName(shared, "bob-2.txt"), nullptr); // listed again
+}
+
+TEST_F(NetRepoServerFiles, AMoveCancelledOnTheWaySaysNothingAndARefusedOneSaysItOnce) {
+    using Kind = peer::RepoFault::Kind;
+    struct Case {
+        const char* name;
+        peer::RepoFault fault;
+        std::vector<std::string> boxes; // after the question before the move
+        std::vector<std::string> errorLines;
+    };
+    const Case cases[] = {
+        // The only box is the question of the cancel.
+        { "cancelled", { Kind::Silence, 1, {} }, { "Would you like to cancel?" }, {} },
+        { "not signed in", { Kind::Status, -34, {} }, { "Login Error" },
+            { "Not Login Error : Send Move Server File Comand :Scans\\" } },
+        { "refused", { Kind::Status, -41, {} }, { "Cannot Move" },
+            { "Error : Send Move Server File Comand :Scans\\" } },
+        { "a broken reply", { Kind::DropMidFrame, 1, {} }, { "Cannot Move" },
+            { "Error : Send Move Server File Comand :Scans\\" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case from a fresh window: a cancelled one leaves its lists stale.
+        process_.reset();
+        repo_.reset();
+        Open(Bob());
+        TRepoDirInfo* shared = DirOfItem(ItemAt({ "Private", "Shared" }));
+        ASSERT_NE(shared, nullptr);
+        testsupport::TempDir caseLog;
+        OpenLog(caseLog.path(), "");
+        repo_->SetFault(8, c.fault);
+        TRepoDirInfo* scans = SelectServer({ "Scans" });
+        SelectRows({ "bob-1.txt" });
+        const size_t sent = Requests(*repo_, 8).size();
+        const size_t boxes = boxes_.Boxes().size();
+        // Cancel once the service has the request, as a person would on a silent server.
+        QTimer cancel;
+        cancel.setInterval(5);
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (c.fault.kind == Kind::Silence && Requests(*repo_, 8).size() > sent) {
+                cancel.stop();
+                if (!nettest::CancelShownProgress()) {
+                    cancel.start();
+                }
+            }
+        });
+        cancel.start();
+        process_->MoveServerFiles(shared);
+        cancel.stop();
+        ASSERT_EQ(Requests(*repo_, 8).size(), sent + 1);
+        std::vector<std::string> shown;
+        for (size_t i = boxes + 1; i < boxes_.Boxes().size(); ++i) {
+            shown.push_back(boxes_.Boxes()[i].text);
+        }
+        ASSERT_GT(boxes_.Boxes().size(), boxes);
+        EXPECT_EQ(boxes_.Boxes()[boxes].text,
+            "Would you like to move files?\nIf the same file exists, It will be overwritten");
+        EXPECT_EQ(shown, c.boxes);
+        EXPECT_EQ(nettest::ErrorLines(caseLog.path()), c.errorLines);
+        EXPECT_FALSE(HasLine(
+            "Move File : [Docs] \"bob-1.txt\" to \"Private\\Shared\\\"", TRepoLogColour::Green));
+        // Sent, so both lists are to be fetched again.
+        EXPECT_TRUE(scans->Stale);
+    }
+    OpenLog(log_.path(), "");
 }
 
 TEST_F(NetRepoServerFiles, FileRowsDroppedOnTheServerTreeMoveAndTheSourceListIsShownAgain) {

@@ -1416,6 +1416,27 @@ TEST_F(NetTaskControlTest, ADeleteRefusedForItsChildrenStopsTheRunAndIsCounted) 
         "Cannot delete 2 Container(s)\r\nIf it has children, please delete children first");
 }
 
+TEST_F(NetTaskControlTest, ADeleteCancelledOnTheWaySaysNothingAfterTheCancel) {
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    const std::string logs = dir_.path() + "/DeleteLogs/";
+    OpenLog(logs, "");
+    peer_.SetResponder(8, 15, [](const peer::Packet&) { return peer::Script {}; });
+    SelectShown(window_, { 7, 8 });
+    const size_t before = BoxTexts().size();
+    nettest::CancelWhenAsked cancel(peer_, peer_.Connections());
+    window_.DeleteSelectedTasks();
+    OpenLog("", "");
+    EXPECT_EQ(RequestsOf(8, 15).size(), 1u);
+    const auto texts = BoxTexts();
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<ptrdiff_t>(before), texts.end()),
+        (std::vector<std::string> {
+            "The selected container(s) will be deleted.\r\nAre you sure you want to delete?",
+            "Would you like to cancel?" }));
+    EXPECT_TRUE(nettest::ErrorLines(logs).empty());
+    EXPECT_NE(window_.FindFullNode(7), nullptr);
+    EXPECT_NE(window_.FindFullNode(8), nullptr);
+}
+
 struct RenameCase {
     const char* name;
     QString typed;

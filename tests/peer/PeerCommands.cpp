@@ -172,6 +172,18 @@ std::optional<RootLockCommand> RootLockOfCommand(const std::string& line) {
     return RootLockCommand { root, verb == "lock" };
 }
 
+std::optional<RepoSilenceCommand> RepoSilenceOfCommand(const std::string& line) {
+    std::istringstream in(line);
+    std::string verb;
+    int sub = -1;
+    in >> verb >> sub;
+    if ((verb != "silent" && verb != "answer") || !in || sub < 1 || sub > 255
+        || !(in >> std::ws).eof()) {
+        return std::nullopt;
+    }
+    return RepoSilenceCommand { static_cast<uint16_t>(sub), verb == "silent" };
+}
+
 Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked) {
     return push(4, 11,
         RecordWriter().Integer(mainPrjNo, "MAINPRJNO").Integer(rootNo, "ROOTNO").Bool(locked, "LOCKED").Bytes());

@@ -24,7 +24,9 @@ inline constexpr char PeerCommandHelp[]
       "  requests-changed         push (4,15): ask for the pending requests again\n"
       "  blocked <user>           push (4,16): the contact is blocked\n"
       "  lock <root>              locks the repository root; push (4,11)\n"
-      "  unlock <root>            unlocks it; push (4,11)\n";
+      "  unlock <root>            unlocks it; push (4,11)\n"
+      "  silent <sub>             the repository service answers no (7,sub) from now on\n"
+      "  answer <sub>             it answers (7,sub) again\n";
 
 // The push a command line asks for; nothing for an empty, unknown or malformed line.
 // now is the date-time of the message as YYYYMMDDhhnnss.
@@ -36,6 +38,12 @@ struct RootLockCommand {
     bool locked = false;
 };
 std::optional<RootLockCommand> RootLockOfCommand(const std::string& line);
+// "silent <sub>" or "answer <sub>": the repository command and whether it goes unanswered.
+struct RepoSilenceCommand {
+    uint16_t sub = 0;
+    bool silent = false;
+};
+std::optional<RepoSilenceCommand> RepoSilenceOfCommand(const std::string& line);
 // (4,11): a root's lock changed.
 Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked);
 

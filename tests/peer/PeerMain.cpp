@@ -217,6 +217,16 @@ int main(int argc, char* argv[]) {
                 } else {
                     std::printf("quov-peer: no root %s\n", lock->root.c_str());
                 }
+            } else if (auto silence = peer::RepoSilenceOfCommand(line)) {
+                if (repository) {
+                    repository->SetFault(silence->sub,
+                        { silence->silent ? peer::RepoFault::Kind::Silence
+                                          : peer::RepoFault::Kind::None });
+                    std::printf("quov-peer: (7,%d) %s\n", silence->sub,
+                        silence->silent ? "goes unanswered" : "is answered");
+                } else {
+                    std::printf("quov-peer: no repository\n");
+                }
             } else if (auto packet = peer::PushOfCommand(line, peer::NowDigits())) {
                 const int count = server.Broadcast({ peer::Step::Reply(*packet) });
                 std::printf("quov-peer: sent (%d,%d) on %d connection(s)\n", packet->mainCmd,
