@@ -537,9 +537,10 @@ void BM_RepoTransfer(benchmark::State& state) {
         const double down = large ? watched([&] { return b.Run(b.large_, rtkDownload); }) : 1;
         // The fair floor of the small files: the protocol copy to the same peer (see
         // ProtocolCopy). As with the queued ones, the upload makes new files and the download
-        // replaces the user's. Each copy runs next to its queued twin, first and second in
-        // turn from one repetition to the next, so that a drift of the machine weighs on both.
-        const bool copyFirst = repetitionsRun++ % 2 == 0;
+        // replaces the user's. Each copy runs next to its queued twin, so that a drift of the
+        // machine weighs on both: first up and second down, the other way round in the next
+        // repetition.
+        bool copyFirst = repetitionsRun++ % 2 == 0;
         const auto paired = [&](auto queued, auto copy, double& queuedSeconds, double& copySeconds) {
             if (copyFirst) {
                 copySeconds = settled(copy);
@@ -557,6 +558,7 @@ void BM_RepoTransfer(benchmark::State& state) {
         const int connections = b.Connections() - connectionsBefore - Workers;
         const double oneUp = watched([&] { return b.Run(b.one_, rtkUpload); });
         // The downloads read what the queue uploaded.
+        copyFirst = !copyFirst;
         double smallDown = 0;
         double plainSmallDown = 0;
         paired([&] { return b.Run(b.small_, rtkDownload); },
