@@ -1,14 +1,18 @@
 // A received text into a conversation window already showing 10,000 messages against the
 // same into an empty window (goal: within 2x), and 1,000 texts a second for 10 s from
 // alice to bob through the test message server over loopback: the longest pause of a 10 ms
-// GUI heartbeat at bob's (bound: 100 ms), and every text shown and logged in order.
-// Offscreen; the day logs are off in the first.
+// GUI heartbeat at bob's (bound: 100 ms), and every text shown and logged in order. Alice's
+// texts go out from a thread of their own, as the server would send them, so that the GUI
+// thread does only bob's work. Offscreen; the day logs are off in the first.
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcChatHost.h"
+#include "client/messaging/srcMsgQueueItem.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/Packet.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/DateTime.h"
@@ -25,11 +29,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,8 +126,13 @@ void BM_LoopbackBurst(benchmark::State& state) {
     server.WaitUser(2);
     const int total = static_cast<int>(state.range(0));
     for (auto _ : state) {
+        // Alice's window says who takes part and who receives, as her sends would.
         TfrmChat* window
             = alice.buddies.OpenConversation({ alice.users.FindUser(1), alice.users.FindUser(2) });
+        TMsgQueueItem addressed;
+        window->Participants().FillQueueItem(addressed, cmtText);
+        const std::vector<int32_t> participants = addressed.Participants();
+        const std::vector<int32_t> recipients = addressed.Recipients();
         QElapsedTimer gap;
         gap.start();
         qint64 worst = 0;
@@ -128,14 +141,43 @@ void BM_LoopbackBurst(benchmark::State& state) {
         heartbeat.start(10);
         QElapsedTimer clock;
         clock.start();
-        for (int i = 0; i < total; ++i) {
-            // 1,000 a second: wait for the slot of this text.
-            while (clock.elapsed() < i) {
-                QApplication::processEvents(QEventLoop::AllEvents, 1);
+        std::atomic<bool> sentAll { false };
+        std::atomic<bool> stopSender { false };
+        std::thread sender([&] {
+            TSockClient connection(server.Host(), server.Port());
+            connection.CopyConnection(*aliceHost.main);
+            if (!connection.Connect(2000)) {
+                return;
             }
-            window->memoChat->setPlainText(QStringLiteral("text %1").arg(i));
-            window->SendText();
-        }
+            TCmdPacket hello(3, 23);
+            if (connection.SendPacket(hello) != trOk || connection.ReceivePacket(hello) != trOk) {
+                return;
+            }
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < total; ++i) {
+                // 1,000 a second: each text in its own millisecond.
+                std::this_thread::sleep_until(start + std::chrono::milliseconds(i));
+                TMsgQueueItem item;
+                for (const int32_t no : participants) {
+                    item.AddParticipant(no);
+                }
+                for (const int32_t no : recipients) {
+                    item.AddRecipient(no);
+                }
+                item.MsgType = cmtText;
+                item.Data->WriteLongString("text " + std::to_string(i) + "\r\n");
+                TCmdPacket packet(ChatMainCmd, cmtText);
+                item.SaveToStream(packet.GetParams());
+                if (connection.SendPacket(packet) != trOk) {
+                    return;
+                }
+            }
+            sentAll = true;
+            // Open until bob has them all: a close may drop what the server still relays.
+            while (!stopSender.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
         auto shown = [&] {
             const auto& windows = bob.buddies.Conversations();
             return !windows.empty()
@@ -145,6 +187,8 @@ void BM_LoopbackBurst(benchmark::State& state) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         heartbeat.stop();
+        stopSender = true;
+        sender.join();
         worstGapMs = static_cast<double>(worst);
         // Shown and logged in order: each text after the one before.
         const QString text = shown() ? bob.buddies.Conversations().front()->rvConv->toPlainText() : QString();
@@ -167,6 +211,7 @@ void BM_LoopbackBurst(benchmark::State& state) {
             logAt = logged.str().find("text " + std::to_string(i) + "\r\n", logAt);
             inOrder = at >= 0 && logAt != std::string::npos;
         }
+        inOrder = inOrder && sentAll.load();
     }
     bob.buddies.CloseConversations();
     alice.buddies.CloseConversations();

@@ -33,10 +33,10 @@ constexpr int Groups = 100;
 constexpr int Conversations = 5;
 constexpr int Pushes = 4000;
 
-// The 99th percentile of each size's pushes, in microseconds: by the clock, by the thread's
-// processor time.
-std::map<int64_t, double> p99;
-std::map<int64_t, double> p99Cpu;
+// The 99th percentile of each size's pushes, in microseconds, of every repetition: by the
+// clock, by the thread's processor time.
+std::map<int64_t, std::vector<double>> p99;
+std::map<int64_t, std::vector<double>> p99Cpu;
 
 double ThreadMicros() {
     timespec now {};
@@ -47,6 +47,12 @@ double ThreadMicros() {
 double Percentile99(std::vector<double>& values) {
     std::sort(values.begin(), values.end());
     return values[values.size() * 99 / 100];
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 struct Organisation {
@@ -136,10 +142,10 @@ void BM_PresencePush(benchmark::State& state) {
             }
         }
     }
-    p99[people] = Percentile99(micros);
-    p99Cpu[people] = Percentile99(cpuMicros);
-    state.counters["p99_us"] = p99[people];
-    state.counters["p99_cpu_us"] = p99Cpu[people];
+    p99[people].push_back(Percentile99(micros));
+    p99Cpu[people].push_back(Percentile99(cpuMicros));
+    state.counters["p99_us"] = p99[people].back();
+    state.counters["p99_cpu_us"] = p99Cpu[people].back();
     state.counters["median_us"] = micros[micros.size() / 2];
 }
 BENCHMARK(BM_PresencePush)
@@ -157,12 +163,20 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // With repetitions, the medians of their figures.
     if (p99.count(100) && p99.count(10000)) {
+        const double large = Median(p99[10000]);
+        const double small = Median(p99[100]);
+        const double largeCpu = Median(p99Cpu[10000]);
+        const double smallCpu = Median(p99Cpu[100]);
         std::printf("presence push, 99th percentile: %.1f us with 10,000 contacts, %.1f us with "
                     "100 (ratio %.2f; goal at most 1000 us and 3x)\n",
-            p99[10000], p99[100], p99[10000] / p99[100]);
+            large, small, large / small);
         std::printf("the same in the thread's processor time: %.1f us and %.1f us (ratio %.2f)\n",
-            p99Cpu[10000], p99Cpu[100], p99Cpu[10000] / p99Cpu[100]);
+            largeCpu, smallCpu, largeCpu / smallCpu);
+        if (p99[10000].size() > 1) {
+            std::printf("(medians of %zu repetitions)\n", p99[10000].size());
+        }
     }
     return 0;
 }

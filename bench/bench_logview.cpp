@@ -1,7 +1,8 @@
 // Showing a 10 MB log body (offscreen): the first screen against the document reader alone
 // on the same document (goal: within 10x), the whole document in slices against filling the
 // same view with the same runs through Qt directly (goal: within 1.3x), and the longest
-// pause of a 10 ms GUI heartbeat while the slices run (bound: 100 ms). Ratios print last.
+// pause of a 10 ms GUI heartbeat while the slices run (bound: 100 ms). Ratios print last,
+// from the medians when the benchmarks run with repetitions.
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcLogBodyLoader.h"
 #include "document/RVFReader.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -21,12 +23,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,10 +98,17 @@ const std::string& BodyFile() {
     return path;
 }
 
-std::map<std::string, double> seconds;
+// Each figure of every repetition.
+std::map<std::string, std::vector<double>> seconds;
 
 void Keep(const std::string& name, benchmark::State& state, double total) {
-    seconds[name] = total / static_cast<double>(state.iterations());
+    seconds[name].push_back(total / static_cast<double>(state.iterations()));
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -127,13 +138,12 @@ void BM_FirstScreen(benchmark::State& state) {
         TRichView view;
         view.resize(800, 600);
         TLogBodyLoader loader(&view);
-        bool done = false;
-        QObject::connect(&loader, &TLogBodyLoader::Finished, [&done] { done = true; });
+        // Asleep until the worker's hand-off: a loop that polls would take a core from it.
+        QEventLoop shown;
+        QObject::connect(&loader, &TLogBodyLoader::Finished, &shown, &QEventLoop::quit);
         const auto start = std::chrono::steady_clock::now();
         loader.Load(path);
-        while (!done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
+        shown.exec();
         total += Since(start);
         state.PauseTiming();
         view.FinishLoading();
@@ -175,7 +185,7 @@ void BM_WholeInSlices(benchmark::State& state) {
         beat.stop();
     }
     Keep("whole", state, total);
-    seconds["gap"] = static_cast<double>(longest) / 1000.0;
+    seconds["gap"].push_back(static_cast<double>(longest) / 1000.0);
     state.counters["longest_gap_ms"] = static_cast<double>(longest);
 }
 
@@ -262,11 +272,15 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     if (seconds.count("reader") && seconds.count("first") && seconds.count("whole")
         && seconds.count("qt")) {
+        const auto median = [](const char* name) { return Median(seconds[name]); };
         std::printf("first screen / reader alone: %.2fx (goal <= 10x)\n",
-            seconds["first"] / seconds["reader"]);
+            median("first") / median("reader"));
         std::printf("whole in slices / Qt directly: %.2fx (goal <= 1.3x)\n",
-            seconds["whole"] / seconds["qt"]);
-        std::printf("longest heartbeat gap: %.0f ms (bound 100 ms)\n", seconds["gap"] * 1000);
+            median("whole") / median("qt"));
+        std::printf("longest heartbeat gap: %.0f ms (bound 100 ms)\n", median("gap") * 1000);
+        if (seconds["first"].size() > 1) {
+            std::printf("(medians of %zu repetitions)\n", seconds["first"].size());
+        }
     }
     return 0;
 }

@@ -49,6 +49,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Repetitions so far: which of a pair of runs goes first.
+int repetitionsRun = 0;
+
 constexpr int Workers = 10;
 
 struct FileSet {
@@ -532,17 +535,35 @@ void BM_RepoTransfer(benchmark::State& state) {
         };
         const double up = large ? watched([&] { return b.Run(b.large_, rtkUpload); }) : 1;
         const double down = large ? watched([&] { return b.Run(b.large_, rtkDownload); }) : 1;
-        const int connectionsBefore = b.Connections();
-        const double smallUp = watched([&] { return b.Run(b.small_, rtkUpload); });
-        const int connections = b.Connections() - connectionsBefore;
-        const double oneUp = watched([&] { return b.Run(b.one_, rtkUpload); });
-        const double smallDown = watched([&] { return b.Run(b.small_, rtkDownload); });
-        const double oneDown = watched([&] { return b.Run(b.one_, rtkDownload); });
         // The fair floor of the small files: the protocol copy to the same peer (see
         // ProtocolCopy). As with the queued ones, the upload makes new files and the download
-        // replaces the user's.
-        const double plainSmallUp = settled([&] { return b.Copy(b.small_, rtkUpload, "-plain"); });
-        const double plainSmallDown = settled([&] { return b.Copy(b.small_, rtkDownload); });
+        // replaces the user's. Each copy runs next to its queued twin, so that a drift of the
+        // machine weighs on both: first up and second down, the other way round in the next
+        // repetition.
+        bool copyFirst = repetitionsRun++ % 2 == 0;
+        const auto paired = [&](auto queued, auto copy, double& queuedSeconds, double& copySeconds) {
+            if (copyFirst) {
+                copySeconds = settled(copy);
+            }
+            queuedSeconds = watched(queued);
+            if (!copyFirst) {
+                copySeconds = settled(copy);
+            }
+        };
+        const int connectionsBefore = b.Connections();
+        double smallUp = 0;
+        double plainSmallUp = 0;
+        paired([&] { return b.Run(b.small_, rtkUpload); },
+            [&] { return b.Copy(b.small_, rtkUpload, "-plain"); }, smallUp, plainSmallUp);
+        const int connections = b.Connections() - connectionsBefore - Workers;
+        const double oneUp = watched([&] { return b.Run(b.one_, rtkUpload); });
+        // The downloads read what the queue uploaded.
+        copyFirst = !copyFirst;
+        double smallDown = 0;
+        double plainSmallDown = 0;
+        paired([&] { return b.Run(b.small_, rtkDownload); },
+            [&] { return b.Copy(b.small_, rtkDownload); }, smallDown, plainSmallDown);
+        const double oneDown = watched([&] { return b.Run(b.one_, rtkDownload); });
         if (plainSmallUp <= 0 || plainSmallDown <= 0) {
             state.SkipWithError("the protocol copy failed");
             return;

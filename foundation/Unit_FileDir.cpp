@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -110,6 +112,44 @@ bool StatOpenedFile(const std::string& path, struct stat& st) {
 
 namespace {
 
+// The number after a label of /proc/self/status, or a file of one number; fallback when
+// not there.
+unsigned long long ProcNumber(const char* path, std::string_view label, int base,
+    unsigned long long fallback) {
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "re"), std::fclose);
+    char line[256];
+    while (file && std::fgets(line, sizeof line, file.get())) {
+        if (std::string_view(line).substr(0, label.size()) == label) {
+            return std::strtoull(line + label.size(), nullptr, base);
+        }
+    }
+    return fallback;
+}
+
+// Whether a regular file can be read, as the system's access check by real ids answers,
+// decided from its status where the status alone decides it: no second call per file in a
+// folder of one's own. For the owner the owner bits decide, access list or not (its owner
+// entry is those bits), and the check drops every capability of anyone but root; root
+// reads anything with either capability that overrides file modes, when the file's owner
+// and group are known in its namespace. Anything else is asked of the system.
+bool ReadableEntry(int fd, const char* name, const struct stat& st) {
+    static const uid_t uid = getuid();
+    // Root's check runs with its permitted set.
+    static const bool rootReadsAll = uid == 0
+        && (ProcNumber("/proc/self/status", "CapPrm:", 16, 0) & 0x6) != 0; // DAC_OVERRIDE, DAC_READ_SEARCH
+    static const uid_t unknownUid = static_cast<uid_t>(
+        ProcNumber("/proc/sys/kernel/overflowuid", "", 10, 65534));
+    static const gid_t unknownGid = static_cast<gid_t>(
+        ProcNumber("/proc/sys/kernel/overflowgid", "", 10, 65534));
+    if (uid != 0 && st.st_uid == uid) {
+        return (st.st_mode & S_IRUSR) != 0;
+    }
+    if (rootReadsAll && st.st_uid != unknownUid && st.st_gid != unknownGid) {
+        return true;
+    }
+    return faccessat(fd, name, R_OK, 0) == 0;
+}
+
 // False for a subfolder or an entry gone since the folder was read.
 bool StatFolderEntry(int fd, TFolderFile& file) {
     struct stat st { };
@@ -121,7 +161,7 @@ bool StatFolderEntry(int fd, TFolderFile& file) {
             file.HasTime = true;
             file.WriteTime = *ft;
         }
-        if (S_ISREG(st.st_mode) && faccessat(fd, file.Name.c_str(), R_OK, 0) == 0) {
+        if (S_ISREG(st.st_mode) && ReadableEntry(fd, file.Name.c_str(), st)) {
             file.Size = static_cast<int64_t>(st.st_size);
         }
         return true;

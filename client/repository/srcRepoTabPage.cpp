@@ -554,9 +554,19 @@ void TRepoTabPage::appendLines(std::vector<std::pair<QString, TRepoLogColour>> l
     for (auto line = lines.begin(); line != lines.end();) {
         // The lines of one colour go in as one text: each '\n' starts a block of its own.
         const TRepoLogColour colour = line->second;
-        QString text = std::move(line->first);
-        while (++line != lines.end() && line->second == colour) {
-            text += QLatin1Char('\n');
+        // Ten workers' lines come in long runs of one colour: the text grows once.
+        const auto end = std::find_if(
+            line, lines.end(), [colour](const auto& each) { return each.second != colour; });
+        qsizetype length = 0;
+        for (auto each = line; each != end; ++each) {
+            length += each->first.size() + 1;
+        }
+        QString text;
+        text.reserve(length);
+        for (const auto start = line; line != end; ++line) {
+            if (line != start) {
+                text += QLatin1Char('\n');
+            }
             text += line->first;
         }
         QTextCharFormat format;

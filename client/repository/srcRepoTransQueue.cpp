@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QItemSelectionModel>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -26,6 +28,17 @@ namespace {
 
 std::string RootName(const TRepoDirInfo& dir) {
     return dir.RootInfo ? dir.RootInfo->Name : std::string();
+}
+
+// GetFileSize64(path) >= FrameFileLimit, in one status call for the files below the limit,
+// which a folder of many files queues on the GUI thread: only a file the status finds that
+// big is opened to see whether it can be read.
+bool TooBigToSend(const std::string& path) {
+    struct stat st { };
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < FrameFileLimit) {
+        return false;
+    }
+    return GetFileSize64(path) >= FrameFileLimit;
 }
 
 } // namespace
@@ -169,7 +182,7 @@ std::unique_ptr<TRepoTransQueueItem> TRepoTransQueue::makeItem(TRepoRootInfo& ro
             TRepoLogColour::Red);
         return nullptr;
     }
-    if (kind == rtkUpload && GetFileSize64(localPath) >= FrameFileLimit) {
+    if (kind == rtkUpload && TooBigToSend(localPath)) {
         // Sizes travel in 32 bits.
         ui_.AddLogLine("Cannot queue (file of 2 GB or more) : [" + root.Name + "] "
                 + item->DisplayPath().substr(root.Name.size() + 2),

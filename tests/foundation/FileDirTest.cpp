@@ -178,6 +178,15 @@ TEST_F(FileDirTest, ListFolderFilesAgreesWithThePathHelpers) {
     ASSERT_EQ(symlink(P("f/sub").c_str(), P("f/dirlink").c_str()), 0);
     ASSERT_EQ(symlink(P("f/b.txt").c_str(), P("f/a-link").c_str()), 0);
     ASSERT_EQ(symlink(P("f/gone").c_str(), P("f/dangling").c_str()), 0);
+    // Readable or not by mode, for whoever runs the test; root also sees another's file.
+    Make({ "f/no-bits", "f/write-only", "f/read-only", "f/theirs" });
+    ASSERT_EQ(chmod(P("f/no-bits").c_str(), 0), 0);
+    ASSERT_EQ(chmod(P("f/write-only").c_str(), 0200), 0);
+    ASSERT_EQ(chmod(P("f/read-only").c_str(), 0400), 0);
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(P("f/theirs").c_str(), 4321, 4321), 0);
+        ASSERT_EQ(chmod(P("f/theirs").c_str(), 0600), 0);
+    }
     const auto files = ListFolderFiles(P("f"));
     std::vector<std::string> names;
     for (const TFolderFile& file : files) {
@@ -191,7 +200,9 @@ TEST_F(FileDirTest, ListFolderFilesAgreesWithThePathHelpers) {
             EXPECT_EQ(file.WriteTime.high, time.high) << file.Name;
         }
     }
-    EXPECT_EQ(names, (std::vector<std::string> { ".hidden", "a-link", "b.txt", "dangling" }));
+    EXPECT_EQ(names,
+        (std::vector<std::string> { ".hidden", "a-link", "b.txt", "dangling", "no-bits",
+            "read-only", "theirs", "write-only" }));
     EXPECT_TRUE(ListFolderFiles(P("missing")).empty());
 }
 
