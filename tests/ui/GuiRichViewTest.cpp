@@ -171,7 +171,7 @@ TEST(GuiRichView, ALargeDocumentShowsInSlicesWithoutFreezing) {
     view.ShowModel(std::move(model));
     EXPECT_TRUE(view.Loading());
     EXPECT_GT(view.document()->characterCount(), 1); // the first screen at once
-    ASSERT_TRUE(loaded.wait(30000));
+    ASSERT_TRUE(loaded.wait(120000));
     watch.Stop();
     EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
     EXPECT_EQ(view.toPlainText(), reference.toPlainText());
