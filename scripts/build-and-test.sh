@@ -39,7 +39,9 @@ phase "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_
     -DSUITE_SANITIZE=ON -DSUITE_FUZZ=ON "${suite_cmake_args[@]}"
 # Only the test programs and fuzz targets: the programs and layer checks are those of build/.
 phase "sanitizer build" cmake --build build-sanitize -j "$jobs" --target test_programs
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
+# A smaller quarantine than ASan's 256 MB: freed memory comes back sooner, so a test touches
+# a third of the fresh pages, whose faults on a busy machine were most of a GUI stretch.
+ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
     phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'core|net|gui' --timeout 600
 phase fuzz "$root/scripts/run-fuzz.sh" build-sanitize "${FUZZ_RUNS:-20000}"
 

@@ -408,8 +408,10 @@ TEST_F(NetUpgrader, SecondStartOnlyAsksTheClientToShowItself) {
 }
 
 TEST_F(NetUpgrader, GuiThreadKeepsBeatingThroughDownloadAndInstall) {
-    // Some megabytes that deflate a little, as programs do.
-    std::string big(24 << 20, '\0');
+    // Some megabytes that deflate a little, as programs do; a third of them under the
+    // sanitizers, as the transfer queue's large files there, whose fresh pages alone held the
+    // window 209 ms beside a busy suite.
+    std::string big((testsupport::kSanitizedBuild ? 8 : 24) << 20, '\0');
     uint32_t x = 12345;
     for (size_t i = 0; i < big.size(); ++i) {
         x = x * 1103515245u + 12345u;
