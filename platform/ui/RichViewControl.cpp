@@ -13,6 +13,7 @@
 #include "platform/ui/RichViewObjects.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
