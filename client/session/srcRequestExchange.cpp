@@ -1,31 +1,21 @@
 #include "client/session/srcRequestExchange.h"
 
-#include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
 #include <algorithm>
 
 namespace {
 
-void Report(TSockThread* thread, const std::string& line, const std::string& box) {
-    WriteLog(line, 3);
-    if (!box.empty()) {
-        SyncMessageBox(box, CaptionError, MB_ICONSTOP, thread);
-    }
-}
-
 void ReportSend(TSockThread* thread, const TRequestTexts& texts) {
     if (thread->Terminated()) {
         // Cancelled: nothing to report.
-        return;
+    } else if (!texts.SendLine.empty()) {
+        ReportFailure(thread, texts.SendLine, texts.FailText);
+    } else {
+        ReportSendFailure(thread, texts.Command, texts.FailText, texts.Detail);
     }
-    Report(thread,
-        texts.SendLine.empty() ? "Error - Send " + texts.Command + " CMD" + texts.Detail
-                               : texts.SendLine,
-        texts.FailText);
 }
 
 void ReportStatus(TSockThread* thread, TCmdPacket& reply, const TRequestTexts& texts) {
@@ -33,18 +23,13 @@ void ReportStatus(TSockThread* thread, TCmdPacket& reply, const TRequestTexts& t
         reply.GetParams().Rewind();
         if (const std::optional<TRequestFailure> failure
             = texts.StatusFailure(reply.Status, reply.GetParams())) {
-            Report(thread, failure->LogLine, failure->BoxText);
+            ReportFailure(thread, failure->LogLine, failure->BoxText);
             return;
         }
     }
-    if (reply.Status == -34) {
-        Report(thread,
-            "Not Login Error : "
-                + (texts.LoginOperation.empty() ? texts.Operation : texts.LoginOperation),
-            "Login Error");
-        return;
-    }
-    Report(thread, "Error : " + texts.Operation, texts.FailText);
+    const bool login = reply.Status == -34 && !texts.LoginOperation.empty();
+    ReportReplyFailure(
+        thread, reply.Status, login ? texts.LoginOperation : texts.Operation, texts.FailText);
 }
 
 bool ReadReply(TSockThread* thread, const TRequestTexts& texts) {

@@ -468,19 +468,23 @@ bool ConnectWorker(TSockThread* thread) {
     return false;
 }
 
+void ReportFailure(TSockThread* thread, const std::string& logLine, const std::string& boxText) {
+    WriteLog(logLine, 3);
+    if (!boxText.empty()) {
+        SyncMessageBox(boxText, CaptionError, MB_ICONSTOP, thread);
+    }
+}
+
 void ReportSendFailure(TSockThread* thread, const std::string& command,
     const std::string& failureText, const std::string& detail) {
-    WriteLog("Error - Send " + command + " CMD" + detail, 3);
-    SyncMessageBox(failureText, CaptionError, MB_ICONSTOP, thread);
+    ReportFailure(thread, "Error - Send " + command + " CMD" + detail, failureText);
 }
 
 void ReportReplyFailure(
     TSockThread* thread, int status, const std::string& operation, const std::string& failureText) {
     if (status == -34) {
-        WriteLog("Not Login Error : " + operation, 3);
-        SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
+        ReportFailure(thread, "Not Login Error : " + operation, "Login Error");
         return;
     }
-    WriteLog("Error : " + operation, 3);
-    SyncMessageBox(failureText, CaptionError, MB_ICONSTOP, thread);
+    ReportFailure(thread, "Error : " + operation, failureText);
 }

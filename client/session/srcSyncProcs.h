@@ -259,7 +259,9 @@ void RunSyncProc(TSyncThread* thread, TSyncProc& proc);
 // (a sign-out since the run began) or the worker's connection cannot be made.
 bool ConnectWorker(TSockThread* thread);
 
-// The failure reports of a worker routine: a level-3 log line and a stop box "Error".
+// The failure reports of a worker routine: a level-3 log line and a stop box "Error", none
+// when its text is empty (a failure only logged).
+void ReportFailure(TSockThread* thread, const std::string& logLine, const std::string& boxText);
 // A send that failed: "Error - Send " + command + " CMD" + detail and the failure text.
 void ReportSendFailure(TSockThread* thread, const std::string& command,
     const std::string& failureText, const std::string& detail = {});
