@@ -17,6 +17,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/WindowState.h"
+#include "tests/client/DesktopWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/MessageServer.h"
 #include "tests/peer/TestPeer.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -203,6 +205,36 @@ protected:
         return n;
     }
     void Advance(int seconds) { now_ += seconds / 86400.0; }
+    struct FirstText {
+        TfrmChat* a = nullptr; // alice's conversation
+        TfrmChat* b = nullptr; // bob's
+        QWidget* alertText = nullptr; // the text of bob's alert for it
+    };
+    // Alice's first text to bob, on bob's real desktop alerts: bob's conversation opens
+    // minimised, iconic for the window manager, with one alert; what is missing stays null.
+    FirstText SendFirstText(Side& alice, Side& bob) {
+        FirstText first;
+        bob.host().desktop
+            = std::make_unique<TAlerts>(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 960));
+        bob.buddies().ConnectMessageServer();
+        EXPECT_TRUE(server_.WaitUser(Bob.no));
+        first.a = alice.Open({ Alice.no, Bob.no });
+        Type(first.a, "hi");
+        Enter(first.a);
+        if (!WaitUntil([&] { return bob.buddies().Conversations().size() == 1; })) {
+            return first;
+        }
+        TfrmChat* b = first.b = bob.buddies().Conversations().front();
+        EXPECT_TRUE(b->isMinimized());
+        EXPECT_TRUE(WaitUntil([&] { return plat::IsIconic(*b); }));
+        EXPECT_EQ(bob.host().desktop->AlertCount(), 1);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<TAlertMsg*>(window); alert && alert->Owner() == b) {
+                first.alertText = alert->TextLabel();
+            }
+        }
+        return first;
+    }
 
     nettest::Watchdog watchdog_ { 60 };
     peer::TestPeer main_;
@@ -274,32 +306,48 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
 TEST_F(NetChat, AClickOnTheAlertRestoresAndFocusesTheMinimisedConversation) {
     auto alice = Make(Alice);
     auto bob = Make(Bob);
-    bob->host().desktop
-        = std::make_unique<TAlerts>(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 960));
-    bob->buddies().ConnectMessageServer();
-    ASSERT_TRUE(server_.WaitUser(Bob.no));
-    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
-    Type(a, "hi");
-    Enter(a);
-    ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
-    TfrmChat* b = bob->buddies().Conversations().front();
-    ASSERT_TRUE(b->isMinimized());
-    ASSERT_TRUE(WaitUntil([&] { return plat::IsIconic(*b); }));
-    ASSERT_EQ(bob->host().desktop->AlertCount(), 1);
-    QWidget* text = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* alert = qobject_cast<TAlertMsg*>(window); alert && alert->Owner() == b) {
-            text = alert->TextLabel();
-        }
-    }
-    ASSERT_NE(text, nullptr);
-    a->activateWindow();
-    QTest::mouseClick(text, Qt::LeftButton);
+    const FirstText first = SendFirstText(*alice, *bob);
+    ASSERT_NE(first.alertText, nullptr);
+    TfrmChat* b = first.b;
+    first.a->activateWindow();
+    QTest::mouseClick(first.alertText, Qt::LeftButton);
     EXPECT_FALSE(b->isMinimized());
     EXPECT_TRUE(b->isVisible());
-    EXPECT_TRUE(WaitUntil([&] { return !plat::IsIconic(*b); }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return !plat::IsIconic(*b) && desktoptest::IsActiveOnDesktop(*b); }));
     EXPECT_TRUE(WaitUntil([&] { return b->isActiveWindow() && b->memoChat->hasFocus(); }));
     EXPECT_TRUE(WaitUntil([&] { return bob->host().desktop->AlertCount() == 0; }));
+}
+
+// That fault made certain: the window manager iconifies the restored conversation and Qt
+// hears nothing of it, so Qt takes the window for restored, and unmapped as that first one
+// was never mapped, and its own restore does nothing. The first text's alert is still up
+// (for seconds; this takes a few round trips), and its click must still bring the window back.
+TEST_F(NetChat, AClickOnTheAlertRestoresTheConversationQtTakesForRestored) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    const FirstText first = SendFirstText(*alice, *bob);
+    ASSERT_NE(first.alertText, nullptr);
+    TfrmChat* b = first.b;
+    b->BringToFront();
+    ASSERT_TRUE(WaitUntil([&] { return !plat::IsIconic(*b) && b->windowHandle()->isExposed(); }));
+    {
+        const desktoptest::StateChangesUnheard unheard(*b);
+        desktoptest::Iconify(*b);
+        // Until Qt has seen the window unmapped, as one shown minimised was never mapped.
+        ASSERT_TRUE(
+            WaitUntil([&] { return plat::IsIconic(*b) && !b->windowHandle()->isExposed(); }));
+        ASSERT_FALSE(b->isMinimized());
+        ASSERT_EQ(bob->host().desktop->AlertCount(), 1);
+        QTest::mouseClick(first.alertText, Qt::LeftButton);
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return !plat::IsIconic(*b) && desktoptest::IsActiveOnDesktop(*b);
+    })) << "the window manager still holds the conversation iconic";
+    EXPECT_TRUE(WaitUntil([&] { return b->isActiveWindow() && b->memoChat->hasFocus(); }));
 }
 
 TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {

@@ -1,0 +1,88 @@
+#include "tests/client/DesktopWindow.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWidget>
+
+// Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+namespace desktoptest {
+
+namespace {
+
+Display* QtDisplay() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return nullptr;
+    }
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr;
+}
+
+// The root's window-valued property, or 0 when it has none.
+Window RootWindowProperty(Display* display, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int read
+        = XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+            0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
+    const Window value = read == Success && type == XA_WINDOW && format == 32 && count == 1
+        ? reinterpret_cast<const Window*>(data)[0]
+        : 0;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return value;
+}
+
+} // namespace
+
+bool UnderWindowManager() {
+    Display* display = QtDisplay();
+    return display != nullptr && RootWindowProperty(display, "_NET_SUPPORTING_WM_CHECK") != 0;
+}
+
+void Iconify(const QWidget& window) {
+    Display* display = QtDisplay();
+    XIconifyWindow(display, static_cast<Window>(window.winId()), DefaultScreen(display));
+    XSync(display, False);
+}
+
+bool IsActiveOnDesktop(const QWidget& window) {
+    Display* display = QtDisplay();
+    if (display == nullptr) {
+        return window.isActiveWindow();
+    }
+    return RootWindowProperty(display, "_NET_ACTIVE_WINDOW") == window.winId();
+}
+
+StateChangesUnheard::StateChangesUnheard(const QWidget& window)
+    : window_(static_cast<std::uint32_t>(window.winId())) {
+    Display* display = QtDisplay();
+    wmState_ = static_cast<std::uint32_t>(XInternAtom(display, "WM_STATE", False));
+    netWmState_ = static_cast<std::uint32_t>(XInternAtom(display, "_NET_WM_STATE", False));
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+StateChangesUnheard::~StateChangesUnheard() {
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+bool StateChangesUnheard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+        return false;
+    }
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    return change->window == window_ && (change->atom == wmState_ || change->atom == netWmState_);
+}
+
+} // namespace desktoptest

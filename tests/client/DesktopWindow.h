@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+
+#include <cstdint>
+
+class QWidget;
+
+// The window manager's side of a top-level window, for the tests that run on an X11 display
+// under a window manager (tests/support/run-on-desktop.sh). The requests go on Qt's own
+// connection, so that they keep their order with Qt's.
+namespace desktoptest {
+
+// The program runs on X11 and a window manager says it manages the screen.
+bool UnderWindowManager();
+
+// Asks the window manager to iconify the window, as the button on its title bar does.
+void Iconify(const QWidget& window);
+
+// The window manager's active window (_NET_ACTIVE_WINDOW of the root) is this one; without
+// X11, Qt's own idea of it.
+bool IsActiveOnDesktop(const QWidget& window);
+
+// While it lives, Qt does not hear that the window manager changed the window's state
+// (WM_STATE, _NET_WM_STATE), and keeps the state it had: the window manager and Qt part as
+// they did for the first message of a fresh client. Everything else still reaches Qt.
+class StateChangesUnheard : public QAbstractNativeEventFilter {
+public:
+    explicit StateChangesUnheard(const QWidget& window);
+    ~StateChangesUnheard() override;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private:
+    std::uint32_t window_;
+    std::uint32_t wmState_;
+    std::uint32_t netWmState_;
+};
+
+} // namespace desktoptest
