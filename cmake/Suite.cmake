@@ -2,10 +2,14 @@
 # the target links (a library of plain C++ gets no Qt headers, one below the widgets no
 # widget headers), and GoogleTest for the test programs. Only library headers, in angle
 # brackets, so that a clone in another folder makes the same header and reuses its objects.
+# The ones past the basics are those a compile-time trace of the whole build found parsed
+# again by the most units: Qt's file, folder and thread headers with the <filesystem> and
+# <future> they pull in, key events and text cursors, and the test helpers.
 set(SUITE_PCH_STD <algorithm> <cstdint> <cstring> <functional> <memory> <optional> <string>
     <string_view> <utility> <vector>)
-set(SUITE_PCH_CORE <QByteArray> <QCoreApplication> <QObject> <QString> <QTimer>)
-set(SUITE_PCH_GUI <QImage> <QPainter>)
+set(SUITE_PCH_CORE <QByteArray> <QCoreApplication> <QDir> <QFile> <QFileInfo> <QObject> <QString>
+    <QThread> <QTimer> <filesystem>)
+set(SUITE_PCH_GUI <QImage> <QKeyEvent> <QPainter> <QTextCursor>)
 set(SUITE_PCH_WIDGETS <QApplication> <QLabel> <QPushButton> <QTreeWidget> <QWidget>)
 
 # Records on a target the highest Qt module it links, directly or through our libraries:
@@ -122,7 +126,11 @@ function(suite_test name)
     else()
         suite_qt_level(${name} ${A_DEPS} Qt6::Core)
     endif()
-    suite_precompile(${name} EXTRA <gtest/gtest.h>)
+    set(extra <gtest/gtest.h> <QTemporaryDir>)
+    if("suite_qt_test" IN_LIST A_DEPS)
+        list(APPEND extra <QTest>)
+    endif()
+    suite_precompile(${name} EXTRA ${extra})
     # Paths of our programs (suite_program_path) go only to the sources that name them.
     get_property(programs GLOBAL PROPERTY SUITE_PROGRAM_PATHS)
     foreach(src ${srcs})
