@@ -114,8 +114,8 @@ namespace {
 
 // The number after a label of /proc/self/status, or a file of one number; fallback when
 // not there.
-unsigned long long ProcNumber(const char* path, std::string_view label, int base,
-    unsigned long long fallback) {
+unsigned long long ProcNumber(
+    const char* path, std::string_view label, int base, unsigned long long fallback) {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path, "re"), std::fclose);
     char line[256];
     while (file && std::fgets(line, sizeof line, file.get())) {
@@ -134,9 +134,9 @@ unsigned long long ProcNumber(const char* path, std::string_view label, int base
 // and group are known in its namespace. Anything else is asked of the system.
 bool ReadableEntry(int fd, const char* name, const struct stat& st) {
     static const uid_t uid = getuid();
-    // Root's check runs with its permitted set.
+    // Root's check runs with its permitted set: DAC_OVERRIDE, DAC_READ_SEARCH.
     static const bool rootReadsAll = uid == 0
-        && (ProcNumber("/proc/self/status", "CapPrm:", 16, 0) & 0x6) != 0; // DAC_OVERRIDE, DAC_READ_SEARCH
+        && (ProcNumber("/proc/self/status", "CapPrm:", 16, 0) & 0x6) != 0;
     static const uid_t unknownUid = static_cast<uid_t>(
         ProcNumber("/proc/sys/kernel/overflowuid", "", 10, 65534));
     static const gid_t unknownGid = static_cast<gid_t>(

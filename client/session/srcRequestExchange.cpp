@@ -10,8 +10,9 @@ namespace {
 
 void ReportSend(TSockThread* thread, const TRequestTexts& texts) {
     if (thread->Terminated()) {
-        // Cancelled: nothing to report.
-    } else if (!texts.SendLine.empty()) {
+        return; // cancelled: nothing to report
+    }
+    if (!texts.SendLine.empty()) {
         ReportFailure(thread, texts.SendLine, texts.FailText);
     } else {
         ReportSendFailure(thread, texts.Command, texts.FailText, texts.Detail);

@@ -15,9 +15,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-
-#include <algorithm>
-#include <limits>
 #include <QImage>
 #include <QMimeData>
 #include <QPrinter>
@@ -30,6 +27,9 @@
 #include <QTextObjectInterface>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -198,7 +198,8 @@ void TRichView::ShowModel(std::unique_ptr<TCustomRichView> model) {
     tail_.reset();
     filler_ = std::make_unique<plat::RichViewFiller>(*model_, *document());
     sliceChars_ = kFirstScreenChars;
-    const bool more = filler_->Fill(std::numeric_limits<int>::max(), static_cast<int>(kSliceMs), kFirstScreenChars);
+    const bool more = filler_->Fill(
+        std::numeric_limits<int>::max(), static_cast<int>(kSliceMs), kFirstScreenChars);
     moveCursor(QTextCursor::Start);
     if (!more) {
         filler_.reset();
@@ -217,11 +218,12 @@ void TRichView::ShowSlice() {
     QElapsedTimer clock;
     clock.start();
     const int before = document()->characterCount();
-    const bool more = filler_->Fill(std::numeric_limits<int>::max(), static_cast<int>(kSliceMs), sliceChars_);
+    const bool more
+        = filler_->Fill(std::numeric_limits<int>::max(), static_cast<int>(kSliceMs), sliceChars_);
     const qint64 spent = std::max<qint64>(1, clock.elapsed());
     const qint64 done = std::max(1, document()->characterCount() - before);
-    sliceChars_ = static_cast<int>(std::clamp<qint64>(std::min(done * kSliceMs / spent, 2 * done),
-        kFirstScreenChars / 8, 4 * kFirstScreenChars));
+    sliceChars_ = static_cast<int>(std::clamp<qint64>(
+        std::min(done * kSliceMs / spent, 2 * done), kFirstScreenChars / 8, 4 * kFirstScreenChars));
     if (!more) {
         filler_.reset();
         emit Loaded();
