@@ -206,17 +206,15 @@ int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
 void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
-    reindex();
+    forgetIndex();
     endResetModel();
 }
 
-// Selection mirroring looks a twin's row up on every event.
-void TRepoFileListModel::reindex() {
+// Selection mirroring looks a twin's row up on every event, but a list is shown far more
+// often than selected in: the index is made at the first lookup after the rows change.
+void TRepoFileListModel::forgetIndex() {
     rowOf_.clear();
-    rowOf_.reserve(rows_.size());
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        rowOf_.emplace(rows_[i].Entry(), static_cast<int>(i));
-    }
+    indexed_ = false;
 }
 
 const TRepoFileRow* TRepoFileListModel::RowAt(int row) const {
@@ -224,7 +222,17 @@ const TRepoFileRow* TRepoFileListModel::RowAt(int row) const {
 }
 
 int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
-    const auto found = entry ? rowOf_.find(entry) : rowOf_.end();
+    if (!entry) {
+        return -1;
+    }
+    if (!indexed_) {
+        rowOf_.reserve(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            rowOf_.emplace(rows_[i].Entry(), static_cast<int>(i));
+        }
+        indexed_ = true;
+    }
+    const auto found = rowOf_.find(entry);
     return found != rowOf_.end() ? found->second : -1;
 }
 
@@ -232,7 +240,7 @@ void TRepoFileListModel::SetSortedRows(std::vector<TRepoFileRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
     sortRows();
-    reindex();
+    forgetIndex();
     endResetModel();
 }
 
@@ -241,7 +249,7 @@ void TRepoFileListModel::SortRows(int column, bool ascending) {
     Ascending = ascending;
     beginResetModel();
     sortRows();
-    reindex();
+    forgetIndex();
     endResetModel();
 }
 

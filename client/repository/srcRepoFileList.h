@@ -71,7 +71,7 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetRows(std::vector<TRepoFileRow> rows);
-    // The rows in the list's sort order, indexed once.
+    // The rows in the list's sort order.
     void SetSortedRows(std::vector<TRepoFileRow> rows);
     void Clear() { SetRows({}); }
     const TRepoFileRow* RowAt(int row) const;
@@ -90,8 +90,9 @@ public:
 
 private:
     void sortRows();
-    void reindex();
+    void forgetIndex();
 
     std::vector<TRepoFileRow> rows_;
-    std::unordered_map<const TRepoFileBase*, int> rowOf_;
+    mutable std::unordered_map<const TRepoFileBase*, int> rowOf_;
+    mutable bool indexed_ = false;
 };

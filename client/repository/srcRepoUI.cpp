@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -503,7 +504,8 @@ void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
     }
     // By name, a pass for exact names and one for other letter case: a folder may hold a
     // hundred thousand files, and "Case.txt" and "case.txt" may both stand on either side.
-    std::unordered_map<std::string, TRepoFileInfo*> exact;
+    // The exact pass looks at the names where they are, which nothing changes meanwhile.
+    std::unordered_map<std::string_view, TRepoFileInfo*> exact;
     std::unordered_map<std::string, TRepoFileInfo*> lower;
     if (local->HasFileList()) {
         const TRepoFileList& own = local->GetFileList();

@@ -538,15 +538,31 @@ std::shared_ptr<TRepoFilePrefix> Prefix(const char* name) {
     return p;
 }
 
+// Each entry's row as the selection mirroring looks it up: where the list now shows it.
+std::vector<int> RowsOf(const TRepoFileListModel& model) {
+    std::vector<int> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        rows.push_back(model.RowOf(model.RowAt(r)->Entry()));
+    }
+    return rows;
+}
+
 TEST(RepoFileRules, SortingBySizeTwiceShowsTheLargestFirstAndPrefixesLast) {
     auto a = File("a.txt", 10), b = File("b.txt", 3000), c = File("c.txt", 200);
     auto p = Prefix("P-");
     TRepoFileListModel model;
     model.SetRows({ { a, {} }, { {}, p }, { b, {} }, { c, {} } });
+    EXPECT_EQ(model.RowOf(b.get()), 2);
     model.SortRows(2, true);
     EXPECT_EQ(Names(model), (std::vector<std::string> { "P-", "a.txt", "c.txt", "b.txt" }));
+    EXPECT_EQ(RowsOf(model), (std::vector<int> { 0, 1, 2, 3 }));
     model.SortRows(2, false);
     EXPECT_EQ(Names(model), (std::vector<std::string> { "b.txt", "c.txt", "a.txt", "P-" }));
+    EXPECT_EQ(RowsOf(model), (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ(model.RowOf(nullptr), -1);
+    EXPECT_EQ(model.RowOf(File("other.txt", 1).get()), -1);
+    model.Clear();
+    EXPECT_EQ(model.RowOf(b.get()), -1);
 }
 
 TEST(RepoFileRules, CompareFilesByColumn) {
