@@ -448,13 +448,17 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
             [this, local](int index, int, int width) { SetColumnWidth(!local, index, width); });
         connect(list(local)->header(), &QHeaderView::sectionClicked, this,
             &TRepoTabPage::SortFileLists);
-        // An emptied list counts nothing: its footer must not go on reading the rows it had.
+        // A reset list has no selection left (a sort resets it too), so its footer counts none
+        // selected; an emptied one counts nothing, not the rows it had.
         connect(&files(local), &QAbstractItemModel::modelReset, this, [this, local] {
+            TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
             if (files(local).rowCount() == 0) {
-                TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
                 info.Reset();
-                info.Show();
+            } else {
+                info.SelectedCount = 0;
+                info.SelectedBytes = 0;
             }
+            info.Show();
         });
         connect(list(local)->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this, local](const QItemSelection& on, const QItemSelection& off) {

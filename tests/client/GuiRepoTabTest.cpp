@@ -333,6 +333,22 @@ TEST_F(GuiRepoTab, SelectingAFileSelectsItsTwinAndBothLabelsCountIt) {
     EXPECT_EQ(v_->lblLocFileSize->text(), "Total 2 item(s) (1 KB) ");
 }
 
+// A click on a column's caption sorts both lists again, which drops their selection.
+TEST_F(GuiRepoTab, ASortByACaptionClickLeavesNothingCountedAsSelected) {
+    Activate();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    v_->lvSvrRepo->selectionModel()->select(
+        v_->SvrFiles.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(v_->lblLocFileSize->text(), "1 item(s) selected (1 KB) ");
+    QHeaderView* header = v_->lvLocRepo->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    ASSERT_FALSE(v_->SvrFiles.Ascending);
+    EXPECT_FALSE(v_->lvLocRepo->selectionModel()->hasSelection());
+    EXPECT_EQ(v_->lblSvrFileSize->text().toStdString(), "Total 1 item(s) (2 KB) ");
+    EXPECT_EQ(v_->lblLocFileSize->text().toStdString(), "Total 2 item(s) (1 KB) ");
+}
+
 TEST_F(GuiRepoTab, APrefixRowLeadsToItsContainerAndAFileRowDoesNot) {
     Activate();
     SelectServer(ChildNamed(ServerRoot("Docs"), "Designs"));
