@@ -787,17 +787,45 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
     dir.Stale = false;
 }
 
-std::future<std::vector<TFolderFile>> TRepoTransQueue::StartLocalListing(
+TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder) {
+    TLocalFolderFiles read;
+    for (const TFolderFile& entry : ListFolderFiles(folder)) {
+        const auto name = FileSystemNameToRepo(entry.Name);
+        // Leftovers of an interrupted download stay out: an upload would send them.
+        if (name && (IsRepoStateFileName(*name) || IsRepoTempFileName(*name))) {
+            continue;
+        }
+        if (!name || !IsAcceptedRepoName(*name)) {
+            // It can never go to the server: the person is told which file stays behind.
+            read.Refused.push_back(
+                "Skip Local File (Invalid Name) : " + PrintableRepoName(folder + entry.Name));
+            continue;
+        }
+        auto file = std::make_unique<TRepoFileInfo>();
+        file->Name = *name;
+        if (entry.HasTime) {
+            file->FileTimeLow = entry.WriteTime.low;
+            file->FileTimeHigh = entry.WriteTime.high;
+        }
+        file->Size = static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(entry.Size, 0)));
+        read.Files.push_back(std::move(file));
+    }
+    return read;
+}
+
+std::future<TLocalFolderFiles> TRepoTransQueue::StartLocalListing(
     const TRepoDirInfo& dir, const std::string& namesPath) {
-    const auto folder = RepoLocalFolder(dir.RootInfo ? dir.RootInfo->LocalHome : std::string(), namesPath);
+    const auto folder
+        = RepoLocalFolder(dir.RootInfo ? dir.RootInfo->LocalHome : std::string(), namesPath);
     if (!folder) {
         return {};
     }
-    return std::async(std::launch::async, [folder = *folder] { return ListFolderFiles(folder); });
+    return std::async(
+        std::launch::async, [folder = *folder] { return ReadLocalFolderFiles(folder); });
 }
 
-bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath,
-    std::future<std::vector<TFolderFile>> listing) {
+bool TRepoTransQueue::ReadLocalFiles(
+    TRepoDirInfo& dir, const std::string& namesPath, std::future<TLocalFolderFiles> listing) {
     TRepoFileList& list = dir.GetFileList();
     list.ClearFiles();
     list.ClearPrefixes();
@@ -808,29 +836,12 @@ bool TRepoTransQueue::ReadLocalFiles(TRepoDirInfo& dir, const std::string& names
     }
     dir.CopyPrefixesFromTwin();
     // The listing thread never waits on this one, so taking its result cannot hang.
-    const std::vector<TFolderFile> entries
-        = listing.valid() ? listing.get() : ListFolderFiles(*folder);
-    for (const TFolderFile& entry : entries) {
-        const auto name = FileSystemNameToRepo(entry.Name);
-        // Leftovers of an interrupted download stay out: an upload would send them.
-        if (name && (IsRepoStateFileName(*name) || IsRepoTempFileName(*name))) {
-            continue;
-        }
-        if (!name || !IsAcceptedRepoName(*name)) {
-            // It can never go to the server: the person is told which file stays behind.
-            const std::string line
-                = "Skip Local File (Invalid Name) : " + PrintableRepoName(*folder + entry.Name);
-            WriteLog(line, 3);
-            ui_.AddLogLine(line, TRepoLogColour::Red);
-            continue;
-        }
-        auto file = std::make_unique<TRepoFileInfo>();
-        file->Name = *name;
-        if (entry.HasTime) {
-            file->FileTimeLow = entry.WriteTime.low;
-            file->FileTimeHigh = entry.WriteTime.high;
-        }
-        file->Size = static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(entry.Size, 0)));
+    TLocalFolderFiles read = listing.valid() ? listing.get() : ReadLocalFolderFiles(*folder);
+    for (const std::string& line : read.Refused) {
+        WriteLog(line, 3);
+        ui_.AddLogLine(line, TRepoLogColour::Red);
+    }
+    for (auto& file : read.Files) {
         list.AddFile(std::move(file));
     }
     return true;

@@ -59,6 +59,17 @@ struct TTransDirInfo {
 // creations, run by up to ten workers on connections of their own. Its rows, list and
 // totals belong to the GUI thread; a worker touches only the row it holds, and the byte
 // counters by atomic adds.
+// A local folder's files as a file list holds them, read off the GUI thread where it can
+// be, and the lines for the names that can never go to the server, in the folder's order.
+struct TLocalFolderFiles {
+    std::vector<std::unique_ptr<TRepoFileInfo>> Files;
+    std::vector<std::string> Refused;
+};
+
+// The plain files of the folder (a path ending in '/'); state files and our temporary
+// files are left out.
+TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder);
+
 class TRepoTransQueue {
 public:
     static constexpr int MaxWorkers = 10;
@@ -79,9 +90,9 @@ public:
     // twin's prefixes. State files and our temporary files are left out. A listing started
     // beforehand is taken instead of reading the folder again.
     bool ReadLocalFiles(TRepoDirInfo& dir, const std::string& namesPath,
-        std::future<std::vector<TFolderFile>> listing = {});
-    // Reads the folder's entries on a thread of its own, for a ReadLocalFiles to come.
-    static std::future<std::vector<TFolderFile>> StartLocalListing(
+        std::future<TLocalFolderFiles> listing = {});
+    // Reads the folder's files on a thread of its own, for a ReadLocalFiles to come.
+    static std::future<TLocalFolderFiles> StartLocalListing(
         const TRepoDirInfo& dir, const std::string& namesPath);
 
     bool IsRunning() const {

@@ -338,7 +338,7 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
     const std::string localPath = readLocal ? TRepoUIProc::GetNamesPath(FullNodeOf(local)) : "";
     // A big folder takes as long to read as the server takes to list its twin: both at once.
     auto listing = readLocal ? TRepoTransQueue::StartLocalListing(*local, localPath)
-                             : std::future<std::vector<TFolderFile>>();
+                             : std::future<TLocalFolderFiles>();
     if (server) {
         LoadServerFilesIfNeeded(FullNodeOf(server), false);
         if (link_.ShowAddress) {
