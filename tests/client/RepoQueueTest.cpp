@@ -1,6 +1,6 @@
 // The transfer queue's own rules without a server: the row status rule, sorting, moving
-// rows, dropping a locked root's rows, refusing rows that cannot be made, and the upload
-// rule.
+// rows, dropping a locked root's rows, refusing rows that cannot be made, the upload rule,
+// and what a local folder's list is made of.
 #include "client/repository/srcRepoQueueModel.h"
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/session/srcTaskClassID.h"
@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 using repotest::LoginOf;
@@ -382,6 +384,32 @@ TEST_F(RepoUploadRule, AnotherUsersPrefixEndsTheSearch) {
     EXPECT_EQ(ui_.FindUploadPrefix(dir_, "Qfile"), nullptr);
     AddPrefix("Qf", 7);
     EXPECT_NE(ui_.FindUploadPrefix(dir_, "Qfile"), nullptr);
+}
+
+// What a selected folder's local list is made of: plain files with their size and time;
+// our temporary and state files left out whatever their case; a name that can never go to
+// the server left out with its line.
+TEST(RepoLocalFolder, PlainFilesAreReadAndOurOwnAndRefusedNamesLeftOut) {
+    testsupport::TempDir home;
+    const std::string folder = home.path() + "/";
+    for (const char* name : { "b.txt", "a.txt", ".~Ab12Cd.tmp", "__ROOT__.rpo", "__dir__.rpo",
+             "tab\there.txt", ".~toolong1.tmp" }) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + name, "12345")) << name;
+    }
+    ASSERT_EQ(::mkdir((folder + "sub").c_str(), 0700), 0);
+    const TLocalFolderFiles read = ReadLocalFolderFiles(folder);
+    std::vector<std::string> names;
+    for (const auto& file : read.Files) {
+        names.push_back(file->Name);
+        EXPECT_EQ(file->Size, 5) << file->Name;
+        EXPECT_NE(file->FileTimeLow | file->FileTimeHigh, 0u) << file->Name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> { ".~toolong1.tmp", "a.txt", "b.txt" }));
+    EXPECT_EQ(read.Refused,
+        (std::vector<std::string> {
+            "Skip Local File (Invalid Name) : " + folder + "tab%09here.txt" }));
+    EXPECT_TRUE(ReadLocalFolderFiles(folder + "missing/").Files.empty());
 }
 
 } // namespace
