@@ -128,8 +128,8 @@ TMouseDrag DragWithMouse(
             Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &move);
     }
-    // The view begins its drag from the loop.
-    QTest::qWaitFor([&drag] { return drag.started; }, 5000);
+    // The view begins its drag from the loop; the caller asserts that it did.
+    (void)QTest::qWaitFor([&drag] { return drag.started; }, testsupport::kHangGuardMs);
     events->OnEndDrag = ends;
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, from + QPoint(0, 18));
     return drag;
