@@ -214,7 +214,6 @@ void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
 // often than selected in: the index is made at the first lookup after the rows change.
 void TRepoFileListModel::forgetIndex() {
     rowOf_.clear();
-    indexed_ = false;
 }
 
 const TRepoFileRow* TRepoFileListModel::RowAt(int row) const {
@@ -225,12 +224,12 @@ int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
     if (!entry) {
         return -1;
     }
-    if (!indexed_) {
+    // Every row has a key, if only the null of an expired entry: empty means not made yet.
+    if (rowOf_.empty()) {
         rowOf_.reserve(rows_.size());
         for (size_t i = 0; i < rows_.size(); ++i) {
             rowOf_.emplace(rows_[i].Entry(), static_cast<int>(i));
         }
-        indexed_ = true;
     }
     const auto found = rowOf_.find(entry);
     return found != rowOf_.end() ? found->second : -1;

@@ -94,5 +94,4 @@ private:
 
     std::vector<TRepoFileRow> rows_;
     mutable std::unordered_map<const TRepoFileBase*, int> rowOf_;
-    mutable bool indexed_ = false;
 };

@@ -55,10 +55,6 @@ struct TTransDirInfo {
     TRepoDirInfo* LocalDir = nullptr;
 };
 
-// The transfer queue of the Repository tab: rows of uploads, downloads and directory
-// creations, run by up to ten workers on connections of their own. Its rows, list and
-// totals belong to the GUI thread; a worker touches only the row it holds, and the byte
-// counters by atomic adds.
 // A local folder's files as a file list holds them, read off the GUI thread where it can
 // be, and the lines for the names that can never go to the server, in the folder's order.
 struct TLocalFolderFiles {
@@ -70,6 +66,10 @@ struct TLocalFolderFiles {
 // files are left out.
 TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder);
 
+// The transfer queue of the Repository tab: rows of uploads, downloads and directory
+// creations, run by up to ten workers on connections of their own. Its rows, list and
+// totals belong to the GUI thread; a worker touches only the row it holds, and the byte
+// counters by atomic adds.
 class TRepoTransQueue {
 public:
     static constexpr int MaxWorkers = 10;
