@@ -8,6 +8,7 @@
 
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/ImageList.h"
 
@@ -335,6 +336,8 @@ TRepoTabPage::TRepoTabPage(TRepoUIProc& ui, QWidget* parent)
     // A log is never undone: its lines keep no undo steps.
     reRepoLog->setUndoRedoEnabled(false);
     reRepoLog->setContextMenuPolicy(Qt::CustomContextMenu);
+    logPause_.setSingleShot(true);
+    connect(&logPause_, &QTimer::timeout, this, [this] { appendPending(); });
     nbcRepoStatus->addWidget(reRepoLog);
     pgRepoQueue = new TRepoQueuePage(nbcRepoStatus);
     btnStartRepoTrans = pgRepoQueue->btnStartRepoTrans;
@@ -531,10 +534,20 @@ void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
     const QString line
         = plat::AnsiCodec::ToUnicode(RepoLogLine(text, plat::DecodeDateTime(plat::Now())));
     // Queued even on the GUI thread, so that lines keep the order in which they were written;
-    // lines that come faster than the pane is drawn join it together.
-    std::lock_guard lock(pendingMutex_);
-    pendingLog_.emplace_back(line, colour);
-    if (pendingLog_.size() == 1) {
+    // lines that come faster than the pane is drawn join it together. A worker's line waits
+    // out the pause after the last drain: ten workers writing a line per file would otherwise
+    // wake the GUI thread for nearly every one.
+    const bool onGuiThread = plat::IsGuiThread();
+    bool post = false;
+    {
+        std::lock_guard lock(pendingMutex_);
+        pendingLog_.emplace_back(line, colour);
+        post = !drainPosted_ && (onGuiThread || !logPaused_);
+        drainPosted_ = drainPosted_ || post;
+    }
+    // Outside the lock: the hand-off takes a lock of Qt's and a system call, and the other
+    // workers' lines must not wait behind it.
+    if (post) {
         QMetaObject::invokeMethod(this, [this] { appendPending(); }, Qt::QueuedConnection);
     }
 }
@@ -544,8 +557,15 @@ void TRepoTabPage::appendPending() {
     {
         std::lock_guard lock(pendingMutex_);
         lines.swap(pendingLog_);
+        drainPosted_ = false;
+        // Until the pause ends its timer takes what comes meanwhile.
+        logPaused_ = !lines.empty() || logPause_.isActive();
+    }
+    if (lines.empty()) {
+        return;
     }
     appendLines(std::move(lines));
+    logPause_.start(LogPauseMs);
 }
 
 void TRepoTabPage::appendLines(std::vector<std::pair<QString, TRepoLogColour>> lines) {

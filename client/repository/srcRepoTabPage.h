@@ -5,6 +5,7 @@
 #include "client/repository/srcRepoUI.h"
 #include "platform/core/DateTime.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -55,8 +56,12 @@ public:
 
     // Appends the line in its colour and scrolls to it (GUI thread).
     void AppendLog(const QString& line, TRepoLogColour colour);
-    // From any thread: the time is taken now, the line joins the pane in order later.
+    // From any thread: the time is taken now, the line joins the pane in order later: with
+    // the next turn of the GUI thread's event loop, or for a worker's line while lines keep
+    // coming, at the end of the pause after the last lines went in.
     void PostLog(const std::string& text, TRepoLogColour colour);
+    // The pause after a drain that took lines: at most twenty drains a second.
+    int LogPauseMs = 50;
 
     void FillFileList(TRepoDirInfo* dir, bool local);
     // Both lists empty, their labels and counters saying that no directory is shown.
@@ -234,4 +239,7 @@ private:
     int pendingTreeHeight_ = 0;
     std::mutex pendingMutex_;
     std::vector<std::pair<QString, TRepoLogColour>> pendingLog_;
+    bool drainPosted_ = false; // under pendingMutex_, as is the next
+    bool logPaused_ = false; // from a drain that took lines until logPause_ has run
+    QTimer logPause_;
 };

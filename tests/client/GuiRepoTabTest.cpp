@@ -7,6 +7,7 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/ImageList.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
@@ -42,6 +43,7 @@
 #include <fstream>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using repotest::LoginOf;
 
@@ -117,6 +119,11 @@ protected:
     }
     QString Current(QTreeView* tree) {
         return tree->selectionModel()->currentIndex().data().toString();
+    }
+    // Until the pane shows the text: a worker's line may wait out the pause after the last.
+    bool LogShows(const QString& text) {
+        return plat::WaitPumping(
+            [&] { return v_->reRepoLog->toPlainText().contains(text); }, testsupport::kHangGuardMs);
     }
 
     nettest::Watchdog watchdog_ { 60 };
@@ -309,10 +316,8 @@ TEST_F(GuiRepoTab, HostileNamesAreRefusedAndTheRestIsKept) {
     repo_->SetFault(1, { peer::RepoFault::Kind::Names, 1, { "..", "a/b", "fine" } });
     QStandardItem* docs = ServerRoot("Docs");
     p_->ToggleRootActive(FullNodeOf(DirOfItem(docs)));
-    QCoreApplication::processEvents();
-    const QString log = v_->reRepoLog->toPlainText();
-    EXPECT_TRUE(log.contains("..")) << log.toStdString();
-    EXPECT_TRUE(log.contains("a/b")) << log.toStdString();
+    EXPECT_TRUE(LogShows("..")) << v_->reRepoLog->toPlainText().toStdString();
+    EXPECT_TRUE(LogShows("a/b")) << v_->reRepoLog->toPlainText().toStdString();
     EXPECT_NE(ChildNamed(docs, "Scans"), nullptr) << "the well-named directories stay";
 }
 
@@ -480,7 +485,7 @@ TEST_F(GuiRepoTab, AWorkersLogLineShowsInItsColourAndThePaneScrollsToIt) {
     }
     std::thread worker([this] { p_->RepoUI->AddLogLine("Skipped x", TRepoLogColour::Red); });
     worker.join();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(LogShows(" Skipped x"));
     QTextBlock last = v_->reRepoLog->document()->lastBlock();
     EXPECT_TRUE(last.text().endsWith(" Skipped x")) << last.text().toStdString();
     EXPECT_TRUE(last.text().startsWith("[")) << "the time of writing comes first";
@@ -489,6 +494,37 @@ TEST_F(GuiRepoTab, AWorkersLogLineShowsInItsColourAndThePaneScrollsToIt) {
     EXPECT_TRUE(v_->reRepoLog->textCursor().atEnd());
     EXPECT_TRUE(v_->reRepoLog->viewport()->rect().contains(v_->reRepoLog->cursorRect()))
         << "the new line is in view";
+}
+
+TEST_F(GuiRepoTab, AWorkersLinesWaitOutThePauseAndALineOfTheGuiThreadTakesThemAlong) {
+    v_->reRepoLog->clear();
+    v_->LogPauseMs = testsupport::kHangGuardMs;
+    // A worker writes this line while the pane takes the ones before: a drain has just been.
+    const char* duringDrain = "held";
+    QObject::connect(v_->reRepoLog->document(), &QTextDocument::contentsChanged, v_, [&] {
+        if (const char* text = std::exchange(duringDrain, nullptr)) {
+            std::thread([&] { p_->RepoUI->AddLogLine(text, TRepoLogColour::Black); }).join();
+        }
+    });
+    std::thread([this] { p_->RepoUI->AddLogLine("first", TRepoLogColour::Black); }).join();
+    ASSERT_TRUE(LogShows(" first"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(v_->reRepoLog->toPlainText().contains(" held")) << "it waits for the pause";
+
+    // Not held: the GUI thread's own line, which brings the waiting one along in order. The
+    // worker's next line then waits for the end of the new, short pause.
+    v_->LogPauseMs = 1;
+    duringDrain = "late";
+    p_->RepoUI->AddLogLine("own", TRepoLogColour::Black);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(v_->reRepoLog->toPlainText().contains(" own"));
+    ASSERT_TRUE(LogShows(" late"));
+    QStringList shown;
+    for (QTextBlock block = v_->reRepoLog->document()->firstBlock(); block.isValid();
+         block = block.next()) {
+        shown << block.text().section(QLatin1Char(' '), -1);
+    }
+    EXPECT_EQ(shown, QStringList({ "first", "held", "own", "late" }));
 }
 
 // Rules without a window.
@@ -505,7 +541,7 @@ TEST_F(GuiRepoTab, LinesThatArriveTogetherKeepTheirOrderABlockEachAndTheirColour
         }
     });
     worker.join();
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(LogShows(" six"));
     QTextBlock block = v_->reRepoLog->document()->firstBlock();
     for (const auto& [text, colour] : lines) {
         ASSERT_TRUE(block.isValid()) << text;

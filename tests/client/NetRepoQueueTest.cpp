@@ -228,6 +228,11 @@ protected:
         return plat::WaitPumping([&] { return repo_->WaitGateHeld(count, 1); }, 10000);
     }
     std::string LogText() const { return v_->reRepoLog->toPlainText().toStdString(); }
+    // Until the pane shows the text: a worker's line may wait out the pause after the last.
+    bool LogShows(const std::string& text) const {
+        return plat::WaitPumping(
+            [&] { return LogText().find(text) != std::string::npos; }, testsupport::kHangGuardMs);
+    }
 
     nettest::Watchdog watchdog_ { 90 };
     testsupport::TempDir log_;
@@ -277,7 +282,7 @@ TEST_F(NetRepoQueue, OneWorkerDownloadsInListOrderWithTheServersTimes) {
         ::umask(mask);
         EXPECT_EQ(local.st_mode & 0777, 0666 & ~mask) << "not the temporary file's own mode";
     }
-    EXPECT_NE(LogText().find("Download : [Docs] "), std::string::npos);
+    EXPECT_TRUE(LogShows("Download : [Docs] "));
     EXPECT_TRUE(TempLeftovers(home_).empty());
 }
 
@@ -354,14 +359,13 @@ TEST_F(NetRepoQueue, LocalNamesThatCannotGoToTheServerEachHaveALineAndAreNotCoun
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name), "fine") << name;
     }
     const std::vector<std::string> errors = nettest::ErrorLines(log_.path());
-    const std::string pane = LogText();
     for (const auto& r : refused) {
         SCOPED_TRACE(r.why);
         const std::string line
             = "Skip Local File (Invalid Name) : " + home_ + "/Scans/" + r.printed;
         EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end());
         // The pane shows the line through the code page.
-        EXPECT_NE(pane.find(plat::AnsiCodec::ToUnicode(line).toStdString()), std::string::npos);
+        EXPECT_TRUE(LogShows(plat::AnsiCodec::ToUnicode(line).toStdString()));
     }
 }
 
@@ -392,7 +396,7 @@ TEST_F(NetRepoQueue, ADropMidFileFailsThatRowOnlyAndTheNextRunRetriesIt) {
     EXPECT_EQ(Statuses(), std::vector<std::string> { "b.bin=Error" });
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/b.bin"), "the old local b");
     EXPECT_TRUE(TempLeftovers(home_).empty());
-    EXPECT_NE(LogText().find("Can not download file : [Docs] \\Docs\\Scans\\b.bin"), std::string::npos);
+    EXPECT_TRUE(LogShows("Can not download file : [Docs] \\Docs\\Scans\\b.bin"));
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/c.bin"), Content("c.bin", 300000));
 
     repo_->SetFault(6, {});
@@ -431,7 +435,7 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     EXPECT_FALSE(q_->IsRunning()) << "aborted";
     ASSERT_TRUE(WaitIdle()) << "the shut socket ends the held worker";
     EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
-    EXPECT_NE(LogText().find("Transfer aborted by user"), std::string::npos);
+    EXPECT_TRUE(LogShows("Transfer aborted by user"));
     EXPECT_TRUE(TempLeftovers(home_).empty());
 
     // Started again the cancelled row goes first; this time its root is locked meanwhile.
@@ -442,10 +446,10 @@ TEST_F(NetRepoQueue, CancelAndLockAtTheGate) {
     repo_->ReleaseGate();
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(q_->Count(), 0) << "the locked row leaves when its worker lets go of it";
-    EXPECT_NE(LogText().find("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\later.bin"),
-        std::string::npos);
-    EXPECT_NE(LogText().find("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\held.bin"),
-        std::string::npos);
+    EXPECT_TRUE(
+        LogShows("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\later.bin"));
+    EXPECT_TRUE(
+        LogShows("Locked Repository (remove from the Queue) : [Docs] \\Docs\\Scans\\held.bin"));
     EXPECT_FALSE(fs::exists(home_ + "/Scans/held.bin"));
 }
 
@@ -723,7 +727,7 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
         EXPECT_EQ(Statuses(), std::vector<std::string> { "keep.txt=Error" }) << c.what;
         EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/keep.txt"), "old local bytes") << c.what;
         EXPECT_TRUE(TempLeftovers(home_).empty()) << c.what;
-        EXPECT_NE(LogText().find(c.line), std::string::npos) << c.what << "\n" << LogText();
+        EXPECT_TRUE(LogShows(c.line)) << c.what << "\n" << LogText();
     }
     // Without the trash one rename replaces it, keeping its mode.
     ::chmod((home_ + "/Scans/keep.txt").c_str(), 0640);
@@ -778,8 +782,7 @@ TEST_F(NetRepoQueue, ADownloadTheDiskRefusesNamesTheCauseAndCountsOnlyWhatArrive
     }
     const std::string cause = std::generic_category().message(EFBIG);
     EXPECT_EQ(Statuses(), std::vector<std::string> { "big.bin=Error (" + cause + ")" });
-    EXPECT_NE(LogText().find("Can not download file : [Docs] \\Docs\\Scans\\big.bin (" + cause + ")"),
-        std::string::npos)
+    EXPECT_TRUE(LogShows("Can not download file : [Docs] \\Docs\\Scans\\big.bin (" + cause + ")"))
         << LogText();
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/big.bin"), "the old big");
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/small.bin"), Content("small", 200000));
@@ -927,8 +930,7 @@ TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {
         held = 0;
     }
     EXPECT_TRUE(TempLeftovers(served_.path()).empty());
-    EXPECT_NE(LogText().find("File was changed while it was uploaded"), std::string::npos)
-        << LogText();
+    EXPECT_TRUE(LogShows("File was changed while it was uploaded")) << LogText();
 }
 
 } // namespace
