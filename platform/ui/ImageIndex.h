@@ -3,7 +3,7 @@
 // Indexes into the container image list: the 28 state images come first (index = state),
 // the 27 supportive icons after them (index = 28 + icon).
 constexpr int TaskStateImageCount = 28;
-constexpr int SupportiveIconCount = 27;
+constexpr int SupportiveImageCount = 27;
 
 constexpr int StateImageIndex(int state) {
     return state;

@@ -300,7 +300,7 @@ ImageList MakeTaskIconList() {
     for (const QPixmap& image : SupportiveImages()) {
         list.Add(image);
     }
-    Q_ASSERT(list.Count() == TaskStateImageCount + SupportiveIconCount);
+    Q_ASSERT(list.Count() == TaskStateImageCount + SupportiveImageCount);
     return list;
 }
 

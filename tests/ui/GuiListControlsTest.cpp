@@ -204,7 +204,7 @@ TEST(GuiListControls, SwapExchangesContentsAndKeepsTheSelectedRow) {
 
 TEST(GuiListControls, TaskIconsAreDistinctStatesThenSupportiveIcons) {
     const plat::ImageList icons = plat::MakeTaskIconList();
-    ASSERT_EQ(TaskStateImageCount + SupportiveIconCount, icons.Count());
+    ASSERT_EQ(TaskStateImageCount + SupportiveImageCount, icons.Count());
     QSet<QByteArray> seen;
     for (int i = 0; i < icons.Count(); ++i) {
         const QImage image = icons.Pixmap(i).toImage().convertToFormat(QImage::Format_ARGB32);
