@@ -27,8 +27,9 @@ start=$SECONDS
 # No #include against the order of the layers (scripts/check-layers.sh has the table).
 phase layers "$root/scripts/check-layers.sh"
 # CI runs no benchmark: they are built by every other build of build/, not by this one.
+# Both builds compile their sources in batches, each batch one unit (cmake/SuiteUnity.cmake).
 phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BENCH=OFF \
-    "${suite_cmake_args[@]}"
+    -DSUITE_UNITY=ON "${suite_cmake_args[@]}"
 phase build cmake --build build -j "$jobs"
 phase tests ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
@@ -36,7 +37,7 @@ phase tests ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 phase "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     "-DCMAKE_C_FLAGS_DEBUG=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" \
-    -DSUITE_SANITIZE=ON -DSUITE_FUZZ=ON "${suite_cmake_args[@]}"
+    -DSUITE_SANITIZE=ON -DSUITE_FUZZ=ON -DSUITE_UNITY=ON "${suite_cmake_args[@]}"
 # Only the test programs and fuzz targets: the programs and layer checks are those of build/.
 phase "sanitizer build" cmake --build build-sanitize -j "$jobs" --target test_programs
 # A smaller quarantine than ASan's 256 MB: freed memory comes back sooner, so a test touches
