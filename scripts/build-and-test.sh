@@ -12,6 +12,9 @@ stats=$(mktemp)
 trap 'rm -rf "$suite_runtime_dir" "$stats"' EXIT
 
 jobs=$(nproc)
+# The tests spend much of their time waiting on loopback and timers: twice as many at once
+# as there are cores keep the cores busy.
+test_jobs=$((jobs * 2))
 export TZ=UTC LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=$suite_runtime_dir
 # This run's own cache figures, apart from those of every build before it.
 export CCACHE_STATSLOG=$stats
@@ -31,7 +34,7 @@ phase layers "$root/scripts/check-layers.sh"
 phase configure cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BENCH=OFF \
     -DSUITE_UNITY=ON "${suite_cmake_args[@]}"
 phase build cmake --build build -j "$jobs"
-phase tests ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+phase tests ctest --test-dir build --output-on-failure -j "$test_jobs" --timeout 300
 
 # -O1 keeps the tests quick under the sanitizers; line tables are all a report needs.
 phase "sanitizer configure" cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
@@ -43,7 +46,7 @@ phase "sanitizer build" cmake --build build-sanitize -j "$jobs" --target test_pr
 # A smaller quarantine than ASan's 256 MB: freed memory comes back sooner, so a test touches
 # a third of the fresh pages, whose faults on a busy machine were most of a GUI stretch.
 ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
-    phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -L 'core|net|gui' --timeout 600
+    phase "sanitizer tests" ctest --test-dir build-sanitize --output-on-failure -j "$test_jobs" -L 'core|net|gui' --timeout 600
 phase fuzz "$root/scripts/run-fuzz.sh" build-sanitize "${FUZZ_RUNS:-20000}"
 
 if command -v ccache >/dev/null 2>&1; then
