@@ -3,6 +3,7 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcFormulaRules.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTaskClassID.h"
 #include "client/session/srcTransProgress.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubTaskFormula = 48;
 constexpr char SaveCaption[] = "Save Formula Grid";
 constexpr char FailText[] = "Fail saving";

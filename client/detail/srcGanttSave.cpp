@@ -3,6 +3,7 @@
 #include "client/detail/srcGanttFrame.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubTaskRate = 18;
 constexpr char SaveCaption[] = "Save Gantt Chart";
 constexpr char FailText[] = "Fail saving";

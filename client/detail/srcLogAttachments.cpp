@@ -11,6 +11,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -50,7 +51,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetLogFile = 8;
 constexpr uint16_t SubPrjModifyLogAttach = 34;
 constexpr uint16_t SubPrjLogAttachList = 35;

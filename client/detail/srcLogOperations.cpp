@@ -5,6 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcMyModalForm.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcChangeTaskIcon.h"
@@ -37,7 +38,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjDelLog = 9;
 constexpr uint16_t SubPrjMarkLogAsRead = 30;
 constexpr uint16_t SubPrjReorderLogsByDate = 50;

@@ -6,6 +6,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjChkLogChange = 43;
 
 std::string CheckNumbers(const char* format, int32_t prj, int32_t task, int32_t log) {

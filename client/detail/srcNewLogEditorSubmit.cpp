@@ -5,6 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubAddLog = 5;
 constexpr uint16_t SubModifyLog = 10;
 

@@ -12,6 +12,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
@@ -66,7 +67,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetLogList = 6;
 constexpr uint16_t SubPrjGetLogContent = 7;
 constexpr uint16_t SubPrjTaskLogPage = 49;

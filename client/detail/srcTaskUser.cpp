@@ -8,6 +8,7 @@
 #include "client/detail/srcUserListView.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -27,7 +28,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjSaveTaskUsers = 11;
 constexpr const char* SaveFailure = "Fail Saving Container Users";
 

@@ -2,6 +2,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjAddTask = 4;
 const char* const AddFailed = "Fail adding new Container";
 const char* const ReceiveFailed = "Error - Receive New Task Number";

@@ -1,6 +1,7 @@
 #include "client/tasks/srcCategory.h"
 
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcPropertyRequest.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjNewCategory = 22;
 constexpr uint16_t SubPrjModifyCategory = 23;
 

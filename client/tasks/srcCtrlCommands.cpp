@@ -1,6 +1,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjDelTask = 15;
 constexpr uint16_t SubPrjMarkTaskAsRead = 29;
 constexpr uint16_t SubPrjClearChanges = 33;

@@ -1,5 +1,6 @@
 #include "client/tasks/srcPrjList.h"
 
+#include "client/session/srcSessionConst.h"
 #include "client/tasks/srcPageComboSink.h"
 
 #include "client/session/srcClientConfig.h"
@@ -174,7 +175,6 @@ bool WriteProjectsDeletedDate(const TClientConfig& config, TDateTime date) {
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjGetList = 1;
 const char* const ListFailed = "Get Project Lists Fail";
 

@@ -1,6 +1,7 @@
 #include "client/tasks/srcSearchPrjOption.h"
 
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcTeams.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubSearchTaskLog = 47;
 constexpr char FailureText[] = "Search Fail!";
 

@@ -1,5 +1,6 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCategory.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjCateTasks = 21;
 constexpr uint16_t SubPrjCateList = 25;
 constexpr uint16_t SubPrjDelCategory = 24;

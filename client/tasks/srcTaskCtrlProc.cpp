@@ -2,6 +2,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjReorderSubtask = 12;
 constexpr uint16_t SubPrjRemoveCateTasks = 28;
 constexpr uint16_t SubPrjSetMiniTree = 45;

@@ -2,6 +2,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjMoveTask = 16;
 constexpr std::size_t ShortStringLimit = 255;
 const char* const CannotMove = "Cannot move Container.";

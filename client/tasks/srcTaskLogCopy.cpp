@@ -3,6 +3,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjCopyTaskLog = 55;
 constexpr uint16_t SubPrjPasteTaskAsLog = 56;
 const char* const FailCopyLogs = "Fail \"Copy Container Logs\"";

@@ -2,6 +2,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcRequestExchange.h"
+#include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr uint16_t CmdProject = 8;
 constexpr uint16_t SubPrjReorderLog = 13;
 constexpr uint16_t SubPrjMovTaskLog = 17;
 const char* const CannotMoveLogs = "Cannot move Container Logs.";
