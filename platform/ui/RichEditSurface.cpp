@@ -1290,7 +1290,7 @@ void TRichEditSurface::AddSpellingItems(QMenu& menu, int start, int length) {
     const QString text = word.selectedText();
     const QStringList suggestions = speller_->Suggestions(text);
     for (const QString& suggestion : suggestions) {
-        menu.addAction(suggestion, this, [this, word, suggestion]() mutable {
+        menu.addAction(suggestion, this, [word, suggestion]() mutable {
             word.insertText(suggestion);
         });
     }

@@ -509,8 +509,9 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
         task->Read = false;
         const std::size_t before = sent(c.sub);
         c.run();
-        // The peer notes a request in its journal just after it has answered it.
-        QTest::qWaitFor([&] { return sent(c.sub) > before; }, testsupport::kHangGuardMs);
+        // The peer notes a request in its journal just after it has answered it; the count is
+        // checked below.
+        (void)QTest::qWaitFor([&] { return sent(c.sub) > before; }, testsupport::kHangGuardMs);
         EXPECT_EQ(sent(c.sub), before + 1);
         EXPECT_TRUE(c.done());
         EXPECT_TRUE(boxes_.Boxes().empty()
