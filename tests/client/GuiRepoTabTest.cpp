@@ -7,7 +7,6 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
-#include "platform/core/Synchronize.h"
 #include "platform/ui/ImageList.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
@@ -120,11 +119,8 @@ protected:
     QString Current(QTreeView* tree) {
         return tree->selectionModel()->currentIndex().data().toString();
     }
-    // Until the pane shows the text: a worker's line may wait out the pause after the last.
-    bool LogShows(const QString& text) {
-        return plat::WaitPumping(
-            [&] { return v_->reRepoLog->toPlainText().contains(text); }, testsupport::kHangGuardMs);
-    }
+    // A worker's line may wait out the pause after the last.
+    bool LogShows(const QString& text) { return nettest::PaneShows(*v_->reRepoLog, text); }
 
     nettest::Watchdog watchdog_ { 60 };
     testsupport::TempDir state_;

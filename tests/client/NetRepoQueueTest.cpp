@@ -228,10 +228,9 @@ protected:
         return plat::WaitPumping([&] { return repo_->WaitGateHeld(count, 1); }, 10000);
     }
     std::string LogText() const { return v_->reRepoLog->toPlainText().toStdString(); }
-    // Until the pane shows the text: a worker's line may wait out the pause after the last.
+    // A worker's line may wait out the pause after the last.
     bool LogShows(const std::string& text) const {
-        return plat::WaitPumping(
-            [&] { return LogText().find(text) != std::string::npos; }, testsupport::kHangGuardMs);
+        return nettest::PaneShows(*v_->reRepoLog, QString::fromStdString(text));
     }
 
     nettest::Watchdog watchdog_ { 90 };

@@ -3,6 +3,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <chrono>
 #include <cstdio>
@@ -70,6 +72,11 @@ std::vector<std::string> ErrorLines(const std::string& folder) {
         }
     }
     return lines;
+}
+
+bool PaneShows(const QTextEdit& pane, const QString& text) {
+    return plat::WaitPumping(
+        [&] { return pane.toPlainText().contains(text); }, testsupport::kHangGuardMs);
 }
 
 BoxAnswerer::BoxAnswerer() {

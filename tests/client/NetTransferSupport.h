@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+class QString;
+class QTextEdit;
 class QWidget;
 class TSockClient;
 class TfrmProgress;
@@ -77,6 +79,10 @@ std::vector<peer::Packet> RequestsOf(
 
 // The messages of the error lines of the daily logs in a folder.
 std::vector<std::string> ErrorLines(const std::string& folder);
+
+// Until the pane shows the text, pumping events, up to the hang guard: a line written by
+// another thread reaches it later.
+bool PaneShows(const QTextEdit& pane, const QString& text);
 
 // The progress windows alive after deferred deletions have run.
 std::vector<TfrmProgress*> LiveProgressWindows();
