@@ -38,9 +38,15 @@ function(suite_qt_level target)
 endfunction()
 
 # Gives a target with several sources its precompiled header; EXTRA adds headers of its own.
+# FROM names a target built with the same flags whose header this one takes, when it would
+# make the same one: each header made costs as much as a unit of its own.
 function(suite_precompile target)
-    cmake_parse_arguments(A "" "" "EXTRA" ${ARGN})
+    cmake_parse_arguments(A "" "FROM" "EXTRA" ${ARGN})
     if(NOT SUITE_PCH)
+        return()
+    endif()
+    if(A_FROM)
+        target_precompile_headers(${target} REUSE_FROM ${A_FROM})
         return()
     endif()
     get_target_property(level ${target} SUITE_QT_LEVEL)
@@ -60,8 +66,7 @@ endfunction()
 # One static library per folder: every .cpp and .h of the folder, no hand-kept lists. DEPS
 # are the folders below it that it uses; a check program links every object of the library
 # with those alone, so that a call into a folder not below it fails to link.
-# PCH_FROM names a library below whose precompiled header this one takes, when it would make
-# the same one.
+# PCH_FROM is suite_precompile's FROM.
 function(suite_library name)
     cmake_parse_arguments(A "" "PCH_FROM" "DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
@@ -75,11 +80,7 @@ function(suite_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${A_DEPS})
     suite_qt_level(${name} ${A_DEPS})
-    if(A_PCH_FROM AND SUITE_PCH)
-        target_precompile_headers(${name} REUSE_FROM ${A_PCH_FROM})
-    else()
-        suite_precompile(${name})
-    endif()
+    suite_precompile(${name} FROM ${A_PCH_FROM})
     add_executable(${name}_layer_check ${PROJECT_SOURCE_DIR}/cmake/LayerCheck.cpp)
     set_target_properties(${name}_layer_check PROPERTIES AUTOMOC OFF)
     target_link_libraries(${name}_layer_check PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
@@ -95,9 +96,10 @@ function(suite_program_path macro target)
 endfunction()
 
 # One test program per folder, one CTest test per test suite (cmake/SuiteTestList.cmake
-# labels them); gui programs get a QApplication on the offscreen platform.
+# labels them); gui programs get a QApplication on the offscreen platform. PCH_FROM is
+# suite_precompile's FROM.
 function(suite_test name)
-    cmake_parse_arguments(A "GUI" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(A "GUI" "PCH_FROM" "DEPS" ${ARGN})
     file(GLOB srcs CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     if(NOT srcs)
@@ -130,7 +132,7 @@ function(suite_test name)
     if("suite_qt_test" IN_LIST A_DEPS)
         list(APPEND extra <QTest>)
     endif()
-    suite_precompile(${name} EXTRA ${extra})
+    suite_precompile(${name} FROM ${A_PCH_FROM} EXTRA ${extra})
     # Paths of our programs (suite_program_path) go only to the sources that name them.
     get_property(programs GLOBAL PROPERTY SUITE_PROGRAM_PATHS)
     foreach(src ${srcs})
