@@ -10,6 +10,11 @@
 void OpenLog(const std::string& folder, const std::string& suffix);
 void WriteLog(const std::string& message, int level);
 
+// The levels the client writes its lines with.
+inline constexpr int LogLow = 0;
+inline constexpr int LogInfo = 1;
+inline constexpr int LogError = 3;
+
 // The clock the log reads its local date-time from; nullptr restores plat::Now. For tests.
 using TLogClock = plat::TDateTime (*)();
 void SetLogClock(TLogClock clock);

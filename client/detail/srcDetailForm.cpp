@@ -48,14 +48,6 @@
 
 namespace {
 
-QString ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
-std::string bytes(const QString& text) {
-    return plat::AnsiCodec::FromUnicode(text).value_or(std::string());
-}
-
 QWidget* page(QWidget* parent) {
     auto* widget = new QWidget(parent);
     auto* layout = new QVBoxLayout(widget);
@@ -427,10 +419,10 @@ void TfrmDetail::FormCreate() {
     GanttClear();
 
     if (ClientConfig && ClientConfig->LoginUser) {
-        sbUser->setText(
-            ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
+        sbUser->setText(plat::FromAnsi(
+            ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
     }
-    sbRole->setText(ansi(TfrmCtrl::GetRoleCaption()));
+    sbRole->setText(plat::FromAnsi(TfrmCtrl::GetRoleCaption()));
 
     FillPermissionList();
 }
@@ -588,12 +580,12 @@ void TfrmDetail::SelectTask(TTaskBase* task, TfrmProgress* progress) {
         cbAddress->setCurrentIndex(-1);
         UpdateAddress();
     }
-    setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, task)));
+    setWindowTitle(plat::FromAnsi(DetailCaption(CtrlCaption(), kind_, task)));
     ActivateTab(tsDetail->currentIndex(), progress);
 }
 
 void TfrmDetail::ContainersChanged(const std::vector<TTaskBase*>& changed) {
-    setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
+    setWindowTitle(plat::FromAnsi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
     if (host_) {
         for (const TTaskBase* task : changed) {
             host_->BroadcastContainerChange(*task, this);
@@ -603,7 +595,8 @@ void TfrmDetail::ContainersChanged(const std::vector<TTaskBase*>& changed) {
 
 void TfrmDetail::ApplyContainerChange(const TTaskBase& changed) {
     if (ctrl_ && ctrl_->ApplyContainerChange(changed)) {
-        setWindowTitle(ansi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
+        setWindowTitle(
+            plat::FromAnsi(DetailCaption(CtrlCaption(), kind_, ctrl_->GetSelectedTask())));
     }
 }
 
@@ -625,9 +618,9 @@ void TfrmDetail::UpdateAddress() {
 
 void TfrmDetail::SetAddress(
     const std::string& address, const std::string& caption, int imageIndex) {
-    cbAddress->setEditText(ansi(address));
+    cbAddress->setEditText(plat::FromAnsi(address));
     if (ctrl_) {
-        ctrl_->cbAddress->setEditText(ansi(address));
+        ctrl_->cbAddress->setEditText(plat::FromAnsi(address));
     }
     if (host_) {
         host_->VisitAddress(address, caption, imageIndex);
@@ -673,7 +666,7 @@ void TfrmDetail::btnGoClick() {
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    host_->GoToAddress(bytes(cbAddress->currentText()), false);
+    host_->GoToAddress(plat::ToAnsiOrEmpty(cbAddress->currentText()), false);
     QApplication::restoreOverrideCursor();
 }
 

@@ -137,7 +137,7 @@ QVBoxLayout* pageLayout(QWidget* page) {
     return static_cast<QVBoxLayout*>(page->layout());
 }
 
-QToolButton* toolButton(QWidget* parent, const QString& caption) {
+QToolButton* textToolButton(QWidget* parent, const QString& caption) {
     auto* button = new QToolButton(parent);
     button->setText(caption);
     button->setToolTip(caption);
@@ -163,8 +163,8 @@ TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
     auto* tools = new QWidget(window.pgFormulaTool);
     auto* toolRow = new QHBoxLayout(tools);
     toolRow->setContentsMargins(2, 2, 2, 2);
-    btnReloadFormulaGrid = toolButton(tools, QStringLiteral("Reload Grid"));
-    Ui.btnSaveFormulaGrid = toolButton(tools, QStringLiteral("Save"));
+    btnReloadFormulaGrid = textToolButton(tools, QStringLiteral("Reload Grid"));
+    Ui.btnSaveFormulaGrid = textToolButton(tools, QStringLiteral("Save"));
     Ui.btnSaveFormulaGrid->setObjectName(QStringLiteral("btnSaveFormulaGrid"));
     Ui.etFormulaValue = new QLineEdit(tools);
     Ui.etFormulaValue->setObjectName(QStringLiteral("etFormulaValue"));
@@ -209,7 +209,7 @@ TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
     Ui.memoFormulaMsg = new QPlainTextEdit(msg);
     Ui.memoFormulaMsg->setReadOnly(true);
     Ui.memoFormulaMsg->setMaximumHeight(80);
-    imgFormulaMsgClose = toolButton(msg, QStringLiteral("x"));
+    imgFormulaMsgClose = textToolButton(msg, QStringLiteral("x"));
     msgRow->addWidget(Ui.memoFormulaMsg, 1);
     msgRow->addWidget(imgFormulaMsgClose, 0, Qt::AlignTop);
     tabLayout->addWidget(msg);

@@ -19,10 +19,6 @@
 
 namespace {
 
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 TGlobalFormulaCell* GlobalOf(QTreeWidgetItem* item) {
     return item
         ? reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>())
@@ -240,7 +236,7 @@ void TFormulaProcess::FillGrids() {
         TFieldGroupHeaderCell* group = cells_->GetGroup(g);
         if (group->FirstColumn >= 0) {
             summary.SetObject(group->FirstColumn, 0, group);
-            summary.SetCell(group->FirstColumn, 0, ansi(group->GetClassNames()));
+            summary.SetCell(group->FirstColumn, 0, plat::FromAnsi(group->GetClassNames()));
         }
         for (int f = 0; f < group->FieldColumnCount(); ++f) {
             TFieldHeaderCell* column = group->GetFieldColumn(f);
@@ -249,7 +245,7 @@ void TFormulaProcess::FillGrids() {
                 continue;
             }
             summary.SetObject(col, 1, column);
-            summary.SetCell(col, 1, ansi(column->GetField()->Name));
+            summary.SetCell(col, 1, plat::FromAnsi(column->GetField()->Name));
             int row = 2;
             for (int i = 0; i < column->FormulaCellCount(); ++i) {
                 TFormulaCell* formula = column->GetFormulaCell(i);
@@ -279,7 +275,7 @@ void TFormulaProcess::LoadGlobalFormulas() {
             continue;
         }
         auto* item = new QTreeWidgetItem(c_.lvGlobal);
-        item->setText(0, ansi(global->FormulaText->Name));
+        item->setText(0, plat::FromAnsi(global->FormulaText->Name));
         item->setData(
             0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(global.get())));
         globals_.push_back(std::move(global));
@@ -536,10 +532,10 @@ QString TFormulaProcess::GetGlobalInfoTip(QTreeWidgetItem* item) const {
     if (!global) {
         return {};
     }
-    QString tip = QStringLiteral("Name : ") + ansi(global->FormulaText->Name) + "\r\n" + "Formula"
-        + " : " + ansi(global->FormulaText->Text) + "\r\n" + "\r\n";
+    QString tip = QStringLiteral("Name : ") + plat::FromAnsi(global->FormulaText->Name) + "\r\n"
+        + "Formula" + " : " + plat::FromAnsi(global->FormulaText->Text) + "\r\n" + "\r\n";
     if (global->ErrorStatus != 0) {
-        return tip + ansi(global->ErrorText);
+        return tip + plat::FromAnsi(global->ErrorText);
     }
     return tip + "Selected" + " : " + global->Selected.GetDisplayText() + "\r\n" + "Total" + " : "
         + global->Total.GetDisplayText();
@@ -556,17 +552,18 @@ QString TFormulaProcess::UpdateSummaryHint(int col, int row) {
     }
     QString hint = readOnlyFor(*column) ? QStringLiteral("<< Readonly Field >>")
                                         : QStringLiteral("<< Field >>");
-    hint += QStringLiteral("\r\nName : ") + ansi(column->GetField()->Name) + "\r\n" + "Type" + " : "
-        + ansi(column->GetKindText());
+    hint += QStringLiteral("\r\nName : ") + plat::FromAnsi(column->GetField()->Name) + "\r\n"
+        + "Type" + " : " + plat::FromAnsi(column->GetKindText());
     if (column->ErrorStatus != 0) {
-        hint += "\r\n\r\n" + ansi(column->ErrorText);
+        hint += "\r\n\r\n" + plat::FromAnsi(column->ErrorText);
     }
     if (TFormulaCell* formula = summaryFormula(col, row)) {
         const auto result = [](const TFormulaResult& r) {
-            return r.Status != 0 ? ansi(r.Message) : r.GetDisplayText();
+            return r.Status != 0 ? plat::FromAnsi(r.Message) : r.GetDisplayText();
         };
-        hint += QStringLiteral("\r\n\r\n<< Formula >>\r\n") + ansi(formula->GetFormula()->Name)
-            + " = " + ansi(formula->GetFormula()->Text) + "\r\n" + "Selected" + " : "
+        hint += QStringLiteral("\r\n\r\n<< Formula >>\r\n")
+            + plat::FromAnsi(formula->GetFormula()->Name) + " = "
+            + plat::FromAnsi(formula->GetFormula()->Text) + "\r\n" + "Selected" + " : "
             + result(formula->Selected) + "\r\n" + "Total" + " : " + result(formula->Total);
     }
     summaryHint_ = hint;
@@ -581,19 +578,20 @@ void TFormulaProcess::ShowMessages() {
         for (int f = 0; f < group.FieldColumnCount(); ++f) {
             const TFieldHeaderCell& column = *group.GetFieldColumn(f);
             const TFormulaField& field = *column.GetField();
-            const QString prefix = ansi(group.FieldGroup->Name) + "." + ansi(field.Name)
+            const QString prefix = plat::FromAnsi(group.FieldGroup->Name) + "."
+                + plat::FromAnsi(field.Name)
                 + (field.Hidden ? QStringLiteral("(Hidden)") : QString());
             if (column.ErrorStatus != 0) {
-                lines << prefix + " : " + ansi(column.ErrorText);
+                lines << prefix + " : " + plat::FromAnsi(column.ErrorText);
                 continue;
             }
             for (int i = 0; i < column.FormulaCellCount(); ++i) {
                 const TFormulaCell& formula = *column.GetFormulaCell(i);
                 if (formula.Total.Status != 0) {
-                    lines << prefix + "." + ansi(formula.GetFormula()->Name)
+                    lines << prefix + "." + plat::FromAnsi(formula.GetFormula()->Name)
                             + (formula.GetFormula()->Hidden ? QStringLiteral("(Hidden)")
                                                             : QString())
-                            + " : " + ansi(formula.Total.Message);
+                            + " : " + plat::FromAnsi(formula.Total.Message);
                 }
             }
         }
@@ -609,7 +607,7 @@ void TFormulaProcess::ShowMessages() {
 // --- widths and scrolling ---
 
 QString TFormulaProcess::formulaText(TFormulaCell& formula) const {
-    return ansi(formula.GetFormula()->Name) + " : "
+    return plat::FromAnsi(formula.GetFormula()->Name) + " : "
         + formula.GetResult(showSelected_ ? fmSelected : fmTotal).GetDisplayText();
 }
 
@@ -619,8 +617,8 @@ int TFormulaProcess::summaryTextWidth(int col) const {
     for (int row = 2; row < c_.gdSummary->RowCount(); ++row) {
         if (TFormulaCell* formula = summaryFormula(col, row)) {
             width = std::max(width,
-                metrics.horizontalAdvance(
-                    ansi(formula->GetFormula()->Name) + " : " + formula->Total.GetDisplayText()));
+                metrics.horizontalAdvance(plat::FromAnsi(formula->GetFormula()->Name) + " : "
+                    + formula->Total.GetDisplayText()));
         }
     }
     return width;
@@ -649,8 +647,11 @@ void TFormulaProcess::FitAllColumns() {
         if (group.FirstColumn < 0) {
             continue;
         }
-        const int needed = QFontMetrics(bold).horizontalAdvance(ansi(group.GetClassNames()))
-            + 2 * QFontMetrics(small).horizontalAdvance("[" + ansi(group.FieldGroup->Name) + "]")
+        const int needed
+            = QFontMetrics(bold).horizontalAdvance(plat::FromAnsi(group.GetClassNames()))
+            + 2
+                * QFontMetrics(small).horizontalAdvance(
+                    "[" + plat::FromAnsi(group.FieldGroup->Name) + "]")
             + 12;
         int sum = 0;
         for (int col = group.FirstColumn; col <= group.LastColumn; ++col) {

@@ -29,16 +29,8 @@ constexpr uint16_t SubTaskFormula = 48;
 constexpr char SaveCaption[] = "Save Formula Grid";
 constexpr char FailText[] = "Fail saving";
 
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
-std::string bytes(const QString& text) {
-    return plat::AnsiCodec::FromUnicode(text).value_or(std::string());
-}
-
 void setClipboard(const std::string& text) {
-    QApplication::clipboard()->setText(ansi(text));
+    QApplication::clipboard()->setText(plat::FromAnsi(text));
 }
 
 // Lines split at "\r\n", "\n" or "\r"; a final line break adds no empty line.
@@ -78,8 +70,8 @@ std::vector<std::string> splitTabs(const std::string& line) {
 }
 
 std::string resultText(TFormulaCell& formula, int mode) {
-    const std::string selected = bytes(formula.Selected.GetDisplayText());
-    const std::string total = bytes(formula.Total.GetDisplayText());
+    const std::string selected = plat::ToAnsiOrEmpty(formula.Selected.GetDisplayText());
+    const std::string total = plat::ToAnsiOrEmpty(formula.Total.GetDisplayText());
     return mode == 0 ? selected + " | " + total : mode == 1 ? selected : total;
 }
 
@@ -141,7 +133,7 @@ void TFormulaProcess::HideCellEditor() {
 void TFormulaProcess::ShowCellValue(int col, int row) {
     if (c_.etFormulaValue) {
         const TDataCell* cell = ValueCell(col, row);
-        c_.etFormulaValue->setText(cell ? ansi(cell->GetValue()) : QString());
+        c_.etFormulaValue->setText(cell ? plat::FromAnsi(cell->GetValue()) : QString());
     }
 }
 
@@ -153,7 +145,7 @@ void TFormulaProcess::setValue(TDataCell& cell, const std::string& text) {
 
 void TFormulaProcess::showErrors(const TFormulaErrors& errors) {
     if (errors.Any()) {
-        ShowMessageBox(ansi(errors.Text()), CaptionError, MB_ICONSTOP);
+        ShowMessageBox(plat::FromAnsi(errors.Text()), CaptionError, MB_ICONSTOP);
     }
 }
 
@@ -245,7 +237,7 @@ void TFormulaProcess::CopySelected(bool withNames) {
 }
 
 void TFormulaProcess::Paste() {
-    Paste(bytes(QApplication::clipboard()->text()));
+    Paste(plat::ToAnsiOrEmpty(QApplication::clipboard()->text()));
 }
 
 void TFormulaProcess::Paste(const std::string& text) {
@@ -317,8 +309,8 @@ void TFormulaProcess::CopyGlobal(int mode) {
     if (item && item->isSelected()) {
         auto* global
             = reinterpret_cast<TGlobalFormulaCell*>(item->data(0, Qt::UserRole).value<quintptr>());
-        const std::string selected = bytes(global->Selected.GetDisplayText());
-        const std::string total = bytes(global->Total.GetDisplayText());
+        const std::string selected = plat::ToAnsiOrEmpty(global->Selected.GetDisplayText());
+        const std::string total = plat::ToAnsiOrEmpty(global->Total.GetDisplayText());
         text = mode == 0 ? selected + " | " + total : mode == 1 ? selected : total;
     }
     setClipboard(text);

@@ -17,8 +17,8 @@
 namespace {
 
 constexpr uint16_t SubTaskRate = 18;
-constexpr char SaveCaption[] = "Save Gantt Chart";
-constexpr char FailText[] = "Fail saving";
+constexpr char GanttSaveCaption[] = "Save Gantt Chart";
+constexpr char GanttSaveFailText[] = "Fail saving";
 // A running automatic save that a manual one ends gets this long to wind up.
 constexpr int EndAutoSaveMs = 30000;
 
@@ -132,8 +132,8 @@ void TGanttProcess::SaveWorker(TSockThread* thread, const std::vector<TGanttSave
     WriteGanttSaveParams(entries, request.GetParams());
     // Ended by the user or by a manual save: nothing to report, nothing kept.
     if (RequestExchange(thread,
-            { .Operation = SaveCaption,
-                .FailText = FailText,
+            { .Operation = GanttSaveCaption,
+                .FailText = GanttSaveFailText,
                 .SendLine = "Error - Send Command : SUB_PRJ_TASK_RATE" })
         && !thread->Terminated()) {
         after.Saved = entries;
@@ -221,7 +221,7 @@ void TGanttProcess::SavePending() {
     int count = 0;
     const std::vector<TGanttSaveEntry> entries = CollectChanged(count);
     RunTransferOnMain(
-        nullptr, *main, SaveCaption,
+        nullptr, *main, GanttSaveCaption,
         [this, entries](TSockThread* thread) {
             SaveWorker(thread, entries, nullptr,
                 [this](const std::vector<TGanttSaveEntry>& saved) { AfterSave(saved); });

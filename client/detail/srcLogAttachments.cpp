@@ -3,6 +3,7 @@
 #include "client/detail/srcBoardImages.h"
 #include "client/detail/srcDetailPageParts.h"
 #include "client/detail/srcLogAttachRules.h"
+#include "client/detail/srcLogBody.h"
 #include "client/detail/srcLogOperations.h"
 #include "client/detail/srcLogRowDraw.h"
 #include "client/detail/srcOverwrite.h"
@@ -28,8 +29,8 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/TransferFile.h"
 #include "platform/core/Trash.h"
-#include "platform/ui/FlowLayout.h"
 #include "platform/ui/DropFiles.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/LinkTargets.h"
 
 #include <QDir>
@@ -59,19 +60,9 @@ constexpr int kSizeRole = Qt::UserRole + 11; // sub-item 1: bytes
 constexpr int kDateRole = Qt::UserRole + 12; // sub-item 2: DOS date-time, or the local path
 constexpr int kIndexRole = Qt::UserRole + 13;
 constexpr int kNameRole = Qt::UserRole + 14; // the name as the server has it
-const char* const BodyName = "logs_body.dat";
 const char* const ModifyFailed = "Fail Modifing Container Log";
 const char* const DownloadFailed = "Fail Download Container log File";
-const char* const NoPermission = "Sorry, You don't have a Permission";
 const char* const SelectFile = "Please Select File";
-
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
-void ErrorBox(const QString& text) {
-    ShowMessageBox(text, QStringLiteral("Error"), MB_ICONSTOP);
-}
 
 QString CannotRead(const QString& path) {
     return QStringLiteral("Can not read file (%1)").arg(path);
@@ -327,7 +318,7 @@ void TTaskLogProcess::ShowAttachments(
             std::erase(stale, *local);
         }
         auto* item = new QTreeWidgetItem(lvAttachFiles);
-        item->setText(0, ansi(file.Name));
+        item->setText(0, plat::FromAnsi(file.Name));
         item->setText(1, QString::fromStdString(FormatByteSize(file.Size)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, kKindRole, akAttachment);
@@ -395,7 +386,7 @@ void TTaskLogProcess::AddFilesToQueue(const QStringList& paths) {
     const plat::ImageList& board = BoardOf(lvLogs);
     for (const TNewAttachFile& f : files) {
         auto* item = new QTreeWidgetItem(lvAttachFiles);
-        item->setText(0, ansi(f.Name));
+        item->setText(0, plat::FromAnsi(f.Name));
         item->setText(1, QString::fromStdString(FormatByteSize(f.Size)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setCheckState(0, Qt::Checked);
@@ -468,7 +459,7 @@ void TTaskLogProcess::btnSubmitAttachFilesClick() {
         submit.Files.push_back({ item->data(0, kNameRole).toByteArray().toStdString(), path, size, GetFileAge(path) });
         total += size;
     }
-    const std::string body = LogFolder(head->LogNo) + BodyName;
+    const std::string body = LogFolder(head->LogNo) + LogBodyFileName;
     total += std::max<int64_t>(0, GetFileSize64(body));
     if (const std::optional<std::string> error = AttachSizeError(total)) {
         ShowMessageBox(QString::fromStdString(*error), QStringLiteral("Connect Fail"), MB_ICONSTOP);
@@ -722,7 +713,8 @@ void TTaskLogProcess::DownloadAttachments(bool ask, const std::string& targetFol
         run.Names.push_back(name);
     }
     if (!refused.empty()) {
-        ErrorBox(ansi("These attachments have names that cannot be saved here:" + refused));
+        ErrorBox(
+            plat::FromAnsi("These attachments have names that cannot be saved here:" + refused));
     }
     if (run.Names.empty()) {
         if (run.Selected == 1 && lastTarget.empty()) {
@@ -752,7 +744,7 @@ void TTaskLogProcess::DownloadWorker(TSockThread* thread, const QPointer<TTaskLo
     std::string last;
     bool all = true;
     for (const std::string& name : run.Names) {
-        SetStatus(thread, ansi(name).toStdString(), false);
+        SetStatus(thread, plat::FromAnsi(name).toStdString(), false);
         std::string target;
         if (!DownloadFile(thread, run, name, target)) {
             all = false;

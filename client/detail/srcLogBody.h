@@ -20,6 +20,9 @@ enum class TLogBodyStatus {
     Missing, // no record or no "VER": the view was left as it was
 };
 
+// The file a log's body is kept in, in the log's folder of the cache.
+inline constexpr char LogBodyFileName[] = "logs_body.dat";
+
 inline constexpr int kLogBodyRichText = 1;
 inline constexpr int kLogBodyPlainText = 101;
 

@@ -46,12 +46,6 @@ constexpr uint16_t SubPrjRenameLog = 57;
 constexpr int kRenameLength = 100;
 constexpr int kBoardImageWidth = 16;
 const char* const SelectLogs = "Please Select Container Logs";
-const char* const NoPermission = "Sorry, You don't have a Permission";
-
-void ErrorBox(const char* text) {
-    ShowMessageBox(QString::fromLatin1(text), QStringLiteral("Error"), MB_ICONSTOP);
-}
-
 bool AskYesNo(const QString& text, const QString& caption) {
     return ShowMessageBox(text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

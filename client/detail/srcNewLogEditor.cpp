@@ -52,17 +52,13 @@
 
 namespace {
 
-constexpr int kKindRole = Qt::UserRole;
+constexpr int kAttachKindRole = Qt::UserRole;
 constexpr int kFirstSubRole = Qt::UserRole + 1;
 constexpr int kSecondSubRole = Qt::UserRole + 2;
-constexpr int kNameRole = Qt::UserRole + 3;
+constexpr int kAttachNameRole = Qt::UserRole + 3;
 constexpr int kTitleMaxLength = 255;
 constexpr int32_t kManifestFont = 0;
 const QColor kManifestBackground(254, 226, 251);
-
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
 
 int32_t DefaultFontColor() {
     return ClientConfig ? ClientConfig->FontColor : 0;
@@ -316,7 +312,7 @@ void TfrmNewLogEditor::FormCreate() {
         };
     }
     if (TSockClient* main = MainConnection()) {
-        host.UserName = ansi(main->UserID);
+        host.UserName = plat::FromAnsi(main->UserID);
     }
     Surface->SetUp(host);
     buildMenus();
@@ -344,7 +340,7 @@ void TfrmNewLogEditor::Prepare(TTaskLogProcess* detail, const TTaskBase& task, c
     prjNo_ = task.GetPrjNo();
     mainPrjNo_ = task.GetMainPrjNo();
     taskNo_ = task.No;
-    taskName_ = ansi(task.Name);
+    taskName_ = plat::FromAnsi(task.Name);
     server_ = server;
     Surface->NewDocument();
     removed_.clear();
@@ -382,8 +378,8 @@ void TfrmNewLogEditor::PrepareNew(TTaskLogProcess* detail, const TTaskBase& task
     head_.RefLogNo = refLogNo;
     head_.ReplySeq = replySeq;
     head_.ReplyLevel() = replyLevel;
-    lblName->setText(MainConnection() ? ansi(MainConnection()->UserID) : QString());
-    etTitle->setText(ansi(title));
+    lblName->setText(MainConnection() ? plat::FromAnsi(MainConnection()->UserID) : QString());
+    etTitle->setText(plat::FromAnsi(title));
     SelectIcon(icon);
     const TLogEditorEnabling enabling = NewLogEnabling(ia, mc, au, replyLevel);
     ApplyEnabling(enabling);
@@ -399,7 +395,7 @@ bool TfrmNewLogEditor::PrepareModify(TTaskLogProcess* detail, const TTaskBase& t
     Prepare(detail, task, server);
     head_.Assign(head);
     // Only a body read whole may go back to the server in place of the stored one.
-    const std::string path = LogCacheFolder() + "logs_body.dat";
+    const std::string path = LogCacheFolder() + LogBodyFileName;
     TLogBodyStatus status = TLogBodyStatus::Missing;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -421,18 +417,18 @@ bool TfrmNewLogEditor::PrepareModify(TTaskLogProcess* detail, const TTaskBase& t
         head_.Files.GetItem(i, file);
         TAttachRow row;
         row.Kind = TAttachRow::Stored;
-        row.Name = ansi(file.Name);
+        row.Name = plat::FromAnsi(file.Name);
         row.Path = row.Name;
         row.Size = file.Size;
         AddRow(row);
     }
-    lblName->setText(ansi(head_.AuthorID));
-    etTitle->setText(ansi(head_.Title));
+    lblName->setText(plat::FromAnsi(head_.AuthorID));
+    etTitle->setText(plat::FromAnsi(head_.Title));
     (head_.Manifest ? rdoManifest : rdoInteraction)->setChecked(true);
     SelectIcon(head_.LogIcon());
     ApplyEnabling(ModifyLogEnabling(im, mc, au, replyCount, head_.ReplyLevel()));
     SetTitleColors(head_.FontColor, head_.BgColor);
-    SetWindowTitle(taskName_ + QStringLiteral(" - ") + ansi(head_.Title));
+    SetWindowTitle(taskName_ + QStringLiteral(" - ") + plat::FromAnsi(head_.Title));
     Surface->RichViewEdit1->document()->setModified(false);
     return true;
 }
@@ -501,8 +497,8 @@ std::vector<TAttachRow> TfrmNewLogEditor::AttachRows() const {
     for (int i = 0; i < lvAttach->count(); ++i) {
         const QListWidgetItem* item = lvAttach->item(i);
         TAttachRow row;
-        row.Kind = item->data(kKindRole).toInt();
-        row.Name = item->data(kNameRole).toString();
+        row.Kind = item->data(kAttachKindRole).toInt();
+        row.Name = item->data(kAttachNameRole).toString();
         row.Path = item->data(kFirstSubRole).toString();
         row.Size = row.Kind == TAttachRow::Stored ? item->data(kSecondSubRole).toString().toLongLong() : 0;
         rows.push_back(std::move(row));
@@ -514,8 +510,8 @@ void TfrmNewLogEditor::AddRow(const TAttachRow& row) {
     // Icons come from the name's type, so a stored file needs no local copy for one.
     const int icon = plat::FileIcons::Instance().IndexOfFile(row.Name);
     auto* item = new QListWidgetItem(plat::FileIcons::Instance().Images().Icon(icon), AttachRowCaption(row.Name, row.Size));
-    item->setData(kKindRole, row.Kind);
-    item->setData(kNameRole, row.Name);
+    item->setData(kAttachKindRole, row.Kind);
+    item->setData(kAttachNameRole, row.Name);
     item->setData(kFirstSubRole, row.Path);
     if (row.Kind == TAttachRow::Stored) {
         item->setData(kSecondSubRole, QString::number(row.Size));
@@ -584,8 +580,8 @@ void TfrmNewLogEditor::lvAttachKeyDown(int key) {
     }
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         QListWidgetItem* item = lvAttach->takeItem(*it);
-        if (item->data(kKindRole).toInt() == TAttachRow::Stored) {
-            if (auto name = plat::AnsiCodec::FromUnicode(item->data(kNameRole).toString())) {
+        if (item->data(kAttachKindRole).toInt() == TAttachRow::Stored) {
+            if (auto name = plat::AnsiCodec::FromUnicode(item->data(kAttachNameRole).toString())) {
                 removed_.push_back(*name);
             }
         }

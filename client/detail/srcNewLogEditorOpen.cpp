@@ -1,6 +1,7 @@
 // The Logs tab's way into the log editor: new logs, replies and changes, and what the tab
 // does once the editor's submission went through.
 
+#include "client/detail/srcLogBody.h"
 #include "client/detail/srcNewLogEditor.h"
 #include "client/detail/srcPrjTaskLog.h"
 
@@ -123,7 +124,7 @@ void TTaskLogProcess::ModifyLog() {
         ShowPreview(task, head);
         // A change written over an older body would undo the newer one on the server.
         const std::string folder = LogFolder(head->LogNo);
-        if (folder.empty() || !BodyFileCurrent(folder + "logs_body.dat", head->Updated)) {
+        if (folder.empty() || !BodyFileCurrent(folder + LogBodyFileName, head->Updated)) {
             ShowMessageBox(QStringLiteral("The more recent log could not be loaded, so it is not opened for "
                                           "modifying.\nPlease try again."),
                 QStringLiteral("Error"), MB_ICONSTOP);

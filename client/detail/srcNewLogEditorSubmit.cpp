@@ -221,7 +221,7 @@ void TfrmNewLogEditor::SubmitWorker(TSockThread* thread, bool modify) {
         if (!s.TaskFolder.empty()) {
             const std::string folder = s.TaskFolder + std::to_string(head.LogNo) + "/";
             client.ForceDirs(folder + "files/");
-            const std::string path = folder + "logs_body.dat";
+            const std::string path = folder + LogBodyFileName;
             if (plat::WriteFileAtomic(path, body.Bytes())) {
                 SetFileDateTime(path, lastUp);
             } else {

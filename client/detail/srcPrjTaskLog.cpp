@@ -4,6 +4,7 @@
 #include "client/detail/srcDetailPageParts.h"
 #include "client/detail/srcLogAttachRules.h"
 #include "client/detail/srcLogAttachments.h"
+#include "client/detail/srcLogBody.h"
 #include "client/detail/srcLogBodyLoader.h"
 #include "client/detail/srcLogOperations.h"
 #include "client/detail/srcLogRowDraw.h"
@@ -35,9 +36,9 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/core/MemoryStream.h"
-#include "platform/ui/FlowLayout.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/FindOptions.h"
+#include "platform/ui/FlowLayout.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewControl.h"
@@ -77,12 +78,6 @@ const char* const ContentFailed = "Fail loading Container logs";
 const char* const LoadingText = "Loading Contents. Please wait...";
 const char* const ListCacheName = "task_logs.lst";
 const char* const LogStateName = "task_logs.dat";
-const char* const BodyName = "logs_body.dat";
-
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 bool Right(const TTaskBase& task, int right) {
     return HasRight(task.GetRights(), right);
 }
@@ -529,11 +524,11 @@ void TTaskLogProcess::AddRow(const TTaskLogHead& head) {
 void TTaskLogProcess::StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const {
     // The cells' words; the row delegate draws marks, fonts and colours from the header.
     item->setText(1, QString::number(head.LogNo));
-    item->setText(2, ansi(head.Title));
+    item->setText(2, plat::FromAnsi(head.Title));
     item->setText(3, QString::fromStdString(DetailDateText(head.Created)));
     item->setText(4, QString::number(head.ViewCount));
     item->setText(5, QString::fromStdString(FormatByteSize(head.TotalSize)));
-    item->setText(6, ansi(head.AuthorID));
+    item->setText(6, plat::FromAnsi(head.AuthorID));
     lvLogs->viewport()->update();
 }
 
@@ -926,7 +921,7 @@ int32_t TTaskLogProcess::TaskLogPage(TTaskBase* task, int32_t logNo) {
         char text[300];
         std::snprintf(text, sizeof text, "Can not connect Server (%s:%d)", server.Host.c_str(), server.Port);
         WriteLog(text, 3);
-        ShowMessageBox(ansi(text), QStringLiteral("Connect Fail"), MB_ICONSTOP);
+        ShowMessageBox(plat::FromAnsi(text), QStringLiteral("Connect Fail"), MB_ICONSTOP);
         return -1;
     }
     if (exchange.Received && packet->Status == 1) {
@@ -979,9 +974,9 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
         SetReadLogNo(id_.PrjNo, id_.MainPrjNo, id_.TaskNo, head->LogNo);
     }
     lblTaskLogAuthor->setText(QStringLiteral("Author"));
-    etTaskLogTitle->setText(ansi(head->Title));
+    etTaskLogTitle->setText(plat::FromAnsi(head->Title));
     const TLogAuthor author = LogAuthor(*head, window_.UserTree());
-    lblCreator->setText(ansi(author.Caption));
+    lblCreator->setText(plat::FromAnsi(author.Caption));
     imgTaskLogUser->setPixmap(userImages_.Pixmap(author.Image));
     lblLogDate->setText(QStringLiteral("Created on the %1 - Updated on the %2")
                             .arg(QString::fromStdString(DetailDateText(head->Created)),
@@ -991,7 +986,7 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     rvTaskLog->Model().RVData.addText(LoadingText, 0, 0, false, false);
     rvTaskLog->Format();
     const std::string folder = LogFolder(head->LogNo);
-    const std::string path = folder.empty() ? std::string() : folder + BodyName;
+    const std::string path = folder.empty() ? std::string() : folder + LogBodyFileName;
     head->BodyCached = !path.empty() && BodyFileCurrent(path, head->Updated);
     if (!head->Read || !head->BodyCached) {
         TSvrInfo server;
@@ -1083,7 +1078,7 @@ void TTaskLogProcess::RequestLogContent(TSockThread* thread) {
         bool rewritten = false;
         if (!fetch.Head.BodyCached || lastUp != fetch.Head.Updated) {
             plat::MemoryStream body;
-            const std::string path = fetch.Folder + BodyName;
+            const std::string path = fetch.Folder + LogBodyFileName;
             if (fields.ReadStreamByName(body, "BODY") && WriteBodyFile(path, body)) {
                 SetFileDateTime(path, lastUp);
                 rewritten = true;
@@ -1132,7 +1127,7 @@ void TTaskLogProcess::ReloadPreview() {
     const std::string folder = LogFolder(head->LogNo);
     if (!folder.empty()) {
         std::error_code error;
-        std::filesystem::remove(folder + BodyName, error);
+        std::filesystem::remove(folder + LogBodyFileName, error);
     }
     // Copies that differ from their attachments go to the trash as the preview lists them again.
     ShowPreview(SelectedTask(), head);
@@ -1159,7 +1154,8 @@ void TTaskLogProcess::rvTaskLogRVMouseMove(const QString& target) {
     }
     if (target.isEmpty()) {
         if (ClientConfig && ClientConfig->LoginUser) {
-            panel->setText(ansi(ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
+            panel->setText(plat::FromAnsi(
+                ClientConfig->LoginUser->UserID + " (" + ClientConfig->LoginUser->Name + ")"));
         }
         return;
     }
@@ -1183,7 +1179,8 @@ void TTaskLogProcess::btnFindTaskLogTextClick() {
 }
 
 void TTaskLogProcess::FindInPreview(const std::string& text, int options) {
-    if (!rvTaskLog->SearchText(ansi(text), FindOptionsToSearchOptions(static_cast<unsigned>(options)))) {
+    if (!rvTaskLog->SearchText(
+            plat::FromAnsi(text), FindOptionsToSearchOptions(static_cast<unsigned>(options)))) {
         ShowMessageBox(QStringLiteral("Cannot Find!"), QStringLiteral("Find"), MB_ICONWARNING | MB_TASKMODAL);
     }
 }

@@ -40,7 +40,7 @@ constexpr uint16_t SubPrjDelTaskHistory = 54;
 constexpr int32_t kHeaderColor = 0x367EF8;
 constexpr int32_t kWhite = 0xFFFFFF;
 
-std::string Numbers(int32_t prjNo, int32_t taskNo) {
+std::string PrjTaskNumbers(int32_t prjNo, int32_t taskNo) {
     return "Prj #" + std::to_string(prjNo) + ", Task #" + std::to_string(taskNo);
 }
 
@@ -228,7 +228,8 @@ void TTaskHistoryProcess::LoadWorker(TSockThread* thread) {
     request.GetParams().WriteIntegerByName(target.TaskNo, "TASKNO");
     if (RequestExchange(thread,
             { .Command = "SUB_PRJ_LOAD_TASK_HISTORY",
-                .Operation = "Get Task History Log List " + Numbers(target.PrjNo, target.TaskNo),
+                .Operation
+                = "Get Task History Log List " + PrjTaskNumbers(target.PrjNo, target.TaskNo),
                 .FailText = "Loading Fail" })) {
         TStreamData& params = thread->GetReplyPacket()->GetParams();
         const int32_t cnt = params.ReadIntegerByName("CNT", 0);
@@ -310,7 +311,8 @@ void TTaskHistoryProcess::DeleteWorker(TSockThread* thread) {
     }
     if (RequestExchange(thread,
             { .Command = "SUB_PRJ_DEL_TASK_HISTORY",
-                .Operation = "Delete Task History Log " + Numbers(target.PrjNo, target.TaskNo),
+                .Operation
+                = "Delete Task History Log " + PrjTaskNumbers(target.PrjNo, target.TaskNo),
                 .FailText = "Cannot delete" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -24,10 +24,6 @@
 
 namespace {
 
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 // The button-face colour marks a box the user cannot type in.
 void SetFaceColour(QWidget* control, bool editable) {
     QPalette palette = control->palette();
@@ -162,14 +158,14 @@ void TfrmAddFavourite::SetLink(const TFavouriteLink& link) {
 }
 
 void TfrmAddFavourite::LinkToControls() {
-    etName->setText(ansi(link_.Name));
-    etLinkAddr->setText(ansi(link_.GetAddress()));
-    etHierarchy->setText(ansi(link_.Hierarchy));
+    etName->setText(plat::FromAnsi(link_.Name));
+    etLinkAddr->setText(plat::FromAnsi(link_.GetAddress()));
+    etHierarchy->setText(plat::FromAnsi(link_.Hierarchy));
     chkChanges->setChecked(link_.NoticeChanges);
     chkSubChanges->setChecked(link_.NoticeSubChanges);
     QStringList lines;
     for (const std::string& filter : link_.Filters) {
-        lines.push_back(ansi(filter));
+        lines.push_back(plat::FromAnsi(filter));
     }
     memFilter->setPlainText(lines.join(QLatin1Char('\n')));
     chkChanges->setEnabled(link_.Kind == fkContainer);

@@ -17,10 +17,6 @@
 
 namespace {
 
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 void SortItems(QList<QTreeWidgetItem*>& items) {
     std::stable_sort(items.begin(), items.end(),
         [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return *a < *b; });
@@ -226,9 +222,10 @@ void TFavouriteProc::DeleteSelectedChanges() {
 }
 
 QString TFavouriteProc::ChangeHintText(const TTaskChangeLogData& change) {
-    return QStringLiteral("Name : ") + ansi(change.TaskName) + QStringLiteral("\r\nHierarchy : ")
-        + ansi(change.Hierarchy) + QStringLiteral("\r\nChanged : ")
-        + LongChangeTime(change.ChangeTime) + QStringLiteral("\r\n\r\n(Double Click to Open)");
+    return QStringLiteral("Name : ") + plat::FromAnsi(change.TaskName)
+        + QStringLiteral("\r\nHierarchy : ") + plat::FromAnsi(change.Hierarchy)
+        + QStringLiteral("\r\nChanged : ") + LongChangeTime(change.ChangeTime)
+        + QStringLiteral("\r\n\r\n(Double Click to Open)");
 }
 
 // The changes history -------------------------------------------------------------------------

@@ -24,10 +24,6 @@
 
 namespace {
 
-QString ansi(const std::string& text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 // Every item of the tree, parents before children.
 template <class Visit> void ForEachItem(QTreeWidgetItem* parent, Visit visit) {
     for (int i = 0; i < parent->childCount(); ++i) {
@@ -93,7 +89,7 @@ QString ChangeNodeText(const TTaskChangeLogData& change) {
     WriteShortChangeTime(change.ChangeTime, head + 1);
     head[kShortTimeLength + 1] = ']';
     head[kShortTimeLength + 2] = ' ';
-    const QString name = ansi(change.TaskName);
+    const QString name = plat::FromAnsi(change.TaskName);
     QString text;
     text.reserve(qsizetype(sizeof head) + name.size());
     text.append(QLatin1StringView(head, qsizetype(sizeof head)));
@@ -102,7 +98,7 @@ QString ChangeNodeText(const TTaskChangeLogData& change) {
 }
 
 QString NewChangesText(const std::string& name) {
-    return QStringLiteral("\"%1\"\nhas new Changes").arg(ansi(ShortenText(name, 28)));
+    return QStringLiteral("\"%1\"\nhas new Changes").arg(plat::FromAnsi(ShortenText(name, 28)));
 }
 
 // Nodes ----------------------------------------------------------------------------------
@@ -147,7 +143,7 @@ bool TFavouriteItem::operator<(const QTreeWidgetItem& other) const {
 
 TChangeHistoryItem::TChangeHistoryItem(std::unique_ptr<TTaskChangeLogData> change, TDateTime added)
     : change_(std::move(change)) {
-    setText(0, ansi(change_->TaskName));
+    setText(0, plat::FromAnsi(change_->TaskName));
     setText(1, ShortChangeTime(change_->ChangeTime));
     setText(2, ShortChangeTime(added));
     QString tip = TFavouriteProc::ChangeHintText(*change_);
@@ -159,7 +155,7 @@ TChangeHistoryItem::TChangeHistoryItem(std::unique_ptr<TTaskChangeLogData> chang
 TMyContainerItem::TMyContainerItem(std::unique_ptr<TTeamTask> task, int state)
     : task_(std::move(task))
     , state_(state) {
-    setText(0, ansi(task_->GetCaptionWithVersion()));
+    setText(0, plat::FromAnsi(task_->GetCaptionWithVersion()));
 }
 
 // The controller ----------------------------------------------------------------------------
@@ -345,7 +341,7 @@ TFavouriteItem* TFavouriteProc::GetRootNode(bool isPublic) {
 TFavouriteItem* TFavouriteProc::AddGroupNode(
     TFavouriteItem* root, std::unique_ptr<TFavouriteGroup> group) {
     auto* item = new TFavouriteItem(flGroup, std::move(group));
-    item->setText(0, ansi(item->Group()->GroupName));
+    item->setText(0, plat::FromAnsi(item->Group()->GroupName));
     item->setIcon(0, mainIcon(fiGroup));
     root->addChild(item);
     return item;
@@ -383,7 +379,7 @@ TFavouriteItem* TFavouriteProc::AddLinkNode(
 }
 
 void TFavouriteProc::UpdateLinkNode(TFavouriteItem* node, std::unique_ptr<TFavouriteLink> link) {
-    node->setText(0, ansi(link->Name));
+    node->setText(0, plat::FromAnsi(link->Name));
     node->setIcon(0, mainIcon(FavouriteLinkImage(*link)));
     node->SetLink(std::move(link));
 }

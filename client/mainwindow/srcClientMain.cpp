@@ -61,7 +61,6 @@
 
 namespace {
 
-constexpr int LogLow = 0;
 constexpr int SignedOutIntervalMs = 30000;
 // What the end of the program grants cancelled workers, within the end request's 5 s.
 constexpr int EndRunsWaitMs = 3000;

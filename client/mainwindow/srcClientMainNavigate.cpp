@@ -19,10 +19,6 @@
 
 namespace {
 
-QString ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
 // The hourglass while an address opens.
 class TWaitCursor {
 public:
@@ -52,7 +48,7 @@ bool TfrmMain::GoToAddress(const std::string& address, bool newWindow) {
     }
     const std::string full
         = IsAppAddress(address) ? address : std::string(TaskAddressPrefix) + address;
-    addrStack_->BeforeVisit(ansi(full));
+    addrStack_->BeforeVisit(plat::FromAnsi(full));
     return Navigate(full, newWindow);
 }
 
@@ -160,7 +156,8 @@ int32_t TfrmMain::FindProjectOfTask(int32_t mainPrjNo, int32_t taskNo) {
     const int32_t prjNo = ::FindProjectOfTask(
         *mainSock_, mainPrjNo, taskNo,
         [this](const std::string& text, const std::string& caption) {
-            MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+            MessageBox(
+                plat::FromAnsi(text), plat::FromAnsi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
         },
         10000, -1, [this] { return exitFlag_ || !signedIn(); });
     setAddressBoxesEnabled(true);
@@ -223,14 +220,14 @@ void TfrmMain::ForwardMenuClick(QAction* item) {
 
 void TfrmMain::VisitAddress(
     const std::string& address, const std::string& caption, int imageIndex) {
-    cbAddress->setEditText(ansi(address));
-    addrStack_->Visit({ ansi(caption), ansi(address), imageIndex });
+    cbAddress->setEditText(plat::FromAnsi(address));
+    addrStack_->Visit({ plat::FromAnsi(caption), plat::FromAnsi(address), imageIndex });
 }
 
 QStringList TfrmMain::AddressHistory() const {
     QStringList entries;
     for (const std::string& entry : addressHistory_->Strings) {
-        entries << ansi(entry);
+        entries << plat::FromAnsi(entry);
     }
     return entries;
 }

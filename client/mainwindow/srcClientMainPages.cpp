@@ -34,10 +34,6 @@
 
 namespace {
 
-QString ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
 bool isEnter(QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return false;
@@ -223,7 +219,7 @@ void TfrmMain::tsCoordinateChange(int index) {
 void TfrmMain::insertOpenedItem(int index, TDetailView* view, int imageIndex) {
     const QString caption = view->Kind() == 0 ? QStringLiteral("Coordinate")
         : view->Kind() == 1                   ? QStringLiteral("Search")
-                                              : ansi(view->RootName());
+                                              : plat::FromAnsi(view->RootName());
     auto* item = new QListWidgetItem(caption);
     if (imageIndex >= 0) {
         item->setIcon(taskImages_->Icon(imageIndex));
@@ -370,7 +366,7 @@ void TfrmMain::RebuildDetailTabs(TDetailView* view) {
     QStringList captions;
     for (int i = 0; i < DetailViewCount(); ++i) {
         const TDetailView* open = detailViews_[static_cast<size_t>(i)];
-        captions << DetailTabCaption(open->Kind(), ansi(open->CtrlCaption()), i);
+        captions << DetailTabCaption(open->Kind(), plat::FromAnsi(open->CtrlCaption()), i);
     }
     view->SetOpenedTabs(captions, IndexOfDetailView(view));
 }

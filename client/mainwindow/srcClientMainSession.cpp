@@ -32,14 +32,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QString ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
-} // namespace
-
 // TSignInView ---------------------------------------------------------------------------
 
 void TfrmMain::ShowSignInInput(
@@ -50,9 +42,9 @@ void TfrmMain::ShowSignInInput(
     cbSavePW->setChecked(savePassword);
     {
         const QSignalBlocker block(etID);
-        etID->setText(ansi(id));
+        etID->setText(plat::FromAnsi(id));
     }
-    etPW->setText(ansi(password));
+    etPW->setText(plat::FromAnsi(password));
     // The caret waits in the first empty box (the ID box when both are filled), wherever
     // the body's focus fell when it went.
     (!etID->text().isEmpty() && etPW->text().isEmpty() ? etPW : etID)->setFocus();
@@ -69,7 +61,7 @@ void TfrmMain::ShowSignInProgressPage() {
 }
 
 void TfrmMain::SetSignInStatusText(const std::string& text) {
-    lblLoginStatus->setText(ansi(text));
+    lblLoginStatus->setText(plat::FromAnsi(text));
 }
 
 void TfrmMain::SetSignInProgress(int64_t maximum, int64_t position) {
@@ -81,7 +73,7 @@ void TfrmMain::SetSignInProgress(int64_t maximum, int64_t position) {
 }
 
 void TfrmMain::SetCaption(const std::string& caption) {
-    setWindowTitle(ansi(caption));
+    setWindowTitle(plat::FromAnsi(caption));
 }
 
 void TfrmMain::SetMainTimerInterval(int ms) {
@@ -89,7 +81,7 @@ void TfrmMain::SetMainTimerInterval(int ms) {
 }
 
 void TfrmMain::ShowSignInError(const std::string& text, const std::string& caption) {
-    MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+    MessageBox(plat::FromAnsi(text), plat::FromAnsi(caption), MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 void TfrmMain::ShowSignedIn(bool administrator) {
@@ -211,7 +203,7 @@ void TfrmMain::ClearTaskClipboard() {
 // TSockClientMain::TPushTarget ----------------------------------------------------------
 
 void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook& look) {
-    lblID->setText(ansi(look.UserLabel));
+    lblID->setText(plat::FromAnsi(look.UserLabel));
     lblID->setToolTip(lblID->text());
     // The status icon shares the tray's three pictures: signed out, available, away.
     const plat::ImageList icons = plat::MakeTrayIconList();
@@ -222,7 +214,7 @@ void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook&
         icons.Draw(painter, 0, 0, look.TrayImage);
     }
     imgLoginState->setPixmap(bitmap);
-    SetTrayIcon(look.TrayImage, ansi(look.TrayHint));
+    SetTrayIcon(look.TrayImage, plat::FromAnsi(look.TrayHint));
     const bool online = IsOnlineStatus(state);
     for (QAction* action :
         { mnAvailable, mnAway, mnLogout, trAvailable, trAway, trLogout, mnRegistColors }) {
@@ -237,16 +229,17 @@ void TfrmMain::RequestContactRequests() {
 }
 
 void TfrmMain::ShowPushBox(const std::string& text, const std::string& caption) {
-    MessageBox(ansi(text), ansi(caption), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+    MessageBox(
+        plat::FromAnsi(text), plat::FromAnsi(caption), MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
 }
 
 void TfrmMain::ShowPlainBox(const std::string& text) {
-    MessageBox(ansi(text), QStringLiteral("Vantorelle"), MB_OK);
+    MessageBox(plat::FromAnsi(text), QStringLiteral("Vantorelle"), MB_OK);
 }
 
 void TfrmMain::ShowServerMessage(const std::string& text, double date) {
     auto* window = new TfrmSvrMsg;
-    window->ShowMessageText(ansi(text), date);
+    window->ShowMessageText(plat::FromAnsi(text), date);
 }
 
 std::optional<std::string> TfrmMain::CloseProjectWindow(int32_t projectNo) {

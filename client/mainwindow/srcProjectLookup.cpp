@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int LogError = 3;
 constexpr uint16_t CmdPrj = 8;
 constexpr uint16_t SubFindPrjNoWithTask = 42;
 

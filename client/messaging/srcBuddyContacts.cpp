@@ -24,17 +24,6 @@
 #include <exception>
 #include <variant>
 
-namespace {
-
-constexpr int LogInfo = 1;
-constexpr int LogError = 3;
-
-QString qs(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
-} // namespace
-
 std::optional<int> ContactExchange(
     TSockThread* thread, const std::string& command, const std::string& failureText) {
     TSockClient& client = *thread->GetSockClient();
@@ -71,7 +60,9 @@ struct TBuddyProc::TContactJob {
 };
 
 int TBuddyProc::box(const std::string& text, const std::string& caption, unsigned flags) const {
-    return contactHost_ ? contactHost_->MessageBox(qs(text), qs(caption), flags) : IDCANCEL;
+    return contactHost_
+        ? contactHost_->MessageBox(plat::FromAnsi(text), plat::FromAnsi(caption), flags)
+        : IDCANCEL;
 }
 
 TMessengerGroup* TBuddyProc::selectedGroup() const {
@@ -95,8 +86,8 @@ TMyBuddy* TBuddyProc::selectedContact() const {
 std::optional<std::string> TBuddyProc::askName(
     const std::string& caption, const std::string& value) const {
     TfrmInput input(contactHost_->DialogParent());
-    input.SetTitle(qs(caption), QStringLiteral("Please Insert Name"));
-    input.SetValue(qs(value));
+    input.SetTitle(plat::FromAnsi(caption), QStringLiteral("Please Insert Name"));
+    input.SetValue(plat::FromAnsi(value));
     if (input.ShowPseudoModal() != mrOk) {
         return std::nullopt;
     }

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int LogError = 3;
 constexpr int RefColumn = 2;
 // The row's user, kept as values: the user tree may be emptied while the dialog is open.
 constexpr int UserNoRole = Qt::UserRole;

@@ -50,10 +50,6 @@ std::function<void(const QString& file)> TfrmChat::SoundPlayer;
 
 namespace {
 
-QString ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
 std::string userName(const TMessengerUser* user) {
     return user ? user->Name : std::string();
 }
@@ -246,7 +242,7 @@ void TfrmChat::SetParticipants(const std::vector<TMessengerUser*>& users) {
 }
 
 void TfrmChat::updateCaption() {
-    setWindowTitle(ansi(participants_->GetCaption()));
+    setWindowTitle(plat::FromAnsi(participants_->GetCaption()));
 }
 
 // At the screen's centre with the whole frame on its work area: left to the window
@@ -517,7 +513,8 @@ void TfrmChat::ShowText(TMsgQueueItem& item) {
     TChatHost* host = buddies_ ? buddies_->Host() : nullptr;
     if (config && config->MsgAlert && fresh && host) {
         AlertPending_ = false;
-        const QString body = ansi(userName(Dates_.LastSender) + "\r\n\r\n" + ShortenText(text, 28));
+        const QString body
+            = plat::FromAnsi(userName(Dates_.LastSender) + "\r\n\r\n" + ShortenText(text, 28));
         host->Alert(this, QStringLiteral("Message"), body, [this](TStreamData*) { BringToFront(); });
     }
 }
@@ -556,7 +553,7 @@ void TfrmChat::HandleExit() {
 void TfrmChat::HandleTyping() {
     Dates_.TypingAt = Dates_.ReceivedAt;
     Dates_.TypingUser = Dates_.ReceivedFrom;
-    sbPanel->setText(ansi(userName(Dates_.TypingUser) + " is typing a message..."));
+    sbPanel->setText(plat::FromAnsi(userName(Dates_.TypingUser) + " is typing a message..."));
 }
 
 void TfrmChat::HandleUndeliverable(TMsgQueueItem& item) {
@@ -716,7 +713,7 @@ void TfrmChat::PlayMessageSound() {
     if (config->SuspendMsgSnd && isActiveWindow()) {
         return;
     }
-    const QString file = ansi(config->MsgSndFile);
+    const QString file = plat::FromAnsi(config->MsgSndFile);
     if (!IsWaveFile(file)) {
         return;
     }

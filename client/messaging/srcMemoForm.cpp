@@ -43,10 +43,6 @@ constexpr int NewMemoBack = 0x00D2F5FF; // RGB 255,245,210
 const QColor FrameColor(248, 126, 54);
 const QColor CaptionSilver(192, 192, 192);
 
-QString Ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
 QString DateLine(plat::TDateTime when) {
     const plat::DateTimeParts p = plat::DecodeDateTime(when);
     const QDateTime at(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
@@ -272,10 +268,10 @@ bool TfrmMemo::ShowMemo(TMemoHead* memo, const std::string& userId, int32_t user
         const QSignalBlocker title(edtCaption);
         const QSignalBlocker content(moContent);
         edtCaption->setText(memo->Title.empty() ? QString::fromLatin1(MemoTitlePlaceholder)
-                                                : Ansi(memo->Title));
-        moContent->setPlainText(Ansi(text));
+                                                : plat::FromAnsi(memo->Title));
+        moContent->setPlainText(plat::FromAnsi(text));
     }
-    setWindowTitle(Ansi(memo->Title));
+    setWindowTitle(plat::FromAnsi(memo->Title));
     UpdateTitleLook();
     ApplyGeometry(*memo);
     showDateLine(memo->Date);

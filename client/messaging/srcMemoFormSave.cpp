@@ -18,14 +18,6 @@
 
 // Saving, loading and the options of a memo window.
 
-namespace {
-
-QString Ansi(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
-} // namespace
-
 bool TfrmMemo::FetchText(TSockClient& connection, TCmdPacket& packet) {
     if (Head == nullptr) {
         return false;
@@ -45,7 +37,7 @@ void TfrmMemo::ApplyFetchedText(
     Head->Date = reply.Date;
     {
         const QSignalBlocker content(moContent);
-        moContent->setPlainText(Ansi(reply.Text));
+        moContent->setPlainText(plat::FromAnsi(reply.Text));
     }
     SaveMemoText(proc_.MemoFolder(), *Head, reply.Text, userId, userNo);
     setChanged(false);
@@ -115,7 +107,7 @@ bool TfrmMemo::btnSaveClick() {
     }
     if (missing) {
         const QSignalBlocker block(edtCaption);
-        edtCaption->setText(Ansi(MemoSaveTitle(*title, *text)));
+        edtCaption->setText(plat::FromAnsi(MemoSaveTitle(*title, *text)));
     }
     auto save = std::make_shared<TMemoSaveRequest>();
     save->IsNew = IsNew || Head == nullptr;

@@ -35,8 +35,6 @@
 
 namespace {
 
-constexpr int LogInfo = 1;
-constexpr int LogError = 3;
 constexpr int RowImageHeight = 16;
 const QColor SelectedBack(10, 36, 106);
 

@@ -17,13 +17,6 @@
 
 // The memo list's requests: reload, delete and the moves.
 
-namespace {
-
-constexpr int LogInfo = 1;
-constexpr int LogError = 3;
-
-} // namespace
-
 std::vector<TMemoOrder> MoveMemoRows(
     const std::vector<TMemoOrder>& rows, size_t source, size_t target, bool up) {
     if (source >= rows.size() || target >= rows.size() || source == target) {

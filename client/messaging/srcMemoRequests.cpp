@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int LogError = 3;
-
 void Report(const std::string& logLine, const std::string& text, TSyncThread* thread) {
     // A run the user cancelled ends quietly: its broken connection is no failure to report.
     if (thread != nullptr && thread->Terminated()) {

@@ -24,11 +24,6 @@ namespace {
 
 constexpr char SelectFile[] = "Please Select File";
 
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(
-        plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
 } // namespace
 
 std::vector<std::string> ProposeContainerFileNames(

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr char SelectOther[] = "Please Select Other Directory";
-
 bool MayWrite(const std::string& rights) {
     return HasRepoPermission(rights, rpAF) || HasRepoPermission(rights, rpWF)
         || HasRepoPermission(rights, rpCR);
@@ -52,16 +50,6 @@ std::vector<TRepoDirNode*> SelectedNodes(QTreeView* tree) {
         }
     }
     return ordered;
-}
-
-void SetStatus(TSockThread* thread, const std::string& text) {
-    if (auto* trans = dynamic_cast<TTransThread*>(thread)) {
-        trans->SetStatusText(text);
-    }
-}
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
 }
 
 } // namespace
@@ -194,7 +182,7 @@ bool TRepoTransQueue::QueueUploadDirectory(TSockThread* thread, TRepoDirNode* no
         TTransThread::SetResult(thread, TTransThread::resFailed);
         return true;
     }
-    SetStatus(thread, local->Name);
+    SetTransferStatus(thread, local->Name);
     TRepoDirInfo* twin = local->GetTwinDir();
     if (!listPair(thread, twin, local)) {
         TTransThread::SetResult(thread, TTransThread::resFailed);
@@ -225,7 +213,7 @@ bool TRepoTransQueue::QueueDownloadDirectory(TSockThread* thread, TRepoDirNode* 
     TRepoDirInfo* server = node->Record();
     TRepoRootInfo* root = server->RootInfo;
     const std::string relPath = TRepoUIProc::GetNamesPath(node);
-    SetStatus(thread, server->Name);
+    SetTransferStatus(thread, server->Name);
     const auto addFolderRow = [&] {
         if (root && !server->GetTwinDir()) {
             if (const auto folder = TRepoUIProc::GetDownloadFolder(node)) {
@@ -275,7 +263,7 @@ bool TRepoTransQueue::QueueSyncDirectory(TSockThread* thread, TRepoDirNode* node
         TTransThread::SetResult(thread, TTransThread::resFailed);
         return true;
     }
-    SetStatus(thread, local->Name);
+    SetTransferStatus(thread, local->Name);
     if (!listPair(thread, server, local)) {
         TTransThread::SetResult(thread, TTransThread::resFailed);
         return false;

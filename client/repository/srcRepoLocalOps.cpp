@@ -29,12 +29,7 @@
 
 namespace {
 
-constexpr int LogMid = 1;
 constexpr char SameDirectory[] = "Same Directory exists already";
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
 
 QString Local(const std::string& bytes) {
     return plat::AnsiCodec::ToUnicode(bytes);
@@ -145,7 +140,7 @@ bool TRepoProcess::trashLocal(const TRepoDirInfo& dir, const QString& path) {
 }
 
 void TRepoProcess::logLocal(const std::string& line) {
-    WriteLog(line, LogMid);
+    WriteLog(line, LogInfo);
     RepoUI->AddLogLine(line, TRepoLogColour::Olive);
 }
 

@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+void SetTransferStatus(TSockThread* thread, const std::string& text) {
+    if (auto* trans = dynamic_cast<TTransThread*>(thread)) {
+        trans->SetStatusText(text);
+    }
+}
+
 TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(7, sub);

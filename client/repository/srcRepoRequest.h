@@ -10,6 +10,12 @@
 
 class TSockThread;
 
+inline constexpr char SelectOther[] = "Please Select Other Directory";
+inline constexpr char LoadServerCaption[] = "Load Server (This may take several minutes)...";
+
+// The status line of a worker that runs in the progress window; nothing for another.
+void SetTransferStatus(TSockThread* thread, const std::string& text);
+
 // The request packet of a worker made (7, sub) with the main project number as "PRJNO";
 // the rest of its fields go into the record returned.
 TStreamData& NewRepoRequest(TSockThread* thread, uint16_t sub, int32_t mainPrjNo);

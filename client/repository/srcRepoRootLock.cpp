@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int LogErr = 3;
 constexpr int StatusNotLogin = -34;
 
 } // namespace
@@ -124,7 +123,7 @@ bool CheckDirectoryChangesJob(TSockThread* thread, int32_t mainPrjNo,
     TSockClient& client = *thread->GetSockClient();
     bool done = false;
     if (client.SendPacket(*thread->GetRequestPacket()) != 1) {
-        WriteLog("Error - Send : SUB_REPO_CHK_DIR_CHANGE", LogErr);
+        WriteLog("Error - Send : SUB_REPO_CHK_DIR_CHANGE", LogError);
     } else {
         TCmdPacket& reply = *thread->GetReplyPacket();
         reply.GetParams().Clear();
@@ -134,9 +133,9 @@ bool CheckDirectoryChangesJob(TSockThread* thread, int32_t mainPrjNo,
             TTransThread::SetResult(thread, TTransThread::resDone);
             done = true;
         } else if (reply.Status == StatusNotLogin) {
-            WriteLog("Not Login Error : SUB_REPO_CHK_DIR_CHANGE", LogErr);
+            WriteLog("Not Login Error : SUB_REPO_CHK_DIR_CHANGE", LogError);
         } else {
-            WriteLog("Error - Receive : SUB_REPO_CHK_DIR_CHANGE", LogErr);
+            WriteLog("Error - Receive : SUB_REPO_CHK_DIR_CHANGE", LogError);
         }
     }
     thread->Disconnect();

@@ -32,19 +32,6 @@
 
 namespace {
 
-constexpr char NoPermission[] = "Sorry, You don't have a Permission";
-constexpr char SelectOther[] = "Please Select Other Directory";
-constexpr char LoadServerCaption[] = "Load Server (This may take several minutes)...";
-constexpr int LogMid = 1;
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
-QStandardItem* itemOf(const TRepoDirInfo* dir) {
-    return dir ? static_cast<QStandardItem*>(dir->ViewNode) : nullptr;
-}
-
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
@@ -122,7 +109,7 @@ void TRepoProcess::removeRootViews(TRepoDirInfo* serverRoot) {
     }
     for (bool local : { false, true }) {
         TRepoDirInfo* dir = local ? serverRoot->GetTwinDir() : serverRoot;
-        QStandardItem* item = itemOf(dir);
+        QStandardItem* item = ItemOfDir(dir);
         if (!item) {
             continue;
         }
@@ -280,7 +267,7 @@ void TRepoProcess::DeleteRootJob(TSockThread* thread, int32_t rootNo, const std:
             }
         });
         const std::string line = "Delete Repository Root (" + rootName + ")";
-        WriteLog(line, LogMid);
+        WriteLog(line, LogInfo);
         RepoUI->AddLogLine(line, TRepoLogColour::Green, thread);
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -327,7 +314,8 @@ void TRepoProcess::SetRootLocked(bool locked) {
 
 void TRepoProcess::ApplyLockChange(int32_t mainPrjNo, int32_t rootNo, bool locked) {
     TRepoDirNode* node = RepoUI->FindRootNode(rootNo);
-    TRepoRootInfo* root = node && (!view_ || itemOf(node->Record())) ? node->Record()->RootInfo : nullptr;
+    TRepoRootInfo* root
+        = node && (!view_ || ItemOfDir(node->Record())) ? node->Record()->RootInfo : nullptr;
     const TLockChange kind = LockChangeKind(mainPrjNo == RepoUI->GetMainPrjNo(), root, locked,
         RepoUI->Login().Identity.IsAdmin);
     if (kind == TLockChange::Ignore) {
@@ -388,7 +376,7 @@ void TRepoProcess::closeLockedRoot(int32_t rootNo) {
 
 void TRepoProcess::LogLockChange(const TRepoRootInfo& root, bool locked, bool showInPane) {
     const std::string line = LockChangeLine(root.Name, locked);
-    WriteLog(line, LogMid);
+    WriteLog(line, LogInfo);
     if (showInPane) {
         RepoUI->AddLogLine(line, TRepoLogColour::Green);
     }
@@ -484,7 +472,7 @@ bool TRepoProcess::GotoAddress(const std::vector<std::string>& names) {
     if (RepoUI->Filter.Applied && !found->Record()->ViewNode) {
         clearFilter();
     }
-    QStandardItem* item = itemOf(found->Record());
+    QStandardItem* item = ItemOfDir(found->Record());
     if (!item) {
         return false;
     }

@@ -38,14 +38,8 @@
 
 namespace {
 
-constexpr int LogMid = 1;
 constexpr char SelectDirectory[] = "Please select directory";
-constexpr char SelectOther[] = "Please Select Other Directory";
 constexpr char NoPermissionOf[] = "Sorry, You do not have ";
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
 
 bool AskYes(const std::string& text) {
     return ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionQuestion),
@@ -57,19 +51,9 @@ std::string PermissionRefusal(const char* codes, const std::string& name) {
     return std::string(NoPermissionOf) + codes + " Permission : (" + name + ")";
 }
 
-QStandardItem* itemOf(const TRepoDirInfo* dir) {
-    return dir ? static_cast<QStandardItem*>(dir->ViewNode) : nullptr;
-}
-
 std::string RootName(const TRepoDirNode* node) {
     const TRepoRootInfo* root = node->Record()->RootInfo;
     return root ? root->Name : std::string();
-}
-
-void SetStatus(TSockThread* thread, const std::string& text) {
-    if (auto* trans = dynamic_cast<TTransThread*>(thread)) {
-        trans->SetStatusText(text);
-    }
 }
 
 bool IsBelow(const TRepoDirNode* node, const TRepoDirNode* ancestor) {
@@ -95,7 +79,7 @@ void UnpairLocalTwin(TRepoUIProc& ui, TRepoDirNode* serverNode) {
 
 // Drops a visible node with everything below it; the records stay with the full tree.
 void DropVisibleNode(TRepoVisibleTree& tree, TRepoDirInfo* dir) {
-    QStandardItem* item = itemOf(dir);
+    QStandardItem* item = ItemOfDir(dir);
     if (!item) {
         return;
     }
@@ -249,7 +233,7 @@ void TRepoProcess::CreateServerDirectory() {
     if (result == TTransThread::resDone && made) {
         TRepoDirNode* child = RepoUI->AddFullNode(false, node, std::move(made));
         RepoUI->PairDirectory(child, false);
-        if (QStandardItem* item = itemOf(parent)) {
+        if (QStandardItem* item = ItemOfDir(parent)) {
             view_->SvrTree.AddVisibleNode(item, item->data(RepoStateRole).toInt() == 4 ? 2 : -1,
                 *child->Record());
             item->sortChildren(0);
@@ -341,7 +325,7 @@ std::string TRepoProcess::RenameServerDirectory(TRepoDirInfo* dir, const QString
         if (RequestExchange(t, texts)) {
             const std::string line = "Rename Directory : [" + rootName + "] " + parentNames + " ("
                 + oldName + " -> " + newName + ")";
-            WriteLog(line, LogMid);
+            WriteLog(line, LogInfo);
             RepoUI->AddLogLine(line, TRepoLogColour::Green, t);
             TTransThread::SetResult(t, TTransThread::resDone);
         }
@@ -351,7 +335,7 @@ std::string TRepoProcess::RenameServerDirectory(TRepoDirInfo* dir, const QString
         return oldName;
     }
     RepoUI->SetDirectoryName(*dir, false, newName);
-    if (QStandardItem* item = itemOf(dir)) {
+    if (QStandardItem* item = ItemOfDir(dir)) {
         item->setText(plat::AnsiCodec::ToUnicode(newName));
     }
     if (view_) {
@@ -431,7 +415,7 @@ void TRepoProcess::MoveServerDirectories(TRepoDirInfo* targetDir) {
                 n->MoveTo(target);
                 const std::string line = "Move Directory : [" + rootName + "] \"" + n->Text()
                     + "\" to \"" + targetNames + "\"";
-                WriteLog(line, LogMid);
+                WriteLog(line, LogInfo);
                 RepoUI->AddLogLine(line, TRepoLogColour::Green, t);
             }
             RepoUI->PairSubtree(target, false);
@@ -503,7 +487,7 @@ void TRepoProcess::DeleteServerDirectories() {
             return;
         }
         for (size_t i = nodes.size(); i-- > 0;) {
-            SetStatus(t, "Delete (" + nodes[i]->Text() + ")");
+            SetTransferStatus(t, "Delete (" + nodes[i]->Text() + ")");
             if (!DeleteServerDirectory(t, nodes[i], paths[i])) {
                 break;
             }
@@ -558,7 +542,7 @@ bool TRepoProcess::DeleteServerDirectory(
         return false;
     }
     const std::string line = "Delete Directory : [" + rootName + "] " + namesPath;
-    WriteLog(line, LogMid);
+    WriteLog(line, LogInfo);
     RepoUI->AddLogLine(line, TRepoLogColour::Green, thread);
     return true;
 }
@@ -601,7 +585,7 @@ void TRepoProcess::CleanUpServer() {
         size_t k = 0;
         for (auto it = nodes.rbegin(); it != nodes.rend() && !t->Terminated(); ++it) {
             TRepoDirNode* n = *it;
-            SetStatus(t,
+            SetTransferStatus(t,
                 "Clean Up Directory : " + n->Text() + " (" + std::to_string(++k) + "/"
                     + std::to_string(count) + ")");
             TRepoDirInfo* server = n->Record();

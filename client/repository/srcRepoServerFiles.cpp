@@ -38,14 +38,8 @@
 
 namespace {
 
-constexpr int LogMid = 1;
 constexpr char SelectFile[] = "Please Select File";
 constexpr char SelectDirectory[] = "Please select directory";
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(
-        plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
 
 bool AskYesNo(const std::string& text, const char* caption) {
     return ShowMessageBox(plat::AnsiCodec::ToUnicode(text), QString::fromLatin1(caption),
@@ -62,7 +56,7 @@ std::string RootNameOf(const TRepoDirInfo& dir) {
 }
 
 void LogDone(TRepoUIProc& ui, const std::string& line, TSockThread* thread) {
-    WriteLog(line, LogMid);
+    WriteLog(line, LogInfo);
     ui.AddLogLine(line, TRepoLogColour::Green, thread);
 }
 

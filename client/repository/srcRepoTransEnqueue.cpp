@@ -12,12 +12,6 @@
 
 namespace {
 
-constexpr char NoPermission[] = "Sorry, You don't have a Permission";
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(QString::fromStdString(text), QStringLiteral("Error"), MB_ICONSTOP);
-}
-
 TRepoDirInfo* CurrentDir(QTreeView* tree) {
     return DirOfIndex(tree->currentIndex());
 }
@@ -189,7 +183,7 @@ void TRepoTransQueue::EnqueueUploadFiles(const TSvrInfo& server, bool smart) {
     }
     const std::string rights = UploadRights(*local);
     if (!MayUpload(rights)) {
-        ErrorBox(NoPermission);
+        Utf8ErrorBox(NoPermission);
         return;
     }
     SortByColumn(4);
@@ -207,17 +201,17 @@ void TRepoTransQueue::EnqueueDownloadFiles(const TSvrInfo& server, bool smart) {
     const bool start = takeStartAtOnce();
     TRepoDirInfo* dir = View ? CurrentDir(View->tvFilteredSvrDir) : nullptr;
     if (!dir || !dir->RootInfo) {
-        ErrorBox("Please select directory");
+        Utf8ErrorBox("Please select directory");
         return;
     }
     if (!HasRepoPermission(dir->Permissions, rpRF)) {
-        ErrorBox("Sorry, You do not have RF Permission : (" + dir->Name + ")");
+        Utf8ErrorBox("Sorry, You do not have RF Permission : (" + dir->Name + ")");
         return;
     }
     std::vector<TRepoFileInfo*> files;
     GetSelectedFiles(View->lvSvrRepo, files);
     if (files.empty()) {
-        ErrorBox("Please Select File");
+        Utf8ErrorBox("Please Select File");
         return;
     }
     SortByColumn(4);
@@ -258,12 +252,12 @@ void TRepoTransQueue::EnqueueSyncFiles(const TSvrInfo& serverInfo) {
     GetSelectedFiles(View->lvSvrRepo, downs);
     GetSelectedFiles(View->lvLocRepo, ups);
     if (downs.empty() && ups.empty()) {
-        ErrorBox("Please Select File");
+        Utf8ErrorBox("Please Select File");
         return;
     }
     const std::string rights = UploadRights(*local);
     if (!MayUpload(rights) || !HasRepoPermission(rights, rpRF)) {
-        ErrorBox(NoPermission);
+        Utf8ErrorBox(NoPermission);
         return;
     }
     SortByColumn(4);

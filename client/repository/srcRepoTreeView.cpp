@@ -19,6 +19,10 @@ TRepoDirInfo* DirOfIndex(const QModelIndex& index) {
         : nullptr;
 }
 
+QStandardItem* ItemOfDir(const TRepoDirInfo* dir) {
+    return dir ? static_cast<QStandardItem*>(dir->ViewNode) : nullptr;
+}
+
 int RepoNodeImageIndex(const TRepoDirInfo& dir, bool local, bool current) {
     const TRepoDirNode* node = FullNodeOf(&dir);
     if (node && !node->Parent() && dir.RootInfo) {

@@ -17,6 +17,8 @@ constexpr int RepoStateRole = Qt::UserRole + 2;
 
 TRepoDirInfo* DirOfItem(const QStandardItem* item);
 TRepoDirInfo* DirOfIndex(const QModelIndex& index);
+// The directory's item in its visible tree; nullptr for none or one the filter hides.
+QStandardItem* ItemOfDir(const TRepoDirInfo* dir);
 
 // The image of a node: roots 13-16 by active and locked, directories 0-7 by pairing and
 // (server side) whether the file list needs reloading; current adds one.

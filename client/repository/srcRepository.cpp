@@ -21,11 +21,9 @@
 
 namespace {
 
-constexpr char LoadServerCaption[] = "Load Server (This may take several minutes)...";
 constexpr char TreeFail[] = "Get Repository Tree Fail";
-constexpr char NoPermission[] = "Sorry, You don't have a Permission";
 
-void SetStatus(TSockThread* thread, const std::string& text) {
+void SetStatusWithoutProgress(TSockThread* thread, const std::string& text) {
     if (auto* trans = dynamic_cast<TTransThread*>(thread)) {
         trans->SetStatusText(text);
         trans->SetProgressMax(0);
@@ -249,7 +247,7 @@ void TRepoProcess::LoadRootWork(TSockThread* thread) {
         return;
     }
     if (LoadServerTree(thread, server) && LoadLocalTree(thread, local)) {
-        SetStatus(thread, "Sync Repository...");
+        SetStatusWithoutProgress(thread, "Sync Repository...");
         RepoUI->PairSubtree(server, false);
         server->Expanded = true;
         local->Expanded = true;
@@ -288,9 +286,9 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
             thread, TreeTexts("SUB_REPO_GET_REPO_TREE", "Receive Repository Tree Prj#" + number))) {
         return false;
     }
-    SetStatus(thread, LoadServerCaption);
+    SetStatusWithoutProgress(thread, LoadServerCaption);
     ui.ReadDirectoryTree(thread->GetReplyPacket()->GetParams(), root, thread);
-    SetStatus(thread, "Set Repository permissions...");
+    SetStatusWithoutProgress(thread, "Set Repository permissions...");
     ui.AssignUsers(root, entries);
     ui.PruneServerTree();
     info.Active = true;
@@ -300,7 +298,7 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
 }
 
 bool TRepoProcess::LoadLocalTree(TSockThread* thread, TRepoDirNode* localRoot) {
-    SetStatus(thread, "Load Local (This may take several minutes)...");
+    SetStatusWithoutProgress(thread, "Load Local (This may take several minutes)...");
     localRoot->DeleteChildren();
     try {
         RepoUI->ScanLocalTree("", 0, localRoot);

@@ -23,10 +23,6 @@
 
 namespace {
 
-QStandardItem* itemOf(const TRepoDirInfo* dir) {
-    return dir ? static_cast<QStandardItem*>(dir->ViewNode) : nullptr;
-}
-
 // Presses and keys of the tab's trees and lists reach the controller before the views.
 class TRepoInputFilter : public QObject {
 public:
@@ -196,7 +192,7 @@ bool TRepoProcess::FileListKeyDown(bool local, int key) {
 }
 
 void TRepoProcess::EditNodeName(TRepoDirInfo* dir, bool local) {
-    QStandardItem* item = itemOf(dir);
+    QStandardItem* item = ItemOfDir(dir);
     TRepoDirNode* node = FullNodeOf(dir);
     if (!view_ || !item || !node || !node->Parent()) {
         return;
@@ -250,7 +246,7 @@ void TRepoProcess::SyncExpanded(bool local, const QModelIndex& index, bool expan
     if (TRepoDirNode* full = FullNodeOf(dir)) {
         full->Expanded = expanded;
     }
-    QStandardItem* twin = itemOf(dir->GetTwinDir());
+    QStandardItem* twin = ItemOfDir(dir->GetTwinDir());
     QTreeView* other = local ? view_->tvFilteredSvrDir : view_->tvFilteredLocDir;
     // The twin's own signal comes back here and stops: it is already in that state.
     if (twin && other->isExpanded(twin->index()) != expanded) {

@@ -30,16 +30,6 @@
 #include <QTreeView>
 #include <QUrl>
 
-namespace {
-
-constexpr char LoadServerCaption[] = "Load Server (This may take several minutes)...";
-
-QStandardItem* itemOf(const TRepoDirInfo* dir) {
-    return dir ? static_cast<QStandardItem*>(dir->ViewNode) : nullptr;
-}
-
-} // namespace
-
 void TRepoProcess::CreatePage(TRepoWindowLink link) {
     link_ = std::move(link);
     view_ = new TRepoTabPage(*RepoUI);
@@ -264,10 +254,10 @@ uint8_t TRepoProcess::runJob(const std::string& caption, std::function<void(TSoc
 }
 
 void TRepoProcess::dropRootViews(TRepoDirNode* serverRoot) {
-    if (QStandardItem* item = itemOf(serverRoot->Record())) {
+    if (QStandardItem* item = ItemOfDir(serverRoot->Record())) {
         view_->SvrTree.DropChildren(item);
     }
-    if (QStandardItem* twin = itemOf(serverRoot->Record()->GetTwinDir())) {
+    if (QStandardItem* twin = ItemOfDir(serverRoot->Record()->GetTwinDir())) {
         view_->LocTree.DropChildren(twin);
     }
 }
@@ -275,7 +265,7 @@ void TRepoProcess::dropRootViews(TRepoDirNode* serverRoot) {
 void TRepoProcess::rebuildRootViews(TRepoDirNode* serverRoot) {
     for (bool local : { false, true }) {
         TRepoDirInfo* dir = local ? serverRoot->Record()->GetTwinDir() : serverRoot->Record();
-        QStandardItem* item = itemOf(dir);
+        QStandardItem* item = ItemOfDir(dir);
         if (!item) {
             continue;
         }
@@ -298,7 +288,7 @@ TRepoDirInfo* TRepoProcess::selectedDir(bool local) const {
 void TRepoProcess::selectVisible(bool local, TRepoDirInfo* dir) {
     QTreeView* tree = local ? view_->tvFilteredLocDir : view_->tvFilteredSvrDir;
     QStandardItemModel& model = (local ? view_->LocTree : view_->SvrTree).Model();
-    QStandardItem* item = itemOf(dir);
+    QStandardItem* item = ItemOfDir(dir);
     tree->selectionModel()->clearSelection();
     if (item) {
         const QModelIndex index = model.indexFromItem(item);
@@ -494,7 +484,7 @@ void TRepoProcess::ReloadLocalTree() {
     }
     const std::string path = TRepoUIProc::GetNamesPath(FullNodeOf(local));
     view_->ClearFileLists();
-    view_->LocTree.DropChildren(itemOf(localRoot->Record()));
+    view_->LocTree.DropChildren(ItemOfDir(localRoot->Record()));
     RepoUI->BeginBusy();
     runJob("Load Local (This may take several minutes)...", [this, serverRoot, localRoot](TSockThread* t) {
         TTransThread::SetResult(t, TTransThread::resFailed);

@@ -1,5 +1,7 @@
 #include "client/session/srcErrMsgBox.h"
 
+#include "platform/core/AnsiCodec.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QWindow>
@@ -152,4 +154,20 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) 
         }
     }
     return layout.EscapeButton >= 0 ? layout.Buttons[layout.EscapeButton].second : IDCANCEL;
+}
+
+void ErrorBox(const QString& text) {
+    ShowMessageBox(text, QString::fromLatin1(CaptionError), MB_ICONSTOP);
+}
+
+void ErrorBox(std::string_view ansiBytes) {
+    ErrorBox(plat::FromAnsi(ansiBytes));
+}
+
+void ErrorBox(const char* text) {
+    ErrorBox(std::string_view(text));
+}
+
+void Utf8ErrorBox(const std::string& text) {
+    ErrorBox(QString::fromStdString(text));
 }

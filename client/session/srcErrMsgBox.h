@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +48,8 @@ inline constexpr const char* CaptionLoginError = "Login Error";
 inline constexpr const char* CaptionWarning = "Warning";
 inline constexpr const char* CaptionInformation = "Information";
 inline constexpr const char* CaptionQuestion = "Question";
+
+inline constexpr const char* NoPermission = "Sorry, You don't have a Permission";
 
 // Task permissions in the order of their numbers: code at 2n, description at 2n + 1.
 // clang-format off
@@ -117,3 +121,12 @@ TMessageBoxLayout MessageBoxLayout(unsigned flags);
 // A task-modal box: every window of the program is blocked until it is answered.
 // The text is shown as plain text. Returns the result of the button pressed.
 int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
+
+// A box with the stop icon and the "Error" caption, of text, of bytes in the code page, or
+// of a fixed ASCII message.
+void ErrorBox(const QString& text);
+void ErrorBox(std::string_view ansiBytes);
+void ErrorBox(const char* text);
+// The same box of text decoded as UTF-8, as the task tree's and the transfer queue's
+// refusals have always shown it.
+void Utf8ErrorBox(const std::string& text);

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int LogLow = 0;
-constexpr int LogError = 3;
-
 const char UpgradeNotice[]
     = "An upgrade is available from the server.\r\n"
       "Please Exit (have to click \"Exit\" Menu) and run again to upgrade\r\n"

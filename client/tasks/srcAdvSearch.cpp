@@ -6,6 +6,7 @@
 #include "client/tasks/srcChangedDateOption.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcPermissionFrame.h"
+#include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcSearchPrjList.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcSelectUser.h"
@@ -34,18 +35,13 @@
 
 namespace {
 
-inline constexpr char MeKeyword[] = "${me}";
 constexpr int ProjectStateWidth = 70;
 constexpr int ClassTickRole = Qt::UserRole + 42;
-
-QString qs(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
 
 void fillMemo(QPlainTextEdit& memo, const TStringList& lines, bool unescape) {
     QStringList text;
     for (const std::string& line : lines) {
-        text << qs(unescape ? UnescapePercent(line) : line);
+        text << plat::FromAnsi(unescape ? UnescapePercent(line) : line);
     }
     memo.setPlainText(text.join(QLatin1Char('\n')));
 }
@@ -188,7 +184,7 @@ void TfrmAdvSearch::ShowProjectList(TSearchPrjList& projects) {
     for (int i = 0; i < projects.Count(); ++i) {
         TSearchPrjData* project = projects.GetItem(i);
         auto* row = new QTreeWidgetItem(lvProjects,
-            { qs(project->Name), qs(project->GetStatusText()) });
+            { plat::FromAnsi(project->Name), plat::FromAnsi(project->GetStatusText()) });
         row->setIcon(0, images_->Icon(PrjDataImageIndex(*project)));
         SetProjectOfItem(*row, project);
         row->setSelected(project->Selected);
@@ -218,7 +214,8 @@ bool TfrmAdvSearch::ProjectRowSelected(int row) const {
 }
 
 void TfrmAdvSearch::ShowSingleProject(const TTaskInfo& root) {
-    auto* row = new QTreeWidgetItem(lvProjects, { qs(root.Name), QStringLiteral("Enabled") });
+    auto* row
+        = new QTreeWidgetItem(lvProjects, { plat::FromAnsi(root.Name), QStringLiteral("Enabled") });
     row->setIcon(0, images_->Icon(TaskImageIndex(root)));
     row->setSelected(true);
     lvProjects->setEnabled(false);
@@ -283,15 +280,16 @@ void TfrmAdvSearch::LoadClassList(const TSearchTaskOption& option) {
     const QSignalBlocker blocker(lvClassID);
     for (int i = 1; i < classes_.Classes.Count(); ++i) {
         const TTaskClassID* cls = classes_.Classes.GetItem(i);
-        auto* row = new QTreeWidgetItem(lvClassID, { qs(cls->Name), qs(cls->Description) });
-        row->setToolTip(0, qs(cls->Description));
-        row->setToolTip(1, qs(cls->Description));
+        auto* row = new QTreeWidgetItem(
+            lvClassID, { plat::FromAnsi(cls->Name), plat::FromAnsi(cls->Description) });
+        row->setToolTip(0, plat::FromAnsi(cls->Description));
+        row->setToolTip(1, plat::FromAnsi(cls->Description));
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-        const QString name = qs(cls->Name);
+        const QString name = plat::FromAnsi(cls->Name);
         const bool ticked = option.StatusIcons
-            && std::any_of(option.ClassNames.begin(), option.ClassNames.end(),
-                [&](const std::string& n) {
-                    return qs(n).compare(name, Qt::CaseInsensitive) == 0;
+            && std::any_of(
+                option.ClassNames.begin(), option.ClassNames.end(), [&](const std::string& n) {
+                    return plat::FromAnsi(n).compare(name, Qt::CaseInsensitive) == 0;
                 });
         setClassTick(row, ticked);
     }

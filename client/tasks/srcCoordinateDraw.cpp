@@ -18,10 +18,6 @@
 
 namespace {
 
-QString qs(std::string_view text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 // From x to the cell's right edge; a text cut there ends in "…".
 void drawText(QPainter& p, int x, const QRect& cell, const QString& text) {
     const QFontMetrics metrics(p.font());
@@ -110,9 +106,10 @@ void TCoordinateRowDelegate::paintMini(QPainter& p, const QStyleOptionViewItem& 
     }
     QString caption;
     if (team) {
-        caption = qs(team->TeamName);
+        caption = plat::FromAnsi(team->TeamName);
     } else if (member) {
-        caption = displayed ? qs(member->GetCaption()) : qs(member->GetUserId());
+        caption = displayed ? plat::FromAnsi(member->GetCaption())
+                            : plat::FromAnsi(member->GetUserId());
     }
     drawText(p, text.left() + 2, text, caption);
 }
@@ -131,7 +128,8 @@ void TCoordinateRowDelegate::paintTask(QPainter& p, const QStyleOptionViewItem& 
         f.setStrikeOut(!task.PermitTree || !task.PermitTree->HasServer());
         p.setFont(f);
         p.setPen(drop ? plat::ColorFromValue(DropTargetFont) : font);
-        drawText(p, cell.left() + 5, cell, task.PermitTree ? qs(task.PermitTree->PrjName) : QString());
+        drawText(p, cell.left() + 5, cell,
+            task.PermitTree ? plat::FromAnsi(task.PermitTree->PrjName) : QString());
         return;
     }
     QFont f = p.font();
@@ -162,10 +160,10 @@ void TCoordinateRowDelegate::paintTask(QPainter& p, const QStyleOptionViewItem& 
         bold.setFamily(QStringLiteral("Microsoft Sans Serif"));
         bold.setBold(true);
         p.setFont(bold);
-        const QString id = qs(task.ClassID);
+        const QString id = plat::FromAnsi(task.ClassID);
         drawText(p, x, text, id);
         x += QFontMetrics(bold).horizontalAdvance(id + QLatin1Char(' ')) + 4;
         p.setFont(f);
     }
-    drawText(p, x, text, qs(task.GetCaptionWithVersion()));
+    drawText(p, x, text, plat::FromAnsi(task.GetCaptionWithVersion()));
 }

@@ -50,14 +50,10 @@ void keepPlaceWhenHidden(QWidget& widget) {
     widget.setSizePolicy(policy);
 }
 
-QString qs(std::string_view text) {
-    return plat::AnsiCodec::ToUnicode(text);
-}
-
 // The hint text and the name of a displayed row's container; empty for other rows.
 QString rowName(const QModelIndex& index) {
     const TTaskViewNode* node = TTaskTreeModel::NodeOf(index);
-    return node && node->Record() ? qs(node->Record()->Name) : QString();
+    return node && node->Record() ? plat::FromAnsi(node->Record()->Name) : QString();
 }
 
 } // namespace
@@ -298,7 +294,7 @@ void TfrmCtrl::FormCreate() {
         btnGoBack->setMenu(parts->BackMenu());
         btnGoForward->setMenu(parts->ForwardMenu());
     }
-    sbRole->setText(qs(GetRoleCaption()));
+    sbRole->setText(plat::FromAnsi(GetRoleCaption()));
     sbOwner->clear();
     LogDragProc = std::make_unique<TTaskLogDragProc>(this);
     connectEvents();
@@ -589,9 +585,9 @@ std::string TfrmCtrl::GetSelectedTaskAddress() {
 
 TTaskBase* TfrmCtrl::ShowOwnerStatus() {
     TTaskBase* task = GetSelectedTask();
-    sbOwner->setText(task
-            ? qs("Owner : " + task->OwnerID + ", " + "Coordinator" + " : " + task->CoordinatorID)
-            : QString());
+    sbOwner->setText(task ? plat::FromAnsi("Owner : " + task->OwnerID + ", " + "Coordinator" + " : "
+                         + task->CoordinatorID)
+                          : QString());
     return task;
 }
 

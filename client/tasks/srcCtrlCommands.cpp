@@ -29,10 +29,6 @@ constexpr uint16_t SubPrjMarkTaskAsRead = 29;
 constexpr uint16_t SubPrjClearChanges = 33;
 constexpr uint16_t SubPrjReorderTopTask = 44;
 
-void ErrorBox(const char* text) {
-    ShowMessageBox(QString::fromLatin1(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
 // What a delete needs of a target, read on the GUI thread before the run.
 struct TDeleteTarget {
     TTaskViewNode* Node = nullptr;

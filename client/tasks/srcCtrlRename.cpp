@@ -21,10 +21,6 @@ namespace {
 
 constexpr uint16_t SubPrjRenameTask = 32;
 
-void ErrorBox(const QString& text) {
-    ShowMessageBox(text, QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
 // Esc and Enter in the rename editor, and the focus leaving it.
 class TRenameKeys : public QObject {
 public:

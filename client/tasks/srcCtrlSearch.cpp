@@ -3,6 +3,7 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSavedStrings.h"
 #include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/TaskStates.h"
@@ -17,8 +18,6 @@
 #include <QToolButton>
 
 namespace {
-
-inline constexpr char MeKeyword[] = "${me}";
 
 std::string trimmed(const QComboBox& box) {
     return plat::AnsiCodec::FromUnicode(box.currentText().trimmed()).value_or(std::string());

@@ -46,10 +46,6 @@ constexpr int MultiNamesHeight = 500;
 constexpr int OneNameHeight = 370;
 constexpr int NewTaskShortCutEntry = 21;
 
-QString qs(const std::string& bytes) {
-    return plat::AnsiCodec::ToUnicode(bytes);
-}
-
 std::string bytesOf(const QString& text) {
     return plat::AnsiCodec::FromUnicode(text).value_or(std::string());
 }
@@ -72,10 +68,6 @@ QToolButton* smallButton(QWidget* parent, const char* text, const char* hint) {
     button->setText(QString::fromLatin1(text));
     button->setToolTip(QString::fromLatin1(hint));
     return button;
-}
-
-void ErrorBox(const std::string& text) {
-    ShowMessageBox(qs(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
 }
 
 // The signed-in user; nobody before sign-in.
@@ -358,9 +350,10 @@ void TfrmNewTask::PrepareNewProject(const TSvrInfo& server, const TPrjData* pare
     prjNo_ = 0;
     Server = server;
     parentPrjNo_ = parent ? parent->PrjNo : 0;
-    etName->setText(parent ? qs(parent->Name + "_") : QString());
-    setWindowTitle(parent ? QStringLiteral("New Child Project of \"%1\"").arg(qs(parent->Name))
-                          : QStringLiteral("New Project"));
+    etName->setText(parent ? plat::FromAnsi(parent->Name + "_") : QString());
+    setWindowTitle(parent
+            ? QStringLiteral("New Child Project of \"%1\"").arg(plat::FromAnsi(parent->Name))
+            : QStringLiteral("New Project"));
     record_.Assign(TTaskInfoData());
     const auto [userNo, userId] = SignedInUser();
     record_.OwnerNo = record_.CoordinatorNo = userNo;
@@ -387,7 +380,7 @@ void TfrmNewTask::PrepareNewContainer(const TTaskInfo& parent, const TTaskBase* 
     if (const TPrjSvc* svc = parent.GetPrjSvc()) {
         Server = svc->SvrInfo;
     }
-    etName->setText(qs(name));
+    etName->setText(plat::FromAnsi(name));
     setWindowTitle(QStringLiteral("Add Container"));
     record_.Assign(TTaskInfoData());
     record_.OwnerNo = ownerNo;
@@ -491,7 +484,7 @@ int TfrmNewTask::CollectTargets(const TTaskSelection& selection, const TSvrInfo&
         record_.TTaskBase::Assign(*FirstTarget);
         record_.StatusIconMode = true;
     }
-    etName->setText(qs(record_.Name));
+    etName->setText(plat::FromAnsi(record_.Name));
     setWindowTitle(QStringLiteral("Modify %1 Containers").arg(count));
     EnableOwnerControls(MayChangeOwners());
     btnMultiLines->setEnabled(false);
@@ -508,8 +501,8 @@ void TfrmNewTask::EnableOwnerControls(bool on) {
 }
 
 void TfrmNewTask::PrepareCommon() {
-    etOwner->setText(qs(record_.OwnerID));
-    etCoordinator->setText(qs(record_.CoordinatorID));
+    etOwner->setText(plat::FromAnsi(record_.OwnerID));
+    etCoordinator->setText(plat::FromAnsi(record_.CoordinatorID));
     chkCopyOwner->setChecked(record_.CopyOwnerToChild);
     frIconsTask->SetSupportiveIcon(record_.SupportiveIcon);
     frIconsTask->SetStatusIcon(record_.Status);
@@ -579,8 +572,8 @@ void TfrmNewTask::cbTaskClassChange(int index) {
         return;
     }
     chosenClass_ = cbTaskClass->itemData(index).value<TTaskClassID*>();
-    edtTypeDesc->setText(chosenClass_ ? qs(chosenClass_->Description) : QString());
-    edtTypeFileExt->setText(chosenClass_ ? qs(chosenClass_->Extensions) : QString());
+    edtTypeDesc->setText(chosenClass_ ? plat::FromAnsi(chosenClass_->Description) : QString());
+    edtTypeFileExt->setText(chosenClass_ ? plat::FromAnsi(chosenClass_->Extensions) : QString());
     lvTaskClassFields->clear();
     if (const TFormulaFieldGroup* group = chosenClass_ ? chosenClass_->FieldGroup.get() : nullptr) {
         for (int i = 0; i < group->FieldCount(); ++i) {
@@ -589,8 +582,9 @@ void TfrmNewTask::cbTaskClassChange(int index) {
                 continue;
             }
             auto* item = new QTreeWidgetItem(lvTaskClassFields);
-            item->setText(0, qs(field->Name));
-            item->setText(1, field->Kind == ffkCalculation ? qs(field->Formula) : QString());
+            item->setText(0, plat::FromAnsi(field->Name));
+            item->setText(
+                1, field->Kind == ffkCalculation ? plat::FromAnsi(field->Formula) : QString());
             item->setIcon(0, FieldKindIcon(field->Kind));
         }
     }
@@ -621,7 +615,7 @@ void TfrmNewTask::btnChangeOwnerClick() {
     record_.OwnerID = picker.OwnerID;
     record_.OwnerNo = picker.OwnerNo;
     record_.OwnerIsGroup = picker.IsGroupSelected();
-    etOwner->setText(qs(record_.OwnerID));
+    etOwner->setText(plat::FromAnsi(record_.OwnerID));
     SetBit(ntbOwner);
 }
 
@@ -633,7 +627,7 @@ void TfrmNewTask::btnChangeCoordinatorClick() {
     }
     record_.CoordinatorID = picker.CoordinatorID;
     record_.CoordinatorNo = picker.CoordinatorNo;
-    etCoordinator->setText(qs(record_.CoordinatorID));
+    etCoordinator->setText(plat::FromAnsi(record_.CoordinatorID));
     SetBit(ntbCoordinator);
 }
 
@@ -695,10 +689,10 @@ void TfrmNewTask::btnOkClick() {
         return;
     }
     const std::string decoded = PercentDecode(bytesOf(etName->text()));
-    if (!adding && !CheckNames({ qs(decoded) })) {
+    if (!adding && !CheckNames({ plat::FromAnsi(decoded) })) {
         return;
     }
-    etName->setText(qs(decoded));
+    etName->setText(plat::FromAnsi(decoded));
     const bool statusMode = rdoStatusIcon->isChecked();
     if ((statusMode ? frIconsTask->GetStatusIcon() : frIconsTask->GetSupportiveIcon()) < 0) {
         ErrorBox("Plase select an icon");

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr char MeKeyword[] = "${me}";
 constexpr double Hour = 1.0 / 24;
 
 // Some keyword occurs in the (lower-case) text; an empty list holds for every text.

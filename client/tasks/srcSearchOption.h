@@ -12,6 +12,9 @@ class TTaskBase;
 class TTaskInfo;
 class TTeamTask;
 
+// The keyword that stands for the signed-in user's ID.
+inline constexpr char MeKeyword[] = "${me}";
+
 // Whether the text holds one of the keywords: "${me}" (exactly) stands for the user ID and
 // hits only a text equal to it, any other keyword hits as a substring. An empty list
 // matches every text. Case-sensitive: callers pass lower case.

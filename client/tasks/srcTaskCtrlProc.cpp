@@ -25,22 +25,16 @@ constexpr uint16_t SubPrjRemoveCateTasks = 28;
 constexpr uint16_t SubPrjSetMiniTree = 45;
 constexpr uint16_t SubPrjClearMiniTree = 46;
 
-void StopBox(const std::string& text) {
-    ShowMessageBox(QString::fromStdString(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
 bool Confirm(const char* text, const char* caption) {
     return ShowMessageBox(
                QString::fromLatin1(text), QString::fromLatin1(caption), MB_YESNO | MB_ICONQUESTION)
         == IDYES;
 }
 
-const char* const NoPermission = "Sorry, You don't have a Permission";
-
 } // namespace
 
 TTaskCtrlProc::TTaskCtrlProc(TfrmTaskControl* window)
-    : DragProc(std::make_unique<TTaskDragProc>(this, window))
+    : DragProc(std::make_unique<TTaskDragProc>(window))
     , window_(window) { }
 
 TTaskCtrlProc::~TTaskCtrlProc() = default;
@@ -75,12 +69,12 @@ void TTaskCtrlProc::AddMiniTreeRoots() {
         return;
     }
     if (!HasRootCreateRight()) {
-        StopBox(NoPermission);
+        Utf8ErrorBox(NoPermission);
         return;
     }
     const std::vector<TTaskInfo*> selected = SelectedTasks();
     if (selected.empty()) {
-        StopBox("Please Select other Container");
+        Utf8ErrorBox("Please Select other Container");
         return;
     }
     window_->Detail()->GanttSavePending(window_);
@@ -100,7 +94,7 @@ void TTaskCtrlProc::RemoveMiniTreeRoots() {
         return;
     }
     if (!HasRootCreateRight()) {
-        StopBox(NoPermission);
+        Utf8ErrorBox(NoPermission);
         return;
     }
     std::vector<TTaskInfo*> list;
@@ -116,7 +110,7 @@ void TTaskCtrlProc::RemoveMiniTreeRoots() {
         return true;
     });
     if (!any) {
-        StopBox("Please Select other Container");
+        Utf8ErrorBox("Please Select other Container");
         return;
     }
     if (!Confirm("Would you like to remove?", "Delete")) {
@@ -133,7 +127,7 @@ void TTaskCtrlProc::ClearMiniTree() {
         return;
     }
     if (!HasRootCreateRight()) {
-        StopBox(NoPermission);
+        Utf8ErrorBox(NoPermission);
         return;
     }
     if (window_->TreeProc->MiniTree().Tree().Count() <= 1
@@ -209,7 +203,7 @@ void TTaskCtrlProc::ReorderSubTasks(uint8_t orderType) {
     std::vector<int32_t> numbers;
     for (const TTaskInfo* task : selected) {
         if (!MayReorderSubTasks(task->GetRights())) {
-            StopBox("Sorry, You do not have TM and IP Permission : (" + task->Name + ")");
+            Utf8ErrorBox("Sorry, You do not have TM and IP Permission : (" + task->Name + ")");
             return;
         }
         numbers.push_back(task->No);
@@ -273,7 +267,7 @@ void TTaskCtrlProc::RemoveFromCategory() {
         return;
     }
     if (category->IsPublic() && !HasRootCreateRight()) {
-        StopBox(NoPermission);
+        Utf8ErrorBox(NoPermission);
         return;
     }
     std::vector<int32_t> numbers;
@@ -287,7 +281,7 @@ void TTaskCtrlProc::RemoveFromCategory() {
         }
     }
     if (numbers.empty()) {
-        StopBox("Please Select other Container");
+        Utf8ErrorBox("Please Select other Container");
         return;
     }
     TStreamData input;

@@ -15,10 +15,6 @@
 
 namespace {
 
-void StopBox(const std::string& text) {
-    ShowMessageBox(QString::fromStdString(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
 const char* const SelectOther = "Please Select other Container";
 
 bool IsAncestor(const TTaskFullNode* ancestor, const TTaskFullNode* node) {
@@ -134,12 +130,12 @@ void TTaskDragProc::PasteCut(uint8_t position) {
     }
     const TTaskViewNode* current = window_->tvCtrlTasks->CurrentNode();
     if (!current || !current->Record()) {
-        StopBox(SelectOther);
+        Utf8ErrorBox(SelectOther);
         return;
     }
     // A project and its sub-projects share their main project and may exchange containers.
     if (clip->Project.MainPrjNo != window_->Project.MainPrjNo) {
-        StopBox("Can not move Containers between differnt projects.");
+        Utf8ErrorBox("Can not move Containers between differnt projects.");
         return;
     }
     state().Reset();
@@ -193,18 +189,18 @@ void TTaskDragProc::PasteCopy(uint8_t position) {
     const TTaskViewNode* current = window_->tvCtrlTasks->CurrentNode();
     TTaskFullNode* target = current && current->Record() ? FullNodeOf(*current->Record()) : nullptr;
     if (!target) {
-        StopBox(SelectOther);
+        Utf8ErrorBox(SelectOther);
         return;
     }
     PastePosition = position;
     NewParent = position == ppSub ? target : target->Parent();
     if (!NewParent) {
-        StopBox(SelectOther);
+        Utf8ErrorBox(SelectOther);
         return;
     }
     const TTaskInfo& parent = *NewParent->Record();
     if (!parent.CanCreateChild()) {
-        StopBox("You don't have a Create Permission(" + parent.Name + ")");
+        Utf8ErrorBox("You don't have a Create Permission(" + parent.Name + ")");
         return;
     }
     // The copies are made in this window's project, whatever their source.

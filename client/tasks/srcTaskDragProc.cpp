@@ -23,10 +23,6 @@ constexpr uint16_t SubPrjMoveTask = 16;
 constexpr std::size_t ShortStringLimit = 255;
 const char* const CannotMove = "Cannot move Container.";
 
-void StopBox(const std::string& text) {
-    ShowMessageBox(QString::fromStdString(text), QString::fromLatin1(CaptionError), MB_ICONSTOP);
-}
-
 const std::string& NameOf(const TTaskFullNode* node) {
     return node->Record()->Name;
 }
@@ -83,9 +79,8 @@ bool WriteMoveRequest(TStreamData& params, const TMoveRequest& move) {
     return true;
 }
 
-TTaskDragProc::TTaskDragProc(TTaskCtrlProc* ctrl, TfrmTaskControl* window)
-    : ctrl_(ctrl)
-    , window_(window) {
+TTaskDragProc::TTaskDragProc(TfrmTaskControl* window)
+    : window_(window) {
     popTaskMove = new QMenu(window);
     miMoveUp = popTaskMove->addAction(QStringLiteral("&Up"));
     miMoveDown = popTaskMove->addAction(QStringLiteral("&Down"));
@@ -97,7 +92,7 @@ TTaskDragProc::TTaskDragProc(TTaskCtrlProc* ctrl, TfrmTaskControl* window)
 
 void TTaskDragProc::DropFromTree(QTreeView* source, QPoint pos) {
     if (!window_->FilterProc->IsOrderSort()) {
-        StopBox("If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
+        Utf8ErrorBox("If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
         return;
     }
     DropContainers(window_->tvCtrlTasks, qobject_cast<TTaskTreeView*>(source), pos);
@@ -144,7 +139,7 @@ void TTaskDragProc::DropContainers(TTaskTreeView* target, TTaskTreeView* source,
     if (!sourceWindow || !selected || !selected->Record() || !dropTarget || !dropTarget->Record()
         || dropTarget == selected) {
         state().Reset();
-        StopBox(CannotMove);
+        Utf8ErrorBox(CannotMove);
         return;
     }
     state().TargetTask = dropTarget->Record();
@@ -173,7 +168,7 @@ void TTaskDragProc::CollectSelection(const TTaskTreeView& source) {
 bool TTaskDragProc::CheckNotDescendant(const TTaskFullNode* newParent, const TTaskFullNode* moved) {
     for (const TTaskFullNode* n = newParent; n; n = n->Parent()) {
         if (n == moved) {
-            StopBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
+            Utf8ErrorBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
             return false;
         }
     }
@@ -185,13 +180,13 @@ bool TTaskDragProc::CanMoveInto(const TTaskFullNode* newParent, const TTaskFullN
         return false;
     }
     if (!newParent->Record()->CanCreateChild()) {
-        StopBox(std::string(CannotMove) + "\r\nYou don't have a Create Permission("
+        Utf8ErrorBox(std::string(CannotMove) + "\r\nYou don't have a Create Permission("
             + NameOf(newParent) + ")");
         return false;
     }
     if (!moved->Record()->CanDelete(window_->LoginUserNo(), window_->LoginUserID())) {
-        StopBox(std::string(CannotMove) + "\r\nYou don't have a Delete Permission(" + NameOf(moved)
-            + ")");
+        Utf8ErrorBox(std::string(CannotMove) + "\r\nYou don't have a Delete Permission("
+            + NameOf(moved) + ")");
         return false;
     }
     return true;
@@ -201,7 +196,7 @@ bool TTaskDragProc::IsOwnPlace(
     const TTaskFullNode* target, const TTaskFullNode* moved, bool upward) {
     const TTaskFullNode* neighbour = upward ? target->PrevSibling() : target->NextSibling();
     if (neighbour == moved) {
-        StopBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
+        Utf8ErrorBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
         return true;
     }
     return false;
@@ -307,7 +302,7 @@ bool TTaskDragProc::PerformMove() {
     move.List = listed();
     TStreamData params;
     if (!WriteMoveRequest(params, move)) {
-        StopBox(std::string(CannotMove) + "\r\nThe path of the target Container is too long.");
+        Utf8ErrorBox(std::string(CannotMove) + "\r\nThe path of the target Container is too long.");
         return false;
     }
     auto* source = qobject_cast<TfrmTaskControl*>(state().SourceWindow.data());

@@ -17,7 +17,6 @@ class TSockThread;
 class TStreamData;
 class TTaskClipBoard;
 class TTaskClipItem;
-class TTaskCtrlProc;
 class TTaskLogDragProc;
 class TTaskTreeView;
 class TfrmTaskControl;
@@ -64,7 +63,7 @@ public:
     static constexpr uint8_t ppDown = 1;
     static constexpr uint8_t ppSub = 2;
 
-    TTaskDragProc(TTaskCtrlProc* ctrl, TfrmTaskControl* window);
+    explicit TTaskDragProc(TfrmTaskControl* window);
     ~TTaskDragProc();
     TTaskDragProc(const TTaskDragProc&) = delete;
     TTaskDragProc& operator=(const TTaskDragProc&) = delete;
@@ -120,6 +119,5 @@ private:
         int32_t order, int32_t parentNo, const std::string& namePath, const std::string& numberPath,
         TStreamData& scratch, TSockThread* thread) const;
 
-    TTaskCtrlProc* ctrl_;
     TfrmTaskControl* window_;
 };

@@ -23,6 +23,15 @@ public:
     static std::optional<std::string> FromUnicode(const QString& text);
 };
 
+// Shorthands for the many views that show bytes and read boxes back.
+inline QString FromAnsi(std::string_view bytes) {
+    return AnsiCodec::ToUnicode(bytes);
+}
+// Empty when a character has no byte in the code page.
+inline std::string ToAnsiOrEmpty(const QString& text) {
+    return AnsiCodec::FromUnicode(text).value_or(std::string());
+}
+
 // The text in lower case, as the code page spells it. A character whose lower case the
 // code page cannot hold keeps its byte.
 std::string AnsiLowerCase(std::string_view bytes);
