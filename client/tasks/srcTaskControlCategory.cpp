@@ -11,6 +11,7 @@
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/AnsiCodec.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/DragScroll.h"
@@ -36,10 +37,6 @@ constexpr uint16_t SubPrjCateList = 25;
 constexpr uint16_t SubPrjDelCategory = 24;
 constexpr uint16_t SubPrjAddCateTasks = 26;
 constexpr int CategoryRole = Qt::UserRole + 1;
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // A node's image and its selected image from the category list.
 QIcon CategoryIcon(int image, int selectedImage) {
@@ -190,7 +187,7 @@ void TfrmTaskControl::tvCategoryDragDrop(QTreeWidgetItem* target) {
         }
         FilterProc->Apply();
     }
-    target->setText(0, qs(category->GetDisplayText()));
+    target->setText(0, plat::FromAnsi(category->GetDisplayText()));
 }
 
 void TfrmTaskControl::piNewCategoryClick() {
@@ -247,7 +244,7 @@ void TfrmTaskControl::piModifyCategoryClick() {
         static_cast<uint8_t>(category->Kind), category->Number);
     if (dialog.ShowPseudoModal() == mrOk) {
         category->Name = dialog.Name().value_or(category->Name);
-        node->setText(0, qs(category->GetDisplayText()));
+        node->setText(0, plat::FromAnsi(category->GetDisplayText()));
     }
 }
 
@@ -353,7 +350,7 @@ void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
     }
     if (TTaskCategory* category = FilterProc->IsCategoryNode(node) ? CategoryOf(node) : nullptr) {
         LoadCategoryContainers(nullptr, "Loading Category Containers...", false, category);
-        node->setText(0, qs(category->GetDisplayText()));
+        node->setText(0, plat::FromAnsi(category->GetDisplayText()));
         if (DetailWindow) {
             DetailWindow->GanttSavePending(this);
         }
@@ -420,7 +417,7 @@ void TfrmTaskControl::buildButtons() {
 
 QTreeWidgetItem* TfrmTaskControl::AddCategoryNode(
     QTreeWidgetItem* group, std::unique_ptr<TTaskCategory> category) {
-    auto* item = new QTreeWidgetItem(QStringList { qs(category->GetDisplayText()) });
+    auto* item = new QTreeWidgetItem(QStringList { plat::FromAnsi(category->GetDisplayText()) });
     item->setData(0, CategoryRole, QVariant::fromValue<void*>(category.get()));
     item->setIcon(0, CategoryIcon(2, 3));
     group->addChild(item);
@@ -500,7 +497,7 @@ uint8_t TfrmTaskControl::LoadCategoryContainers(
                 QTreeWidgetItem* group = i == 0 ? PublicNode() : PrivateNode();
                 for (int c = 0; c < group->childCount(); ++c) {
                     if (CategoryOf(group->child(c)) == category) {
-                        group->child(c)->setText(0, qs(category->GetDisplayText()));
+                        group->child(c)->setText(0, plat::FromAnsi(category->GetDisplayText()));
                     }
                 }
             }

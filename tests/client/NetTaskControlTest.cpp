@@ -558,6 +558,26 @@ TEST_F(NetTaskControlTest, CategoriesLoadWithTheProjectAndFetchMembersOnce) {
     EXPECT_EQ(BoxTexts().back(), "Fail \"Get Containers in Category\"");
 }
 
+// A category's name is the server's bytes in the code page, like every name it sends.
+TEST_F(NetTaskControlTest, CategoryNamesShowInTheCodePage) {
+    const std::string name = "Caf\xE9";
+    peer_.SetReply(8, 25,
+        { peer::Step::Reply(peer::ReplyPacket(8, 25, 1,
+            peer::RecordWriter()
+                .Integer(1, "CNT")
+                .Record(peer::RecordWriter().Integer(12).Word(0).Short(name).Bytes())
+                .Bytes())) });
+    ASSERT_TRUE(window_.OpenProject(1, -1, 0));
+    ASSERT_EQ(window_.PublicNode()->childCount(), 1);
+    QTreeWidgetItem* node = window_.PublicNode()->child(0);
+    EXPECT_EQ(node->text(0), QStringLiteral("Caf\u00E9"));
+
+    EXPECT_EQ(window_.LoadCategoryContainers(
+                  nullptr, "Loading...", false, TfrmTaskControl::CategoryOf(node)),
+        0);
+    EXPECT_EQ(node->text(0), QStringLiteral("Caf\u00E9 (3)"));
+}
+
 TEST(TaskCategoryTest, DisplayTextAndMerging) {
     TTaskCategory a(12, 0, "Milestones");
     EXPECT_EQ(a.GetDisplayText(), "Milestones");
