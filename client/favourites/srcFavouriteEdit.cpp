@@ -19,6 +19,7 @@
 
 #include <QFontMetrics>
 #include <QPointer>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
 

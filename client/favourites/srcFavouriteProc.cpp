@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QTreeWidget>
 

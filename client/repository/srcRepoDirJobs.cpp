@@ -2,6 +2,7 @@
 // listed and their files become rows. The job's thread fetches listings; records, trees and
 // the queue change on the GUI thread.
 #include "client/repository/srcRepoNames.h"
+#include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepoTransQueueItem.h"

@@ -1,5 +1,6 @@
 // The administration of the Repository tab: roots, their locks, the change check and going
 // to an address.
+#include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepository.h"
 
 #include "client/repository/srcRepoHistory.h"

@@ -9,6 +9,7 @@
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoRequest.h"
 #include "client/repository/srcRepoTabPage.h"
+#include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepository.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcInput.h"

@@ -1,6 +1,7 @@
 // The Repository tab's input: the mouse rules and keys of its trees and lists, in-place
 // editing on request, sub-directory selection, opened branches kept in step, the drag of
 // a server directory and the way to a prefix row's container.
+#include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepository.h"
 
 #include "client/repository/srcRepoDraw.h"

@@ -1,4 +1,6 @@
 // The Repository tab's view side of the controller: the page, selection pairing, reloads.
+#include "client/repository/srcRepoRequest.h"
+#include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepository.h"
 
 #include "client/repository/srcRepoHistory.h"
