@@ -1,5 +1,6 @@
 #include "client/favourites/srcChangeCheckReply.h"
 #include "tests/client/ChangeCheckFixtures.h"
+#include "tests/peer/SampleOrganisation.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@ using namespace changecheck;
 
 namespace {
 
-constexpr int32_t BobNo = 8;
+using peer::sample::BobNo;
 constexpr int32_t DevGroup = 21;
 
-TChangeCheckReply Read(const std::string& params, const TLoginIdentity& login) {
+TChangeCheckReply ReadReply(const std::string& params, const TLoginIdentity& login) {
     plat::MemoryStream stream(params);
     TStreamData record(stream);
     TChangeCheckReply reply;
@@ -56,7 +57,7 @@ TEST(ChangeCheckReply, ReadsTheAnswerFieldsAndBothSets) {
     push.res = true;
     push.pub = SetBytes({ { 1, "Shared" } }, { { 11, 1, 1, 2, 2, "Scans" } });
     push.my = SetBytes({ { 4, "Mine" } }, { WatchedLink(), { 32, 4, 1, 7, 1, "Plain" } });
-    const TChangeCheckReply reply = Read(PushBytes(push), { 7, true, {} });
+    const TChangeCheckReply reply = ReadReply(PushBytes(push), { 7, true, {} });
     EXPECT_TRUE(reply.Res);
     EXPECT_EQ(reply.Now, *plat::ParseDateText("20261215100000"));
     ASSERT_TRUE(reply.Public.HasRoot);
@@ -71,7 +72,7 @@ TEST(ChangeCheckReply, ReadsTheAnswerFieldsAndBothSets) {
 }
 
 TEST(ChangeCheckReply, AnEmptyPublicSetHasNoRootAnEmptyOwnSetHasOne) {
-    const TChangeCheckReply reply = Read(PushBytes({}), { 7, true, {} });
+    const TChangeCheckReply reply = ReadReply(PushBytes({}), { 7, true, {} });
     EXPECT_FALSE(reply.Public.HasRoot);
     EXPECT_TRUE(reply.Own.HasRoot);
 }
@@ -92,7 +93,7 @@ TEST(ChangeCheckReply, KeepsTheChangesTheUserMayRead) {
     push.permit = BobsPermits();
     push.my = SetBytes({ { 4, "Mine" } }, { WatchedLink() });
     for (const Case& c : cases) {
-        EXPECT_EQ(ChangeNames(Read(PushBytes(push), c.login).Own), c.seen) << c.who;
+        EXPECT_EQ(ChangeNames(ReadReply(PushBytes(push), c.login).Own), c.seen) << c.who;
     }
 }
 
@@ -117,11 +118,11 @@ TEST(ChangeCheckReply, ForgedCountsStopAtTheEndOfTheirRecord) {
         { "MY_ORDER", Sub(Int(forged, "CNT") + Int(1) + Int(3) + Int(1), "MY_ORDER") },
     };
     for (const Case& c : cases) {
-        const TChangeCheckReply reply = Read(c.params, { BobNo, false, {} });
+        const TChangeCheckReply reply = ReadReply(c.params, { BobNo, false, {} });
         ASSERT_EQ(reply.Faults.size(), 1u) << c.count;
         EXPECT_NE(reply.Faults[0].find(" of 2147483647"), std::string::npos) << reply.Faults[0];
     }
-    const TChangeCheckReply kept = Read(cases[2].params, { 7, true, {} });
+    const TChangeCheckReply kept = ReadReply(cases[2].params, { 7, true, {} });
     EXPECT_EQ(ChangeNames(kept.Own).size(), 4u);
 }
 
@@ -129,7 +130,7 @@ TEST(ChangeCheckReply, MyContainersTakeTheirOrderAndSort) {
     Push push;
     push.myTasks = { { 1, 3, "c10", 0 }, { 1, 4, "c2", 0 }, { 1, 5, "later", 2 },
         { 1, 6, "first", 1 }, { 1, 7, "also later", 2 } };
-    TChangeCheckReply reply = Read(PushBytes(push), { 7, true, {} });
+    TChangeCheckReply reply = ReadReply(PushBytes(push), { 7, true, {} });
     SortMyContainers(reply.MyTasks);
     std::vector<std::string> names;
     for (const auto& task : reply.MyTasks) {

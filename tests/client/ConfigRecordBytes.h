@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Unit_Strm.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +49,11 @@ inline std::string Long(std::string_view text, std::string_view name = {}) {
 }
 inline std::string Sub(std::string_view body, std::string_view name = {}) {
     return Header(17, name) + Le32(static_cast<int64_t>(body.size())) + std::string(body);
+}
+
+// What a record written by the code under test holds, to compare with the bytes above.
+inline std::string BytesOf(const TStreamData& record) {
+    return record.Stream().Bytes();
 }
 
 } // namespace recbytes

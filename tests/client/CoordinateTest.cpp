@@ -13,10 +13,6 @@ using namespace recbytes;
 
 namespace {
 
-std::string Bytes(TStreamData& record) {
-    return record.Stream().Bytes();
-}
-
 struct TaskSpec {
     int32_t no;
     const char* name;
@@ -39,7 +35,7 @@ std::string TeamTaskRecords(const std::vector<TaskSpec>& specs, int32_t count) {
         task.AncestorPath = s.path;
         task.WriteToStream(body);
     }
-    return Bytes(body);
+    return BytesOf(body);
 }
 
 struct OrderSpec {
@@ -53,7 +49,7 @@ std::string OrderRecords(const std::vector<OrderSpec>& orders) {
     return body;
 }
 
-std::string Names(const std::vector<std::unique_ptr<TTeamTask>>& tasks) {
+std::string TeamTaskNames(const std::vector<std::unique_ptr<TTeamTask>>& tasks) {
     std::string text;
     for (const auto& t : tasks) {
         text += (text.empty() ? "" : ",") + t->Name + "=" + std::to_string(t->Order);
@@ -72,7 +68,7 @@ const std::vector<TCoordMember> TwoTeams {
 TEST(CoordinateLoad, TeamTaskRequestIsEveryMembershipAndEachGroupOnce) {
     TStreamData params;
     WriteTeamTaskRequest(params, BuildTeamTaskQuery(TwoTeams));
-    EXPECT_EQ(Bytes(params), Long("7,8,7,9", "USERS") + Long("1,50,60", "GROUPS"));
+    EXPECT_EQ(BytesOf(params), Long("7,8,7,9", "USERS") + Long("1,50,60", "GROUPS"));
 }
 
 TEST(CoordinateLoad, ContainersGoToFirstMembershipAndGroupsToEveryMember) {
@@ -89,10 +85,10 @@ TEST(CoordinateLoad, ContainersGoToFirstMembershipAndGroupsToEveryMember) {
     TTeamTaskLoad load;
     ASSERT_TRUE(ReadTeamTasksReply(params, TwoTeams, load));
     ASSERT_EQ(load.Tasks.size(), 4u);
-    EXPECT_EQ(Names(load.Tasks[0]), "Own=5,Shared=3");
-    EXPECT_EQ(Names(load.Tasks[1]), "Bobs=0");
-    EXPECT_EQ(Names(load.Tasks[2]), "Shared=0");
-    EXPECT_EQ(Names(load.Tasks[3]), "Cids=0");
+    EXPECT_EQ(TeamTaskNames(load.Tasks[0]), "Own=5,Shared=3");
+    EXPECT_EQ(TeamTaskNames(load.Tasks[1]), "Bobs=0");
+    EXPECT_EQ(TeamTaskNames(load.Tasks[2]), "Shared=0");
+    EXPECT_EQ(TeamTaskNames(load.Tasks[3]), "Cids=0");
     // One permit tree per project; every copy points at the node of its path.
     ASSERT_EQ(load.Trees->Count(), 1);
     EXPECT_EQ(load.Tasks[0][1]->PermitNode, load.Tasks[2][0]->PermitNode);
@@ -109,7 +105,7 @@ TEST(CoordinateLoad, DamagedRepliesStopAtTheEndOfTheirRecords) {
     params.Rewind();
     TTeamTaskLoad load;
     ASSERT_TRUE(ReadTeamTasksReply(params, TwoTeams, load));
-    EXPECT_EQ(Names(load.Tasks[0]), "Own=0");
+    EXPECT_EQ(TeamTaskNames(load.Tasks[0]), "Own=0");
 
     TStreamData empty;
     EXPECT_FALSE(ReadTeamTasksReply(empty, TwoTeams, load));
@@ -124,13 +120,13 @@ TEST(CoordinateLoad, NoOrderFirstThenDescendingTiesNatural) {
         list.back()->Order = order;
     }
     SortTeamTaskList(list);
-    EXPECT_EQ(Names(list), "a9=0,a10=0,b=0,y=7,w=4,x=4");
+    EXPECT_EQ(TeamTaskNames(list), "a9=0,a10=0,b=0,y=7,w=4,x=4");
 }
 
 TEST(CoordinatePermissions, RequestBytesAndLongListsInWholeNumbers) {
     TStreamData params;
     WritePermissionRequest(params, true, "12,40");
-    EXPECT_EQ(Bytes(params), Bool(true, "PERMIT") + Str("12,40", "PRJNOS"));
+    EXPECT_EQ(BytesOf(params), Bool(true, "PERMIT") + Str("12,40", "PRJNOS"));
 
     TPermitTreeList trees;
     std::string joined;
@@ -261,12 +257,12 @@ TEST(CoordinateReorder, UnorderedContainersGoAsNewEntries) {
 TEST(CoordinateReorder, RequestBytes) {
     TStreamData params;
     WriteReorderRequest(params, 8, { { true, 3, 13, 3 }, { false, 3, 12, 2 } });
-    EXPECT_EQ(Bytes(params),
+    EXPECT_EQ(BytesOf(params),
         Int(8, "USER_NO") + Int(2, "CNT") + Bool(true) + Int(3) + Int(13) + Int(3) + Bool(false)
             + Int(3) + Int(12) + Int(2));
     TStreamData none;
     WriteReorderRequest(none, 8, {});
-    EXPECT_EQ(Bytes(none), Int(8, "USER_NO") + Int(0, "CNT"));
+    EXPECT_EQ(BytesOf(none), Int(8, "USER_NO") + Int(0, "CNT"));
 }
 
 TEST(CoordinateReorder, SortKeys) {

@@ -1,12 +1,13 @@
 #include "client/tasks/srcCtrlCommandRules.h"
 #include "foundation/TaskRights.h"
 #include "foundation/srcPrjDataTask.h"
+#include "tests/client/TestUsers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int32_t Me = 7;
+using testusers::Me;
 
 TEST(CtrlCommandRulesTest, DeleteTargets) {
     TPrjSvc withServer;

@@ -1,5 +1,6 @@
 #include "client/favourites/srcFavouriteData.h"
 #include "client/tasks/srcTaskDragProc.h"
+#include "tests/client/ConfigRecordBytes.h"
 #include "tests/foundation/HandRecord.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,9 @@
 #include <string>
 
 using namespace handrecord;
+using recbytes::BytesOf;
 
 namespace {
-
-std::string Bytes(const TStreamData& data) {
-    return data.Stream().Bytes();
-}
 
 TStreamData& Over(TStreamData& data, const std::string& bytes) {
     data.Stream().SetBytes(bytes);
@@ -58,7 +56,7 @@ TEST(FavouriteLinkRecord, WritesTheThirteenFieldsInOrder) {
         link.Filters = c.filters;
         TStreamData data;
         link.WriteToStream(data);
-        EXPECT_EQ(Bytes(data), LinkBytes(c.tail)) << c.filters.size() << " filters";
+        EXPECT_EQ(BytesOf(data), LinkBytes(c.tail)) << c.filters.size() << " filters";
 
         TFavouriteLink back;
         back.ReadFromStream(Over(data, LinkBytes(c.tail)));
@@ -95,7 +93,7 @@ TEST(FavouriteLinkRecord, AssignCopiesEveryFieldAndThePublicFlag) {
     TStreamData b;
     source.WriteToStream(a);
     copy.WriteToStream(b);
-    EXPECT_EQ(Bytes(a), Bytes(b));
+    EXPECT_EQ(BytesOf(a), BytesOf(b));
     EXPECT_TRUE(copy.Public);
 }
 
@@ -153,7 +151,7 @@ TEST(TaskAddrInfoRecord, WritesAndReadsItsFourFields) {
     info.NoPath = "300|340|";
     TStreamData data;
     info.WriteToStream(data);
-    EXPECT_EQ(Bytes(data), bytes);
+    EXPECT_EQ(BytesOf(data), bytes);
 
     TTaskAddrInfo back;
     back.ReadFromStream(Over(data, bytes));

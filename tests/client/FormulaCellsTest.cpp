@@ -111,7 +111,7 @@ std::string Localized(std::string text) {
     return text;
 }
 
-struct Shown {
+struct ShownCells {
     std::string field;
     std::vector<std::string> texts; // display texts, row by row
     int status; // the column's error status
@@ -132,7 +132,7 @@ struct Case {
     std::vector<std::string> rows; // class data
     std::vector<std::pair<std::string, int>> selected; // field, row
     std::vector<std::pair<std::string, std::string>> globals;
-    std::vector<Shown> shown;
+    std::vector<ShownCells> shown;
     std::vector<Result> results;
 };
 
@@ -229,7 +229,7 @@ void RunEdgeCases() {
             grid.AddGlobal(name, text);
         }
         grid.CalculateAll();
-        for (const Shown& s : c.shown) {
+        for (const ShownCells& s : c.shown) {
             SCOPED_TRACE(s.field);
             TFieldHeaderCell& column = grid.Column("G", s.field);
             ASSERT_EQ(column.ValueCellCount(), static_cast<int>(s.texts.size()));

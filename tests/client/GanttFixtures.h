@@ -6,6 +6,7 @@
 #include "client/detail/srcGantt.h"
 #include "client/detail/srcGanttFrame.h"
 #include "foundation/srcPrjDataTask.h"
+#include "tests/client/GanttDays.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace gantttest {
-
-// 2024-01-01 was a Monday; Day(n) is the n-th day from it (Day(1) that Monday).
-inline TDateTime Day(int n) {
-    return *plat::TryEncodeDate(2024, 1, 1) + (n - 1);
-}
 
 struct Node {
     std::unique_ptr<TTaskBase> task; // none: a team row

@@ -1,6 +1,7 @@
 #include "client/detail/srcGanttRules.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/GanttChart.h"
+#include "tests/client/GanttDays.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,22 @@
 
 namespace {
 
-// 2024-01-01 was a Monday; D(n) is the n-th of January 2024 (or later days past 31).
-TDateTime D(int n) {
-    return *plat::TryEncodeDate(2024, 1, 1) + (n - 1);
-}
-TDateTime EndOf(int n) {
-    return EndOfTheDay(D(n));
-}
+using gantttest::Day;
+using gantttest::EndOf;
 
 // A container with its edited copy built as the chart builds it.
 std::unique_ptr<TTaskBase> Bar(uint8_t type, int from, int to, bool workDays = true) {
     auto t = std::make_unique<TTaskBase>();
     t->DateKind = type;
-    t->StartDate = D(from);
-    t->EndDate = D(to);
+    t->StartDate = Day(from);
+    t->EndDate = Day(to);
     t->UseWorkingDays = workDays;
-    t->WorkingDays = StoreDays(CountWorkDays(D(from), D(to)));
+    t->WorkingDays = StoreDays(CountWorkDays(Day(from), Day(to)));
     FillEditedCopy(*t);
     return t;
 }
 
-plat::GanttTimeItem ItemOf(const TGantData& d) {
+plat::GanttTimeItem TimeItemOf(const TGantData& d) {
     plat::GanttTimeItem item;
     item.Start = d.EditStart;
     item.Stop = d.EditEnd;
@@ -37,8 +33,8 @@ plat::GanttTimeItem ItemOf(const TGantData& d) {
 }
 
 void ExpectDays(const TGantData& d, int from, int to, int workDays) {
-    EXPECT_EQ(DayOf(d.EditStart), DayOf(D(from)));
-    EXPECT_DOUBLE_EQ(d.EditStart, D(from));
+    EXPECT_EQ(DayOf(d.EditStart), DayOf(Day(from)));
+    EXPECT_DOUBLE_EQ(d.EditStart, Day(from));
     EXPECT_DOUBLE_EQ(d.EditEnd, EndOf(to));
     EXPECT_EQ(d.EditWorkingDays, workDays);
 }
@@ -48,10 +44,10 @@ TEST(GanttRules, SnapTable) {
     const int starts[] = { 8, 8, 8, 15, 15, 15, 15 };
     const int ends[] = { 5, 5, 12, 12, 12, 12, 12 };
     for (int i = 0; i < 7; ++i) {
-        EXPECT_DOUBLE_EQ(SnapStart(D(8 + i) + 0.3, true), D(starts[i]) + 0.3) << i;
-        EXPECT_DOUBLE_EQ(SnapEnd(D(8 + i), true), D(ends[i])) << i;
-        EXPECT_DOUBLE_EQ(SnapStart(D(8 + i), false), D(8 + i));
-        EXPECT_DOUBLE_EQ(SnapEnd(D(8 + i), false), D(8 + i));
+        EXPECT_DOUBLE_EQ(SnapStart(Day(8 + i) + 0.3, true), Day(starts[i]) + 0.3) << i;
+        EXPECT_DOUBLE_EQ(SnapEnd(Day(8 + i), true), Day(ends[i])) << i;
+        EXPECT_DOUBLE_EQ(SnapStart(Day(8 + i), false), Day(8 + i));
+        EXPECT_DOUBLE_EQ(SnapEnd(Day(8 + i), false), Day(8 + i));
     }
 }
 
@@ -60,7 +56,7 @@ TEST(GanttRules, ChangedAtTheResolutionOfTheSave) {
     auto t = Bar(dkPeriod, 8, 12);
     EXPECT_FALSE(IsGanttChanged(*t));
     t->EditEnd = EndOf(14);
-    t->EndDate = D(13); // only the end moved, Saturday to Sunday
+    t->EndDate = Day(13); // only the end moved, Saturday to Sunday
     EXPECT_TRUE(IsGanttChanged(*t));
     auto point = Bar(dkPoint, 8, 20);
     EXPECT_FALSE(IsGanttChanged(*point));
@@ -71,7 +67,7 @@ TEST(GanttRules, ChangedAtTheResolutionOfTheSave) {
 TGanttPanelValues Panel(uint8_t type, int start, int end) {
     TGanttPanelValues p;
     p.Type = type;
-    p.S = D(start);
+    p.S = Day(start);
     p.SE = EndOf(start);
     p.E = EndOf(end);
     return p;
@@ -105,7 +101,7 @@ TEST(GanttRules, ApplyValueByChangeAndType) {
     };
     for (const Case& c : cases) {
         auto t = Bar(c.type, 8, 12, c.workDays);
-        plat::GanttTimeItem item = ItemOf(*t);
+        plat::GanttTimeItem item = TimeItemOf(*t);
         EXPECT_EQ(ApplyGanttValue(*t, item, c.change, c.panel), c.applies) << c.name;
         ExpectDays(*t, c.from, c.to, c.workDaysAfter);
         EXPECT_DOUBLE_EQ(item.Start, t->EditStart) << c.name;
@@ -139,7 +135,7 @@ TEST(GanttRules, ABarNeedsItsTypeAndDates) {
     auto t = Bar(dkNone, 8, 12);
     t->StartDate = t->EndDate = 0;
     FillEditedCopy(*t);
-    plat::GanttTimeItem item = ItemOf(*t);
+    plat::GanttTimeItem item = TimeItemOf(*t);
     ASSERT_TRUE(ApplyGanttValue(*t, item, gcType, Panel(dkPeriod, 10, 10)));
     EXPECT_TRUE(item.Visible);
     ASSERT_TRUE(ApplyGanttValue(*t, item, gcType, Panel(dkNone, 10, 10)));
@@ -148,7 +144,7 @@ TEST(GanttRules, ABarNeedsItsTypeAndDates) {
 
 TEST(GanttRules, ActualEndFollowsStartAndCount) {
     auto t = Bar(dkPeriod, 8, 19, false);
-    plat::GanttTimeItem item = ItemOf(*t);
+    plat::GanttTimeItem item = TimeItemOf(*t);
     TGanttPanelValues p = Panel(0, 0, 0);
     p.UseActual = true;
     ASSERT_TRUE(ApplyGanttValue(*t, item, gcUseActual, p));
@@ -196,7 +192,7 @@ TEST(GanttRules, DragsSnapAndKeepLengths) {
     };
     for (const Case& c : cases) {
         auto t = Bar(dkPeriod, 8, 12, c.workDays);
-        plat::GanttTimeItem item = ItemOf(*t);
+        plat::GanttTimeItem item = TimeItemOf(*t);
         item.Start += c.dropStart;
         item.Stop += c.dropStop;
         ApplyGanttDrag(*t, item, c.snap, PlusEighteen);
@@ -204,19 +200,19 @@ TEST(GanttRules, DragsSnapAndKeepLengths) {
         ExpectDays(*t, c.from, c.to, c.workDaysAfter);
     }
     auto point = Bar(dkPoint, 8, 8);
-    plat::GanttTimeItem item = ItemOf(*point);
-    item.Start = D(11) + 0.4;
+    plat::GanttTimeItem item = TimeItemOf(*point);
+    item.Start = Day(11) + 0.4;
     ApplyGanttDrag(*point, item, true, PlusEighteen);
-    EXPECT_DOUBLE_EQ(point->EditStart, D(15));
+    EXPECT_DOUBLE_EQ(point->EditStart, Day(15));
     EXPECT_DOUBLE_EQ(point->EditEnd, EndOf(15));
-    EXPECT_DOUBLE_EQ(item.Stop, D(15) + 0.9);
+    EXPECT_DOUBLE_EQ(item.Stop, Day(15) + 0.9);
 
     auto locked = Bar(dkPeriod, 8, 12);
-    plat::GanttTimeItem dragged = ItemOf(*locked);
+    plat::GanttTimeItem dragged = TimeItemOf(*locked);
     dragged.Start += 3;
     dragged.Stop += 3;
     UndoGanttDrag(*locked, dragged);
-    EXPECT_DOUBLE_EQ(dragged.Start, D(8));
+    EXPECT_DOUBLE_EQ(dragged.Start, Day(8));
     EXPECT_DOUBLE_EQ(dragged.Stop, EndOf(12));
 }
 
@@ -238,7 +234,7 @@ TEST(GanttRules, LineUpForward) {
         b.Add(1, 1, true, 1);
         std::vector<size_t> placed;
         LineUpForward(
-            b.list, D(8), snap, TGantBlocks(), [&](size_t bar) { placed.push_back(bar); });
+            b.list, Day(8), snap, TGantBlocks(), [&](size_t bar) { placed.push_back(bar); });
         SCOPED_TRACE(snap);
         ExpectDays(*b.list[0], 8, 9, 2);
         ExpectDays(*b.list[1], 10, 12, 3);
@@ -253,7 +249,7 @@ TEST(GanttRules, LineUpForward) {
     Bars c;
     c.Add(1, 3, false, 3);
     c.Add(1, 2, false, 2);
-    LineUpForward(c.list, D(10), true, TGantBlocks(), nullptr);
+    LineUpForward(c.list, Day(10), true, TGantBlocks(), nullptr);
     ExpectDays(*c.list[0], 10, 12, 3);
     ExpectDays(*c.list[1], 15, 16, 2);
 }
@@ -295,10 +291,10 @@ TEST(GanttRules, BlocksMerge) {
         blocks.Merge();
         ASSERT_EQ(blocks.Count(), static_cast<int>(c.merged.size())) << c.name;
         for (int i = 0; i < blocks.Count(); ++i) {
-            EXPECT_DOUBLE_EQ(blocks.Block(i).Start, D(c.merged[size_t(i)].first)) << c.name;
+            EXPECT_DOUBLE_EQ(blocks.Block(i).Start, Day(c.merged[size_t(i)].first)) << c.name;
             EXPECT_DOUBLE_EQ(blocks.Block(i).End, EndOf(c.merged[size_t(i)].second)) << c.name;
             EXPECT_EQ(blocks.Block(i).WorkingDays,
-                CountWorkDays(D(c.merged[size_t(i)].first), D(c.merged[size_t(i)].second)));
+                CountWorkDays(Day(c.merged[size_t(i)].first), Day(c.merged[size_t(i)].second)));
         }
     }
 }
@@ -326,7 +322,7 @@ TEST(GanttRules, BlocksStretchBars) {
     EXPECT_DOUBLE_EQ(longBar->EditEnd, EndOf(16));
     auto back = Bar(dkPeriod, 8, 12);
     two.StretchBackward(*back);
-    EXPECT_DOUBLE_EQ(back->EditStart, D(4));
+    EXPECT_DOUBLE_EQ(back->EditStart, Day(4));
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace {
 
-TAddrInfo Entry(const std::string& name, int image = 3) {
+TAddrInfo AddrEntry(const std::string& name, int image = 3) {
     return TAddrInfo { QString::fromStdString(name), QStringLiteral("wqn:\\1.") + name.c_str(),
         image };
 }
@@ -49,7 +49,7 @@ protected:
     }
     void VisitAll(const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            stack.Visit(Entry(name));
+            stack.Visit(AddrEntry(name));
         }
     }
     std::string Current() const { return stack.Current().Caption.toStdString(); }
@@ -77,7 +77,7 @@ TEST_F(GuiAddrStack, BackAndForwardOverTwelveAddresses) {
     EXPECT_EQ(Range(11, 12), Captions(stack.ForwardMenu()));
 
     // A new address after going back drops the forward part.
-    stack.Visit(Entry("new"));
+    stack.Visit(AddrEntry("new"));
     EXPECT_EQ("new", Current());
     EXPECT_EQ(Range(10, 1), Captions(stack.BackMenu()));
     EXPECT_FALSE(stack.CanGoForward());
@@ -94,7 +94,7 @@ TEST_F(GuiAddrStack, VisitsThatAddNoEntry) {
 
     // While the main window navigates, the showing window only replaces the entry.
     stack.BeginNavigation();
-    stack.Visit(Entry("B"));
+    stack.Visit(AddrEntry("B"));
     stack.EndNavigation();
     EXPECT_EQ("B", Current());
     EXPECT_FALSE(stack.CanGoBack());
@@ -119,7 +119,7 @@ TEST_F(GuiAddrStack, MenuItemsShowTheEntryAndReportTheirClick) {
     QAction* clicked = nullptr;
     stack.OnBackClick = [&](QAction* item) { clicked = item; };
     stack.Visit(TAddrInfo { QStringLiteral("R&D"), QStringLiteral("wqn:\\1.P2"), 2 });
-    stack.Visit(Entry("next"));
+    stack.Visit(AddrEntry("next"));
     QAction* item = stack.BackMenu()->actions().value(0);
     ASSERT_NE(nullptr, item);
     EXPECT_EQ(QStringLiteral("R&&D"), item->text());

@@ -11,6 +11,7 @@
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/DateTime.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/DateTimeOf.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -35,10 +36,6 @@ using namespace recbytes;
 
 namespace {
 
-TDateTime Day(int year, int month, int day, int hour = 0) {
-    return *plat::TryEncodeDateTime({ year, month, day, hour, 0, 0, 0 });
-}
-
 // Two classes after the no-class entry: "Design" and "Review".
 std::string ClassFileBytes() {
     const std::string groups = Int(0, "CNT");
@@ -47,7 +44,7 @@ std::string ClassFileBytes() {
     return Sub(groups) + Sub(classes) + Sub(Int(0));
 }
 
-std::vector<std::string> Lines(const QPlainTextEdit& memo) {
+std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
     std::vector<std::string> lines;
     for (const QString& line : memo.toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         lines.push_back(line.toStdString());
@@ -100,8 +97,8 @@ TEST_F(GuiAdvSearch, ChangedDateKindsAndTheRangeOfWholeDays) {
         SCOPED_TRACE(c.name);
         TSearchPrjOption option("alice");
         option.LogOption.ChangedKind = c.kind;
-        option.LogOption.ChangedFrom = Day(2024, 2, 10, 13);
-        option.LogOption.ChangedTo = Day(2024, 2, 12, 9);
+        option.LogOption.ChangedFrom = DateTimeOf(2024, 2, 10, 13);
+        option.LogOption.ChangedTo = DateTimeOf(2024, 2, 12, 9);
         auto d = TfrmAdvSearch::CreateForLog(&owner_, option.LogOption);
         EXPECT_EQ(d->cmbLog->isEnabled(), c.kind != 8);
         EXPECT_EQ(d->dtpLogStart->isEnabled(), c.kind == 8);
@@ -109,9 +106,9 @@ TEST_F(GuiAdvSearch, ChangedDateKindsAndTheRangeOfWholeDays) {
         d->ReadLogOption(read);
         EXPECT_EQ(read.ChangedKind, c.kind);
         if (c.kind == 8) {
-            EXPECT_EQ(read.ChangedFrom, Day(2024, 2, 10));
-            EXPECT_NEAR(read.ChangedTo, Day(2024, 2, 13), 1.5 / 86400000.0);
-            EXPECT_LT(read.ChangedTo, Day(2024, 2, 13));
+            EXPECT_EQ(read.ChangedFrom, DateTimeOf(2024, 2, 10));
+            EXPECT_NEAR(read.ChangedTo, DateTimeOf(2024, 2, 13), 1.5 / 86400000.0);
+            EXPECT_LT(read.ChangedTo, DateTimeOf(2024, 2, 13));
         } else {
             EXPECT_EQ(read.ChangedFrom, 0);
         }
@@ -121,7 +118,7 @@ TEST_F(GuiAdvSearch, ChangedDateKindsAndTheRangeOfWholeDays) {
 TEST_F(GuiAdvSearch, ChangedDateBindingLoadsNowForKindsAndResets) {
     auto d = TfrmAdvSearch::CreateForLog(&owner_, TSearchLogOption("alice"));
     TChangedDateOption& dates = d->LogDates();
-    dates.Now = [] { return Day(2023, 7, 4, 15); };
+    dates.Now = [] { return DateTimeOf(2023, 7, 4, 15); };
     TSearchLogOption option("alice");
     option.ChangedKind = 3;
     dates.LoadFrom(option);
@@ -150,14 +147,14 @@ TEST_F(GuiAdvSearch, ContainerCriteriaComeBackFromLoadThenRead) {
     in.IncludeDescendants = false;
     in.VirtualCriterion = vcNoVirtual;
     in.GanttDatesOn = true;
-    in.GanttFrom = Day(2024, 1, 1);
-    in.GanttTo = Day(2024, 3, 31);
+    in.GanttFrom = DateTimeOf(2024, 1, 1);
+    in.GanttTo = DateTimeOf(2024, 3, 31);
     in.StatusIcons = true;
     in.IconNumbers = { 2, 7 };
     in.ClassNames = { "review" };
     in.ChangedKind = 8;
-    in.ChangedFrom = Day(2024, 4, 1);
-    in.ChangedTo = Day(2024, 4, 2);
+    in.ChangedFrom = DateTimeOf(2024, 4, 1);
+    in.ChangedTo = DateTimeOf(2024, 4, 2);
 
     auto d = TfrmAdvSearch::CreateForSearch(&owner_, projects_, option);
     // Typed in mixed case: read back lower-cased and trimmed.
@@ -172,14 +169,14 @@ TEST_F(GuiAdvSearch, ContainerCriteriaComeBackFromLoadThenRead) {
     EXPECT_FALSE(out.IncludeDescendants);
     EXPECT_EQ(out.VirtualCriterion, vcNoVirtual);
     EXPECT_TRUE(out.GanttDatesOn);
-    EXPECT_EQ(out.GanttFrom, Day(2024, 1, 1));
-    EXPECT_EQ(out.GanttTo, Day(2024, 3, 31));
+    EXPECT_EQ(out.GanttFrom, DateTimeOf(2024, 1, 1));
+    EXPECT_EQ(out.GanttTo, DateTimeOf(2024, 3, 31));
     EXPECT_TRUE(out.StatusIcons);
     EXPECT_EQ(out.IconNumbers, (std::vector<int32_t> { 2, 7 }));
     // Ticked ignoring case, read back as the class file spells it.
     EXPECT_EQ(out.ClassNames, (TStringList { "Review" }));
     EXPECT_EQ(out.ChangedKind, 8);
-    EXPECT_EQ(out.ChangedFrom, Day(2024, 4, 1));
+    EXPECT_EQ(out.ChangedFrom, DateTimeOf(2024, 4, 1));
 }
 
 TEST_F(GuiAdvSearch, ClassesAndIconsFollowTheIconKind) {
@@ -218,7 +215,7 @@ TEST_F(GuiAdvSearch, LogCriteriaEscapePercentAndShowItAgain) {
     in.KeyScope = lksTitle;
     in.PriorityIcons = { 1, 3 };
     auto d = TfrmAdvSearch::CreateForLog(&owner_, in);
-    EXPECT_EQ(Lines(*d->memLogKeyword), (std::vector<std::string> { "50%", "budget" }));
+    EXPECT_EQ(MemoLines(*d->memLogKeyword), (std::vector<std::string> { "50%", "budget" }));
     EXPECT_TRUE(d->chkUseLogNo->isChecked());
     EXPECT_TRUE(d->seLogNo->isEnabled());
     EXPECT_EQ(d->seLogNo->value(), 12);
@@ -244,7 +241,7 @@ TEST_F(GuiAdvSearch, MeButtonsAppendTheMeLine) {
              std::pair { d->btnAddMeLogAuthor, d->memLogAuthor } }) {
         memo->setPlainText(QStringLiteral("bob"));
         button->click();
-        EXPECT_EQ(Lines(*memo), (std::vector<std::string> { "bob", "${me}" }));
+        EXPECT_EQ(MemoLines(*memo), (std::vector<std::string> { "bob", "${me}" }));
     }
 }
 
@@ -253,7 +250,7 @@ TEST_F(GuiAdvSearch, ModesShowTheirControls) {
     option.TaskOption.PlaceKeywords = { "north" };
     auto coordinate = TfrmAdvSearch::CreateForCoordinate(&owner_, option);
     EXPECT_EQ(coordinate->pcProject->currentWidget(), coordinate->tabPrjNames);
-    EXPECT_EQ(Lines(*coordinate->memPrjNames), (std::vector<std::string> { "north" }));
+    EXPECT_EQ(MemoLines(*coordinate->memPrjNames), (std::vector<std::string> { "north" }));
     EXPECT_TRUE(coordinate->memParentName->toPlainText().isEmpty());
     for (QWidget* w : std::initializer_list<QWidget*> { coordinate->rdoSupportIcon,
              coordinate->lblParentTask, coordinate->memParentName, coordinate->chkShowSub }) {

@@ -90,7 +90,7 @@ Link Watched(int32_t taskNo, const std::string& name, std::vector<Change> change
     return link;
 }
 
-Change At(int32_t taskNo, const std::string& name, const std::string& time) {
+Change ChangeAt(int32_t taskNo, const std::string& name, const std::string& time) {
     return { 1, taskNo, name, "0|" + std::to_string(taskNo) + "|", time };
 }
 
@@ -100,7 +100,8 @@ TEST_F(Favourites, TheAnswerBuildsTheTreeInItsOrder) {
     Push push;
     push.pub = SetBytes({ { 1, "Shared" } }, { { 11, 1, 1, 0, 2, "Scans" } });
     push.my = SetBytes({ { 5, "Zeta" }, { 4, "Group 10" }, { 6, "Group 9" } },
-        { Watched(3, "Sketch", { At(3, "Sketch", "20261214100000"), At(3, "Sketch", "20261214090000") }),
+        { Watched(3, "Sketch",
+              { ChangeAt(3, "Sketch", "20261214100000"), ChangeAt(3, "Sketch", "20261214090000") }),
             { 40, 4, 1, 8, 1, "Link 10" }, { 41, 4, 1, 9, 1, "Link 9" },
             { 42, 99, 1, 10, 1, "Orphan" } });
     Answer(push);
@@ -124,8 +125,8 @@ TEST_F(Favourites, ChangesAfterTheLastAnswerAreNew) {
     Push second;
     second.my = SetBytes({ { 4, "Mine" } },
         { Watched(3, "Sketch",
-            { At(3, "Before", "20261214090000"), At(3, "Equal", "20261214100000"),
-                At(4, "Later", "20261214100001") }) });
+            { ChangeAt(3, "Before", "20261214090000"), ChangeAt(3, "Equal", "20261214100000"),
+                ChangeAt(4, "Later", "20261214100001") }) });
     Answer(second);
     EXPECT_EQ(ChangeImages(), (std::vector<int> { fiSeenChange, fiSeenChange, fiNewChange }));
     EXPECT_EQ(Proc().LastNow(), *plat::ParseDateText("20261215100000"));
@@ -141,8 +142,8 @@ TEST_F(Favourites, AlertsTellOfNewChanges) {
         std::vector<std::string> alerts;
     };
     const std::string longName = "A container with a rather long name";
-    const Change c1 = At(3, longName, "20261214090000");
-    const Change c2 = At(3, "Other", "20261214091000");
+    const Change c1 = ChangeAt(3, longName, "20261214090000");
+    const Change c2 = ChangeAt(3, "Other", "20261214091000");
     const Container read { 1, 3, "Read", 1, true };
     const Container fresh { 1, 4, "Fresh", 2 };
     const Container fresh2 { 1, 5, "Fresh too", 3 };
@@ -183,8 +184,8 @@ TEST_F(Favourites, ClickingAnAlertOpensWhatChanged) {
     window.views[0]->tasks = { 3, 4 };
     window.views[0]->tasksLoaded = *plat::ParseDateText("20261214093000");
     Push push;
-    push.my
-        = SetBytes({ { 4, "Mine" } }, { Watched(3, "Sketch", { At(3, "Sketch", "20261214090000") }) });
+    push.my = SetBytes(
+        { { 4, "Mine" } }, { Watched(3, "Sketch", { ChangeAt(3, "Sketch", "20261214090000") }) });
     push.myTasks = { { 1, 4, "Fresh", 1, false, "20261214100000" } };
     Answer(push);
     ASSERT_EQ(window.alerts.size(), 2u);
@@ -224,7 +225,7 @@ TEST_F(Favourites, OpeningANodeFollowsItsKind) {
     Push push;
     push.my = SetBytes({ { 4, "Mine" } },
         { { 40, 4, 1, 0, 2, "Scans" }, { 41, 4, 1, 0, 0, "Nothing" },
-            Watched(3, "Sketch", { At(3, "Sketch", "20261214090000") }) });
+            Watched(3, "Sketch", { ChangeAt(3, "Sketch", "20261214090000") }) });
     Answer(push);
     QTreeWidgetItem* group = tree.topLevelItem(0)->child(0);
     ASSERT_EQ(group->childCount(), 3);
@@ -290,8 +291,8 @@ TEST_F(Favourites, ReadLogsMoveTheChangesToTheHistory) {
     Push push;
     push.my = SetBytes({ { 4, "Mine" } },
         { Watched(3, "Sketch",
-            { At(3, "Sketch", "20261214090000"), At(4, "Sub", "20261214091000"),
-                At(3, "Sketch", "20261214092000") }) });
+            { ChangeAt(3, "Sketch", "20261214090000"), ChangeAt(4, "Sub", "20261214091000"),
+                ChangeAt(3, "Sketch", "20261214092000") }) });
     push.myTasks = { { 1, 3, "Sketch", 1 } };
     Answer(push);
     Proc().MarkContainerChangesRead(1, 3);
@@ -329,7 +330,7 @@ TEST_F(Favourites, MarkupInServerNamesStaysText) {
     const std::string name = "<b>bold</b> & <i>co</i>";
     Push push;
     push.my = SetBytes(
-        { { 4, "<h1>Group</h1>" } }, { Watched(3, name, { At(3, name, "20261214090000") }) });
+        { { 4, "<h1>Group</h1>" } }, { Watched(3, name, { ChangeAt(3, name, "20261214090000") }) });
     Answer(push);
     Proc().MarkContainerChangesRead(1, 3);
     EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), "<h1>Group</h1>");
@@ -369,8 +370,8 @@ TEST_F(Favourites, ADamagedAnswerIsReplacedWholeByTheNext) {
 
 TEST_F(Favourites, MenusFollowTheNodeAndTheList) {
     Push push;
-    push.my
-        = SetBytes({ { 4, "Mine" } }, { Watched(3, "Sketch", { At(3, "Sketch", "20261214090000") }) });
+    push.my = SetBytes(
+        { { 4, "Mine" } }, { Watched(3, "Sketch", { ChangeAt(3, "Sketch", "20261214090000") }) });
     Answer(push);
     TFavouriteItem* change
         = static_cast<TFavouriteItem*>(tree.topLevelItem(0)->child(0)->child(0)->child(0));
@@ -446,8 +447,8 @@ TEST_F(Favourites, RootsAndMyContainersAreDrawnByHand) {
 TEST_F(Favourites, SigningOutForgetsEverything) {
     Push push;
     push.my = SetBytes({ { 4, "Mine" } },
-        { Watched(
-            3, "Sketch", { At(3, "Sketch", "20261214090000"), At(4, "Sub", "20261214091000") }) });
+        { Watched(3, "Sketch",
+            { ChangeAt(3, "Sketch", "20261214090000"), ChangeAt(4, "Sub", "20261214091000") }) });
     push.myTasks = { { 1, 3, "Sketch", 1 } };
     Answer(push);
     Proc().MarkContainerChangesRead(1, 3);
@@ -464,8 +465,8 @@ TEST_F(Favourites, SigningOutForgetsEverything) {
 
 TEST_F(Favourites, HintsFollowTheTextUnderTheMouseAsPlainText) {
     Push push;
-    push.my = SetBytes(
-        { { 4, "<b>Mine</b>" } }, { Watched(3, "Sketch|1", { At(3, "Sketch", "20261214090000") }) });
+    push.my = SetBytes({ { 4, "<b>Mine</b>" } },
+        { Watched(3, "Sketch|1", { ChangeAt(3, "Sketch", "20261214090000") }) });
     Answer(push);
     auto* group = static_cast<TFavouriteItem*>(tree.topLevelItem(0)->child(0));
     auto* link = static_cast<TFavouriteItem*>(group->child(0));

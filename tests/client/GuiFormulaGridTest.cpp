@@ -14,17 +14,18 @@ namespace {
 using formulatest::FieldSpec;
 using formulatest::FormulaSetup;
 
-constexpr uint16_t I = ffkInteger;
-constexpr uint16_t F = ffkFloat;
-constexpr uint16_t T = ffkText;
-constexpr uint16_t C = ffkCalculation;
+constexpr uint16_t IntKind = ffkInteger;
+constexpr uint16_t FloatKind = ffkFloat;
+constexpr uint16_t TextKind = ffkText;
+constexpr uint16_t CalcKind = ffkCalculation;
 
 // Class "Design" of group "Work": Hours, Note, a hidden Rate and the calculated Cost; rows
 // 0, 1 (collapsed) and 3 carry values, row 2 has no class.
 void MakeSample(FormulaSetup& s) {
     s.host.tree.AddClass("Design", "Work",
-        { { "Hours", I, "", { { "Sum", "SUM($COL)" }, { "Max", "MAX($COL)" } } }, { "Note", T },
-            { "Rate", F, "", {}, true }, { "Cost", C, "${Hours}*2", { { "Sum", "SUM($COL)" } } } });
+        { { "Hours", IntKind, "", { { "Sum", "SUM($COL)" }, { "Max", "MAX($COL)" } } },
+            { "Note", TextKind }, { "Rate", FloatKind, "", {}, true },
+            { "Cost", CalcKind, "${Hours}*2", { { "Sum", "SUM($COL)" } } } });
     s.host.tree.Add(1, "Design", "2;a;1.5;");
     s.host.tree.Add(2, "Design", "3;b;;", true);
     s.host.tree.Add(3, "", "");
@@ -69,7 +70,7 @@ TEST(GuiFormulaGrid, SummaryRowsGrowWithTheMostFormulas) {
         six.emplace_back("F" + std::to_string(i), "SUM($COL)");
     }
     six.emplace_back("Hidden", "1"); // hidden formulas take no row
-    s.host.tree.AddClass("Design", "Work", { { "Hours", I, "", six } });
+    s.host.tree.AddClass("Design", "Work", { { "Hours", IntKind, "", six } });
     s.host.tree.Add(1, "Design", "1");
     s.process->Activate();
     ASSERT_EQ(s.summary->RowCount(), 9); // 7 shown formulas + 2
@@ -140,8 +141,8 @@ TEST(GuiFormulaGrid, CtrlShowsSelectedResults) {
 TEST(GuiFormulaGrid, HintsMessagesAndTipsReadAsWritten) {
     FormulaSetup s;
     s.host.tree.AddClass("Design", "Work",
-        { { "Hours", I, "", { { "Sum", "SUM($COL)" }, { "Bad", "1/0" } }, false, true },
-            { "Broken", C, "${Nope}+1" } });
+        { { "Hours", IntKind, "", { { "Sum", "SUM($COL)" }, { "Bad", "1/0" } }, false, true },
+            { "Broken", CalcKind, "${Nope}+1" } });
     s.host.tree.Add(1, "Design", "2;");
     s.host.tree.AddGlobal("G", "${Work.Hours.Sum}+1");
     s.host.tree.AddGlobal("Half", "${Work.Hours.Sum}+${Nope.A.B}");
@@ -248,8 +249,8 @@ TEST(GuiFormulaGrid, ValueCellColours) {
 
 TEST(GuiFormulaGrid, ErrorColumnIsStruckOut) {
     FormulaSetup s;
-    s.host.tree.AddClass("Design", "W1", { { "A", C, "1" } });
-    s.host.tree.AddClass("Review", "W2", { { "A", C, "${Nope}+1" } });
+    s.host.tree.AddClass("Design", "W1", { { "A", CalcKind, "1" } });
+    s.host.tree.AddClass("Review", "W2", { { "A", CalcKind, "${Nope}+1" } });
     s.host.tree.Add(1, "Design", "");
     s.host.tree.Add(2, "Review", "");
     s.process->Activate();

@@ -3,6 +3,7 @@
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/GanttChart.h"
+#include "tests/client/GanttDays.h"
 #include "tests/client/GanttFixtures.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,10 @@
 namespace {
 
 using gantttest::Day;
+using gantttest::EndOf;
 using gantttest::GanttSetup;
 
-TDateTime EndOf(int n) {
-    return EndOfTheDay(Day(n));
-}
-
-plat::GanttTimeItem* ItemOf(GanttSetup& s, const TTaskBase& task) {
+plat::GanttTimeItem* ShownItemOf(GanttSetup& s, const TTaskBase& task) {
     for (int i = 0; i < s.frame.phGant->RowCount(); ++i) {
         plat::GanttRow* row = s.frame.phGant->Row(i);
         if (!row->Items.empty() && row->Items.front()->Data == &task) {
@@ -43,7 +41,7 @@ QImage Grab(GanttSetup& s) {
     return s.frame.phGant->Area()->grab().toImage();
 }
 
-QColor Pixel(const QImage& image, int x, int y) {
+QColor PixelAt(const QImage& image, int x, int y) {
     return QColor(image.pixel(x, y));
 }
 
@@ -66,8 +64,8 @@ TEST(GuiGantt, RebuildSetsCopiesAndRange) {
     EXPECT_EQ(s.frame.phGant->Row(3)->Parent, nullptr);
     EXPECT_DOUBLE_EQ(period.EditEnd, EndOf(12));
     EXPECT_DOUBLE_EQ(point.EditEnd, EndOf(20));
-    EXPECT_FALSE(ItemOf(s, none)->Visible);
-    EXPECT_FALSE(ItemOf(s, undated)->Visible);
+    EXPECT_FALSE(ShownItemOf(s, none)->Visible);
+    EXPECT_FALSE(ShownItemOf(s, undated)->Visible);
     // The range reaches 5 days past the earliest start and the latest end (here the late
     // container's actual end); the containers without dates do not widen it.
     EXPECT_DOUBLE_EQ(s.frame.phGant->VisibleStart(), Day(8) - 5);
@@ -158,7 +156,7 @@ TEST(GuiGantt, PanelChangesReachSelectedEditableContainers) {
     EXPECT_DOUBLE_EQ(locked.EditStart, Day(8));
     EXPECT_DOUBLE_EQ(unselected.EditStart, Day(8));
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
-    EXPECT_DOUBLE_EQ(ItemOf(s, b)->Stop, EndOf(16));
+    EXPECT_DOUBLE_EQ(ShownItemOf(s, b)->Stop, EndOf(16));
 }
 
 TEST(GuiGantt, SnapModeTurnsEditModeOn) {
@@ -200,19 +198,19 @@ TEST(GuiGantt, DraggingInSnapModeKeepsWorkingDays) {
     s.frame.show();
     s.frame.phGant->SetVisibleRange(Day(1), Day(31));
     s.process.ToggleSnapMode();
-    DragByDays(s, *ItemOf(s, bar), 9); // to Wednesday the 17th
+    DragByDays(s, *ShownItemOf(s, bar), 9); // to Wednesday the 17th
     EXPECT_DOUBLE_EQ(bar.EditStart, Day(15));
     EXPECT_DOUBLE_EQ(bar.EditEnd, EndOf(19));
     EXPECT_EQ(bar.EditWorkingDays, 5);
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
 
     // A container the user may not change does not move at all.
-    const TDateTime lockedStop = ItemOf(s, locked)->Stop;
-    DragByDays(s, *ItemOf(s, locked), 9);
-    EXPECT_DOUBLE_EQ(ItemOf(s, locked)->Stop, lockedStop);
+    const TDateTime lockedStop = ShownItemOf(s, locked)->Stop;
+    DragByDays(s, *ShownItemOf(s, locked), 9);
+    EXPECT_DOUBLE_EQ(ShownItemOf(s, locked)->Stop, lockedStop);
     EXPECT_DOUBLE_EQ(locked.EditStart, Day(8));
     // And one whose row turned read-only after it was grabbed snaps back on drop.
-    plat::GanttTimeItem& item = *ItemOf(s, bar);
+    plat::GanttTimeItem& item = *ShownItemOf(s, bar);
     item.Editable = false;
     item.Start += 3;
     s.process.ItemChanged(item);
@@ -226,10 +224,10 @@ TEST(GuiGantt, ChartSelectionDrivesTheTree) {
     TTaskBase& b = s.host.tree.Add(0, 2, dkPeriod, 8, 12);
     s.host.tree.Select(a);
     s.process.Activate();
-    EXPECT_TRUE(ItemOf(s, a)->Selected);
-    EXPECT_FALSE(ItemOf(s, b)->Selected);
+    EXPECT_TRUE(ShownItemOf(s, a)->Selected);
+    EXPECT_FALSE(ShownItemOf(s, b)->Selected);
     EXPECT_EQ(s.host.tree.scrollSyncs, 1);
-    plat::GanttTimeItem& item = *ItemOf(s, b);
+    plat::GanttTimeItem& item = *ShownItemOf(s, b);
     item.Selected = true;
     s.process.SelectionChanged(item);
     EXPECT_TRUE(s.host.tree.NodeOf(b)->selected);
@@ -255,7 +253,7 @@ TEST(GuiGantt, LineUpChainsSelectedBars) {
     // the blocked Wednesday.
     EXPECT_DOUBLE_EQ(second.EditStart, Day(10));
     EXPECT_DOUBLE_EQ(second.EditEnd, EndOf(15));
-    EXPECT_DOUBLE_EQ(ItemOf(s, second)->Stop, EndOf(15));
+    EXPECT_DOUBLE_EQ(ShownItemOf(s, second)->Stop, EndOf(15));
     EXPECT_DOUBLE_EQ(block.EditStart, Day(10));
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
 }
@@ -284,7 +282,7 @@ TEST(GuiGantt, LineUpMovesTwins) {
         EXPECT_DOUBLE_EQ(grouped.EditStart, Day(10));
         EXPECT_DOUBLE_EQ(twin.EditStart, Day(10));
         EXPECT_DOUBLE_EQ(twin.EditEnd, EndOf(12));
-        EXPECT_DOUBLE_EQ(ItemOf(s, twin)->Stop, EndOf(12));
+        EXPECT_DOUBLE_EQ(ShownItemOf(s, twin)->Stop, EndOf(12));
         // Another container, not selected, stays.
         EXPECT_DOUBLE_EQ(other.EditStart, Day(1));
     }
@@ -295,11 +293,11 @@ TEST(GuiGantt, HintShowsNameAndDates) {
     TTaskBase& bar = s.host.tree.Add(0, 1, dkPeriod, 8, 12);
     TTaskBase& point = s.host.tree.Add(0, 2, dkPoint, 8, 8);
     s.process.Rebuild();
-    s.process.UpdateHint(ItemOf(s, bar));
+    s.process.UpdateHint(ShownItemOf(s, bar));
     EXPECT_EQ(
         s.frame.phGant->HintText.toStdString(), "Task 1\n\n08/Jan/24 (Mon) ~ 12/Jan/24 (Fri)");
     EXPECT_TRUE(s.frame.phGant->ShowHint);
-    s.process.UpdateHint(ItemOf(s, point));
+    s.process.UpdateHint(ShownItemOf(s, point));
     EXPECT_EQ(s.frame.phGant->HintText.toStdString(), "Task 2\n\n08/Jan/24 (Mon)");
     s.process.UpdateHint(nullptr);
     EXPECT_TRUE(s.frame.phGant->HintText.isEmpty());
@@ -339,12 +337,12 @@ TEST(GuiGantt, BackgroundBands) {
         s.frame.phGant->SetVisibleRange(plat::FromQDate(c.from), plat::FromQDate(c.to));
         const QImage image = Grab(s);
         const int x = s.frame.phGant->DateScaler().XOfDate(plat::FromQDate(c.probe) + 0.5);
-        EXPECT_EQ(Pixel(image, x, 5), plat::ColorFromValue(c.evenStripe)) << c.name;
-        EXPECT_EQ(Pixel(image, x, 25), plat::ColorFromValue(c.oddStripe)) << c.name;
+        EXPECT_EQ(PixelAt(image, x, 5), plat::ColorFromValue(c.evenStripe)) << c.name;
+        EXPECT_EQ(PixelAt(image, x, 25), plat::ColorFromValue(c.oddStripe)) << c.name;
         // The scale's lines stand over the bands.
         const std::vector<int> lines = s.frame.phGant->DateScaler().LinePositions();
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(Pixel(image, lines.back(), 30), plat::ColorFromValue(0xD2D2D2)) << c.name;
+        EXPECT_EQ(PixelAt(image, lines.back(), 30), plat::ColorFromValue(0xD2D2D2)) << c.name;
     }
 }
 
@@ -359,7 +357,7 @@ TEST(GuiGantt, NothingOfItsOwnWithColorBarsOff) {
     const QImage image = Grab(s);
     for (int x = 0; x < image.width(); ++x) {
         for (int y = 0; y < image.height(); y += 7) {
-            ASSERT_EQ(Pixel(image, x, y), QColor(Qt::white)) << x << "," << y;
+            ASSERT_EQ(PixelAt(image, x, y), QColor(Qt::white)) << x << "," << y;
         }
     }
 }
@@ -377,37 +375,37 @@ TEST(GuiGantt, PointsBlocksAndLabels) {
     const QColor font = plat::ColorFromValue(point.FontColor);
     const QColor back = plat::ColorFromValue(point.BgColor);
 
-    const QRect p = s.frame.phGant->ItemRect(*ItemOf(s, point));
+    const QRect p = s.frame.phGant->ItemRect(*ShownItemOf(s, point));
     const int y = p.top() + p.height() / 2;
-    EXPECT_EQ(Pixel(image, p.left() + 8, y), font); // the diamond's inside
+    EXPECT_EQ(PixelAt(image, p.left() + 8, y), font); // the diamond's inside
     // Outlined in the background colour: the outermost pixels right and above.
     int right = p.left() + 8;
-    while (Pixel(image, right + 1, y) != QColor(Qt::white)) {
+    while (PixelAt(image, right + 1, y) != QColor(Qt::white)) {
         ++right;
     }
     EXPECT_EQ(right, p.left() + 16);
-    EXPECT_EQ(Pixel(image, right, y), back);
+    EXPECT_EQ(PixelAt(image, right, y), back);
     int top = y;
-    while (Pixel(image, p.left() + 8, top - 1) != QColor(Qt::white)) {
+    while (PixelAt(image, p.left() + 8, top - 1) != QColor(Qt::white)) {
         --top;
     }
     EXPECT_EQ(top, y - 8);
-    EXPECT_EQ(Pixel(image, p.left() + 8, top), back);
-    EXPECT_EQ(Pixel(image, p.left() + 20, y), QColor(Qt::white));
+    EXPECT_EQ(PixelAt(image, p.left() + 8, top), back);
+    EXPECT_EQ(PixelAt(image, p.left() + 20, y), QColor(Qt::white));
     // The point's item now covers the diamond, 18 pixels wide.
-    EXPECT_EQ(s.frame.phGant->ItemRect(*ItemOf(s, point)).width(), 18);
+    EXPECT_EQ(s.frame.phGant->ItemRect(*ShownItemOf(s, point)).width(), 18);
 
-    const QRect b = s.frame.phGant->ItemRect(*ItemOf(s, block)).adjusted(0, 3, 0, -3);
+    const QRect b = s.frame.phGant->ItemRect(*ShownItemOf(s, block)).adjusted(0, 3, 0, -3);
     int hatched = 0;
     for (int yy = b.top() + 1; yy < b.bottom(); ++yy) {
         for (int xx = b.left() + 1; xx < b.right(); ++xx) {
             const bool on = xx % 4 == yy % 4;
-            ASSERT_EQ(Pixel(image, xx, yy), on ? font : back) << xx << "," << yy;
+            ASSERT_EQ(PixelAt(image, xx, yy), on ? font : back) << xx << "," << yy;
             hatched += on ? 1 : 0;
         }
     }
     EXPECT_GT(hatched, 20);
-    EXPECT_EQ(Pixel(image, b.left(), b.top() + 2), font); // the outline
+    EXPECT_EQ(PixelAt(image, b.left(), b.top() + 2), font); // the outline
 
     // A label that would run past the right edge stands left of its bar.
     GanttSetup n;
@@ -418,12 +416,12 @@ TEST(GuiGantt, PointsBlocksAndLabels) {
     n.frame.show();
     n.frame.phGant->SetVisibleRange(Day(1), Day(31));
     image = Grab(n);
-    const QRect e = n.frame.phGant->ItemRect(*ItemOf(n, edge));
+    const QRect e = n.frame.phGant->ItemRect(*ShownItemOf(n, edge));
     const auto inkIn = [&image, &e](int from, int to) {
         int ink = 0;
         for (int x = std::max(from, 0); x < std::min(to, image.width()); ++x) {
             for (int y = e.top(); y <= e.bottom(); ++y) {
-                ink += Pixel(image, x, y) != QColor(Qt::white) ? 1 : 0;
+                ink += PixelAt(image, x, y) != QColor(Qt::white) ? 1 : 0;
             }
         }
         return ink;

@@ -1,5 +1,6 @@
 #include "client/messaging/srcMemoOption.h"
 #include "tests/client/MemoFixture.h"
+#include "tests/client/TextLines.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,8 +17,6 @@
 using namespace memotest;
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 class GuiMemoOptionTest : public MemoSession {
 protected:

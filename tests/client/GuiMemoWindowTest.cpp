@@ -2,6 +2,7 @@
 #include "client/messaging/srcMemoText.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/MemoFixture.h"
+#include "tests/client/TextLines.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +18,6 @@ using namespace recbytes;
 using testsupport::Hex;
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 // An untagged date-time field.
 std::string Dt(const std::string& digits) {

@@ -32,7 +32,7 @@ std::vector<std::string> ChildTexts(QTreeWidget& view, QTreeWidgetItem* parent) 
     return texts;
 }
 
-void Load(TStreamData& record, const std::string& bytes) {
+void SetRecordBytes(TStreamData& record, const std::string& bytes) {
     record.Stream().SetBytes(bytes);
 }
 
@@ -81,7 +81,7 @@ class GuiPeople : public ::testing::Test {
 protected:
     void SetUp() override {
         TStreamData record;
-        Load(record, Users);
+        SetRecordBytes(record, Users);
         users.LoadFromStream(record);
     }
 
@@ -154,7 +154,7 @@ TEST_F(GuiPeople, ContactsFollowTheirUsersAndOneCountingRule) {
     users.SetUserStatus(101, psAway);
     users.SetUserStatus(102, psAvailable);
     TStreamData record;
-    Load(record,
+    SetRecordBytes(record,
         NamedU16("VER", 1) + NamedI32("GRP_CNT", 1)
             + Sub(IdI32(2, 5) + IdU8(1, mkGroup) + IdStr(3, "Friends") + IdI32(4, 0))
             + NamedI32("USR_CNT", 4) + ContactRec(1, 101, "jdoe", 5, bsApproved)
@@ -238,7 +238,7 @@ TEST_F(GuiPeople, ContactsFollowTheirUsersAndOneCountingRule) {
 TEST_F(GuiPeople, ASecondContactOfOneUserStaysUnlinked) {
     users.SetUserStatus(101, psAvailable);
     TStreamData record;
-    Load(record,
+    SetRecordBytes(record,
         NamedU16("VER", 1) + NamedI32("GRP_CNT", 0) + NamedI32("USR_CNT", 2)
             + ContactRec(1, 101, "jdoe", 0, bsApproved)
             + ContactRec(2, 101, "jdoe", 0, bsApproved));
@@ -259,7 +259,7 @@ TEST_F(GuiPeople, ASecondContactOfOneUserStaysUnlinked) {
 // changes still reach the entry linked to him, and the retired one stays as it is.
 TEST_F(GuiPeople, ChangesOfAUserReachHisLinkedEntryBehindARetiredOne) {
     TStreamData record;
-    Load(record,
+    SetRecordBytes(record,
         NamedU16("VER", 1) + NamedI32("GRP_CNT", 1)
             + Sub(IdI32(2, 5) + IdU8(1, mkGroup) + IdStr(3, "Friends") + IdI32(4, 0))
             + NamedI32("USR_CNT", 2) + ContactRec(1, 101, "janed", 5, bsApproved)
@@ -309,7 +309,7 @@ TEST_F(GuiPeople, ChangesOfAUserReachHisLinkedEntryBehindARetiredOne) {
 // move keeps each group's counts as a full recount gives them.
 TEST_F(GuiPeople, LookupsMovesAndPresenceKeepTheCountsOfAFullRecount) {
     TStreamData record;
-    Load(record,
+    SetRecordBytes(record,
         NamedU16("VER", 1) + NamedI32("GRP_CNT", 2)
             + Sub(IdU8(1, mkGroup) + IdI32(2, 50) + IdStr(3, "Near") + IdI32(4, 0))
             + Sub(IdU8(1, mkGroup) + IdI32(2, 51) + IdStr(3, "Far") + IdI32(4, 0))
@@ -355,12 +355,12 @@ TEST_F(GuiPeople, LookupsMovesAndPresenceKeepTheCountsOfAFullRecount) {
 
 TEST_F(GuiPeople, ForgedCountsReturnAtOnce) {
     TStreamData record;
-    Load(record, UsersFile(0x7fffffff, GroupRec(0, 10, "Sales")));
+    SetRecordBytes(record, UsersFile(0x7fffffff, GroupRec(0, 10, "Sales")));
     users.LoadFromStream(record);
     EXPECT_EQ(users.GroupCount(), 1);
     EXPECT_EQ(users.UserCount(), 0);
 
-    Load(record,
+    SetRecordBytes(record,
         NamedI32("GRP_CNT", 0x7fffffff) + NamedI32("USR_CNT", 0x7fffffff)
             + ContactRec(1, 101, "x", 0, bsApproved));
     TMyBuddyTree contacts(contactView, users);
@@ -370,7 +370,7 @@ TEST_F(GuiPeople, ForgedCountsReturnAtOnce) {
 
     QTreeWidget groupView;
     TRoleGroupTree groups(&groupView);
-    Load(record, UsersFile(0x7fffffff, RoleRec(0, 0, 0, 0, "Org")));
+    SetRecordBytes(record, UsersFile(0x7fffffff, RoleRec(0, 0, 0, 0, "Org")));
     groups.LoadFromStream(record);
     EXPECT_EQ(groups.NodeCount(), 1);
 }
@@ -390,7 +390,7 @@ TEST(GuiRoleGroupTree, LoadsSortsAndMarks) {
     QTreeWidget view;
     TRoleGroupTree tree(&view);
     TStreamData record;
-    Load(record, Groups);
+    SetRecordBytes(record, Groups);
     tree.LoadFromStream(record);
 
     EXPECT_EQ(tree.NodeCount(), 6);
@@ -420,7 +420,7 @@ TEST(GuiRoleGroupTree, SavedTreeLoadsIntoACopy) {
     QTreeWidget view;
     TRoleGroupTree tree(&view);
     TStreamData record;
-    Load(record, Groups);
+    SetRecordBytes(record, Groups);
     tree.LoadFromStream(record);
     TStreamData saved;
     tree.SaveToStream(saved);

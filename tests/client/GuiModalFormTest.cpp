@@ -34,7 +34,7 @@ template <class Form> struct Clickable : Form {
     int clicks = 0;
 };
 
-using Window = Clickable<TMyModalParentForm>;
+using ParentWindow = Clickable<TMyModalParentForm>;
 using Dialog = Clickable<TMyModalForm>;
 
 void Later(std::function<void()> step) {
@@ -44,14 +44,14 @@ void Later(std::function<void()> step) {
 class GuiModalForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (Window* w : { &a, &b }) {
+        for (ParentWindow* w : { &a, &b }) {
             w->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         }
         b.move(400, 0);
     }
-    Window a;
-    Window b;
+    ParentWindow a;
+    ParentWindow b;
 };
 
 TEST_F(GuiModalForm, DialogBlocksItsParentOnly) {

@@ -21,7 +21,7 @@ std::string ProgramFolder() {
     return std::filesystem::path(QUOV_PROGRAM).parent_path().string();
 }
 
-uint32_t Le(const std::string& bytes, size_t at, int size) {
+uint32_t ReadLe(const std::string& bytes, size_t at, int size) {
     uint32_t value = 0;
     for (int i = size - 1; i >= 0; --i) {
         value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
@@ -38,15 +38,15 @@ TEST(GuiProgramSounds, BothAreShortAudibleWavesWhereTheSettingsPoint) {
         const std::string bytes = testsupport::ReadFileBytes(path);
         ASSERT_GT(bytes.size(), 44u);
         EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-        EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
+        EXPECT_EQ(ReadLe(bytes, 4, 4), bytes.size() - 8);
         EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
         // Format block of 16 bytes: PCM, one channel; then 2 bytes a frame, 16 bits.
         EXPECT_EQ(Hex(bytes.substr(16, 8)), "10 00 00 00 01 00 01 00");
-        const uint32_t rate = Le(bytes, 24, 4);
-        EXPECT_EQ(Le(bytes, 28, 4), rate * 2);
+        const uint32_t rate = ReadLe(bytes, 24, 4);
+        EXPECT_EQ(ReadLe(bytes, 28, 4), rate * 2);
         EXPECT_EQ(Hex(bytes.substr(32, 4)), "02 00 10 00");
         EXPECT_EQ(bytes.substr(36, 4), "data");
-        const uint32_t size = Le(bytes, 40, 4);
+        const uint32_t size = ReadLe(bytes, 40, 4);
         ASSERT_EQ(size, bytes.size() - 44);
         ASSERT_GT(rate, 8000u);
         const double seconds = size / 2.0 / rate;
@@ -54,12 +54,12 @@ TEST(GuiProgramSounds, BothAreShortAudibleWavesWhereTheSettingsPoint) {
         EXPECT_LT(seconds, 2.0);
         int peak = 0;
         for (size_t at = 44; at + 1 < bytes.size(); at += 2) {
-            peak = std::max(peak, std::abs(static_cast<int16_t>(Le(bytes, at, 2))));
+            peak = std::max(peak, std::abs(static_cast<int16_t>(ReadLe(bytes, at, 2))));
         }
         EXPECT_GT(peak, 32767 / 4);
         EXPECT_LT(peak, 32767);
-        EXPECT_LT(std::abs(static_cast<int16_t>(Le(bytes, 44, 2))), 500);
-        EXPECT_LT(std::abs(static_cast<int16_t>(Le(bytes, bytes.size() - 2, 2))), 500);
+        EXPECT_LT(std::abs(static_cast<int16_t>(ReadLe(bytes, 44, 2))), 500);
+        EXPECT_LT(std::abs(static_cast<int16_t>(ReadLe(bytes, bytes.size() - 2, 2))), 500);
 
         QSoundEffect effect;
         effect.setSource(QUrl::fromLocalFile(QString::fromStdString(path)));

@@ -11,6 +11,7 @@
 #include "platform/ui/ScreenSampler.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/PropertyFixtures.h"
+#include "tests/client/RightStrings.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,10 @@
 
 namespace {
 
-const std::string Manage = SetRight(NoRights, trTM, true);
-const std::string ReadOnly = SetRight(NoRights, trIR, true);
+using rightstest::Manage;
+using rightstest::ReadOnly;
 
-class NoScreen : public plat::ScreenSampler {
+class UnavailableRedScreen : public plat::ScreenSampler {
 public:
     bool Available() const override { return false; }
     std::optional<QColor> PixelUnderPointer() override { return QColor(Qt::red); }
@@ -283,7 +284,8 @@ TEST_F(GuiPropertyDialogs, AMemberWithoutContactGivesAnEmptyId) {
 TEST_F(GuiPropertyDialogs, EscapeCancelsEveryDialog) {
     std::vector<std::unique_ptr<TTaskPropertyForm>> dialogs;
     dialogs.push_back(std::make_unique<TfrmChangeTaskIcon>(&parent_));
-    dialogs.push_back(std::make_unique<TfrmChangeColor>(&parent_, std::make_unique<NoScreen>()));
+    dialogs.push_back(
+        std::make_unique<TfrmChangeColor>(&parent_, std::make_unique<UnavailableRedScreen>()));
     dialogs.push_back(std::make_unique<TfrmSelectOwner>(&parent_, &org_.groups, &org_.icons));
     dialogs.push_back(std::make_unique<TfrmSelectCoordinator>(&parent_, &org_.icons));
     for (auto& d : dialogs) {
@@ -296,7 +298,7 @@ TEST_F(GuiPropertyDialogs, EscapeCancelsEveryDialog) {
 }
 
 TEST_F(GuiPropertyDialogs, WithoutScreenAccessThePickImagesAreOff) {
-    TfrmChangeColor d(&parent_, std::make_unique<NoScreen>());
+    TfrmChangeColor d(&parent_, std::make_unique<UnavailableRedScreen>());
     EXPECT_FALSE(d.imgPickFontColor->isEnabled());
     EXPECT_FALSE(d.imgPickBGColor->isEnabled());
     d.imgPickMouseDown(d.imgPickFontColor);
@@ -310,7 +312,7 @@ TEST_F(GuiPropertyDialogs, TheColourDialogKeepsTheCustomColoursWhateverItsAnswer
     ASSERT_TRUE(testsupport::WriteFileBytes(userColors, "#112233\n#445566\n"));
     for (const bool accept : { true, false }) {
         SCOPED_TRACE(accept ? "accepted" : "rejected");
-        TfrmChangeColor d(&parent_, std::make_unique<NoScreen>());
+        TfrmChangeColor d(&parent_, std::make_unique<UnavailableRedScreen>());
         d.SetFontColor(0x0000FF);
         QColor custom;
         QTimer::singleShot(0, [&] {

@@ -24,19 +24,19 @@
 
 namespace {
 
-struct Entry {
+struct FilterEntry {
     uint8_t type;
     int32_t member;
-    bool operator==(const Entry&) const = default;
+    bool operator==(const FilterEntry&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Entry& e) {
+std::ostream& operator<<(std::ostream& out, const FilterEntry& e) {
     return out << "(" << int(e.type) << "," << e.member << ")";
 }
 
-void Fill(TPrjUsersList& list, const std::vector<Entry>& entries) {
+void FillMembers(TPrjUsersList& list, const std::vector<FilterEntry>& entries) {
     list.Clear();
-    for (const Entry& e : entries) {
+    for (const FilterEntry& e : entries) {
         auto entry = std::make_unique<TPrjUser>();
         entry->EntryType = e.type;
         entry->MemberNo = e.member;
@@ -44,8 +44,8 @@ void Fill(TPrjUsersList& list, const std::vector<Entry>& entries) {
     }
 }
 
-std::vector<Entry> EntriesOf(const TPrjUsersList& list) {
-    std::vector<Entry> out;
+std::vector<FilterEntry> EntriesOf(const TPrjUsersList& list) {
+    std::vector<FilterEntry> out;
     for (int i = 0; i < list.Count(); ++i) {
         out.push_back({ list.GetUser(i)->EntryType, list.GetUser(i)->MemberNo });
     }
@@ -73,10 +73,10 @@ protected:
 TEST_F(GuiRepoFilter, EntriesGoBackIntoTheFilterOnlyWithTheBoxOff) {
     struct Case {
         const char* name;
-        std::vector<Entry> shown;
+        std::vector<FilterEntry> shown;
         bool any;
         bool anyRead;
-        std::vector<Entry> read;
+        std::vector<FilterEntry> read;
     };
     const Case cases[] = {
         { "a user, a group and a modifier",
@@ -91,14 +91,14 @@ TEST_F(GuiRepoFilter, EntriesGoBackIntoTheFilterOnlyWithTheBoxOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TDirFilterData shown;
-        Fill(shown.Users, c.shown);
+        FillMembers(shown.Users, c.shown);
         shown.AnyUser = c.any;
         dialog.WriteDirFilter(shown);
         EXPECT_EQ(dialog.frDirPermission->chkAnyPermission->isChecked(), c.any);
         EXPECT_EQ(dialog.frDirPermission->lvPermission->isEnabled(), !c.any);
 
         TDirFilterData read;
-        Fill(read.Users, { { etUser, 9 } }); // what the filter held before
+        FillMembers(read.Users, { { etUser, 9 } }); // what the filter held before
         dialog.ReadDirFilter(read);
         EXPECT_EQ(read.AnyUser, c.anyRead);
         EXPECT_EQ(EntriesOf(read.Users), c.read);
@@ -107,7 +107,7 @@ TEST_F(GuiRepoFilter, EntriesGoBackIntoTheFilterOnlyWithTheBoxOff) {
 
 TEST_F(GuiRepoFilter, ResetEmptiesTheEntriesAndClearsTheBox) {
     TDirFilterData shown;
-    Fill(shown.Users, { { etUser, 8 }, { etUser, 99 } });
+    FillMembers(shown.Users, { { etUser, 8 }, { etUser, 99 } });
     shown.AnyUser = true;
     dialog.WriteDirFilter(shown);
     dialog.btnReset->click();
@@ -125,7 +125,7 @@ TEST_F(GuiRepoFilter, EditingAPresetKeepsItsEntriesOfUnknownUsers) {
     TRepoFilterPresets presets;
     auto preset = std::make_unique<TRepoFilterData>();
     preset->Name = "Mine";
-    Fill(preset->DirFilter.Users, { { etUser, 8 }, { etUser, 99 } });
+    FillMembers(preset->DirFilter.Users, { { etUser, 8 }, { etUser, 99 } });
     presets.Private.Add(std::move(preset));
     dialog.Init(filter, {}, folder.path() + "/presets.dat", -1, 0, &presets);
     dialog.cmbPreset->setCurrentIndex(0);
@@ -134,12 +134,12 @@ TEST_F(GuiRepoFilter, EditingAPresetKeepsItsEntriesOfUnknownUsers) {
     dialog.RunPresetDialog = [](TfrmRepoFilterPreset&) { return true; };
     dialog.btnEditPreset->click();
     EXPECT_EQ(EntriesOf(presets.Private.GetItem(0)->DirFilter.Users),
-        (std::vector<Entry> { { etUser, 8 }, { etUser, 99 } }));
+        (std::vector<FilterEntry> { { etUser, 8 }, { etUser, 99 } }));
     TRepoFilters saved;
     saved.LoadFromFile(folder.path() + "/presets.dat");
     ASSERT_EQ(saved.GetCount(), 1);
     EXPECT_EQ(EntriesOf(saved.GetItem(0)->DirFilter.Users),
-        (std::vector<Entry> { { etUser, 8 }, { etUser, 99 } }));
+        (std::vector<FilterEntry> { { etUser, 8 }, { etUser, 99 } }));
 }
 
 // A keyword the code page cannot hold is refused as a typed name is, wherever it stands,
@@ -187,12 +187,12 @@ TEST_F(GuiRepoFilter, APickedUserMatchesDirectoriesWithHisOwnEntry) {
     dialog.frDirPermission->btnAddPermission->click();
     dialog.GetFilter(filter);
     filter.Applied = true;
-    ASSERT_EQ(EntriesOf(filter.DirFilter.Users), (std::vector<Entry> { { etUser, 8 } }));
+    ASSERT_EQ(EntriesOf(filter.DirFilter.Users), (std::vector<FilterEntry> { { etUser, 8 } }));
 
     struct Case {
         const char* name;
-        std::vector<Entry> own;
-        std::vector<Entry> twin;
+        std::vector<FilterEntry> own;
+        std::vector<FilterEntry> twin;
         bool match;
     };
     const Case cases[] = {
@@ -205,8 +205,8 @@ TEST_F(GuiRepoFilter, APickedUserMatchesDirectoriesWithHisOwnEntry) {
         SCOPED_TRACE(c.name);
         TRepoDirNode node(std::make_unique<TRepoDirInfo>());
         TRepoDirNode twin(std::make_unique<TRepoDirInfo>());
-        Fill(node.Record()->GetUsers(), c.own);
-        Fill(twin.Record()->GetUsers(), c.twin);
+        FillMembers(node.Record()->GetUsers(), c.own);
+        FillMembers(twin.Record()->GetUsers(), c.twin);
         node.Record()->SetTwin(&twin);
         EXPECT_EQ(filter.MatchDirectory(*node.Record()), c.match);
     }

@@ -11,6 +11,7 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/client/RepoPeerFixture.h"
+#include "tests/client/SampleRepoLogins.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -44,16 +45,12 @@
 #include <thread>
 #include <utility>
 
-using repotest::LoginOf;
-
 namespace {
 
-TRepoLogin Bob() {
-    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
-}
+using repotest::BobLogin;
 
 // A file list's names in row order.
-std::vector<std::string> Names(const TRepoFileListModel& model) {
+std::vector<std::string> FileNames(const TRepoFileListModel& model) {
     std::vector<std::string> names;
     for (int r = 0; r < model.rowCount(); ++r) {
         names.push_back(FileCellText(*model.RowAt(r), 1));
@@ -61,14 +58,7 @@ std::vector<std::string> Names(const TRepoFileListModel& model) {
     return names;
 }
 
-QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
-    for (int r = 0; r < parent->rowCount(); ++r) {
-        if (parent->child(r)->text() == name) {
-            return parent->child(r);
-        }
-    }
-    return nullptr;
-}
+using repotest::ChildNamed;
 
 class GuiRepoTab : public RepoPeerTest {
 protected:
@@ -79,7 +69,7 @@ protected:
         std::ofstream(home_ + "/Scans/scan-a.txt") << "local copy";
         std::ofstream(home_ + "/Scans/only-here.txt") << "x";
 
-        p_ = std::make_unique<TRepoProcess>(Bob(), state_.path(),
+        p_ = std::make_unique<TRepoProcess>(BobLogin(), state_.path(),
             TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
         TRepoWindowLink link { [] { return peer::sample::ApolloPrjNo; },
             [] { return peer::sample::ApolloPrjNo; },
@@ -156,8 +146,9 @@ TEST_F(GuiRepoTab, RootsArriveInactiveAndDocsBrowsesOnBothSides) {
 
     SelectServer(ChildNamed(docs, "Scans"));
     EXPECT_EQ(Current(v_->tvFilteredLocDir), "Scans") << "the twin is selected";
-    EXPECT_EQ(Names(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
-    EXPECT_EQ(Names(v_->LocFiles), (std::vector<std::string> { "only-here.txt", "scan-a.txt" }));
+    EXPECT_EQ(FileNames(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
+    EXPECT_EQ(
+        FileNames(v_->LocFiles), (std::vector<std::string> { "only-here.txt", "scan-a.txt" }));
     EXPECT_EQ(v_->lblSvrDirName->text(), "Scans (alice)");
     EXPECT_EQ(v_->lblLocDirName->text(), "Scans (alice)") << "the local twin takes the server owner";
     EXPECT_EQ(v_->lblSvrFileSize->text(), "Total 1 item(s) (2 KB) ");
@@ -166,21 +157,21 @@ TEST_F(GuiRepoTab, RootsArriveInactiveAndDocsBrowsesOnBothSides) {
     p_->ReloadSelectedRoot();
     EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Scans") << "reloading keeps the selection";
     EXPECT_EQ(Current(v_->tvFilteredLocDir), "Scans");
-    EXPECT_EQ(Names(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
+    EXPECT_EQ(FileNames(v_->SvrFiles), std::vector<std::string> { "scan-a.txt" });
 
     // The root's own row outlives the reload; its lists are shown again all the same.
     SelectServer(docs);
-    const std::vector<std::string> atRoot = Names(v_->SvrFiles);
+    const std::vector<std::string> atRoot = FileNames(v_->SvrFiles);
     ASSERT_FALSE(atRoot.empty());
     p_->ReloadSelectedRoot();
     EXPECT_EQ(Current(v_->tvFilteredSvrDir), "Docs");
-    EXPECT_EQ(Names(v_->SvrFiles), atRoot);
+    EXPECT_EQ(FileNames(v_->SvrFiles), atRoot);
 }
 
 // The lists take the room the window gives them: sizes given before the page was laid out
 // left the file lists and the history a few rows whatever the window's height.
 TEST_F(GuiRepoTab, TheListsTakeTheRoomThePageGives) {
-    auto process = std::make_unique<TRepoProcess>(Bob(), state_.path(),
+    auto process = std::make_unique<TRepoProcess>(BobLogin(), state_.path(),
         TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
     process->CreatePage(TRepoWindowLink { [] { return peer::sample::ApolloPrjNo; },
         [] { return peer::sample::ApolloPrjNo; },
@@ -321,7 +312,7 @@ TEST_F(GuiRepoTab, SelectingAFileSelectsItsTwinAndBothLabelsCountIt) {
     Activate();
     SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
     const int serverRow = 0;
-    const int localRow = Names(v_->LocFiles)[1] == "scan-a.txt" ? 1 : 0;
+    const int localRow = FileNames(v_->LocFiles)[1] == "scan-a.txt" ? 1 : 0;
     auto* selection = v_->lvSvrRepo->selectionModel();
     selection->select(v_->SvrFiles.index(serverRow, 0),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -569,7 +560,7 @@ TEST(RepoLogRules, TheStampIsPaddedAndItsMonthEnglish) {
     }
 }
 
-std::shared_ptr<TRepoFileInfo> File(const char* name, int32_t size) {
+std::shared_ptr<TRepoFileInfo> SizedFile(const char* name, int32_t size) {
     auto f = std::make_shared<TRepoFileInfo>();
     f->Name = name;
     f->Size = size;
@@ -577,7 +568,7 @@ std::shared_ptr<TRepoFileInfo> File(const char* name, int32_t size) {
     return f;
 }
 
-std::shared_ptr<TRepoFilePrefix> Prefix(const char* name) {
+std::shared_ptr<TRepoFilePrefix> NamedPrefix(const char* name) {
     auto p = std::make_shared<TRepoFilePrefix>();
     p->Name = name;
     p->OwnerID = "alice";
@@ -596,26 +587,26 @@ std::vector<int> RowsOf(const TRepoFileListModel& model) {
 }
 
 TEST(RepoFileRules, SortingBySizeTwiceShowsTheLargestFirstAndPrefixesLast) {
-    auto a = File("a.txt", 10), b = File("b.txt", 3000), c = File("c.txt", 200);
-    auto p = Prefix("P-");
+    auto a = SizedFile("a.txt", 10), b = SizedFile("b.txt", 3000), c = SizedFile("c.txt", 200);
+    auto p = NamedPrefix("P-");
     TRepoFileListModel model;
     model.SetRows({ { a, {} }, { {}, p }, { b, {} }, { c, {} } });
     EXPECT_EQ(model.RowOf(b.get()), 2);
     model.SortRows(2, true);
-    EXPECT_EQ(Names(model), (std::vector<std::string> { "P-", "a.txt", "c.txt", "b.txt" }));
+    EXPECT_EQ(FileNames(model), (std::vector<std::string> { "P-", "a.txt", "c.txt", "b.txt" }));
     EXPECT_EQ(RowsOf(model), (std::vector<int> { 0, 1, 2, 3 }));
     model.SortRows(2, false);
-    EXPECT_EQ(Names(model), (std::vector<std::string> { "b.txt", "c.txt", "a.txt", "P-" }));
+    EXPECT_EQ(FileNames(model), (std::vector<std::string> { "b.txt", "c.txt", "a.txt", "P-" }));
     EXPECT_EQ(RowsOf(model), (std::vector<int> { 0, 1, 2, 3 }));
     EXPECT_EQ(model.RowOf(nullptr), -1);
-    EXPECT_EQ(model.RowOf(File("other.txt", 1).get()), -1);
+    EXPECT_EQ(model.RowOf(SizedFile("other.txt", 1).get()), -1);
     model.Clear();
     EXPECT_EQ(model.RowOf(b.get()), -1);
 }
 
 TEST(RepoFileRules, CompareFilesByColumn) {
-    auto small = File("file2.txt", 5), big = File("file10.doc", 50);
-    auto p = Prefix("Q-");
+    auto small = SizedFile("file2.txt", 5), big = SizedFile("file10.doc", 50);
+    auto p = NamedPrefix("Q-");
     big->SyncStatus = 2;
     const TRepoFileRow s { small, {} }, g { big, {} }, q { {}, p };
     struct Case {
@@ -642,14 +633,14 @@ TEST(RepoFileRules, CopyDetailOfAPrefixRowLeavesTheSizeEmpty) {
     const auto fields = [](const std::string& line) {
         return QString::fromStdString(line).split('\t');
     };
-    auto p = Prefix("P-");
+    auto p = NamedPrefix("P-");
     const QStringList prefix = fields(FileDetailLine({ {}, p }));
     ASSERT_EQ(prefix.size(), 5);
     EXPECT_EQ(prefix[0], "P-");
     EXPECT_EQ(prefix[1], "") << "no size for a prefix row";
     EXPECT_EQ(prefix[2], "Design");
     EXPECT_EQ(prefix[4], "alice");
-    auto f = File("a.txt", 2048);
+    auto f = SizedFile("a.txt", 2048);
     const QStringList file = fields(FileDetailLine({ f, {} }));
     ASSERT_EQ(file.size(), 5);
     EXPECT_EQ(file[1], "2 KB");
@@ -660,7 +651,7 @@ TEST(RepoFileRules, CopyDetailOfAPrefixRowLeavesTheSizeEmpty) {
 TEST(RepoFileRules, ARowWhoseEntryIsGoneShowsNothing) {
     TRepoFileRow row;
     {
-        auto f = File("gone.txt", 1);
+        auto f = SizedFile("gone.txt", 1);
         row.File = f;
     }
     EXPECT_EQ(row.Entry(), nullptr);
@@ -670,7 +661,7 @@ TEST(RepoFileRules, ARowWhoseEntryIsGoneShowsNothing) {
 
 TEST(RepoDrawRules, NodeColoursByRootStatePairingAndSelection) {
     testsupport::TempDir state;
-    TRepoUIProc ui(Bob(), state.path() + "/");
+    TRepoUIProc ui(BobLogin(), state.path() + "/");
     auto info = std::make_unique<TRepoRootInfo>();
     info->No = 1;
     info->Name = "Docs";
@@ -722,10 +713,10 @@ TEST(RepoDrawRules, NodeColoursByRootStatePairingAndSelection) {
 
 // The status cell of a prefix row shows the container's image: its icon, or its state.
 TEST(RepoDrawRules, APrefixRowShowsItsContainersImage) {
-    auto plain = Prefix("P-");
+    auto plain = NamedPrefix("P-");
     plain->StateFlag = false;
     plain->Icon = 3;
-    auto staged = Prefix("Q-");
+    auto staged = NamedPrefix("Q-");
     staged->State = 5;
     TRepoFileListModel model;
     model.SetRows({ { {}, plain }, { {}, staged } });
@@ -774,8 +765,8 @@ TEST(RepoDrawRules, FileRowColoursByStateAndSelection) {
         { -1, true, Qt::white, navy },
     };
     for (const auto& c : cases) {
-        auto file = File("a.txt", 1);
-        auto prefix = Prefix("P-");
+        auto file = SizedFile("a.txt", 1);
+        auto prefix = NamedPrefix("P-");
         file->SyncStatus = static_cast<uint8_t>(std::max(c.status, 0));
         const TRepoFileRow row
             = c.status < 0 ? TRepoFileRow { {}, prefix } : TRepoFileRow { file, {} };

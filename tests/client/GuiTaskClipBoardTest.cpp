@@ -34,7 +34,7 @@ int32_t NumberOf(const TTaskClipItem& item) {
 }
 
 // The clipboard's items in depth-first order as "number@level".
-std::string Shape(const TTaskClipBoard& clip) {
+std::string ClipShape(const TTaskClipBoard& clip) {
     std::string text;
     for (TTaskClipItem* i = clip.First(); i; i = i->NextItemInOrder()) {
         int level = 0;
@@ -47,7 +47,7 @@ std::string Shape(const TTaskClipBoard& clip) {
 }
 
 // Copied 3 with its child 4, and 7, from project 12 of a window.
-void Fill(TTaskClipBoard& clip, TfrmCtrl* source, uint8_t kind) {
+void FillCopied(TTaskClipBoard& clip, TfrmCtrl* source, uint8_t kind) {
     clip.Clear();
     clip.Kind = kind;
     clip.SourceWindow = source;
@@ -75,14 +75,14 @@ TEST(GuiTaskClipBoard, ForgetSourceKeepsOnlyCopiedContainers) {
     };
     for (const Case& c : cases) {
         TTaskClipBoard clip;
-        Fill(clip, &window, c.kind);
+        FillCopied(clip, &window, c.kind);
         clip.ForgetSource(&other);
         EXPECT_EQ(clip.First()->Reference, &marker) << "another window leaves it alone";
         clip.ForgetSource(&window);
         EXPECT_EQ(clip.IsEmpty(), !c.kept) << int(c.kind);
         EXPECT_EQ(clip.Kind, c.kind) << "Clear keeps the kind";
         if (c.kept) {
-            EXPECT_EQ(Shape(clip), "3@0 4@1 7@0 ");
+            EXPECT_EQ(ClipShape(clip), "3@0 4@1 7@0 ");
             for (TTaskClipItem* i = clip.First(); i; i = i->NextItemInOrder()) {
                 EXPECT_EQ(i->Reference, nullptr) << "no pointer into the window's tree";
             }
@@ -97,16 +97,16 @@ TEST(GuiTaskClipBoard, ForgetSourceKeepsOnlyCopiedContainers) {
 TEST(GuiTaskClipBoard, SourceWindowThatGoesReadsAsNone) {
     TTaskClipBoard clip;
     auto window = std::make_unique<TfrmCtrl>();
-    Fill(clip, window.get(), TTaskClipBoard::ckContainersCopied);
+    FillCopied(clip, window.get(), TTaskClipBoard::ckContainersCopied);
     window.reset();
     EXPECT_EQ(clip.SourceWindow, nullptr);
-    EXPECT_EQ(Shape(clip), "3@0 4@1 7@0 ");
+    EXPECT_EQ(ClipShape(clip), "3@0 4@1 7@0 ");
 }
 
 TEST(GuiTaskClipBoard, WindowDestroyedForgetsWhatItCut) {
     TaskClipBoard = std::make_unique<TTaskClipBoard>();
     auto window = std::make_unique<TfrmCtrl>();
-    Fill(*TaskClipBoard, window.get(), TTaskClipBoard::ckContainersCut);
+    FillCopied(*TaskClipBoard, window.get(), TTaskClipBoard::ckContainersCut);
     window.reset();
     EXPECT_TRUE(TaskClipBoard->IsEmpty());
     TaskClipBoard.reset();
@@ -115,7 +115,7 @@ TEST(GuiTaskClipBoard, WindowDestroyedForgetsWhatItCut) {
 TEST(GuiTaskClipBoard, Contains) {
     TTaskClipBoard clip;
     EXPECT_FALSE(clip.Contains(0, 0)) << "empty";
-    Fill(clip, nullptr, TTaskClipBoard::ckContainersCopied);
+    FillCopied(clip, nullptr, TTaskClipBoard::ckContainersCopied);
     struct Case {
         int32_t prjNo, taskNo;
         bool found;
@@ -136,7 +136,7 @@ TEST(GuiTaskClipBoard, Contains) {
 TEST(GuiTaskClipBoard, AssignCopiesDeeply) {
     TfrmCtrl window;
     auto from = std::make_unique<TTaskClipBoard>();
-    Fill(*from, &window, TTaskClipBoard::ckContainersCopied);
+    FillCopied(*from, &window, TTaskClipBoard::ckContainersCopied);
     TTaskClipBoard copy;
     AddItem(*copy.Root(), 99);
     copy.Assign(*from);
@@ -145,11 +145,11 @@ TEST(GuiTaskClipBoard, AssignCopiesDeeply) {
     EXPECT_EQ(copy.Kind, TTaskClipBoard::ckContainersCopied);
     EXPECT_EQ(copy.SourceWindow, &window);
     EXPECT_EQ(copy.Project.MainPrjNo, 10);
-    EXPECT_EQ(Shape(copy), "3@0 4@1 7@0 ");
+    EXPECT_EQ(ClipShape(copy), "3@0 4@1 7@0 ");
     EXPECT_NE(copy.First()->Record.get(), from->First()->Record.get());
     EXPECT_EQ(copy.First()->Reference, &marker);
     from.reset();
-    EXPECT_EQ(Shape(copy), "3@0 4@1 7@0 ") << "the copy outlives the original";
+    EXPECT_EQ(ClipShape(copy), "3@0 4@1 7@0 ") << "the copy outlives the original";
 }
 
 TEST(GuiTaskClipBoard, KindsAndClear) {
@@ -161,7 +161,7 @@ TEST(GuiTaskClipBoard, KindsAndClear) {
         EXPECT_EQ(clip.HoldsContainers(), kind < 2) << int(kind);
         EXPECT_EQ(clip.HoldsLogs(), kind >= 2) << int(kind);
     }
-    Fill(clip, nullptr, TTaskClipBoard::ckLogsCut);
+    FillCopied(clip, nullptr, TTaskClipBoard::ckLogsCut);
     clip.Clear();
     EXPECT_TRUE(clip.IsEmpty());
     EXPECT_EQ(clip.Kind, TTaskClipBoard::ckLogsCut);

@@ -1,19 +1,12 @@
 #include "client/tasks/srcTaskGantDate.h"
 #include "platform/core/DateTime.h"
+#include "tests/client/DateTimeOf.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QTest>
-
-namespace {
-
-TDateTime Day(int year, int month, int day, int hour = 0) {
-    return *plat::TryEncodeDateTime({ year, month, day, hour, 0, 0, 0 });
-}
-
-} // namespace
 
 TEST(GuiTaskGantDate, UntickedRangeShowsTheThirtyDaysUpToToday) {
     struct Case {
@@ -23,16 +16,18 @@ TEST(GuiTaskGantDate, UntickedRangeShowsTheThirtyDaysUpToToday) {
         QDate end;
     };
     const Case cases[] = {
-        { "1 March of a common year", Day(2023, 3, 1, 15), QDate(2023, 1, 30), QDate(2023, 3, 1) },
-        { "1 March of a leap year", Day(2024, 3, 1, 15), QDate(2024, 1, 31), QDate(2024, 3, 1) },
-        { "just before midnight", Day(2023, 3, 1, 23) + 0.04, QDate(2023, 1, 30),
+        { "1 March of a common year", DateTimeOf(2023, 3, 1, 15), QDate(2023, 1, 30),
+            QDate(2023, 3, 1) },
+        { "1 March of a leap year", DateTimeOf(2024, 3, 1, 15), QDate(2024, 1, 31),
+            QDate(2024, 3, 1) },
+        { "just before midnight", DateTimeOf(2023, 3, 1, 23) + 0.04, QDate(2023, 1, 30),
             QDate(2023, 3, 1) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TfrTaskGantDate frame;
         frame.Today = [&] { return c.today; };
-        frame.SetRange(false, Day(2020, 5, 5), Day(2020, 6, 6));
+        frame.SetRange(false, DateTimeOf(2020, 5, 5), DateTimeOf(2020, 6, 6));
         EXPECT_EQ(frame.dtpGantStart->date(), c.start);
         EXPECT_EQ(frame.dtpGantEnd->date(), c.end);
         EXPECT_FALSE(frame.IsChecked());
@@ -48,14 +43,14 @@ TEST(GuiTaskGantDate, TickedRangeKeepsWholeDaysAndTheBoxDrivesThePickers) {
     EXPECT_EQ(frame.dtpGantStart->displayFormat().toStdString(), "dd/MMM/yy");
     EXPECT_FALSE(frame.dtpGantStart->isEnabled());
 
-    frame.SetRange(true, Day(2024, 2, 10, 9), Day(2024, 4, 2, 18));
+    frame.SetRange(true, DateTimeOf(2024, 2, 10, 9), DateTimeOf(2024, 4, 2, 18));
     EXPECT_TRUE(frame.IsChecked());
     EXPECT_TRUE(frame.dtpGantStart->isEnabled());
     EXPECT_TRUE(frame.dtpGantEnd->isEnabled());
     const TfrTaskGantDate::Range range = frame.GetRange();
     EXPECT_TRUE(range.ticked);
-    EXPECT_EQ(range.start, Day(2024, 2, 10));
-    EXPECT_EQ(range.end, Day(2024, 4, 2));
+    EXPECT_EQ(range.start, DateTimeOf(2024, 2, 10));
+    EXPECT_EQ(range.end, DateTimeOf(2024, 4, 2));
 
     // A click on the box switches the pickers with it.
     QTest::mouseClick(frame.chkTaskGantDate, Qt::LeftButton);

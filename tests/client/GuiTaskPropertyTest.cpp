@@ -5,6 +5,7 @@
 #include "foundation/MessengerTree.h"
 #include "foundation/srcConfFile.h"
 #include "foundation/srcPrjDataTask.h"
+#include "tests/client/RightStrings.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,11 @@ private:
     std::map<std::string, TTaskInfo*> byName_;
 };
 
-const std::string Manage = SetRight(NoRights, trTM, true);
+using rightstest::Manage;
+using rightstest::ReadOnly;
 const std::string CreateOwn = SetRight(NoRights, trTC, true);
-const std::string ReadAll = SetRight(NoRights, trIR, true);
 
-std::string Names(const std::vector<TTaskBase*>& list) {
+std::string TaskNames(const std::vector<TTaskBase*>& list) {
     std::string text;
     for (const TTaskBase* t : list) {
         text += t->Name;
@@ -82,7 +83,7 @@ TEST(GuiTaskProperty, CollectTargetsKeepsWhatTheUserMayChangeSortedByProject) {
     c.Add("A", 2, Manage);
     c.Add("B", 1, CreateOwn, 7, "alice");
     c.Add("C", 1, CreateOwn); // created by bob: TC alone is not enough
-    c.Add("D", 2, ReadAll, 7, "alice"); // her own, but no TC or TM
+    c.Add("D", 2, ReadOnly, 7, "alice"); // her own, but no TC or TM
     c.Add("E", 1, Manage);
     c.Add("F", 3, CreateOwn, 7, "Alice"); // the ID is compared exactly
     c.Add("G", 1, CreateOwn, 8, "alice"); // and so is the number
@@ -111,7 +112,7 @@ TEST(GuiTaskProperty, CollectTargetsKeepsWhatTheUserMayChangeSortedByProject) {
         EXPECT_TRUE(form.TargetsCollected);
         EXPECT_EQ(form.Server.Host, "10.1.2.3");
         EXPECT_EQ(form.Server.Port, 10110);
-        EXPECT_EQ(Names(form.Targets), k.targets);
+        EXPECT_EQ(TaskNames(form.Targets), k.targets);
         EXPECT_EQ(form.FirstTarget, k.first ? c[k.first] : nullptr);
     }
 }
@@ -120,7 +121,7 @@ TEST(GuiTaskProperty, CollectingAgainStartsFromNothing) {
     SignedIn alice;
     Containers c;
     c.Add("A", 2, Manage);
-    c.Add("B", 1, ReadAll);
+    c.Add("B", 1, ReadOnly);
     TMyModalParentForm parent;
     TTaskPropertyForm form(&parent);
     EXPECT_EQ(form.CollectTargets({ c["A"] }, { "a", 1 }), 1);
@@ -161,12 +162,12 @@ TEST(TaskProperty, TargetsCompareByProjectNumber) {
 TEST(GuiTaskProperty, TargetsFollowTheOrderOfTheClicksInTheView) {
     SignedIn alice;
     Containers c;
-    TTaskInfo* project = c.Add("P", 1, ReadAll);
+    TTaskInfo* project = c.Add("P", 1, ReadOnly);
     TTaskTreeModel model(2);
     TTaskViewNode* root = model.AddNode(nullptr, project, tnsPlain, false);
     root->Expanded = true;
     for (const char* name : { "A", "B", "C", "D" }) {
-        model.AddNode(root, c.Add(name, 1, name[0] == 'C' ? ReadAll : Manage), tnsPlain, false);
+        model.AddNode(root, c.Add(name, 1, name[0] == 'C' ? ReadOnly : Manage), tnsPlain, false);
     }
     TTaskTreeView view;
     view.SetTaskModel(&model);
@@ -186,10 +187,10 @@ TEST(GuiTaskProperty, TargetsFollowTheOrderOfTheClicksInTheView) {
     click("A", Qt::ControlModifier);
 
     const TTaskSelection selection = SelectionOf(view);
-    EXPECT_EQ(Names(std::vector<TTaskBase*>(selection.begin(), selection.end())), "DBCA");
+    EXPECT_EQ(TaskNames(std::vector<TTaskBase*>(selection.begin(), selection.end())), "DBCA");
     TMyModalParentForm parent;
     TTaskPropertyForm form(&parent);
     EXPECT_EQ(form.CollectTargets(selection, { "host", 1 }), 3);
     EXPECT_EQ(form.FirstTarget, c["D"]);
-    EXPECT_EQ(Names(form.Targets), "DBA");
+    EXPECT_EQ(TaskNames(form.Targets), "DBA");
 }

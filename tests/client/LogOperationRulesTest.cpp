@@ -1,13 +1,15 @@
 #include "client/detail/srcLogOperationRules.h"
 
 #include "platform/core/DateTime.h"
+#include "tests/client/LogNumbers.h"
 #include "tests/peer/PeerCodec.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TTaskLogHead Log(int32_t no, int32_t ref, int32_t level, bool manifest = false, int32_t author = 1) {
+TTaskLogHead LogAtLevel(
+    int32_t no, int32_t ref, int32_t level, bool manifest = false, int32_t author = 1) {
     TTaskLogHead h;
     h.LogNo = no;
     h.RefLogNo = ref;
@@ -18,20 +20,12 @@ TTaskLogHead Log(int32_t no, int32_t ref, int32_t level, bool manifest = false, 
     return h;
 }
 
-std::vector<int32_t> Numbers(const std::vector<const TTaskLogHead*>& logs) {
-    std::vector<int32_t> numbers;
-    for (const TTaskLogHead* h : logs) {
-        numbers.push_back(h->LogNo);
-    }
-    return numbers;
-}
-
 } // namespace
 
 TEST(LogOperationRules, DeleteKeepsOnlyWhatTheRightsAllow) {
-    const TTaskLogHead manifest = Log(1, 1, 0, true, 7);
-    const TTaskLogHead own = Log(2, 2, 0, false, 7);
-    const TTaskLogHead other = Log(3, 3, 0, false, 8);
+    const TTaskLogHead manifest = LogAtLevel(1, 1, 0, true, 7);
+    const TTaskLogHead own = LogAtLevel(2, 2, 0, false, 7);
+    const TTaskLogHead other = LogAtLevel(3, 3, 0, false, 8);
     struct Case {
         const char* name;
         bool mc, id, im;
@@ -53,9 +47,9 @@ TEST(LogOperationRules, DeleteKeepsOnlyWhatTheRightsAllow) {
 }
 
 TEST(LogOperationRules, PopupFollowsSelectionButtonsAndClipboard) {
-    const TTaskLogHead manifest = Log(1, 1, 0, true);
-    const TTaskLogHead top = Log(2, 2, 0);
-    const TTaskLogHead reply = Log(3, 2, 1);
+    const TTaskLogHead manifest = LogAtLevel(1, 1, 0, true);
+    const TTaskLogHead top = LogAtLevel(2, 2, 0);
+    const TTaskLogHead reply = LogAtLevel(3, 2, 1);
     TLogPopupInput none;
     none.NewEnabled = true;
     none.ModifyEnabled = true;
@@ -101,18 +95,18 @@ TEST(LogOperationRules, PopupFollowsSelectionButtonsAndClipboard) {
 }
 
 TEST(LogOperationRules, PriorityAndReadMarksNameOnlyLogsThatChange) {
-    TTaskLogHead manifest = Log(1, 1, 0, true);
-    TTaskLogHead top = Log(6, 6, 0);
-    TTaskLogHead same = Log(9, 9, 0);
-    TTaskLogHead reply = Log(7, 6, 1);
+    TTaskLogHead manifest = LogAtLevel(1, 1, 0, true);
+    TTaskLogHead top = LogAtLevel(6, 6, 0);
+    TTaskLogHead same = LogAtLevel(9, 9, 0);
+    TTaskLogHead reply = LogAtLevel(7, 6, 1);
     top.LogIcon() = 2;
     same.LogIcon() = 4;
     const std::vector<const TTaskLogHead*> selected { &manifest, &reply, &top, &same };
-    EXPECT_EQ(Numbers(PriorityTargets(selected, 4)), std::vector<int32_t> { 6 });
+    EXPECT_EQ(LogNumbers(PriorityTargets(selected, 4)), std::vector<int32_t> { 6 });
     EXPECT_TRUE(PriorityTargets({ &manifest, &reply }, 4).empty());
 
     manifest.Read = reply.Read = same.Read = true;
-    EXPECT_EQ(Numbers(UnreadLogs(selected)), std::vector<int32_t> { 6 });
+    EXPECT_EQ(LogNumbers(UnreadLogs(selected)), std::vector<int32_t> { 6 });
     top.Read = true;
     EXPECT_TRUE(UnreadLogs(selected).empty());
 }
@@ -131,8 +125,8 @@ TEST(LogOperationRules, RenameTitleIsDecodedAndTrimmed) {
 }
 
 TEST(LogOperationRules, RequestsMatchTheirLayouts) {
-    TTaskLogHead a = Log(11, 10, 0);
-    TTaskLogHead b = Log(14, 14, 0);
+    TTaskLogHead a = LogAtLevel(11, 10, 0);
+    TTaskLogHead b = LogAtLevel(14, 14, 0);
     a.Updated = *plat::ParseDateText("20240410120000");
     b.Updated = *plat::ParseDateText("20240402093000");
     struct Case {
@@ -164,13 +158,17 @@ TEST(LogOperationRules, RequestsMatchTheirLayouts) {
 
 TEST(LogOperationRules, DropMovesThreadsWithTheirReplies) {
     // Rows: a thread of 6 with two replies, a thread of 9, the target 12.
-    const TTaskLogHead t6 = Log(6, 6, 0), r7 = Log(7, 6, 1), r8 = Log(8, 6, 2), t9 = Log(9, 9, 0), t12 = Log(12, 12, 0);
+    const TTaskLogHead t6 = LogAtLevel(6, 6, 0), r7 = LogAtLevel(7, 6, 1), r8 = LogAtLevel(8, 6, 2),
+                       t9 = LogAtLevel(9, 9, 0), t12 = LogAtLevel(12, 12, 0);
     const std::vector<const TTaskLogHead*> rows { &t6, &r7, &r8, &t9, &t12 };
     const auto yes = [](const TTaskLogHead&) { return true; };
-    EXPECT_EQ(Numbers(LogsToReorder(rows, { true, true, true, false, false }, &t12, yes)), std::vector<int32_t> { 6 });
-    EXPECT_EQ(Numbers(LogsToReorder(rows, { true, true, false, true, true }, &t12, yes)), (std::vector<int32_t> { 6, 9 }));
+    EXPECT_EQ(LogNumbers(LogsToReorder(rows, { true, true, true, false, false }, &t12, yes)),
+        std::vector<int32_t> { 6 });
+    EXPECT_EQ(LogNumbers(LogsToReorder(rows, { true, true, false, true, true }, &t12, yes)),
+        (std::vector<int32_t> { 6, 9 }));
     // A reply alone moves by itself.
-    EXPECT_EQ(Numbers(LogsToReorder(rows, { false, true, true, false, false }, &t12, yes)), (std::vector<int32_t> { 7 }));
+    EXPECT_EQ(LogNumbers(LogsToReorder(rows, { false, true, true, false, false }, &t12, yes)),
+        (std::vector<int32_t> { 7 }));
     // One refusal and nothing moves.
     int asked = 0;
     const auto refuseNine = [&asked](const TTaskLogHead& h) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-struct RowCase {
+struct LogRowCase {
     const char* name;
     bool manifest;
     bool read;
@@ -28,16 +28,17 @@ struct RowCase {
 };
 
 TEST(LogRowDrawTest, LookFollowsTheHeader) {
-    const RowCase cases[] = {
+    const LogRowCase cases[] = {
         { "read interaction log", false, true, 0, 5, false, false, false, false, 5, false, false },
         { "unread is bold", false, false, 0, 7, false, true, false, false, 7, false, false },
-        { "reply: mark and dimmed icon", false, true, 2, 7, false, false, false, false, 7, true, true },
+        { "reply: mark and dimmed icon", false, true, 2, 7, false, false, false, false, 7, true,
+            true },
         { "manifest: board image, italic, underlined", true, true, 0, 9, false, false, true, true,
             kBoardManifest, false, false },
         { "manifest reply is not dimmed", true, false, 1, 9, true, true, true, true, kBoardManifest,
             false, true },
     };
-    for (const RowCase& c : cases) {
+    for (const LogRowCase& c : cases) {
         TTaskLogHead head;
         head.Manifest = c.manifest;
         head.Read = c.read;

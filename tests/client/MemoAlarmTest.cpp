@@ -13,7 +13,7 @@
 
 namespace {
 
-plat::TDateTime At(const QDate& day, int hour, int minute, int second = 0) {
+plat::TDateTime TimeOn(const QDate& day, int hour, int minute, int second = 0) {
     return plat::TryEncodeDateTime({ day.year(), day.month(), day.day(), hour, minute, second, 0 })
         .value();
 }
@@ -24,7 +24,7 @@ std::shared_ptr<TMemoHead> Alarm(uint8_t kind, const QDate& start,
     auto memo = std::make_shared<TMemoHead>();
     memo->AlarmActive = true;
     memo->AlarmKind = kind;
-    memo->AlarmStart = At(start, 9, 30);
+    memo->AlarmStart = TimeOn(start, 9, 30);
     memo->WeekdayMask = weekdays;
     memo->MonthMask = std::string(12, 'T');
     if (set) {
@@ -107,9 +107,9 @@ TEST(MemoAlarm, RingsOnExactlyTheDaysTheRuleNames) {
         int rung = 0;
         for (QDate day = first; day <= last; day = day.addDays(1)) {
             const bool expected = c.rings(day);
-            ASSERT_EQ(MatchAlarm(*c.memo, At(day, 9, 30)), expected)
+            ASSERT_EQ(MatchAlarm(*c.memo, TimeOn(day, 9, 30)), expected)
                 << day.toString(Qt::ISODate).toStdString();
-            EXPECT_FALSE(MatchAlarm(*c.memo, At(day, 9, 31)));
+            EXPECT_FALSE(MatchAlarm(*c.memo, TimeOn(day, 9, 31)));
             rung += expected ? 1 : 0;
         }
         EXPECT_GT(rung, 5);
@@ -120,30 +120,30 @@ TEST(MemoAlarm, MondaysOfAMonthBeginningOnATuesday) {
     const QDate april(2025, 4, 1);
     ASSERT_EQ(april.dayOfWeek(), 2);
     auto memo = Alarm(3, QDate(2025, 1, 1), {}, [](TMemoHead& m) { m.WeekOrder = 0; });
-    EXPECT_FALSE(MatchAlarm(*memo, At(QDate(2025, 4, 7), 9, 30)));
+    EXPECT_FALSE(MatchAlarm(*memo, TimeOn(QDate(2025, 4, 7), 9, 30)));
     memo->WeekOrder = 1;
-    EXPECT_TRUE(MatchAlarm(*memo, At(QDate(2025, 4, 7), 9, 30)));
+    EXPECT_TRUE(MatchAlarm(*memo, TimeOn(QDate(2025, 4, 7), 9, 30)));
 }
 
 TEST(MemoAlarm, ShortMasksReadAsUnticked) {
     auto memo = Alarm(1, QDate(2025, 1, 1), "TT");
-    EXPECT_TRUE(MatchAlarm(*memo, At(QDate(2025, 1, 7), 9, 30))); // a Tuesday
-    EXPECT_FALSE(MatchAlarm(*memo, At(QDate(2025, 1, 8), 9, 30)));
+    EXPECT_TRUE(MatchAlarm(*memo, TimeOn(QDate(2025, 1, 7), 9, 30))); // a Tuesday
+    EXPECT_FALSE(MatchAlarm(*memo, TimeOn(QDate(2025, 1, 8), 9, 30)));
     memo->AlarmKind = 2;
     memo->DayOfMonth = 8;
     memo->MonthMask.clear();
-    EXPECT_FALSE(MatchAlarm(*memo, At(QDate(2025, 1, 8), 9, 30)));
+    EXPECT_FALSE(MatchAlarm(*memo, TimeOn(QDate(2025, 1, 8), 9, 30)));
 }
 
 TEST(MemoAlarm, OffAlarmsAndUnknownKindsNeverRing) {
     auto memo = Alarm(0, QDate(2025, 3, 3));
-    EXPECT_TRUE(MatchAlarm(*memo, At(QDate(2025, 3, 3), 9, 30)));
-    EXPECT_FALSE(MatchAlarm(*memo, At(QDate(2025, 3, 4), 9, 30)));
+    EXPECT_TRUE(MatchAlarm(*memo, TimeOn(QDate(2025, 3, 3), 9, 30)));
+    EXPECT_FALSE(MatchAlarm(*memo, TimeOn(QDate(2025, 3, 4), 9, 30)));
     memo->AlarmKind = 7;
-    EXPECT_FALSE(MatchAlarm(*memo, At(QDate(2025, 3, 3), 9, 30)));
+    EXPECT_FALSE(MatchAlarm(*memo, TimeOn(QDate(2025, 3, 3), 9, 30)));
     memo->AlarmKind = 0;
     memo->AlarmActive = false;
-    EXPECT_FALSE(MatchAlarm(*memo, At(QDate(2025, 3, 3), 9, 30)));
+    EXPECT_FALSE(MatchAlarm(*memo, TimeOn(QDate(2025, 3, 3), 9, 30)));
 }
 
 // A list read half a minute after a once alarm's minute has the alarm switched off.
@@ -153,12 +153,12 @@ TEST(MemoAlarm, OnceAlarmLoadedWithinItsMinuteIsSwitchedOff) {
     sent.MemoNo = 4;
     sent.AlarmActive = true;
     sent.AlarmKind = 0;
-    sent.AlarmStart = At(today, 14, 5);
+    sent.AlarmStart = TimeOn(today, 14, 5);
     TMemoHead weekly;
     weekly.MemoNo = 5;
     weekly.AlarmActive = true;
     weekly.AlarmKind = 1;
-    weekly.AlarmStart = At(today, 14, 5);
+    weekly.AlarmStart = TimeOn(today, 14, 5);
     weekly.WeekdayMask = "TTTTTTT";
 
     TStreamData reply;
@@ -169,16 +169,16 @@ TEST(MemoAlarm, OnceAlarmLoadedWithinItsMinuteIsSwitchedOff) {
         reply.WriteStream(record.Stream());
     }
     reply.Rewind();
-    const TMemoList memos = ReadMemoList(reply, At(today, 14, 5, 30));
+    const TMemoList memos = ReadMemoList(reply, TimeOn(today, 14, 5, 30));
     ASSERT_EQ(memos.size(), 2u);
     EXPECT_FALSE(memos[0]->AlarmActive);
-    EXPECT_FALSE(MatchAlarm(*memos[0], At(today, 14, 5)));
+    EXPECT_FALSE(MatchAlarm(*memos[0], TimeOn(today, 14, 5)));
     EXPECT_TRUE(memos[1]->AlarmActive);
-    EXPECT_TRUE(MatchAlarm(*memos[1], At(today, 14, 5)));
+    EXPECT_TRUE(MatchAlarm(*memos[1], TimeOn(today, 14, 5)));
 }
 
 TEST(MemoAlarm, ANewMemosAlarmIsOffOnceAndUnticked) {
-    const plat::TDateTime now = At(QDate(2025, 6, 2), 8, 0);
+    const plat::TDateTime now = TimeOn(QDate(2025, 6, 2), 8, 0);
     const TMemoAlarm alarm = InitMemoAlarm(now);
     EXPECT_FALSE(alarm.Active);
     EXPECT_EQ(alarm.Kind, 0);

@@ -1,6 +1,7 @@
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoStatus.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/MemoStatusRow.h"
 #include "tests/support/TestSupport.h"
 
 #include <fstream>
@@ -22,12 +23,6 @@ void WriteAll(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string Row(
-    int32_t no, int32_t left, int32_t top, int32_t width, int32_t height, bool open, bool mini) {
-    return Sub(Int(no, "NO") + Int(left, "LEFT") + Int(top, "TOP") + Int(width, "WIDTH")
-        + Int(height, "HEIGHT") + Bool(open, "OPEN") + Bool(mini, "MINI"));
-}
-
 TMemoList TwoMemos() {
     TMemoList memos;
     for (int32_t no : { 12, 15 }) {
@@ -46,14 +41,16 @@ TEST(MemoStatus, SavesOneRowPerMemoInListOrderIntoAFolderItMakes) {
     ASSERT_TRUE(TMemoStatus::SaveToFile(path, TwoMemos(), "alice", 7));
     EXPECT_EQ(Hex(ReadAll(path)),
         Hex(Int(7, "USERNO") + Str("alice", "USERID") + Int(2, "CNT")
-            + Row(12, 30, 40, 245, 222, false, true) + Row(15, 10, 10, 245, 222, false, false)));
+            + MemoStatusRow(12, 30, 40, 245, 222, false, true)
+            + MemoStatusRow(15, 10, 10, 245, 222, false, false)));
 }
 
 TEST(MemoStatus, LoadTakesOnlyThisUsersFileAndKnownMemos) {
     TempDir dir;
     const std::string path = dir.path() + "/Memo.lst";
-    const std::string rows = Int(3, "CNT") + Row(99, 1, 2, 3, 4, true, true)
-        + Row(15, 100, 200, 300, 150, true, true) + Row(12, 5, 6, 7, 8, false, false);
+    const std::string rows = Int(3, "CNT") + MemoStatusRow(99, 1, 2, 3, 4, true, true)
+        + MemoStatusRow(15, 100, 200, 300, 150, true, true)
+        + MemoStatusRow(12, 5, 6, 7, 8, false, false);
     const struct {
         std::string header;
         bool applies;

@@ -157,7 +157,7 @@ private:
     TBuddyProc buddies_;
 };
 
-QString Shown(TfrmChat* window) {
+QString ConversationText(TfrmChat* window) {
     return window->rvConv->toPlainText();
 }
 
@@ -259,15 +259,15 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
     TfrmChat* b = bob->buddies().Conversations().front();
     EXPECT_TRUE(b->isMinimized());
-    EXPECT_TRUE(Shown(b).contains("Alice [14:05]:"));
-    EXPECT_TRUE(Shown(b).contains("first\nline"));
+    EXPECT_TRUE(ConversationText(b).contains("Alice [14:05]:"));
+    EXPECT_TRUE(ConversationText(b).contains("first\nline"));
     ASSERT_EQ(bob->host().alerts.size(), 1u);
     EXPECT_TRUE(bob->host().alerts[0].startsWith("Message|Alice\r\n\r\nfirst"));
 
     // A second text finds the same window and raises no second alert.
     Type(a, "again");
     Enter(a);
-    ASSERT_TRUE(WaitUntil([&] { return Shown(b).contains("again"); }));
+    ASSERT_TRUE(WaitUntil([&] { return ConversationText(b).contains("again"); }));
     EXPECT_EQ(bob->buddies().Conversations().size(), 1u);
     EXPECT_EQ(bob->host().alerts.size(), 1u);
 
@@ -284,11 +284,11 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     b->memoChat->clear();
     Type(b, "reply");
     Enter(b);
-    ASSERT_TRUE(WaitUntil([&] { return Shown(a).contains("reply"); }));
+    ASSERT_TRUE(WaitUntil([&] { return ConversationText(a).contains("reply"); }));
     b->showMinimized();
     Type(a, "after");
     Enter(a);
-    ASSERT_TRUE(WaitUntil([&] { return Shown(b).contains("after"); }));
+    ASSERT_TRUE(WaitUntil([&] { return ConversationText(b).contains("after"); }));
     EXPECT_EQ(bob->host().alerts.size(), 1u);
 
     // Both wrote the same blocks to their day files.
@@ -363,7 +363,8 @@ TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {
     ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
     TfrmChat* b = bob->buddies().Conversations().front();
     for (TfrmChat* window : { a, b }) {
-        EXPECT_TRUE(Shown(window).contains("one\ttwo,\tthree")) << Shown(window).toStdString();
+        EXPECT_TRUE(ConversationText(window).contains("one\ttwo,\tthree"))
+            << ConversationText(window).toStdString();
     }
     const std::string log
         = testsupport::ReadFileBytes(alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log");
@@ -377,8 +378,8 @@ TEST_F(NetChat, SendFailuresAreReportedInTheConversation) {
         TfrmChat* a = alice->Open({ Alice.no, Bob.no });
         Type(a, "hello");
         Enter(a);
-        EXPECT_TRUE(Shown(a).contains("hello"));
-        EXPECT_TRUE(Shown(a).contains(
+        EXPECT_TRUE(ConversationText(a).contains("hello"));
+        EXPECT_TRUE(ConversationText(a).contains(
             "The message could not be delivered to recipient(s) who is offline"));
         EXPECT_EQ(server_.Connections(), 0);
     }
@@ -388,7 +389,7 @@ TEST_F(NetChat, SendFailuresAreReportedInTheConversation) {
     TfrmChat* a = alice->Open({ Alice.no, Bob.no });
     Type(a, "hello");
     Enter(a);
-    EXPECT_TRUE(Shown(a).contains("!! Cannot connect to the server !!"));
+    EXPECT_TRUE(ConversationText(a).contains("!! Cannot connect to the server !!"));
 }
 
 TEST_F(NetChat, UndeliveredTextComesBackShownAndLogged) {
@@ -398,9 +399,10 @@ TEST_F(NetChat, UndeliveredTextComesBackShownAndLogged) {
     Type(a, "lost words");
     Enter(a);
     ASSERT_TRUE(WaitUntil([&] {
-        return Shown(a).contains("The following message could not be delivered to recipient(s)");
+        return ConversationText(a).contains(
+            "The following message could not be delivered to recipient(s)");
     }));
-    EXPECT_TRUE(Shown(a).contains(" - Bob"));
+    EXPECT_TRUE(ConversationText(a).contains(" - Bob"));
     const std::string log
         = testsupport::ReadFileBytes(alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log");
     EXPECT_NE(log.find("The following message could not be delivered to recipient(s)\r\n - Bob\r\nlost words"),
@@ -612,7 +614,7 @@ TEST_F(NetChat, InvitesAndThreePartyExit) {
     alice->host().confirmAnswer = true;
     a->close();
     ASSERT_TRUE(WaitUntil([&] { return c->Participants().Count() == 2; }));
-    EXPECT_TRUE(Shown(c).contains("Alice exits"));
+    EXPECT_TRUE(ConversationText(c).contains("Alice exits"));
     EXPECT_EQ(c->windowTitle(), "Bob - Conversation");
 }
 
@@ -715,7 +717,7 @@ TEST_F(NetChat, UnwritableLogFolderStillAnnouncesTheText) {
     ASSERT_TRUE(WaitUntil([&] { return bob->buddies().Conversations().size() == 1; }));
     OpenLog("", "");
     TfrmChat* b = bob->buddies().Conversations().front();
-    EXPECT_TRUE(Shown(b).contains("hello"));
+    EXPECT_TRUE(ConversationText(b).contains("hello"));
     EXPECT_EQ(bob->host().alerts.size(), 1u);
     EXPECT_TRUE(b->StatusText().startsWith("Last Message received on 15/Mar/08 14:05:00"));
     const auto lines = nettest::ErrorLines(logs.path());
@@ -757,7 +759,7 @@ TEST_F(NetChat, MessageSoundRules) {
         Enter(a);
         ASSERT_TRUE(WaitUntil([&] {
             return !bob->buddies().Conversations().empty()
-                && Shown(bob->buddies().Conversations().front()).contains(text);
+                && ConversationText(bob->buddies().Conversations().front()).contains(text);
         }));
         EXPECT_EQ(played.size(), c.played ? 1u : 0u);
     }

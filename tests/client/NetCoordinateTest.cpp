@@ -21,6 +21,7 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/PropertyFixtures.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/client/TextLines.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/PeerCodec.h"
 #include "tests/peer/PeerPropertyChanges.h"
@@ -56,8 +57,6 @@
 
 using namespace recbytes;
 using testsupport::Hex;
-using Lines = std::vector<std::string>;
-
 namespace {
 
 // The signed-in user's own groups, as the main window keeps them.

@@ -6,6 +6,8 @@
 #include "foundation/srcClientSock.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/TaskClassFile.h"
+#include "tests/client/TextLines.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -17,20 +19,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-// DOS date-times: 2023-01-02 03:04:06 and 2024-03-15 10:20:30.
-constexpr int32_t kOldAge = 0x56221883;
-constexpr int32_t kServerAge = 0x586F528F;
-
-std::string ClassRecord(const std::vector<std::string>& names) {
-    using namespace recbytes;
-    std::string classes = Int(int32_t(names.size()), "CNT");
-    for (const std::string& name : names) {
-        classes += Str(name) + Str("") + Str("") + Str("");
-    }
-    return Sub(Int(0, "CNT")) + Sub(classes) + Sub(Int(0));
-}
+using classfile::ClassRecord;
+using classfile::kOldAge;
+using classfile::kServerAge;
 
 std::vector<std::string> Items(const QComboBox& box) {
     std::vector<std::string> items;

@@ -70,12 +70,14 @@ const char* NameOfKind(int kind) {
 
 // A request each kind of window makes as it opens, and the coordination and project windows
 // again on a reload: the team tasks, the search's lookup of its server, the project's load.
-struct Load {
+struct LoadRequest {
     uint16_t cmd;
     uint16_t sub;
 };
-Load LoadOf(int kind) {
-    return kind == 0 ? Load { 10, 1 } : kind == 1 ? Load { 3, 21 } : Load { 8, 2 };
+LoadRequest LoadOf(int kind) {
+    return kind == 0 ? LoadRequest { 10, 1 }
+        : kind == 1  ? LoadRequest { 3, 21 }
+                     : LoadRequest { 8, 2 };
 }
 
 template <class T> int LiveWindows(bool visibleOnly = false) {
@@ -128,7 +130,7 @@ protected:
     }
 
     // From now on the peer takes the request and never answers it.
-    void Hold(Load load) {
+    void Hold(LoadRequest load) {
         server_.SetResponder(load.cmd, load.sub, [this](const peer::Packet&) {
             ++held_;
             return peer::Script {};

@@ -2,6 +2,7 @@
 #include "platform/ui/ViewDrag.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/FavouriteSession.h"
+#include "tests/client/TextLines.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,8 +14,6 @@ using namespace recbytes;
 using testsupport::Hex;
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 constexpr int32_t MyPicks = 100 + peer::sample::AliceNo;
 

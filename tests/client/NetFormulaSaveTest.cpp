@@ -3,6 +3,7 @@
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjData.h"
 #include "platform/core/Synchronize.h"
+#include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/FormulaGridFixtures.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/TestPeer.h"
@@ -17,30 +18,15 @@
 namespace {
 
 using formulatest::FormulaSetup;
+using recbytes::Int;
+using recbytes::Long;
 
-peer::Packet SaveReply(int8_t status) {
+peer::Packet FormulaSaveReply(int8_t status) {
     peer::Packet reply;
     reply.mainCmd = 8;
     reply.subCmd = 48;
     reply.status = status;
     return reply;
-}
-
-std::string Le(int32_t v) {
-    std::string b;
-    for (int i = 0; i < 4; ++i) {
-        b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-    }
-    return b;
-}
-std::string NamedInt(const std::string& name, int32_t v) {
-    return std::string { '\x24', static_cast<char>(name.size()) } + name + Le(v);
-}
-std::string Int(int32_t v) {
-    return "\x04" + Le(v);
-}
-std::string LongString(const std::string& s) {
-    return "\x08" + Le(static_cast<int32_t>(s.size())) + s;
 }
 
 class NetFormulaSaveTest : public ::testing::Test {
@@ -85,7 +71,7 @@ protected:
 };
 
 TEST_F(NetFormulaSaveTest, ChangedRowsGoOutAndBecomeStored) {
-    peer_.SetReply(8, 48, { peer::Step::Reply(SaveReply(1)) });
+    peer_.SetReply(8, 48, { peer::Step::Reply(FormulaSaveReply(1)) });
     FormulaSetup s;
     MakeGrid(s);
     nettest::BoxAnswerer boxes;
@@ -96,8 +82,8 @@ TEST_F(NetFormulaSaveTest, ChangedRowsGoOutAndBecomeStored) {
     const std::vector<peer::Packet> saves = Saves();
     ASSERT_EQ(saves.size(), 1u);
     // Unchanged and calculated values go out as stored.
-    const std::string expected = NamedInt("VERSION", 0x5A21700C) + NamedInt("CNT", 2) + Int(1)
-        + Int(21) + LongString("4;5;") + Int(1) + Int(23) + LongString("6;5;");
+    const std::string expected = Int(0x5A21700C, "VERSION") + Int(2, "CNT") + Int(1) + Int(21)
+        + Long("4;5;") + Int(1) + Int(23) + Long("6;5;");
     EXPECT_EQ(saves[0].params.value_or(""), expected);
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(s.host.tree.nodes[0].task->ClassData, "4;5;");
@@ -116,7 +102,7 @@ TEST_F(NetFormulaSaveTest, ChangedRowsGoOutAndBecomeStored) {
 }
 
 TEST_F(NetFormulaSaveTest, RefusedValuesGoOutAsStoredAndAreCounted) {
-    peer_.SetReply(8, 48, { peer::Step::Reply(SaveReply(1)) });
+    peer_.SetReply(8, 48, { peer::Step::Reply(FormulaSaveReply(1)) });
     FormulaSetup s;
     s.host.changeOwners = false;
     MakeGrid(s);
@@ -135,8 +121,7 @@ TEST_F(NetFormulaSaveTest, RefusedValuesGoOutAsStoredAndAreCounted) {
     const std::vector<peer::Packet> saves = Saves();
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].params.value_or(""),
-        NamedInt("VERSION", 0x5A21700C) + NamedInt("CNT", 1) + Int(1) + Int(21)
-            + LongString("9;5;"));
+        Int(0x5A21700C, "VERSION") + Int(1, "CNT") + Int(1) + Int(21) + Long("9;5;"));
     // What the server does not hold returns to its stored text.
     EXPECT_EQ(s.process->ValueCell(1, 0)->GetValue(), "5");
     EXPECT_EQ(s.process->ValueCell(0, 1)->GetValue(), "1");
@@ -151,15 +136,15 @@ TEST_F(NetFormulaSaveTest, FailuresKeepTheEdits) {
         std::string box;
         std::string logLine;
     } cases[] = {
-        { "file version", peer::Step::Reply(SaveReply(-33)),
+        { "file version", peer::Step::Reply(FormulaSaveReply(-33)),
             "Columns or fields have changed\r\nPlease refresh Container tree before submitting "
             "new data.",
             "Error : Save Formula Grid Values - Not same file version" },
-        { "not signed in", peer::Step::Reply(SaveReply(-34)), "Login Error",
+        { "not signed in", peer::Step::Reply(FormulaSaveReply(-34)), "Login Error",
             "Not Login Error : Save Formula Grid Values" },
-        { "refused", peer::Step::Reply(SaveReply(-2)), "Fail saving",
+        { "refused", peer::Step::Reply(FormulaSaveReply(-2)), "Fail saving",
             "Error : Save Formula Grid Values" },
-        { "dropped mid-frame", peer::Step::Reply(SaveReply(1), peer::Fault::CloseInBody),
+        { "dropped mid-frame", peer::Step::Reply(FormulaSaveReply(1), peer::Fault::CloseInBody),
             "Fail saving", "Error : Save Formula Grid Values" },
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"
+#include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/GanttFixtures.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/PeerGanttSave.h"
@@ -23,8 +24,9 @@ namespace {
 
 using gantttest::Day;
 using gantttest::GanttSetup;
+using recbytes::Int;
 
-peer::Packet SaveReply(int8_t status) {
+peer::Packet GanttSaveReply(int8_t status) {
     peer::Packet reply;
     reply.mainCmd = 8;
     reply.subCmd = 18;
@@ -73,16 +75,9 @@ protected:
 std::string Date(const char* digits) {
     return std::string { '\x0D', '\x08' } + digits;
 }
-std::string Int(int32_t v) {
-    std::string b { '\x04' };
-    for (int i = 0; i < 4; ++i) {
-        b += static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xFF);
-    }
-    return b;
-}
 
 TEST_F(NetGanttSaveTest, OneEditedBarSendsOneContainer) {
-    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    peer_.SetReply(8, 18, { peer::Step::Reply(GanttSaveReply(1)) });
     GanttSetup s;
     TTaskBase& bar = EditOneBar(s);
     s.process.SavePending();
@@ -114,7 +109,7 @@ TEST_F(NetGanttSaveTest, OneEditedBarSendsOneContainer) {
 }
 
 TEST_F(NetGanttSaveTest, GroupContainerUnderThreeMembersGoesOnce) {
-    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    peer_.SetReply(8, 18, { peer::Step::Reply(GanttSaveReply(1)) });
     GanttSetup s;
     s.host.coordination = true;
     std::vector<TTaskBase*> rows;
@@ -153,10 +148,11 @@ TEST_F(NetGanttSaveTest, FailuresKeepTheEdits) {
         std::string box;
         std::string logLine;
     } cases[] = {
-        { "not signed in", peer::Step::Reply(SaveReply(-34)), "Login Error",
+        { "not signed in", peer::Step::Reply(GanttSaveReply(-34)), "Login Error",
             "Not Login Error : Save Gantt Chart" },
-        { "refused", peer::Step::Reply(SaveReply(-41)), "Fail saving", "Error : Save Gantt Chart" },
-        { "dropped mid-frame", peer::Step::Reply(SaveReply(1), peer::Fault::CloseInBody),
+        { "refused", peer::Step::Reply(GanttSaveReply(-41)), "Fail saving",
+            "Error : Save Gantt Chart" },
+        { "dropped mid-frame", peer::Step::Reply(GanttSaveReply(1), peer::Fault::CloseInBody),
             "Fail saving", "Error : Save Gantt Chart" },
     };
     for (const Case& c : cases) {
@@ -209,14 +205,14 @@ TEST_F(NetGanttSaveTest, AutomaticSaveOnTheSixthTickAndAnEditDuringIt) {
 
     // An edit while the save is out: the sent values become stored, the edit still differs.
     s.frame.dtpGantTaskStart->setDate(QDate(2024, 1, 17));
-    peer_.Send(1, { peer::Step::Reply(SaveReply(1)) });
+    peer_.Send(1, { peer::Step::Reply(GanttSaveReply(1)) });
     ASSERT_TRUE(plat::WaitPumping(
         [&s] { return !s.process.AutoSaveRunning(); }, testsupport::kHangGuardMs));
     EXPECT_FALSE(s.host.progressShown);
     EXPECT_DOUBLE_EQ(bar.StartDate, Day(10));
     EXPECT_TRUE(s.frame.btnSaveGant->isEnabled());
 
-    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    peer_.SetReply(8, 18, { peer::Step::Reply(GanttSaveReply(1)) });
     for (int i = 0; i < 5; ++i) {
         s.process.AutoSaveTick();
     }
@@ -249,7 +245,7 @@ TEST_F(NetGanttSaveTest, AutomaticSaveCountsFromTheLastSaveNotTheLastEdit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+        peer_.SetReply(8, 18, { peer::Step::Reply(GanttSaveReply(1)) });
         GanttSetup s;
         s.host.options.SaveTime = c.saveTime;
         TTaskBase& bar = s.host.tree.Add(0, 21, dkPeriod, 8, 12);
@@ -284,7 +280,7 @@ TEST_F(NetGanttSaveTest, ManualSaveEndsARunningAutomaticOne) {
     s.process.AutoSaveTick();
     ASSERT_TRUE(s.process.AutoSaveRunning());
     ASSERT_TRUE(SaveArrives());
-    peer_.SetReply(8, 18, { peer::Step::Reply(SaveReply(1)) });
+    peer_.SetReply(8, 18, { peer::Step::Reply(GanttSaveReply(1)) });
     s.process.SavePending();
     EXPECT_FALSE(s.process.AutoSaveRunning());
     EXPECT_EQ(Saves().size(), 2u);

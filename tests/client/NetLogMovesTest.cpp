@@ -16,6 +16,7 @@
 #include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
+#include "tests/client/TextLines.h"
 #include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleLogs.h"
@@ -40,11 +41,9 @@
 
 namespace {
 
-constexpr int kRepoPort = 10997;
+constexpr int kLogMovesRepoPort = 10997;
 constexpr int32_t LogsTask = peer::sample::LogsTaskNo; // 3, with the sample logs
 constexpr int32_t EmptyTask = peer::sample::NoLogsTaskNo; // 4, its sibling
-
-using Lines = std::vector<std::string>;
 
 // A detail window with a log list of sample headers; the selected rows are the selected logs.
 class LogListDetail : public QWidget, public RecordingDetailParts {
@@ -91,7 +90,7 @@ private:
 };
 
 // One project window of "Apollo" whose detail window has a log list.
-struct Window : ApolloWindow<LogListDetail> {
+struct LogsWindow : ApolloWindow<LogListDetail> {
     TTaskLogDragProc& logs() { return *form.LogDragProc; }
 };
 
@@ -103,7 +102,7 @@ protected:
         OpenLog(logs_.path(), "");
         ASSERT_TRUE(a_.open(1500));
         ASSERT_TRUE(b_.open(1500));
-        for (Window* w : { &a_, &b_ }) {
+        for (LogsWindow* w : { &a_, &b_ }) {
             for (int32_t no : { 1, 3, 4, 7, 8 }) {
                 w->task(no).SetRights(AllRights);
             }
@@ -130,7 +129,7 @@ protected:
     }
     Lines ErrorLines() const { return nettest::ErrorLines(logs_.path()); }
     // Drops b_'s selected logs on the container of a_ (a coordination view moves at once).
-    void DropOn(Window& target, int32_t no) {
+    void DropOn(LogsWindow& target, int32_t no) {
         target.logs().DropLogsOnTree(target.form.tvCtrlTasks, b_.detail.List(), target.pos(no));
     }
 
@@ -140,11 +139,11 @@ protected:
     testsupport::TempDir logs_;
     testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
     peer::TestPeer peer_;
-    ApolloSession session_ { peer_, dir_.path(), kRepoPort };
+    ApolloSession session_ { peer_, dir_.path(), kLogMovesRepoPort };
     std::shared_ptr<peer::LogCountBook> book_ = std::make_shared<peer::LogCountBook>();
     nettest::BoxAnswerer boxes_;
-    Window a_;
-    Window b_;
+    LogsWindow a_;
+    LogsWindow b_;
 };
 
 TEST_F(NetLogMovesTest, DropInAProjectWindowMovesEachThreadOnceAndReloadsBothPages) {

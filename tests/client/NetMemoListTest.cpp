@@ -2,6 +2,8 @@
 #include "client/messaging/srcMemoText.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/MemoFixture.h"
+#include "tests/client/MemoStatusRow.h"
+#include "tests/client/TextLines.h"
 
 #include <QAction>
 #include <QMenu>
@@ -14,14 +16,6 @@ using namespace recbytes;
 using testsupport::Hex;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-std::string Row(int32_t no, int32_t left, int32_t top, int32_t width, int32_t height, bool open,
-    bool mini) {
-    return Sub(Int(no, "NO") + Int(left, "LEFT") + Int(top, "TOP") + Int(width, "WIDTH")
-        + Int(height, "HEIGHT") + Bool(open, "OPEN") + Bool(mini, "MINI"));
-}
 
 class NetMemoListTest : public MemoSession {
 protected:
@@ -73,8 +67,9 @@ TEST_F(NetMemoListTest, SignInReopensTheRecordedWindowsRolledUpAtTheirPlaces) {
     ASSERT_TRUE(TMemoStatus::SaveToFile(path, proc_->Memos(), "alice", 7));
     EXPECT_EQ(Hex(testsupport::ReadFileBytes(path)),
         Hex(Int(7, "USERNO") + Str("alice", "USERID") + Int(3, "CNT")
-            + Row(3, 5000, 5000, 245, 222, true, false) + Row(1, 10, 10, 245, 222, false, false)
-            + Row(2, 300, 200, 245, 222, true, true)));
+            + MemoStatusRow(3, 5000, 5000, 245, 222, true, false)
+            + MemoStatusRow(1, 10, 10, 245, 222, false, false)
+            + MemoStatusRow(2, 300, 200, 245, 222, true, true)));
     QPointer<TfrmMemo> gone(week);
     proc_->ClearMemoList();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -145,7 +140,7 @@ TEST_F(NetMemoListTest, AnotherUsersCacheIsFetchedAgainOnTheSignInConnection) {
     ASSERT_TRUE(SaveMemoText(ClientConfig->GetMemoFolder(), *week, "bob's copy", "bob", 7));
     ASSERT_TRUE(testsupport::WriteFileBytes(ClientConfig->GetMemoListFile(),
         Int(7, "USERNO") + Str("alice", "USERID") + Int(1, "CNT")
-            + Row(2, 40, 50, 245, 222, true, false)));
+            + MemoStatusRow(2, 40, 50, 245, 222, true, false)));
     ASSERT_TRUE(testsupport::WriteFileBytes(ClientConfig->GetMemoFolder() + "/77", "stray"));
 
     ASSERT_TRUE(SignIn());

@@ -283,7 +283,7 @@ struct LoadedProject {
     }
 };
 
-std::unique_ptr<LoadedProject> Load(TSockClient& client, int32_t prjNo) {
+std::unique_ptr<LoadedProject> LoadProject(TSockClient& client, int32_t prjNo) {
     auto project = std::make_unique<LoadedProject>();
     project->service.PrjNo = prjNo;
     project->service.MainPrjNo = prjNo;
@@ -308,7 +308,7 @@ std::unique_ptr<LoadedProject> Load(TSockClient& client, int32_t prjNo) {
 TEST_F(NetPeerProgram, TheSampleStaysConsistentAcrossItsRequests) {
     TSockClient main("127.0.0.1", port_);
     ASSERT_TRUE(connectAsAlice(main));
-    auto apollo = Load(main, peer::sample::ApolloPrjNo);
+    auto apollo = LoadProject(main, peer::sample::ApolloPrjNo);
     ASSERT_EQ(apollo->status, 1);
     ASSERT_NE(apollo->root, nullptr);
     for (int32_t no = 1; no <= peer::sample::ApolloLastTaskNo; ++no) {
@@ -323,7 +323,7 @@ TEST_F(NetPeerProgram, TheSampleStaysConsistentAcrossItsRequests) {
     TCmdPacket colours(8, 19);
     WriteChangeColorsParams(colours.GetParams(), 0x123456, 0x654321, { five });
     ASSERT_EQ(Exchange(main, colours).Status, 1);
-    EXPECT_EQ(Load(main, peer::sample::ApolloPrjNo)->Find(5)->FontColor, 0x123456);
+    EXPECT_EQ(LoadProject(main, peer::sample::ApolloPrjNo)->Find(5)->FontColor, 0x123456);
 
     // A container made now: no history from before it was.
     TTaskInfoData fresh;
@@ -352,7 +352,7 @@ TEST_F(NetPeerProgram, TheSampleStaysConsistentAcrossItsRequests) {
         TCmdPacket& where = Exchange(main, lookup);
         const bool enabled = prjNo != peer::sample::DisabledPrjNo;
         EXPECT_EQ(where.GetParams().ReadBoolByName("ENABLED"), enabled);
-        const auto project = Load(main, prjNo);
+        const auto project = LoadProject(main, prjNo);
         EXPECT_EQ(project->status, enabled ? 1 : -35);
         EXPECT_EQ(project->root ? project->root->Name : "", enabled ? "Project 41" : "");
     }
@@ -385,7 +385,7 @@ TLogListReply LogPage(TSockClient& main, int32_t no) {
 
 ViewedContainer View(TSockClient& main, int32_t no) {
     ViewedContainer v;
-    v.tree = CountIn(*Load(main, peer::sample::ApolloPrjNo), no);
+    v.tree = CountIn(*LoadProject(main, peer::sample::ApolloPrjNo), no);
     v.list = LogPage(main, no).LogTotal;
 
     const std::vector<TCoordMember> members { { peer::sample::AliceNo, { 1 } },
@@ -463,7 +463,7 @@ TEST_F(NetPeerProgram, EveryViewCountsTheLogsAContainersListHolds) {
     ASSERT_EQ(same(eight, "as the sample starts").list, 0);
 
     // A changed icon: one log more, as the client counts it.
-    auto apollo = Load(main, peer::sample::ApolloPrjNo);
+    auto apollo = LoadProject(main, peer::sample::ApolloPrjNo);
     TIconChange icon;
     icon.status = 3;
     icon.bits = 1u << 5;
@@ -526,7 +526,7 @@ TEST_F(NetPeerProgram, AnswersWhichProjectASampleContainerBelongsTo) {
 TEST_F(NetPeerProgram, AContainerMovedIntoTheSubProjectIsFoundThere) {
     TSockClient main("127.0.0.1", port_);
     ASSERT_TRUE(connectAsAlice(main));
-    ASSERT_EQ(Load(main, peer::sample::LanderPrjNo)->status, 1);
+    ASSERT_EQ(LoadProject(main, peer::sample::LanderPrjNo)->status, 1);
     constexpr int32_t moved = peer::sample::ApolloLastTaskNo;
     TCmdPacket move(8, 16);
     TStreamData& p = move.GetParams();

@@ -20,6 +20,8 @@
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/PropertyFixtures.h"
+#include "tests/client/RightStrings.h"
+#include "tests/client/TextLines.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -46,11 +48,9 @@ using namespace recbytes;
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
 constexpr char NowText[] = "20240315102030";
-const std::string Manage = SetRight(NoRights, trTM, true);
-const std::string ReadOnly = SetRight(NoRights, trIR, true);
+using rightstest::Manage;
+using rightstest::ReadOnly;
 
 // A screen that is one colour wherever the pointer is.
 class FixedSampler : public plat::ScreenSampler {

@@ -19,6 +19,7 @@
 #include "foundation/srcClientSock.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/SampleRepoLogins.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -50,25 +51,12 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using repotest::LoginOf;
 
 namespace {
 
-TRepoLogin Alice() {
-    return LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
-}
-TRepoLogin Bob() {
-    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
-}
-
-QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
-    for (int r = 0; parent && r < parent->rowCount(); ++r) {
-        if (parent->child(r)->text() == name) {
-            return parent->child(r);
-        }
-    }
-    return nullptr;
-}
+using repotest::AliceLogin;
+using repotest::BobLogin;
+using repotest::ChildNamed;
 
 // The entry rows as the detail window makes them, without its user tree: the rows show
 // member numbers. Refusals are counted instead of shown.
@@ -125,7 +113,7 @@ int CountRequests(const peer::RepoServer& repo, uint16_t sub) {
 }
 
 // One project window's Repository tab.
-struct Window {
+struct RepoWindow {
     std::unique_ptr<TMyModalParentForm> form = std::make_unique<TMyModalParentForm>();
     std::unique_ptr<PlainUserItems> items;
     std::unique_ptr<TRepoProcess> repo;
@@ -157,9 +145,9 @@ protected:
         });
     }
 
-    Window& Open(TRepoLogin login) {
-        auto w = std::make_unique<Window>();
-        Window* self = w.get();
+    RepoWindow& Open(TRepoLogin login) {
+        auto w = std::make_unique<RepoWindow>();
+        RepoWindow* self = w.get();
         w->items = std::make_unique<PlainUserItems>(login.Identity);
         w->repo = std::make_unique<TRepoProcess>(login, state_.path() + "/" + login.UserID + "/",
             TSvrInfo { repo_->Host(), repo_->Port() }, peer::sample::ApolloPrjNo);
@@ -190,23 +178,23 @@ protected:
         windows_.push_back(std::move(w));
         return *self;
     }
-    static QStandardItem* Root(Window& w, const char* name) {
+    static QStandardItem* Root(RepoWindow& w, const char* name) {
         return ChildNamed(w.view()->SvrTree.Model().invisibleRootItem(), QString::fromLatin1(name));
     }
-    static void Select(Window& w, QStandardItem* item) {
+    static void Select(RepoWindow& w, QStandardItem* item) {
         ASSERT_NE(item, nullptr);
         w.view()->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
             w.view()->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
     }
-    static void Activate(Window& w, const char* root = "Docs") {
+    static void Activate(RepoWindow& w, const char* root = "Docs") {
         w.repo->RepositoryTabShown();
         ASSERT_NE(Root(w, root), nullptr);
         ASSERT_EQ(w.repo->ToggleRootActive(FullNodeOf(DirOfItem(Root(w, root)))), 0);
     }
-    static int32_t RootNo(Window& w, const char* name) {
+    static int32_t RootNo(RepoWindow& w, const char* name) {
         return DirOfItem(Root(w, name))->RootInfo->No;
     }
-    static bool HasLine(const Window& w, const std::string& text, TRepoLogColour colour) {
+    static bool HasLine(const RepoWindow& w, const std::string& text, TRepoLogColour colour) {
         for (const auto& [line, c] : w.lines) {
             if (line == text && c == colour) {
                 return true;
@@ -256,7 +244,7 @@ protected:
     std::unique_ptr<peer::RepoServer> repo_;
     std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
-    std::vector<std::unique_ptr<Window>> windows_;
+    std::vector<std::unique_ptr<RepoWindow>> windows_;
     std::mutex pushMutex_;
     std::vector<std::tuple<int32_t, int32_t, bool>> pushed_;
 };
@@ -264,8 +252,8 @@ protected:
 // --- locks ----------------------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
-    Window& admin = Open(Alice());
-    Window& user = Open(Bob());
+    RepoWindow& admin = Open(AliceLogin());
+    RepoWindow& user = Open(BobLogin());
     Activate(admin);
     Activate(user);
     QStandardItem* scans = ChildNamed(Root(user, "Docs"), "Scans");
@@ -328,7 +316,7 @@ TEST_F(NetRepoAdmin, ALockReachesEveryProjectWindow) {
 }
 
 TEST_F(NetRepoAdmin, AFailedLockChangesNothingAndSaysSo) {
-    Window& admin = Open(Alice());
+    RepoWindow& admin = Open(AliceLogin());
     admin.repo->RepositoryTabShown();
     Select(admin, Root(admin, "Docs"));
     struct Case {
@@ -350,12 +338,12 @@ TEST_F(NetRepoAdmin, AFailedLockChangesNothingAndSaysSo) {
 }
 
 TEST_F(NetRepoAdmin, OnlyAnAdministratorLocksAndOnlyARoot) {
-    Window& user = Open(Bob());
+    RepoWindow& user = Open(BobLogin());
     Activate(user);
     Select(user, Root(user, "Docs"));
     user.repo->SetRootLocked(true);
     EXPECT_TRUE(BoxSaid("Sorry, You don't have a Permission"));
-    Window& admin = Open(Alice());
+    RepoWindow& admin = Open(AliceLogin());
     Activate(admin);
     Select(admin, ChildNamed(Root(admin, "Docs"), "Scans"));
     admin.repo->SetRootLocked(true);
@@ -366,7 +354,7 @@ TEST_F(NetRepoAdmin, OnlyAnAdministratorLocksAndOnlyARoot) {
 // --- the change check -----------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, TheChangeCheckAsksForLoadedDirectoriesOnly) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     const auto tickUntilLaunched = [&] {
         for (int i = 0; i < 301; ++i) {
@@ -400,7 +388,7 @@ TEST_F(NetRepoAdmin, TheChangeCheckAsksForLoadedDirectoriesOnly) {
 }
 
 TEST_F(NetRepoAdmin, AFailedChangeCheckChangesNothing) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
     Select(w, scans);
@@ -417,7 +405,7 @@ TEST_F(NetRepoAdmin, AFailedChangeCheckChangesNothing) {
 // --- addresses ------------------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, AnAddressOpensItsRootOnTheWay) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     w.repo->RepositoryTabShown();
     const int before = CountRequests(*repo_, 1);
     EXPECT_FALSE(w.repo->GotoAddress({ "1" })) << "the project part alone";
@@ -430,7 +418,7 @@ TEST_F(NetRepoAdmin, AnAddressOpensItsRootOnTheWay) {
 }
 
 TEST_F(NetRepoAdmin, AnAddressThatTheFilterHidesClearsIt) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     TRepoFilterProc& filter = w.repo->RepoUI->Filter;
     filter.DirFilter.IncludeNames.push_back("designs");
@@ -449,7 +437,7 @@ TEST_F(NetRepoAdmin, AnAddressThatTheFilterHidesClearsIt) {
 // --- root commands --------------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     w.repo->RepositoryTabShown();
     const std::string path = user_.path() + "/new-root";
     ASSERT_TRUE(ForceFolders(path));
@@ -496,7 +484,7 @@ TEST_F(NetRepoAdmin, TheRootDialogClosesOnlyWhenTheServerTookIt) {
 }
 
 TEST_F(NetRepoAdmin, ANewRootJoinsBothTreesInNameOrder) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
     Select(w, scans);
@@ -532,7 +520,7 @@ TEST_F(NetRepoAdmin, ANewRootJoinsBothTreesInNameOrder) {
 }
 
 TEST_F(NetRepoAdmin, ChangingOnlyTheFixedBoxKeepsNameAndPath) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     w.repo->RepositoryTabShown();
     TRepoDirNode* docs = FullNodeOf(DirOfItem(Root(w, "Docs")));
     const TRepoRootInfo before = *docs->Record()->RootInfo;
@@ -574,7 +562,7 @@ TEST_F(NetRepoAdmin, ChangingOnlyTheFixedBoxKeepsNameAndPath) {
 }
 
 TEST_F(NetRepoAdmin, DeletingARootWithYesTrashesItsLocalFolder) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     Select(w, Root(w, "Docs"));
     int asked = 0;
@@ -598,7 +586,7 @@ TEST_F(NetRepoAdmin, DeletingARootWithYesTrashesItsLocalFolder) {
 }
 
 TEST_F(NetRepoAdmin, AFailedDeleteKeepsTheRootAndItsFolder) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     Select(w, Root(w, "Docs"));
     w.repo->AskDeleteLocalHome = [](const TRepoRootInfo&) { return int(IDYES); };
@@ -622,7 +610,7 @@ TEST_F(NetRepoAdmin, AFailedDeleteKeepsTheRootAndItsFolder) {
 // --- permission entries ---------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
     Select(w, scans);
@@ -680,7 +668,7 @@ TEST_F(NetRepoAdmin, EntriesAreEditedAndSubmitted) {
 }
 
 TEST_F(NetRepoAdmin, EntriesNoRowCouldShowAreSubmittedUnchanged) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     w.items->unknown = { peer::sample::BobNo };
     Activate(w);
     Select(w, ChildNamed(Root(w, "Docs"), "Designs"));
@@ -694,7 +682,7 @@ TEST_F(NetRepoAdmin, EntriesNoRowCouldShowAreSubmittedUnchanged) {
 }
 
 TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     QStandardItem* scans = ChildNamed(Root(w, "Docs"), "Scans");
     Select(w, scans);
@@ -738,7 +726,7 @@ TEST_F(NetRepoAdmin, TheEntriesMenuFollowsTheRow) {
 // The panel's own controls, as the user reaches them: the mouse on a cell, the context
 // menu, and each command by its tool button and by its menu item.
 TEST_F(NetRepoAdmin, EachControlOfTheEntriesListReachesItsCommand) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
     w.view()->tsRepository->setCurrentIndex(1);
@@ -797,7 +785,7 @@ TEST_F(NetRepoAdmin, EachControlOfTheEntriesListReachesItsCommand) {
 }
 
 TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
     w.view()->tsRepository->setCurrentIndex(1);
@@ -812,7 +800,7 @@ TEST_F(NetRepoAdmin, AFailedSaveKeepsTheEditedRows) {
 }
 
 TEST_F(NetRepoAdmin, WithoutGrThePanelStaysHidden) {
-    Window& w = Open(Bob());
+    RepoWindow& w = Open(BobLogin());
     Activate(w);
     Select(w, ChildNamed(Root(w, "Docs"), "Scans"));
     w.view()->tsRepository->setCurrentIndex(1);
@@ -825,7 +813,7 @@ TEST_F(NetRepoAdmin, WithoutGrThePanelStaysHidden) {
 // --- history --------------------------------------------------------------------------
 
 TEST_F(NetRepoAdmin, HistoryOfADirectory) {
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     w.repo->RepositoryTabShown();
     Select(w, Root(w, "Docs"));
     TRepoHistoryPanel& panel = *w.view()->HistoryPanel;
@@ -869,7 +857,7 @@ TEST_F(NetRepoAdmin, HistoryPagesOfAHundred) {
         meta.history.push_back({ "Docs/file" + std::to_string(i), 4, "alice", date });
     }
     Serve(std::move(meta));
-    Window& w = Open(Alice());
+    RepoWindow& w = Open(AliceLogin());
     Activate(w);
     Select(w, Root(w, "Docs"));
     TRepoHistoryPanel& panel = *w.view()->HistoryPanel;

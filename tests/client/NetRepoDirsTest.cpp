@@ -43,16 +43,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
-    for (int r = 0; parent && r < parent->rowCount(); ++r) {
-        if (parent->child(r)->text() == name) {
-            return parent->child(r);
-        }
-    }
-    return nullptr;
-}
+using repotest::ChildNamed;
 
-std::vector<peer::Packet> Requests(const peer::RepoServer& repo, uint16_t sub) {
+std::vector<peer::Packet> RepoRequests(const peer::RepoServer& repo, uint16_t sub) {
     std::vector<peer::Packet> out;
     for (int c = 0; c < repo.Connections(); ++c) {
         for (const auto& r : repo.Journal(c)) {
@@ -235,7 +228,7 @@ TEST_F(NetRepoDirs, CreateSendsTheParentAndAddsTheNode) {
     select({ item({ "Scans" }) });
     repo->AskDirectoryName = [] { return QStringLiteral("Reports"); };
     repo->CreateServerDirectory();
-    const auto sent = Requests(*repo_, 2);
+    const auto sent = RepoRequests(*repo_, 2);
     ASSERT_EQ(sent.size(), 1u);
     const auto f = FieldsOf(sent[0]);
     EXPECT_EQ(peer::FindNamed(f, "NAME")->AsText(), "Reports");
@@ -252,8 +245,8 @@ TEST_F(NetRepoDirs, TypedNamesThatLeaveTheirFolderAreRefusedUnsent) {
         repo->CreateServerDirectory();
         EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Scans" })), QString::fromLatin1(typed)), "Scans");
     }
-    EXPECT_TRUE(Requests(*repo_, 2).empty());
-    EXPECT_TRUE(Requests(*repo_, 13).empty());
+    EXPECT_TRUE(RepoRequests(*repo_, 2).empty());
+    EXPECT_TRUE(RepoRequests(*repo_, 13).empty());
     EXPECT_EQ(dump(), "Designs,Hidden,Private(Shared),Scans(Drafts)");
 }
 
@@ -261,14 +254,14 @@ TEST_F(NetRepoDirs, RenameSendsOldAndNewNameUnlessOnlyTheCaseDiffers) {
     TRepoDirInfo* drafts = DirOfItem(item({ "Scans", "Drafts" }));
     select({ item({ "Scans", "Drafts" }) });
     EXPECT_EQ(repo->RenameServerDirectory(drafts, QStringLiteral("DRAFTS")), "Drafts");
-    EXPECT_TRUE(Requests(*repo_, 13).empty());
+    EXPECT_TRUE(RepoRequests(*repo_, 13).empty());
     EXPECT_EQ(repo->RenameServerDirectory(drafts, QStringLiteral("Scans")), "Scans");
-    EXPECT_EQ(Requests(*repo_, 13).size(), 1u);
+    EXPECT_EQ(RepoRequests(*repo_, 13).size(), 1u);
     EXPECT_EQ(repo->RenameServerDirectory(DirOfItem(item({ "Designs" })), QStringLiteral("hidden")), "Designs");
     EXPECT_TRUE(saidBox("Same Directory exists already"));
-    EXPECT_EQ(Requests(*repo_, 13).size(), 1u);
+    EXPECT_EQ(RepoRequests(*repo_, 13).size(), 1u);
 
-    const auto f = FieldsOf(Requests(*repo_, 13)[0]);
+    const auto f = FieldsOf(RepoRequests(*repo_, 13)[0]);
     EXPECT_EQ(peer::FindNamed(f, "DIRNO")->AsInt(), repo_->DirNumber("Docs/Scans/Scans"));
     EXPECT_EQ(peer::FindNamed(f, "PARENT_PATH")->AsText(), std::to_string(repo_->DirNumber("Docs/Scans")) + "\\");
     EXPECT_EQ(peer::FindNamed(f, "OLD_NAME")->AsText(), "Drafts");
@@ -307,7 +300,7 @@ TEST_F(NetRepoDirs, CancellingASilentRenameChangesNoTreeAndFreesTheViews) {
     QTimer clicker;
     clicker.setInterval(5);
     QObject::connect(&clicker, &QTimer::timeout, [&] {
-        if (Requests(*repo_, 13).empty()) {
+        if (RepoRequests(*repo_, 13).empty()) {
             return;
         }
         clicker.stop();
@@ -340,7 +333,7 @@ TEST_F(NetRepoDirs, DeleteGoesLastToFirstAndStopsAtTheFirstFailure) {
         }
     };
     repo->DeleteServerDirectories();
-    const auto sent = Requests(*repo_, 3);
+    const auto sent = RepoRequests(*repo_, 3);
     ASSERT_EQ(sent.size(), 2u);
     const auto first = FieldsOf(sent[0]);
     EXPECT_EQ(peer::FindNamed(first, "PATH_NO")->AsText(), privateNo);
@@ -368,7 +361,7 @@ TEST_F(NetRepoDirs, HiddenSubDirectoriesAreConfirmedAndCancelSendsNothing) {
     select({ item({ "Private" }) });
     repo->DeleteServerDirectories();
     EXPECT_EQ(asked, std::vector<std::string> { "[Docs] Private\\Shared\\" });
-    EXPECT_TRUE(Requests(*repo_, 3).empty());
+    EXPECT_TRUE(RepoRequests(*repo_, 3).empty());
     EXPECT_TRUE(served("Docs/Private/Shared"));
 }
 
@@ -379,7 +372,7 @@ TEST_F(NetRepoDirs, MoveSendsTheTargetAndEveryPathThenMovesTheNodes) {
         + std::to_string(repo_->DirNumber("Docs/Scans/Drafts")) + "\\";
     select({ item({ "Hidden" }), item({ "Scans", "Drafts" }) });
     repo->MoveServerDirectories(DirOfItem(item({ "Designs" })));
-    const auto sent = Requests(*repo_, 9);
+    const auto sent = RepoRequests(*repo_, 9);
     ASSERT_EQ(sent.size(), 1u);
     const auto f = FieldsOf(sent[0]);
     EXPECT_EQ(peer::FindNamed(f, "PRJPNO")->AsInt(), peer::sample::ApolloPrjNo);
@@ -410,7 +403,7 @@ TEST_F(NetRepoDirs, OwnerChangeSkipsTheRoot) {
     };
     select({ docs(), item({ "Scans" }) });
     repo->ChangeDirectoryOwner();
-    const auto sent = Requests(*repo_, 20);
+    const auto sent = RepoRequests(*repo_, 20);
     ASSERT_EQ(sent.size(), 1u);
     const auto f = FieldsOf(sent[0]);
     EXPECT_EQ(peer::FindNamed(f, "NEW_USER_NO")->AsInt(), peer::sample::BobNo);
@@ -433,7 +426,7 @@ TEST_F(NetRepoDirs, ExpirationGoesToTheUpperOfANestedPair) {
     select({ item({ "Scans" }), item({ "Scans", "Drafts" }) });
     const int32_t draftsDays = DirOfItem(item({ "Scans", "Drafts" }))->ExpDays;
     repo->ChangeDirectoryExpiration();
-    const auto sent = Requests(*repo_, 25);
+    const auto sent = RepoRequests(*repo_, 25);
     ASSERT_EQ(sent.size(), 1u);
     const auto f = FieldsOf(sent[0]);
     EXPECT_EQ(peer::FindNamed(f, "EXPIRE")->AsInt(), 10);
@@ -464,7 +457,7 @@ TEST_F(NetRepoDirs, ExpirationDialogOpensOnTheFirstDirectorysDays) {
     EXPECT_EQ(shownChoice, 12);
     EXPECT_TRUE(spinEnabled);
     EXPECT_EQ(shownDays, 45);
-    EXPECT_TRUE(Requests(*repo_, 25).empty());
+    EXPECT_TRUE(RepoRequests(*repo_, 25).empty());
 }
 
 // --- the local side ---------------------------------------------------------------------
@@ -725,11 +718,11 @@ TEST_P(NetRepoCleanUp, DeletesFromTheServerWhatTheLocalSideLacksAndTheUserMay) {
     }
     boxes_.AnswerNo(true);
     repo->CleanUpServer();
-    EXPECT_TRUE(Requests(*repo_, 7).empty() && Requests(*repo_, 3).empty());
+    EXPECT_TRUE(RepoRequests(*repo_, 7).empty() && RepoRequests(*repo_, 3).empty());
 
     boxes_.AnswerNo(false);
     repo->CleanUpServer();
-    const auto files = Requests(*repo_, 7);
+    const auto files = RepoRequests(*repo_, 7);
     ASSERT_EQ(files.size(), c.sentFiles.empty() ? 0u : 1u);
     if (!files.empty()) {
         std::vector<std::string> names;

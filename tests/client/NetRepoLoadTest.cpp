@@ -11,6 +11,7 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/client/RepoPeerFixture.h"
+#include "tests/client/SampleRepoLogins.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -43,15 +44,9 @@ namespace {
 constexpr const char* RightsScans = "0000000001110010";
 constexpr const char* RightsShared = "0000000001010000";
 
-TRepoLogin Alice() {
-    return LoginOf(peer::sample::AliceNo, "alice", true, { 2 });
-}
-TRepoLogin Bob() {
-    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
-}
-TRepoLogin Carol() {
-    return LoginOf(peer::sample::CarolNo, "carol", false, { 3 });
-}
+using repotest::AliceLogin;
+using repotest::BobLogin;
+using repotest::CarolLogin;
 
 // The "Load Files..." job for one server directory: its result.
 uint8_t ListServerFiles(TRepoProcess& p, TRepoDirInfo& dir, const std::string& namesPath) {
@@ -142,7 +137,7 @@ protected:
 };
 
 TEST_F(NetRepoLoad, RootsAndBothPresetListsLoad) {
-    auto p = Make(Bob());
+    auto p = Make(BobLogin());
     TRepoFilters own;
     auto preset = std::make_unique<TRepoFilterData>();
     preset->Name = "mine";
@@ -175,7 +170,7 @@ TEST_F(NetRepoLoad, RootsAndBothPresetListsLoad) {
 }
 
 TEST_F(NetRepoLoad, ActivationGivesAUserThePrunedTreeWithHisRightsAndPairs) {
-    auto p = Make(Bob());
+    auto p = Make(BobLogin());
     ASSERT_EQ(Activate(*p), 0);
     TRepoDirNode* docs = Root(*p, "Docs");
     TRepoDirNode* local = TwinNodeOf(docs->Record());
@@ -215,7 +210,7 @@ TEST_F(NetRepoLoad, ActivationGivesAUserThePrunedTreeWithHisRightsAndPairs) {
 }
 
 TEST_F(NetRepoLoad, WithoutAnyRightTheRootStaysInactive) {
-    auto p = Make(Carol());
+    auto p = Make(CarolLogin());
     EXPECT_EQ(Activate(*p), 1);
     ASSERT_FALSE(boxes_.Boxes().empty());
     EXPECT_EQ(boxes_.Boxes().back().text, "Sorry, You don't have a Permission");
@@ -229,7 +224,7 @@ TEST_F(NetRepoLoad, WithoutAnyRightTheRootStaysInactive) {
 TEST_F(NetRepoLoad, ALockedRootIsRefusedToAUserOnly) {
     for (const bool admin : { false, true }) {
         SCOPED_TRACE(admin);
-        auto p = Make(admin ? Alice() : Bob());
+        auto p = Make(admin ? AliceLogin() : BobLogin());
         ASSERT_EQ(p->LoadRepository(), 0);
         const int connections = repo_->Connections();
         EXPECT_EQ(p->ToggleRootActive(Root(*p, "Archive")), admin ? 0 : 1);
@@ -277,7 +272,7 @@ TEST_F(NetRepoLoad, EachFailureGivesItsLineAndBoxAndLoadsNothing) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir caseLog;
         OpenLog(caseLog.path(), "");
-        auto p = Make(Bob());
+        auto p = Make(BobLogin());
         repo_->SetFault(c.sub, c.fault);
         const size_t before = boxes_.Boxes().size();
         if (c.sub == 15) {
@@ -308,7 +303,7 @@ TEST_F(NetRepoLoad, ForgedCountsAndAnOrphanKeepWhatIsThere) {
         { std::pair { 15, Kind::CountBeyond }, std::pair { 11, Kind::CountBeyond },
             std::pair { 1, Kind::CountBeyond }, std::pair { 1, Kind::UnknownParent } }) {
         SCOPED_TRACE(std::to_string(sub) + (kind == Kind::CountBeyond ? " count" : " orphan"));
-        auto p = Make(Alice());
+        auto p = Make(AliceLogin());
         repo_->SetFault(static_cast<uint16_t>(sub), { kind, 1, {} });
         EXPECT_EQ(Activate(*p), 0);
         repo_->SetFault(static_cast<uint16_t>(sub), {});
@@ -318,7 +313,7 @@ TEST_F(NetRepoLoad, ForgedCountsAndAnOrphanKeepWhatIsThere) {
 }
 
 TEST_F(NetRepoLoad, CancelOnASilentServerEndsTheLoad) {
-    auto p = Make(Bob());
+    auto p = Make(BobLogin());
     ASSERT_EQ(p->LoadRepository(), 0);
     repo_->SetFault(1, { peer::RepoFault::Kind::Silence, 1, {} });
     const int connection = repo_->Connections();
@@ -363,7 +358,7 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
     ASSERT_TRUE(testsupport::WriteFileBytes(outer_.path() + "/x", "outside"));
     const auto before = Walk(outer_.path());
 
-    auto p = Make(Alice());
+    auto p = Make(AliceLogin());
     repo_->SetFault(1, { peer::RepoFault::Kind::Names, 1, names });
     repo_->SetFault(4, { peer::RepoFault::Kind::Names, 1, names });
     ASSERT_EQ(Activate(*p), 0);
@@ -437,7 +432,7 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
         { "dropped mid-frame", { Kind::DropMidFrame, 1, {} }, "0000000001000000", false, -1,
             { "Error : Receive Repository Files : Scans\\" }, { "Get Repository Files Fail" } },
     };
-    auto p = Make(Alice());
+    auto p = Make(AliceLogin());
     ASSERT_EQ(Activate(*p), 0);
     TRepoDirNode* scans = TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Scans");
     TRepoDirInfo& dir = *scans->Record();
@@ -482,7 +477,7 @@ TEST_F(NetRepoLoad, DirectoryListingsAndTheirFailures) {
 
 // The service answers from its index of the folder; a file added or removed since shows.
 TEST_F(NetRepoLoad, AListingFollowsTheServedFolder) {
-    auto p = Make(Alice());
+    auto p = Make(AliceLogin());
     ASSERT_EQ(Activate(*p), 0);
     TRepoDirInfo& dir = *TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Scans")->Record();
     dir.Permissions = "0000000001000000";
@@ -532,7 +527,7 @@ TEST_F(NetRepoLoad, TheServerKeepsToItsFolder) {
     EXPECT_EQ(download("scan-a.txt"), 1) << "the folder's own file";
     EXPECT_EQ(download("leak.txt"), -41);
 
-    auto p = Make(Alice());
+    auto p = Make(AliceLogin());
     ASSERT_EQ(Activate(*p), 0);
     TRepoDirInfo& dir = *TRepoUIProc::FindNodeByPath(Root(*p, "Docs"), "Scans")->Record();
     dir.Permissions = "0000000001000000";

@@ -19,6 +19,7 @@
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/SampleRepoLogins.h"
 #include "tests/client/UserTreeFixture.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/RepoServer.h"
@@ -52,12 +53,11 @@ constexpr char RightsCR[] = "0000000001000110"; // RF CR IP
 constexpr char RightsWFOnly[] = "0000000001010010"; // RF WF IP
 constexpr uint8_t UserEntry = 1;
 
-TRepoLogin Bob() {
-    return LoginOf(peer::sample::BobNo, "bob", false, { 2 });
-}
+using repotest::BobLogin;
 
 // Every request (7, sub) the service received, in order, as fields.
-std::vector<std::vector<peer::Field>> Requests(const peer::RepoServer& repo, uint16_t sub) {
+std::vector<std::vector<peer::Field>> RepoRequestFields(
+    const peer::RepoServer& repo, uint16_t sub) {
     std::vector<std::vector<peer::Field>> out;
     for (int c = 0; c < repo.Connections(); ++c) {
         for (const auto& r : repo.Journal(c)) {
@@ -206,11 +206,11 @@ protected:
 } // namespace
 
 TEST_F(NetRepoServerFiles, DeleteWithWriteOnlySendsTheOwnFileAndLogsTheOther) {
-    Open(Bob());
+    Open(BobLogin());
     SelectServer({ "Scans" });
     SelectRows({ "bob-1.txt", "alice-1.txt" });
     process_->DeleteServerFiles();
-    const auto sent = Requests(*repo_, 7);
+    const auto sent = RepoRequestFields(*repo_, 7);
     ASSERT_EQ(sent.size(), 1u);
     peer::FieldReader r(sent[0]);
     EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
@@ -230,12 +230,12 @@ TEST_F(NetRepoServerFiles, DeleteWithWriteOnlySendsTheOwnFileAndLogsTheOther) {
 }
 
 TEST_F(NetRepoServerFiles, PrefixRowsAloneWithoutAddRightSendNothing) {
-    Open(Bob());
+    Open(BobLogin());
     SelectServer({ "Private", "Shared" });
     ASSERT_GE(RowOf("Apollo"), 0);
     SelectRows({ "Apollo" });
     process_->DeleteServerFiles();
-    EXPECT_TRUE(Requests(*repo_, 7).empty());
+    EXPECT_TRUE(RepoRequestFields(*repo_, 7).empty());
     EXPECT_TRUE(HasLine("Skip Delete Prefix (No permission) : [Docs] Private\\Shared\\Apollo",
         TRepoLogColour::Red));
     EXPECT_GE(RowOf("Apollo"), 0);
@@ -255,7 +255,7 @@ TEST_F(NetRepoServerFiles, DeleteRefusalsLeaveTheListAsItWas) {
         { { peer::RepoFault::Kind::DropMidFrame, 1, {} }, "Cannot delete" },
     };
     const Case& dropped = cases[4];
-    Open(Bob());
+    Open(BobLogin());
     TRepoDirInfo* scans = SelectServer({ "Scans" });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.box + std::string(" ") + std::to_string(int(c.fault.kind)) + " "
@@ -276,12 +276,12 @@ TEST_F(NetRepoServerFiles, DeleteRefusalsLeaveTheListAsItWas) {
 
 TEST_F(NetRepoServerFiles, RenameUnderContainerRuleChangesTheOwner) {
     Put("Docs/Designs/Apollo-old.txt", peer::sample::AliceNo, "alice");
-    Open(Bob());
+    Open(BobLogin());
     TRepoDirInfo* designs = SelectServer({ "Designs" });
     const int row = RowOf("Apollo-old.txt");
     ASSERT_GE(row, 0);
     EXPECT_EQ(process_->RenameServerFile(row, "Apollo-new.txt"), "Apollo-new.txt");
-    const auto sent = Requests(*repo_, 14);
+    const auto sent = RepoRequestFields(*repo_, 14);
     ASSERT_EQ(sent.size(), 1u);
     peer::FieldReader r(sent[0]);
     EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
@@ -302,7 +302,7 @@ TEST_F(NetRepoServerFiles, RenameUnderContainerRuleChangesTheOwner) {
 }
 
 TEST_F(NetRepoServerFiles, RenamesThatSendNothingOrFailKeepTheOldName) {
-    Open(Bob());
+    Open(BobLogin());
     TRepoDirInfo* scans = SelectServer({ "Scans" });
     const int row = RowOf("bob-1.txt");
     ASSERT_GE(row, 0);
@@ -311,7 +311,7 @@ TEST_F(NetRepoServerFiles, RenamesThatSendNothingOrFailKeepTheOldName) {
     EXPECT_EQ(process_->RenameServerFile(row, ""), "bob-1.txt");
     EXPECT_EQ(process_->RenameServerFile(RowOf("alice-1.txt"), "mine.txt"), "alice-1.txt");
     EXPECT_TRUE(BoxSaid("Sorry, You do not have Delete Permission : (Scans)"));
-    EXPECT_TRUE(Requests(*repo_, 14).empty());
+    EXPECT_TRUE(RepoRequestFields(*repo_, 14).empty());
 
     struct Case {
         int8_t status;
@@ -332,12 +332,12 @@ TEST_F(NetRepoServerFiles, RenamesThatSendNothingOrFailKeepTheOldName) {
 }
 
 TEST_F(NetRepoServerFiles, ContainersWithAPrefixOrNumberZeroAreNotSent) {
-    Open(Bob());
+    Open(BobLogin());
     SelectServer({ "Scans" });
     process_->AddContainerPrefixes({ { 0, "Nothing" } });
-    EXPECT_TRUE(Requests(*repo_, 23).empty());
+    EXPECT_TRUE(RepoRequestFields(*repo_, 23).empty());
     process_->AddContainerPrefixes({ { 5, "Mars" }, { 0, "Nothing" } });
-    const auto sent = Requests(*repo_, 23);
+    const auto sent = RepoRequestFields(*repo_, 23);
     ASSERT_EQ(sent.size(), 1u);
     peer::FieldReader r(sent[0]);
     EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
@@ -354,11 +354,11 @@ TEST_F(NetRepoServerFiles, ContainersWithAPrefixOrNumberZeroAreNotSent) {
     SelectServer({ "Scans" });
     ASSERT_GE(RowOf("Mars"), 0);
     process_->AddContainerPrefixes({ { 5, "Mars" } });
-    EXPECT_EQ(Requests(*repo_, 23).size(), 1u);
+    EXPECT_EQ(RepoRequestFields(*repo_, 23).size(), 1u);
 }
 
 TEST_F(NetRepoServerFiles, UploadOfAForeignFileWithWriteOnlyIsRefused) {
-    Open(Bob());
+    Open(BobLogin());
     SelectServer({ "Scans" });
     const std::string mine = user_.path() + "/bob-1.txt";
     const std::string theirs = user_.path() + "/alice-1.txt";
@@ -381,13 +381,13 @@ TEST_F(NetRepoServerFiles, UploadOfAForeignFileWithWriteOnlyIsRefused) {
 TEST_F(NetRepoServerFiles, MoveSkipsAForeignFileOfTheSameNameInATargetWithoutManage) {
     Put("Docs/Scans/bob-2.txt", peer::sample::BobNo, "bob");
     Put("Docs/Private/Shared/bob-1.txt", peer::sample::AliceNo, "alice");
-    Open(Bob());
+    Open(BobLogin());
     TRepoDirInfo* shared = DirOfItem(ItemAt({ "Private", "Shared" }));
     ASSERT_NE(shared, nullptr);
     SelectServer({ "Scans" });
     SelectRows({ "bob-1.txt", "bob-2.txt", "alice-1.txt" });
     process_->MoveServerFiles(shared);
-    const auto sent = Requests(*repo_, 8);
+    const auto sent = RepoRequestFields(*repo_, 8);
     ASSERT_EQ(sent.size(), 1u);
     peer::FieldReader r(sent[0]);
     EXPECT_EQ(r.integer("MAINPRJNO"), peer::sample::ApolloPrjNo);
@@ -434,7 +434,7 @@ TEST_F(NetRepoServerFiles, AMoveCancelledOnTheWaySaysNothingAndARefusedOneSaysIt
         // Each case from a fresh window: a cancelled one leaves its lists stale.
         process_.reset();
         repo_.reset();
-        Open(Bob());
+        Open(BobLogin());
         TRepoDirInfo* shared = DirOfItem(ItemAt({ "Private", "Shared" }));
         ASSERT_NE(shared, nullptr);
         testsupport::TempDir caseLog;
@@ -442,13 +442,13 @@ TEST_F(NetRepoServerFiles, AMoveCancelledOnTheWaySaysNothingAndARefusedOneSaysIt
         repo_->SetFault(8, c.fault);
         TRepoDirInfo* scans = SelectServer({ "Scans" });
         SelectRows({ "bob-1.txt" });
-        const size_t sent = Requests(*repo_, 8).size();
+        const size_t sent = RepoRequestFields(*repo_, 8).size();
         const size_t boxes = boxes_.Boxes().size();
         // Cancel once the service has the request, as a person would on a silent server.
         QTimer cancel;
         cancel.setInterval(5);
         QObject::connect(&cancel, &QTimer::timeout, [&] {
-            if (c.fault.kind == Kind::Silence && Requests(*repo_, 8).size() > sent) {
+            if (c.fault.kind == Kind::Silence && RepoRequestFields(*repo_, 8).size() > sent) {
                 cancel.stop();
                 if (!nettest::CancelShownProgress()) {
                     cancel.start();
@@ -458,7 +458,7 @@ TEST_F(NetRepoServerFiles, AMoveCancelledOnTheWaySaysNothingAndARefusedOneSaysIt
         cancel.start();
         process_->MoveServerFiles(shared);
         cancel.stop();
-        ASSERT_EQ(Requests(*repo_, 8).size(), sent + 1);
+        ASSERT_EQ(RepoRequestFields(*repo_, 8).size(), sent + 1);
         std::vector<std::string> shown;
         for (size_t i = boxes + 1; i < boxes_.Boxes().size(); ++i) {
             shown.push_back(boxes_.Boxes()[i].text);
@@ -477,7 +477,7 @@ TEST_F(NetRepoServerFiles, AMoveCancelledOnTheWaySaysNothingAndARefusedOneSaysIt
 }
 
 TEST_F(NetRepoServerFiles, FileRowsDroppedOnTheServerTreeMoveAndTheSourceListIsShownAgain) {
-    Open(Bob());
+    Open(BobLogin());
     QStandardItem* shared = ItemAt({ "Private", "Shared" });
     ASSERT_NE(shared, nullptr);
     QTreeView* tree = view()->tvFilteredSvrDir;
@@ -486,9 +486,9 @@ TEST_F(NetRepoServerFiles, FileRowsDroppedOnTheServerTreeMoveAndTheSourceListIsS
     SelectServer({ "Scans" });
     SelectRows({ "bob-1.txt" });
     process_->ServerTreeDragDrop(view()->lvLocRepo, at); // not a server list: nothing moves
-    EXPECT_TRUE(Requests(*repo_, 8).empty());
+    EXPECT_TRUE(RepoRequestFields(*repo_, 8).empty());
     process_->ServerTreeDragDrop(view()->lvSvrRepo, at);
-    ASSERT_EQ(Requests(*repo_, 8).size(), 1u);
+    ASSERT_EQ(RepoRequestFields(*repo_, 8).size(), 1u);
     EXPECT_TRUE(fs::exists(served_.path() + "/Docs/Private/Shared/bob-1.txt"));
     EXPECT_EQ(RowOf("bob-1.txt"), -1);
     EXPECT_NE(RowOf("alice-1.txt"), -1);
@@ -505,7 +505,7 @@ TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArgume
     fs::permissions(stub, fs::perms::owner_all);
     ClientConfig->DiffApp = stub;
     std::ofstream(home_ + "/Scans/bob-1.txt") << "local copy";
-    Open(Bob());
+    Open(BobLogin());
     SelectServer({ "Scans" });
     SelectRows({ "bob-1.txt" });
     TRepoFileListModel& local = view()->LocFiles;
@@ -535,7 +535,7 @@ TEST_F(NetRepoServerFiles, DiffRunsTheProgramOnTheCopyAndTheLocalFileAsTwoArgume
 }
 
 TEST_F(NetRepoServerFiles, LinkButtonsAndPresetsNarrowTheFileList) {
-    Open(Bob());
+    Open(BobLogin());
     SelectServer({ "Scans" });
     const int all = view()->SvrFiles.rowCount();
     ASSERT_GT(all, 0);
@@ -613,7 +613,7 @@ TEST_F(NetRepoServerFiles, PresetsGoToTheServerOrThePresetsFile) {
     };
     dialog.memFileName->setPlainText(QStringLiteral("plan"));
     dialog.btnNewPresetClick();
-    const auto sent = Requests(*repo_, 12);
+    const auto sent = RepoRequestFields(*repo_, 12);
     ASSERT_EQ(sent.size(), 1u);
     peer::FieldReader r(sent[0]);
     EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
@@ -658,7 +658,7 @@ TEST_F(NetRepoServerFiles, OwnerChangeSendsEverySelectedFileToThePickedUser) {
     SelectRows({ "alice-1.txt", "scan-a.txt" });
     process_->ChangeFileOwner();
     EXPECT_EQ(shown, peer::sample::AliceNo);
-    const auto sent = Requests(*repo_, 21);
+    const auto sent = RepoRequestFields(*repo_, 21);
     ASSERT_EQ(sent.size(), 1u);
     peer::FieldReader r(sent[0]);
     EXPECT_EQ(r.integer("PRJNO"), peer::sample::ApolloPrjNo);
@@ -680,11 +680,11 @@ TEST_F(NetRepoServerFiles, OwnerChangeSendsEverySelectedFileToThePickedUser) {
     SelectRows({ "alice-1.txt" });
     process_->ChangeFileOwner();
     EXPECT_EQ(shown, 0);
-    EXPECT_TRUE(Requests(*repo_, 21).empty());
+    EXPECT_TRUE(RepoRequestFields(*repo_, 21).empty());
 }
 
 TEST_F(NetRepoServerFiles, ContainerFilesDialogStaysOpenWithoutATickAndCreatesTheTickedOnes) {
-    Open(Bob());
+    Open(BobLogin());
     TfrmAddNewRepoFiles dialog(&form_, user_.path() + "/Temp");
     dialog.Prepare({ { 1, "Plan" }, { 2, "Note" } }, nullptr);
     ASSERT_EQ(dialog.lvNewFiles->count(), 2);

@@ -6,6 +6,7 @@
 #include "foundation/srcConfFile.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/TextLines.h"
 #include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/PeerTaskSearch.h"
 #include "tests/peer/SampleLogs.h"
@@ -28,8 +29,6 @@ using namespace recbytes;
 using testsupport::Hex;
 
 namespace {
-
-using Lines = std::vector<std::string>;
 
 std::string Pairs(const TTaskNoList& list) {
     std::string text;

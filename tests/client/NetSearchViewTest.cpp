@@ -34,7 +34,7 @@ using testsupport::Hex;
 
 namespace {
 
-constexpr int kRepoPort = 10996;
+constexpr int kSearchViewRepoPort = 10996;
 constexpr char NoResult[] = "Filtered: 0, Displayed: 0, Total: 0 Container(s)";
 
 class NetSearchViewTest : public ::testing::Test {
@@ -45,7 +45,7 @@ protected:
         ClientConfig->Server = { peer_.Host(), peer_.Port() };
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleSearch(peer_);
-        peer::InstallSampleProjectLookup(peer_, kRepoPort);
+        peer::InstallSampleProjectLookup(peer_, kSearchViewRepoPort);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         detail_.window = &host_;
         view_.SetDetailWindow(&detail_);

@@ -80,7 +80,7 @@ struct FakeParts : StubSessionParts {
     int cleared = 0;
 };
 
-peer::Packet Reply(uint16_t sub, int8_t status, std::optional<std::string> params = {}) {
+peer::Packet SignInReply(uint16_t sub, int8_t status, std::optional<std::string> params = {}) {
     peer::Packet p;
     p.mainCmd = 2;
     p.subCmd = sub;
@@ -135,7 +135,7 @@ TEST_F(NetSignInTest, RefusedSignInShowsItsMessageAndReturnsToSignInPage) {
         { -35, "Error|Login Error" },
     };
     for (const auto& c : cases) {
-        server_.SetReply(2, 1, { peer::Step::Reply(Reply(1, c.status)) });
+        server_.SetReply(2, 1, { peer::Step::Reply(SignInReply(1, c.status)) });
         view_.errors.clear();
         EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
         ASSERT_EQ(view_.errors.size(), 1u) << int(c.status);
@@ -154,7 +154,8 @@ TEST_F(NetSignInTest, ProgressFollowsAReplyOnTheGuiThread) {
         c = static_cast<char>(random());
     }
     server_.SetReply(2, 1,
-        { peer::Step::Reply(Reply(1, -31, peer::RecordWriter().Long(padding, "PAD").Bytes())) });
+        { peer::Step::Reply(
+            SignInReply(1, -31, peer::RecordWriter().Long(padding, "PAD").Bytes())) });
     EXPECT_FALSE(client_.SignIn("alice", "secret", ""));
     EXPECT_TRUE(view_.progressOnGuiThread);
     ASSERT_GE(view_.progress.size(), 2u);
@@ -165,7 +166,7 @@ TEST_F(NetSignInTest, ProgressFollowsAReplyOnTheGuiThread) {
 }
 
 TEST_F(NetSignInTest, SignInRequestCarriesVersionAndEncodedFieldsInOrder) {
-    server_.SetReply(2, 1, { peer::Step::Reply(Reply(1, -31)) });
+    server_.SetReply(2, 1, { peer::Step::Reply(SignInReply(1, -31)) });
     client_.SignIn("  alice ", "secret", "");
     ASSERT_TRUE(server_.WaitJournal(0, 1));
     const auto journal = server_.Journal(0);
@@ -182,9 +183,9 @@ TEST_F(NetSignInTest, SignInRequestCarriesVersionAndEncodedFieldsInOrder) {
 TEST_F(NetSignInTest, CachedUsersAreRewrittenOnlyWhenServerSendsData) {
     constexpr int32_t serverAge = 0x586F528F;
     client_.SetTimeouts(2000, 300);
-    server_.SetReply(2, 1, { peer::Step::Reply(Reply(1, 1, std::string())) });
+    server_.SetReply(2, 1, { peer::Step::Reply(SignInReply(1, 1, std::string())) });
     server_.SetReply(2, 2,
-        { peer::Step::Reply(Reply(2, 1,
+        { peer::Step::Reply(SignInReply(2, 1,
             peer::RecordWriter()
                 .Integer(serverAge, "FileAge")
                 .Record("cached", "Data")
@@ -195,8 +196,8 @@ TEST_F(NetSignInTest, CachedUsersAreRewrittenOnlyWhenServerSendsData) {
     EXPECT_EQ(GetFileAge(usersFile), serverAge);
 
     server_.SetReply(2, 2,
-        { peer::Step::Reply(
-            Reply(2, 1, peer::RecordWriter().Integer(0, "FileAge").Record("", "Data").Bytes())) });
+        { peer::Step::Reply(SignInReply(
+            2, 1, peer::RecordWriter().Integer(0, "FileAge").Record("", "Data").Bytes())) });
     client_.SignIn("alice", "secret", "");
     EXPECT_EQ(ReadFileBytes(usersFile), "cached");
     std::vector<int64_t> offered;
@@ -492,7 +493,7 @@ TEST_F(NetSignInSampleTest, OrdinaryUsersSignInAsThemselves) {
 }
 
 TEST_F(NetSignInSampleTest, PresenceCountBeyondItsPairsStopsAtTheFieldsAfterThem) {
-    peer::Packet presence = Reply(7, 1,
+    peer::Packet presence = SignInReply(7, 1,
         peer::RecordWriter()
             .Integer(0x7FFFFFFF, "CNT")
             .Integer(peer::sample::BobNo)

@@ -2,7 +2,7 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
-#include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/TaskClassFile.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -12,17 +12,11 @@ using namespace testsupport;
 
 namespace {
 
-// DOS date-times: 2023-01-02 03:04:06 and 2024-03-15 10:20:30.
-constexpr int32_t kOldAge = 0x56221883;
-constexpr int32_t kServerAge = 0x586F528F;
+using classfile::ClassRecord;
+using classfile::kOldAge;
+using classfile::kServerAge;
 
-std::string OneClassRecord(std::string_view name) {
-    using namespace recbytes;
-    return Sub(Int(0, "CNT")) + Sub(Int(1, "CNT") + Str(name) + Str("") + Str("") + Str(""))
-        + Sub(Int(0));
-}
-
-peer::Packet Reply(int8_t status, std::optional<std::string> params) {
+peer::Packet TaskClassReply(int8_t status, std::optional<std::string> params) {
     peer::Packet p;
     p.mainCmd = 2;
     p.subCmd = 6;
@@ -67,9 +61,9 @@ int8_t DownloadOnce(const peer::TestPeer& server, const std::string& path) {
 TEST(NetTaskClass, SecondStartWithAnUnchangedDateDoesNotDownloadAgain) {
     TempDir dir;
     const std::string path = dir.file("Classid.dat");
-    const std::string record = OneClassRecord("Design");
+    const std::string record = ClassRecord({ "Design" });
     peer::TestPeer server;
-    server.SetReply(2, 6, { peer::Step::Reply(Reply(1, AgeAndData(kServerAge, record))) });
+    server.SetReply(2, 6, { peer::Step::Reply(TaskClassReply(1, AgeAndData(kServerAge, record))) });
 
     EXPECT_EQ(DownloadOnce(server, path), 1);
     EXPECT_EQ(Hex(ReadFileBytes(path)), Hex(record));
@@ -82,7 +76,7 @@ TEST(NetTaskClass, SecondStartWithAnUnchangedDateDoesNotDownloadAgain) {
     // The server finds the offered date current and sends no data.
     server.SetReply(2, 6,
         { peer::Step::Reply(
-            Reply(1, peer::RecordWriter().Integer(kServerAge, "FileAge").Bytes())) });
+            TaskClassReply(1, peer::RecordWriter().Integer(kServerAge, "FileAge").Bytes())) });
     EXPECT_EQ(DownloadOnce(server, path), 1);
     ASSERT_TRUE(server.WaitConnections(2));
     EXPECT_EQ(OfferedAges(server, 0), std::vector<int64_t> { -1 }) << "no file yet";
@@ -94,26 +88,28 @@ TEST(NetTaskClass, SecondStartWithAnUnchangedDateDoesNotDownloadAgain) {
 // Whatever goes wrong, the cache stays whole with its own date: nothing half-written is
 // ever taken for a current file.
 TEST(NetTaskClass, FailedOrEmptyRepliesKeepTheCacheAndItsDate) {
-    const std::string oldRecord = OneClassRecord("Old");
-    const std::string newRecord = OneClassRecord("New");
+    const std::string oldRecord = ClassRecord({ "Old" });
+    const std::string newRecord = ClassRecord({ "New" });
     struct Case {
         const char* name;
         peer::Step step;
         bool success;
     };
     const Case cases[] = {
-        { "empty Data", peer::Step::Reply(Reply(1, AgeAndData(kServerAge, ""))), true },
+        { "empty Data", peer::Step::Reply(TaskClassReply(1, AgeAndData(kServerAge, ""))), true },
         { "no Data",
             peer::Step::Reply(
-                Reply(1, peer::RecordWriter().Integer(kServerAge, "FileAge").Bytes())),
+                TaskClassReply(1, peer::RecordWriter().Integer(kServerAge, "FileAge").Bytes())),
             true },
-        { "refused", peer::Step::Reply(Reply(-34, AgeAndData(kServerAge, newRecord))), false },
+        { "refused", peer::Step::Reply(TaskClassReply(-34, AgeAndData(kServerAge, newRecord))),
+            false },
         { "dropped inside the body",
             peer::Step::Reply(
-                Reply(1, AgeAndData(kServerAge, newRecord)), peer::Fault::CloseInBody),
+                TaskClassReply(1, AgeAndData(kServerAge, newRecord)), peer::Fault::CloseInBody),
             false },
         { "bad check value",
-            peer::Step::Reply(Reply(1, AgeAndData(kServerAge, newRecord)), peer::Fault::BadCheck),
+            peer::Step::Reply(
+                TaskClassReply(1, AgeAndData(kServerAge, newRecord)), peer::Fault::BadCheck),
             false },
     };
     for (const Case& c : cases) {

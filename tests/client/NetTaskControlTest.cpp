@@ -63,13 +63,13 @@ namespace fs = std::filesystem;
 
 // A plain click on a category node: the modifiers an earlier key or mouse event left held
 // must not turn it into a Ctrl+click.
-void Pick(TfrmTaskControl& window, QTreeWidgetItem* node) {
+void SelectNode(TfrmTaskControl& window, QTreeWidgetItem* node) {
     window.tvCategory->setCurrentItem(node, 0, QItemSelectionModel::ClearAndSelect);
 }
 
 const std::string NotEnabled
     = "The Project is not enabled\nPlease contact the system administrator";
-constexpr int kRepoPort = 10999;
+constexpr int kTaskControlRepoPort = 10999;
 
 std::string LookupRecord(bool enabled, int32_t pno, const std::string& prjHost, int prjPort,
     const std::string& repoHost) {
@@ -79,7 +79,7 @@ std::string LookupRecord(bool enabled, int32_t pno, const std::string& prjHost, 
         .Short(prjHost, "PRJ_SVR_ADDR")
         .Integer(prjPort, "PRJ_SVR_PORT")
         .Short(repoHost, "REPO_SVR_ADDR")
-        .Integer(kRepoPort, "REPO_SVR_PORT")
+        .Integer(kTaskControlRepoPort, "REPO_SVR_PORT")
         .Bytes();
 }
 
@@ -90,7 +90,7 @@ protected:
             = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
         ClientConfig->Server = { peer_.Host(), peer_.Port() };
         peer::InstallSampleOrganisation(peer_, {}, true);
-        peer::InstallSampleProjectLookup(peer_, kRepoPort);
+        peer::InstallSampleProjectLookup(peer_, kTaskControlRepoPort);
         peer::InstallSampleProjectInfo(peer_);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
         detail_.window = &host_;
@@ -201,7 +201,7 @@ TEST_F(NetTaskControlTest, OpensTheSampleProjectAndOffersItsDeletionDateNextTime
     EXPECT_EQ(window_.Project.SvrInfo.Port, peer_.Port());
     EXPECT_EQ(window_.ProjectServer.Port, peer_.Port());
     EXPECT_EQ(window_.RepositoryServer.Host, "127.0.0.1");
-    EXPECT_EQ(window_.RepositoryServer.Port, kRepoPort);
+    EXPECT_EQ(window_.RepositoryServer.Port, kTaskControlRepoPort);
     EXPECT_EQ(window_.windowTitle().toStdString(), "Apollo");
     ASSERT_NE(window_.GetRootTask(), nullptr);
     EXPECT_EQ(window_.GetRootTask()->Name, "Apollo");
@@ -602,7 +602,7 @@ TEST(TaskCategoryTest, DisplayTextAndMerging) {
 
 namespace {
 
-std::vector<int32_t> Shown(TfrmTaskControl& window) {
+std::vector<int32_t> ShownTaskNos(TfrmTaskControl& window) {
     std::vector<int32_t> numbers;
     window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
         numbers.push_back(n->Record()->No);
@@ -625,13 +625,13 @@ int CountedNodes(TfrmTaskControl& window) {
 TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     const int total = window_.TreeProc->FullTree().Count();
-    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_EQ(static_cast<int>(ShownTaskNos(window_).size()), total);
     EXPECT_EQ(CountedNodes(window_), 0);
 
     // A category: its members with their subtrees, and the paths to them.
-    Pick(window_, window_.PublicNode()->child(0));
+    SelectNode(window_, window_.PublicNode()->child(0));
     EXPECT_EQ(window_.PublicNode()->child(0)->text(0).toStdString(), "Milestones (3)");
-    const std::vector<int32_t> shown = Shown(window_);
+    const std::vector<int32_t> shown = ShownTaskNos(window_);
     for (int32_t no : shown) {
         TTaskFullNode* full = window_.FindFullNode(no);
         const bool inMember = [&] {
@@ -656,21 +656,21 @@ TEST_F(NetTaskControlTest, CategoriesAndSearchNarrowTheDisplayedTree) {
     window_.FilterProc->Reapply();
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
     EXPECT_EQ(CountedNodes(window_), 1);
-    EXPECT_EQ(Shown(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
+    EXPECT_EQ(ShownTaskNos(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
 
     // "Apply" while the search is on drops it; "Show All" shows everything again.
     window_.FilterProc->ApplyToggle();
     EXPECT_FALSE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 3);
-    Pick(window_, window_.ShowAllNode());
-    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    SelectNode(window_, window_.ShowAllNode());
+    EXPECT_EQ(static_cast<int>(ShownTaskNos(window_).size()), total);
     EXPECT_FALSE(window_.PublicNode()->child(0)->isSelected());
 
     // A search that matches nothing leaves an empty tree and says so.
     window_.FilterProc->SearchOption->TaskOption.Keywords = { "no such container" };
     window_.FilterProc->SearchOption->Evaluate();
     window_.FilterProc->Reapply();
-    EXPECT_TRUE(Shown(window_).empty());
+    EXPECT_TRUE(ShownTaskNos(window_).empty());
     EXPECT_EQ(window_.pnlFilteredCaption->text().toStdString(),
         "Filtered: 0, Displayed: 0, Total: " + std::to_string(total) + " Container(s)");
 }
@@ -694,7 +694,7 @@ TEST_F(NetTaskControlTest, AdvancedFilterEditsTheProjectsCriteriaAndRunsTheLogSe
     EXPECT_EQ(window_.FilterProc->SearchOption->LogOption.Keywords, (TStringList { "roof" }));
     EXPECT_TRUE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(CountedNodes(window_), 1);
-    EXPECT_EQ(Shown(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
+    EXPECT_EQ(ShownTaskNos(window_), (std::vector<int32_t> { 0, 1, 3, 7 }));
 }
 
 } // namespace
@@ -824,7 +824,7 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     QTreeWidgetItem* node = window_.PublicNode()->child(0);
     TTaskCategory* milestones = TfrmTaskControl::CategoryOf(node);
-    Pick(window_, node);
+    SelectNode(window_, node);
     ASSERT_TRUE(milestones->Loaded);
 
     // A drop sends only the containers not yet members, then fetches the members again.
@@ -884,7 +884,7 @@ TEST_F(NetTaskControlTest, CategoryMembersChangeOnTheServer) {
 
     // "Delete" after Yes; "Reload" leaves nothing picked.
     peer_.SetReply(8, 24, { peer::Step::Reply(peer::ReplyPacket(8, 24, 1, "")) });
-    Pick(window_, window_.PrivateNode()->child(0));
+    SelectNode(window_, window_.PrivateNode()->child(0));
     window_.piDeleteCategoryClick();
     EXPECT_EQ(Values(Fields(RequestsOf(8, 24).at(0))), (std::vector<int64_t> { 1, 40 }));
     EXPECT_EQ(window_.PrivateNode()->childCount(), 0);
@@ -928,13 +928,13 @@ TEST_F(NetTaskControlTest, NewCategoriesAreNamedOnTheServer) {
             peer::ReplyPacket(8, 22, 1, peer::RecordWriter().Integer(77, "CNO").Bytes())) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
 
-    Pick(window_, window_.ShowAllNode());
+    SelectNode(window_, window_.ShowAllNode());
     window_.piNewCategoryClick();
     EXPECT_EQ(BoxTexts().back(), "Cannot add");
 
     {
         CategoryDialogAnswerer answer(QStringLiteral("Design"));
-        Pick(window_, window_.PrivateNode()->child(0));
+        SelectNode(window_, window_.PrivateNode()->child(0));
         window_.piNewCategoryClick();
     }
     const auto sent = Fields(RequestsOf(8, 22).at(0));
@@ -972,12 +972,12 @@ TEST_F(NetTaskControlTest, EnterInTheNameBoxSearchesAndClearShowsAllAgain) {
     QTest::keyClick(window_.cmbTaskName->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(window_.btnApplyFilter->isChecked());
     EXPECT_EQ(window_.FilterProc->MatchThreshold, 4);
-    EXPECT_LT(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_LT(static_cast<int>(ShownTaskNos(window_).size()), total);
     EXPECT_GE(CountedNodes(window_), 1);
 
     window_.btnClearFilter->click();
     EXPECT_FALSE(window_.btnApplyFilter->isChecked());
-    EXPECT_EQ(static_cast<int>(Shown(window_).size()), total);
+    EXPECT_EQ(static_cast<int>(ShownTaskNos(window_).size()), total);
     EXPECT_TRUE(window_.cmbTaskName->currentText().isEmpty());
 }
 
@@ -991,7 +991,7 @@ TEST_F(NetTaskControlTest, SampleProjectKeepsRootsAndMembersAcrossReloads) {
     SelectShown(window_, { 5 });
     window_.CtrlProc->AddMiniTreeRoots();
     QTreeWidgetItem* node = window_.PublicNode()->child(0);
-    Pick(window_, node);
+    SelectNode(window_, node);
     SelectShown(window_, { 8 });
     window_.tvCategoryDragDrop(node);
     EXPECT_EQ(node->text(0).toStdString(), "Milestones (4)");
@@ -1210,10 +1210,10 @@ TEST_F(NetTaskControlTest, RenamedCategoriesAreNamedOnTheServerFirst) {
     peer_.SetReply(8, 23, { peer::Step::Reply(peer::ReplyPacket(8, 23, 1, "")) });
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     QTreeWidgetItem* node = window_.PublicNode()->child(0);
-    Pick(window_, window_.ShowAllNode());
+    SelectNode(window_, window_.ShowAllNode());
     window_.piModifyCategoryClick();
     EXPECT_EQ(BoxTexts().back(), "Cannot modify");
-    Pick(window_, node);
+    SelectNode(window_, node);
     const TTaskCategory* category = TfrmTaskControl::CategoryOf(node);
     {
         CategoryDialogAnswerer answer(QStringLiteral("Gates"));
@@ -1269,7 +1269,7 @@ TEST_F(NetTaskControlTest, CategoryRequestsThatFailKeepWhatWasThere) {
             dialog.btnOkClick();
             EXPECT_EQ(dialog.ModalResult(), mrNone);
         } else {
-            Pick(window_, node);
+            SelectNode(window_, node);
             window_.piDeleteCategoryClick();
             EXPECT_EQ(window_.PublicNode()->child(0), node);
         }
@@ -1299,7 +1299,7 @@ TEST_F(NetTaskControlTest, ButtonsAndMenuFollowTheCurrentContainer) {
     EXPECT_FALSE(window_.piRemovefromCategory->isEnabled());
     ASSERT_TRUE(window_.FilterProc->IsOrderSort());
     EXPECT_FALSE(window_.piReorderSubTasks->menuAction()->isEnabled());
-    Pick(window_, window_.PublicNode()->child(0));
+    SelectNode(window_, window_.PublicNode()->child(0));
     window_.UpdateTaskPopup(window_.tvCtrlTasks->CurrentNode());
     EXPECT_TRUE(window_.piRemovefromCategory->isEnabled());
 }
@@ -1380,7 +1380,7 @@ TEST_F(NetTaskControlTest, DeletingGoesChildrenFirstAndTakesOnlyTheDeletedCaches
     SelectShown(window_, { parentNo, first, second });
     // The walk goes from the last shown to the first.
     std::vector<int64_t> expected;
-    for (int32_t no : Shown(window_)) {
+    for (int32_t no : ShownTaskNos(window_)) {
         if (no == parentNo || no == first || no == second) {
             expected.insert(expected.begin(), no);
         }
@@ -1398,7 +1398,7 @@ TEST_F(NetTaskControlTest, DeletingGoesChildrenFirstAndTakesOnlyTheDeletedCaches
     for (int32_t no : { parentNo, first, second }) {
         EXPECT_EQ(window_.FindFullNode(no), nullptr) << no;
     }
-    const std::vector<int32_t> shown = Shown(window_);
+    const std::vector<int32_t> shown = ShownTaskNos(window_);
     EXPECT_EQ(std::find(shown.begin(), shown.end(), first), shown.end());
     EXPECT_FALSE(fs::exists(folders[0]));
     EXPECT_TRUE(fs::exists(folders[1] + "logs"));

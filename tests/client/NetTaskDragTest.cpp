@@ -43,7 +43,7 @@
 
 namespace {
 
-constexpr int kRepoPort = 10998;
+constexpr int kTaskDragRepoPort = 10998;
 const std::string CannotMove = "Cannot move Container.";
 
 // A detail window that keeps the entries each save would send.
@@ -68,10 +68,10 @@ public:
 };
 
 // One project window of "Apollo" with its own detail window.
-struct Window : ApolloWindow<EntryRecordingDetail> {
+struct DragWindow : ApolloWindow<EntryRecordingDetail> {
     QWidget host;
 
-    Window() { detail.window = &host; }
+    DragWindow() { detail.window = &host; }
     // The numbers in the displayed tree's order.
     std::vector<int32_t> inTreeOrder(const std::vector<int32_t>& numbers) {
         std::vector<int32_t> ordered;
@@ -182,9 +182,9 @@ protected:
     testsupport::TempDir home_;
     testsupport::ScopedEnv dataHome_ { "XDG_DATA_HOME", home_.path() };
     peer::TestPeer peer_;
-    ApolloSession session_ { peer_, dir_.path(), kRepoPort };
+    ApolloSession session_ { peer_, dir_.path(), kTaskDragRepoPort };
     nettest::BoxAnswerer boxes_;
-    Window a_;
+    DragWindow a_;
 };
 
 // Apollo: 0 > 1, 2; 1 > 3, 4; 2 > 5, 6; 3 > 7, 8; 4 > 9, 10; 5 > 11, 12; ...
@@ -263,7 +263,7 @@ TEST_F(NetTaskDragTest, AMouseDragOfAContainerEndsWhereItIsDropped) {
     peer_.SetReply(8, 26, { peer::Step::Reply(peer::ReplyPacket(8, 26, 1, "")) });
     // The program's own start-up registers its drag cursors.
     const TQuovStartup startup;
-    Window b;
+    DragWindow b;
     ASSERT_TRUE(b.open());
     TTaskTreeView* tree = a_.form.tvCtrlTasks;
     const auto categoryRow = [this] {
@@ -387,7 +387,7 @@ TEST_F(NetTaskDragTest, TooLongTargetPathIsRefusedBeforeAnythingIsSent) {
 }
 
 TEST_F(NetTaskDragTest, MoveBetweenWindowsReloadsBothAndFreesTheSource) {
-    Window b;
+    DragWindow b;
     ASSERT_TRUE(b.open());
     const std::size_t loads = RequestsOf(8, 2).size();
     b.detail.ClearJournal();
@@ -417,7 +417,7 @@ TEST_F(NetTaskDragTest, MoveBetweenWindowsReloadsBothAndFreesTheSource) {
 // Containers of one main project keep distinct numbers wherever they move: after Apollo's
 // highest moved into its sub-project, a copy pasted in Apollo takes a number of its own.
 TEST_F(NetTaskDragTest, AContainerMovedIntoTheSubProjectKeepsItsNumberItsOwn) {
-    Window lander;
+    DragWindow lander;
     ASSERT_TRUE(lander.open(2000, peer::sample::LanderPrjNo));
     int32_t target = -1;
     lander.form.TreeProc->DisplayedTree().Tree().ForEach([&target](TTaskViewNode* n) {
@@ -440,7 +440,7 @@ TEST_F(NetTaskDragTest, AContainerMovedIntoTheSubProjectKeepsItsNumberItsOwn) {
     a_.drag().PasteCopy(TTaskDragProc::ppSub);
     ASSERT_EQ(Adds().size(), 1u) << LastBox();
     std::map<int32_t, int> seen;
-    for (Window* w : { &a_, &lander }) {
+    for (DragWindow* w : { &a_, &lander }) {
         w->form.TreeProc->FullTree().ForEach([&seen](TTaskFullNode* n) {
             if (n->Record() && n->Record()->No > 0) {
                 ++seen[n->Record()->No];
@@ -741,7 +741,7 @@ TEST_F(NetTaskDragTest, ClipboardOutlivesItsSourceSafely) {
 
     // Copy, the source window goes: the copies paste from their records.
     {
-        Window b;
+        DragWindow b;
         ASSERT_TRUE(b.open());
         b.select({ 6 });
         b.drag().CopyToClipboard(TTaskClipBoard::ckContainersCopied);
@@ -833,12 +833,12 @@ TEST_F(NetTaskDragTest, ContainerMenuOffersWhatTheClipboardHolds) {
 // bob reads Apollo but may not create, delete or manage in it: the container menu offers
 // none of the commands that would refuse him, where alice gets them all.
 TEST_F(NetTaskDragTest, ContainerMenuEnablesEachCommandByTheRightsItNeeds) {
-    Window b;
+    DragWindow b;
     b.form.SetLoginIdentity({ peer::sample::BobNo, false, {} });
     ASSERT_TRUE(b.open());
     TaskClipBoard->Kind = TTaskClipBoard::ckContainersCopied;
     TaskClipBoard->Root()->AddChild(std::make_unique<TTaskClipItem>(nullptr, nullptr));
-    for (Window* w : { &a_, &b }) {
+    for (DragWindow* w : { &a_, &b }) {
         const bool alice = w == &a_;
         SCOPED_TRACE(alice ? "alice" : "bob");
         TfrmTaskControl& f = w->form;

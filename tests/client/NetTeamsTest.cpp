@@ -36,7 +36,7 @@ std::string OneTeam(const char* name) {
         + Sub(Int(1, "CNT") + Int(8), "COORDINATORS");
 }
 
-peer::Packet Reply(int8_t status, std::optional<std::string> params) {
+peer::Packet TeamsPacket(int8_t status, std::optional<std::string> params) {
     peer::Packet p;
     p.mainCmd = 2;
     p.subCmd = 5;
@@ -46,7 +46,7 @@ peer::Packet Reply(int8_t status, std::optional<std::string> params) {
 }
 
 // "Name:bob" per team, then the coordinators.
-std::string Summary(const TTeams& teams) {
+std::string TeamsByIds(const TTeams& teams) {
     std::string text;
     for (int t = 0; t < teams.GetTeamCount(); ++t) {
         const TTeam& team = *teams.GetTeam(t);
@@ -76,10 +76,10 @@ bool LoadFrom(const peer::TestPeer& server, TTeams& teams, const TTeamsLogin& lo
 TEST(NetTeams, LoadAsksForTheGroupAndReadsTheReply) {
     Signed s;
     peer::TestPeer server;
-    server.SetReply(2, 5, { peer::Step::Reply(Reply(1, OneTeam("Design"))) });
+    server.SetReply(2, 5, { peer::Step::Reply(TeamsPacket(1, OneTeam("Design"))) });
     TTeams teams;
     ASSERT_TRUE(LoadFrom(server, teams, s.login));
-    EXPECT_EQ(Summary(teams), "Design:bob /bob/ann");
+    EXPECT_EQ(TeamsByIds(teams), "Design:bob /bob/ann");
 
     const auto journal = server.Journal(0);
     ASSERT_EQ(journal.size(), 1u);
@@ -96,24 +96,26 @@ TEST(NetTeams, FailedLoadLeavesTheTeamsAsTheyWere) {
         peer::Step step;
     };
     const Case cases[] = {
-        { "refused", peer::Step::Reply(Reply(-34, OneTeam("Other"))) },
+        { "refused", peer::Step::Reply(TeamsPacket(-34, OneTeam("Other"))) },
         { "dropped inside the body",
-            peer::Step::Reply(Reply(1, OneTeam("Other")), peer::Fault::CloseInBody) },
-        { "bad check value", peer::Step::Reply(Reply(1, OneTeam("Other")), peer::Fault::BadCheck) },
-        { "no teams record", peer::Step::Reply(Reply(1, Sub(Int(0, "CNT"), "COORDINATORS"))) },
-        { "no parameters", peer::Step::Reply(Reply(1, std::nullopt)) },
+            peer::Step::Reply(TeamsPacket(1, OneTeam("Other")), peer::Fault::CloseInBody) },
+        { "bad check value",
+            peer::Step::Reply(TeamsPacket(1, OneTeam("Other")), peer::Fault::BadCheck) },
+        { "no teams record",
+            peer::Step::Reply(TeamsPacket(1, Sub(Int(0, "CNT"), "COORDINATORS"))) },
+        { "no parameters", peer::Step::Reply(TeamsPacket(1, std::nullopt)) },
         { "closed instead of a reply", peer::Step::Close() },
     };
     Signed s;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         peer::TestPeer server;
-        server.SetReply(2, 5, { peer::Step::Reply(Reply(1, OneTeam("Design"))) });
+        server.SetReply(2, 5, { peer::Step::Reply(TeamsPacket(1, OneTeam("Design"))) });
         TTeams teams;
         ASSERT_TRUE(LoadFrom(server, teams, s.login));
         server.SetReply(2, 5, { c.step });
         EXPECT_FALSE(LoadFrom(server, teams, s.login));
-        EXPECT_EQ(Summary(teams), "Design:bob /bob/ann");
+        EXPECT_EQ(TeamsByIds(teams), "Design:bob /bob/ann");
     }
 }
 
@@ -123,10 +125,10 @@ TEST(NetTeams, FailedSendLeavesTheTeamsAsTheyWere) {
     TSockClient unused("127.0.0.1", 1);
     TCmdPacket packet;
     ASSERT_TRUE(teams.Load(unused, 0, packet, packet, { &s.users, s.users.FindUser(7), 7, false }));
-    const std::string before = Summary(teams);
+    const std::string before = TeamsByIds(teams);
 
     TSockClient connection("127.0.0.1", peer::RefusingPort().Port());
     EXPECT_FALSE(connection.Connect());
     EXPECT_FALSE(teams.Load(connection, 42, packet, packet, s.login));
-    EXPECT_EQ(Summary(teams), before);
+    EXPECT_EQ(TeamsByIds(teams), before);
 }

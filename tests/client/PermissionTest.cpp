@@ -70,7 +70,8 @@ std::string R(std::initializer_list<int> rights) {
     return text;
 }
 
-std::unique_ptr<TPrjUser> Entry(int32_t ownerNo, uint8_t type, int32_t member, std::string rights) {
+std::unique_ptr<TPrjUser> PermissionEntry(
+    int32_t ownerNo, uint8_t type, int32_t member, std::string rights) {
     auto entry = std::make_unique<TPrjUser>();
     entry->OwnerNo = ownerNo;
     entry->EntryType = type;
@@ -103,7 +104,7 @@ TLoginIdentity User7() {
     return login;
 }
 
-TLoginIdentity Admin() {
+TLoginIdentity AdminLogin() {
     TLoginIdentity login = User7();
     login.IsAdmin = true;
     return login;
@@ -156,7 +157,7 @@ TEST(Permission, EachEntryTypeAppliesToItsOwnKindOfMember) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPrjUsersList entries;
-        entries.Add(Entry(0, c.type, c.member, A));
+        entries.Add(PermissionEntry(0, c.type, c.member, A));
         TCalcPermission calc(User7());
         EXPECT_EQ(calc.CalcTaskRights(entries, c.ownerNo, c.ownerIsGroup),
             c.applies ? A : std::string(NoRights));
@@ -195,7 +196,7 @@ TEST(Permission, BestPriorityDecidesAndTiesAreAnded) {
         SCOPED_TRACE(c.name);
         TPrjUsersList entries;
         for (const E& e : c.entries) {
-            entries.Add(Entry(0, e.type, e.member, e.rights));
+            entries.Add(PermissionEntry(0, e.type, e.member, e.rights));
         }
         TCalcPermission calc(User7());
         EXPECT_EQ(calc.CalcTaskRights(entries, c.ownerNo, false), c.expected);
@@ -214,7 +215,7 @@ protected:
         b = root.Add(4);
     }
     void Give(TaskNode* node, uint8_t type, int32_t member, const std::string& rights) {
-        node->record.Permissions.Add(Entry(node->record.No, type, member, rights));
+        node->record.Permissions.Add(PermissionEntry(node->record.No, type, member, rights));
     }
     std::map<std::string, std::string> Calc(const TLoginIdentity& login) {
         TCalcPermission calc(login);
@@ -284,7 +285,7 @@ TEST_F(PermissionTree, AdministratorGetsEverythingWhateverTheEntries) {
     Give(&root, etUser, 7, A);
     Give(a1, etUserModifier, -1, none);
     const std::string all { AllRights };
-    EXPECT_EQ(Calc(Admin()), Expect(all, all, all, all, all));
+    EXPECT_EQ(Calc(AdminLogin()), Expect(all, all, all, all, all));
 }
 
 TEST_F(PermissionTree, OneCalculatorGivesTheSameResultEveryWalk) {
@@ -316,7 +317,7 @@ TEST(PermissionDirTree, EachFolderGetsItsSixteenCharacterRights) {
     DirNode* mine = docs->Add(3, 7);
     DirNode* pub = root.Add(4, 7);
     const auto give = [](DirNode* node, uint8_t type, int32_t member, const std::string& r) {
-        node->record.GetUsers().Add(Entry(node->record.No, type, member, r));
+        node->record.GetUsers().Add(PermissionEntry(node->record.No, type, member, r));
     };
     give(&root, etGroup, 1, readInherit);
     give(docs, etOwnerModifier, -1, ownerWrite);
@@ -332,7 +333,7 @@ TEST(PermissionDirTree, EachFolderGetsItsSixteenCharacterRights) {
     EXPECT_EQ(mine->record.Permissions, ownerWrite) << "inherited owner modifier, he owns it";
     EXPECT_EQ(pub->record.Permissions, readInherit);
 
-    TCalcPermission admin(Admin());
+    TCalcPermission admin(AdminLogin());
     admin.CalcDirTree(&root);
     for (DirNode* node : { &root, docs, sub, deep, mine, pub }) {
         EXPECT_EQ(node->record.Permissions, AdminRepoPermissions);
@@ -440,11 +441,11 @@ TEST(PermitTree, CanReadLoadsWhatItNeedsAndHonoursTheRules) {
     TTaskPermitNode* n34 = tree.AddPath({ "0", "12", "34" }, 8, false);
     TTaskPermitNode* n56 = tree.AddPath({ "0", "56" }, 8, false);
     TPrjUserAdvList& entries = tree.Entries();
-    entries.Add(Entry(0, etGroup, 10, R({ trIR, trIP })));
-    entries.Add(Entry(0, etGroup, 30, R({ trTC, trIP })));
-    entries.Add(Entry(34, etUser, 7, R({ trTC })));
-    entries.Add(Entry(34, etUser, 8, R({ trMR })));
-    entries.Add(Entry(56, etGroup, 20, R({ trTC })));
+    entries.Add(PermissionEntry(0, etGroup, 10, R({ trIR, trIP })));
+    entries.Add(PermissionEntry(0, etGroup, 30, R({ trTC, trIP })));
+    entries.Add(PermissionEntry(34, etUser, 7, R({ trTC })));
+    entries.Add(PermissionEntry(34, etUser, 8, R({ trMR })));
+    entries.Add(PermissionEntry(56, etGroup, 20, R({ trTC })));
     entries.BuildIndex();
 
     TCalcPermission calc(User7());
@@ -455,7 +456,7 @@ TEST(PermitTree, CanReadLoadsWhatItNeedsAndHonoursTheRules) {
     EXPECT_EQ(n34->Entries.Count(), 1) << "only the entries that can apply to him";
     EXPECT_FALSE(tree.CanRead(*n56, calc)) << "entries of one weight restrict each other";
 
-    TCalcPermission admin(Admin());
+    TCalcPermission admin(AdminLogin());
     EXPECT_TRUE(tree.CanRead(*n34, admin));
 }
 
@@ -481,8 +482,8 @@ TEST(PermitTree, WalkAgreesWithTheOneNodeCalculation) {
                 for (char& c : rights) {
                     c = pick(2) ? '1' : '0';
                 }
-                tree.Entries().Add(
-                    Entry(node->ContainerNo, uint8_t(1 + pick(7)), members[pick(6)], rights));
+                tree.Entries().Add(PermissionEntry(
+                    node->ContainerNo, uint8_t(1 + pick(7)), members[pick(6)], rights));
             }
         }
         tree.Entries().BuildIndex();

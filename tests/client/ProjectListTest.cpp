@@ -76,11 +76,11 @@ TEST(ProjectList, RepliesThatCountMoreThanTheyHoldAreRefused) {
     }
 }
 
-// Rows: Apollo (1) with children 2 and 6, Mars (7) with child 8, Venus (9).
-struct Rows {
+// The rows: Apollo (1) with children 2 and 6, Mars (7) with child 8, Venus (9).
+struct ListRows {
     std::vector<TPrjData> data;
     std::vector<const TPrjData*> rows;
-    Rows() {
+    ListRows() {
         for (auto [no, main, order, sub] :
             std::vector<std::tuple<int, int, int, int>> { { 1, 1, 1, 0 }, { 2, 1, 1, 1 },
                 { 6, 1, 1, 2 }, { 7, 7, 2, 0 }, { 8, 7, 2, 1 }, { 9, 9, 3, 0 } }) {
@@ -98,7 +98,7 @@ struct Rows {
 };
 
 TEST(ProjectList, MovesStayAmongMainProjectsOrAmongOneProjectsChildren) {
-    const Rows r;
+    const ListRows r;
     const struct {
         int index;
         bool up;
@@ -127,7 +127,7 @@ TEST(ProjectList, MovesStayAmongMainProjectsOrAmongOneProjectsChildren) {
 }
 
 TEST(ProjectList, MoveBodyCarriesTheOrdersOfTheLevelAndNothingForEqualOrders) {
-    const Rows r;
+    const ListRows r;
     TStreamData child;
     ASSERT_TRUE(WriteMoveProjectRequest(child, r.data[2], r.data[1]));
     EXPECT_EQ(Hex(child.Stream().Bytes()),

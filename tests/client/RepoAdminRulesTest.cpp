@@ -23,12 +23,8 @@ using testsupport::Hex;
 
 namespace {
 
-plat::TDateTime At(int day, int hour, int minute = 0) {
+plat::TDateTime DecemberAt(int day, int hour, int minute = 0) {
     return *plat::TryEncodeDateTime({ 2026, 12, day, hour, minute, 0, 0 });
-}
-
-std::string Bytes(TStreamData& record) {
-    return record.Stream().Bytes();
 }
 
 // --- the change check's counter -------------------------------------------------------
@@ -154,28 +150,28 @@ protected:
 };
 
 TEST_F(RepoCheckTree, NothingLoadedAsksNothing) {
-    Loaded(a_, At(1, 9));
+    Loaded(a_, DecemberAt(1, 9));
     a_->Record()->Stale = true;
     EXPECT_TRUE(CollectCheckDirectories(ui_.FullTree(false)).Empty());
 }
 
 TEST_F(RepoCheckTree, LoadedDirectoriesInTreeOrder) {
-    Loaded(docs_, At(3, 9));
-    Loaded(b_, At(2, 8));
-    Loaded(c_, At(3, 10));
+    Loaded(docs_, DecemberAt(3, 9));
+    Loaded(b_, DecemberAt(2, 8));
+    Loaded(c_, DecemberAt(3, 10));
     const TDirCheckRequest r = CollectCheckDirectories(ui_.FullTree(false));
     EXPECT_EQ(r.Roots, "1,2");
     EXPECT_EQ(r.Dirs, "0,102,201");
-    EXPECT_EQ(r.Last, At(2, 8));
+    EXPECT_EQ(r.Last, DecemberAt(2, 8));
     ASSERT_EQ(r.Entries.size(), 3u);
     EXPECT_EQ(r.Entries[1].RootNo, 1);
     EXPECT_EQ(r.Entries[2].RootNo, 2);
 }
 
 TEST_F(RepoCheckTree, AnswerMarksWhatChangedAfterItsLoad) {
-    Loaded(a_, At(2, 9));
-    Loaded(b_, At(2, 9));
-    Loaded(c_, At(2, 9));
+    Loaded(a_, DecemberAt(2, 9));
+    Loaded(b_, DecemberAt(2, 9));
+    Loaded(c_, DecemberAt(2, 9));
     // Written field by field: CNT, then (root, directory, change time) untagged.
     TStreamData reply;
     reply.Stream().SetBytes(Int(4, "CNT") + Int(1) + Int(101) + DateTime("20261202100000")
@@ -183,7 +179,7 @@ TEST_F(RepoCheckTree, AnswerMarksWhatChangedAfterItsLoad) {
         + DateTime("20261203000000") + Int(2) + Int(201));
     const std::vector<TDirChange> changes = ReadDirChanges(reply);
     ASSERT_EQ(changes.size(), 3u) << "a group cut short ends the run";
-    EXPECT_EQ(changes[0].ChangeTime, At(2, 10));
+    EXPECT_EQ(changes[0].ChangeTime, DecemberAt(2, 10));
     // A field of another type where a number belongs is not read, so it ends the run too,
     // whatever the count says.
     TStreamData odd;
@@ -220,7 +216,7 @@ TEST(RepoRootRecord, FromTheDialog) {
     const TRepoRootInfo changed = RootRecordFromForm(&current, "Docs", "/srv/docs/", true, 7, "alice");
     TStreamData sent;
     changed.WriteToStream(sent);
-    EXPECT_EQ(Hex(Bytes(sent)),
+    EXPECT_EQ(Hex(BytesOf(sent)),
         Hex(Int(4, "NO") + Str("Docs", "NAME") + Str("/srv/docs/", "ROOT") + Bool(true, "FIXED")
             + Bool(true, "LOCKED") + Int(7, "UNO") + Str("alice", "UID")));
 }
@@ -293,7 +289,7 @@ TEST(RepoSaveUsers, CountWrittenInPlace) {
     params.WriteIntegerByName(101, "DirNO");
     WriteRepoUsers(params, entries);
     params.WriteBoolByName(true, "AFTER");
-    EXPECT_EQ(Hex(Bytes(params)),
+    EXPECT_EQ(Hex(BytesOf(params)),
         Hex(Int(1, "PrjNO") + Int(2, "ROOTNO") + Int(101, "DirNO") + Int(2, "CNT")
             + Sub(Entry(101, 8, 1, "0000000011100000")) + Sub(Entry(101, 2, 3, NoRepoPermissions))
             + Bool(true, "AFTER")));
@@ -307,8 +303,8 @@ TEST(RepoHistoryRequest, FieldsFollowTheBoxes) {
     q.MainPrjNo = 1;
     q.RootNo = 3;
     q.DirNo = 101;
-    q.Start = At(1, 0);
-    q.End = At(8, 0);
+    q.Start = DecemberAt(1, 0);
+    q.End = DecemberAt(8, 0);
     q.Keyword = "plan";
     const std::string head = Int(2, "PAGE") + Int(1, "PRJNO") + Int(3, "ROOTNO") + Int(101, "DIRNO");
     struct Case {
@@ -333,7 +329,7 @@ TEST(RepoHistoryRequest, FieldsFollowTheBoxes) {
         q.Keyword = c.keyword;
         TStreamData params;
         WriteHistoryRequest(params, q);
-        EXPECT_EQ(Hex(Bytes(params)), Hex(head + c.tail)) << c.name;
+        EXPECT_EQ(Hex(BytesOf(params)), Hex(head + c.tail)) << c.name;
     }
 }
 

@@ -89,7 +89,7 @@ std::pair<uint32_t, uint32_t> FileTimeOf(int64_t unixSeconds, int64_t steps = 0)
     return { uint32_t(value), uint32_t(value >> 32) };
 }
 
-std::unique_ptr<TRepoFileInfo> File(
+std::unique_ptr<TRepoFileInfo> DatedFile(
     const char* name, int64_t unixSeconds, int32_t size, int64_t steps = 0) {
     auto file = std::make_unique<TRepoFileInfo>();
     file->Name = name;
@@ -125,8 +125,8 @@ TEST(RepoFileTwin, StatusReadsFromEachSide) {
     testsupport::ScopedEnv tz("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto a = File("a.txt", c.timeA, c.sizeA, c.stepsA);
-        auto b = File("A.TXT", c.timeB, c.sizeB);
+        auto a = DatedFile("a.txt", c.timeA, c.sizeA, c.stepsA);
+        auto b = DatedFile("A.TXT", c.timeB, c.sizeB);
         a->SetTwin(b.get());
         b->SetTwin(a.get());
         EXPECT_EQ(a->SyncStatus, c.statusA);
@@ -134,8 +134,8 @@ TEST(RepoFileTwin, StatusReadsFromEachSide) {
         EXPECT_EQ(a->Twin(), b.get());
         EXPECT_EQ(b->Twin(), a.get());
     }
-    auto a = File("a", firstHalfPast, 1);
-    auto b = File("a", firstHalfPast + 3600, 1);
+    auto a = DatedFile("a", firstHalfPast, 1);
+    auto b = DatedFile("a", firstHalfPast + 3600, 1);
     EXPECT_EQ(a->GetFileDate(), b->GetFileDate()) << "local times repeat in that hour";
 
     a->SetTwin(b.get());
@@ -147,9 +147,9 @@ TEST(RepoFileTwin, StatusReadsFromEachSide) {
 
 // A file never points at a freed or re-paired partner.
 TEST(RepoFileTwin, PairsStayMutual) {
-    auto a = File("a", 1700000000, 1);
-    auto b = File("a", 1700000000, 1);
-    auto c = File("a", 1700000000, 2);
+    auto a = DatedFile("a", 1700000000, 1);
+    auto b = DatedFile("a", 1700000000, 1);
+    auto c = DatedFile("a", 1700000000, 2);
     a->SetTwin(b.get());
     b->SetTwin(a.get());
     b->SetTwin(c.get());
@@ -176,7 +176,8 @@ TEST(RepoFileInfo, ExtensionAfterTheLastDot) {
     }
 }
 
-std::unique_ptr<TRepoFilePrefix> Prefix(int32_t owner, const char* text, int32_t container = 0) {
+std::unique_ptr<TRepoFilePrefix> OwnedPrefix(
+    int32_t owner, const char* text, int32_t container = 0) {
     auto prefix = std::make_unique<TRepoFilePrefix>();
     prefix->OwnerNo = owner;
     prefix->Name = text;
@@ -188,7 +189,7 @@ TEST(RepoPrefixes, OwnLongestFirstOthersKeepTheirOrder) {
     TRepoFileList list;
     for (auto [owner, text] : std::vector<std::pair<int32_t, const char*>> { { 8, "Alpha" },
              { 7, "Ab" }, { 9, "Zed" }, { 7, "Abcdef" }, { 7, "Abc" }, { 8, "B" }, { 7, "Xyz" } }) {
-        list.AddPrefix(Prefix(owner, text));
+        list.AddPrefix(OwnedPrefix(owner, text));
     }
     list.SortPrefixes(7);
     std::vector<std::string> order;
@@ -198,11 +199,11 @@ TEST(RepoPrefixes, OwnLongestFirstOthersKeepTheirOrder) {
     EXPECT_EQ(
         order, (std::vector<std::string> { "Abcdef", "Abc", "Xyz", "Ab", "Alpha", "Zed", "B" }));
 
-    const auto own = Prefix(7, "Ab");
-    const auto other = Prefix(8, "Abcdef");
+    const auto own = OwnedPrefix(7, "Ab");
+    const auto other = OwnedPrefix(8, "Abcdef");
     EXPECT_LT(ComparePrefixes(*own, *other, 7), 0);
     EXPECT_GT(ComparePrefixes(*other, *own, 7), 0);
-    EXPECT_EQ(ComparePrefixes(*other, *Prefix(9, "A"), 7), 0);
+    EXPECT_EQ(ComparePrefixes(*other, *OwnedPrefix(9, "A"), 7), 0);
 }
 
 // A server folder with two files and two prefixes, paired with a local folder.
@@ -212,11 +213,11 @@ struct PairedFolders {
         server.dir.Name = "docs";
         server.dir.ExpDays = 30;
         TRepoFileList& files = server.dir.GetFileList();
-        files.AddFile(File("a.txt", 1700000000, 10));
-        files.AddFile(File("b.txt", 1700000000, 20));
-        files.AddPrefix(Prefix(7, "Design", 12));
-        files.AddPrefix(Prefix(8, "Build", 34));
-        local.dir.GetFileList().AddFile(File("A.TXT", 1700000000, 10));
+        files.AddFile(DatedFile("a.txt", 1700000000, 10));
+        files.AddFile(DatedFile("b.txt", 1700000000, 20));
+        files.AddPrefix(OwnedPrefix(7, "Design", 12));
+        files.AddPrefix(OwnedPrefix(8, "Build", 34));
+        local.dir.GetFileList().AddFile(DatedFile("A.TXT", 1700000000, 10));
         server.dir.SetTwin(&local);
         local.dir.SetTwin(&server);
         TRepoFileInfo* s = server.dir.GetFileList().GetFile(0);
@@ -325,7 +326,7 @@ TEST_F(RepoDir, FreeingATwinFolderUnpairsWhoeverPointsAtIt) {
 }
 
 TEST_F(RepoDir, LocalFolderCopiesAndLinksTheServerPrefixes) {
-    local.dir.GetFileList().AddPrefix(Prefix(7, "Old", 1));
+    local.dir.GetFileList().AddPrefix(OwnedPrefix(7, "Old", 1));
     local.dir.CopyPrefixesFromTwin();
     TRepoFileList& copies = local.dir.GetFileList();
     ASSERT_EQ(copies.PrefixCount(), 2);
@@ -350,7 +351,7 @@ TEST_F(RepoDir, LocalFolderCopiesAndLinksTheServerPrefixes) {
 
     // A twin without a file list gives no prefixes.
     FolderNode bare;
-    local.dir.GetFileList().AddPrefix(Prefix(7, "Old", 1));
+    local.dir.GetFileList().AddPrefix(OwnedPrefix(7, "Old", 1));
     local.dir.SetTwin(&bare);
     local.dir.CopyPrefixesFromTwin();
     EXPECT_EQ(local.dir.GetFileList().PrefixCount(), 0);

@@ -6,6 +6,8 @@
 #include "client/repository/srcRepoUI.h"
 #include "tests/client/ConfigRecordBytes.h"
 
+#include <QStandardItem>
+
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -81,6 +83,16 @@ inline std::string Dump(TRepoDirNode* node) {
         }
     }
     return out;
+}
+
+// The child of a tree item with that text; none when there is no such child or no item.
+inline QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
+    for (int r = 0; parent && r < parent->rowCount(); ++r) {
+        if (parent->child(r)->text() == name) {
+            return parent->child(r);
+        }
+    }
+    return nullptr;
 }
 
 } // namespace repotest

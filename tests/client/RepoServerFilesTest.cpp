@@ -4,6 +4,7 @@
 #include "client/repository/srcRepoServerFiles.h"
 #include "client/session/srcTaskClassID.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/client/TestUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t Me = 7;
-constexpr int32_t Other = 8;
+using testusers::Me;
+using testusers::Other;
 
-std::string Rights(std::initializer_list<int> codes) {
+std::string RepoRightsOf(std::initializer_list<int> codes) {
     std::string rights(NoRepoPermissions);
     for (int code : codes) {
         rights[static_cast<size_t>(RepoPermissionPosition(code) - 1)]
@@ -27,7 +28,7 @@ std::string Rights(std::initializer_list<int> codes) {
     return rights;
 }
 
-std::unique_ptr<TRepoFileInfo> File(const char* name, int32_t owner) {
+std::unique_ptr<TRepoFileInfo> OwnedFile(const char* name, int32_t owner) {
     auto f = std::make_unique<TRepoFileInfo>();
     f->Name = name;
     f->OwnerNo = owner;
@@ -47,14 +48,14 @@ TEST(RepoServerFileRights, ChangeAndAddByRightsOwnerAndPrefix) {
     };
     // "Apollo" is an own prefix of the directory; "Zeus" no prefix at all.
     const Case cases[] = {
-        { Rights({ rpWF }), Me, "a.txt", true, false },
-        { Rights({ rpWF }), Other, "a.txt", false, false },
-        { Rights({ rpMF, rpWF }), Other, "a.txt", true, false },
-        { Rights({ rpAF }), Other, "a.txt", false, true },
-        { Rights({ rpAF, rpWF }), Me, "a.txt", true, true },
-        { Rights({ rpCR }), Other, "Apollo-plan.txt", true, true },
-        { Rights({ rpCR }), Me, "Zeus.txt", false, false },
-        { Rights({ rpCR, rpMF }), Me, "Zeus.txt", false, false },
+        { RepoRightsOf({ rpWF }), Me, "a.txt", true, false },
+        { RepoRightsOf({ rpWF }), Other, "a.txt", false, false },
+        { RepoRightsOf({ rpMF, rpWF }), Other, "a.txt", true, false },
+        { RepoRightsOf({ rpAF }), Other, "a.txt", false, true },
+        { RepoRightsOf({ rpAF, rpWF }), Me, "a.txt", true, true },
+        { RepoRightsOf({ rpCR }), Other, "Apollo-plan.txt", true, true },
+        { RepoRightsOf({ rpCR }), Me, "Zeus.txt", false, false },
+        { RepoRightsOf({ rpCR, rpMF }), Me, "Zeus.txt", false, false },
         { std::string(NoRepoPermissions), Me, "a.txt", false, false },
     };
     for (const Case& c : cases) {
@@ -64,7 +65,7 @@ TEST(RepoServerFileRights, ChangeAndAddByRightsOwnerAndPrefix) {
         prefix->Name = "Apollo";
         prefix->OwnerNo = Me;
         dir.GetFileList().AddPrefix(std::move(prefix));
-        const auto file = File(c.name, c.owner);
+        const auto file = OwnedFile(c.name, c.owner);
         SCOPED_TRACE(c.rights + " " + c.name + " owner " + std::to_string(c.owner));
         EXPECT_EQ(MayChangeServerFile(ui, dir, *file), c.change);
         EXPECT_EQ(MayAddServerFile(ui, dir, c.name), c.add);

@@ -3,6 +3,7 @@
 #include "client/repository/srcRepoUI.h"
 #include "foundation/Unit_FileDir.h"
 #include "tests/client/RepoFixtures.h"
+#include "tests/peer/SampleOrganisation.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using repotest::LoginOf;
 
 namespace {
 
-constexpr int32_t Bob = 8;
+using peer::sample::BobNo;
 constexpr const char* RF = "0000000001000000";
 constexpr const char* RFIP = "0000000001000010";
 
@@ -28,14 +29,14 @@ TRepoDirNode* Add(TRepoDirNode* parent, int32_t no, const char* name, int32_t ow
     dir->No = no;
     dir->Name = name;
     dir->OwnerNo = owner;
-    dir->OwnerID = owner == Bob ? "bob" : "alice";
+    dir->OwnerID = owner == BobNo ? "bob" : "alice";
     dir->RootInfo = parent->Record()->RootInfo;
     return parent->AddChild(std::move(dir));
 }
 
 class RepoTree : public ::testing::Test {
 protected:
-    void SetUp() override { Make(LoginOf(Bob, "bob", false, { 2 })); }
+    void SetUp() override { Make(LoginOf(BobNo, "bob", false, { 2 })); }
 
     void Make(TRepoLogin login) {
         ui_ = std::make_unique<TRepoUIProc>(std::move(login), state_.path());
@@ -98,7 +99,7 @@ TEST_F(RepoTree, ACountBeyondTheEntriesStopsAtTheEnd) {
 
 TEST_F(RepoTree, RightsAndPruning) {
     // A: none, its child A1 bob's; B: the group's, inherited by B1; C: carol's only.
-    const std::string entries = Int(4) + Entry(11, Bob, etUser, RF) + Entry(20, 2, etGroup, RFIP)
+    const std::string entries = Int(4) + Entry(11, BobNo, etUser, RF) + Entry(20, 2, etGroup, RFIP)
         + Entry(30, 9, etUser, RF) + Entry(30, 3, etGroup, RF);
     struct Case {
         const char* name;
@@ -114,7 +115,7 @@ TEST_F(RepoTree, RightsAndPruning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Make(LoginOf(Bob, "bob", c.admin, { 2 }));
+        Make(LoginOf(BobNo, "bob", c.admin, { 2 }));
         TRepoDirNode* a = Add(Server(), 10, "A");
         Add(a, 11, "A1");
         Add(Add(Server(), 20, "B"), 21, "B1");
@@ -135,8 +136,8 @@ TEST_F(RepoTree, RightsAndPruning) {
 }
 
 TEST_F(RepoTree, PairingByNameWithoutCase) {
-    TRepoDirNode* scans = Add(Server(), 10, "Scans", Bob);
-    TRepoDirNode* beta = Add(Server(), 11, "Beta", Bob);
+    TRepoDirNode* scans = Add(Server(), 10, "Scans", BobNo);
+    TRepoDirNode* beta = Add(Server(), 11, "Beta", BobNo);
     TRepoDirNode* state = Add(Server(), 12, "__root__.rpo");
     Add(scans, 13, "Old");
     TRepoDirNode* localScans = Add(Local(), -1, "scans", -1);
@@ -149,7 +150,7 @@ TEST_F(RepoTree, PairingByNameWithoutCase) {
 
     EXPECT_EQ(TwinNodeOf(scans->Record()), localScans);
     EXPECT_EQ(TwinNodeOf(localScans->Record()), scans);
-    EXPECT_EQ(localScans->Record()->OwnerNo, Bob);
+    EXPECT_EQ(localScans->Record()->OwnerNo, BobNo);
     EXPECT_EQ(localScans->Record()->OwnerID, "bob");
     EXPECT_NE(TwinNodeOf(localOld->Record()), nullptr);
     EXPECT_EQ(TwinNodeOf(second->Record()), nullptr) << "the first of two case twins wins";
@@ -191,7 +192,7 @@ TEST_F(RepoTree, PairingByExactNameFirstThenWithoutCase) {
     for (const bool fromLocal : { false, true }) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (fromLocal ? ", from the local side" : ""));
-            Make(LoginOf(Bob, "bob", false, { 2 }));
+            Make(LoginOf(BobNo, "bob", false, { 2 }));
             int32_t no = 10;
             for (const char* name : c.server) {
                 Add(Server(), no++, name);
@@ -252,7 +253,7 @@ TEST_F(RepoTree, RootStateIsTheSignedInUsersOnly) {
     ASSERT_TRUE(ui_->SaveRootState(*root_));
     const std::string file = state_.path() + "/PRJ_5/1/__root__.rpo";
     EXPECT_EQ(testsupport::ReadFileBytes(file),
-        Int(Bob, "USER_NO") + Str("bob", "USER_ID") + Str("/data/repo/", "PATH"));
+        Int(BobNo, "USER_NO") + Str("bob", "USER_ID") + Str("/data/repo/", "PATH"));
     root_->LocalHome.clear();
     ASSERT_TRUE(ui_->LoadRootState(*root_));
     EXPECT_EQ(root_->LocalHome, "/data/repo/");
@@ -263,11 +264,11 @@ TEST_F(RepoTree, RootStateIsTheSignedInUsersOnly) {
         bool loads;
     };
     const Case cases[] = {
-        { "no trailing separator", Int(Bob, "USER_NO") + Str("bob", "USER_ID") + Str("/x", "PATH"),
-            true },
+        { "no trailing separator",
+            Int(BobNo, "USER_NO") + Str("bob", "USER_ID") + Str("/x", "PATH"), true },
         { "another user's number", Int(9, "USER_NO") + Str("bob", "USER_ID") + Str("/x", "PATH"),
             false },
-        { "another user's ID", Int(Bob, "USER_NO") + Str("carol", "USER_ID") + Str("/x", "PATH"),
+        { "another user's ID", Int(BobNo, "USER_NO") + Str("carol", "USER_ID") + Str("/x", "PATH"),
             false },
         { "empty file", "", false },
     };
@@ -299,9 +300,9 @@ TEST_F(RepoTree, ListingsOfBothSides) {
     TRepoDirNode* server = Add(Server(), 10, "Scans");
     TStreamData reply;
     reply.Stream().SetBytes(DateTime("20240315102030", "DATE") + Int(3, "PREFIX_CNT")
-        + PrefixEntry("AB", Bob, 1) + PrefixEntry("X", 9, 2) + PrefixEntry("ABC", Bob, 3)
+        + PrefixEntry("AB", BobNo, 1) + PrefixEntry("X", 9, 2) + PrefixEntry("ABC", BobNo, 3)
         + Int(1000, "FILE_CNT") + FileEntry("Report.PDF", 0x11111111, 0x01D00000, 10, 9, "carol")
-        + FileEntry("b.txt", 0, 0x01D00000, 2, Bob, "bob"));
+        + FileEntry("b.txt", 0, 0x01D00000, 2, BobNo, "bob"));
     queue.ReadServerFiles(*server->Record(), reply);
     const TRepoFileList& files = server->Record()->GetFileList();
     ASSERT_EQ(files.PrefixCount(), 3);

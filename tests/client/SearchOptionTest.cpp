@@ -4,6 +4,7 @@
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/DateTime.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/DateTimeOf.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,6 @@ using namespace recbytes;
 using testsupport::Hex;
 
 namespace {
-
-TDateTime At(int year, int month, int day, int hour = 0, int minute = 0) {
-    return *plat::TryEncodeDateTime({ year, month, day, hour, minute, 0, 0 });
-}
 
 // The fields of the record the option writes, spelled out by hand.
 std::string StrList(std::initializer_list<std::string_view> items) {
@@ -37,7 +34,7 @@ std::string DateTimeText(std::string_view digits) {
 
 const std::string ReadLogs = SetRight(NoRights, trIR, true);
 
-std::unique_ptr<TPrjUser> Entry(int32_t member, uint8_t type) {
+std::unique_ptr<TPrjUser> MemberEntry(int32_t member, uint8_t type) {
     auto entry = std::make_unique<TPrjUser>();
     entry->MemberNo = member;
     entry->EntryType = type;
@@ -62,12 +59,12 @@ struct Project {
         task->SupportiveIcon = 3;
         task->StatusIconMode = true;
         task->DateKind = dkPeriod;
-        task->StartDate = At(2024, 3, 4);
-        task->EndDate = At(2024, 3, 8);
-        task->LastLogDate = At(2024, 3, 6, 10);
+        task->StartDate = DateTimeOf(2024, 3, 4);
+        task->EndDate = DateTimeOf(2024, 3, 8);
+        task->LastLogDate = DateTimeOf(2024, 3, 6, 10);
         task->Read = false;
         task->Rights = ReadLogs;
-        task->Permissions.Add(Entry(40, etGroup));
+        task->Permissions.Add(MemberEntry(40, etGroup));
     }
     TTaskFullNode* add(TTaskFullNode* parent, const char* name, int32_t no) {
         TTaskFullNode* node = full.Add(parent, false, std::make_unique<TTaskInfo>(&svc));
@@ -112,8 +109,8 @@ TEST(SearchLogOption, RecordIsTheTenFieldsInOrder) {
     option.Keywords = { "50\\% off", "roof" };
     option.People = { "${me}", "bob" };
     option.ChangedKind = ckBetween;
-    option.ChangedFrom = At(2024, 3, 1);
-    option.ChangedTo = At(2024, 3, 31, 23, 59);
+    option.ChangedFrom = DateTimeOf(2024, 3, 1);
+    option.ChangedTo = DateTimeOf(2024, 3, 31, 23, 59);
     option.LogNo = 0x01020304;
     option.KeyScope = lksBody;
     option.PriorityIcons = { 2, 0x1A };
@@ -187,7 +184,7 @@ TEST(SearchLogOption, EachCriterionCounts) {
 }
 
 TEST(SearchOption, ChangedRangeOfEachKind) {
-    const TDateTime now = At(2024, 3, 10, 15, 30);
+    const TDateTime now = DateTimeOf(2024, 3, 10, 15, 30);
     struct Case {
         uint8_t kind;
         TDateTime from;
@@ -195,10 +192,11 @@ TEST(SearchOption, ChangedRangeOfEachKind) {
     };
     const TDateTime untouched = -1;
     const Case cases[] = {
-        { ckAnytime, untouched, untouched }, { ckLastHour, At(2024, 3, 10, 14, 30), now },
-        { ckLast12Hours, At(2024, 3, 10, 3, 30), now }, { ckLastDay, At(2024, 3, 9), now },
-        { ckPast2Days, At(2024, 3, 8), now }, { ckPast3Days, At(2024, 3, 7), now },
-        { ckPast7Days, At(2024, 3, 3), now }, { ckPast30Days, At(2024, 2, 9), now },
+        { ckAnytime, untouched, untouched }, { ckLastHour, DateTimeOf(2024, 3, 10, 14, 30), now },
+        { ckLast12Hours, DateTimeOf(2024, 3, 10, 3, 30), now },
+        { ckLastDay, DateTimeOf(2024, 3, 9), now }, { ckPast2Days, DateTimeOf(2024, 3, 8), now },
+        { ckPast3Days, DateTimeOf(2024, 3, 7), now }, { ckPast7Days, DateTimeOf(2024, 3, 3), now },
+        { ckPast30Days, DateTimeOf(2024, 2, 9), now },
         { ckBetween, untouched, untouched }, // the dialog's picked days stay
     };
     for (const Case& c : cases) {
@@ -255,39 +253,39 @@ TEST(SearchTaskOption, EachCriterionOnAProjectContainer) {
             false },
         { "entry held: same member and kind",
             [](auto& o, auto&) {
-                o.Permissions.Add(Entry(41, etUser));
-                o.Permissions.Add(Entry(40, etGroupModifier));
+                o.Permissions.Add(MemberEntry(41, etUser));
+                o.Permissions.Add(MemberEntry(40, etGroupModifier));
             },
             true },
-        { "entry of another kind", [](auto& o, auto&) { o.Permissions.Add(Entry(40, etUser)); },
-            false },
+        { "entry of another kind",
+            [](auto& o, auto&) { o.Permissions.Add(MemberEntry(40, etUser)); }, false },
         { "period inside the range",
             [](auto& o, auto&) {
                 o.GanttDatesOn = true;
-                o.GanttFrom = At(2024, 3, 4);
-                o.GanttTo = At(2024, 3, 8);
+                o.GanttFrom = DateTimeOf(2024, 3, 4);
+                o.GanttTo = DateTimeOf(2024, 3, 8);
             },
             true },
         { "period ends after the range",
             [](auto& o, auto&) {
                 o.GanttDatesOn = true;
-                o.GanttFrom = At(2024, 3, 1);
-                o.GanttTo = At(2024, 3, 7);
+                o.GanttFrom = DateTimeOf(2024, 3, 1);
+                o.GanttTo = DateTimeOf(2024, 3, 7);
             },
             false },
         { "point inside the range",
             [](auto& o, auto& t) {
                 o.GanttDatesOn = true;
-                o.GanttFrom = At(2024, 3, 1);
-                o.GanttTo = At(2024, 3, 4);
+                o.GanttFrom = DateTimeOf(2024, 3, 1);
+                o.GanttTo = DateTimeOf(2024, 3, 4);
                 t.DateKind = dkPoint;
             },
             true },
         { "point after the range",
             [](auto& o, auto& t) {
                 o.GanttDatesOn = true;
-                o.GanttFrom = At(2024, 3, 1);
-                o.GanttTo = At(2024, 3, 3);
+                o.GanttFrom = DateTimeOf(2024, 3, 1);
+                o.GanttTo = DateTimeOf(2024, 3, 3);
                 t.DateKind = dkPoint;
             },
             false },
@@ -295,15 +293,15 @@ TEST(SearchTaskOption, EachCriterionOnAProjectContainer) {
             [](auto& o, auto& t) {
                 o.GanttDatesOn = true;
                 o.GanttFrom = 0;
-                o.GanttTo = At(9999, 1, 1);
+                o.GanttTo = DateTimeOf(9999, 1, 1);
                 t.DateKind = dkNone;
             },
             false },
         { "period block counts as a period",
             [](auto& o, auto& t) {
                 o.GanttDatesOn = true;
-                o.GanttFrom = At(2024, 3, 4);
-                o.GanttTo = At(2024, 3, 8);
+                o.GanttFrom = DateTimeOf(2024, 3, 4);
+                o.GanttTo = DateTimeOf(2024, 3, 8);
                 t.DateKind = dkPeriodBlock;
             },
             true },
@@ -311,15 +309,15 @@ TEST(SearchTaskOption, EachCriterionOnAProjectContainer) {
         { "changed inside the range",
             [](auto& o, auto&) {
                 o.ChangedKind = ckBetween;
-                o.ChangedFrom = At(2024, 3, 6, 10);
-                o.ChangedTo = At(2024, 3, 6, 10);
+                o.ChangedFrom = DateTimeOf(2024, 3, 6, 10);
+                o.ChangedTo = DateTimeOf(2024, 3, 6, 10);
             },
             true },
         { "changed before the range",
             [](auto& o, auto&) {
                 o.ChangedKind = ckLastDay;
-                o.ChangedFrom = At(2024, 3, 7);
-                o.ChangedTo = At(2024, 3, 8);
+                o.ChangedFrom = DateTimeOf(2024, 3, 7);
+                o.ChangedTo = DateTimeOf(2024, 3, 8);
             },
             false },
         { "status icon in status mode",
@@ -444,7 +442,7 @@ TEST(SearchTaskOption, CoordinationContainersUseTheirProjectAndStatus) {
             true },
         // A coordination container has no permission entries to test.
         { "permission entries are not asked",
-            [](auto& o, auto&) { o.Permissions.Add(Entry(40, etUser)); }, true },
+            [](auto& o, auto&) { o.Permissions.Add(MemberEntry(40, etUser)); }, true },
         { "unread without a permit node: no read right",
             [](auto& o, auto&) { o.UnreadOnly = true; }, false },
     };
@@ -473,7 +471,7 @@ TEST(SearchTaskOption, StartValuesAndEachCriterionCounts) {
         [](auto& o) { o.PlaceKeywords = { "x" }; },
         [](auto& o) { o.CoordinatorKeywords = { "x" }; },
         [](auto& o) { o.AnyPermission = true; },
-        [](auto& o) { o.Permissions.Add(Entry(1, etUser)); },
+        [](auto& o) { o.Permissions.Add(MemberEntry(1, etUser)); },
         [](auto& o) { o.GanttDatesOn = true; },
         [](auto& o) { o.IconNumbers = { 0 }; },
         [](auto& o) { o.ClassNames = { "x" }; },
@@ -614,9 +612,9 @@ TEST(TaskNoList, ContainsExactlyThePairsAdded) {
 namespace {
 
 // A displayed tree: its node texts with one level of indent per depth, then the marks.
-struct ShownTree {
+struct MarkedTree {
     // "name" at the depth given by its leading spaces (two per level).
-    explicit ShownTree(std::initializer_list<const char*> lines) {
+    explicit MarkedTree(std::initializer_list<const char*> lines) {
         std::vector<TTaskViewNode*> path;
         for (const char* line : lines) {
             const std::string text = line;
@@ -664,7 +662,7 @@ TEST(SearchPrjOption, MarkTreeWithAndWithoutSub) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sub ? "with Sub" : "without Sub");
-        ShownTree shown({ "works", "  roof plan", "    wall", "      roof detail", "    door",
+        MarkedTree shown({ "works", "  roof plan", "    wall", "      roof detail", "    door",
             "  cellar", "    roof window", "  garden" });
         TSearchPrjOption option("alice");
         option.TaskOption.Keywords = { "roof" };
@@ -681,7 +679,7 @@ TEST(SearchPrjOption, MarkTreeOfAnEmptyTreeOrWithoutCriteria) {
     option.MarkTree(empty);
     EXPECT_TRUE(empty.IsEmpty());
     // Without criteria every container matches.
-    ShownTree shown({ "works", "  a", "    b" });
+    MarkedTree shown({ "works", "  a", "    b" });
     option.TaskOption.IncludeDescendants = false;
     option.MarkTree(shown.tree);
     EXPECT_EQ(shown.Marks(), "works:4+ a:4+ b:4 ");

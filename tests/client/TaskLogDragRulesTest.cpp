@@ -2,6 +2,8 @@
 #include "foundation/TaskRights.h"
 #include "foundation/Unit_Strm.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/LogNumbers.h"
+#include "tests/client/TestUsers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +17,11 @@ using testsupport::Hex;
 
 namespace {
 
-constexpr int32_t Me = 7;
-constexpr int32_t Other = 8;
+using testusers::Me;
+using testusers::Other;
 
 // Exactly the listed rights: no read right comes with a write right here.
-std::string Rights(std::initializer_list<int> rights) {
+std::string TaskRightsOf(std::initializer_list<int> rights) {
     std::string s(NoRights);
     for (int r : rights) {
         s[static_cast<size_t>(GetRightIndex(r) - 1)] = '1';
@@ -34,7 +36,7 @@ std::unique_ptr<TTaskInfo> Task(const std::string& name, const std::string& righ
     return t;
 }
 
-TTaskLogHead Log(int32_t no, int32_t ref, int32_t depth = 0, bool manifest = false,
+TTaskLogHead LogAtDepth(int32_t no, int32_t ref, int32_t depth = 0, bool manifest = false,
     int32_t author = Me, const std::string& title = {}) {
     TTaskLogHead h;
     h.LogNo = no;
@@ -46,19 +48,11 @@ TTaskLogHead Log(int32_t no, int32_t ref, int32_t depth = 0, bool manifest = fal
     return h;
 }
 
-std::vector<int32_t> Numbers(const std::vector<TTaskLogHead*>& logs) {
-    std::vector<int32_t> numbers;
-    for (const TTaskLogHead* l : logs) {
-        numbers.push_back(l->LogNo);
-    }
-    return numbers;
-}
-
 // A copy's reply sequence and depth.
-struct Shape {
+struct CopyShape {
     int32_t seq;
     int32_t depth;
-    friend bool operator==(const Shape&, const Shape&) = default;
+    friend bool operator==(const CopyShape&, const CopyShape&) = default;
 };
 
 std::string Char(char c, std::string_view name) {
@@ -81,15 +75,16 @@ TEST(LogMoveRights, RemovingNeedsDeleteAndPlacingNeedsManageOrOwnAdd) {
         int32_t author;
         std::string refusal;
     } cases[] = {
-        { "ID and IM", Rights({ trID }), Rights({ trIM }), Other, "" },
-        { "IM removes too", Rights({ trIM }), Rights({ trIM }), Other, "" },
-        { "own log with IA", Rights({ trID }), Rights({ trIA }), Me, "" },
-        { "another's log with IA only", Rights({ trID }), Rights({ trIA }), Other, manageMsg },
-        { "no delete right", Rights({ trIA, trIR }), Rights({ trIM }), Me, deleteMsg },
-        { "both missing: delete first", Rights({}), Rights({}), Other, deleteMsg },
+        { "ID and IM", TaskRightsOf({ trID }), TaskRightsOf({ trIM }), Other, "" },
+        { "IM removes too", TaskRightsOf({ trIM }), TaskRightsOf({ trIM }), Other, "" },
+        { "own log with IA", TaskRightsOf({ trID }), TaskRightsOf({ trIA }), Me, "" },
+        { "another's log with IA only", TaskRightsOf({ trID }), TaskRightsOf({ trIA }), Other,
+            manageMsg },
+        { "no delete right", TaskRightsOf({ trIA, trIR }), TaskRightsOf({ trIM }), Me, deleteMsg },
+        { "both missing: delete first", TaskRightsOf({}), TaskRightsOf({}), Other, deleteMsg },
     };
     for (const auto& c : cases) {
-        const TTaskLogHead log = Log(1, 1, 0, false, c.author, "Notes");
+        const TTaskLogHead log = LogAtDepth(1, 1, 0, false, c.author, "Notes");
         EXPECT_EQ(LogMoveRefusal(*Task("Source", c.source), log, *Task("Target", c.target), Me),
             c.refusal)
             << c.name;
@@ -97,8 +92,8 @@ TEST(LogMoveRights, RemovingNeedsDeleteAndPlacingNeedsManageOrOwnAdd) {
 }
 
 TEST(LogReorderRights, ManifestNeedsMCInteractionIMAndKindsMustMatch) {
-    const TTaskLogHead manifest = Log(1, 1, 0, true);
-    const TTaskLogHead interaction = Log(2, 2);
+    const TTaskLogHead manifest = LogAtDepth(1, 1, 0, true);
+    const TTaskLogHead interaction = LogAtDepth(2, 2);
     const struct {
         const char* name;
         const TTaskLogHead* log;
@@ -106,11 +101,11 @@ TEST(LogReorderRights, ManifestNeedsMCInteractionIMAndKindsMustMatch) {
         std::string rights;
         std::string refusal;
     } cases[] = {
-        { "manifest with MC", &manifest, &manifest, Rights({ trMC }), "" },
-        { "manifest without MC", &manifest, &manifest, Rights({ trIM }),
+        { "manifest with MC", &manifest, &manifest, TaskRightsOf({ trMC }), "" },
+        { "manifest without MC", &manifest, &manifest, TaskRightsOf({ trIM }),
             "Sorry, You don't have MC permission" },
-        { "interaction with IM", &interaction, &interaction, Rights({ trIM }), "" },
-        { "interaction without IM", &interaction, nullptr, Rights({ trMC }),
+        { "interaction with IM", &interaction, &interaction, TaskRightsOf({ trIM }), "" },
+        { "interaction without IM", &interaction, nullptr, TaskRightsOf({ trMC }),
             "Sorry, You don't have IM permission" },
         { "kinds differ, all rights", &interaction, &manifest, std::string(AllRights),
             "Cannot move Container Logs." },
@@ -136,17 +131,20 @@ TEST(LogCopyRights, ReadInTheSourceAndWriteInTheTarget) {
         std::string target;
         std::string refusal;
     } cases[] = {
-        { "manifest, MR both", true, Other, Rights({ trMR }), Rights({ trMR }), "" },
-        { "manifest unreadable", true, Me, Rights({ trIR }), Rights({ trMR }), readMsg("Log 1") },
-        { "manifest, target lacks MR", true, Other, Rights({ trMR }), Rights({ trIR }), writeMsg },
-        { "own interaction log needs no IR", false, Me, Rights({}), Rights({ trIR }), "" },
-        { "another's log needs IR", false, Other, Rights({ trMR }), Rights({ trIR }),
+        { "manifest, MR both", true, Other, TaskRightsOf({ trMR }), TaskRightsOf({ trMR }), "" },
+        { "manifest unreadable", true, Me, TaskRightsOf({ trIR }), TaskRightsOf({ trMR }),
             readMsg("Log 1") },
-        { "interaction, target lacks IR", false, Other, Rights({ trIR }), Rights({ trMR }),
+        { "manifest, target lacks MR", true, Other, TaskRightsOf({ trMR }), TaskRightsOf({ trIR }),
             writeMsg },
+        { "own interaction log needs no IR", false, Me, TaskRightsOf({}), TaskRightsOf({ trIR }),
+            "" },
+        { "another's log needs IR", false, Other, TaskRightsOf({ trMR }), TaskRightsOf({ trIR }),
+            readMsg("Log 1") },
+        { "interaction, target lacks IR", false, Other, TaskRightsOf({ trIR }),
+            TaskRightsOf({ trMR }), writeMsg },
     };
     for (const auto& c : cases) {
-        const TTaskLogHead log = Log(1, 1, 0, c.manifest, c.author);
+        const TTaskLogHead log = LogAtDepth(1, 1, 0, c.manifest, c.author);
         EXPECT_EQ(LogCopyRefusal(*Task("Source", c.source), *Task("Target", c.target), log, Me),
             c.refusal)
             << c.name;
@@ -155,8 +153,9 @@ TEST(LogCopyRights, ReadInTheSourceAndWriteInTheTarget) {
 
 TEST(LogMoveList, ALogGoesWithTheThreadWalkedJustBeforeIt) {
     // The list runs from the last shown log to the first.
-    TTaskLogHead a = Log(10, 10), aReply = Log(11, 10, 1), aReply2 = Log(12, 10, 2);
-    TTaskLogHead b = Log(20, 20), c = Log(30, 30), cReply = Log(31, 30, 1);
+    TTaskLogHead a = LogAtDepth(10, 10), aReply = LogAtDepth(11, 10, 1),
+                 aReply2 = LogAtDepth(12, 10, 2);
+    TTaskLogHead b = LogAtDepth(20, 20), c = LogAtDepth(30, 30), cReply = LogAtDepth(31, 30, 1);
     const struct {
         const char* name;
         std::vector<TTaskLogHead*> list;
@@ -170,15 +169,16 @@ TEST(LogMoveList, ALogGoesWithTheThreadWalkedJustBeforeIt) {
         { "none", {}, {} },
     };
     for (const auto& k : cases) {
-        EXPECT_EQ(Numbers(ReduceMovedThreads(k.list)), k.kept) << k.name;
+        EXPECT_EQ(LogNumbers(ReduceMovedThreads(k.list)), k.kept) << k.name;
     }
 }
 
 TEST(LogReorderList, DropTargetSkippedRepliesTravelAndOneRefusalStopsAll) {
-    TTaskLogHead a = Log(10, 10), aReply = Log(11, 10, 1), b = Log(20, 20), c = Log(30, 30);
-    TTaskLogHead target = Log(40, 40);
+    TTaskLogHead a = LogAtDepth(10, 10), aReply = LogAtDepth(11, 10, 1), b = LogAtDepth(20, 20),
+                 c = LogAtDepth(30, 30);
+    TTaskLogHead target = LogAtDepth(40, 40);
     // The clipboard's copy of a log is another header with the same number.
-    TTaskLogHead bCopy = Log(20, 20);
+    TTaskLogHead bCopy = LogAtDepth(20, 20);
     const auto all = [](const TTaskLogHead&) { return true; };
     const struct {
         const char* name;
@@ -196,7 +196,7 @@ TEST(LogReorderList, DropTargetSkippedRepliesTravelAndOneRefusalStopsAll) {
     for (const auto& k : cases) {
         const auto kept = ReorderedLogs(k.list, k.dropTarget, all);
         ASSERT_TRUE(kept) << k.name;
-        EXPECT_EQ(Numbers(*kept), k.kept) << k.name;
+        EXPECT_EQ(LogNumbers(*kept), k.kept) << k.name;
     }
 
     std::vector<int32_t> checked;
@@ -210,18 +210,20 @@ TEST(LogReorderList, DropTargetSkippedRepliesTravelAndOneRefusalStopsAll) {
 
 TEST(LogCopyHeads, ThreadShapeIsKeptAndManifestCopiesGetTheirColours) {
     const auto shapes = [](const std::vector<TTaskLogHead>& heads) {
-        std::vector<Shape> s;
+        std::vector<CopyShape> s;
         for (const TTaskLogHead& h : heads) {
             s.push_back({ h.ReplySeq, h.ReplyDepth });
         }
         return s;
     };
-    TTaskLogHead t0 = Log(1, 1, 0), t1 = Log(2, 1, 1), t2 = Log(3, 1, 2), other = Log(4, 4, 0);
-    TTaskLogHead deep2 = Log(5, 5, 2), deep1 = Log(6, 5, 1), deep0 = Log(7, 5, 0);
+    TTaskLogHead t0 = LogAtDepth(1, 1, 0), t1 = LogAtDepth(2, 1, 1), t2 = LogAtDepth(3, 1, 2),
+                 other = LogAtDepth(4, 4, 0);
+    TTaskLogHead deep2 = LogAtDepth(5, 5, 2), deep1 = LogAtDepth(6, 5, 1),
+                 deep0 = LogAtDepth(7, 5, 0);
     const struct {
         const char* name;
         std::vector<const TTaskLogHead*> sources;
-        std::vector<Shape> shapes;
+        std::vector<CopyShape> shapes;
     } cases[] = {
         { "depths 0, 1, 2", { &t0, &t1, &t2 }, { { 0, 0 }, { 1, 1 }, { 2, 2 } } },
         { "depths 2, 1", { &deep2, &deep1 }, { { 0, 0 }, { 1, 1 } } },
@@ -234,7 +236,7 @@ TEST(LogCopyHeads, ThreadShapeIsKeptAndManifestCopiesGetTheirColours) {
         EXPECT_EQ(shapes(CopiedLogHeads(c.sources, false, "alice", Me)), c.shapes) << c.name;
     }
 
-    TTaskLogHead source = Log(9, 1, 2);
+    TTaskLogHead source = LogAtDepth(9, 1, 2);
     source.Title = "Plan";
     source.Priority = 6;
     source.FontColor = 255;
@@ -259,7 +261,7 @@ TEST(LogCopyHeads, ThreadShapeIsKeptAndManifestCopiesGetTheirColours) {
             EXPECT_EQ(h.Files.Count(), 0);
         }
         if (manifest) {
-            EXPECT_EQ(shapes(heads), (std::vector<Shape> { { 0, 0 }, { 0, 0 } }));
+            EXPECT_EQ(shapes(heads), (std::vector<CopyShape> { { 0, 0 }, { 0, 0 } }));
         }
     }
 }
@@ -335,8 +337,8 @@ std::string SourceBytes() {
 }
 
 TEST(LogRequests, MoveCarriesThePositionOnlyWithADropTargetLog) {
-    TTaskLogHead first = Log(11, 10), second = Log(21, 20, 0, true);
-    TTaskLogHead dropTarget = Log(50, 50, 0, true);
+    TTaskLogHead first = LogAtDepth(11, 10), second = LogAtDepth(21, 20, 0, true);
+    TTaskLogHead dropTarget = LogAtDepth(50, 50, 0, true);
     const std::string logs = Int(10) + Bool(false) + Int(20) + Bool(true);
     const std::string tail = SourceBytes() + Int(3, "SRC_TASKNO") + Int(2, "SRC_LOG_CNT") + logs;
 
@@ -352,8 +354,8 @@ TEST(LogRequests, MoveCarriesThePositionOnlyWithADropTargetLog) {
 }
 
 TEST(LogRequests, ReorderNamesBothLogs) {
-    const TTaskLogHead dropTarget = Log(50, 50, 0, true);
-    const TTaskLogHead log = Log(7, 7, 0, true);
+    const TTaskLogHead dropTarget = LogAtDepth(50, 50, 0, true);
+    const TTaskLogHead log = LogAtDepth(7, 7, 0, true);
     TStreamData params;
     WriteReorderLogRequest(params, 'D', 14, 33, dropTarget, log);
     EXPECT_EQ(Hex(params.Stream().Bytes()),
@@ -362,8 +364,8 @@ TEST(LogRequests, ReorderNamesBothLogs) {
 }
 
 TEST(LogRequests, CopyCarriesEachSourceLogWithItsNewHeader) {
-    TTaskLogHead source = Log(61, 60);
-    TTaskLogHead dropTarget = Log(50, 50);
+    TTaskLogHead source = LogAtDepth(61, 60);
+    TTaskLogHead dropTarget = LogAtDepth(50, 50);
     TTaskLogHead head;
     head.Title = "Plan";
     head.Priority = 3;

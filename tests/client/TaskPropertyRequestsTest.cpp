@@ -10,6 +10,7 @@
 #include "foundation/srcPrjDataTask.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/PropertyFixtures.h"
+#include "tests/client/RightStrings.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,12 +25,8 @@ using testsupport::Hex;
 
 namespace {
 
-std::string Bytes(const TStreamData& record) {
-    return record.Stream().Bytes();
-}
-
-const std::string Manage = SetRight(NoRights, trTM, true);
-const std::string ReadOnly = SetRight(NoRights, trIR, true);
+using rightstest::Manage;
+using rightstest::ReadOnly;
 
 using Fixture = proptest::Project;
 
@@ -198,7 +195,7 @@ TEST(PropertyRequests, IconBodiesCarryContainerDetailsOnlyForAnActiveState) {
         TStreamData params;
         std::vector<bool> flags;
         WriteChangeIconsParams(params, c.change, classes.list, targets, flags);
-        EXPECT_EQ(Hex(Bytes(params)), Hex(c.expected));
+        EXPECT_EQ(Hex(BytesOf(params)), Hex(c.expected));
         EXPECT_EQ(flags, c.flags);
     }
 }
@@ -255,7 +252,7 @@ TEST(PropertyRequests, ColourBodyNamesEachTargetByProjectAndContainer) {
     Fixture f;
     TStreamData params;
     WriteChangeColorsParams(params, 0x0000FF, 0x00E0FFFF, { &f["Docs"], &f.team });
-    EXPECT_EQ(Hex(Bytes(params)),
+    EXPECT_EQ(Hex(BytesOf(params)),
         Hex(Int(0xFF, "COLOR") + Int(0xE0FFFF, "BGCOLOR") + Int(2, "CNT") + Int(12) + Int(2)
             + Int(12) + Int(5)));
 }
@@ -271,7 +268,7 @@ TEST(PropertyRequests, OwnerBodyDetailsOnlyTheContainersWhoseOwnerChanges) {
         = Str("Dev", "OWNERID") + Int(21, "OWNERNO") + Bool(true, "GROUPOWNER") + Int(3, "CNT");
     TStreamData params;
     WriteChangeOwnerParams(params, "Dev", 21, true, targets);
-    EXPECT_EQ(Hex(Bytes(params)),
+    EXPECT_EQ(Hex(BytesOf(params)),
         Hex(head + Bool(false) + Bool(true) + Int(10) + Int(12) + Int(2) + Bool(true) + Str("Docs")
             + Long("Apollo\\Design\\") + Long("0|1|") + Bool(true) + Int(0) + Int(12) + Int(5)
             + Bool(false)));
@@ -282,7 +279,7 @@ TEST(PropertyRequests, OwnerBodyDetailsOnlyTheContainersWhoseOwnerChanges) {
     f.team.OwnerIsGroup = true;
     TStreamData same;
     WriteChangeOwnerParams(same, "Dev", 21, true, targets);
-    EXPECT_EQ(Hex(Bytes(same)), Hex(head + Bool(false) + Bool(false) + Bool(false)));
+    EXPECT_EQ(Hex(BytesOf(same)), Hex(head + Bool(false) + Bool(false) + Bool(false)));
 }
 
 TEST(PropertyRequests, CoordinatorBodyCarriesTheOwnerOfEachChangedContainer) {
@@ -315,6 +312,6 @@ TEST(PropertyRequests, CoordinatorBodyCarriesTheOwnerOfEachChangedContainer) {
         SCOPED_TRACE(c.id);
         TStreamData params;
         WriteChangeCoordinatorParams(params, c.id, c.no, targets);
-        EXPECT_EQ(Hex(Bytes(params)), Hex(c.expected));
+        EXPECT_EQ(Hex(BytesOf(params)), Hex(c.expected));
     }
 }

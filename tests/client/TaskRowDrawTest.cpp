@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* ReadRight = "000000000000000000100000"; // IR
 
-struct RowCase {
+struct TaskRowCase {
     const char* name;
     std::function<void(TTaskInfo&, TTaskRowInput&)> setUp;
     std::function<void(const TTaskRowLook&)> check;
@@ -29,7 +29,7 @@ struct RowCase {
 } // namespace
 
 TEST(TaskRowLook, DecisionTable) {
-    const std::vector<RowCase> cases = {
+    const std::vector<TaskRowCase> cases = {
         { "PlainRowTakesTheRecordColours", [](TTaskInfo&, TTaskRowInput&) {},
             [](const TTaskRowLook& l) {
                 EXPECT_TRUE(l.Draw);
@@ -145,7 +145,7 @@ TEST(TaskRowLook, DecisionTable) {
             },
             [](const TTaskRowLook& l) { EXPECT_FALSE(l.Underline); } },
     };
-    for (const RowCase& c : cases) {
+    for (const TaskRowCase& c : cases) {
         SCOPED_TRACE(c.name);
         TTaskInfo task;
         task.Name = "Build";
@@ -177,7 +177,7 @@ TEST(TaskRowLook, WindowStateFromTheDetailWindow) {
 namespace {
 
 // A project shown in both views at 380 x 700.
-struct Shown {
+struct ShownProject {
     TPrjSvc svc;
     TTaskTreeProc proc;
     plat::ImageList icons = plat::MakeTaskIconList();
@@ -186,7 +186,7 @@ struct Shown {
     TTaskTreeView mini;
     TTaskTreeView displayed;
 
-    explicit Shown(const peer::ProjectInfo& info) {
+    explicit ShownProject(const peer::ProjectInfo& info) {
         plat::MemoryStream stream(info.Bytes());
         TStreamData record(stream);
         auto tree = std::make_unique<TTaskFullTree>();
@@ -229,14 +229,14 @@ peer::ProjectInfo Small() {
     return info;
 }
 
-QColor Pixel(const QImage& image, const QRect& rect, int dx, int dy) {
+QColor PixelIn(const QImage& image, const QRect& rect, int dx, int dy) {
     return image.pixelColor(rect.left() + dx, rect.top() + dy);
 }
 
 } // namespace
 
 TEST(GuiTaskRowDraw, DisplayedRowsPaintBandTextAndOwner) {
-    Shown s(Small());
+    ShownProject s(Small());
     s.displayed.expandAll();
     TTaskViewNode* top = s.proc.DisplayedTree().FirstRoot();
     TTaskViewNode* child = top->FirstChild();
@@ -250,17 +250,17 @@ TEST(GuiTaskRowDraw, DisplayedRowsPaintBandTextAndOwner) {
     // The Owner column of an unassigned container is the row's colour only.
     QRect owner
         = s.displayed.visualRect(s.proc.DisplayedTree().IndexOf(child, 1)).translated(offset);
-    EXPECT_EQ(Pixel(image, owner, owner.width() / 2, owner.height() / 2), QColor(0, 0, 255));
+    EXPECT_EQ(PixelIn(image, owner, owner.width() / 2, owner.height() / 2), QColor(0, 0, 255));
 
     s.displayed.setCurrentIndex(s.proc.DisplayedTree().IndexOf(child));
     const QImage current = s.Paint(s.displayed);
-    EXPECT_EQ(Pixel(current, owner, owner.width() / 2, owner.height() / 2), QColor(10, 36, 106));
+    EXPECT_EQ(PixelIn(current, owner, owner.width() / 2, owner.height() / 2), QColor(10, 36, 106));
     EXPECT_EQ(current.pixelColor(offset.x() + 1, childRow.top() + 1), QColor(0, 0, 255))
         << "the band keeps the record's colour on the current row";
 }
 
 TEST(GuiTaskRowDraw, HeaderShowsTheSortMarkWhileSorted) {
-    Shown s(Small());
+    ShownProject s(Small());
     TTaskTreeModel& model = s.proc.DisplayedTree();
     EXPECT_TRUE(model.headerData(0, Qt::Horizontal, Qt::DecorationRole).isNull());
     s.proc.SortByColumn(0);
@@ -274,7 +274,7 @@ TEST(GuiTaskTreeView, MarksAndViewAgreeBothWays) {
     peer::ProjectShape shape;
     shape.depth = 2;
     shape.fanOut = 3;
-    Shown s(peer::GenerateProject(shape));
+    ShownProject s(peer::GenerateProject(shape));
     TTaskTreeModel& model = s.proc.DisplayedTree();
     TTaskViewNode* top = model.FirstRoot();
     EXPECT_TRUE(s.displayed.isExpanded(model.IndexOf(top))) << "the rebuilt tree shows the marks";
@@ -315,7 +315,7 @@ TEST(GuiTaskTreeView, MiniTreeBuildScrollsThePickedNodeToAThird) {
         c.miniTreeRoot = true;
         info.tasks.push_back(c);
     }
-    Shown s(info);
+    ShownProject s(info);
     s.proc.SetMiniTreeView(&s.mini);
     s.mini.show();
     s.proc.BuildMiniTree(std::vector<int32_t> { 150 });
@@ -331,7 +331,7 @@ TEST(GuiTaskTreeView, ClicksSetTheSelectionMarks) {
     peer::ProjectShape shape;
     shape.depth = 1;
     shape.fanOut = 4;
-    Shown s(peer::GenerateProject(shape));
+    ShownProject s(peer::GenerateProject(shape));
     s.displayed.show();
     TTaskTreeModel& model = s.proc.DisplayedTree();
     TTaskViewNode* top = model.FirstRoot();

@@ -1,6 +1,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "foundation/Unit_Strm.h"
 #include "platform/ui/TaskPaths.h"
+#include "tests/client/TestUsers.h"
 #include "tests/peer/ProjectInfoGen.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,9 +19,9 @@ using peer::ProjectInfo;
 
 namespace {
 
-constexpr int32_t Me = 7;
+using testusers::Me;
 // "IR" alone, not inherited; and "IR" with "IP".
-constexpr const char* ReadOnly = "000000000000000000100000";
+constexpr const char* ReadNotInherited = "000000000000000000100000";
 constexpr const char* ReadInherit = "000000000000000000100010";
 // Only "IP" and "GR": neither counts as a right to see a container.
 constexpr const char* InheritGrant = "000000000000000000000011";
@@ -33,7 +34,7 @@ ContainerSpec C(int32_t no, int32_t parent, std::string name = {}) {
     return c;
 }
 
-EntrySpec MyRight(int32_t containerNo, const char* rights = ReadOnly) {
+EntrySpec MyRight(int32_t containerNo, const char* rights = ReadNotInherited) {
     return { containerNo, Me, 1, rights };
 }
 
@@ -45,12 +46,12 @@ TLoginIdentity Login(bool admin) {
 }
 
 // The tree as text: each node's number, its children in parentheses.
-template <class Node> std::string Shape(Node* first) {
+template <class Node> std::string TreeShape(Node* first) {
     std::string out;
     for (Node* n = first; n; n = n->NextSibling()) {
         out += std::to_string(n->Record()->No);
         if (n->HasChildren()) {
-            out += "(" + Shape(n->FirstChild()) + ")";
+            out += "(" + TreeShape(n->FirstChild()) + ")";
         }
         if (n->NextSibling()) {
             out += " ";
@@ -66,7 +67,7 @@ struct Loaded {
     std::string status;
 };
 
-std::unique_ptr<Loaded> Load(const std::string& bytes, bool admin) {
+std::unique_ptr<Loaded> LoadTree(const std::string& bytes, bool admin) {
     auto loaded = std::make_unique<Loaded>();
     plat::MemoryStream stream(bytes);
     TStreamData record(stream);
@@ -75,8 +76,8 @@ std::unique_ptr<Loaded> Load(const std::string& bytes, bool admin) {
     return loaded;
 }
 
-std::unique_ptr<Loaded> Load(const ProjectInfo& info, bool admin) {
-    return Load(info.Bytes(), admin);
+std::unique_ptr<Loaded> LoadTree(const ProjectInfo& info, bool admin) {
+    return LoadTree(info.Bytes(), admin);
 }
 
 // Project "P" with the containers 1 > 2 > 3 > 4, and 5 beside 1.
@@ -92,9 +93,9 @@ ProjectInfo Chain() {
 TEST(TaskTreeProcLoad, ProjectRecordEntriesAndStatusText) {
     ProjectInfo info = Chain();
     info.project.no = 99; // the project record is number 0 whatever it says
-    info.entries = { { 0, Me, 1, ReadInherit }, { 0, 8, 1, ReadOnly }, { 2, Me, 1, ReadOnly },
-        { 3, 9, 3, ReadOnly } };
-    auto loaded = Load(info, false);
+    info.entries = { { 0, Me, 1, ReadInherit }, { 0, 8, 1, ReadNotInherited },
+        { 2, Me, 1, ReadNotInherited }, { 3, 9, 3, ReadNotInherited } };
+    auto loaded = LoadTree(info, false);
     ASSERT_NE(loaded->project, nullptr);
     EXPECT_EQ(loaded->project->No, 0);
     EXPECT_EQ(loaded->project->PrjSvc, &loaded->svc);
@@ -119,14 +120,14 @@ struct VisibilityCase {
 
 class TaskTreeProcVisibility : public ::testing::TestWithParam<VisibilityCase> { };
 
-TEST_P(TaskTreeProcVisibility, Shape) {
+TEST_P(TaskTreeProcVisibility, TreeShape) {
     const VisibilityCase& c = GetParam();
     ProjectInfo info;
     info.project.name = "P";
     info.tasks = c.tasks;
     info.entries = c.entries;
-    auto loaded = Load(info, c.admin);
-    EXPECT_EQ(Shape(loaded->tree->FirstRoot()), c.shape);
+    auto loaded = LoadTree(info, c.admin);
+    EXPECT_EQ(TreeShape(loaded->tree->FirstRoot()), c.shape);
     EXPECT_EQ(loaded->project != nullptr, !std::string(c.shape).empty());
 }
 
@@ -155,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcVisibility,
 TEST(TaskTreeProcLoad, SeparatedEntryRunIsNotAttached) {
     ProjectInfo info = Chain();
     info.entries = { MyRight(1), MyRight(2), MyRight(1, ReadInherit) };
-    auto loaded = Load(info, true);
+    auto loaded = LoadTree(info, true);
     EXPECT_EQ(loaded->tree->FirstRoot()->FirstChild()->Record()->Permissions.Count(), 1);
 }
 
@@ -177,7 +178,7 @@ constexpr int32_t DeepChainDepth = 200000;
 TEST_P(TaskTreeProcHostile, EndsQuickly) {
     const std::string bytes = GetParam().bytes();
     const auto start = testsupport::ThreadCpuTime();
-    auto loaded = Load(bytes, true);
+    auto loaded = LoadTree(bytes, true);
     EXPECT_EQ(loaded->tree->Count(), GetParam().nodes);
     TTaskTreeProc proc;
     proc.TakeFullTree(std::move(loaded->tree));
@@ -239,7 +240,7 @@ namespace {
 struct Builder {
     TTaskTreeProc proc;
     explicit Builder(const ProjectInfo& info, bool admin = true) {
-        auto loaded = Load(info, admin);
+        auto loaded = LoadTree(info, admin);
         proc.TakeFullTree(std::move(loaded->tree));
     }
     TTaskInfo* Find(int32_t no) {
@@ -272,7 +273,7 @@ struct Builder {
     std::string Displayed() {
         int32_t deepest = 0;
         proc.BuildDisplayedTree(deepest);
-        return Shape(proc.DisplayedTree().FirstRoot());
+        return TreeShape(proc.DisplayedTree().FirstRoot());
     }
 };
 
@@ -291,7 +292,7 @@ ProjectInfo Flagged() {
 TEST(TaskTreeProcMini, KeepsFlaggedContainersWithTheirAncestors) {
     Builder b(Flagged());
     b.proc.BuildMiniTree();
-    EXPECT_EQ(Shape(b.proc.MiniTree().FirstRoot()), "0(1(2(4)) 7)");
+    EXPECT_EQ(TreeShape(b.proc.MiniTree().FirstRoot()), "0(1(2(4)) 7)");
     EXPECT_EQ(b.Picked(), "0") << "the project root is picked when none are kept";
     std::vector<std::pair<int32_t, int>> states;
     b.proc.MiniTree().Tree().ForEach([&](TTaskViewNode* n) {
@@ -411,9 +412,9 @@ TEST(TaskTreeProcDisplayed, AddedNodesAndStatusText) {
 
 namespace {
 
-struct T {
-    T(std::string name, int32_t order, bool statusMode = true, std::string owner = "unassigned",
-        std::string classId = {})
+struct TaskRow {
+    TaskRow(std::string name, int32_t order, bool statusMode = true,
+        std::string owner = "unassigned", std::string classId = {})
         : name(std::move(name))
         , order(order)
         , statusMode(statusMode)
@@ -441,8 +442,8 @@ struct T {
 
 TEST(TaskTreeProcSort, CompareTable) {
     struct Case {
-        T a;
-        T b;
+        TaskRow a;
+        TaskRow b;
         bool topLevel;
         uint8_t column;
         int sign; // of Compare(a, b)
@@ -506,12 +507,12 @@ TEST(TaskTreeProcSort, NameTwiceReturnsToOrder) {
     b.proc.SortByColumn(0);
     EXPECT_EQ(b.proc.SortColumn, 0);
     EXPECT_EQ(shown.HeaderImage(0), SortMarkImage);
-    EXPECT_EQ(Shape(shown.FirstRoot()), "0(2 1(5 4) 3)");
+    EXPECT_EQ(TreeShape(shown.FirstRoot()), "0(2 1(5 4) 3)");
     b.proc.SortByColumn(0);
     EXPECT_EQ(b.proc.SortColumn, 2);
     EXPECT_EQ(shown.HeaderImage(0), TTaskTreeModel::NoImage);
     EXPECT_EQ(shown.HeaderImage(1), TTaskTreeModel::NoImage);
-    EXPECT_EQ(Shape(shown.FirstRoot()), "0(1(4 5) 2 3)");
+    EXPECT_EQ(TreeShape(shown.FirstRoot()), "0(1(4 5) 2 3)");
 }
 
 TEST(TaskTreeProcSort, MixedIconModesKeepEveryNodeOnce) {
@@ -610,7 +611,7 @@ TEST(TaskTreeProcLoad, ContainerFieldsArriveInStreamOrder) {
     c.supportiveIcon = 26;
     c.miniTreeRoot = true;
     info.tasks = { c };
-    auto loaded = Load(info, true);
+    auto loaded = LoadTree(info, true);
     const TTaskInfo& t = *loaded->tree->FirstRoot()->FirstChild()->Record();
     EXPECT_EQ(t.Name, "Design");
     EXPECT_EQ(t.OwnerNo, 8);

@@ -44,7 +44,7 @@ public:
 };
 
 // "Team 9[Unknown] Team 10[ann (Ann),bob (Bob)] / bob,ann"
-std::string Summary(const TTeams& teams) {
+std::string TeamsByCaptions(const TTeams& teams) {
     std::string text;
     for (int t = 0; t < teams.GetTeamCount(); ++t) {
         const TTeam& team = *teams.GetTeam(t);
@@ -80,7 +80,7 @@ std::string TeamsReply(const ReplyShape& shape = {}) {
         + (shape.withCoordinators ? Sub(coordinators, "COORDINATORS") : "");
 }
 
-bool Read(TTeams& teams, const std::string& bytes, const TTeamsLogin& login) {
+bool ReadTeams(TTeams& teams, const std::string& bytes, const TTeamsLogin& login) {
     plat::MemoryStream stream;
     stream.SetBytes(bytes);
     TStreamData record(stream);
@@ -95,8 +95,8 @@ const char* const Expected = "Team 9[Unknown] Team 10[ann (Ann),bob (Bob)] / bob
 TEST(Teams, ReplyParsesSortsAndDropsMembersOfUnlistedTeams) {
     Organisation org;
     TTeams teams;
-    ASSERT_TRUE(Read(teams, TeamsReply(), org.Login()));
-    EXPECT_EQ(Summary(teams), Expected);
+    ASSERT_TRUE(ReadTeams(teams, TeamsReply(), org.Login()));
+    EXPECT_EQ(TeamsByCaptions(teams), Expected);
     EXPECT_EQ(teams.GetTeam(1)->TeamNo, 3);
     EXPECT_EQ(teams.GetTeam(1)->GetMember(0)->User, org.users.FindUser(7));
     EXPECT_EQ(teams.FindMember(9), nullptr) << "team 7 was not listed";
@@ -122,26 +122,26 @@ TEST(Teams, CountsStopAtTheEndOfTheirRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TTeams teams;
-        ASSERT_TRUE(Read(teams, TeamsReply(c.shape), org.Login()));
-        EXPECT_EQ(Summary(teams), c.expected);
+        ASSERT_TRUE(ReadTeams(teams, TeamsReply(c.shape), org.Login()));
+        EXPECT_EQ(TeamsByCaptions(teams), c.expected);
     }
 }
 
 TEST(Teams, ReplyWithoutItsRecordsChangesNothing) {
     Organisation org;
     TTeams teams;
-    ASSERT_TRUE(Read(teams, TeamsReply(), org.Login()));
+    ASSERT_TRUE(ReadTeams(teams, TeamsReply(), org.Login()));
     for (const ReplyShape& shape :
         { ReplyShape { .withTeams = false }, ReplyShape { .withCoordinators = false } }) {
-        EXPECT_FALSE(Read(teams, TeamsReply(shape), org.Login()));
-        EXPECT_EQ(Summary(teams), Expected);
+        EXPECT_FALSE(ReadTeams(teams, TeamsReply(shape), org.Login()));
+        EXPECT_EQ(TeamsByCaptions(teams), Expected);
     }
 }
 
 TEST(Teams, UserWhoMayNotChangeOwnersGetsATeamOfHisOwn) {
     Organisation org;
     TTeams teams;
-    ASSERT_TRUE(Read(teams, TeamsReply(), org.Login()));
+    ASSERT_TRUE(ReadTeams(teams, TeamsReply(), org.Login()));
     TSockClient unused("127.0.0.1", 1);
     TCmdPacket packet;
     ASSERT_TRUE(teams.Load(unused, 4, packet, packet, org.Login(false)));
@@ -151,7 +151,7 @@ TEST(Teams, UserWhoMayNotChangeOwnersGetsATeamOfHisOwn) {
     ASSERT_EQ(teams.GetTeam(0)->GetMemberCount(), 1);
     EXPECT_EQ(teams.GetTeam(0)->GetMember(0)->UserNo, 7);
     EXPECT_EQ(teams.GetTeam(0)->GetMember(0)->User, org.users.FindUser(7));
-    EXPECT_EQ(Summary(teams), "[ann (Ann)] / ann");
+    EXPECT_EQ(TeamsByCaptions(teams), "[ann (Ann)] / ann");
 }
 
 TEST(Teams, FindMemberTakesTheFirstTeamInSortedOrder) {
@@ -161,7 +161,7 @@ TEST(Teams, FindMemberTakesTheFirstTeamInSortedOrder) {
                                       + Int(2, "MEMBER_CNT") + Int(5) + Int(8) + Int(6) + Int(8),
                                   "TEAMS")
         + Sub(Int(0, "CNT"), "COORDINATORS");
-    ASSERT_TRUE(Read(teams, reply, org.Login()));
+    ASSERT_TRUE(ReadTeams(teams, reply, org.Login()));
     ASSERT_NE(teams.FindMember(8), nullptr);
     EXPECT_EQ(teams.FindMember(8)->TeamNo, 6);
     EXPECT_EQ(teams.FindTeam(5, teams.GetTeam(0))->TeamName, "Zulu");
