@@ -17,12 +17,12 @@ using rvftest::WriteView;
 
 namespace {
 
-const std::string V = "-8 1 3\r\n";
+using rvftest::VersionLine;
 constexpr uint32_t kBinary = rvfoSaveBinary;
 constexpr uint32_t kPlain = 0;
 
 // Text styles 0 and 1 ("Heading"), one paragraph style.
-void Prepare(TCustomRichView& view, uint32_t options) {
+void PrepareWithHeading(TCustomRichView& view, uint32_t options) {
     view.Style.TextStyles.Add();
     view.Style.TextStyles.Add().StyleName = "Heading";
     view.Style.ParaStyles.Add();
@@ -35,7 +35,7 @@ void AddText(TCustomRVData& doc, std::string text) {
     doc.Items.push_back(std::move(item));
 }
 
-template <class T> T& Add(TCustomRVData& doc) {
+template <class T> T& AddItem(TCustomRVData& doc) {
     auto item = std::make_unique<T>();
     T& ref = *item;
     doc.Items.push_back(std::move(item));
@@ -53,7 +53,7 @@ TEST(RVFLabel, RecordsAreTheirOwnLinesThenTheProperties) {
         { "label continuing a paragraph",
             [](TCustomRVData& doc) {
                 AddText(doc, "x");
-                auto& label = Add<TRVLabelItemInfo>(doc);
+                auto& label = AddItem<TRVLabelItemInfo>(doc);
                 label.Set(ContinuesPara, true);
                 label.Text = "Lab\r\nel";
                 label.TextStyleNo = 1;
@@ -64,38 +64,38 @@ TEST(RVFLabel, RecordsAreTheirOwnLinesThenTheProperties) {
                 label.VAlign = rvvaAbsBottom;
                 label.Hint = "tip";
             },
-            V + "0 1 0 0 0 0\r\nx\r\n-200 7 -1 1 0 0 3\r\nLab\x01\x02"
+            VersionLine + "0 1 0 0 0 0\r\nx\r\n-200 7 -1 1 0 0 3\r\nLab\x01\x02"
                 + "el\r\n1\r\n10\r\n2\r\nprotect\r\nnm\r\nhint=tip\r\n" },
         { "sequence with a line break in its name",
             [](TCustomRVData& doc) {
-                auto& seq = Add<TRVSeqItemInfo>(doc);
+                auto& seq = AddItem<TRVSeqItemInfo>(doc);
                 seq.SeqName = "fig\r\nure";
                 seq.NumberType = rvseqLowerRoman;
                 seq.Reset = true;
                 seq.StartFrom = 4;
                 seq.FormatString = "%s.\r\n";
             },
-            V + "-202 10 0 0 0 0 0\r\nfig\x01\x02"
+            VersionLine + "-202 10 0 0 0 0 0\r\nfig\x01\x02"
                 + "ure\r\n3\r\n1\r\n4\r\n0\r\n0\r\n0\r\nno-protect\r\n\r\n%s.\x01\x02\r\n" },
         { "note reference",
             [](TCustomRVData& doc) {
-                auto& ref = Add<TRVNoteReferenceItemInfo>(doc);
+                auto& ref = AddItem<TRVNoteReferenceItemInfo>(doc);
                 ref.ItemText = "ref";
                 ref.DeleteProtect = true;
             },
-            V + "-205 6 0 0 0 0 0\r\n0\r\n0\r\n0\r\nno-protect\r\nref\r\nunremovable=1\r\n" },
+            VersionLine + "-205 6 0 0 0 0 0\r\n0\r\n0\r\n0\r\nno-protect\r\nref\r\nunremovable=1\r\n" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView model;
-        Prepare(model, kBinary);
+        PrepareWithHeading(model, kBinary);
         c.build(model.RVData);
         RVNumberSequences(model.RVData);
         const std::string bytes = WriteView(model);
         EXPECT_EQ(bytes, c.bytes);
 
         TCustomRichView back;
-        Prepare(back, kBinary);
+        PrepareWithHeading(back, kBinary);
         const TRVFReadStatus status = ReadView(back, bytes);
         ASSERT_TRUE(status.Success) << status.Error;
         EXPECT_EQ(rvftest::Describe(back.RVData), rvftest::Describe(model.RVData));
@@ -106,7 +106,7 @@ TEST(RVFLabel, RecordsAreTheirOwnLinesThenTheProperties) {
 TEST(RVFLabel, StyleLinesOnReading) {
     const auto label = [](const std::string& style, const std::string& minWidth,
                            const std::string& align, const std::string& protect) {
-        return V + "-200 6 0 0 0 0 0\r\nL\r\n" + style + "\r\n" + minWidth + "\r\n" + align + "\r\n"
+        return VersionLine + "-200 6 0 0 0 0 0\r\nL\r\n" + style + "\r\n" + minWidth + "\r\n" + align + "\r\n"
             + protect + "\r\nn\r\n";
     };
     const struct {
@@ -125,16 +125,16 @@ TEST(RVFLabel, StyleLinesOnReading) {
         { "empty MinWidth", label("0", "", "0", "protect"), false, 0, false },
         { "text style out of range is dropped", label("7", "0", "0", "protect"), true, -1, false },
         { "sequence type not a number",
-            V + "-202 10 0 0 0 0 0\r\ns\r\nx\r\n0\r\n1\r\n0\r\n0\r\n0\r\nprotect\r\n\r\n\r\n",
+            VersionLine + "-202 10 0 0 0 0 0\r\ns\r\nx\r\n0\r\n1\r\n0\r\n0\r\n0\r\nprotect\r\n\r\n\r\n",
             false, 0, false },
         { "sequence StartFrom not a number",
-            V + "-202 10 0 0 0 0 0\r\ns\r\n0\r\n0\r\n-\r\n0\r\n0\r\n0\r\nprotect\r\n\r\n\r\n",
+            VersionLine + "-202 10 0 0 0 0 0\r\ns\r\n0\r\n0\r\n-\r\n0\r\n0\r\n0\r\nprotect\r\n\r\n\r\n",
             false, 0, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView view;
-        Prepare(view, kBinary);
+        PrepareWithHeading(view, kBinary);
         const TRVFReadStatus status = ReadView(view, c.bytes);
         EXPECT_EQ(status.Success, c.ok) << status.Error;
         if (c.ok && c.textStyle < 0) {
@@ -150,29 +150,29 @@ TEST(RVFLabel, StyleLinesOnReading) {
 }
 
 TEST(RVFNote, NestedDocumentAsBinaryBlockOrHexLine) {
-    const std::string nested = V + "0 1 0 0 0 0\r\nnote\r\n";
+    const std::string nested = VersionLine + "0 1 0 0 0 0\r\nnote\r\n";
     const std::string ownLines = "0\r\n0\r\n0\r\nno-protect\r\n0\r\n1\r\nfn\r\n";
     for (const bool footnote : { true, false }) {
         for (const bool binary : { true, false }) {
             SCOPED_TRACE(
                 std::string(footnote ? "footnote" : "endnote") + (binary ? " binary" : " hex"));
             TCustomRichView model;
-            Prepare(model, binary ? kBinary : kPlain);
+            PrepareWithHeading(model, binary ? kBinary : kPlain);
             TCustomRVNoteItemInfo& note = footnote
-                ? static_cast<TCustomRVNoteItemInfo&>(Add<TRVFootnoteItemInfo>(model.RVData))
-                : Add<TRVEndnoteItemInfo>(model.RVData);
+                ? static_cast<TCustomRVNoteItemInfo&>(AddItem<TRVFootnoteItemInfo>(model.RVData))
+                : AddItem<TRVEndnoteItemInfo>(model.RVData);
             note.ItemText = "fn";
             AddText(*note.Document, "note");
             RVNumberSequences(model.RVData);
             const std::string bytes = WriteView(model);
             EXPECT_EQ(bytes,
-                V + (footnote ? "-203" : "-204") + " 8 0 0 " + (binary ? "2" : "0") + " 0 0\r\n"
+                VersionLine + (footnote ? "-203" : "-204") + " 8 0 0 " + (binary ? "2" : "0") + " 0 0\r\n"
                     + ownLines
                     + (binary ? Le32(static_cast<uint32_t>(nested.size())) + nested
                               : UpperHex(nested) + "\r\n"));
 
             TCustomRichView back;
-            Prepare(back, model.RVFOptions);
+            PrepareWithHeading(back, model.RVFOptions);
             const TRVFReadStatus status = ReadView(back, bytes);
             ASSERT_TRUE(status.Success) << status.Error;
             EXPECT_EQ(rvftest::Describe(back.RVData), rvftest::Describe(model.RVData));
@@ -183,18 +183,18 @@ TEST(RVFNote, NestedDocumentAsBinaryBlockOrHexLine) {
 
 TEST(RVFNote, ReferenceShowsItsNotesNumber) {
     TCustomRichView model;
-    Prepare(model, kBinary);
-    AddText(*Add<TRVFootnoteItemInfo>(model.RVData).Document, "a");
-    Add<TRVSeqItemInfo>(model.RVData).SeqName = "@footnote@"; // counts with the footnotes
-    auto& endnote = Add<TRVEndnoteItemInfo>(model.RVData);
+    PrepareWithHeading(model, kBinary);
+    AddText(*AddItem<TRVFootnoteItemInfo>(model.RVData).Document, "a");
+    AddItem<TRVSeqItemInfo>(model.RVData).SeqName = "@footnote@"; // counts with the footnotes
+    auto& endnote = AddItem<TRVEndnoteItemInfo>(model.RVData);
     AddText(*endnote.Document, "b");
-    Add<TRVNoteReferenceItemInfo>(*endnote.Document).Text = "stored";
-    auto& footnote = Add<TRVFootnoteItemInfo>(model.RVData);
+    AddItem<TRVNoteReferenceItemInfo>(*endnote.Document).Text = "stored";
+    auto& footnote = AddItem<TRVFootnoteItemInfo>(model.RVData);
     footnote.NumberType = rvseqUpperAlpha;
-    Add<TRVNoteReferenceItemInfo>(*footnote.Document).ItemText = "99";
+    AddItem<TRVNoteReferenceItemInfo>(*footnote.Document).ItemText = "99";
 
     TCustomRichView back;
-    Prepare(back, kBinary);
+    PrepareWithHeading(back, kBinary);
     ASSERT_TRUE(ReadView(back, WriteView(model)).Success);
     const auto text = [](const TCustomRVItemInfo& item) {
         return dynamic_cast<const TRVLabelItemInfo&>(item).Text;
@@ -241,7 +241,7 @@ TEST(RVFNote, SequencesCountPerNameAndRestart) {
     TCustomRVData doc;
     for (const auto& [name, reset, start] : { std::tuple { "a", false, 1 }, { "b", false, 1 },
              { "a", false, 1 }, { "a", true, 10 }, { "b", false, 1 }, { "a", false, 1 } }) {
-        auto& seq = Add<TRVSeqItemInfo>(doc);
+        auto& seq = AddItem<TRVSeqItemInfo>(doc);
         seq.SeqName = name;
         seq.Reset = reset;
         seq.StartFrom = start;
@@ -258,41 +258,41 @@ TEST(RVFNote, NotesNestedBeyondTheLimitFailTheLoad) {
     for (const int depth : { kMaxRvfNesting, kMaxRvfNesting + 1 }) {
         SCOPED_TRACE(depth);
         TCustomRichView model;
-        Prepare(model, kBinary);
+        PrepareWithHeading(model, kBinary);
         TCustomRVData* doc = &model.RVData;
         for (int level = 0; level < depth; ++level) {
-            doc = Add<TRVFootnoteItemInfo>(*doc).Document.get();
+            doc = AddItem<TRVFootnoteItemInfo>(*doc).Document.get();
         }
         AddText(*doc, "deep");
         TCustomRichView back;
-        Prepare(back, kBinary);
+        PrepareWithHeading(back, kBinary);
         EXPECT_EQ(ReadView(back, WriteView(model)).Success, depth <= kMaxRvfNesting);
     }
 }
 
 TEST(RVFNote, DamagedNoteDocuments) {
     const std::string own = "0\r\n0\r\n0\r\nno-protect\r\n0\r\n1\r\nfn\r\n";
-    const std::string badPicture = V + "-3 3 0 0 2 0 0\r\np\r\nTPNGObject\r\n" + Le32(3) + "bad";
+    const std::string badPicture = VersionLine + "-3 3 0 0 2 0 0\r\np\r\nTPNGObject\r\n" + Le32(3) + "bad";
     const struct {
         const char* name;
         std::string bytes;
         bool ok;
         uint8_t warnings;
     } cases[] = {
-        { "bad hex", V + "-203 8 0 0 0 0 0\r\n" + own + "ZZ\r\n", false, 0 },
-        { "a header that does not parse", V + "-203 8 0 0 2 0 0\r\n" + own + Le32(5) + "x y z",
+        { "bad hex", VersionLine + "-203 8 0 0 0 0 0\r\n" + own + "ZZ\r\n", false, 0 },
+        { "a header that does not parse", VersionLine + "-203 8 0 0 2 0 0\r\n" + own + Le32(5) + "x y z",
             false, 0 },
-        { "block longer than the data", V + "-203 8 0 0 2 0 0\r\n" + own + Le32(50) + "abc", false,
+        { "block longer than the data", VersionLine + "-203 8 0 0 2 0 0\r\n" + own + Le32(50) + "abc", false,
             0 },
         { "a damaged picture inside",
-            V + "-203 8 0 0 2 0 0\r\n" + own + Le32(static_cast<uint32_t>(badPicture.size()))
+            VersionLine + "-203 8 0 0 2 0 0\r\n" + own + Le32(static_cast<uint32_t>(badPicture.size()))
                 + badPicture,
             true, rvfwInvalidPicture },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView view;
-        Prepare(view, kBinary | rvfoSavePicturesBody);
+        PrepareWithHeading(view, kBinary | rvfoSavePicturesBody);
         const TRVFReadStatus status = ReadView(view, c.bytes);
         EXPECT_EQ(status.Success, c.ok) << status.Error;
         EXPECT_EQ(status.Warnings, c.warnings);

@@ -22,13 +22,13 @@ using rvftest::WriteView;
 
 namespace {
 
-const std::string V = "-8 1 3\r\n";
+using rvftest::VersionLine;
 
 // Options without style, layout and background records, so that a document is its items.
-constexpr uint32_t kBinary = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary;
-constexpr uint32_t kPlain = rvfoSavePicturesBody | rvfoSaveControlsBody;
+constexpr uint32_t kItemsBinary = rvfoSavePicturesBody | rvfoSaveControlsBody | rvfoSaveBinary;
+constexpr uint32_t kItemsPlain = rvfoSavePicturesBody | rvfoSaveControlsBody;
 
-void Prepare(TCustomRichView& view, uint32_t options) {
+void PrepareItemsOnly(TCustomRichView& view, uint32_t options) {
     view.Style.TextStyles.Add();
     view.Style.ParaStyles.Add();
     view.RVFOptions = options;
@@ -116,15 +116,15 @@ TEST(RVFPicture, KeepsItsBytesThroughARoundTrip) {
             const auto image = rvftest::EncodedPicture(picture.className, picture.format);
             ASSERT_TRUE(image);
             TCustomRichView model;
-            Prepare(model, binary ? kBinary : kPlain);
+            PrepareItemsOnly(model, binary ? kItemsBinary : kItemsPlain);
             AddPicture(model, image);
             const std::string bytes = WriteView(model);
             EXPECT_EQ(bytes,
-                V + "-3 3 0 0 " + (binary ? "2" : "0") + " 0 0\r\npic\r\n" + picture.className
+                VersionLine + "-3 3 0 0 " + (binary ? "2" : "0") + " 0 0\r\npic\r\n" + picture.className
                     + "\r\n" + BodyLine(image->Data(), binary));
 
             TCustomRichView back;
-            Prepare(back, model.RVFOptions);
+            PrepareItemsOnly(back, model.RVFOptions);
             const TRVFReadStatus status = ReadView(back, bytes);
             ASSERT_TRUE(status.Success) << status.Error;
             EXPECT_EQ(status.Warnings, 0);
@@ -154,7 +154,7 @@ TEST(RVFPicture, PropertyLinesInTheirOrderAndBitmapTransparency) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView model;
-        Prepare(model, kBinary);
+        PrepareItemsOnly(model, kItemsBinary);
         TRVGraphicItemInfo& item = AddPicture(model, c.image);
         item.Hint = "h";
         item.Spacing = 2;
@@ -175,11 +175,11 @@ TEST(RVFPicture, PropertyLinesInTheirOrderAndBitmapTransparency) {
         const int lines = 3 + static_cast<int>(std::count(props.begin(), props.end(), '\n'));
         const std::string bytes = WriteView(model);
         EXPECT_EQ(bytes,
-            V + "-3 " + std::to_string(lines) + " 0 0 2 0 0\r\npic\r\n" + c.image->ClassName()
+            VersionLine + "-3 " + std::to_string(lines) + " 0 0 2 0 0\r\npic\r\n" + c.image->ClassName()
                 + "\r\n" + props + BodyLine(c.image->Data(), true));
 
         TCustomRichView back;
-        Prepare(back, kBinary);
+        PrepareItemsOnly(back, kItemsBinary);
         ASSERT_TRUE(ReadView(back, bytes).Success);
         const auto& read = dynamic_cast<const TRVGraphicItemInfo&>(back.RVData.Item(0));
         EXPECT_EQ(read.ImageFileName, "C:\\pics\\a\r\nb.bmp");
@@ -191,9 +191,9 @@ TEST(RVFPicture, PropertyLinesInTheirOrderAndBitmapTransparency) {
 TEST(RVFPicture, TransparencyLinesOfOtherClassesAreNotAccepted) {
     const auto png = rvftest::EncodedPicture("TPNGObject", "png");
     TCustomRichView view;
-    Prepare(view, kBinary);
+    PrepareItemsOnly(view, kItemsBinary);
     ASSERT_TRUE(ReadView(view,
-        V + "-3 6 0 0 2 0 0\r\np\r\nTPNGObject\r\ntransparent=1\r\ntmode=1\r\ntcolor=9\r\n"
+        VersionLine + "-3 6 0 0 2 0 0\r\np\r\nTPNGObject\r\ntransparent=1\r\ntmode=1\r\ntcolor=9\r\n"
             + BodyLine(png->Data(), true))
                     .Success);
     const auto& read = dynamic_cast<const TRVGraphicItemInfo&>(view.RVData.Item(0));
@@ -223,10 +223,10 @@ TEST(RVFPicture, DamagedDataGivesTheInvalidPicture) {
         for (const bool binary : { true, false }) {
             SCOPED_TRACE(std::string(c.className) + (binary ? " binary" : " hex"));
             TCustomRichView view;
-            Prepare(view, binary ? kBinary : kPlain);
+            PrepareItemsOnly(view, binary ? kItemsBinary : kItemsPlain);
             const auto lines = std::count(c.props.begin(), c.props.end(), '\n');
             const std::string header
-                = V + "-3 " + std::to_string(3 + lines) + " 0 0 " + (binary ? "2" : "0") + " 0 0";
+                = VersionLine + "-3 " + std::to_string(3 + lines) + " 0 0 " + (binary ? "2" : "0") + " 0 0";
             const TRVFReadStatus status = ReadView(view,
                 header + "\r\np\r\n" + c.className + "\r\n" + c.props + BodyLine(c.data, binary)
                     + "0 1 -1 0 0 0\r\nafter\r\n");
@@ -237,7 +237,7 @@ TEST(RVFPicture, DamagedDataGivesTheInvalidPicture) {
             EXPECT_EQ(read.Image, InvalidPicture());
             EXPECT_FALSE(read.Transparent);
             EXPECT_EQ(view.RVData.Item(1).ItemText, "after");
-            const std::string rewritten = V + "-3 3 0 0 " + (binary ? "2" : "0")
+            const std::string rewritten = VersionLine + "-3 3 0 0 " + (binary ? "2" : "0")
                 + " 0 0\r\np\r\nTBitmap\r\n" + BodyLine(InvalidPicture()->Data(), binary);
             EXPECT_EQ(WriteView(view).substr(0, rewritten.size()), rewritten);
         }
@@ -262,9 +262,9 @@ TEST(RVFPicture, BeyondTheDecodeCapsKeepsItsBytes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView view;
-        Prepare(view, kBinary);
+        PrepareItemsOnly(view, kItemsBinary);
         const std::string bytes
-            = V + "-3 3 0 0 2 0 0\r\np\r\n" + c.className + "\r\n" + BodyLine(c.data, true);
+            = VersionLine + "-3 3 0 0 2 0 0\r\np\r\n" + c.className + "\r\n" + BodyLine(c.data, true);
         const TRVFReadStatus status = ReadView(view, bytes);
         ASSERT_TRUE(status.Success) << status.Error;
         EXPECT_EQ(status.Warnings, 0);
@@ -286,25 +286,25 @@ TEST(RVFPicture, ClassesAndDataThatFailTheLoad) {
         uint8_t warnings;
         int items;
     } cases[] = {
-        { "unknown class", V + "-3 3 0 0 2 0 0\r\np\r\nTWMFImage\r\n" + BodyLine(png, true),
-            kBinary, false, rvfwUnknownPicFmt, 0 },
+        { "unknown class", VersionLine + "-3 3 0 0 2 0 0\r\np\r\nTWMFImage\r\n" + BodyLine(png, true),
+            kItemsBinary, false, rvfwUnknownPicFmt, 0 },
         // The block is still skipped as a block, and the item is dropped.
         { "unknown class ignored",
-            V + "-3 3 0 0 2 0 0\r\np\r\nTWMFImage\r\n" + BodyLine(png, true)
+            VersionLine + "-3 3 0 0 2 0 0\r\np\r\nTWMFImage\r\n" + BodyLine(png, true)
                 + "0 1 0 0 0 0\r\nx\r\n",
-            kBinary | rvfoIgnoreUnknownPicFmt, true, rvfwUnknownPicFmt, 1 },
-        { "bad hex", V + "-3 3 0 0 0 0 0\r\np\r\nTPNGObject\r\n0G\r\n", kPlain, false, 0, 0 },
-        { "odd hex", V + "-3 3 0 0 0 0 0\r\np\r\nTPNGObject\r\n0\r\n", kPlain, false, 0, 0 },
+            kItemsBinary | rvfoIgnoreUnknownPicFmt, true, rvfwUnknownPicFmt, 1 },
+        { "bad hex", VersionLine + "-3 3 0 0 0 0 0\r\np\r\nTPNGObject\r\n0G\r\n", kItemsPlain, false, 0, 0 },
+        { "odd hex", VersionLine + "-3 3 0 0 0 0 0\r\np\r\nTPNGObject\r\n0\r\n", kItemsPlain, false, 0, 0 },
         { "no CR LF before the block",
-            V + "-3 3 0 0 2 0 0\r\np\r\nTPNGObject\n" + BodyLine(png, true), kBinary, false, 0, 0 },
+            VersionLine + "-3 3 0 0 2 0 0\r\np\r\nTPNGObject\n" + BodyLine(png, true), kItemsBinary, false, 0, 0 },
         { "class name in any case",
-            V + "-3 3 0 0 2 0 0\r\np\r\ntpngobject\r\n" + BodyLine(png, true), kBinary, true, 0,
+            VersionLine + "-3 3 0 0 2 0 0\r\np\r\ntpngobject\r\n" + BodyLine(png, true), kItemsBinary, true, 0,
             1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView view;
-        Prepare(view, c.options);
+        PrepareItemsOnly(view, c.options);
         const TRVFReadStatus status = ReadView(view, c.bytes);
         EXPECT_EQ(status.Success, c.ok) << status.Error;
         EXPECT_EQ(status.Warnings, c.warnings);
@@ -318,31 +318,31 @@ TEST(RVFPicture, WithoutBodyIsDroppedAndItsFileIsNeverOpened) {
     ASSERT_TRUE(
         testsupport::WriteFileBytes(file, rvftest::EncodedPicture("TPNGObject", "png")->Data()));
     TCustomRichView view;
-    Prepare(view, kBinary);
+    PrepareItemsOnly(view, kItemsBinary);
     const TRVFReadStatus status = ReadView(
-        view, V + "-3 2 0 0 1 0 0\r\np\r\nfilename=" + file + "\r\n0 1 -1 0 0 0\r\nx\r\n");
+        view, VersionLine + "-3 2 0 0 1 0 0\r\np\r\nfilename=" + file + "\r\n0 1 -1 0 0 0\r\nx\r\n");
     ASSERT_TRUE(status.Success) << status.Error;
     ASSERT_EQ(view.RVData.ItemCount(), 1);
     EXPECT_TRUE(view.RVData.Item(0).IsText());
 
     // Writing without bodies: the name and the property lines, SaveType 1.
     TCustomRichView model;
-    Prepare(model, rvfoSaveBinary);
+    PrepareItemsOnly(model, rvfoSaveBinary);
     AddPicture(model, rvftest::EncodedPicture("TPNGObject", "png")).ImageFileName = "a.png";
-    EXPECT_EQ(WriteView(model), V + "-3 2 0 0 1 0 0\r\npic\r\nfilename=a.png\r\n");
+    EXPECT_EQ(WriteView(model), VersionLine + "-3 2 0 0 1 0 0\r\npic\r\nfilename=a.png\r\n");
 }
 
 TEST(RVFPicture, OneThatCannotBeWrittenIsWrittenAsTheInvalidPicture) {
     for (const auto& image : { std::shared_ptr<const TGraphic>(),
              std::make_shared<const TGraphic>("TFancyImage", "data") }) {
         TCustomRichView model;
-        Prepare(model, kBinary);
+        PrepareItemsOnly(model, kItemsBinary);
         TRVGraphicItemInfo& item = AddPicture(model, image);
         item.Alt = "a";
         item.Transparent = true; // not the stand-in's
         item.TransparentMode = 1;
         EXPECT_EQ(WriteView(model),
-            V + "-3 4 0 0 2 0 0\r\npic\r\nTBitmap\r\nalt=a\r\n"
+            VersionLine + "-3 4 0 0 2 0 0\r\npic\r\nTBitmap\r\nalt=a\r\n"
                 + BodyLine(InvalidPicture()->Data(), true));
     }
 }
@@ -364,9 +364,9 @@ TEST(RVFPicture, MetafilesKeepTheirBytesAndGetAnInchValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView view;
-        Prepare(view, kBinary);
+        PrepareItemsOnly(view, kItemsBinary);
         const TRVFReadStatus status
-            = ReadView(view, V + "-3 3 0 0 2 0 0\r\np\r\nTMetafile\r\n" + BodyLine(c.stored, true));
+            = ReadView(view, VersionLine + "-3 3 0 0 2 0 0\r\np\r\nTMetafile\r\n" + BodyLine(c.stored, true));
         ASSERT_TRUE(status.Success) << status.Error;
         EXPECT_EQ(status.Warnings, 0);
         const auto& read = dynamic_cast<const TRVGraphicItemInfo&>(view.RVData.Item(0));
@@ -386,21 +386,21 @@ TEST(RVFControl, RecordsFailTheLoadSinceNoControlClassIsRegistered) {
         bool ok;
         uint8_t warnings;
     } cases[] = {
-        { "binary", V + "-5 3 0 0 2 0 0\r\nc\r\nTButton\r\n" + BodyLine(component, true), kBinary,
+        { "binary", VersionLine + "-5 3 0 0 2 0 0\r\nc\r\nTButton\r\n" + BodyLine(component, true), kItemsBinary,
             false, rvfwUnknownCtrls },
         { "binary ignored",
-            V + "-5 4 0 0 2 0 0\r\nc\r\nTButton\r\nvisible=0\r\n" + BodyLine(component, true),
-            kBinary | rvfoIgnoreUnknownCtrls, true, rvfwUnknownCtrls },
-        { "hex", V + "-5 3 0 0 0 0 0\r\nc\r\nTButton\r\n" + BodyLine(component, false),
-            kPlain | rvfoIgnoreUnknownCtrls, false, rvfwUnknownCtrls },
-        { "bad hex", V + "-5 3 0 0 0 0 0\r\nc\r\nTButton\r\nXY\r\n", kPlain, false, 0 },
+            VersionLine + "-5 4 0 0 2 0 0\r\nc\r\nTButton\r\nvisible=0\r\n" + BodyLine(component, true),
+            kItemsBinary | rvfoIgnoreUnknownCtrls, true, rvfwUnknownCtrls },
+        { "hex", VersionLine + "-5 3 0 0 0 0 0\r\nc\r\nTButton\r\n" + BodyLine(component, false),
+            kItemsPlain | rvfoIgnoreUnknownCtrls, false, rvfwUnknownCtrls },
+        { "bad hex", VersionLine + "-5 3 0 0 0 0 0\r\nc\r\nTButton\r\nXY\r\n", kItemsPlain, false, 0 },
         // Asked from the view by name; no view answers, so the item is dropped.
-        { "without body", V + "-5 2 0 0 1 0 0\r\nc\r\nresizable=1\r\n", kBinary, true, 0 },
+        { "without body", VersionLine + "-5 2 0 0 1 0 0\r\nc\r\nresizable=1\r\n", kItemsBinary, true, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TCustomRichView view;
-        Prepare(view, c.options);
+        PrepareItemsOnly(view, c.options);
         const TRVFReadStatus status = ReadView(view, c.bytes);
         EXPECT_EQ(status.Success, c.ok) << status.Error;
         EXPECT_EQ(status.Warnings, c.warnings);

@@ -4,6 +4,7 @@
 #include "document/RVItem.h"
 #include "document/RVTable.h"
 #include "platform/core/MemoryStream.h"
+#include "tests/document/RVFTestBytes.h"
 #include "tests/document/RVFTestDocs.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,7 +15,7 @@ using testsupport::Hex;
 
 namespace {
 
-const std::string V = "-8 1 3\r\n";
+using rvftest::VersionLine;
 
 // UTF-16LE bytes of an ASCII text.
 std::string Wide(std::string_view ascii) {
@@ -42,74 +43,74 @@ struct ReadCase {
 TEST(RVFReader, RecordsAndTheirEdgeCases) {
     const ReadCase cases[] = {
         { "empty stream", "", true, 0, "" },
-        { "three lines give three paragraphs", V + "0 3 1 0 0 0\r\na\r\nb\r\nc\r\n", true, 0,
+        { "three lines give three paragraphs", VersionLine + "0 3 1 0 0 0\r\na\r\nb\r\nc\r\n", true, 0,
             "0/1 f0 text tag=- :a\n0/1 f0 text tag=- :b\n0/1 f0 text tag=- :c\n" },
-        { "LF and CR alone also end lines", V + "0 2 0 0 0 0\na\rb\n", true, 0,
+        { "LF and CR alone also end lines", VersionLine + "0 2 0 0 0 0\na\rb\n", true, 0,
             "0/0 f0 text tag=- :a\n0/0 f0 text tag=- :b\n" },
         { "unknown kind is skipped and its pending checkpoint dropped",
-            V + "-2 1 0 0 0 0 0 0\r\ncp\r\n-77 2 0 0 0 0\r\nx\r\ny\r\n0 1 0 0 0 0\r\nabc\r\n", true,
+            VersionLine + "-2 1 0 0 0 0 0 0\r\ncp\r\n-77 2 0 0 0 0\r\nx\r\ny\r\n0 1 0 0 0 0\r\nabc\r\n", true,
             0, "0/0 f0 text tag=- :abc\n" },
         { "unknown kind without lines drops the pending checkpoint too",
-            V + "-2 1 0 0 0 0 0 0\r\ncp\r\n-99 0 0 0 0 0\r\n0 1 0 0 0 0\r\nabc\r\n", true, 0,
+            VersionLine + "-2 1 0 0 0 0 0 0\r\ncp\r\n-99 0 0 0 0 0\r\n0 1 0 0 0 0\r\nabc\r\n", true, 0,
             "0/0 f0 text tag=- :abc\n" },
         { "unknown kind with a binary last line",
-            V + "-77 2 0 0 2 0\r\nname\r\n" + Bytes("03 00 00 00 0D 0A 00")
+            VersionLine + "-77 2 0 0 2 0\r\nname\r\n" + Bytes("03 00 00 00 0D 0A 00")
                 + "0 1 0 0 0 0\r\nz\r\n",
             true, 0, "0/0 f0 text tag=- :z\n" },
-        { "short last record fails and keeps what was read", V + "0 2 0 0 0 0\r\nabc\r\n", false, 0,
+        { "short last record fails and keeps what was read", VersionLine + "0 2 0 0 0 0\r\nabc\r\n", false, 0,
             "0/0 f0 text tag=- :abc\n" },
         { "ParaNo -1 after a break starts a paragraph in style 0",
-            V + "-1 0 1 0 0 0 \r\n0 1 -1 0 0 0\r\nabc\r\n0 1 -1 0 0 0\r\ndef\r\n", true, 0,
+            VersionLine + "-1 0 1 0 0 0 \r\n0 1 -1 0 0 0\r\nabc\r\n0 1 -1 0 0 0\r\ndef\r\n", true, 0,
             "-1/1 f0 break(536870911,0,1,dp0) tag=- :\n0/0 f0 text tag=- :abc\n"
             "0/0 f1 text tag=- :def\n" },
         { "break tail with colour, style and width",
-            V + "-1 1 0 0 0 0 255 2 3\r\nunremovable=1\r\n", true, 0,
+            VersionLine + "-1 1 0 0 0 0 255 2 3\r\nunremovable=1\r\n", true, 0,
             "-1/0 f0 break(255,2,3,dp1) tag=- :\n" },
-        { "break tail with one number fails", V + "-1 0 0 0 0 0 255\r\n", false, 0, "" },
+        { "break tail with one number fails", VersionLine + "-1 0 0 0 0 0 255\r\n", false, 0, "" },
         { "trailing checkpoint is kept",
-            V + "0 1 0 0 0 0\r\nabc\r\n-2 1 0 0 0 \"t\" 1 0\r\nend\r\n", true, 0,
+            VersionLine + "0 1 0 0 0 0\r\nabc\r\n-2 1 0 0 0 \"t\" 1 0\r\nend\r\n", true, 0,
             "0/0 f0 text tag=- :abc\ntrailing cp(end,\"t\",10)\n" },
         { "checkpoint binds to the next item; a second pending one is ignored",
-            V + "-2 1 0 0 0 0 0 1\r\nfirst\r\n-2 1 0 0 0 0 0 0\r\nsecond\r\n0 1 0 0 0 0\r\nx\r\n",
+            VersionLine + "-2 1 0 0 0 0 0 1\r\nfirst\r\n-2 1 0 0 0 0 0 0\r\nsecond\r\n0 1 0 0 0 0\r\nx\r\n",
             true, 0, "0/0 f0 text tag=- cp(first,-,01) :x\n" },
         { "UTF-16 run into a single-byte style gives warning 32",
-            V + "0 1 0 8 0 0\r\n" + Wide("hi") + PS, true, rvfwConvFromUnicode,
+            VersionLine + "0 1 0 8 0 0\r\n" + Wide("hi") + PS, true, rvfwConvFromUnicode,
             "0/0 f0 text tag=- :hi\n" },
-        { "single-byte run into a UTF-16 style gives warning 16", V + "2 1 0 0 0 0\r\nhi\r\n", true,
+        { "single-byte run into a UTF-16 style gives warning 16", VersionLine + "2 1 0 0 0 0\r\nhi\r\n", true,
             rvfwConvToUnicode, "2/0 f8 text tag=- :h\\x00i\\x00\n" },
-        { "hex UTF-16 lines, two digits a byte", V + "2 2 0 8 3 0\r\n68006900\r\n\r\n", true, 0,
+        { "hex UTF-16 lines, two digits a byte", VersionLine + "2 2 0 8 3 0\r\n68006900\r\n\r\n", true, 0,
             "2/0 f8 text tag=- :h\\x00i\\x00\n2/0 f8 text tag=- :\n" },
-        { "no CR LF before UTF-16 lines fails", V + "2 1 0 8 0 0\n" + Wide("hi") + PS, false, 0,
+        { "no CR LF before UTF-16 lines fails", VersionLine + "2 1 0 8 0 0\n" + Wide("hi") + PS, false, 0,
             "" },
-        { "tag, hint and flags of a run", V + "1 1 0 6 0 \"a\"\"b\x01\x02\" \"tip\"\r\nx\r\n", true,
+        { "tag, hint and flags of a run", VersionLine + "1 1 0 6 0 \"a\"\"b\x01\x02\" \"tip\"\r\nx\r\n", true,
             0, "1/0 f6 text tag=\"a\"b\\x0D\\x0A\" hint=tip :x\n" },
-        { "text style out of range fails with warning 4", V + "3 1 0 0 0 0\r\nx\r\n", false,
+        { "text style out of range fails with warning 4", VersionLine + "3 1 0 0 0 0\r\nx\r\n", false,
             rvfwConvUnknownStyles, "" },
-        { "text style out of range becomes 0 with the option", V + "9 1 0 0 0 0\r\nx\r\n", true,
+        { "text style out of range becomes 0 with the option", VersionLine + "9 1 0 0 0 0\r\nx\r\n", true,
             rvfwConvUnknownStyles, "0/0 f0 text tag=- :x\n", rvfoConvUnknownStylesToZero },
-        { "paragraph style out of range fails", V + "0 1 3 0 0 0\r\nx\r\n", false,
+        { "paragraph style out of range fails", VersionLine + "0 1 3 0 0 0\r\nx\r\n", false,
             rvfwConvUnknownStyles, "" },
-        { "tab takes its text style from the tail", V + "-12 0 0 0 0 0 1\r\n", true, 0,
+        { "tab takes its text style from the tail", VersionLine + "-12 0 0 0 0 0 1\r\n", true, 0,
             "-12/0 f0 tab(1) tag=- :\n" },
-        { "tab with an unknown text style is dropped", V + "-12 0 0 0 0 0 7\r\n", true,
+        { "tab with an unknown text style is dropped", VersionLine + "-12 0 0 0 0 0 7\r\n", true,
             rvfwConvUnknownStyles, "" },
         { "marker: spacing -3 and a non-number give 0; an empty run closes its paragraph",
-            V + "-11 2 0 0 0 0 1 2 5 1\r\nspacing=-3\r\nvshift=x\r\n", true, 0,
+            VersionLine + "-11 2 0 0 0 0 1 2 5 1\r\nspacing=-3\r\nvshift=x\r\n", true, 0,
             "-11/0 f0 marker(1,2,5,1,sp0,vs00,nh0) tag=- :\n0/0 f1 text tag=- :\n" },
         { "marker list index out of range becomes 0",
-            V + "-11 0 0 0 0 0 5 0 1 0\r\n0 1 -1 0 0 0\r\nx\r\n", true, rvfwConvUnknownStyles,
+            VersionLine + "-11 0 0 0 0 0 5 0 1 0\r\n0 1 -1 0 0 0\r\nx\r\n", true, rvfwConvUnknownStyles,
             "-11/0 f0 marker(0,0,1,0,sp1,vs00,nh0) tag=- :\n0/0 f1 text tag=- :x\n" },
-        { "bullet without an image list is dropped", V + "-6 2 0 0 0 0 0 3\r\nname\r\nalt=x\r\n",
+        { "bullet without an image list is dropped", VersionLine + "-6 2 0 0 0 0 0 3\r\nname\r\nalt=x\r\n",
             true, 0, "" },
-        { "bad header fails", V + "zz\r\n", false, 0, "" },
+        { "bad header fails", VersionLine + "zz\r\n", false, 0, "" },
         { "binary block longer than the data fails",
-            V + "-9 2 0 0 2 0 1\r\nRVStyle1\r\n" + Bytes("FF 00 00 00 0E"), false, 0, "" },
+            VersionLine + "-9 2 0 0 2 0 1\r\nRVStyle1\r\n" + Bytes("FF 00 00 00 0E"), false, 0, "" },
         { "style collection without its marker fails",
-            V + "-9 2 0 0 2 0 1\r\nRVStyle1\r\n" + Bytes("01 00 00 00 07"), false, 0, "" },
+            VersionLine + "-9 2 0 0 2 0 1\r\nRVStyle1\r\n" + Bytes("01 00 00 00 07"), false, 0, "" },
         { "full layout shorter than 25 bytes fails",
-            V + "-9 2 0 0 2 0 3\r\n\r\n" + Bytes("08 00 00 00 00 00 00 00 18 00 00 00"), false, 0,
+            VersionLine + "-9 2 0 0 2 0 3\r\n\r\n" + Bytes("08 00 00 00 00 00 00 00 18 00 00 00"), false, 0,
             "" },
-        { "document properties are skipped", V + "-9 2 0 0 0 0 5\r\nA\r\nB\r\n", true, 0, "" },
+        { "document properties are skipped", VersionLine + "-9 2 0 0 0 0 5\r\nA\r\nB\r\n", true, 0, "" },
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,17 +137,17 @@ TEST(RVFReader, LayoutAndBackgroundRecords) {
     };
     const Case cases[] = {
         { "size 30 leaves 5 bytes that are skipped",
-            V + "-9 2 0 0 2 0 3\r\n\r\n" + Bytes("26 00 00 00 00 00 00 00 1E 00 00 00 " + margins)
+            VersionLine + "-9 2 0 0 2 0 3\r\n\r\n" + Bytes("26 00 00 00 00 00 00 00 1E 00 00 00 " + margins)
                 + "ABCDE",
             "color=536870911 back=0 margins=1,2,3,4,5,6,2" },
         { "hex layout",
-            V + "-9 2 0 0 0 0 3\r\n\r\n"
+            VersionLine + "-9 2 0 0 0 0 3\r\n\r\n"
                 + "00000000190000000100000002000000030000000400000005000000060000000102\r\n",
             "color=536870911 back=0 margins=1,2,3,4,5,6,1" },
-        { "background without an image is one header line", V + "-7 0 -1 0 0 0 2 255\r\n",
+        { "background without an image is one header line", VersionLine + "-7 0 -1 0 0 0 2 255\r\n",
             "color=255 back=2 margins=0,0,0,0,0,0,0" },
         { "background with a binary image",
-            V + "-7 2 0 0 2 0 1 -1\r\nTBitmap\r\n" + Bytes("02 00 00 00 41 42"),
+            VersionLine + "-7 2 0 0 2 0 1 -1\r\nTBitmap\r\n" + Bytes("02 00 00 00 41 42"),
             "color=-1 back=1:AB margins=0,0,0,0,0,0,0" },
     };
     for (const Case& c : cases) {
@@ -161,7 +162,7 @@ TEST(RVFReader, LayoutAndBackgroundRecords) {
 
     // The continuation part of a nested document's layout (size 41 with a full layout).
     TCustomRVData cell;
-    const std::string nested = V + "-9 2 0 0 2 0 3\r\n\r\n"
+    const std::string nested = VersionLine + "-9 2 0 0 2 0 3\r\n\r\n"
         + Bytes("31 00 00 00 00 00 00 00 29 00 00 00 " + margins
             + " 01 00 00 00 00 00 00 00 03 00 00 00 01 00 00 00");
     std::string framed = Bytes("00 00 00 00") + nested;
@@ -353,7 +354,7 @@ TEST(RVFReader, LineEndsAtEveryOffset) {
 // after it, in whatever order they are freed, and a text edited later keeps its own bytes.
 TEST(RVFReader, ReadItemsOutliveTheDocumentTheyWereReadInto) {
     const auto document = [](char fill, int runs) {
-        std::string bytes = V;
+        std::string bytes = VersionLine;
         for (int i = 0; i < runs; ++i) {
             bytes += (i % 7 == 0 ? "-12 0 -1 1 0 0 0\r\n" : "")
                 + ("0 1 0 0 0 0\r\n" + std::to_string(i) + std::string(40, fill) + "\r\n");

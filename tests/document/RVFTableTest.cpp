@@ -3,6 +3,7 @@
 #include "document/RVGraphic.h"
 #include "document/RVTable.h"
 #include "platform/core/MemoryStream.h"
+#include "tests/document/PropTestObjects.h"
 #include "tests/document/RVFTestBytes.h"
 #include "tests/document/RVFTestDocs.h"
 #include "tests/document/RVFTestTables.h"
@@ -30,9 +31,6 @@ std::string Short(std::string_view s) {
 std::string Int8(int v) {
     return Bytes("02") + static_cast<char>(v);
 }
-std::string Entry(std::string_view name, const std::string& value) {
-    return Short(name) + value;
-}
 const std::string End = Bytes("00");
 const std::string List = Bytes("01");
 
@@ -50,7 +48,7 @@ const std::string Separators = Entry("T.TextRowSeparator", Bytes("06 02 0D 0A"))
 // The document of a cell holding one run "ab": no style records, no layout.
 const std::string CellDocAb = "-8 1 3\r\n0 1 0 0 0 0\r\nab\r\n";
 
-const std::string V = "-8 1 3\r\n";
+using rvftest::VersionLine;
 
 // A record written alone, in binary mode unless told.
 std::string Save(const TRVTableItemInfo& table, const TRVTableSavePart& part = {},
@@ -173,7 +171,7 @@ TEST(RVFTable, ComponentStreamsMatchTheFormat) {
             continue;
         }
         // Read back, the record writes the same bytes again.
-        Read back(V + BinaryRecord(stream));
+        Read back(VersionLine + BinaryRecord(stream));
         ASSERT_TRUE(back.status.Success) << back.status.Error;
         ASSERT_NE(back.Table(), nullptr);
         EXPECT_EQ(rvftest::DescribeTable(*back.Table()), rvftest::DescribeTable(table));
@@ -196,7 +194,7 @@ TEST(RVFTable, RecordLinesInBinaryAndHexMode) {
     EXPECT_EQ(Save(table), binary);
     EXPECT_EQ(Save(table, {}, kLogBodyRvfOptions & ~rvfoSaveBinary), hex);
     for (const std::string& record : { binary, hex }) {
-        Read back(V + record);
+        Read back(VersionLine + record);
         ASSERT_TRUE(back.status.Success) << back.status.Error;
         ASSERT_NE(back.Table(), nullptr);
         EXPECT_EQ(back.Table()->ItemText, "T1");
@@ -244,7 +242,7 @@ TEST(RVFTable, DamagedCellListsFailTheDocument) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Read back(V + BinaryRecord(Root(c.entries)));
+        Read back(VersionLine + BinaryRecord(Root(c.entries)));
         EXPECT_FALSE(back.status.Success);
         EXPECT_NE(back.status.Error.find(c.error), std::string::npos) << back.status.Error;
     }
@@ -256,7 +254,7 @@ TEST(RVFTable, HostileCellCountsFailFastWithLittleMemory) {
     for (const auto& [rows, cols] : { std::pair { 0x7FFFFFFF, 0x7FFFFFFF }, std::pair { 512, 512 },
              std::pair { 1, 0x7FFFFFFF } }) {
         const std::string count = Bytes("04") + Le32(rows) + Bytes("04") + Le32(cols);
-        const std::string document = V + BinaryRecord(Root(Entry("C", count + List + End)));
+        const std::string document = VersionLine + BinaryRecord(Root(Entry("C", count + List + End)));
         // One untimed read first: one-time costs (static set-up, the sanitizer's first page
         // faults) are not what the bound is about. Thread CPU time: other tests do not count.
         const Read warmUp(document);
@@ -349,7 +347,7 @@ TEST(RVFTable, ASelectionWritesTheSelectedCellsOnly) {
         plat::MemoryStream stream;
         const TRVItemRange range { 0, 0, 0, 1 };
         ASSERT_TRUE(view.WriteRvfStream(stream, &range));
-        EXPECT_EQ(Hex(stream.Bytes()), Hex(V + record));
+        EXPECT_EQ(Hex(stream.Bytes()), Hex(VersionLine + record));
     }
 }
 
@@ -357,7 +355,7 @@ TEST(RVFTable, ACellDocumentNeverReplacesTheStyleSheet) {
     const std::string doc = "-8 1 3\r\n-9 2 0 0 0 0 1\r\nRVStyle1\r\n0E010000\r\n"
                             "0 1 0 0 0 0\r\nab\r\n";
     const std::string data = Bytes("0A") + Le32(4 + doc.size()) + Le32(doc.size()) + doc;
-    Read back(V
+    Read back(VersionLine
         + BinaryRecord(Root(Entry(
             "C", Int8(1) + Int8(1) + List + Int8(1) + Int8(1) + Td(Entry("C.Data", data)) + End))));
     ASSERT_TRUE(back.status.Success) << back.status.Error;

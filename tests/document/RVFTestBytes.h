@@ -14,6 +14,9 @@
 // Record bytes written by hand in the tests, and a view's whole write and read.
 namespace rvftest {
 
+// The version record that opens a document.
+inline const std::string VersionLine = "-8 1 3\r\n";
+
 inline std::string Le32(uint32_t v) {
     std::string out;
     for (int i = 0; i < 4; ++i) {

@@ -3,6 +3,7 @@
 #include "document/RVGraphic.h"
 #include "document/RVItem.h"
 #include "platform/core/MemoryStream.h"
+#include "tests/document/RVFTestBytes.h"
 #include "tests/document/RVFTestDocs.h"
 #include "tests/support/TestSupport.h"
 
@@ -14,7 +15,7 @@ using testsupport::Bytes;
 
 namespace {
 
-const std::string V = "-8 1 3\r\n";
+using rvftest::VersionLine;
 
 template <class T> T& Add(TCustomRVData& doc, int32_t paraNo, bool continues) {
     auto item = std::make_unique<T>();
@@ -56,49 +57,49 @@ TEST(RVFWriter, ItemLoopAndRecords) {
                 Text(d, "b");
                 Text(d, "c");
             },
-            V + "0 3 0 0 0 0\r\na\r\nb\r\nc\r\n" },
+            VersionLine + "0 3 0 0 0 0\r\na\r\nb\r\nc\r\n" },
         { "another paragraph style starts a record",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Text(d, "b", 0, 1);
             },
-            V + "0 1 0 0 0 0\r\na\r\n0 1 1 0 0 0\r\nb\r\n" },
+            VersionLine + "0 1 0 0 0 0\r\na\r\n0 1 1 0 0 0\r\nb\r\n" },
         { "a run after a tab continues its paragraph",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Add<TRVTabItemInfo>(d, 0, true).TextStyleNo = 1;
                 Text(d, "b", 0, 0, true);
             },
-            V + "0 1 0 0 0 0\r\na\r\n-12 0 -1 1 0 0 1\r\n0 1 -1 1 0 0\r\nb\r\n" },
+            VersionLine + "0 1 0 0 0 0\r\na\r\n-12 0 -1 1 0 0 1\r\n0 1 -1 1 0 0\r\nb\r\n" },
         { "a checkpoint splits a group",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Text(d, "b").Checkpoint = Cp("cp");
             },
-            V + "0 1 0 0 0 0\r\na\r\n-2 1 0 0 0 0 0 0\r\ncp\r\n0 1 0 0 0 0\r\nb\r\n" },
+            VersionLine + "0 1 0 0 0 0\r\na\r\n-2 1 0 0 0 0 0 0\r\ncp\r\n0 1 0 0 0 0\r\nb\r\n" },
         { "tags and hints split groups and are quoted",
             [](TCustomRVData& d) {
                 Text(d, "a").Tag = "t \"1\"\r\n";
                 Text(d, "b").Hint = "h\"";
                 Text(d, "c").Hint = "h\"";
             },
-            V + "0 1 0 0 0 \"t \"\"1\"\"\x01\x02\"\r\na\r\n0 2 0 0 0 0 \"h\"\"\"\r\nb\r\nc\r\n" },
+            VersionLine + "0 1 0 0 0 \"t \"\"1\"\"\x01\x02\"\r\na\r\n0 2 0 0 0 0 \"h\"\"\"\r\nb\r\nc\r\n" },
         { "UTF-16 runs in binary mode are raw lines ended by U+2029",
             [](TCustomRVData& d) { Text(d, Bytes("68 00 69 00"), 2); },
-            V + "2 1 0 8 0 0\r\n" + Bytes("68 00 69 00 29 20") },
+            VersionLine + "2 1 0 8 0 0\r\n" + Bytes("68 00 69 00 29 20") },
         { "UTF-16 runs in hex mode are SaveType 3 lines",
             [](TCustomRVData& d) {
                 Text(d, Bytes("68 00 69 00"), 2);
                 Text(d, "", 2);
             },
-            V + "2 2 0 8 3 0\r\n68006900\r\n\r\n", 0 },
+            VersionLine + "2 2 0 8 3 0\r\n68006900\r\n\r\n", 0 },
         { "trailing checkpoint after a break",
             [](TCustomRVData& d) {
                 Add<TRVBreakItemInfo>(d, 0, false);
                 d.NotAddedCP = Cp("end", "t");
                 d.NotAddedCP->RaiseEvent = true;
             },
-            V + "-1 0 0 0 0 0 536870911 0 1\r\n-2 1 0 0 0 \"t\" 1 0\r\nend\r\n" },
+            VersionLine + "-1 0 0 0 0 0 536870911 0 1\r\n-2 1 0 0 0 \"t\" 1 0\r\nend\r\n" },
         { "break properties are counted in LineCount",
             [](TCustomRVData& d) {
                 auto& b = Add<TRVBreakItemInfo>(d, 1, false);
@@ -108,7 +109,7 @@ TEST(RVFWriter, ItemLoopAndRecords) {
                 b.Hint = "h\r";
                 b.DeleteProtect = true;
             },
-            V + "-1 2 1 0 0 0 255 1 2\r\nhint=h\x01\r\nunremovable=1\r\n" },
+            VersionLine + "-1 2 1 0 0 0 255 1 2\r\nhint=h\x01\r\nunremovable=1\r\n" },
         { "a tab stores no property lines",
             [](TCustomRVData& d) {
                 auto& t = Add<TRVTabItemInfo>(d, 0, false);
@@ -116,7 +117,7 @@ TEST(RVFWriter, ItemLoopAndRecords) {
                 t.DeleteProtect = true;
                 t.VShift = 3;
             },
-            V + "-12 0 0 0 0 0 0\r\n" },
+            VersionLine + "-12 0 0 0 0 0 0\r\n" },
         { "marker tail and properties",
             [](TCustomRVData& d) {
                 auto& m = Add<TRVMarkerItemInfo>(d, 0, false);
@@ -128,7 +129,7 @@ TEST(RVFWriter, ItemLoopAndRecords) {
                 m.NoHTMLImageSize = true;
                 Text(d, "x", 0, 0, true);
             },
-            V + "-11 3 0 0 0 0 1 0 3 1\r\nvshiftabs=1\r\nspacing=0\r\nnohtmlsize=1\r\n"
+            VersionLine + "-11 3 0 0 0 0 1 0 3 1\r\nvshiftabs=1\r\nspacing=0\r\nnohtmlsize=1\r\n"
                 + "0 1 -1 1 0 0\r\nx\r\n" },
         { "bullet and hotspot: name line, alt line counted",
             [](TCustomRVData& d) {
@@ -142,7 +143,7 @@ TEST(RVFWriter, ItemLoopAndRecords) {
                 h.ImageIndex = 1;
                 h.HotImageIndex = 2;
             },
-            V + "0 1 0 0 0 0\r\na\r\n-6 2 -1 1 0 0 0 4\r\nbul\r\nalt=pic\r\n"
+            VersionLine + "0 1 0 0 0 0\r\na\r\n-6 2 -1 1 0 0 0 4\r\nbul\r\nalt=pic\r\n"
                 + "-4 1 0 0 0 0 0 1 2\r\n\r\n" },
     };
     for (const WriteCase& c : cases) {
@@ -173,7 +174,7 @@ TEST(RVFWriter, DocumentRecordsInOrder) {
     ASSERT_TRUE(view.WriteRvfStream(binary));
     const std::string& b = binary.Bytes();
     // Version, background, text, paragraph and list styles, layout, then the items.
-    EXPECT_EQ(b.substr(0, 8), V);
+    EXPECT_EQ(b.substr(0, 8), VersionLine);
     size_t at = 0;
     for (const char* head : { "-7 2 0 0 2 0 2 255\r\n", "-9 2 0 0 2 0 1\r\n", "-9 2 0 0 2 0 2\r\n",
              "-9 2 0 0 2 0 4\r\n", "-9 2 0 0 2 0 3\r\n", "0 1 0 0 0 0\r\n" }) {
@@ -200,7 +201,7 @@ TEST(RVFWriter, DocumentRecordsInOrder) {
     cell.addText("c", 0, 0, false, false);
     plat::MemoryStream sub;
     ASSERT_TRUE(WriteSubDocument(cell, sub, kLogBodyRvfOptions));
-    const std::string body = V + "0 1 0 0 0 0\r\nc\r\n";
+    const std::string body = VersionLine + "0 1 0 0 0 0\r\nc\r\n";
     EXPECT_EQ(sub.Bytes(), Bytes("18 00 00 00") + body);
 }
 
@@ -307,10 +308,10 @@ TEST(RVFWriter, SelectionEdgesAndParts) {
     const SelectionCase cases[] = {
         { "a part inside one item: -1, no checkpoint",
             [](TCustomRVData& d) { Text(d, "hello").Checkpoint = Cp("cp"); }, { 0, 2, 0, 4 },
-            V + "0 1 -1 0 0 0\r\nel\r\n" },
+            VersionLine + "0 1 -1 0 0 0\r\nel\r\n" },
         { "a part from the item's start keeps its paragraph and checkpoint",
             [](TCustomRVData& d) { Text(d, "hello", 0, 2).Checkpoint = Cp("cp"); }, { 0, 1, 0, 3 },
-            V + "-2 1 0 0 0 0 0 0\r\ncp\r\n0 1 2 0 0 0\r\nhe\r\n" },
+            VersionLine + "-2 1 0 0 0 0 0 0\r\ncp\r\n0 1 2 0 0 0\r\nhe\r\n" },
         { "partial first and last items around grouped paragraphs",
             [](TCustomRVData& d) {
                 Text(d, "abc");
@@ -319,41 +320,41 @@ TEST(RVFWriter, SelectionEdgesAndParts) {
                 Text(d, "jkl", 0, 1);
             },
             { 0, 3, 3, 2 },
-            V + "0 1 -1 0 0 0\r\nc\r\n0 2 0 0 0 0\r\ndef\r\nghi\r\n0 1 1 0 0 0\r\nj\r\n" },
+            VersionLine + "0 1 -1 0 0 0\r\nc\r\n0 2 0 0 0 0\r\ndef\r\nghi\r\n0 1 1 0 0 0\r\nj\r\n" },
         { "a UTF-16 part in binary mode",
             [](TCustomRVData& d) { Text(d, Bytes("68 00 65 00 79 00"), 2); }, { 0, 2, 0, 4 },
-            V + "2 1 -1 8 0 0\r\n" + Bytes("65 00 79 00 29 20") },
+            VersionLine + "2 1 -1 8 0 0\r\n" + Bytes("65 00 79 00 29 20") },
         { "a UTF-16 part in hex mode",
             [](TCustomRVData& d) { Text(d, Bytes("68 00 65 00 79 00"), 2); }, { 0, 1, 0, 2 },
-            V + "2 1 0 8 3 0\r\n6800\r\n", 0 },
+            VersionLine + "2 1 0 8 3 0\r\n6800\r\n", 0 },
         { "a break the selection starts after is not written",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Add<TRVBreakItemInfo>(d, 0, false);
                 Text(d, "b");
             },
-            { 1, 1, 2, 2 }, V + "0 1 0 0 0 0\r\nb\r\n" },
+            { 1, 1, 2, 2 }, VersionLine + "0 1 0 0 0 0\r\nb\r\n" },
         { "a break the selection ends before is not written, nor the trailing checkpoint",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Add<TRVBreakItemInfo>(d, 0, false);
                 d.NotAddedCP = Cp("end");
             },
-            { 0, 1, 1, 0 }, V + "0 1 0 0 0 0\r\na\r\n" },
+            { 0, 1, 1, 0 }, VersionLine + "0 1 0 0 0 0\r\na\r\n" },
         { "a tab ending its paragraph at the start gives an empty run in its style",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Add<TRVTabItemInfo>(d, 0, true).TextStyleNo = 1;
                 Text(d, "b", 0, 1);
             },
-            { 1, 1, 2, 2 }, V + "1 1 -1 1 0 0\r\n\r\n0 1 1 0 0 0\r\nb\r\n" },
+            { 1, 1, 2, 2 }, VersionLine + "1 1 -1 1 0 0\r\n\r\n0 1 1 0 0 0\r\nb\r\n" },
         { "a tab inside its paragraph at the start is not written",
             [](TCustomRVData& d) {
                 Text(d, "a");
                 Add<TRVTabItemInfo>(d, 0, true).TextStyleNo = 1;
                 Text(d, "b", 0, 0, true);
             },
-            { 1, 1, 2, 2 }, V + "0 1 -1 1 0 0\r\nb\r\n" },
+            { 1, 1, 2, 2 }, VersionLine + "0 1 -1 1 0 0\r\nb\r\n" },
         { "a tab starting its paragraph at the end gives an empty run with its paragraph",
             [](TCustomRVData& d) {
                 Text(d, "a");
@@ -363,28 +364,28 @@ TEST(RVFWriter, SelectionEdgesAndParts) {
                 Text(d, "x", 0, 2, true);
             },
             { 0, 1, 1, 0 },
-            V + "0 1 0 0 0 0\r\na\r\n-2 1 0 0 0 0 0 0\r\nt\r\n1 1 2 0 0 0\r\n\r\n" },
+            VersionLine + "0 1 0 0 0 0\r\na\r\n-2 1 0 0 0 0 0 0\r\nt\r\n1 1 2 0 0 0\r\n\r\n" },
         { "a selection to the end, its last item whole, writes the trailing checkpoint",
             [](TCustomRVData& d) {
                 Text(d, "ab");
                 d.NotAddedCP = Cp("end");
             },
-            { 0, 1, 0, 3 }, V + "0 1 0 0 0 0\r\nab\r\n-2 1 0 0 0 0 0 0\r\nend\r\n" },
+            { 0, 1, 0, 3 }, VersionLine + "0 1 0 0 0 0\r\nab\r\n-2 1 0 0 0 0 0 0\r\nend\r\n" },
         { "a last item written in part writes no trailing checkpoint",
             [](TCustomRVData& d) {
                 Text(d, "ab");
                 d.NotAddedCP = Cp("end");
             },
-            { 0, 2, 0, 3 }, V + "0 1 -1 0 0 0\r\nb\r\n" },
+            { 0, 2, 0, 3 }, VersionLine + "0 1 -1 0 0 0\r\nb\r\n" },
         { "an item holding the selection writes it",
             [](TCustomRVData& d) { Add<HoldingItem>(d, 0, false); }, { 0, 0, 0, 1 },
-            V + "held\r\n" },
+            VersionLine + "held\r\n" },
         { "an item holding none is written as usual",
             [](TCustomRVData& d) { Add<HoldingItem>(d, 0, false).Holds = false; }, { 0, 0, 0, 1 },
-            V + "-1 0 0 0 0 0 536870911 0 1\r\n" },
+            VersionLine + "-1 0 0 0 0 0 536870911 0 1\r\n" },
         { "a selection in a nested document writes only that document's part",
             [](TCustomRVData& d) { Add<TRVBreakItemInfo>(d, 0, false); }, { 0, 2, 0, 4, &cell },
-            V + "0 1 -1 0 0 0\r\nel\r\n" },
+            VersionLine + "0 1 -1 0 0 0\r\nel\r\n" },
         { "a range past the last item fails", [](TCustomRVData& d) { Text(d, "a"); },
             { 0, 1, 1, 1 }, "" },
         { "an offset past the item's end fails", [](TCustomRVData& d) { Text(d, "a"); },
@@ -488,7 +489,7 @@ TEST(RVFWriter, PageModesRestartMarkersAndMarkCutParagraphs) {
                                           "  00 00 00 00  00  01 00 00 00  01 00 00 00"
                                           "  01 00 00 00  00 00 00 00");
     EXPECT_EQ(stream.Bytes(),
-        V + "-9 2 0 0 2 0 6\r\n\r\n" + markers + "-9 2 0 0 2 0 3\r\n\r\n" + layoutBlock
+        VersionLine + "-9 2 0 0 2 0 6\r\n\r\n" + markers + "-9 2 0 0 2 0 3\r\n\r\n" + layoutBlock
             + "0 1 1 1 0 0\r\nwo\r\n-11 0 1 0 0 0 0 1 5 1\r\n0 1 -1 1 0 0\r\nth\r\n");
     EXPECT_EQ(onPage.StartFrom, 1);
     EXPECT_FALSE(onPage.Reset);
@@ -499,5 +500,5 @@ TEST(RVFWriter, PageModesRestartMarkersAndMarkCutParagraphs) {
     Text(part, "x", 0, 0, true);
     plat::MemoryStream sub;
     ASSERT_TRUE(WriteSubDocument(part, sub, rvfoSaveBinary, true));
-    EXPECT_EQ(sub.Bytes().substr(4), V + "-11 0 0 0 0 0 0 0 3 1\r\n0 1 -1 1 0 0\r\nx\r\n");
+    EXPECT_EQ(sub.Bytes().substr(4), VersionLine + "-11 0 0 0 0 0 0 0 3 1\r\n0 1 -1 1 0 0\r\nx\r\n");
 }

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::unique_ptr<TRVTextItemInfo> Text(int32_t style, int32_t para, const char* text) {
+std::unique_ptr<TRVTextItemInfo> TextItem(int32_t style, int32_t para, const char* text) {
     auto item = std::make_unique<TRVTextItemInfo>(style);
     item->ParaNo = para;
     item->ItemText = text;
@@ -48,7 +48,7 @@ TEST(RVUnusedStyles, DropsWhatNothingUsesAndRenumbersTheRest) {
     // t4 is the next style of t2; p3's default text style is t5, and p3 is used by a cell.
     view.Style.TextStyles[2].NextStyleNo = 4;
     view.Style.ParaStyles[3].DefStyleNo = 5;
-    view.RVData.Items.push_back(Text(2, 2, "main"));
+    view.RVData.Items.push_back(TextItem(2, 2, "main"));
     auto marker = std::make_unique<TRVMarkerItemInfo>();
     marker->ListNo = 2;
     marker->ParaNo = 2;
@@ -58,7 +58,7 @@ TEST(RVUnusedStyles, DropsWhatNothingUsesAndRenumbersTheRest) {
     table->SetSize(1, 1);
     TRVTableCellData& cell = *table->Cell(0, 0);
     cell.Items.clear();
-    cell.Items.push_back(Text(3, 3, "cell"));
+    cell.Items.push_back(TextItem(3, 3, "cell"));
     view.RVData.Items.push_back(std::move(table));
 
     DeleteUnusedStyles(view);
