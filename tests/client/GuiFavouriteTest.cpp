@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextDocument>
 #include <QTreeWidget>
 
 #include <memory>

@@ -4,6 +4,7 @@
 #include "tests/client/MemoFixture.h"
 #include "tests/support/RecordedSound.h"
 
+#include <QPushButton>
 #include <QSoundEffect>
 #include <QTest>
 #include <QUrl>
