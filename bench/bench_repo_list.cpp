@@ -1,10 +1,12 @@
 // A server directory of 100,000 files beside a local folder holding the same files: from
-// the selection of the server directory to both file lists filled, paired and sorted by
-// name. The peer answers the (7,4) listing from its index of the served folder.
+// the selection of the server directory to both file lists filled, paired, sorted by name
+// and painted on the shown page, which is what a person waits for. The peer answers the
+// (7,4) listing from its index of the served folder.
 #include "client/repository/srcRepoTabPage.h"
 #include "client/repository/srcRepository.h"
 #include "client/session/srcSyncProcs.h"
 #include "foundation/srcClientSock.h"
+#include "platform/core/Synchronize.h"
 #include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
@@ -12,8 +14,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QEvent>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,6 +35,38 @@ void WriteFiles(const std::string& folder) {
         std::ofstream(folder + "/file-" + std::to_string(i) + ".txt") << i;
     }
 }
+
+// Whether both file lists have painted since the last Reset and since their model's last
+// reset: their layout of the new rows runs at the latest in that paint. A paint of a list
+// emptied while the selection waits for its answer does not count.
+class ListsPainted : public QObject {
+public:
+    ListsPainted(QTreeView* server, QTreeView* local)
+        : server_(server->viewport()), local_(local->viewport()) {
+        server_->installEventFilter(this);
+        local_->installEventFilter(this);
+        connect(server->model(), &QAbstractItemModel::modelReset, this,
+            [this] { serverPainted_ = false; });
+        connect(local->model(), &QAbstractItemModel::modelReset, this,
+            [this] { localPainted_ = false; });
+    }
+    void Reset() { serverPainted_ = localPainted_ = false; }
+    bool Done() const { return serverPainted_ && localPainted_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            (watched == server_ ? serverPainted_ : localPainted_) = true;
+        }
+        return false;
+    }
+
+private:
+    QObject* server_;
+    QObject* local_;
+    bool serverPainted_ = false;
+    bool localPainted_ = false;
+};
 
 void BM_SelectLargeDirectory(benchmark::State& state) {
     QTemporaryDir served, home, info;
@@ -72,11 +109,20 @@ void BM_SelectLargeDirectory(benchmark::State& state) {
         state.SkipWithError("no Big directory");
         return;
     }
+    TRepoTabPage& v = *p.View();
+    v.resize(1200, 800);
+    v.show();
+    ListsPainted painted(v.lvSvrRepo, v.lvLocRepo);
+    plat::WaitPumping([&painted] { return painted.Done(); }, 5000, plat::NoPoll);
     for (auto _ : state) {
         big->Record()->SetStale(true);
+        painted.Reset();
         p.ServerDirSelected(big->Record());
+        if (!plat::WaitPumping([&painted] { return painted.Done(); }, 5000, plat::NoPoll)) {
+            state.SkipWithError("the lists did not paint");
+            break;
+        }
     }
-    const TRepoTabPage& v = *p.View();
     state.counters["server rows"] = v.SvrFiles.rowCount();
     state.counters["local rows"] = v.LocFiles.rowCount();
     SetMainConnection(nullptr);
