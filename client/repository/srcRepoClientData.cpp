@@ -111,7 +111,7 @@ void TRepoFileList::Clear() {
     ClearPrefixes();
 }
 
-TRepoFileInfo* TRepoFileList::AddFile(std::unique_ptr<TRepoFileInfo> file) {
+TRepoFileInfo* TRepoFileList::AddFile(std::shared_ptr<TRepoFileInfo> file) {
     if (!file) {
         return nullptr;
     }

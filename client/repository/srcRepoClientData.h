@@ -82,7 +82,7 @@ class TRepoFileList {
 public:
     void Clear();
 
-    TRepoFileInfo* AddFile(std::unique_ptr<TRepoFileInfo> file);
+    TRepoFileInfo* AddFile(std::shared_ptr<TRepoFileInfo> file);
     void ClearFiles() { files_.clear(); }
     int FileCount() const { return static_cast<int>(files_.size()); }
     // None for an index outside the list.

@@ -789,8 +789,10 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
 
 TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder) {
     TLocalFolderFiles read;
-    for (const TFolderFile& entry : ListFolderFiles(folder)) {
-        const auto name = FileSystemNameToRepo(entry.Name);
+    const std::vector<TFolderFile> entries = ListFolderFiles(folder);
+    read.Files.reserve(entries.size());
+    for (const TFolderFile& entry : entries) {
+        auto name = FileSystemNameToRepo(entry.Name);
         // Leftovers of an interrupted download stay out: an upload would send them.
         if (name && (IsRepoStateFileName(*name) || IsRepoTempFileName(*name))) {
             continue;
@@ -801,8 +803,8 @@ TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder) {
                 "Skip Local File (Invalid Name) : " + PrintableRepoName(folder + entry.Name));
             continue;
         }
-        auto file = std::make_unique<TRepoFileInfo>();
-        file->Name = *name;
+        auto file = std::make_shared<TRepoFileInfo>();
+        file->Name = std::move(*name);
         if (entry.HasTime) {
             file->FileTimeLow = entry.WriteTime.low;
             file->FileTimeHigh = entry.WriteTime.high;

@@ -57,8 +57,9 @@ struct TTransDirInfo {
 
 // A local folder's files as a file list holds them, read off the GUI thread where it can
 // be, and the lines for the names that can never go to the server, in the folder's order.
+// Each entry comes with its shared count in one allocation, made on the listing thread.
 struct TLocalFolderFiles {
-    std::vector<std::unique_ptr<TRepoFileInfo>> Files;
+    std::vector<std::shared_ptr<TRepoFileInfo>> Files;
     std::vector<std::string> Refused;
 };
 
