@@ -20,6 +20,7 @@
 #include "foundation/srcClientSock.h"
 #include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/client/TextLines.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/SampleContacts.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -40,8 +41,6 @@
 #include <vector>
 
 namespace contacttest {
-
-using Lines = std::vector<std::string>;
 
 class FakeContactHost : public TContactHost {
 public:
