@@ -66,6 +66,10 @@ void BM_FillRows(benchmark::State& state) {
         QElapsedTimer timer;
         timer.start();
         prjList.FillRows(reply);
+        // A long page goes in a slice a turn of the loop.
+        while (list.topLevelItemCount() < kRows) {
+            QApplication::processEvents();
+        }
         QApplication::processEvents();
         seconds["fill"].push_back(timer.nsecsElapsed() / 1e9);
     }

@@ -29,6 +29,7 @@
 #include <QPainter>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -271,7 +272,16 @@ TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConne
     : Pages(std::make_unique<TPages>(
         ClientConfig ? ClientConfig->PrjRow : 20, ClientConfig ? ClientConfig->PrjPage : 20))
     , c_(controls)
-    , main_(mainConnection) {
+    , main_(mainConnection)
+    , fillTurn_(std::make_unique<QTimer>()) {
+    fillTurn_->setSingleShot(true);
+    fillTurn_->setInterval(0);
+    QObject::connect(fillTurn_.get(), &QTimer::timeout, [this] {
+        addRows();
+        if (!fillTurn_->isActive()) {
+            EnableProjectsPage();
+        }
+    });
     popPrj = new QMenu(c_.lvPrjList);
     piOpen = popPrj->addAction(QStringLiteral("Open"));
     QMenu* newMenu = popPrj->addMenu(QStringLiteral("New"));
@@ -308,10 +318,15 @@ TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConne
 }
 
 TPrjList::~TPrjList() {
+    stopFill();
     Clear();
 }
 
 void TPrjList::Clear() {
+    // The rows that were still to come held the page disabled.
+    if (stopFill()) {
+        EnableProjectsPage();
+    }
     if (c_.lvPrjList) {
         c_.lvPrjList->clear();
     }
@@ -376,7 +391,10 @@ void TPrjList::StartOnMain(
             if (load->ran) {
                 TakeReply(load->reply, load->received, rows);
             }
-            EnableProjectsPage();
+            // A long page's last rows enable it.
+            if (!fillTurn_->isActive()) {
+                EnableProjectsPage();
+            }
         });
 }
 
@@ -441,29 +459,47 @@ void TPrjList::TakeReply(TProjectListReply& reply, bool received, uint16_t rows)
 
 void TPrjList::FillRows(TProjectListReply& reply) {
     Clear();
-    QList<QTreeWidgetItem*> rows;
-    std::vector<plat::IndentedText> names;
-    rows.reserve(static_cast<qsizetype>(reply.Items.size()));
-    names.reserve(reply.Items.size());
-    // A child stands one image further right.
-    const int childIndent = c_.Images ? c_.Images->Width() : 0;
-    for (auto& item : reply.Items) {
-        if (c_.lvPrjList) {
-            auto* row = new QTreeWidgetItem;
-            QString name = plat::AnsiCodec::ToUnicode(item->Name);
-            row->setText(0, name);
-            row->setText(1, QString::fromStdString(item->GetStatusText()));
-            rows.push_back(row);
-            names.push_back({ item->IsSubProject() ? childIndent : 0, std::move(name) });
-        }
-        items_.push_back(std::move(item));
-    }
+    items_ = std::move(reply.Items);
     reply.Items.clear();
     if (c_.lvPrjList) {
-        // One insertion: the view lays the rows out once.
-        c_.lvPrjList->addTopLevelItems(rows);
-        widenNameColumn(names);
+        addRows();
     }
+}
+
+void TPrjList::addRows() {
+    const auto from = static_cast<std::size_t>(pendingRows_.size());
+    const std::size_t to = std::min(items_.size(), from + static_cast<std::size_t>(kRowsPerTurn));
+    std::vector<plat::IndentedText> names;
+    pendingRows_.reserve(static_cast<qsizetype>(items_.size()));
+    names.reserve(to - from);
+    // A child stands one image further right.
+    const int childIndent = c_.Images ? c_.Images->Width() : 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const TPrjListItem& item = *items_[i];
+        auto* row = new QTreeWidgetItem;
+        QString name = plat::AnsiCodec::ToUnicode(item.Name);
+        row->setText(0, name);
+        row->setText(1, QString::fromStdString(item.GetStatusText()));
+        pendingRows_.push_back(row);
+        names.push_back({ item.IsSubProject() ? childIndent : 0, std::move(name) });
+    }
+    widenNameColumn(names);
+    if (to < items_.size()) {
+        DisableProjectsPage();
+        fillTurn_->start();
+        return;
+    }
+    // One insertion: the view lays the rows out once.
+    c_.lvPrjList->addTopLevelItems(pendingRows_);
+    pendingRows_.clear();
+}
+
+bool TPrjList::stopFill() {
+    const bool filling = fillTurn_->isActive();
+    fillTurn_->stop();
+    qDeleteAll(pendingRows_);
+    pendingRows_.clear();
+    return filling;
 }
 
 void TPrjList::widenNameColumn(std::span<const plat::IndentedText> names) {

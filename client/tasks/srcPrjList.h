@@ -4,6 +4,7 @@
 #include "foundation/srcPrjData.h"
 #include "platform/ui/WidestText.h"
 
+#include <QList>
 #include <QPoint>
 
 #include <cstdint>
@@ -58,6 +59,7 @@ class QAction;
 class QComboBox;
 class QMenu;
 class QSpinBox;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -98,7 +100,9 @@ void DrawProjectItem(QPainter& painter, const QStyleOptionViewItem& option, int 
 
 // The paged list of the server's projects. The requests run on workers without waiting,
 // the page disabled meanwhile; the rows, the page box and the buttons change only on the
-// GUI thread, in one step after the reply was read into plain records.
+// GUI thread, after the reply was read into plain records. A long page's rows are made a
+// slice at a time, between turns of the event loop, and go into the list together with the
+// last slice, the page disabled until then.
 class TPrjList {
 public:
     TPrjList(const TProjectsPageControls& controls, TSockClient& mainConnection);
@@ -146,8 +150,10 @@ public:
     QAction* piDropMovePrjUp;
     QAction* piDropMovePrjDown;
 
-    // The rows of a reply replace the list's; the records move into it.
+    // The rows of a reply replace the list's; the records move into it at once, the view's
+    // rows are made kRowsPerTurn a turn and shown with the last.
     void FillRows(TProjectListReply& reply);
+    static constexpr int kRowsPerTurn = 1000;
 
     int RowCount() const;
     const TPrjListItem* Item(int row) const;
@@ -159,6 +165,11 @@ public:
 private:
     struct TLoad;
     int SelectedRow() const;
+    // The next slice of the view's rows; the turn after it is due when some remain, and the
+    // last puts them all into the view.
+    void addRows();
+    // Ends a fill still going; true when one was.
+    bool stopFill();
     // No name of the page is cut: the Name column grows to the widest.
     void widenNameColumn(std::span<const plat::IndentedText> names);
     // Runs the work and then, when it asks for it, the page load on one worker without
@@ -177,4 +188,6 @@ private:
     int dropTarget_ = -1;
     TSockClient& main_;
     std::vector<std::unique_ptr<TPrjListItem>> items_;
+    std::unique_ptr<QTimer> fillTurn_;
+    QList<QTreeWidgetItem*> pendingRows_; // made, not yet in the view
 };

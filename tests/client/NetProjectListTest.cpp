@@ -3,9 +3,9 @@
 #include "client/tasks/srcPrjList.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjDataPages.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TaskIcons.h"
-#include "platform/core/Synchronize.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/SampleProjectList.h"
@@ -359,6 +359,50 @@ TEST_F(NetProjectListTest, TenThousandProjectsOnOnePageNeverFreezeTheWindow) {
     EXPECT_EQ(list_.topLevelItemCount(), 10000);
     EXPECT_EQ(prj_->Item(9999)->Name, "Project 10000");
     EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
+}
+
+// A long page's rows are made a slice a turn and shown together: every record gets its row in
+// order, a long name in a later slice still widens the Name column, and the page stays
+// disabled until the last slice, or until a clear (a sign-out) ends the fill.
+TEST_F(NetProjectListTest, ALongPageFillsSliceBySliceWithThePageDisabled) {
+    const plat::ImageList images = plat::MakeTaskIconList();
+    controls_.Images = &images;
+    prj_ = std::make_unique<TPrjList>(controls_, *main_);
+    const int count = 2 * TPrjList::kRowsPerTurn + 5;
+    const std::string longName(80, 'W');
+    const auto name = [&](int row) {
+        return row == count - 2 ? longName : "Project " + std::to_string(row + 1);
+    };
+    const auto reply = [&] {
+        TProjectListReply r;
+        for (int row = 0; row < count; ++row) {
+            auto item = std::make_unique<TPrjListItem>();
+            item->PrjNo = row + 1;
+            // The long name is a child's, one image further right.
+            item->MainPrjNo = row == count - 2 ? 1 : row + 1;
+            item->Name = name(row);
+            r.Items.push_back(std::move(item));
+        }
+        return r;
+    };
+    TProjectListReply cut = reply();
+    prj_->FillRows(cut);
+    EXPECT_EQ(prj_->RowCount(), count);
+    EXPECT_FALSE(page_.isEnabled());
+    prj_->Clear();
+    EXPECT_TRUE(page_.isEnabled());
+    EXPECT_EQ(list_.topLevelItemCount(), 0);
+
+    TProjectListReply whole = reply();
+    prj_->FillRows(whole);
+    EXPECT_LT(list_.topLevelItemCount(), count);
+    ASSERT_TRUE(plat::WaitPumping([this] { return page_.isEnabled(); }, testsupport::kHangGuardMs));
+    ASSERT_EQ(list_.topLevelItemCount(), count);
+    for (const int row : { 0, TPrjList::kRowsPerTurn - 1, TPrjList::kRowsPerTurn, count - 1 }) {
+        EXPECT_EQ(list_.topLevelItem(row)->text(0).toStdString(), name(row)) << row;
+    }
+    const int text = QFontMetrics(list_.font()).horizontalAdvance(QString::fromStdString(longName));
+    EXPECT_GE(list_.columnWidth(0), 2 * images.Width() + text);
 }
 
 } // namespace
