@@ -102,7 +102,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(client.Connect(2000));
         ASSERT_TRUE(server.WaitConnections(1));
-        client.SetReadTimeout(2000); // a fault must not hang the test
+        client.SetReadTimeout(testsupport::kHangGuardMs); // a fault must not hang the test
     }
 
     std::string readRest(size_t n) {

@@ -29,8 +29,9 @@ protected:
         ASSERT_TRUE(server.WaitConnections(1));
     }
 
-    // Reads n bytes with a bounded wait, so a fault cannot hang the test.
-    TcpFailure readBounded(std::string& out, size_t n, int timeoutMs = 2000) {
+    // Reads n bytes with a bounded wait, so a fault cannot hang the test; only a test of the
+    // time-out itself gives a short one.
+    TcpFailure readBounded(std::string& out, size_t n, int timeoutMs = testsupport::kHangGuardMs) {
         client.SetReadTimeout(timeoutMs);
         out.assign(n, '\0');
         auto link = client.Pin();
@@ -181,7 +182,7 @@ TEST_F(NetTcpClient, BodyNotificationsComeOncePerBody) {
     client.SetOnWorkEnd([&](int64_t n) { ends.push_back(n); });
     const std::string body(150000, 'b');
     server.Send(0, { peer::Step::Raw(body) });
-    client.SetReadTimeout(2000);
+    client.SetReadTimeout(testsupport::kHangGuardMs);
     std::string got;
     auto link = client.Pin();
     ASSERT_EQ(link.ReadBody(150000, [&](const char* d, size_t n) { got.append(d, n); }),
