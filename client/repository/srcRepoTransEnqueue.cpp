@@ -183,7 +183,7 @@ void TRepoTransQueue::EnqueueUploadFiles(const TSvrInfo& server, bool smart) {
     }
     const std::string rights = UploadRights(*local);
     if (!MayUpload(rights)) {
-        Utf8ErrorBox(NoPermission);
+        ErrorBox(NoPermission);
         return;
     }
     SortByColumn(4);
@@ -201,17 +201,17 @@ void TRepoTransQueue::EnqueueDownloadFiles(const TSvrInfo& server, bool smart) {
     const bool start = takeStartAtOnce();
     TRepoDirInfo* dir = View ? CurrentDir(View->tvFilteredSvrDir) : nullptr;
     if (!dir || !dir->RootInfo) {
-        Utf8ErrorBox("Please select directory");
+        ErrorBox("Please select directory");
         return;
     }
     if (!HasRepoPermission(dir->Permissions, rpRF)) {
-        Utf8ErrorBox("Sorry, You do not have RF Permission : (" + dir->Name + ")");
+        ErrorBox("Sorry, You do not have RF Permission : (" + dir->Name + ")");
         return;
     }
     std::vector<TRepoFileInfo*> files;
     GetSelectedFiles(View->lvSvrRepo, files);
     if (files.empty()) {
-        Utf8ErrorBox("Please Select File");
+        ErrorBox("Please Select File");
         return;
     }
     SortByColumn(4);
@@ -252,12 +252,12 @@ void TRepoTransQueue::EnqueueSyncFiles(const TSvrInfo& serverInfo) {
     GetSelectedFiles(View->lvSvrRepo, downs);
     GetSelectedFiles(View->lvLocRepo, ups);
     if (downs.empty() && ups.empty()) {
-        Utf8ErrorBox("Please Select File");
+        ErrorBox("Please Select File");
         return;
     }
     const std::string rights = UploadRights(*local);
     if (!MayUpload(rights) || !HasRepoPermission(rights, rpRF)) {
-        Utf8ErrorBox(NoPermission);
+        ErrorBox(NoPermission);
         return;
     }
     SortByColumn(4);

@@ -167,7 +167,3 @@ void ErrorBox(std::string_view ansiBytes) {
 void ErrorBox(const char* text) {
     ErrorBox(std::string_view(text));
 }
-
-void Utf8ErrorBox(const std::string& text) {
-    ErrorBox(QString::fromStdString(text));
-}

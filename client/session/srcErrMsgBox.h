@@ -127,6 +127,3 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned flags);
 void ErrorBox(const QString& text);
 void ErrorBox(std::string_view ansiBytes);
 void ErrorBox(const char* text);
-// The same box of text decoded as UTF-8, as the task tree's and the transfer queue's
-// refusals have always shown it.
-void Utf8ErrorBox(const std::string& text);

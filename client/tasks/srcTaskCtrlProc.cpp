@@ -69,12 +69,12 @@ void TTaskCtrlProc::AddMiniTreeRoots() {
         return;
     }
     if (!HasRootCreateRight()) {
-        Utf8ErrorBox(NoPermission);
+        ErrorBox(NoPermission);
         return;
     }
     const std::vector<TTaskInfo*> selected = SelectedTasks();
     if (selected.empty()) {
-        Utf8ErrorBox("Please Select other Container");
+        ErrorBox("Please Select other Container");
         return;
     }
     window_->Detail()->GanttSavePending(window_);
@@ -94,7 +94,7 @@ void TTaskCtrlProc::RemoveMiniTreeRoots() {
         return;
     }
     if (!HasRootCreateRight()) {
-        Utf8ErrorBox(NoPermission);
+        ErrorBox(NoPermission);
         return;
     }
     std::vector<TTaskInfo*> list;
@@ -110,7 +110,7 @@ void TTaskCtrlProc::RemoveMiniTreeRoots() {
         return true;
     });
     if (!any) {
-        Utf8ErrorBox("Please Select other Container");
+        ErrorBox("Please Select other Container");
         return;
     }
     if (!Confirm("Would you like to remove?", "Delete")) {
@@ -127,7 +127,7 @@ void TTaskCtrlProc::ClearMiniTree() {
         return;
     }
     if (!HasRootCreateRight()) {
-        Utf8ErrorBox(NoPermission);
+        ErrorBox(NoPermission);
         return;
     }
     if (window_->TreeProc->MiniTree().Tree().Count() <= 1
@@ -203,7 +203,7 @@ void TTaskCtrlProc::ReorderSubTasks(uint8_t orderType) {
     std::vector<int32_t> numbers;
     for (const TTaskInfo* task : selected) {
         if (!MayReorderSubTasks(task->GetRights())) {
-            Utf8ErrorBox("Sorry, You do not have TM and IP Permission : (" + task->Name + ")");
+            ErrorBox("Sorry, You do not have TM and IP Permission : (" + task->Name + ")");
             return;
         }
         numbers.push_back(task->No);
@@ -267,7 +267,7 @@ void TTaskCtrlProc::RemoveFromCategory() {
         return;
     }
     if (category->IsPublic() && !HasRootCreateRight()) {
-        Utf8ErrorBox(NoPermission);
+        ErrorBox(NoPermission);
         return;
     }
     std::vector<int32_t> numbers;
@@ -281,7 +281,7 @@ void TTaskCtrlProc::RemoveFromCategory() {
         }
     }
     if (numbers.empty()) {
-        Utf8ErrorBox("Please Select other Container");
+        ErrorBox("Please Select other Container");
         return;
     }
     TStreamData input;

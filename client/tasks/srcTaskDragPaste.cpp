@@ -130,12 +130,12 @@ void TTaskDragProc::PasteCut(uint8_t position) {
     }
     const TTaskViewNode* current = window_->tvCtrlTasks->CurrentNode();
     if (!current || !current->Record()) {
-        Utf8ErrorBox(SelectOther);
+        ErrorBox(SelectOther);
         return;
     }
     // A project and its sub-projects share their main project and may exchange containers.
     if (clip->Project.MainPrjNo != window_->Project.MainPrjNo) {
-        Utf8ErrorBox("Can not move Containers between differnt projects.");
+        ErrorBox("Can not move Containers between differnt projects.");
         return;
     }
     state().Reset();
@@ -189,18 +189,18 @@ void TTaskDragProc::PasteCopy(uint8_t position) {
     const TTaskViewNode* current = window_->tvCtrlTasks->CurrentNode();
     TTaskFullNode* target = current && current->Record() ? FullNodeOf(*current->Record()) : nullptr;
     if (!target) {
-        Utf8ErrorBox(SelectOther);
+        ErrorBox(SelectOther);
         return;
     }
     PastePosition = position;
     NewParent = position == ppSub ? target : target->Parent();
     if (!NewParent) {
-        Utf8ErrorBox(SelectOther);
+        ErrorBox(SelectOther);
         return;
     }
     const TTaskInfo& parent = *NewParent->Record();
     if (!parent.CanCreateChild()) {
-        Utf8ErrorBox("You don't have a Create Permission(" + parent.Name + ")");
+        ErrorBox("You don't have a Create Permission(" + parent.Name + ")");
         return;
     }
     // The copies are made in this window's project, whatever their source.

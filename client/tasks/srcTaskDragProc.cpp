@@ -92,7 +92,7 @@ TTaskDragProc::TTaskDragProc(TfrmTaskControl* window)
 
 void TTaskDragProc::DropFromTree(QTreeView* source, QPoint pos) {
     if (!window_->FilterProc->IsOrderSort()) {
-        Utf8ErrorBox("If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
+        ErrorBox("If \"Owner\" or \"Name\" ordering is active,\r\nmanagement is not possible");
         return;
     }
     DropContainers(window_->tvCtrlTasks, qobject_cast<TTaskTreeView*>(source), pos);
@@ -139,7 +139,7 @@ void TTaskDragProc::DropContainers(TTaskTreeView* target, TTaskTreeView* source,
     if (!sourceWindow || !selected || !selected->Record() || !dropTarget || !dropTarget->Record()
         || dropTarget == selected) {
         state().Reset();
-        Utf8ErrorBox(CannotMove);
+        ErrorBox(CannotMove);
         return;
     }
     state().TargetTask = dropTarget->Record();
@@ -168,7 +168,7 @@ void TTaskDragProc::CollectSelection(const TTaskTreeView& source) {
 bool TTaskDragProc::CheckNotDescendant(const TTaskFullNode* newParent, const TTaskFullNode* moved) {
     for (const TTaskFullNode* n = newParent; n; n = n->Parent()) {
         if (n == moved) {
-            Utf8ErrorBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
+            ErrorBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
             return false;
         }
     }
@@ -180,13 +180,13 @@ bool TTaskDragProc::CanMoveInto(const TTaskFullNode* newParent, const TTaskFullN
         return false;
     }
     if (!newParent->Record()->CanCreateChild()) {
-        Utf8ErrorBox(std::string(CannotMove) + "\r\nYou don't have a Create Permission("
+        ErrorBox(std::string(CannotMove) + "\r\nYou don't have a Create Permission("
             + NameOf(newParent) + ")");
         return false;
     }
     if (!moved->Record()->CanDelete(window_->LoginUserNo(), window_->LoginUserID())) {
-        Utf8ErrorBox(std::string(CannotMove) + "\r\nYou don't have a Delete Permission("
-            + NameOf(moved) + ")");
+        ErrorBox(std::string(CannotMove) + "\r\nYou don't have a Delete Permission(" + NameOf(moved)
+            + ")");
         return false;
     }
     return true;
@@ -196,7 +196,7 @@ bool TTaskDragProc::IsOwnPlace(
     const TTaskFullNode* target, const TTaskFullNode* moved, bool upward) {
     const TTaskFullNode* neighbour = upward ? target->PrevSibling() : target->NextSibling();
     if (neighbour == moved) {
-        Utf8ErrorBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
+        ErrorBox(std::string(CannotMove) + "\r\n(" + NameOf(moved) + ")");
         return true;
     }
     return false;
@@ -302,7 +302,7 @@ bool TTaskDragProc::PerformMove() {
     move.List = listed();
     TStreamData params;
     if (!WriteMoveRequest(params, move)) {
-        Utf8ErrorBox(std::string(CannotMove) + "\r\nThe path of the target Container is too long.");
+        ErrorBox(std::string(CannotMove) + "\r\nThe path of the target Container is too long.");
         return false;
     }
     auto* source = qobject_cast<TfrmTaskControl*>(state().SourceWindow.data());

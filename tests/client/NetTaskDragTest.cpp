@@ -235,6 +235,18 @@ TEST_F(NetTaskDragTest, DropsAndMovesRefuseWhatTheChecksForbid) {
     EXPECT_TRUE(RequestsOf(8, 16).empty());
 }
 
+// A refusal names the container as its other views do: the server's bytes in the code page.
+TEST_F(NetTaskDragTest, RefusalsShowTheNameFromTheCodePage) {
+    a_.task(3).Name = "Caf\xE9";
+    a_.task(3).SetRights(NoRights);
+    a_.select({ 5 });
+    TTaskDragProc& drag = a_.drag();
+    drag.DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(3));
+    drag.popTaskMove->hide();
+    drag.miMoveSub->trigger();
+    EXPECT_EQ(LastBox(), CannotMove + "\r\nYou don't have a Create Permission(Caf\u00e9)");
+}
+
 TEST_F(NetTaskDragTest, UpAndDownAreOffOnTheRootAndDropsNeedTheOrderSort) {
     a_.select({ 5 });
     a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(0));
