@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>

@@ -318,6 +318,7 @@ TPrjList::TPrjList(const TProjectsPageControls& controls, TSockClient& mainConne
 }
 
 TPrjList::~TPrjList() {
+    // Ended first, so that the clear does not enable a page that goes with the window.
     stopFill();
     Clear();
 }
