@@ -203,6 +203,26 @@ int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column) {
     return CompareKeys(MakeSortKey(a, column), MakeSortKey(b, column), column);
 }
 
+void SortFileRows(std::vector<TRepoFileRow>& rows, int column, bool ascending) {
+    std::vector<TSortKey> keys;
+    keys.reserve(rows.size());
+    for (const TRepoFileRow& row : rows) {
+        keys.push_back(MakeSortKey(row, column));
+    }
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = CompareKeys(keys[a], keys[b], column);
+        return ascending ? c < 0 : c > 0;
+    });
+    std::vector<TRepoFileRow> sorted;
+    sorted.reserve(rows.size());
+    for (size_t i : order) {
+        sorted.push_back(std::move(rows[i]));
+    }
+    rows = std::move(sorted);
+}
+
 void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -235,41 +255,13 @@ int TRepoFileListModel::RowOf(const TRepoFileBase* entry) const {
     return found != rowOf_.end() ? found->second : -1;
 }
 
-void TRepoFileListModel::SetSortedRows(std::vector<TRepoFileRow> rows) {
-    beginResetModel();
-    rows_ = std::move(rows);
-    sortRows();
-    forgetIndex();
-    endResetModel();
-}
-
 void TRepoFileListModel::SortRows(int column, bool ascending) {
     SortColumn = column;
     Ascending = ascending;
     beginResetModel();
-    sortRows();
+    SortFileRows(rows_, SortColumn, Ascending);
     forgetIndex();
     endResetModel();
-}
-
-void TRepoFileListModel::sortRows() {
-    std::vector<TSortKey> keys;
-    keys.reserve(rows_.size());
-    for (const TRepoFileRow& row : rows_) {
-        keys.push_back(MakeSortKey(row, SortColumn));
-    }
-    std::vector<size_t> order(rows_.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const int c = CompareKeys(keys[a], keys[b], SortColumn);
-        return Ascending ? c < 0 : c > 0;
-    });
-    std::vector<TRepoFileRow> sorted;
-    sorted.reserve(rows_.size());
-    for (size_t i : order) {
-        sorted.push_back(std::move(rows_[i]));
-    }
-    rows_ = std::move(sorted);
 }
 
 int TRepoFileListModel::rowCount(const QModelIndex& parent) const {

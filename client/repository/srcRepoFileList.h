@@ -54,6 +54,9 @@ inline constexpr int RepoFileColumnWidths[RepoFileColumnCount] = { 30, 200, 70, 
 
 // The order of two rows by a column, ascending (a negative result puts a first).
 int CompareFiles(const TRepoFileRow& a, const TRepoFileRow& b, int column);
+// Stable, by CompareFiles in the direction. It touches nothing but the rows' own entries,
+// so the two lists of a pair can sort on two threads at once.
+void SortFileRows(std::vector<TRepoFileRow>& rows, int column, bool ascending);
 // The text of a cell; the status column has none.
 std::string FileCellText(const TRepoFileRow& row, int column);
 // Name, size, type, date and owner separated by TAB; a prefix row's size is empty.
@@ -71,8 +74,6 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void SetRows(std::vector<TRepoFileRow> rows);
-    // The rows in the list's sort order.
-    void SetSortedRows(std::vector<TRepoFileRow> rows);
     void Clear() { SetRows({}); }
     const TRepoFileRow* RowAt(int row) const;
     int RowOf(const TRepoFileBase* entry) const;
@@ -89,7 +90,6 @@ public:
     bool Ascending = true;
 
 private:
-    void sortRows();
     void forgetIndex();
 
     std::vector<TRepoFileRow> rows_;

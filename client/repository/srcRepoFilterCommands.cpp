@@ -14,8 +14,7 @@ void TRepoProcess::ApplyFilter() {
     }
     view_->SvrTree.RebuildVisibleTree();
     view_->LocTree.RebuildVisibleTree();
-    view_->FillFileList(nullptr, false);
-    view_->FillFileList(nullptr, true);
+    view_->FillFileLists(nullptr, nullptr);
     if (TRepoDirInfo* server = selectedDir(false)) {
         ServerDirSelected(server);
     } else if (TRepoDirInfo* local = selectedDir(true)) {
@@ -86,8 +85,7 @@ void TRepoProcess::LinkModeChanged() {
     }
     TRepoDirInfo* server = selectedDir(false);
     TRepoDirInfo* local = server ? server->GetTwinDir() : selectedDir(true);
-    view_->FillFileList(server, false);
-    view_->FillFileList(local, true);
+    view_->FillFileLists(server, local);
 }
 
 void TRepoProcess::CollectLinkedNames() {

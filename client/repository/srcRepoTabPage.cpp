@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <utility>
 
 namespace {
@@ -605,8 +606,7 @@ void TRepoTabPage::appendLines(std::vector<std::pair<QString, TRepoLogColour>> l
     reRepoLog->ensureCursorVisible();
 }
 
-void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
-    ui_.BeginBusy();
+std::vector<TRepoFileRow> TRepoTabPage::fileRows(TRepoDirInfo* dir, bool local) {
     TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
     info.Reset();
     std::vector<TRepoFileRow> rows;
@@ -629,15 +629,39 @@ void TRepoTabPage::FillFileList(TRepoDirInfo* dir, bool local) {
     } else {
         name->setText(QStringLiteral("Unknown (Unknown)"));
     }
-    TRepoFileListModel& model = files(local);
-    model.SetSortedRows(std::move(rows));
     info.Show();
+    return rows;
+}
+
+void TRepoTabPage::FillFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
+    // Below this a thread of its own costs more than the sort it takes.
+    constexpr size_t SideBySideRows = 20000;
+    ui_.BeginBusy();
+    std::vector<TRepoFileRow> serverRows = fileRows(server, false);
+    std::vector<TRepoFileRow> localRows = fileRows(local, true);
+    // Sorting a folder of a hundred thousand files is the most of what a selection waits
+    // for after both listings: the local one sorts beside the server's. It never waits on
+    // this thread, so taking it cannot hang.
+    std::future<void> localSort;
+    if (localRows.size() >= SideBySideRows && serverRows.size() >= SideBySideRows) {
+        localSort = std::async(std::launch::async,
+            [&localRows, column = LocFiles.SortColumn, ascending = LocFiles.Ascending] {
+                SortFileRows(localRows, column, ascending);
+            });
+    } else {
+        SortFileRows(localRows, LocFiles.SortColumn, LocFiles.Ascending);
+    }
+    SortFileRows(serverRows, SvrFiles.SortColumn, SvrFiles.Ascending);
+    if (localSort.valid()) {
+        localSort.get();
+    }
+    SvrFiles.SetRows(std::move(serverRows));
+    LocFiles.SetRows(std::move(localRows));
     ui_.EndBusy();
 }
 
 void TRepoTabPage::ClearFileLists() {
-    FillFileList(nullptr, false);
-    FillFileList(nullptr, true);
+    FillFileLists(nullptr, nullptr);
 }
 
 void TRepoTabPage::SortFileLists(int column) {

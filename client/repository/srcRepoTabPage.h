@@ -63,7 +63,8 @@ public:
     // The pause after a drain that took lines: at most twenty drains a second.
     int LogPauseMs = 50;
 
-    void FillFileList(TRepoDirInfo* dir, bool local);
+    // Both lists, each in its sort order; either directory may be none.
+    void FillFileLists(TRepoDirInfo* server, TRepoDirInfo* local);
     // Both lists empty, their labels and counters saying that no directory is shown.
     void ClearFileLists();
     void SortFileLists(int column);
@@ -229,6 +230,8 @@ private:
     TRepoFileListModel& files(bool local) { return local ? LocFiles : SvrFiles; }
     const TRepoFileListModel& files(bool local) const { return local ? LocFiles : SvrFiles; }
     QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
+    // The rows of one list that the filter lets through; its label and counters follow.
+    std::vector<TRepoFileRow> fileRows(TRepoDirInfo* dir, bool local);
 
     void appendPending();
     // Lines in order at the end of the pane, then scrolled to the last (GUI thread).

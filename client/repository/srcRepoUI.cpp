@@ -35,6 +35,49 @@ void UnpairRecord(TRepoDirInfo* dir, bool local) {
     }
 }
 
+// The local files by exact name in one table of slots, probed in turn from a name's hash:
+// a folder of a hundred thousand files made a node apiece in a node map, and looking them
+// up went through each. The first of equal names holds the slot.
+class TExactNames {
+public:
+    // None for no list.
+    explicit TExactNames(const TRepoFileList* files) {
+        const size_t count = files ? size_t(files->FileCount()) : 0;
+        size_t size = 16;
+        while (size < count * 2) {
+            size *= 2;
+        }
+        slots_.resize(size); // never full, so every probe ends
+        for (size_t i = 0; i < count; ++i) {
+            TRepoFileInfo* file = files->GetFile(int(i));
+            const size_t hash = std::hash<std::string_view>()(file->Name);
+            if (Slot& slot = slots_[slotOf(file->Name, hash)]; !slot.File) {
+                slot = { hash, file };
+            }
+        }
+    }
+    TRepoFileInfo* Find(std::string_view name) const {
+        return slots_[slotOf(name, std::hash<std::string_view>()(name))].File;
+    }
+
+private:
+    struct Slot {
+        size_t Hash = 0;
+        TRepoFileInfo* File = nullptr;
+    };
+    // The slot holding the name, or the empty one where it would go.
+    size_t slotOf(std::string_view name, size_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (!slot.File || (slot.Hash == hash && slot.File->Name == name)) {
+                return i;
+            }
+        }
+    }
+    std::vector<Slot> slots_;
+};
+
 } // namespace
 
 TRepoUIProc::TRepoUIProc(TRepoLogin login, std::string repoInfoFolder)
@@ -505,15 +548,8 @@ void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
     // By name, a pass for exact names and one for other letter case: a folder may hold a
     // hundred thousand files, and "Case.txt" and "case.txt" may both stand on either side.
     // The exact pass looks at the names where they are, which nothing changes meanwhile.
-    std::unordered_map<std::string_view, TRepoFileInfo*> exact;
+    const TExactNames exact(local->HasFileList() ? &local->GetFileList() : nullptr);
     std::unordered_map<std::string, TRepoFileInfo*> lower;
-    if (local->HasFileList()) {
-        const TRepoFileList& own = local->GetFileList();
-        exact.reserve(size_t(own.FileCount()));
-        for (int i = 0; i < own.FileCount(); ++i) {
-            exact.emplace(own.GetFile(i)->Name, own.GetFile(i));
-        }
-    }
     const TRepoFileList& files = server->GetFileList();
     const auto pair = [](TRepoFileInfo* file, TRepoFileInfo* twin) {
         file->SetTwin(twin);
@@ -527,9 +563,9 @@ void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
         if (!IsAcceptedRepoName(file->Name)) {
             continue;
         }
-        const auto found = exact.find(file->Name);
-        if (found != exact.end() && !found->second->Twin()) {
-            pair(file, found->second);
+        TRepoFileInfo* found = exact.Find(file->Name);
+        if (found && !found->Twin()) {
+            pair(file, found);
         } else {
             unpaired.push_back(file);
         }

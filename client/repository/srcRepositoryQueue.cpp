@@ -106,8 +106,7 @@ void TRepoProcess::connectQueue() {
         if (server && local && server->GetTwinDir() == local) {
             TRepoUIProc::PairFileLists(server, local);
         }
-        view_->FillFileList(server, false);
-        view_->FillFileList(local, true);
+        view_->FillFileLists(server, local);
         view_->lvSvrRepo->verticalScrollBar()->setValue(svrTop);
         view_->lvLocRepo->verticalScrollBar()->setValue(locTop);
         view_->SvrTree.RefreshIcons();

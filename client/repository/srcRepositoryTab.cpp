@@ -348,8 +348,7 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
         server->ClearFileTwins();
         server->ClearPrefixTwins();
     }
-    view_->FillFileList(server, false);
-    view_->FillFileList(local, true);
+    view_->FillFileLists(server, local);
     view_->SvrTree.RefreshIcons();
     RepositoryTabChange(view_->tsRepository->currentIndex());
     if (HistoryProcess) {
@@ -398,8 +397,7 @@ void TRepoProcess::RefreshServerFiles() {
         TRepoUIProc::PairFileLists(server, local);
         local->CopyPrefixesFromTwin();
     }
-    view_->FillFileList(server, false);
-    view_->FillFileList(local, true);
+    view_->FillFileLists(server, local);
     RepoUI->EndBusy();
 }
 
@@ -414,8 +412,7 @@ void TRepoProcess::RefreshLocalFiles() {
     if (server) {
         TRepoUIProc::PairFileLists(server, local);
     }
-    view_->FillFileList(server, false);
-    view_->FillFileList(local, true);
+    view_->FillFileLists(server, local);
     RepoUI->EndBusy();
 }
 

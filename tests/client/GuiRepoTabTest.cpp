@@ -341,6 +341,40 @@ TEST_F(GuiRepoTab, ASortByACaptionClickLeavesNothingCountedAsSelected) {
     EXPECT_EQ(v_->lblLocFileSize->text().toStdString(), "Total 2 item(s) (1 KB) ");
 }
 
+// Two big lists sort on two threads: each still comes out in its own list's order.
+TEST_F(GuiRepoTab, TwoBigListsEachShowInTheirOwnOrder) {
+    constexpr int Count = 20000;
+    TRepoDirInfo server, local;
+    for (int i = 0; i < Count; ++i) {
+        for (TRepoDirInfo* dir : { &server, &local }) {
+            auto file = std::make_shared<TRepoFileInfo>();
+            file->Name = "f" + std::to_string(i);
+            file->Size = (i * 7919) % Count; // every size once, in no order of the names
+            dir->GetFileList().AddFile(std::move(file));
+        }
+    }
+    v_->LocFiles.SortColumn = 2;
+    v_->LocFiles.Ascending = false;
+    v_->FillFileLists(&server, &local);
+    const std::vector<std::string> names = FileNames(v_->SvrFiles);
+    ASSERT_EQ(names.size(), size_t(Count));
+    EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 4)),
+        (std::vector<std::string> { "f0", "f1", "f2", "f3" }));
+    EXPECT_EQ(names[10], "f10") << "by name, f10 after f9";
+    EXPECT_EQ(names.back(), "f19999");
+    ASSERT_EQ(v_->LocFiles.rowCount(), Count);
+    int outOfOrder = 0;
+    int32_t last = Count;
+    for (int r = 0; r < Count; ++r) {
+        const int32_t size = v_->LocFiles.RowAt(r)->File.lock()->Size;
+        outOfOrder += size > last;
+        last = size;
+    }
+    EXPECT_EQ(outOfOrder, 0) << "largest first";
+    EXPECT_EQ(v_->LocFiles.RowAt(0)->File.lock()->Size, Count - 1);
+    EXPECT_EQ(v_->lblLocFileSize->text().toStdString().substr(0, 18), "Total 20000 item(s");
+}
+
 TEST_F(GuiRepoTab, APrefixRowLeadsToItsContainerAndAFileRowDoesNot) {
     Activate();
     SelectServer(ChildNamed(ServerRoot("Docs"), "Designs"));

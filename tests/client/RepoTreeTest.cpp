@@ -248,6 +248,40 @@ TEST_F(RepoTree, FilesPairByExactNameFirst) {
     EXPECT_EQ(TRepoUIProc::FindFileByName(local->Record(), "CASE.TXT")->Name, "case.txt");
 }
 
+// A big folder pairs each file once: a name the server sends twice pairs the first only.
+TEST_F(RepoTree, EveryFileOfABigFolderPairsWithItsOwnName) {
+    constexpr int Count = 3000;
+    TRepoDirNode* server = Add(Server(), 10, "Big");
+    TRepoDirNode* local = Add(Local(), -1, "Big", -1);
+    ui_->PairDirectory(local, true);
+    const auto add = [](TRepoDirNode* dir, const std::string& name) {
+        auto file = std::make_unique<TRepoFileInfo>();
+        file->Name = name;
+        dir->Record()->GetFileList().AddFile(std::move(file));
+    };
+    for (int i = 0; i < Count; ++i) {
+        add(server, "f" + std::to_string(i));
+        if (i % 10 != 7) {
+            add(local, "f" + std::to_string(Count - 1 - i));
+        }
+    }
+    add(server, "f0");
+    TRepoUIProc::PairFileLists(server->Record(), local->Record());
+    const TRepoFileList& files = server->Record()->GetFileList();
+    int paired = 0;
+    for (int i = 0; i < Count; ++i) {
+        const TRepoFileInfo* twin = files.GetFile(i)->Twin();
+        if (twin) {
+            ++paired;
+            EXPECT_EQ(twin->Name, files.GetFile(i)->Name);
+            EXPECT_EQ(twin->Twin(), files.GetFile(i));
+        }
+    }
+    EXPECT_EQ(paired, Count - Count / 10);
+    EXPECT_EQ(files.GetFile(Count)->Twin(), nullptr) << "the second f0";
+    EXPECT_EQ(files.GetFile(0)->Twin()->Twin(), files.GetFile(0));
+}
+
 TEST_F(RepoTree, RootStateIsTheSignedInUsersOnly) {
     root_->LocalHome = "/data/repo/";
     ASSERT_TRUE(ui_->SaveRootState(*root_));
