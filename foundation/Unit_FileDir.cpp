@@ -5,6 +5,7 @@
 #include "platform/core/Trash.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -184,22 +185,26 @@ std::vector<TFolderFile> ListFolderFiles(const std::string& folder) {
             files.push_back({ std::string(name) });
         }
     }
-    // The status reads are the cost of a big folder: a few threads share them.
+    // The status reads are the cost of a big folder: a few threads share them, a block at a
+    // time, so that one held up by other work on its core leaves its rest to the others.
     std::vector<char> keep(files.size());
     constexpr size_t PerThread = 8192;
+    constexpr size_t Block = 512;
     const size_t threads = std::clamp<size_t>(files.size() / PerThread, 1,
         std::max(1u, std::min(4u, std::thread::hardware_concurrency())));
-    const auto statRange = [&](size_t from, size_t to) {
-        for (size_t i = from; i < to; ++i) {
-            keep[i] = StatFolderEntry(fd, files[i]);
+    std::atomic<size_t> next { 0 };
+    const auto statBlocks = [&] {
+        for (size_t from; (from = next.fetch_add(Block)) < files.size();) {
+            for (size_t i = from; i < std::min(files.size(), from + Block); ++i) {
+                keep[i] = StatFolderEntry(fd, files[i]);
+            }
         }
     };
-    const size_t chunk = (files.size() + threads - 1) / threads;
     std::vector<std::thread> workers;
     for (size_t t = 1; t < threads; ++t) {
-        workers.emplace_back(statRange, t * chunk, std::min(files.size(), (t + 1) * chunk));
+        workers.emplace_back(statBlocks);
     }
-    statRange(0, std::min(files.size(), chunk));
+    statBlocks();
     for (std::thread& w : workers) {
         w.join();
     }
