@@ -467,6 +467,9 @@ public:
             owned.push_back(std::make_unique<TRepoFileInfo>());
             owned.back()->Name = name;
             owned.back()->Size = static_cast<int32_t>(set.size);
+            if (kind == rtkUpload) {
+                owned.back()->ListedSize = set.size; // as the local list's listing measured it
+            }
             files.push_back(owned.back().get());
         }
         q.AddFiles(*docs_->Record()->RootInfo, dir->Record()->No, files, kind, set.folder + "\\",

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     uint8_t SyncStatus = 0; // 0 newer (or as old and larger) or unpaired, 1 older, 2 equal
     void* ListItem = nullptr; // the row showing it, kept by the view
     bool ChangeOwner = false; // the server is to make the signed-in user its owner
+    // A local file's GetFileSize64 as its folder's listing read it; Size keeps the low 32
+    // bits the server is told. None for a server file.
+    std::optional<int64_t> ListedSize;
 
 private:
     void Unpair();

@@ -182,7 +182,11 @@ std::unique_ptr<TRepoTransQueueItem> TRepoTransQueue::makeItem(TRepoRootInfo& ro
             TRepoLogColour::Red);
         return nullptr;
     }
-    if (kind == rtkUpload && TooBigToSend(localPath)) {
+    // A listed file was measured with its folder: ten thousand of them queue at once on the
+    // GUI thread, where a status call each held it. The upload measures it again.
+    if (kind == rtkUpload
+        && (file && file->ListedSize ? *file->ListedSize >= FrameFileLimit
+                                     : TooBigToSend(localPath))) {
         // Sizes travel in 32 bits.
         ui_.AddLogLine("Cannot queue (file of 2 GB or more) : [" + root.Name + "] "
                 + item->DisplayPath().substr(root.Name.size() + 2),
@@ -810,6 +814,7 @@ TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder) {
             file->FileTimeHigh = entry.WriteTime.high;
         }
         file->Size = static_cast<int32_t>(static_cast<uint32_t>(std::max<int64_t>(entry.Size, 0)));
+        file->ListedSize = entry.Size;
         read.Files.push_back(std::move(file));
     }
     return read;

@@ -264,6 +264,33 @@ TEST_F(RepoQueue, RowsThatCannotBeMadeAreRefusedWithARedLine) {
     EXPECT_EQ(queue_.Count(), 1);
 }
 
+// Uploads chosen from a local list are measured by its listing, not again as they queue:
+// a file of exactly 2 GiB is refused from what the listing read.
+TEST_F(RepoQueue, AListedFileOf2GiBIsRefusedFromItsListing) {
+    const std::string folder = home_.path() + "/listed/";
+    ASSERT_TRUE(ForceFolders(folder));
+    {
+        const int fd = ::open((folder + "big.bin").c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, off_t(1) << 31), 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(testsupport::WriteFileBytes(folder + "small.txt", "12345"));
+    TLocalFolderFiles listed = ReadLocalFolderFiles(folder);
+    std::vector<TRepoFileInfo*> files;
+    for (const auto& file : listed.Files) {
+        ASSERT_TRUE(file->ListedSize.has_value()) << file->Name;
+        files.push_back(file.get());
+    }
+    ASSERT_EQ(files.size(), 2u);
+    queue_.AddFiles(root_, 101, files, rtkUpload, "listed\\", folder);
+    ASSERT_EQ(queue_.Count(), 1);
+    EXPECT_EQ(queue_.Item(0)->FileName, "small.txt");
+    ASSERT_EQ(lines_.size(), 1u);
+    EXPECT_EQ(lines_[0].text, "Cannot queue (file of 2 GB or more) : [Docs] listed\\big.bin");
+    EXPECT_EQ(lines_[0].colour, TRepoLogColour::Red);
+}
+
 TEST_F(RepoQueue, FilesJoinTheListInOneInsertionWithTheRefusedLeftOut) {
     ASSERT_NE(Add(root_, "first.bin", 5), nullptr);
     std::vector<std::pair<int, int>> inserted;
