@@ -30,10 +30,14 @@ std::string RootName(const TRepoDirInfo& dir) {
     return dir.RootInfo ? dir.RootInfo->Name : std::string();
 }
 
-// GetFileSize64(path) >= FrameFileLimit, in one status call for the files below the limit,
-// which a folder of many files queues on the GUI thread: only a file the status finds that
-// big is opened to see whether it can be read.
-bool TooBigToSend(const std::string& path) {
+// GetFileSize64(path) >= FrameFileLimit, for rows a folder of many files queues on the GUI
+// thread. A file its folder's listing measured is taken at that size; any other takes one
+// status call below the limit, and only a file the status finds that big is opened to see
+// whether it can be read. The upload measures the file again before it sends.
+bool TooBigToSend(const std::string& path, std::optional<int64_t> listedSize) {
+    if (listedSize) {
+        return *listedSize >= FrameFileLimit;
+    }
     struct stat st { };
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < FrameFileLimit) {
         return false;
@@ -182,11 +186,8 @@ std::unique_ptr<TRepoTransQueueItem> TRepoTransQueue::makeItem(TRepoRootInfo& ro
             TRepoLogColour::Red);
         return nullptr;
     }
-    // A listed file was measured with its folder: ten thousand of them queue at once on the
-    // GUI thread, where a status call each held it. The upload measures it again.
     if (kind == rtkUpload
-        && (file && file->ListedSize ? *file->ListedSize >= FrameFileLimit
-                                     : TooBigToSend(localPath))) {
+        && TooBigToSend(localPath, file ? file->ListedSize : std::nullopt)) {
         // Sizes travel in 32 bits.
         ui_.AddLogLine("Cannot queue (file of 2 GB or more) : [" + root.Name + "] "
                 + item->DisplayPath().substr(root.Name.size() + 2),

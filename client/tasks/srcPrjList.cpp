@@ -463,6 +463,7 @@ void TPrjList::FillRows(TProjectListReply& reply) {
     items_ = std::move(reply.Items);
     reply.Items.clear();
     if (c_.lvPrjList) {
+        pendingRows_.reserve(static_cast<qsizetype>(items_.size()));
         addRows();
     }
 }
@@ -471,7 +472,6 @@ void TPrjList::addRows() {
     const auto from = static_cast<std::size_t>(pendingRows_.size());
     const std::size_t to = std::min(items_.size(), from + static_cast<std::size_t>(kRowsPerTurn));
     std::vector<plat::IndentedText> names;
-    pendingRows_.reserve(static_cast<qsizetype>(items_.size()));
     names.reserve(to - from);
     // A child stands one image further right.
     const int childIndent = c_.Images ? c_.Images->Width() : 0;
