@@ -661,11 +661,23 @@ void TRepoTransQueue::endRun() {
         SetControlsEnabled(true);
     }
     progressTimer_.stop();
+    scheduleReload();
+}
+
+void TRepoTransQueue::scheduleReload() {
     const std::weak_ptr<bool> alive = alive_;
     QTimer::singleShot(ReloadPauseMs, [this, alive] {
-        if (const auto a = alive.lock(); a && *a && !IsRunning() && ReloadFileLists) {
-            ReloadFileLists();
+        const auto a = alive.lock();
+        if (!a || !*a || IsRunning() || !ReloadFileLists) {
+            return;
         }
+        // A job that waits for its worker runs this loop too, and may drop the directories
+        // the lists would be read into: the reload waits for it to end.
+        if (ui_.IsBusy()) {
+            scheduleReload();
+            return;
+        }
+        ReloadFileLists();
     });
 }
 

@@ -262,6 +262,8 @@ private:
     void moveRow(int from, int to);
     void setState(uint8_t state);
     void endRun();
+    // The lists read again after the pause, once no other job of the tab is running.
+    void scheduleReload();
     TRepoTransQueueItem* findNextWaiting();
     void finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result);
     // Any thread: the list repaints and sweeps its finished rows soon, once for many rows.

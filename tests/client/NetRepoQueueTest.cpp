@@ -648,6 +648,21 @@ TEST_F(NetRepoQueue, AnEmptyQueueRunsAndEndsAtOnce) {
     EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 0) << "nothing done of nothing is 0";
 }
 
+// A run can end while another job of the tab waits for its worker and pumps the events: that
+// job may drop the directory the lists show, so the lists are read again only after it.
+TEST_F(NetRepoQueue, TheReloadAfterARunWaitsForTheTabsRunningJob) {
+    Open(1);
+    p_->RepoUI->BeginBusy();
+    q_->Start(Server(), 1);
+    ASSERT_TRUE(WaitIdle());
+    for (int turn = 0; turn < 20; ++turn) {
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(reloads_, 0);
+    p_->RepoUI->EndBusy();
+    EXPECT_TRUE(plat::WaitPumping([this] { return reloads_ == 1; }, testsupport::kHangGuardMs));
+}
+
 TEST_F(NetRepoQueue, ClosingWithAStalledServerReturnsAtOnce) {
     Write(scans_ + "stall.bin", Content("stall", 5000));
     Open(2);
