@@ -666,19 +666,21 @@ void TRepoTransQueue::endRun() {
 
 void TRepoTransQueue::scheduleReload() {
     const std::weak_ptr<bool> alive = alive_;
-    QTimer::singleShot(ReloadPauseMs, [this, alive] {
-        const auto a = alive.lock();
-        if (!a || !*a || IsRunning() || !ReloadFileLists) {
-            return;
-        }
-        // A job that waits for its worker runs this loop too, and may drop the directories
-        // the lists would be read into: the reload waits for it to end.
-        if (ui_.IsBusy()) {
-            scheduleReload();
-            return;
-        }
-        ReloadFileLists();
-    });
+    QTimer::singleShot(ReloadPauseMs, [this, alive] { reloadWhenIdle(alive); });
+}
+
+void TRepoTransQueue::reloadWhenIdle(const std::weak_ptr<bool>& alive) {
+    const auto a = alive.lock();
+    if (!a || !*a || IsRunning() || !ReloadFileLists) {
+        return;
+    }
+    // A job that waits for its worker runs this loop too, and may drop the directories the
+    // lists would be read into: the reload waits for its end.
+    if (ui_.IsBusy()) {
+        ui_.WhenIdle([this, alive] { reloadWhenIdle(alive); });
+        return;
+    }
+    ReloadFileLists();
 }
 
 void TRepoTransQueue::Stop() {

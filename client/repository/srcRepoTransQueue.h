@@ -264,6 +264,7 @@ private:
     void endRun();
     // The lists read again after the pause, once no other job of the tab is running.
     void scheduleReload();
+    void reloadWhenIdle(const std::weak_ptr<bool>& alive);
     TRepoTransQueueItem* findNextWaiting();
     void finishItem(TRepoTransQueueThread* worker, TRepoTransQueueItem* row, int result);
     // Any thread: the list repaints and sweeps its finished rows soon, once for many rows.

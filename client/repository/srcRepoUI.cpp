@@ -8,10 +8,13 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Utils.h"
 
+#include <QTimer>
+
 #include <cstdio>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -240,6 +243,29 @@ bool TRepoUIProc::CanManageDirectory(const TRepoDirInfo& dir) const {
 void TRepoUIProc::EndBusy() {
     int now = busy_.load();
     while (now > 0 && !busy_.compare_exchange_weak(now, now - 1)) { }
+    if (now == 1) {
+        postIdleSteps();
+    }
+}
+
+void TRepoUIProc::WhenIdle(std::function<void()> step) {
+    idleSteps_.push_back(std::move(step));
+    if (!IsBusy()) {
+        postIdleSteps();
+    }
+}
+
+void TRepoUIProc::postIdleSteps() {
+    if (idleSteps_.empty()) {
+        return;
+    }
+    // Not from inside EndBusy: the job that ends goes on after it. The steps hold what
+    // they need, not this model, which may be gone by then.
+    QTimer::singleShot(0, [steps = std::exchange(idleSteps_, {})] {
+        for (const auto& step : steps) {
+            step();
+        }
+    });
 }
 
 void TRepoUIProc::checkServerName(const std::string& name, const std::string& where) {

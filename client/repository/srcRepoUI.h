@@ -80,8 +80,13 @@ public:
     bool CanManageDirectory(const TRepoDirInfo& dir) const;
 
     void BeginBusy() { ++busy_; }
+    // GUI thread. The end of the last running job hands the steps waiting for it to the
+    // event loop.
     void EndBusy();
     bool IsBusy() const { return busy_.load() > 0; }
+    // GUI thread: step runs in a later turn of the event loop once no job of the tab runs,
+    // after the end of the last one that does.
+    void WhenIdle(std::function<void()> step);
 
     // The (7,1) reply below the root's full-tree node, sorted by name; a thread shows the
     // progress.
@@ -146,6 +151,7 @@ public:
 private:
     // A refused server name gets its error line; the entry stays server-side only.
     void checkServerName(const std::string& name, const std::string& where);
+    void postIdleSteps();
 
     TRepoLogin login_;
     std::string repoInfoFolder_;
@@ -155,6 +161,7 @@ private:
     TRepoDirTree serverTree_;
     TRepoDirTree localTree_;
     std::atomic<int> busy_ { 0 };
+    std::vector<std::function<void()>> idleSteps_;
     // Workers write lines at once; only a new handler waits for them.
     std::shared_mutex logMutex_;
     TLogLineEvent onLogLine_;

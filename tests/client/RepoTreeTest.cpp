@@ -2,12 +2,14 @@
 #include "client/repository/srcRepoTransQueue.h"
 #include "client/repository/srcRepoUI.h"
 #include "foundation/Unit_FileDir.h"
+#include "platform/core/Synchronize.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <string>
@@ -377,3 +379,32 @@ TEST_F(RepoTree, ListingsOfBothSides) {
 }
 
 } // namespace
+
+// The reload after a queue run waits this way for a job of the tab that pumps events: the
+// step runs once, after the end of the last job and not from inside it, where the job goes
+// on.
+TEST_F(RepoTree, AStepWaitingForTheTabsJobsRunsOnceAfterTheLastEnds) {
+    int runs = 0;
+    const auto turns = [] {
+        for (int turn = 0; turn < 5; ++turn) {
+            QCoreApplication::processEvents();
+        }
+    };
+    ui_->BeginBusy();
+    ui_->BeginBusy();
+    ui_->WhenIdle([&runs] { ++runs; });
+    ui_->EndBusy();
+    turns();
+    EXPECT_EQ(runs, 0) << "one job still runs";
+    ui_->EndBusy();
+    EXPECT_EQ(runs, 0) << "the ending job goes on after EndBusy";
+    EXPECT_TRUE(plat::WaitPumping([&runs] { return runs == 1; }, testsupport::kHangGuardMs));
+    ui_->BeginBusy();
+    ui_->EndBusy();
+    turns();
+    EXPECT_EQ(runs, 1) << "a step runs once";
+
+    ui_->WhenIdle([&runs] { ++runs; });
+    EXPECT_TRUE(plat::WaitPumping([&runs] { return runs == 2; }, testsupport::kHangGuardMs))
+        << "with no job running, in the next turn";
+}
