@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -232,6 +233,16 @@ void TRepoHistoryProc::LoadHistory(int statusPage) {
         "Loading Repository History Logs...", [this](TSockThread* t) { LoadHistoryJob(t); });
     if (result != TTransThread::resDone) {
         list->setUpdatesEnabled(true);
+        return;
+    }
+    // A narrower search can end before the requested page: its last page is shown instead,
+    // so that the page box, the list and the count speak of the same page.
+    const int32_t rowsPerPage = std::max<int32_t>(Pages.RowsPerPage, 1);
+    const int32_t lastPage
+        = static_cast<int32_t>((int64_t { total_ } + rowsPerPage - 1) / rowsPerPage);
+    if (total_ > 0 && query_.Page > lastPage) {
+        list->setUpdatesEnabled(true);
+        RequestPage(lastPage);
         return;
     }
     Pages.Total = total_;

@@ -145,6 +145,23 @@ protected:
         });
     }
 
+    // The history page of Docs, whose root holds 250 entries "Added File" file0..file249.
+    RepoWindow& HistoryOf250Entries() {
+        peer::RepoMeta meta = peer::SampleRepositoryMeta();
+        meta.history.clear();
+        for (int i = 0; i < 250; ++i) {
+            char date[16];
+            std::snprintf(date, sizeof date, "202601%02d%02d0000", 1 + i / 24, i % 24);
+            meta.history.push_back({ "Docs/file" + std::to_string(i), 4, "alice", date });
+        }
+        Serve(std::move(meta));
+        RepoWindow& w = Open(AliceLogin());
+        Activate(w);
+        Select(w, Root(w, "Docs"));
+        w.view()->tsRepoStatus->setCurrentIndex(2);
+        return w;
+    }
+
     RepoWindow& Open(TRepoLogin login) {
         auto w = std::make_unique<RepoWindow>();
         RepoWindow* self = w.get();
@@ -849,19 +866,8 @@ TEST_F(NetRepoAdmin, HistoryOfADirectory) {
 }
 
 TEST_F(NetRepoAdmin, HistoryPagesOfAHundred) {
-    peer::RepoMeta meta = peer::SampleRepositoryMeta();
-    meta.history.clear();
-    for (int i = 0; i < 250; ++i) {
-        char date[16];
-        std::snprintf(date, sizeof date, "202601%02d%02d0000", 1 + i / 24, i % 24);
-        meta.history.push_back({ "Docs/file" + std::to_string(i), 4, "alice", date });
-    }
-    Serve(std::move(meta));
-    RepoWindow& w = Open(AliceLogin());
-    Activate(w);
-    Select(w, Root(w, "Docs"));
+    RepoWindow& w = HistoryOf250Entries();
     TRepoHistoryPanel& panel = *w.view()->HistoryPanel;
-    w.view()->tsRepoStatus->setCurrentIndex(2);
     EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), 100);
     EXPECT_EQ(panel.cmbRepoHistoryPages->count(), 3);
     EXPECT_FALSE(panel.btnRepoHistoryPrev->isEnabled());
@@ -884,6 +890,51 @@ TEST_F(NetRepoAdmin, HistoryPagesOfAHundred) {
     peer::FieldReader o(*other);
     EXPECT_EQ(o.integer("PAGE"), 1);
     EXPECT_EQ(panel.lblRepoHistoryRows->text(), "Total : 0 log(s)");
+}
+
+// A keyword typed on a later page, then Refresh: the search holds fewer pages than the one
+// shown, and its last page is what the page box, the list and the count then speak of.
+TEST_F(NetRepoAdmin, RefreshWithAKeywordFromALaterPageShowsTheSearchsLastPage) {
+    RepoWindow& w = HistoryOf250Entries();
+    TRepoHistoryPanel& panel = *w.view()->HistoryPanel;
+    struct Case {
+        int nextClicks; // the page the keyword is typed on, less one
+        const char* keyword;
+        int rows;
+        const char* page;
+        const char* count;
+        bool prev;
+    };
+    const Case cases[] = {
+        // file24, file240-249: one page
+        { 1, "file24", 11, "1/1", "Search : 11 log(s) found", false },
+        // file1, file10-19, file100-199: two pages, from the third
+        { 2, "file1", 11, "2/2", "Search : 111 log(s) found", true },
+        // nothing at all: no page
+        { 1, "nothing", 0, "", "Search : 0 log(s) found", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        panel.chkRepoHistoryKey->setChecked(false);
+        panel.btnRepoHistoryReload->click();
+        while (panel.btnRepoHistoryPrev->isEnabled()) {
+            panel.btnRepoHistoryPrev->click();
+        }
+        for (int i = 0; i < c.nextClicks; ++i) {
+            panel.btnRepoHistoryNext->click();
+        }
+        ASSERT_EQ(
+            panel.cmbRepoHistoryPages->currentText(), QStringLiteral("%1/3").arg(c.nextClicks + 1));
+        panel.chkRepoHistoryKey->setChecked(true);
+        panel.cmbRepoHistoryKey->setCurrentIndex(0);
+        panel.etRepoHistoryKey->setText(QString::fromLatin1(c.keyword));
+        panel.btnRepoHistoryReload->click();
+        EXPECT_EQ(panel.lvRepoHistory->topLevelItemCount(), c.rows);
+        EXPECT_EQ(panel.cmbRepoHistoryPages->currentText(), c.page);
+        EXPECT_EQ(panel.lblRepoHistoryRows->text(), c.count);
+        EXPECT_EQ(panel.btnRepoHistoryPrev->isEnabled(), c.prev);
+        EXPECT_FALSE(panel.btnRepoHistoryNext->isEnabled());
+    }
 }
 
 } // namespace
