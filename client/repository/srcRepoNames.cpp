@@ -39,6 +39,12 @@ std::optional<std::string> ResolveExisting(const std::string& path) {
     return std::nullopt;
 }
 
+std::string HexByte(unsigned char b) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%%%02X", b);
+    return hex;
+}
+
 } // namespace
 
 std::string RepoLowerCase(std::string_view name) {
@@ -71,12 +77,25 @@ std::string PrintableRepoName(std::string_view name) {
     for (const char c : name) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F || c == '%') {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", b);
-            out += hex;
+            out += HexByte(b);
         } else {
             out += c;
         }
+    }
+    return out;
+}
+
+std::string PrintableLocalName(std::string_view path) {
+    std::string out;
+    for (size_t i = 0; i < path.size();) {
+        const auto b = static_cast<unsigned char>(path[i]);
+        if (const size_t length = b >= 0x80 ? plat::Utf8SequenceLength(path, i) : 0) {
+            out.append(path.substr(i, length));
+            i += length;
+            continue;
+        }
+        out += b < 0x80 ? PrintableRepoName(path.substr(i, 1)) : HexByte(b);
+        ++i;
     }
     return out;
 }

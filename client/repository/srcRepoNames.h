@@ -16,6 +16,9 @@ std::string RepoLowerCase(std::string_view name);
 bool SameRepoName(std::string_view a, std::string_view b);
 // Control bytes and '%' as "%XX", so that a name from outside keeps a log line one line.
 std::string PrintableRepoName(std::string_view name);
+// A local path as the file system spells it, in UTF-8: the same, with every byte that is
+// not part of a valid UTF-8 character also as "%XX".
+std::string PrintableLocalName(std::string_view path);
 // The log line of a name from the server that stays server-side: "Refused name from server : "
 // + where + the name printable, shortened when it is longer than any name can be here.
 std::string RefusedServerNameLine(const std::string& where, std::string_view name);

@@ -529,11 +529,11 @@ void TRepoTabPage::AppendLog(const QString& line, TRepoLogColour colour) {
     appendLines({ { line, colour } });
 }
 
-void TRepoTabPage::PostLog(const std::string& text, TRepoLogColour colour) {
+void TRepoTabPage::PostLog(const QString& text, TRepoLogColour colour) {
     // Ten workers write a line per file: the C library's local time, not Qt's, which reads
     // the zone file again for every call.
     const QString line
-        = plat::AnsiCodec::ToUnicode(RepoLogLine(text, plat::DecodeDateTime(plat::Now())));
+        = QString::fromLatin1(RepoLogLine({}, plat::DecodeDateTime(plat::Now()))) + text;
     // Queued even on the GUI thread, so that lines keep the order in which they were written;
     // lines that come faster than the pane is drawn join it together. A worker's line waits
     // out the pause after the last drain: ten workers writing a line per file would otherwise

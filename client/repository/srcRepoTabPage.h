@@ -59,7 +59,7 @@ public:
     // From any thread: the time is taken now, the line joins the pane in order later: with
     // the next turn of the GUI thread's event loop, or for a worker's line while lines keep
     // coming, at the end of the pause after the last lines went in.
-    void PostLog(const std::string& text, TRepoLogColour colour);
+    void PostLog(const QString& text, TRepoLogColour colour);
     // The pause after a drain that took lines: at most twenty drains a second.
     int LogPauseMs = 50;
 

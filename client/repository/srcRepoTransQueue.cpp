@@ -819,7 +819,7 @@ TLocalFolderFiles ReadLocalFolderFiles(const std::string& folder) {
         if (!name || !IsAcceptedRepoName(*name)) {
             // It can never go to the server: the person is told which file stays behind.
             read.Refused.push_back(
-                "Skip Local File (Invalid Name) : " + PrintableRepoName(folder + entry.Name));
+                "Skip Local File (Invalid Name) : " + PrintableLocalName(folder + entry.Name));
             continue;
         }
         auto file = std::make_shared<TRepoFileInfo>();
@@ -860,8 +860,7 @@ bool TRepoTransQueue::ReadLocalFiles(
     // The listing thread never waits on this one, so taking its result cannot hang.
     TLocalFolderFiles read = listing.valid() ? listing.get() : ReadLocalFolderFiles(*folder);
     for (const std::string& line : read.Refused) {
-        WriteLog(line, 3);
-        ui_.AddLogLine(line, TRepoLogColour::Red);
+        ui_.AddRefusedLocalLine(line);
     }
     for (auto& file : read.Files) {
         list.AddFile(std::move(file));

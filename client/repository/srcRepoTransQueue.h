@@ -56,7 +56,8 @@ struct TTransDirInfo {
 };
 
 // A local folder's files as a file list holds them, read off the GUI thread where it can
-// be, and the lines for the names that can never go to the server, in the folder's order.
+// be, and the lines for the names that can never go to the server, in the folder's order
+// (UTF-8, for TRepoUIProc::AddRefusedLocalLine).
 // Each entry comes with its shared count in one allocation, made on the listing thread.
 struct TLocalFolderFiles {
     std::vector<std::shared_ptr<TRepoFileInfo>> Files;

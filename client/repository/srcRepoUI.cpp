@@ -7,13 +7,16 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Utils.h"
+#include "platform/core/AnsiCodec.h"
 
+#include <QString>
 #include <QTimer>
 
 #include <cstdio>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -349,10 +352,8 @@ void TRepoUIProc::ScanLocalTree(const std::string& namesPath, int depth, TRepoDi
             const std::string localName = full.substr(full.find_last_of('/') + 1);
             const auto name = LocalNameToRepo(localName);
             if (!name || !IsAcceptedRepoName(*name)) {
-                const std::string line
-                    = "Skip Local Directory (Invalid Name) : " + PrintableRepoName(full);
-                WriteLog(line, 3);
-                AddLogLine(line, TRepoLogColour::Red);
+                AddRefusedLocalLine(
+                    "Skip Local Directory (Invalid Name) : " + PrintableLocalName(full));
                 continue;
             }
             auto dir = std::make_unique<TRepoDirInfo>();
@@ -622,6 +623,21 @@ void TRepoUIProc::SetOnLogLine(TLogLineEvent handler) {
 void TRepoUIProc::AddLogLine(const std::string& text, TRepoLogColour colour, TSockThread*) {
     std::shared_lock lock(logMutex_);
     if (onLogLine_) {
-        onLogLine_(text, colour);
+        onLogLine_(plat::AnsiCodec::ToUnicode(text), colour);
+    }
+}
+
+void TRepoUIProc::AddRefusedLocalLine(const std::string& line) {
+    {
+        std::lock_guard lock(refusedLocalMutex_);
+        if (!refusedLocal_.insert(line).second) {
+            return;
+        }
+    }
+    WriteLog(line, 3);
+    std::shared_lock lock(logMutex_);
+    if (onLogLine_) {
+        onLogLine_(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())),
+            TRepoLogColour::Red);
     }
 }

@@ -14,7 +14,10 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
+
+class QString;
 
 class TStreamData;
 class TSockThread;
@@ -140,9 +143,14 @@ public:
     const TTaskClassIDList* TaskClasses = nullptr;
 
     // Any thread; the handler takes the line to the log pane.
-    using TLogLineEvent = std::function<void(const std::string& text, TRepoLogColour colour)>;
+    using TLogLineEvent = std::function<void(const QString& text, TRepoLogColour colour)>;
     void SetOnLogLine(TLogLineEvent handler);
+    // Text in the code page, as the wire and the records hold it.
     void AddLogLine(const std::string& text, TRepoLogColour colour, TSockThread* thread = nullptr);
+    // The red line of a local file or folder whose name can never go to the server, the name
+    // shown as the file system spells it (PrintableLocalName); once in the tab's life, since
+    // every listing of its folder finds it again. Also written to the program log.
+    void AddRefusedLocalLine(const std::string& line);
     // A side is about to free its records (GUI thread).
     std::function<void(bool local)> OnSideCleared;
 
@@ -165,4 +173,6 @@ private:
     // Workers write lines at once; only a new handler waits for them.
     std::shared_mutex logMutex_;
     TLogLineEvent onLogLine_;
+    std::mutex refusedLocalMutex_;
+    std::unordered_set<std::string> refusedLocal_;
 };

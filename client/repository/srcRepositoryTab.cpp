@@ -35,7 +35,7 @@
 void TRepoProcess::CreatePage(TRepoWindowLink link) {
     link_ = std::move(link);
     view_ = new TRepoTabPage(*RepoUI);
-    RepoUI->SetOnLogLine([page = view_](const std::string& text, TRepoLogColour colour) {
+    RepoUI->SetOnLogLine([page = view_](const QString& text, TRepoLogColour colour) {
         if (page) {
             page->PostLog(text, colour);
         }

@@ -12,37 +12,6 @@ bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], 0 when there is none.
-size_t Utf8SequenceLength(std::string_view text, size_t i) {
-    auto at = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
-    const unsigned char lead = at(0);
-    size_t len = 0;
-    unsigned char lo = 0x80;
-    unsigned char hi = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        len = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        len = 3;
-        lo = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
-        hi = lead == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        len = 4;
-        lo = lead == 0xF0 ? 0x90 : 0x80;
-        hi = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size() || at(1) < lo || at(1) > hi) {
-        return 0;
-    }
-    for (size_t k = 2; k < len; ++k) {
-        if (!IsContinuation(at(k))) {
-            return 0;
-        }
-    }
-    return len;
-}
-
 void AppendEscaped(std::string& out, unsigned char c) {
     static const char* digits = "0123456789ABCDEF";
     out.push_back('%');
@@ -73,6 +42,36 @@ std::vector<std::string_view> NormalComponents(std::string_view path) {
 }
 
 } // namespace
+
+size_t Utf8SequenceLength(std::string_view text, size_t i) {
+    auto at = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    const unsigned char lead = at(0);
+    size_t len = 0;
+    unsigned char lo = 0x80;
+    unsigned char hi = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        len = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        len = 3;
+        lo = lead == 0xE0 ? 0xA0 : 0x80; // no overlong forms
+        hi = lead == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        len = 4;
+        lo = lead == 0xF0 ? 0x90 : 0x80;
+        hi = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + len > text.size() || at(1) < lo || at(1) > hi) {
+        return 0;
+    }
+    for (size_t k = 2; k < len; ++k) {
+        if (!IsContinuation(at(k))) {
+            return 0;
+        }
+    }
+    return len;
+}
 
 std::optional<std::string> SafePathComponent(std::string_view name) {
     if (name.empty()) {

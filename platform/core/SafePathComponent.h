@@ -17,6 +17,10 @@ inline constexpr size_t kMaxPathComponent = 255;
 std::optional<std::string> SafePathComponent(std::string_view name);
 std::string DecodePathComponent(std::string_view component);
 
+// Length of the well-formed UTF-8 sequence at text[i] (i inside the text), 0 when there is
+// none.
+size_t Utf8SequenceLength(std::string_view text, size_t i);
+
 // The check every component passes before it touches the file system: not empty, not "."
 // or "..", no '/', '\\', NUL or control character, at most kMaxPathComponent bytes.
 bool IsSafePathComponent(std::string_view component);

@@ -185,8 +185,8 @@ protected:
             self->repo->RepoUI->SaveRootState(root);
             return true;
         };
-        w->repo->RepoUI->SetOnLogLine([self](const std::string& text, TRepoLogColour colour) {
-            self->lines.push_back({ text, colour });
+        w->repo->RepoUI->SetOnLogLine([self](const QString& text, TRepoLogColour colour) {
+            self->lines.push_back({ repotest::LineBytes(text), colour });
         });
         w->view()->setParent(w->form.get());
         w->view()->resize(1000, 800);

@@ -94,13 +94,13 @@ protected:
             repo->RepoUI->SaveRootState(root);
             return true;
         };
-        repo->RepoUI->SetOnLogLine(
-            [this](const std::string& text, TRepoLogColour colour) {
-                lines.push_back({ text, colour });
-                if (onLine) {
-                    onLine(text);
-                }
-            });
+        repo->RepoUI->SetOnLogLine([this](const QString& shown, TRepoLogColour colour) {
+            const std::string text = repotest::LineBytes(shown);
+            lines.push_back({ text, colour });
+            if (onLine) {
+                onLine(text);
+            }
+        });
         form_.resize(1000, 800);
         repo->View()->setParent(&form_);
         repo->View()->resize(1000, 800);

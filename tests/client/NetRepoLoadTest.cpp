@@ -97,9 +97,9 @@ protected:
             root.LocalHome = home_ + "/";
             return true;
         };
-        p->RepoUI->SetOnLogLine([this](const std::string& text, TRepoLogColour colour) {
+        p->RepoUI->SetOnLogLine([this](const QString& text, TRepoLogColour colour) {
             std::lock_guard lock(linesMutex_);
-            lines_.push_back({ text, colour });
+            lines_.push_back({ repotest::LineBytes(text), colour });
         });
         return p;
     }

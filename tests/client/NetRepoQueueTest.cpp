@@ -11,7 +11,6 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
-#include "platform/core/AnsiCodec.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/TransferFile.h"
 #include "tests/client/NetTransferSupport.h"
@@ -334,7 +333,9 @@ TEST_F(NetRepoQueue, LocalNamesThatCannotGoToTheServerEachHaveALineAndAreNotCoun
         { "a tab", "tab\there.txt", "tab%09here.txt" },
         { "a newline", "new\nline.txt", "new%0Aline.txt" },
         { "outside the code page", "\xE6\x97\xA5.txt", "\xE6\x97\xA5.txt" },
-        { "not UTF-8", "\xFF\xFE.txt", "\xFF\xFE.txt" },
+        { "partly outside the code page", "\xC5\x82\xC3\xB3\x64\xC5\xBA.txt",
+            "\xC5\x82\xC3\xB3\x64\xC5\xBA.txt" },
+        { "not UTF-8", "\xFF\xFE.txt", "%FF%FE.txt" },
     };
     std::vector<std::string> sent;
     for (int i = 0; i < 7; ++i) {
@@ -353,18 +354,21 @@ TEST_F(NetRepoQueue, LocalNamesThatCannotGoToTheServerEachHaveALineAndAreNotCoun
     q_->EnqueueUploadFiles(Server(), false);
     ASSERT_EQ(q_->Count(), 7);
     StartAndWait();
-    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueFiles->text(), QStringLiteral("File : 7/7"));
+    EXPECT_EQ(q_->Count(), 0);
     for (const std::string& name : sent) {
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name), "fine") << name;
     }
+    // The run's end read the folder again, and so does a refresh: each line is there once.
+    p_->RefreshLocalFiles();
     const std::vector<std::string> errors = nettest::ErrorLines(log_.path());
     for (const auto& r : refused) {
         SCOPED_TRACE(r.why);
         const std::string line
             = "Skip Local File (Invalid Name) : " + home_ + "/Scans/" + r.printed;
-        EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end());
-        // The pane shows the line through the code page.
-        EXPECT_TRUE(LogShows(plat::AnsiCodec::ToUnicode(line).toStdString()));
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), line), 1);
+        // The pane shows the name as the file system spells it.
+        ASSERT_TRUE(LogShows(line)) << LogText();
+        EXPECT_EQ(v_->reRepoLog->toPlainText().count(QString::fromStdString(line)), 1) << LogText();
     }
 }
 

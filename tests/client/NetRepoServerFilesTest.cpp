@@ -117,8 +117,8 @@ protected:
             process_->RepoUI->SaveRootState(root);
             return true;
         };
-        process_->RepoUI->SetOnLogLine([this](const std::string& text, TRepoLogColour colour) {
-            lines_.push_back({ text, colour });
+        process_->RepoUI->SetOnLogLine([this](const QString& text, TRepoLogColour colour) {
+            lines_.push_back({ repotest::LineBytes(text), colour });
         });
         process_->TempFolder = user_.path() + "/Temp";
         form_.resize(1000, 800);

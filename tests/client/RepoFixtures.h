@@ -4,6 +4,7 @@
 // tables (the record writer under test makes none of them), a sign-in, a tree as text.
 
 #include "client/repository/srcRepoUI.h"
+#include "platform/core/AnsiCodec.h"
 #include "tests/client/ConfigRecordBytes.h"
 
 #include <QStandardItem>
@@ -93,6 +94,12 @@ inline QStandardItem* ChildNamed(QStandardItem* parent, const QString& name) {
         }
     }
     return nullptr;
+}
+
+// A log-pane line as the tests compare it: in the code page where it holds it (the text of
+// the wire and the records), else as the file system spells it (UTF-8).
+inline std::string LineBytes(const QString& text) {
+    return plat::AnsiCodec::FromUnicode(text).value_or(text.toStdString());
 }
 
 } // namespace repotest

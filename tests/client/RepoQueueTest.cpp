@@ -33,8 +33,8 @@ protected:
     RepoQueue()
         : ui_(LoginOf(7, "alice", false), state_.path() + "/")
         , queue_(ui_) {
-        ui_.SetOnLogLine([this](const std::string& text, TRepoLogColour colour) {
-            lines_.push_back({ text, colour });
+        ui_.SetOnLogLine([this](const QString& text, TRepoLogColour colour) {
+            lines_.push_back({ repotest::LineBytes(text), colour });
         });
         root_.No = 1;
         root_.Name = "Docs";

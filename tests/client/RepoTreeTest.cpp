@@ -43,8 +43,9 @@ protected:
     void Make(TRepoLogin login) {
         ui_ = std::make_unique<TRepoUIProc>(std::move(login), state_.path());
         ui_->SetProjectFolder(5);
-        ui_->SetOnLogLine(
-            [this](const std::string& text, TRepoLogColour) { lines_.push_back(text); });
+        ui_->SetOnLogLine([this](const QString& text, TRepoLogColour) {
+            lines_.push_back(repotest::LineBytes(text));
+        });
         auto root = std::make_unique<TRepoRootInfo>();
         root->No = 1;
         root->Name = "Docs";
@@ -323,11 +324,20 @@ TEST_F(RepoTree, LocalScanFollowsNoLinkAndRefusesForeignNames) {
     ASSERT_TRUE(ForceFolders(home + "/a/b"));
     ASSERT_TRUE(ForceFolders(home + "/c"));
     ASSERT_TRUE(ForceFolders(home + "/bad\x01name"));
+    const std::string lodz = "\xC5\x82\xC3\xB3\x64\xC5\xBA"; // the code page lacks the first
+    ASSERT_TRUE(ForceFolders(home + "/" + lodz));
     ASSERT_EQ(::symlink(home.c_str(), (home + "/a/loop").c_str()), 0);
     ui_->ScanLocalTree("", 0, Local());
     EXPECT_EQ(Dump(Local()), "a(b),c");
-    ASSERT_EQ(lines_.size(), 1u);
-    EXPECT_NE(lines_[0].find("bad%01name"), std::string::npos) << lines_[0];
+    std::sort(lines_.begin(), lines_.end());
+    EXPECT_EQ(lines_,
+        (std::vector<std::string> { "Skip Local Directory (Invalid Name) : " + home + "/bad%01name",
+            "Skip Local Directory (Invalid Name) : " + home + "/" + lodz }));
+    // Every scan finds them again; the pane has heard of them.
+    ui_->DeleteSubtree(Local(), false);
+    ui_->ScanLocalTree("", 0, Local());
+    EXPECT_EQ(Dump(Local()), "a(b),c");
+    EXPECT_EQ(lines_.size(), 2u);
 }
 
 TEST_F(RepoTree, ListingsOfBothSides) {
