@@ -779,13 +779,14 @@ bool TRepoTransQueue::LoadServerFiles(
                 .LoginOperation = "Receive Repository Files Prj#" + std::to_string(prjNo) })) {
         return false;
     }
-    ReadServerFiles(dir, thread->GetReplyPacket()->GetParams());
+    ReadServerFiles(dir, thread->GetReplyPacket()->GetParams(), namesPath);
     ui_.AddLogLine("Load Directory File List : [" + RootName(dir) + "] " + namesPath,
         TRepoLogColour::Black, thread);
     return true;
 }
 
-void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
+void TRepoTransQueue::ReadServerFiles(
+    TRepoDirInfo& dir, TStreamData& reply, const std::string& namesPath) {
     TRepoFileList& list = dir.GetFileList();
     list.Clear();
     reply.Rewind();
@@ -797,7 +798,8 @@ void TRepoTransQueue::ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply) {
         reply, reply.ReadIntegerByName("FILE_CNT"), [&](std::unique_ptr<TRepoFileInfo> f) {
             if (!IsAcceptedRepoName(f->Name)) {
                 // Kept to show the server's list; it never meets a local file.
-                const std::string line = RefusedServerNameLine("[" + RootName(dir) + "] ", f->Name);
+                const std::string line
+                    = RefusedServerNameLine("[" + RootName(dir) + "] " + namesPath, f->Name);
                 WriteLog(line, 3);
                 ui_.AddLogLine(line, TRepoLogColour::Red);
             }

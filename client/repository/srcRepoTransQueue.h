@@ -86,8 +86,9 @@ public:
     // (7,4) on the thread's connection into the directory's file list. A directory without
     // any of CD..CR is not asked for: its files are dropped.
     bool LoadServerFiles(TSockThread* thread, TRepoDirInfo& dir, const std::string& namesPath);
-    // Prefixes (own and longer first) and files of a (7,4) reply; no longer stale.
-    void ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply);
+    // Prefixes (own and longer first) and files of a (7,4) reply; no longer stale. The names
+    // path names the directory in the lines of refused names.
+    void ReadServerFiles(TRepoDirInfo& dir, TStreamData& reply, const std::string& namesPath);
     // The plain files of the directory's local folder, after linked copies of its server
     // twin's prefixes. State files and our temporary files are left out. A listing started
     // beforehand is taken instead of reading the folder again.

@@ -271,13 +271,14 @@ void TRepoUIProc::postIdleSteps() {
     });
 }
 
-void TRepoUIProc::checkServerName(const std::string& name, const std::string& where) {
+bool TRepoUIProc::checkServerName(const std::string& name, const std::string& where) {
     if (IsAcceptedRepoName(name)) {
-        return;
+        return true;
     }
     const std::string line = RefusedServerNameLine(where, name);
     WriteLog(line, 3);
     AddLogLine(line, TRepoLogColour::Red);
+    return false;
 }
 
 void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSockThread* thread) {
@@ -290,6 +291,8 @@ void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSoc
     TRepoRootInfo* rootInfo = root->Record()->RootInfo;
     const std::string rootName = "[" + (rootInfo ? rootInfo->Name : std::string()) + "] ";
     std::unordered_map<int32_t, TRepoDirNode*> byNumber { { root->Record()->No, root } };
+    // A refused name is no place to work in, nor is anything below it.
+    std::unordered_set<int32_t> refused;
     TRepoDirNode* last = root;
     // The count is the server's word; the reply's end is the bound.
     for (uint32_t i = 0; i < count && AtUntaggedField(reply); ++i) {
@@ -302,6 +305,10 @@ void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSoc
         auto dir = std::make_unique<TRepoDirInfo>();
         dir->ReadFromStream(record);
         dir->RootInfo = rootInfo;
+        if (refused.contains(parentNo)) {
+            refused.insert(dir->No);
+            continue;
+        }
         TRepoDirNode* parent = last;
         while (parent && parent->Record()->No != parentNo) {
             parent = parent->Parent();
@@ -317,7 +324,10 @@ void TRepoUIProc::ReadDirectoryTree(TStreamData& reply, TRepoDirNode* root, TSoc
                 3);
             continue;
         }
-        checkServerName(dir->Name, rootName + GetNamesPath(parent));
+        if (!checkServerName(dir->Name, rootName + GetNamesPath(parent))) {
+            refused.insert(dir->No);
+            continue;
+        }
         last = parent->AddChild(std::move(dir));
         byNumber.emplace(last->Record()->No, last);
         if (trans) {

@@ -157,8 +157,8 @@ public:
     TRepoFilterProc Filter;
 
 private:
-    // A refused server name gets its error line; the entry stays server-side only.
-    void checkServerName(const std::string& name, const std::string& where);
+    // A refused server name gets its error line and false: the entry stays server-side only.
+    bool checkServerName(const std::string& name, const std::string& where);
     void postIdleSteps();
 
     TRepoLogin login_;

@@ -120,15 +120,18 @@ TEST(PeerCommands, SilenceLinesNameARepositoryCommand) {
         bool parsed;
         uint16_t sub;
         bool silent;
+        bool hostile = false;
     } cases[] = {
         { "silent 8", true, 8, true },
         { "answer  8", true, 8, false },
+        { "hostile 4", true, 4, false, true },
         { "silent", false, 0, false },
         { "silent 0", false, 0, false },
         { "silent 256", false, 0, false },
         { "silent 8x", false, 0, false },
         { "silent 8 9", false, 0, false },
         { "silence 8", false, 0, false },
+        { "hostile", false, 0, false },
     };
     for (const auto& c : cases) {
         const auto command = peer::RepoSilenceOfCommand(c.line);
@@ -136,6 +139,7 @@ TEST(PeerCommands, SilenceLinesNameARepositoryCommand) {
         if (command) {
             EXPECT_EQ(command->sub, c.sub) << c.line;
             EXPECT_EQ(command->silent, c.silent) << c.line;
+            EXPECT_EQ(command->hostile, c.hostile) << c.line;
         }
     }
 }

@@ -364,15 +364,11 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
     ASSERT_EQ(Activate(*p), 0);
     TRepoDirNode* docs = Root(*p, "Docs");
     TRepoDirNode* local = TwinNodeOf(docs->Record());
-    int refused = 0;
+    // No refused directory is offered as a place to work in.
     for (TRepoDirNode* n = docs->FirstChild(); n; n = n->NextSibling()) {
-        if (n->Record()->No >= 90000) {
-            ++refused;
-            EXPECT_EQ(n->Record()->GetTwinDir(), nullptr) << n->Text();
-            EXPECT_FALSE(TRepoUIProc::GetLocalFolder(n)) << n->Text();
-        }
+        EXPECT_LT(n->Record()->No, 90000) << n->Text();
     }
-    EXPECT_EQ(refused, static_cast<int>(names.size()));
+    EXPECT_NE(TRepoUIProc::FindNodeByPath(docs, "Scans"), nullptr);
 
     // The same names as files of the root directory.
     TRepoDirInfo& server = *docs->Record();
@@ -404,6 +400,13 @@ TEST_F(NetRepoLoad, HostileNamesStayOnTheServerSideWithTheirLines) {
     EXPECT_EQ(std::count(refusedLines.begin(), refusedLines.end(),
                   "Refused name from server : [Docs] " + std::string(61, 'n') + "..."),
         2);
+    // Below the root the lines name the directory the files are in.
+    TRepoDirNode* scans = TRepoUIProc::FindNodeByPath(docs, "Scans");
+    ASSERT_NE(scans, nullptr);
+    ASSERT_EQ(ListServerFiles(*p, *scans->Record(), "Scans\\"), 0);
+    const std::vector<std::string> lines = LineTexts();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Refused name from server : [Docs] Scans\\.."),
+        lines.end());
     EXPECT_EQ(Walk(outer_.path()), before);
 }
 

@@ -93,6 +93,23 @@ TEST_F(RepoTree, TreeReplyBuildsTheServerHierarchySorted) {
     EXPECT_EQ(ui_->FindServerDirNode(Server(), 1, 16), nullptr);
 }
 
+// A name that cannot stand for a local folder is refused with its line and is no node to
+// select, nor is anything below it; its well-named siblings and their children stay.
+TEST_F(RepoTree, RefusedDirectoryNamesLeaveTheTreeWithWhatLiesBelow) {
+    ReadTree(Int(8, "CNT") + TreeEntry(0, 10, "Docs2") + TreeEntry(10, 11, "..")
+        + TreeEntry(11, 12, "below-dots") + TreeEntry(12, 13, "deeper")
+        + TreeEntry(10, 14, "../../escape-dir") + TreeEntry(10, 15, "kept")
+        + TreeEntry(15, 16, std::string("new\nline")) + TreeEntry(0, 17, "/abs"));
+    EXPECT_EQ(Dump(Server()), "Docs2(kept)");
+    EXPECT_EQ(TRepoUIProc::FindNodeByPath(Server(), "Docs2\\..\\below-dots"), nullptr);
+    EXPECT_EQ(ui_->FindServerDirNode(Server(), 1, 13), nullptr);
+    EXPECT_EQ(lines_,
+        (std::vector<std::string> { "Refused name from server : [Docs] Docs2\\..",
+            "Refused name from server : [Docs] Docs2\\../../escape-dir",
+            "Refused name from server : [Docs] Docs2\\kept\\new%0Aline",
+            "Refused name from server : [Docs] /abs" }));
+}
+
 TEST_F(RepoTree, ACountBeyondTheEntriesStopsAtTheEnd) {
     ReadTree(Int(-1, "CNT") + TreeEntry(0, 10, "only"));
     EXPECT_EQ(Dump(Server()), "only");
@@ -349,7 +366,7 @@ TEST_F(RepoTree, ListingsOfBothSides) {
         + PrefixEntry("AB", BobNo, 1) + PrefixEntry("X", 9, 2) + PrefixEntry("ABC", BobNo, 3)
         + Int(1000, "FILE_CNT") + FileEntry("Report.PDF", 0x11111111, 0x01D00000, 10, 9, "carol")
         + FileEntry("b.txt", 0, 0x01D00000, 2, BobNo, "bob"));
-    queue.ReadServerFiles(*server->Record(), reply);
+    queue.ReadServerFiles(*server->Record(), reply, "Scans\\");
     const TRepoFileList& files = server->Record()->GetFileList();
     ASSERT_EQ(files.PrefixCount(), 3);
     EXPECT_EQ(files.GetPrefix(0)->Name, "ABC");

@@ -177,11 +177,15 @@ std::optional<RepoSilenceCommand> RepoSilenceOfCommand(const std::string& line) 
     std::string verb;
     int sub = -1;
     in >> verb >> sub;
-    if ((verb != "silent" && verb != "answer") || !in || sub < 1 || sub > 255
+    if ((verb != "silent" && verb != "answer" && verb != "hostile") || !in || sub < 1 || sub > 255
         || !(in >> std::ws).eof()) {
         return std::nullopt;
     }
-    return RepoSilenceCommand { static_cast<uint16_t>(sub), verb == "silent" };
+    return RepoSilenceCommand { static_cast<uint16_t>(sub), verb == "silent", verb == "hostile" };
+}
+
+std::vector<std::string> HostileRepoNames() {
+    return { "..", "../../escape-dir", "/tmp/escape-abs", std::string(300, 'n'), "new\nline" };
 }
 
 Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace peer {
 
@@ -26,7 +27,10 @@ inline constexpr char PeerCommandHelp[]
       "  lock <root>              locks the repository root; push (4,11)\n"
       "  unlock <root>            unlocks it; push (4,11)\n"
       "  silent <sub>             the repository service answers no (7,sub) from now on\n"
-      "  answer <sub>             it answers (7,sub) again\n";
+      "  hostile <sub>            its (7,1) tree or (7,4) listings also name directories or\n"
+      "                           files \"..\", \"../../escape-dir\", \"/tmp/escape-abs\", a\n"
+      "                           300-byte name and one with a newline\n"
+      "  answer <sub>             it answers (7,sub) again as it should\n";
 
 // The push a command line asks for; nothing for an empty, unknown or malformed line.
 // now is the date-time of the message as YYYYMMDDhhnnss.
@@ -38,11 +42,15 @@ struct RootLockCommand {
     bool locked = false;
 };
 std::optional<RootLockCommand> RootLockOfCommand(const std::string& line);
-// "silent <sub>" or "answer <sub>": the repository command and whether it goes unanswered.
+// "silent <sub>", "hostile <sub>" or "answer <sub>": the repository command and whether it
+// goes unanswered or names hostile entries.
 struct RepoSilenceCommand {
     uint16_t sub = 0;
     bool silent = false;
+    bool hostile = false;
 };
+// The names of "hostile <sub>".
+std::vector<std::string> HostileRepoNames();
 std::optional<RepoSilenceCommand> RepoSilenceOfCommand(const std::string& line);
 // (4,11): a root's lock changed.
 Packet RootLockPush(int32_t mainPrjNo, int32_t rootNo, bool locked);

@@ -219,11 +219,18 @@ int main(int argc, char* argv[]) {
                 }
             } else if (auto silence = peer::RepoSilenceOfCommand(line)) {
                 if (repository) {
-                    repository->SetFault(silence->sub,
-                        { silence->silent ? peer::RepoFault::Kind::Silence
-                                          : peer::RepoFault::Kind::None });
+                    if (silence->hostile) {
+                        repository->SetFault(silence->sub,
+                            { peer::RepoFault::Kind::Names, 1, peer::HostileRepoNames() });
+                    } else {
+                        repository->SetFault(silence->sub,
+                            { silence->silent ? peer::RepoFault::Kind::Silence
+                                              : peer::RepoFault::Kind::None });
+                    }
                     std::printf("quov-peer: (7,%d) %s\n", silence->sub,
-                        silence->silent ? "goes unanswered" : "is answered");
+                        silence->hostile      ? "names hostile entries"
+                            : silence->silent ? "goes unanswered"
+                                              : "is answered");
                 } else {
                     std::printf("quov-peer: no repository\n");
                 }
