@@ -643,6 +643,10 @@ TRepoTransQueueItem* TRepoTransQueue::FinishAndTakeNext(
 void TRepoTransQueue::WorkerFinished(int slot, uint64_t run) {
     --liveWorkers_;
     if (run != run_ || slot < 0 || slot >= MaxWorkers) {
+        // An aborted run's folders may have changed too: read once its last worker is gone.
+        if (liveWorkers_ == 0 && !IsRunning()) {
+            scheduleReload();
+        }
         return;
     }
     slots_[static_cast<size_t>(slot)] = nullptr;
@@ -653,9 +657,9 @@ void TRepoTransQueue::WorkerFinished(int slot, uint64_t run) {
 
 void TRepoTransQueue::endRun() {
     sweepFinished();
-    // The labels keep the run's figures; the totals count what is left for the next.
-    ShowProgress();
+    // The labels count what is left for the next run, as the totals do.
     RecountTotals();
+    ShowProgress();
     setState(qsIdle);
     if (SetControlsEnabled) {
         SetControlsEnabled(true);
@@ -738,6 +742,9 @@ void TRepoTransQueue::AbortWorkers() {
             SetControlsEnabled(true);
         }
         ShowProgress();
+        if (liveWorkers_ == 0) {
+            scheduleReload();
+        }
     }
 }
 

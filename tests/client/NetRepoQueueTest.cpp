@@ -143,6 +143,10 @@ protected:
             reload();
             ++reloads_;
         };
+        // Finished rows leave before the run's end recounts what is left: the run's figures.
+        QObject::connect(&q_->Model(), &QAbstractItemModel::rowsRemoved, [this] {
+            leftWith_ = { q_->DoneBytes(), q_->TotalBytes() };
+        });
         q_->MoveToTrash = [this](const std::string& path) {
             trashed_.push_back(path);
             return trashWorks_ && ::unlink(path.c_str()) == 0;
@@ -169,8 +173,12 @@ protected:
         }
         return nullptr;
     }
-    void SelectServer(const QString& name) {
-        QStandardItem* item = Child(Child(v_->SvrTree.Model().invisibleRootItem(), "Docs"), name);
+    // A directory of Docs by its path ("Scans/Drafts").
+    void SelectServer(const QString& path) {
+        QStandardItem* item = Child(v_->SvrTree.Model().invisibleRootItem(), "Docs");
+        for (const QString& name : path.split('/')) {
+            item = Child(item, name);
+        }
         v_->tvFilteredSvrDir->selectionModel()->setCurrentIndex(
             v_->SvrTree.Model().indexFromItem(item), QItemSelectionModel::ClearAndSelect);
     }
@@ -251,7 +259,17 @@ protected:
     std::vector<std::string> trashed_;
     bool trashWorks_ = true;
     int reloads_ = 0;
+    // Done and total bytes when rows last left the queue.
+    std::pair<int64_t, int64_t> leftWith_ { -1, -1 };
 };
+
+// What the labels read once a run has ended: the rows left for the next.
+void ExpectLabelsCountWhatIsLeft(const TRepoQueuePage& page, int rows, int64_t bytes) {
+    EXPECT_EQ(page.lblRepoQueueFiles->text().toStdString(), "File : 0/" + std::to_string(rows));
+    EXPECT_EQ(page.lblRepoQueueSize->text().toStdString(),
+        "Size : " + FormatByteSize(0) + "/" + FormatByteSize(bytes));
+    EXPECT_EQ(page.pbRepoQueue->value(), 0);
+}
 
 TEST_F(NetRepoQueue, OneWorkerDownloadsInListOrderWithTheServersTimes) {
     for (int i = 0; i < 5; ++i) {
@@ -311,10 +329,8 @@ TEST_F(NetRepoQueue, TenWorkersAtMostAndEveryByteCounted) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(repo_->MaxTransfers(), 10);
     EXPECT_EQ(q_->Count(), 0);
-    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueFiles->text(), QStringLiteral("File : 40/40"));
-    const QString size = QString::fromStdString(FormatByteSize(sum));
-    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueSize->text(), "Size : " + size + "/" + size);
-    EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 100);
+    EXPECT_EQ(leftWith_, std::make_pair(sum, sum));
+    ExpectLabelsCountWhatIsLeft(*v_->pgRepoQueue, 0, 0);
     for (const std::string& name : names) {
         EXPECT_EQ(testsupport::ReadFileBytes(scans_ + name),
             testsupport::ReadFileBytes(home_ + "/Scans/" + name)) << name;
@@ -380,9 +396,7 @@ TEST_F(NetRepoQueue, AFrameOfAnotherLengthThanListedFixesTheTotal) {
     EXPECT_EQ(q_->TotalBytes(), 1000);
     Write(scans_ + "grows.txt", Content("grows", 250000)); // after the listing
     StartAndWait();
-    EXPECT_EQ(v_->pgRepoQueue->lblRepoQueueSize->text(),
-        QString::fromStdString("Size : " + FormatByteSize(250000) + "/" + FormatByteSize(250000)));
-    EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 100);
+    EXPECT_EQ(leftWith_, std::make_pair(int64_t(250000), int64_t(250000)));
     EXPECT_EQ(fs::file_size(home_ + "/Scans/grows.txt"), 250000u);
 }
 
@@ -652,6 +666,35 @@ TEST_F(NetRepoQueue, AnEmptyQueueRunsAndEndsAtOnce) {
     EXPECT_EQ(v_->pgRepoQueue->pbRepoQueue->value(), 0) << "nothing done of nothing is 0";
 }
 
+// A cancelled download run made the local folder before its first byte: the lists are
+// read and paired again once its worker is gone, and the labels count the rows left.
+TEST_F(NetRepoQueue, ACancelledDownloadRunPairsTheListsAgain) {
+    Write(scans_ + "Fresh/held.bin", Content("held", 400000));
+    Write(scans_ + "Fresh/later.bin", Content("later", 1000));
+    Open(1);
+    SelectServer("Scans/Fresh");
+    ASSERT_EQ(v_->lblLocDirName->text(), "Unknown (Unknown)") << "no local folder yet";
+    SelectFiles(false, { "held.bin", "later.bin" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 2);
+    repo_->SetGate(6, 100000);
+    const int reloads = reloads_;
+    q_->Start(Server(), 1);
+    ASSERT_TRUE(GateHeld());
+    ASSERT_TRUE(plat::WaitPumping(
+        [this] { return q_->Item(0)->Status() == rtsTransferring; }, testsupport::kHangGuardMs));
+    ASSERT_TRUE(fs::is_directory(home_ + "/Scans/Fresh"));
+    q_->AskCancel = [] { return true; };
+    q_->Stop();
+    ASSERT_TRUE(WaitIdle());
+    repo_->ReleaseGate();
+    EXPECT_TRUE(plat::WaitPumping([&] { return reloads_ > reloads; }, testsupport::kHangGuardMs));
+    EXPECT_EQ(v_->lblLocDirName->text(), "Fresh (alice)");
+    EXPECT_EQ(v_->tvFilteredLocDir->currentIndex().data().toString(), "Fresh");
+    EXPECT_EQ(Statuses(), (std::vector<std::string> { "held.bin=Cancel", "later.bin=" }));
+    ExpectLabelsCountWhatIsLeft(*v_->pgRepoQueue, 2, 401000);
+}
+
 // A run can end while another job of the tab waits for its worker and pumps the events: that
 // job may drop the directory the lists show, so the lists are read again only after it.
 TEST_F(NetRepoQueue, TheReloadAfterARunWaitsForTheTabsRunningJob) {
@@ -805,12 +848,8 @@ TEST_F(NetRepoQueue, ADownloadTheDiskRefusesNamesTheCauseAndCountsOnlyWhatArrive
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/big.bin"), "the old big");
     EXPECT_EQ(testsupport::ReadFileBytes(home_ + "/Scans/small.bin"), Content("small", 200000));
     EXPECT_TRUE(TempLeftovers(home_).empty());
-    // The labels keep the run's figures.
-    const TRepoQueuePage& page = *v_->pgRepoQueue;
-    EXPECT_EQ(page.lblRepoQueueFiles->text(), QStringLiteral("File : 1/2"));
-    EXPECT_EQ(page.lblRepoQueueSize->text().toStdString(),
-        "Size : " + FormatByteSize(200000) + "/" + FormatByteSize(800000));
-    EXPECT_EQ(page.pbRepoQueue->value(), 25);
+    EXPECT_EQ(leftWith_, std::make_pair(int64_t(200000), int64_t(800000)));
+    ExpectLabelsCountWhatIsLeft(*v_->pgRepoQueue, 1, 600000);
 }
 
 // The server's "Sub" and "sub" both come down, each into a folder of its own name, and
