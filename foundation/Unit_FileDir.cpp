@@ -392,12 +392,23 @@ bool ForceFolders(const std::string& path) {
     if (FolderExists(path)) {
         return true;
     }
+    // The first refusal is the reason; the parts after it fail only because of it.
+    int refused = 0;
+    const auto make = [&refused](const std::string& folder) {
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST && refused == 0) {
+            refused = errno;
+        }
+    };
     for (size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), 0777);
+        make(path.substr(0, slash));
     }
-    mkdir(path.c_str(), 0777);
-    return FolderExists(path);
+    make(path);
+    if (FolderExists(path)) {
+        return true;
+    }
+    errno = refused != 0 ? refused : ENOTDIR; // a file holds a name of the path
+    return false;
 }
 
 bool FolderExists(const std::string& path) {

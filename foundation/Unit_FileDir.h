@@ -76,7 +76,8 @@ bool DeleteFolderTree(const std::string& path);
 // DeleteFolderTree on each immediate subfolder, stopping at the first failure; the files
 // of the folder itself stay. False when the folder does not exist.
 bool DeleteSubfolders(const std::string& path);
-// Creates the folder with all missing parents; whether the folder exists afterwards.
+// Creates the folder with all missing parents; whether the folder exists afterwards. When
+// it does not, errno says why.
 bool ForceFolders(const std::string& path);
 bool FolderExists(const std::string& path);
 // Renames or moves a folder within its file system; false when it does not exist or the

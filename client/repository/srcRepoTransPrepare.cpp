@@ -7,6 +7,8 @@
 #include "foundation/Unit_FileDir.h"
 #include "foundation/srcClientSock.h"
 
+#include <cerrno>
+
 #include <vector>
 
 namespace {
@@ -148,11 +150,17 @@ bool TRepoTransQueue::PrepareLocalDirectory(TSockThread* thread, TRepoTransQueue
     }
     ShowPath(thread, *folder);
     if (!FolderExists(*folder)) {
-        if (thread->GetSockClient()->ForceDirs(*folder)) {
-            ui_.AddLogLine("Create New Directory : [" + row.RootName + "] "
-                    + LocalNameToRepo(*folder).value_or(PrintableRepoName(*folder)),
-                TRepoLogColour::Olive, thread);
+        const std::string shown = LocalNameToRepo(*folder).value_or(PrintableRepoName(*folder));
+        if (!thread->GetSockClient()->ForceDirs(*folder)) {
+            const int cause = errno;
+            // Nothing can arrive there: the run stops with the reason, its rows waiting.
+            ui_.AddLogLine("Cannot create directory : [" + row.RootName + "] " + shown + " ("
+                    + SystemErrorText(cause) + ")",
+                TRepoLogColour::Red, thread);
+            return false;
         }
+        ui_.AddLogLine("Create New Directory : [" + row.RootName + "] " + shown,
+            TRepoLogColour::Olive, thread);
     }
     return true;
 }

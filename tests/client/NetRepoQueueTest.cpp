@@ -758,6 +758,27 @@ TEST_F(NetRepoQueue, PrepareMakesThreeMissingServerFoldersTopDownFirst) {
         << "a new directory takes its parent's rights";
 }
 
+// The prepare step makes the folder a download goes into; when the disk refuses, the run
+// stops before any file moves, naming the folder and the system's reason.
+TEST_F(NetRepoQueue, ALocalFolderThatCannotBeMadeStopsTheRunWithTheReason) {
+    Write(scans_ + "Fresh/one.txt", "one");
+    Write(home_ + "/Scans/Fresh", "a file where the folder would go");
+    Open(1);
+    SelectServer("Scans/Fresh");
+    SelectFiles(false, { "one.txt" });
+    q_->EnqueueDownloadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 1);
+    q_->Start(Server(), 1);
+    ASSERT_TRUE(WaitIdle());
+    const std::string line = "Cannot create directory : [Docs] " + home_ + "/Scans/Fresh/ ("
+        + std::generic_category().message(ENOTDIR) + ")";
+    EXPECT_TRUE(LogShows(line)) << LogText();
+    EXPECT_EQ(LogText().find("Directory does not exist"), std::string::npos) << LogText();
+    EXPECT_EQ(Statuses(), std::vector<std::string> { "one.txt=" }) << "waiting for the next run";
+    EXPECT_TRUE(Requested(6, "File").empty());
+    EXPECT_EQ(v_->tsRepoStatus->currentIndex(), 0) << "the log page tells why";
+}
+
 TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
     Write(scans_ + "keep.txt", "new server bytes");
     Write(home_ + "/Scans/keep.txt", "old local bytes");
