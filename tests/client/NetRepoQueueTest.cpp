@@ -976,6 +976,26 @@ TEST_F(NetRepoQueue, AnUploadOverAServerFileReplacesItOnlyWhenWhole) {
     }
 }
 
+// A file that reached 2 GB after its folder was listed joins the queue by its listed size;
+// the upload measures it again and sends nothing.
+TEST_F(NetRepoQueue, AFileThatGrewPast2GBSinceItsListingIsNotSent) {
+    const std::string path = home_ + "/Scans/grew.bin";
+    Write(path, "small when listed");
+    Open(1);
+    QStandardItem* scans = Child(Child(v_->LocTree.Model().invisibleRootItem(), "Docs"), "Scans");
+    v_->tvFilteredLocDir->selectionModel()->setCurrentIndex(
+        v_->LocTree.Model().indexFromItem(scans), QItemSelectionModel::ClearAndSelect);
+    p_->RefreshLocalFiles();
+    SelectFiles(true, { "grew.bin" });
+    fs::resize_file(path, uintmax_t(1) << 31);
+    q_->EnqueueUploadFiles(Server(), false);
+    ASSERT_EQ(q_->Count(), 1) << "the listing said it was small";
+    StartAndWait();
+    EXPECT_EQ(Statuses(), std::vector<std::string> { "grew.bin=Error" });
+    EXPECT_TRUE(Requested(5, "NAME").empty());
+    EXPECT_TRUE(LogShows("File too big to upload (" + path + ")")) << LogText();
+}
+
 TEST_F(NetRepoQueue, AnUploadWhoseFileChangesOrGoesIsCutBeforeItsLastByte) {
     // Larger than the socket buffers, so the client is still sending when the file changes.
     const std::string big = Content("big", 32 << 20);

@@ -291,6 +291,48 @@ TEST_F(RepoQueue, AListedFileOf2GiBIsRefusedFromItsListing) {
     EXPECT_EQ(lines_[0].colour, TRepoLogColour::Red);
 }
 
+// A file that grew or shrank since its folder was listed is queued by its listed size: the
+// listing decides here, and the upload measures the file again before it sends.
+TEST_F(RepoQueue, TheListedSizeDecidesWhenTheFileChangedSinceTheListing) {
+    const std::string folder = home_.path() + "/changed/";
+    ASSERT_TRUE(ForceFolders(folder));
+    const auto resize = [&](const char* name, off_t size) {
+        const int fd = ::open((folder + name).c_str(), O_CREAT | O_WRONLY, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        ::close(fd);
+    };
+    const off_t limit = off_t(1) << 31;
+    const struct {
+        const char* name;
+        off_t listed;
+        off_t now;
+        bool queued;
+    } cases[] = {
+        { "grew.bin", 5, limit, true },
+        { "shrank.bin", limit, 5, false },
+    };
+    for (const auto& c : cases) {
+        resize(c.name, c.listed);
+    }
+    TLocalFolderFiles listed = ReadLocalFolderFiles(folder);
+    ASSERT_EQ(listed.Files.size(), std::size(cases));
+    for (const auto& c : cases) {
+        resize(c.name, c.now);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = std::find_if(listed.Files.begin(), listed.Files.end(),
+            [&](const auto& f) { return f->Name == c.name; });
+        ASSERT_NE(file, listed.Files.end());
+        queue_.Clear();
+        lines_.clear();
+        queue_.AddFiles(root_, 101, { file->get() }, rtkUpload, "changed\\", folder);
+        EXPECT_EQ(queue_.Count(), c.queued ? 1 : 0);
+        EXPECT_EQ(lines_.size(), c.queued ? 0u : 1u);
+    }
+}
+
 TEST_F(RepoQueue, FilesJoinTheListInOneInsertionWithTheRefusedLeftOut) {
     ASSERT_NE(Add(root_, "first.bin", 5), nullptr);
     std::vector<std::pair<int, int>> inserted;
