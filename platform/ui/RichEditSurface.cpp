@@ -12,24 +12,24 @@
 #include "platform/ui/PageSetupDialog.h"
 #include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichTextExport.h"
-#include "platform/ui/SaveFileDialog.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewXml.h"
 #include "platform/ui/Ruler.h"
+#include "platform/ui/SaveFileDialog.h"
 #include "platform/ui/SpellChecker.h"
 #include "platform/ui/SpellDialog.h"
 #include "platform/ui/TableCells.h"
-#include "platform/ui/ThesaurusChoices.h"
 #include "platform/ui/TableSizeGrid.h"
+#include "platform/ui/ThesaurusChoices.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMimeData>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -42,6 +42,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -55,10 +56,9 @@
 #include <QTextTable>
 #include <QToolBar>
 #include <QToolButton>
-#include <QWidgetAction>
-#include <QCursor>
 #include <QTranslator>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <atomic>
 #include <thread>
@@ -159,6 +159,18 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
         *error = file.errorString();
     }
     return false;
+}
+
+// Why a text file was not written: the character its encoding cannot hold.
+QString UnencodableText(
+    const QString& path, const plat::TUnencodable& refused, plat::TTextEncoding encoding) {
+    const QString& c = refused.Character;
+    const char32_t code = c.size() == 2 ? QChar::surrogateToUcs4(c[0], c[1]) : c[0].unicode();
+    return QStringLiteral(
+        "Cannot save the file %1.\nThe character \"%2\" (U+%3) in line %4 cannot be written in "
+        "%5; the file was left as it was.")
+        .arg(path, refused.Character, QString::number(code, 16).toUpper().rightJustified(4, u'0'),
+            QString::number(refused.Line), plat::EncodingName(encoding));
 }
 
 // Runs work on a thread of its own and returns when it is done; the window goes on
@@ -631,7 +643,7 @@ void TRichEditSurface::buildActions() {
         }
         const QByteArray bytes = file.readAll();
         if (!path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
-            e->insertPlainText(QString::fromLocal8Bit(bytes));
+            e->insertPlainText(plat::DecodeTextFile(bytes).Text);
             return;
         }
         // An inserted document merges its styles into the sheet.
@@ -935,6 +947,7 @@ void TRichEditSurface::NewDocument() {
     RichViewEdit1->Format();
     fileName_.clear();
     fileFormat_ = "rvf";
+    textFormat_ = {};
     live_->Restart();
     emit DocumentChanged();
 }
@@ -953,6 +966,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     }
     const QByteArray bytes = file.readAll();
     QByteArray format = "rvf";
+    plat::TTextFileFormat textFormat;
     if (suffix == u"xml") {
         format = "rvxml";
         // Loading replaces the styles; other programs' XML is refused with the reason.
@@ -971,8 +985,11 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         pictures_->FetchMissing();
     } else if (suffix == u"txt") {
         format = "plaintext";
+        // Saved back in the encoding and line ends it is read in.
+        plat::TTextFileContent content = plat::DecodeTextFile(bytes);
         RichViewEdit1->Clear();
-        RichViewEdit1->setPlainText(QString::fromLocal8Bit(bytes));
+        RichViewEdit1->setPlainText(content.Text);
+        textFormat = content.Format;
     } else {
         // Whatever the extension, the document format; a failed read keeps what was shown.
         // A large document is read on a worker while the window goes on.
@@ -999,6 +1016,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     }
     fileName_ = path;
     fileFormat_ = format;
+    textFormat_ = textFormat;
     RichViewEdit1->document()->setModified(false);
     rvActionOpen1OpenFile();
     emit DocumentChanged();
@@ -1064,7 +1082,15 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
         return plat::ExportHtml(*RichViewEdit1->document(), path, error);
     }
     if (format == "plaintext") {
-        return SaveBytes(path, plat::ExportPlainText(*RichViewEdit1->document()).toUtf8(), error);
+        const auto bytes
+            = plat::EncodeTextFile(plat::ExportPlainText(*RichViewEdit1->document()), textFormat_);
+        if (const auto* refused = std::get_if<plat::TUnencodable>(&bytes)) {
+            if (error) {
+                *error = UnencodableText(path, *refused, textFormat_.Encoding);
+            }
+            return false;
+        }
+        return SaveBytes(path, std::get<QByteArray>(bytes), error);
     }
     QTextDocumentWriter writer(path, format);
     if (!writer.write(RichViewEdit1->document())) {

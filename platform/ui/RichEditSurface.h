@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/core/TextFile.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -237,6 +239,8 @@ private:
     TRichEditSurfaceHost host_;
     QString fileName_;
     QByteArray fileFormat_ = "rvf";
+    // How a text document's file is written: as it was read, else UTF-8 with LF.
+    plat::TTextFileFormat textFormat_;
     QString printTitle_;
     QPageLayout pageLayout_;
     QPointer<QDialog> pageDialog_;

@@ -65,7 +65,15 @@ QString WritePicture(const QImage& image, const QFileInfo& page, int& next, QStr
 } // namespace
 
 QString ExportPlainText(const QTextDocument& doc) {
-    return doc.toPlainText().remove(QChar::ObjectReplacementCharacter);
+    // As toPlainText gives it, but a no-break space stays one.
+    QString text = doc.toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xFDD0)
+            || c == QChar(0xFDD1)) {
+            c = u'\n'; // the ends of paragraphs, lines and tables' frames
+        }
+    }
+    return text.remove(QChar::ObjectReplacementCharacter);
 }
 
 bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {

@@ -2,10 +2,10 @@
 
 #include "document/RVFReader.h"
 #include "document/RVItem.h"
-#include "platform/ui/LiveSpelling.h"
 #include "document/RichView.h"
 #include "editor/srcMarquenAbout.h"
 #include "foundation/srcConfFile.h"
+#include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/support/TestSupport.h"
@@ -297,6 +297,75 @@ TEST_F(GuiMarquen, SaveAsOffersTheOpenedFormatAndGivesANameItsExtension) {
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle Editor - %1").arg(c.file));
     }
     EXPECT_EQ(testsupport::ReadFileBytes(path), "plain notes\n");
+}
+
+// A text file opened, edited and saved keeps its encoding and line ends byte for byte, the
+// edit aside; one that its encoding cannot hold a typed letter of is not written, and the
+// person is told which letter.
+TEST_F(GuiMarquen, ATextFileIsSavedInTheEncodingAndLineEndsItWasOpenedIn) {
+    const std::string latin1 = "Caf\xe9 cr\xe8me br\xfbl\xe9"
+                               "e, na\xefve fa\xe7"
+                               "ade.\r\nSecond line \xa3 5.\r\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString typed; // at the start
+        std::string saved; // empty when nothing may be written
+        const char* told;
+    } cases[] = {
+        { "Windows-1252, CR LF", latin1, QString::fromUtf8("\u00c0 "), "\xc0 " + latin1, nullptr },
+        { "UTF-8, LF", "na\xc3\xafve\nline\n", "A", "Ana\xc3\xafve\nline\n", nullptr },
+        { "UTF-8 with BOM, CR LF", "\xef\xbb\xbfna\xc3\xafve\r\n", QString::fromUtf8("\u4e2d"),
+            "\xef\xbb\xbf\xe4\xb8\xadna\xc3\xafve\r\n", nullptr },
+        { "UTF-16 LE, CR LF",
+            std::string("\xff\xfe"
+                        "a\0\r\0\n\0",
+                8),
+            "b",
+            std::string("\xff\xfe"
+                        "b\0a\0\r\0\n\0",
+                10),
+            nullptr },
+        { "UTF-16 BE, LF", std::string("\xfe\xff\0a\0\n", 6), "b",
+            std::string("\xfe\xff\0b\0a\0\n", 8), nullptr },
+        { "a letter Windows-1252 cannot hold", latin1, QString::fromUtf8("\u4e2d"), "",
+            "The character \"\u4e2d\" (U+4E2D) in line 1 cannot be written in WINDOWS-1252; the "
+            "file was left as it was." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = data_.file("file.txt");
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));
+        auto window = Start();
+        OnFileDialog([&](QFileDialog& dialog) { AcceptName(dialog, QString::fromStdString(path)); },
+            [&] { window->Surface->ActionList1.at(QStringLiteral("rvActionOpen1"))->trigger(); });
+        ASSERT_EQ(window->Surface->FileName(), QString::fromStdString(path));
+        window->Surface->RichViewEdit1->moveCursor(QTextCursor::Start);
+        for (QChar typed : c.typed) {
+            // As a keyboard of the letter's script sends it: the letter is the key's text.
+            QTest::sendKeyEvent(QTest::Click, window->Surface->RichViewEdit1, Qt::Key_unknown,
+                QString(typed), Qt::NoModifier);
+        }
+        asked_.clear();
+        window->rvActionSave1->trigger();
+        if (c.told) {
+            ASSERT_EQ(asked_.size(), 1u);
+            EXPECT_EQ(asked_.front().caption, "Error");
+            EXPECT_TRUE(asked_.front().text.endsWith(QString::fromUtf8(c.told)))
+                << asked_.front().text.toStdString();
+            EXPECT_EQ(QByteArray::fromStdString(testsupport::ReadFileBytes(path))
+                          .toHex(' ')
+                          .toStdString(),
+                QByteArray::fromStdString(c.bytes).toHex(' ').toStdString());
+            EXPECT_TRUE(window->Surface->RichViewEdit1->document()->isModified());
+            continue;
+        }
+        EXPECT_TRUE(asked_.empty());
+        EXPECT_EQ(
+            QByteArray::fromStdString(testsupport::ReadFileBytes(path)).toHex(' ').toStdString(),
+            QByteArray::fromStdString(c.saved).toHex(' ').toStdString());
+        EXPECT_FALSE(window->Surface->RichViewEdit1->document()->isModified());
+    }
 }
 
 // Export opens beside the document under its name, and a name typed without an extension
