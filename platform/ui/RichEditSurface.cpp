@@ -6,6 +6,7 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/ColorDropDown.h"
+#include "platform/ui/InputHold.h"
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
@@ -49,6 +50,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocumentWriter>
@@ -1029,6 +1031,17 @@ void TRichEditSurface::rvActionOpen1OpenFile() {
 }
 
 bool TRichEditSurface::SaveFile(const QString& path, QString* error, const QByteArray& format) {
+    if (saving_) {
+        if (error) {
+            *error = QStringLiteral("Cannot save the file %1 while the document is being saved.")
+                         .arg(path);
+        }
+        return false;
+    }
+    // The save processes events while it reads and writes the document: what the person
+    // does meanwhile waits for its end, so that the file holds the document as it was.
+    const QScopedValueRollback saving(saving_, true);
+    const plat::TInputHold hold(RichViewEdit1);
     const QByteArray as = format.isEmpty() ? fileFormat_ : format;
     if (as != "rvf") {
         if (!ExportFile(path, as, error)) {

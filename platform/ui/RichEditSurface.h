@@ -241,6 +241,7 @@ private:
     QByteArray fileFormat_ = "rvf";
     // How a text document's file is written: as it was read, else UTF-8 with LF.
     plat::TTextFileFormat textFormat_;
+    bool saving_ = false;
     QString printTitle_;
     QPageLayout pageLayout_;
     QPointer<QDialog> pageDialog_;

@@ -5,6 +5,7 @@
 #include "document/RichView.h"
 #include "editor/srcMarquenAbout.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
@@ -412,6 +413,37 @@ TEST_F(GuiMarquen, TheCloseQueryOfAModifiedDocument) {
         back.ReadRvfFile(path);
         EXPECT_EQ(back.RVData.Item(0).ItemText == "first", !c.saved);
     }
+}
+
+// A close asked for while a save waits comes when the save is done: the document is saved
+// then, so the window closes without a question and no second save runs inside the first.
+TEST_F(GuiMarquen, ACloseDuringASaveComesAfterIt) {
+    auto window = Start();
+    window->show();
+    window->Surface->RichViewEdit1->setPlainText(
+        QStringLiteral("a line of words\n").repeated(20000));
+    const QString path = QString::fromStdString(data_.file("big.rvf"));
+    answer_ = QMessageBox::Yes;
+    int closes = 0;
+    QTimer during;
+    during.setInterval(0);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (plat::ActiveWaits() > 0 && closes == 0) {
+            ++closes;
+            EXPECT_FALSE(window->close());
+        }
+    });
+    during.start();
+    ASSERT_TRUE(window->SaveAs(path));
+    during.stop();
+    ASSERT_EQ(closes, 1) << "the save let no events through";
+    EXPECT_TRUE(window->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(asked_.empty()) << (asked_.empty() ? std::string()
+                                                   : asked_.front().text.toStdString());
+    TCustomRichView back;
+    EXPECT_TRUE(back.ReadRvfFile(path.toStdString()).Success);
 }
 
 // New and Open put the document away as Exit does: the same question, the same answers.

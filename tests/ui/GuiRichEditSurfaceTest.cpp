@@ -3,13 +3,14 @@
 #include "document/RVFReader.h"
 #include "document/RVTable.h"
 #include "document/RichView.h"
+#include "platform/core/Synchronize.h"
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/PageSetupDialog.h"
 #include "platform/ui/PictureFetch.h"
-#include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/RichViewFormats.h"
 #include "platform/ui/Ruler.h"
 #include "platform/ui/SpellChecker.h"
 #include "platform/ui/SpellDialog.h"
@@ -988,6 +989,66 @@ TEST_F(GuiRichEditSurface, FilesOpenSaveAndRefuseWhatTheyCannotRead) {
     const QString exported = QString::fromStdString(dir_.file("out.html"));
     ASSERT_TRUE(s_.ExportFile(exported, "html", &error));
     EXPECT_NE(testsupport::ReadFileBytes(exported.toStdString()).find("html"), std::string::npos);
+}
+
+// A save processes events while it reads the document and while its worker writes it: a key
+// typed then reaches the document after the save, a drop is refused, so the file holds the
+// document as the save began, and what the document shows unmodified is what the file holds.
+TEST_F(GuiRichEditSurface, WhatArrivesWhileASaveWaitsChangesNothingSaved) {
+    const QString lines
+        = QStringLiteral("a line of words\n").repeated(20000) + QStringLiteral("the end");
+    const QString path = QString::fromStdString(dir_.file("big.rvf"));
+    const struct {
+        const char* name;
+        std::function<void(TRichEditSurface&)> arrive;
+        QString shownAfter; // what the document starts with after the save
+    } cases[] = {
+        { "keys", [](TRichEditSurface& s) { QTest::keyClick(s.RichViewEdit1, Qt::Key_Z); },
+            QStringLiteral("zzz") },
+        { "drops",
+            [](TRichEditSurface& s) {
+                QMimeData data;
+                data.setText(QStringLiteral("dropped"));
+                QDragEnterEvent enter(
+                    QPoint(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s.RichViewEdit1->viewport(), &enter);
+                QDropEvent drop(
+                    QPointF(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s.RichViewEdit1->viewport(), &drop);
+            },
+            QStringLiteral("a line") },
+    };
+    window_.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_.NewDocument();
+        s_.RichViewEdit1->setPlainText(lines);
+        s_.RichViewEdit1->moveCursor(QTextCursor::Start);
+        const QString before = s_.RichViewEdit1->toPlainText();
+        // At each turn of the events the save lets through, the input arrives again.
+        int arrived = 0;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (plat::ActiveWaits() > 0 && arrived < 3) {
+                ++arrived;
+                c.arrive(s_);
+            }
+        });
+        during.start();
+        QString error;
+        ASSERT_TRUE(s_.SaveFile(path, &error)) << error.toStdString();
+        during.stop();
+        ASSERT_GT(arrived, 0) << "the save let no events through";
+        QCoreApplication::processEvents();
+        ShownFile saved(path);
+        ASSERT_TRUE(saved.read);
+        EXPECT_TRUE(saved.view.toPlainText() == before)
+            << saved.view.toPlainText().left(20).toStdString();
+        const QString shown = s_.RichViewEdit1->toPlainText();
+        EXPECT_TRUE(shown.startsWith(c.shownAfter.left(arrived))) << shown.left(20).toStdString();
+        EXPECT_EQ(s_.RichViewEdit1->document()->isModified(), shown != saved.view.toPlainText());
+    }
 }
 
 // An exported page shows its pictures and an exported text holds no stand-ins for them.
