@@ -201,6 +201,10 @@ void RecordReader::ProcessLine(std::string_view line) {
     switch (state_) {
     case State::Header:
         ParseRvfHeader(line);
+        if (header_.StyleNo == snVersion
+            && !IsKnownRvfVersion(header_.Version, header_.SubVersion)) {
+            status_.UnknownVersion = true;
+        }
         if (header_.LineCount == 0) {
             InsertRvfItem(std::nullopt);
         } else if (header_.Item || header_.StyleNo == snCheckpoint

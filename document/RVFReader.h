@@ -16,6 +16,8 @@ struct TRVFReadStatus {
     bool Success = true;
     uint8_t Warnings = 0;
     int ItemsRead = 0;
+    // The version line names a format newer than this reader's, which read it as its own.
+    bool UnknownVersion = false;
     // Why a read failed; empty on success.
     std::string Error;
     bool Damaged() const { return !Success; }
@@ -34,6 +36,11 @@ struct TRVFReadTargets {
     TRVBackground* Background = nullptr;
     TRVLayoutInfo* Layout = nullptr;
 };
+
+// The versions this reader knows: up to 1.3, the one the writer emits.
+constexpr bool IsKnownRvfVersion(int32_t version, int32_t subVersion) {
+    return version >= 0 && version <= 1 && subVersion >= 0 && subVersion <= 3;
+}
 
 // Nested documents (table cells, notes) read at most this deep.
 inline constexpr int kMaxRvfNesting = 16;

@@ -139,6 +139,9 @@ void TfrmMarquen::FormCreate(const QStringList& arguments) {
         if (!Surface->OpenFile(arguments.front(), &error, true)) {
             Ask(QMessageBox::Critical, QStringLiteral("Error"), error, QMessageBox::Ok);
             Surface->NewDocument();
+        } else if (!Surface->ReadNotice().isEmpty()) {
+            Ask(QMessageBox::Warning, QStringLiteral("Warning"), Surface->ReadNotice(),
+                QMessageBox::Ok);
         }
     }
     ShowDocumentCaption(Surface->FileName(), Surface->FileName().isEmpty());

@@ -1,6 +1,7 @@
 #include "client/detail/srcLogBody.h"
 
 #include "document/RVData.h"
+#include "document/RVFReadReport.h"
 #include "document/RVFReader.h"
 #include "document/RichView.h"
 #include "foundation/Unit_Strm.h"
@@ -29,11 +30,15 @@ void EncodeLogBody(const TCustomRichView& view, TStreamData& target) {
     target.WriteStreamByName(compressed, "DATA");
 }
 
-TLogBodyStatus DecodeRvfBody(plat::MemoryStream& stream, TCustomRichView& view) {
+TLogBodyStatus DecodeRvfBody(
+    plat::MemoryStream& stream, TCustomRichView& view, std::vector<std::string>* repairs) {
     plat::MemoryStream inflated;
     const bool streamWhole = DecompressStream(stream, inflated);
     inflated.Rewind();
     const TRVFReadStatus read = view.ReadRvfStream(inflated);
+    if (repairs) {
+        *repairs = read.Success ? RvfReadRepairs(read) : std::vector<std::string>();
+    }
     if (!streamWhole) {
         return TLogBodyStatus::DamagedStream;
     }
@@ -61,7 +66,11 @@ TLogBodyStatus DecodeTextBody(plat::MemoryStream& stream, TCustomRichView& view)
     return TLogBodyStatus::Whole;
 }
 
-TLogBodyStatus ReadLogBody(TStreamData& record, TCustomRichView& view) {
+TLogBodyStatus ReadLogBody(
+    TStreamData& record, TCustomRichView& view, std::vector<std::string>* repairs) {
+    if (repairs) {
+        repairs->clear();
+    }
     record.Rewind();
     const int32_t version = record.ReadIntegerByName("VER", 0);
     const bool hasVersion = record.LastLookup() == TLookupResult::Found;
@@ -69,7 +78,7 @@ TLogBodyStatus ReadLogBody(TStreamData& record, TCustomRichView& view) {
     record.ReadStreamByName(data, "DATA");
     data.Rewind();
     if (version == kLogBodyRichText) {
-        return DecodeRvfBody(data, view);
+        return DecodeRvfBody(data, view, repairs);
     }
     if (version == kLogBodyPlainText) {
         return DecodeTextBody(data, view);
@@ -77,15 +86,17 @@ TLogBodyStatus ReadLogBody(TStreamData& record, TCustomRichView& view) {
     return hasVersion ? TLogBodyStatus::UnknownVersion : TLogBodyStatus::Missing;
 }
 
-TLogBodyStatus LoadLogBodyFile(const std::string& path, TCustomRichView& view) {
+TLogBodyStatus LoadLogBodyFile(
+    const std::string& path, TCustomRichView& view, std::vector<std::string>* repairs) {
     TStreamData record;
     record.LoadFromFile(path);
-    return ReadLogBody(record, view);
+    return ReadLogBody(record, view, repairs);
 }
 
-TLogBodyStatus LoadLogBodyFile(const std::string& path, TRichView& view) {
+TLogBodyStatus LoadLogBodyFile(
+    const std::string& path, TRichView& view, std::vector<std::string>* repairs) {
     view.FinishLoading();
-    const TLogBodyStatus status = LoadLogBodyFile(path, view.Model());
+    const TLogBodyStatus status = LoadLogBodyFile(path, view.Model(), repairs);
     if (status != TLogBodyStatus::UnknownVersion && status != TLogBodyStatus::Missing) {
         view.Format();
     }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TCustomRichView;
 class TRichView;
@@ -34,15 +35,20 @@ std::unique_ptr<TCustomRichView> EmptyModelLike(const TCustomRichView& view);
 void EncodeLogBody(const TCustomRichView& view, TStreamData& target);
 
 // The readers work on the model, so that a worker can run them; the view variant of
-// LoadLogBodyFile shows the result.
-TLogBodyStatus DecodeRvfBody(plat::MemoryStream& stream, TCustomRichView& view);
+// LoadLogBodyFile shows the result. In repairs, what the document reader skipped or
+// repaired in a body it read to the end (RvfReadRepairs).
+TLogBodyStatus DecodeRvfBody(
+    plat::MemoryStream& stream, TCustomRichView& view, std::vector<std::string>* repairs = nullptr);
 // One paragraph in text style 0 and paragraph style 0; its line breaks start new lines.
 TLogBodyStatus DecodeTextBody(plat::MemoryStream& stream, TCustomRichView& view);
 // A record already read.
-TLogBodyStatus ReadLogBody(TStreamData& record, TCustomRichView& view);
-TLogBodyStatus LoadLogBodyFile(const std::string& path, TCustomRichView& view);
+TLogBodyStatus ReadLogBody(
+    TStreamData& record, TCustomRichView& view, std::vector<std::string>* repairs = nullptr);
+TLogBodyStatus LoadLogBodyFile(
+    const std::string& path, TCustomRichView& view, std::vector<std::string>* repairs = nullptr);
 // Shows what was read; a body not read at all leaves the view as it was.
-TLogBodyStatus LoadLogBodyFile(const std::string& path, TRichView& view);
+TLogBodyStatus LoadLogBodyFile(
+    const std::string& path, TRichView& view, std::vector<std::string>* repairs = nullptr);
 
 // True when the status leaves the document as it was read from the server.
 constexpr bool LogBodyReadWhole(TLogBodyStatus status) {

@@ -397,10 +397,11 @@ bool TfrmNewLogEditor::PrepareModify(TTaskLogProcess* detail, const TTaskBase& t
     // Only a body read whole may go back to the server in place of the stored one.
     const std::string path = LogCacheFolder() + LogBodyFileName;
     TLogBodyStatus status = TLogBodyStatus::Missing;
+    std::vector<std::string> repairs;
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (!LogCacheFolder().empty() && std::filesystem::is_regular_file(path)) {
-            status = LoadLogBodyFile(path, *Surface->RichViewEdit1);
+            status = LoadLogBodyFile(path, *Surface->RichViewEdit1, &repairs);
         }
         QApplication::restoreOverrideCursor();
     }
@@ -410,6 +411,17 @@ bool TfrmNewLogEditor::PrepareModify(TTaskLogProcess* detail, const TTaskBase& t
                            "modifying.\nReload the log and try again."),
             QMessageBox::Ok);
         return false;
+    }
+    // Submitted, the text goes back as it is shown: the person knows first.
+    if (!repairs.empty()) {
+        QString text
+            = QStringLiteral("Parts of the text of this log were repaired while it was read:");
+        for (const std::string& repair : repairs) {
+            text += QStringLiteral("\n- ") + QString::fromStdString(repair);
+        }
+        Ask(QMessageBox::Warning, QStringLiteral("Warning"),
+            text + QStringLiteral("\nSubmitting the log stores it as it is shown."),
+            QMessageBox::Ok);
     }
     Surface->LiveSpelling().Restart();
     for (int i = 0; i < head_.Files.Count(); ++i) {

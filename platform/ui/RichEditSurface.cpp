@@ -1,5 +1,6 @@
 #include "platform/ui/RichEditSurface.h"
 
+#include "document/RVFReadReport.h"
 #include "document/RVFReader.h"
 #include "document/RichView.h"
 #include "platform/core/AtomicFile.h"
@@ -161,6 +162,21 @@ bool SaveBytes(const QString& path, const QByteArray& bytes, QString* error) {
         *error = file.errorString();
     }
     return false;
+}
+
+// What the person is told of a document the reader did not read whole; empty when it was.
+QString ReadNoticeText(const QString& name, const std::vector<std::string>& repairs, bool empty) {
+    if (empty) {
+        return QStringLiteral("%1 is empty: it opens as an empty document.").arg(name);
+    }
+    if (repairs.empty()) {
+        return {};
+    }
+    QString text = QStringLiteral("%1 was not read whole:").arg(name);
+    for (const std::string& repair : repairs) {
+        text += QStringLiteral("\n- ") + QString::fromStdString(repair);
+    }
+    return text;
 }
 
 // Why a text file was not written: the character its encoding cannot hold.
@@ -426,6 +442,8 @@ void TRichEditSurface::buildActions() {
         QString error;
         if (!path.isEmpty() && !OpenFile(path, &error)) {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
+        } else if (!readNotice_.isEmpty()) {
+            QMessageBox::warning(this, QStringLiteral("Warning"), readNotice_);
         }
     });
     action("rvActionSaveAs1", QT_TRANSLATE_NOOP("TRichEditSurface", "Save &As..."), [this] {
@@ -950,6 +968,7 @@ void TRichEditSurface::NewDocument() {
     fileName_.clear();
     fileFormat_ = "rvf";
     textFormat_ = {};
+    readNotice_.clear();
     live_->Restart();
     emit DocumentChanged();
 }
@@ -969,6 +988,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     const QByteArray bytes = file.readAll();
     QByteArray format = "rvf";
     plat::TTextFileFormat textFormat;
+    QString notice;
     if (suffix == u"xml") {
         format = "rvxml";
         // Loading replaces the styles; other programs' XML is refused with the reason.
@@ -999,16 +1019,19 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         model->Style = RichViewEdit1->Model().Style;
         bool read = false;
         std::string why;
+        std::vector<std::string> repairs;
         OffGuiThread([&] {
             plat::MemoryStream stream(bytes.toStdString());
             const TRVFReadStatus status = model->ReadRvfStream(stream);
             read = status.Success;
             why = status.Error;
+            repairs = RvfReadRepairs(status);
         });
         if (!read) {
             return fail(QStringLiteral("Error loading file.\n%1 is not a RichView document: %2.")
                             .arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
         }
+        notice = ReadNoticeText(QFileInfo(path).fileName(), repairs, bytes.isEmpty());
         // A large document shows in slices; editing starts when it is whole.
         RichViewEdit1->setReadOnly(true);
         RichViewEdit1->ShowModel(std::move(model));
@@ -1019,6 +1042,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     fileName_ = path;
     fileFormat_ = format;
     textFormat_ = textFormat;
+    readNotice_ = notice;
     RichViewEdit1->document()->setModified(false);
     rvActionOpen1OpenFile();
     emit DocumentChanged();

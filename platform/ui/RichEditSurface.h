@@ -91,6 +91,9 @@ public:
     void NewDocument();
     QString FileName() const { return fileName_; }
     QByteArray FileFormat() const { return fileFormat_; }
+    // What the reader skipped or repaired in the document opened last, or that its file was
+    // empty, for the person to know before saving over it; empty when it was read whole.
+    QString ReadNotice() const { return readNotice_; }
     // "Save As": the document format's filter, and for a document opened in another format
     // that one's, chosen at first. The path (empty when cancelled) and in format the format
     // of the filter chosen.
@@ -241,6 +244,7 @@ private:
     QByteArray fileFormat_ = "rvf";
     // How a text document's file is written: as it was read, else UTF-8 with LF.
     plat::TTextFileFormat textFormat_;
+    QString readNotice_;
     bool saving_ = false;
     QString printTitle_;
     QPageLayout pageLayout_;

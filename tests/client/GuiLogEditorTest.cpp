@@ -4,8 +4,10 @@
 #include "client/session/srcClientConfig.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/Unit_Strm.h"
+#include "foundation/Unit_Zip.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
+#include "platform/core/MemoryStream.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/peer/PeerCodec.h"
@@ -275,6 +277,31 @@ TEST_F(GuiLogEditor, AModifyWithoutAWholeBodyDoesNotOpen) {
         ASSERT_EQ(asked_.size(), 1u);
         EXPECT_EQ(asked_[0].caption, "Error");
     }
+}
+
+// A body read to its end with a picture repaired opens for modifying, with a word first:
+// submitted, the picture goes back as the red cross shown.
+TEST_F(GuiLogEditor, AModifyOfARepairedBodySaysWhatWasRepaired) {
+    TTaskLogHead head = CachedLog(9);
+    plat::MemoryStream document(
+        std::string("-8 1 3\r\n0 1 0 0 0 0\r\nbefore\r\n-3 3 0 0 0 0 0\r\np\r\n"
+                    "TPNGObject\r\n89504E470D0A1A0A0000000D49484452\r\n"));
+    plat::MemoryStream compressed;
+    CompressStream(document, compressed);
+    peer::RecordWriter body;
+    body.Integer(1, "VER").Record(compressed.Bytes(), "DATA");
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "logs_body.dat", body.Bytes()));
+    asked_.clear();
+    ASSERT_TRUE(Editor().PrepareModify(nullptr, task_, {}, 0, true, true, true, head));
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].caption, "Warning");
+    EXPECT_EQ(asked_[0].text,
+        "Parts of the text of this log were repaired while it was read:\n- A picture whose data is "
+        "damaged is shown "
+        "as a red cross; saving stores the cross in its place.\nSubmitting the log stores it as it "
+        "is shown.");
+    EXPECT_EQ(Editor().Surface->RichViewEdit1->toPlainText().left(6), "before");
 }
 
 TEST_F(GuiLogEditor, ClosingIsRefusedWhileBusyAndAChangedDocumentAsks) {

@@ -115,6 +115,25 @@ protected:
         Hook(*window);
         return window;
     }
+    // A box that comes up while the window is made, before a test can hook it: the real one
+    // is answered, and what it said kept in seen.
+    std::unique_ptr<TfrmMarquen> StartAnswering(
+        const QStringList& arguments, std::vector<Asked>& seen) {
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen.push_back({ box->windowTitle(), box->text() });
+                    box->accept();
+                }
+            }
+        });
+        closer.start();
+        auto window = Start(arguments);
+        closer.stop();
+        return window;
+    }
     void Hook(TfrmMarquen& window) {
         window.Ask = [this](QMessageBox::Icon, const QString& caption, const QString& text,
                          QMessageBox::StandardButtons) {
@@ -176,28 +195,56 @@ TEST_F(GuiMarquen, AFileThatIsNoDocumentGivesAnEmptyOne) {
         SCOPED_TRACE(c.name);
         const std::string junk = data_.file(c.name);
         ASSERT_TRUE(testsupport::WriteFileBytes(junk, c.bytes));
-        // The box comes up while the window is made, before a test can hook it: answer the
-        // real one.
         std::vector<Asked> seen;
-        QTimer closer;
-        closer.setInterval(10);
-        QObject::connect(&closer, &QTimer::timeout, [&seen] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                    seen.push_back({ box->windowTitle(), box->text() });
-                    box->accept();
-                }
-            }
-        });
-        closer.start();
-        auto window = Start({ QString::fromStdString(junk) });
-        closer.stop();
+        auto window = StartAnswering({ QString::fromStdString(junk) }, seen);
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].caption, "Error");
         EXPECT_EQ(seen[0].text,
             QStringLiteral("Error loading file.\n%1 is not a RichView document: A header does not parse.").arg(c.name));
         EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
         EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+    }
+}
+
+// A torn document that the reader reads to its end, skipping or repairing what it could not
+// read, opens with one box that says what; a whole one opens without a word.
+TEST_F(GuiMarquen, ATornDocumentThatOpensSaysWhatWasRepaired) {
+    const std::string text = "0 1 0 0 0 0\r\nbefore\r\n";
+    const std::string pictureLine = "-3 3 0 0 0 0 0\r\np\r\n";
+    const char* const damaged = "A picture whose data is damaged is shown as a red cross; saving "
+                                "stores the cross in its place.";
+    const struct {
+        const char* name;
+        std::string bytes;
+        QString told; // empty: nothing
+    } cases[] = {
+        { "whole.rvf", "-8 1 3\r\n" + text, {} },
+        { "png.rvf",
+            "-8 1 3\r\n" + text + pictureLine
+                + "TPNGObject\r\n89504E470D0A1A0A0000000D49484452\r\n",
+            QStringLiteral("png.rvf was not read whole:\n- %1").arg(damaged) },
+        { "jpeg.rvf", "-8 1 3\r\n" + text + pictureLine + "TJPEGImage\r\nFFD8FFE000104A46\r\n",
+            QStringLiteral("jpeg.rvf was not read whole:\n- %1").arg(damaged) },
+        { "version.rvf", "-8 2147483647 3\r\n" + text,
+            "version.rvf was not read whole:\n- The document names a format version this program "
+            "does not know; it "
+            "was read as version 1.3." },
+        { "empty.rvf", "", "empty.rvf is empty: it opens as an empty document." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = data_.file(c.name);
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, c.bytes));
+        std::vector<Asked> seen;
+        auto window = StartAnswering({ QString::fromStdString(path) }, seen);
+        EXPECT_EQ(window->Surface->FileName(), QString::fromStdString(path));
+        if (c.told.isEmpty()) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, "Warning");
+        EXPECT_EQ(seen[0].text, c.told);
     }
 }
 
