@@ -644,3 +644,76 @@ TEST_F(NetLogMovesTest, TheTreeTakesALogListsDropAsLogsThoughTheListIsATreeView)
 }
 
 } // namespace
+
+namespace {
+
+// A thread moved on twice and back, with a second window of the same user whose list of
+// the middle container was read before the thread left it: the stale list's reorder is
+// refused, and the thread is in the container it came back to, counted with the log that
+// was written there before.
+TEST_F(NetLogMovesTest, AThreadMovedOnAndBackPastAStaleListStaysWhereItWasPut) {
+    const auto store = std::make_shared<peer::LogStore>();
+    const auto book = std::make_shared<peer::LogCountBook>(store);
+    peer::InstallLogMoves(peer_, book);
+    const auto numbers = [&store](int32_t taskNo) {
+        std::vector<int32_t> n;
+        for (const peer::SampleLog& l : store->Logs(taskNo)) {
+            n.push_back(l.no);
+        }
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    constexpr int32_t Further = 7;
+    // A log written into the target before the moves.
+    peer::SampleLog written;
+    written.title = "Written here";
+    written.author = "alice";
+    written.authorNo = peer::sample::AliceNo;
+    const int32_t writtenNo
+        = store->Write(EmptyTask, written, peer::PlainBodyRecord("Written here"));
+    a_.detail.kind = TDetailWindowParts::dkCoordination;
+
+    // Thread 12 (12, 13, 14) into the target, then on.
+    b_.detail.Select({ 12 });
+    DropOn(a_, EmptyTask);
+    EXPECT_EQ(numbers(EmptyTask), (std::vector<int32_t> { 12, 13, 14, writtenNo }));
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 4) << "the log written there counts too";
+    b_.select({ EmptyTask });
+    b_.detail.Select({ 12 });
+    DropOn(a_, Further);
+    EXPECT_EQ(numbers(Further), (std::vector<int32_t> { 12, 13, 14 }));
+    EXPECT_EQ(a_.task(Further).LogCount, 3);
+    EXPECT_EQ(b_.task(EmptyTask).LogCount, 1);
+
+    // The other window still lists the thread in the middle container and reorders it
+    // above the written log there: the server has no such log in it.
+    TTaskLogDragProc& stale = a_.logs();
+    TTaskLogHead above;
+    above.LogNo = writtenNo;
+    stale.Reset();
+    stale.SetSourceDetail(&a_.detail);
+    stale.TargetTask = &a_.task(EmptyTask);
+    stale.DropTargetLog = &above;
+    stale.List = { a_.detail.Head(12) };
+    EXPECT_FALSE(stale.ReorderLogs('U'));
+    const auto reorders = RequestsOf(8, 13);
+    ASSERT_EQ(reorders.size(), 1u);
+    const auto sent = peer::DecodeReorderLog(reorders[0]);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->taskNo, EmptyTask);
+    EXPECT_EQ(sent->logNo, 12);
+    EXPECT_EQ(sent->targetLogNo, writtenNo);
+    EXPECT_EQ(BoxTexts(), Lines { "Fail \"Move Container Logs\"" });
+
+    // Back from the last container into the middle one.
+    b_.select({ Further });
+    b_.detail.Select({ 12 });
+    DropOn(a_, EmptyTask);
+    EXPECT_EQ(numbers(EmptyTask), (std::vector<int32_t> { 12, 13, 14, writtenNo }));
+    EXPECT_TRUE(numbers(Further).empty());
+    EXPECT_EQ(a_.task(EmptyTask).LogCount, 4);
+    EXPECT_EQ(b_.task(Further).LogCount, 0);
+    EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
+#include <algorithm>
 #include <set>
 
 namespace peer {
@@ -196,22 +197,46 @@ int32_t LogCountBook::countLocked(int32_t taskNo) {
 
 int32_t LogCountBook::Count(int32_t taskNo) {
     std::lock_guard lock(mutex_);
-    return countLocked(taskNo);
+    // With a store the count is what the container's list holds, logs written since too.
+    return store_ ? static_cast<int32_t>(store_->Logs(taskNo).size()) : countLocked(taskNo);
 }
 
-int32_t LogCountBook::Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos) {
+bool LogCountBook::Holds(int32_t taskNo, int32_t logNo) {
+    if (!store_) {
+        return true;
+    }
+    const std::vector<SampleLog> logs = store_->Logs(taskNo);
+    return std::any_of(
+        logs.begin(), logs.end(), [logNo](const SampleLog& l) { return l.no == logNo; });
+}
+
+std::optional<int32_t> LogCountBook::Move(
+    int32_t from, int32_t to, const std::vector<int32_t>& refNos) {
     std::lock_guard lock(mutex_);
     const std::set<int32_t> threads(refNos.begin(), refNos.end());
-    int32_t moved = 0;
-    const std::vector<SampleLog> logs = store_ ? store_->Logs(from) : SampleLogsOf(from);
-    for (const SampleLog& log : logs) {
-        if (threads.count(log.refNo)) {
-            ++moved;
-            if (store_) {
+    if (store_) {
+        const std::vector<SampleLog> logs = store_->Logs(from);
+        // A thread the container does not hold (a list read before it went) moves nothing.
+        for (const int32_t ref : threads) {
+            if (std::none_of(logs.begin(), logs.end(),
+                    [ref](const SampleLog& l) { return l.refNo == ref; })) {
+                return std::nullopt;
+            }
+        }
+        int32_t moved = 0;
+        for (const SampleLog& log : logs) {
+            if (threads.count(log.refNo)) {
+                ++moved;
                 store_->Delete(from, log.no);
                 store_->Write(to, log, store_->Body(log.no));
             }
         }
+        return moved;
+    }
+    int32_t moved = 0;
+    const std::vector<SampleLog> logs = SampleLogsOf(from);
+    for (const SampleLog& log : logs) {
+        moved += threads.count(log.refNo) ? 1 : 0;
     }
     // A container without sample logs moves one log per thread named.
     if (logs.empty()) {
@@ -225,11 +250,12 @@ int32_t LogCountBook::Move(int32_t from, int32_t to, const std::vector<int32_t>&
 
 void LogCountBook::Add(int32_t taskNo, const std::vector<SampleLog>& logs) {
     std::lock_guard lock(mutex_);
-    counts_[taskNo] = countLocked(taskNo) + static_cast<int32_t>(logs.size());
+    if (!store_) {
+        counts_[taskNo] = countLocked(taskNo) + static_cast<int32_t>(logs.size());
+        return;
+    }
     for (const SampleLog& log : logs) {
-        if (store_) {
-            store_->Write(taskNo, log, PlainBodyRecord(log.title));
-        }
+        store_->Write(taskNo, log, PlainBodyRecord(log.title));
     }
 }
 
@@ -244,9 +270,12 @@ void InstallLogMoves(
         for (const auto& [ref, manifest] : move->logs) {
             refs.push_back(ref);
         }
-        const int32_t moved = book->Move(move->srcTaskNo, move->target.taskNo, refs);
-        if (history && moved > 0) {
-            const std::string count = std::to_string(moved) + " log(s)";
+        const std::optional<int32_t> moved = book->Move(move->srcTaskNo, move->target.taskNo, refs);
+        if (!moved) {
+            return status(request, -41);
+        }
+        if (history && *moved > 0) {
+            const std::string count = std::to_string(*moved) + " log(s)";
             history->Note(move->srcTaskNo, request.userNo,
                 count + " moved to Container #" + std::to_string(move->target.taskNo));
             history->Note(move->target.taskNo, request.userNo,
@@ -258,11 +287,17 @@ void InstallLogMoves(
         w.Integer(book->Count(move->target.taskNo), "TAR_COUNT").DateTime(now, "TAR_DATE");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
     });
-    peer.SetResponder(8, 13, [](const Packet& request) {
+    peer.SetResponder(8, 13, [book](const Packet& request) {
         const auto reorder = DecodeReorderLog(request);
         const bool good = reorder && reorder->prjNo == sample::ApolloPrjNo
             && (reorder->type == 'U' || reorder->type == 'D' || reorder->type == 'R');
-        return status(request, good ? 1 : -1);
+        if (!good) {
+            return status(request, -1);
+        }
+        // Both logs must be the container's: a list read before one went names it still.
+        const bool there = book->Holds(reorder->taskNo, reorder->logNo)
+            && book->Holds(reorder->taskNo, reorder->targetLogNo);
+        return status(request, there ? 1 : -41);
     });
     peer.SetResponder(8, 55, [book](const Packet& request) {
         const auto copy = DecodeCopyLogs(request);

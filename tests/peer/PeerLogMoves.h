@@ -91,13 +91,17 @@ std::optional<CopyLogsRequest> DecodeCopyLogs(const Packet& request);
 std::optional<PasteContainersRequest> DecodePasteContainersAsLogs(const Packet& request);
 
 // The log counts of Apollo's containers as the four requests change them, from the sample
-// logs on. With a log store the logs themselves move there too, and new ones are written.
+// logs on. With a log store the logs themselves move there, new ones are written, and the
+// counts are those of the store's lists.
 class LogCountBook {
 public:
     explicit LogCountBook(std::shared_ptr<LogStore> store = nullptr);
     int32_t Count(int32_t taskNo);
-    // Moves the threads' logs; how many went.
-    int32_t Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos);
+    // Whether the container holds the log; always, without a store.
+    bool Holds(int32_t taskNo, int32_t logNo);
+    // Moves the threads' logs; how many went. With a store, nothing when the container
+    // holds no log of one of the threads.
+    std::optional<int32_t> Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos);
     // New logs (numbered by the store) at the end of the container.
     void Add(int32_t taskNo, const std::vector<SampleLog>& logs);
 
@@ -110,7 +114,8 @@ private:
 };
 
 // Answers the four requests for Apollo's containers with the book's counts and the time of
-// the request as dates; another project gets -1.
+// the request as dates; another project gets -1, and a move or reorder of a log the
+// container does not hold (any more) -41.
 void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book,
     std::shared_ptr<HistoryBook> history = {});
 

@@ -271,6 +271,8 @@ int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body) {
     }
     bodies_[log.no] = std::move(body);
     const int32_t no = log.no;
+    // A log that comes back to a container it left is that container's again.
+    std::erase(deleted_[taskNo], no);
     written_[no] = { taskNo, std::move(log) };
     return no;
 }
