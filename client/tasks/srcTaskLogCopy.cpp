@@ -95,10 +95,7 @@ void TTaskLogDragProc::SendCopyLogs(TSockThread* thread) {
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
     } else if (const auto counts = ReadLogCounts(reply.GetParams(), false)) {
-        thread->SyncMethod([this, counts] {
-            counts->ApplyTo(*TargetTask, nullptr);
-            repaintTree();
-        });
+        thread->SyncMethod([this, counts] { applyCounts(*counts); });
         TTransThread::SetResult(thread, TTransThread::resDone);
     } else {
         ReportReplyFailure(thread, -1, "Copy Task Log" + projects, FailCopyLogs);
@@ -215,10 +212,7 @@ void TTaskLogDragProc::SendPasteContainersAsLogs(TSockThread* thread) {
             }
         }
         if (const auto counts = ReadLogCounts(params, false)) {
-            thread->SyncMethod([this, counts] {
-                counts->ApplyTo(*TargetTask, nullptr);
-                repaintTree();
-            });
+            thread->SyncMethod([this, counts] { applyCounts(*counts); });
             TTransThread::SetResult(thread, TTransThread::resDone);
         } else if (!thread->Terminated()) {
             ReportReplyFailure(thread, -1, "Paste task as log" + projects, CannotPaste);

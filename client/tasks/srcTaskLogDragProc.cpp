@@ -144,7 +144,20 @@ void TTaskLogDragProc::reloadOwnerPage() {
     }
 }
 
-void TTaskLogDragProc::repaintTree() {
+void TTaskLogDragProc::applyCounts(const TLogCounts& counts) {
+    counts.ApplyTo(*TargetTask, SourceTask);
+    // Every view of the two containers, this window's other rows of them too, shows the
+    // counts the server gave at once.
+    std::vector<TTaskBase*> changed { TargetTask };
+    if (counts.HasSource && SourceTask) {
+        changed.push_back(SourceTask);
+    }
+    for (TTaskBase* task : changed) {
+        OwnerWindow->ApplyContainerChange(*task);
+    }
+    if (TDetailWindowParts* detail = OwnerWindow->Detail()) {
+        detail->ContainersChanged(changed);
+    }
     OwnerWindow->tvCtrlTasks->viewport()->update();
 }
 
@@ -283,10 +296,7 @@ void TTaskLogDragProc::SendMoveLogs(TSockThread* thread) {
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
     } else if (const auto counts = ReadLogCounts(reply.GetParams(), true)) {
-        thread->SyncMethod([this, counts] {
-            counts->ApplyTo(*TargetTask, SourceTask);
-            repaintTree();
-        });
+        thread->SyncMethod([this, counts] { applyCounts(*counts); });
         TTransThread::SetResult(thread, TTransThread::resDone);
     } else {
         // A reply without its counts leaves the records as they were.

@@ -19,6 +19,7 @@ class TDetailWindowParts;
 class TSockThread;
 class TTaskBase;
 class TTaskInfo;
+struct TLogCounts;
 struct TLogTransfer;
 class TTaskLogHead;
 class TTaskTreeView;
@@ -123,7 +124,8 @@ private:
     uint8_t run(
         const TSvrInfo& server, const char* caption, void (TTaskLogDragProc::*step)(TSockThread*));
     void reloadOwnerPage();
-    void repaintTree();
+    // The reply's counts into the target (and source) container, shown wherever they are.
+    void applyCounts(const TLogCounts& counts);
     void errorBox(const std::string& text) const;
 
     TDetailWindowParts* sourceDetail_ = nullptr;

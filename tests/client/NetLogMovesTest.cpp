@@ -708,11 +708,15 @@ TEST_F(NetLogMovesTest, AThreadMovedOnAndBackPastAStaleListStaysWhereItWasPut) {
     // Back from the last container into the middle one.
     b_.select({ Further });
     b_.detail.Select({ 12 });
+    a_.detail.ClearJournal();
     DropOn(a_, EmptyTask);
     EXPECT_EQ(numbers(EmptyTask), (std::vector<int32_t> { 12, 13, 14, writtenNo }));
     EXPECT_TRUE(numbers(Further).empty());
     EXPECT_EQ(a_.task(EmptyTask).LogCount, 4);
     EXPECT_EQ(b_.task(Further).LogCount, 0);
+    const Lines journal = a_.detail.Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ContainersChanged 4 7"), 1)
+        << "the other views are told the new counts";
     EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
