@@ -7,6 +7,7 @@
 #include "tests/foundation/HandRecord.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
@@ -180,7 +181,9 @@ TEST_F(NetTaskUserTest, CancelledSilentSaveReturnsTwoAndKeepsTheEdit) {
     EXPECT_TRUE(nettest::LiveProgressWindows().empty());
 }
 
-TEST_F(NetTaskUserTest, SampleProjectKeepsTheSubmittedEntries) {
+// "Apollo" and a project of the list keep what is submitted, as a copy pasted into either
+// saves its entries; a project the peer does not serve refuses.
+TEST_F(NetTaskUserTest, SampleProjectsKeepTheSubmittedEntries) {
     peer::TestPeer sample;
     peer::InstallSampleProjectInfo(sample);
     TPrjUsersList entries;
@@ -190,29 +193,27 @@ TEST_F(NetTaskUserTest, SampleProjectKeepsTheSubmittedEntries) {
     entry->EntryType = etUser;
     entry->Rights = Rights({ trGR });
     entries.Add(std::move(entry));
-    const auto save = [&](int32_t taskNo) {
+    const auto save = [&](int32_t prjNo, int32_t taskNo) {
         bool saved = false;
         RunTransferOnServer(
             nullptr, { sample.Host(), sample.Port() }, "Save Users",
             [&](TSockThread* t) {
                 if (ConnectWorker(t)) {
                     TStreamData scratch;
-                    saved = SaveTaskUsers(1, taskNo, entries, scratch, t);
+                    saved = SaveTaskUsers(prjNo, taskNo, entries, scratch, t);
                     t->Disconnect();
                 }
             },
             {}, {}, nullptr);
         return saved;
     };
-    EXPECT_TRUE(save(5));
-    EXPECT_FALSE(save(6)) << "entries of another container are refused";
-
-    const auto carolOnFive = [&] {
+    // The entries of container 5 as the project's load gives them.
+    const auto onFive = [&](int32_t prjNo) {
         TSockClient client(sample.Host(), sample.Port());
         EXPECT_TRUE(client.Connect());
         TCmdPacket request;
         request.Init(8, 2);
-        request.GetParams().WriteIntegerByName(1, "PRJNO");
+        request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
         EXPECT_EQ(client.SendPacket(request), 1);
         TCmdPacket reply;
         client.ReceivePacket(reply);
@@ -232,10 +233,17 @@ TEST_F(NetTaskUserTest, SampleProjectKeepsTheSubmittedEntries) {
             }
         }
         return found;
-    }();
-    EXPECT_EQ(carolOnFive,
-        (std::vector<std::string> {
-            std::to_string(peer::sample::CarolNo) + " " + Rights({ trGR }) }));
+    };
+    for (const int32_t prjNo : { peer::sample::ApolloPrjNo, 41 }) {
+        SCOPED_TRACE(prjNo);
+        onFive(prjNo); // opened, as the paste's window has it
+        EXPECT_TRUE(save(prjNo, 5));
+        EXPECT_FALSE(save(prjNo, 6)) << "entries of another container are refused";
+        EXPECT_EQ(onFive(prjNo),
+            (std::vector<std::string> {
+                std::to_string(peer::sample::CarolNo) + " " + Rights({ trGR }) }));
+    }
+    EXPECT_FALSE(save(9999, 5));
 }
 
 TEST_F(NetTaskUserTest, RowsOfAnotherContainerAreNeverSubmitted) {

@@ -710,17 +710,21 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
     peer.SetResponder(8, 12, [apollo, reply](const Packet& request) {
         return reply(request, apollo(request, "PRJNO"));
     });
-    peer.SetResponder(8, 11, [state, apollo, reply](const Packet& request) {
+    // Every project the store serves keeps its containers' entries, "Apollo" in its record,
+    // the others in theirs.
+    peer.SetResponder(8, 11, [state, reply](const Packet& request) {
+        const auto prjNo = static_cast<int32_t>(NamedInt(request, "PrjNO"));
         const int64_t taskNo = NamedInt(request, "TaskNO");
         const auto entries = SavedTaskUsers(request, taskNo);
         std::lock_guard lock(state->mutex);
-        const bool known = taskNo == 0
-            || state->store->Get(sample::ApolloPrjNo, static_cast<int32_t>(taskNo)).has_value();
-        if (!apollo(request, "PrjNO") || !known || !entries) {
+        const bool known = state->store->Holds(prjNo)
+            && (taskNo == 0 || state->store->Get(prjNo, static_cast<int32_t>(taskNo)).has_value());
+        if (!known || !entries) {
             return reply(request, false);
         }
         // The container's entries are replaced where its old ones stood.
-        auto& list = state->info.entries;
+        auto& list
+            = prjNo == sample::ApolloPrjNo ? state->info.entries : state->others[prjNo].entries;
         list.erase(std::remove_if(list.begin(), list.end(),
                        [taskNo](const EntrySpec& e) { return e.containerNo == taskNo; }),
             list.end());
