@@ -566,6 +566,38 @@ TEST_F(NetCoordinateTest, RenameIsEnabledWhereTheContainersRightsLetF2Rename) {
     EXPECT_LT(enabled, static_cast<int>(rows.size()));
 }
 
+// The project and the coordination view give every listed container the same people and
+// state: carol's container 5 is carol's in the project window too.
+TEST_F(NetCoordinateTest, TheListedContainersAreThoseOfTheProjectWithTheirPeople) {
+    auto containers = std::make_shared<peer::ProjectStore>();
+    peer::InstallSampleProjectInfo(peer_, containers);
+    peer::InstallSampleCoordination(
+        peer_, store_, [containers] { return containers->Containers(peer::sample::ApolloPrjNo); });
+    ASSERT_TRUE(OpenAndClick(peer::sample::CarolNo, 5));
+    EXPECT_EQ(view_->sbOwner->text().toStdString().rfind("Owner : carol,", 0), 0u)
+        << view_->sbOwner->text().toStdString();
+    int compared = 0;
+    view_->TaskModel().Tree().ForEach([&](TTaskViewNode* n) {
+        const TTeamTask* task = TCoordinateProcess::TaskOf(n);
+        if (!task || task->GetPrjNo() != peer::sample::ApolloPrjNo) {
+            return true;
+        }
+        SCOPED_TRACE(task->No);
+        const auto project = containers->Get(peer::sample::ApolloPrjNo, task->No);
+        EXPECT_TRUE(project);
+        if (project) {
+            EXPECT_EQ(task->OwnerNo, project->ownerNo);
+            EXPECT_EQ(task->OwnerID, project->ownerId);
+            EXPECT_EQ(task->OwnerIsGroup, project->ownerIsGroup);
+            EXPECT_EQ(task->Status, project->status);
+            EXPECT_EQ(task->Virtual, project->isVirtual);
+            ++compared;
+        }
+        return true;
+    });
+    EXPECT_GT(compared, 5);
+}
+
 // F4 gives bob's container to carol: after the reload it is carol's, under carol, the
 // status line no longer names bob, and the container's history has the change.
 TEST_F(NetCoordinateTest, ChangeOwnerMovesTheContainerToItsNewOwner) {

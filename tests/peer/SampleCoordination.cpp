@@ -195,40 +195,15 @@ std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> CoordinationStore::O
 std::vector<TeamTaskSpec> SampleTeamTasks() {
     const ProjectInfo apollo = SampleApolloInfo();
     const auto pathOf = [&apollo](int32_t no) { return PathOf(apollo.tasks, no); };
-    struct Pick {
-        int32_t no;
-        int32_t ownerNo;
-        const char* ownerId;
-        bool group;
-        uint8_t status;
-        bool isVirtual;
-    };
-    const Pick picks[] = {
-        { 3, sample::BobNo, "bob", false, 0, false },
-        { 4, sample::BobNo, "bob", false, 2, false },
-        { 7, sample::BobNo, "bob", false, 6, false },
-        { 8, sample::BobNo, "bob", false, 5, false }, // on hold
-        { 9, sample::BobNo, "bob", false, 0, true }, // virtual
-        { 10, sample::BobNo, "bob", false, 26, false }, // finished
-        { 5, sample::CarolNo, "carol", false, 1, false },
-        { 6, sample::CarolNo, "carol", false, 12, false },
-        { 11, sample::CarolNo, "carol", false, 27, false },
-        { 2, 1, "All Users", true, 18, false },
-    };
+    // bob's, carol's and the group's containers, with the people the project gives them.
+    const int32_t picks[] = { 3, 4, 7, 8, 9, 10, 5, 6, 11, 2 };
     std::vector<TeamTaskSpec> tasks;
-    for (const Pick& p : picks) {
+    for (const int32_t no : picks) {
         const auto found = std::find_if(apollo.tasks.begin(), apollo.tasks.end(),
-            [&p](const ContainerSpec& c) { return c.no == p.no; });
-        if (found == apollo.tasks.end()) {
-            continue;
+            [no](const ContainerSpec& c) { return c.no == no; });
+        if (found != apollo.tasks.end()) {
+            tasks.push_back({ *found, sample::ApolloPrjNo, pathOf(no) });
         }
-        TeamTaskSpec t { *found, sample::ApolloPrjNo, pathOf(p.no) };
-        t.task.ownerNo = p.ownerNo;
-        t.task.ownerId = p.ownerId;
-        t.task.ownerIsGroup = p.group;
-        t.task.status = p.status;
-        t.task.isVirtual = p.isVirtual;
-        tasks.push_back(std::move(t));
     }
     ContainerSpec lander;
     lander.no = 1;
@@ -242,8 +217,7 @@ std::vector<TeamTaskSpec> SampleTeamTasks() {
 void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore> store,
     std::function<std::vector<ContainerSpec>()> liveApollo) {
     const std::vector<TeamTaskSpec> sampled = SampleTeamTasks();
-    const std::vector<ContainerSpec> started = SampleApolloInfo().tasks;
-    peer.SetResponder(CmdCoordinate, SubGetTasks, [sampled, started, store, liveApollo](const Packet& request) -> Script {
+    peer.SetResponder(CmdCoordinate, SubGetTasks, [sampled, store, liveApollo](const Packet& request) -> Script {
         const auto asked = DecodeTeamTasks(request);
         if (!asked) {
             return { Step::Reply(TeamTasksReply(-1, {}, {})) };
@@ -256,29 +230,14 @@ void InstallSampleCoordination(TestPeer& peer, std::shared_ptr<CoordinationStore
                     list.begin(), list.end(), [no](const ContainerSpec& c) { return c.no == no; });
                 return it == list.end() ? nullptr : &*it;
             };
-            // The sample's team tasks keep their people until an owner or a coordinator is
-            // given; what was renamed, read, given or deleted since shows as it is now.
+            // What was renamed, read, given or deleted since shows as it is now.
             std::erase_if(all, [&](const TeamTaskSpec& t) {
                 return t.prjNo == sample::ApolloPrjNo && !in(live, t.task.no);
             });
             for (TeamTaskSpec& t : all) {
-                const ContainerSpec* c
-                    = t.prjNo == sample::ApolloPrjNo ? in(live, t.task.no) : nullptr;
-                if (!c) {
-                    continue;
-                }
-                t.task.name = c->name;
-                t.task.logCount = c->logCount;
-                t.task.read = c->read;
-                const ContainerSpec* was = in(started, t.task.no);
-                if (!was || was->ownerNo != c->ownerNo || was->ownerIsGroup != c->ownerIsGroup) {
-                    t.task.ownerNo = c->ownerNo;
-                    t.task.ownerId = c->ownerId;
-                    t.task.ownerIsGroup = c->ownerIsGroup;
-                }
-                if (!was || was->coordinatorNo != c->coordinatorNo) {
-                    t.task.coordinatorNo = c->coordinatorNo;
-                    t.task.coordinatorId = c->coordinatorId;
+                if (const ContainerSpec* c
+                    = t.prjNo == sample::ApolloPrjNo ? in(live, t.task.no) : nullptr) {
+                    t.task = *c;
                 }
             }
             // Containers made since the start belong to their owners' lists too.

@@ -83,6 +83,42 @@ void AddSampleFormulaValues(std::vector<ContainerSpec>& tasks) {
     }
 }
 
+// The people of the containers the coordination views list, and their states: the
+// project window and those views show the same owner, status and kind.
+void AddSampleTeamPeople(std::vector<ContainerSpec>& tasks) {
+    struct People {
+        int32_t no;
+        int32_t ownerNo;
+        const char* ownerId;
+        bool group;
+        uint8_t status;
+        bool isVirtual;
+    };
+    const People people[] = {
+        { 3, sample::BobNo, "bob", false, 0, false },
+        { 4, sample::BobNo, "bob", false, 2, false },
+        { 7, sample::BobNo, "bob", false, 6, false },
+        { 8, sample::BobNo, "bob", false, 5, false }, // on hold
+        { 9, sample::BobNo, "bob", false, 0, true }, // virtual
+        { 10, sample::BobNo, "bob", false, 26, false }, // finished
+        { 5, sample::CarolNo, "carol", false, 1, false },
+        { 6, sample::CarolNo, "carol", false, 12, false },
+        { 11, sample::CarolNo, "carol", false, 27, false },
+        { 2, 1, "All Users", true, 18, false },
+    };
+    for (const People& p : people) {
+        for (ContainerSpec& c : tasks) {
+            if (c.no == p.no) {
+                c.ownerNo = p.ownerNo;
+                c.ownerId = p.ownerId;
+                c.ownerIsGroup = p.group;
+                c.status = p.status;
+                c.isVirtual = p.isVirtual;
+            }
+        }
+    }
+}
+
 } // namespace
 
 ProjectInfo SampleApolloInfo() {
@@ -97,6 +133,7 @@ ProjectInfo SampleApolloInfo() {
     ProjectInfo info = GenerateProject(shape);
     AddSampleGanttValues(info.tasks);
     AddSampleFormulaValues(info.tasks);
+    AddSampleTeamPeople(info.tasks);
     // Each container counts the logs the sample has for it; one with logs has unread ones.
     for (ContainerSpec& c : info.tasks) {
         c.logCount = static_cast<int32_t>(SampleLogsOf(c.no).size());
