@@ -177,8 +177,9 @@ void TFormulaProcess::SetSelectedValues(const std::string& text) {
         if (selection_.Count() == 1 && selection_.Bottom < grid.RowCount() - 2) {
             grid.SelectCell(selection_.Left, selection_.Bottom + 1);
             activateSelection();
-            ShowCellValue(grid.Col(), grid.Row());
         }
+        // The value line shows the current cell as it is now, moved or not.
+        ShowCellValue(grid.Col(), grid.Row());
         setModified(true);
     }
     showErrors(errors);
@@ -201,6 +202,7 @@ void TFormulaProcess::DeleteSelected() {
     }
     if (changed) {
         RecalculateRows(selection_.Top, selection_.Bottom);
+        ShowCellValue(c_.gdData->Col(), c_.gdData->Row());
         setModified(true);
     }
 }
@@ -283,6 +285,8 @@ void TFormulaProcess::Paste(const std::string& text) {
     }
     grid.SetSelection(QRect(QPoint(target.left(), target.top()), QPoint(right, bottom)));
     activateSelection();
+    // The current cell may have taken a pasted value without a new cell being selected.
+    ShowCellValue(grid.Col(), grid.Row());
     showErrors(errors);
 }
 

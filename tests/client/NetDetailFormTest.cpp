@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -210,4 +211,36 @@ TEST_F(NetDetailFormTest, TheValueGridPastesAndCopiesWithTheKeys) {
     QApplication::clipboard()->clear();
     QTest::keyClick(data, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("41\r\n8\r\n"));
+}
+
+// The value line above the grid shows the selected cell's value, also once a paste into
+// that cell has changed it, without another cell being selected.
+TEST_F(NetDetailFormTest, TheValueLineShowsWhatAPasteWroteIntoTheSelectedCell) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+    auto* value = window_->findChild<QLineEdit*>(QStringLiteral("etFormulaValue"));
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(value, nullptr);
+    int row = -1;
+    for (int r = 0; r < data->RowCount() && row < 0; ++r) {
+        row = data->Object(0, r) && !data->Cell(0, r).isEmpty() ? r : -1;
+    }
+    ASSERT_GE(row, 0);
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    data->SetTopRow(row);
+    QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, data->CellRect(0, row).center());
+    ASSERT_EQ(data->Row(), row);
+    const QString before = data->Cell(0, row);
+    EXPECT_EQ(value->text().toStdString(), before.toStdString());
+
+    const QString pasted
+        = before == QStringLiteral("41") ? QStringLiteral("42") : QStringLiteral("41");
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(data->Cell(0, row).toStdString(), pasted.toStdString());
+    EXPECT_EQ(value->text().toStdString(), pasted.toStdString());
 }
