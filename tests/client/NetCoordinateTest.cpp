@@ -8,6 +8,7 @@
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
+#include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -24,6 +25,7 @@
 #include "tests/client/TextLines.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/PeerCodec.h"
+#include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleCoordination.h"
@@ -596,6 +598,35 @@ TEST_F(NetCoordinateTest, TheListedContainersAreThoseOfTheProjectWithTheirPeople
         return true;
     });
     EXPECT_GT(compared, 5);
+}
+
+// Logs moved out of a container that the view lists under several members leave every row
+// of it with the count the move gave, not only the row they were dragged from.
+TEST_F(NetCoordinateTest, EveryRowOfAContainerShowsTheCountALogMoveGave) {
+    peer::InstallLogMoves(peer_, std::make_shared<peer::LogCountBook>());
+    ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
+    // Container 2 belongs to the group: each of its members lists it.
+    const std::vector<TTaskBase*> rows = view_->CopiesOf(peer::sample::ApolloPrjNo, 2);
+    ASSERT_EQ(rows.size(), 3u);
+    TTaskBase* target = TCoordinateProcess::TaskOf(TaskNode(peer::sample::BobNo, 7));
+    ASSERT_TRUE(target);
+    TTaskLogHead log;
+    log.LogNo = log.RefLogNo = 46;
+    log.AuthorNo = peer::sample::AliceNo;
+    TTaskLogDragProc& drag = *view_->LogDragProc;
+    drag.Reset();
+    drag.SetSourceDetail(&detail_);
+    drag.SourceTask = rows[1];
+    drag.TargetTask = target;
+    drag.Project->Assign(*rows[1]->GetPrjSvc());
+    drag.List = { &log };
+    EXPECT_TRUE(drag.MoveLogsTo(nullptr, 'U'))
+        << (boxes_.Boxes().empty() ? "" : boxes_.Boxes().back().text);
+    ASSERT_EQ(nettest::RequestsOf(peer_, 8, 17).size(), 1u);
+    for (const TTaskBase* row : rows) {
+        EXPECT_EQ(row->LogCount, 0);
+    }
+    EXPECT_EQ(target->LogCount, 1);
 }
 
 // F4 gives bob's container to carol: after the reload it is carol's, under carol, the
