@@ -600,6 +600,20 @@ void TfrmDetail::ApplyContainerChange(const TTaskBase& changed) {
     }
 }
 
+void TfrmDetail::LogCountsChanged(const std::vector<TTaskBase*>& changed) {
+    if (host_) {
+        for (const TTaskBase* task : changed) {
+            host_->BroadcastLogCounts(*task, this);
+        }
+    }
+}
+
+void TfrmDetail::ApplyLogCounts(const TTaskBase& changed) {
+    if (ctrl_) {
+        ctrl_->ApplyLogCounts(changed);
+    }
+}
+
 // Addresses -----------------------------------------------------------------------------
 
 void TfrmDetail::UpdateAddress() {

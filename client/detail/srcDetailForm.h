@@ -71,6 +71,7 @@ public:
     std::string CtrlCaption() const override;
     void ApplyRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
     void ApplyContainerChange(const TTaskBase& changed) override;
+    void ApplyLogCounts(const TTaskBase& changed) override;
     void CancelRuns() override;
     void ApplyOptions(bool refresh) override;
     bool OpenProject(int32_t prjNo, int32_t taskNo, bool gotoTask, int32_t logNo) override;
@@ -100,6 +101,7 @@ public:
     void EnablePanels() override;
     void SelectTask(TTaskBase* task, TfrmProgress* progress) override;
     void ContainersChanged(const std::vector<TTaskBase*>& changed) override;
+    void LogCountsChanged(const std::vector<TTaskBase*>& changed) override;
     bool IsActiveTab(int tab) const override;
     void HideDropTargetCtrl() override;
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }

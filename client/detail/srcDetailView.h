@@ -28,6 +28,9 @@ public:
     // Another window changed the container on the server (its name, people, icons...): this
     // window's copies of it take the values and show them.
     virtual void ApplyContainerChange(const TTaskBase& changed) = 0;
+    // Logs moved or copied in another window changed the container's log count: this
+    // window's copies take the count, the last log date and the read flag.
+    virtual void ApplyLogCounts(const TTaskBase& changed) = 0;
     // Cancels the window's requests; its own runs return by themselves.
     virtual void CancelRuns() = 0;
     // The Gantt chart's today line follows GANT_TODAY; refresh repaints it at once.
@@ -100,17 +103,27 @@ public:
     virtual void RestoreFromTray() = 0;
     // Every open window but the one that made the change shows the container's new values.
     virtual void BroadcastContainerChange(const TTaskBase& changed, const TDetailView* from) {
-        for (int i = 0; i < DetailViewCount(); ++i) {
-            if (TDetailView* view = GetDetailView(i); view && view != from) {
-                view->ApplyContainerChange(changed);
-            }
-        }
+        forEachOtherView(
+            from, [&changed](TDetailView& view) { view.ApplyContainerChange(changed); });
+    }
+    // And only its log count, last log date and read flag.
+    virtual void BroadcastLogCounts(const TTaskBase& changed, const TDetailView* from) {
+        forEachOtherView(from, [&changed](TDetailView& view) { view.ApplyLogCounts(changed); });
     }
     // Every open project window takes the lock change of a repository root.
     virtual void BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
         for (int i = 0; i < DetailViewCount(); ++i) {
             if (TDetailView* view = GetDetailView(i); view && view->Kind() == 2) {
                 view->ApplyRootLock(mainPrjNo, rootNo, locked);
+            }
+        }
+    }
+
+protected:
+    template <class Fn> void forEachOtherView(const TDetailView* from, Fn fn) {
+        for (int i = 0; i < DetailViewCount(); ++i) {
+            if (TDetailView* view = GetDetailView(i); view && view != from) {
+                fn(*view);
             }
         }
     }

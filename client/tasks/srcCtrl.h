@@ -94,6 +94,9 @@ public:
     // Another window changed the container on the server: this window's copies of it take
     // its values and show them. True when it holds one.
     bool ApplyContainerChange(const TTaskBase& changed);
+    // The container's log count, last log date and read flag changed: this window's other
+    // copies of it take them and show them.
+    void ApplyLogCounts(const TTaskBase& changed);
 
     // Set by the detail window that created this window; none for a window without one.
     void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }

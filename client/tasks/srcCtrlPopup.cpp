@@ -253,6 +253,15 @@ bool TfrmCtrl::ApplyContainerChange(const TTaskBase& changed) {
     return !copies.empty();
 }
 
+void TfrmCtrl::ApplyLogCounts(const TTaskBase& changed) {
+    for (TTaskBase* copy : CopiesOf(changed.GetPrjNo(), changed.No)) {
+        if (copy != &changed) {
+            TakeLogCounts(changed, *copy);
+        }
+    }
+    tvCtrlTasks->viewport()->update();
+}
+
 void TfrmCtrl::SelectSubNodes(bool select) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
     const TTaskViewNode* current = tvCtrlTasks->CurrentNode();

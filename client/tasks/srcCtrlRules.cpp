@@ -22,6 +22,12 @@ void TakeContainerValues(const TTaskBase& from, TTaskBase& to) {
     }
 }
 
+void TakeLogCounts(const TTaskBase& from, TTaskBase& to) {
+    to.LogCount = from.LogCount;
+    to.LastLogDate = from.LastLogDate;
+    to.Read = from.Read;
+}
+
 int FittedLeftPaneWidth(int wanted, int bodyWidth, int splitterWidth) {
     return std::max(
         LeftPaneLeastWidth, std::min(wanted, bodyWidth - splitterWidth - RightPaneLeastWidth));

@@ -15,6 +15,8 @@ class TTaskBase;
 // Another window's copy of the same container gives its stored values to this one: all a
 // container record carries, the icon mode too when both hold it.
 void TakeContainerValues(const TTaskBase& from, TTaskBase& to);
+// Only what a log move or copy changes: the log count, the last log date, the read flag.
+void TakeLogCounts(const TTaskBase& from, TTaskBase& to);
 
 // The right pane keeps room for the quick-search panel and, beside a Name column of a few
 // levels, the Owner column's default width; a window too narrow for both panes takes it from

@@ -47,6 +47,9 @@ public:
     // The containers were changed on the server from this window: the caption follows the
     // current one, and the other windows that show them take the new values.
     virtual void ContainersChanged(const std::vector<TTaskBase*>& changed) = 0;
+    // Logs moved or copied from this window changed the containers' log counts: the other
+    // windows that show them take the counts, and nothing else of them.
+    virtual void LogCountsChanged(const std::vector<TTaskBase*>& changed) = 0;
     virtual bool IsActiveTab(int tab) const = 0;
     // At the end of every drag of the displayed tree.
     virtual void HideDropTargetCtrl() = 0;

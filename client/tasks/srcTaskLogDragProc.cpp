@@ -153,12 +153,11 @@ void TTaskLogDragProc::applyCounts(const TLogCounts& counts) {
         changed.push_back(SourceTask);
     }
     for (TTaskBase* task : changed) {
-        OwnerWindow->ApplyContainerChange(*task);
+        OwnerWindow->ApplyLogCounts(*task);
     }
     if (TDetailWindowParts* detail = OwnerWindow->Detail()) {
-        detail->ContainersChanged(changed);
+        detail->LogCountsChanged(changed);
     }
-    OwnerWindow->tvCtrlTasks->viewport()->update();
 }
 
 void TTaskLogDragProc::errorBox(const std::string& text) const {

@@ -30,6 +30,9 @@ public:
     void ApplyContainerChange(const TTaskBase& changed) override {
         note("changed " + std::to_string(changed.No));
     }
+    void ApplyLogCounts(const TTaskBase& changed) override {
+        note("counts " + std::to_string(changed.No));
+    }
     void ApplyOptions(bool refresh) override {
         note(refresh ? "options refresh" : "options");
     }

@@ -511,6 +511,32 @@ TEST_F(GuiDetailFormTest, AChangedContainerShowsItsNewStateInEveryWindow) {
     EXPECT_EQ(unrelated.Name, "Build");
 }
 
+// Logs moved in one window: the other windows' copies of the container take its count, last
+// log date and read flag, and keep everything else they hold.
+TEST_F(GuiDetailFormTest, MovedLogsGiveOnlyTheirCountsToTheOtherWindows) {
+    TfrmDetail* movedIn = AddWindow(10);
+    TfrmDetail* other = AddWindow(20);
+    TTaskInfo here;
+    TTaskInfo there;
+    for (TTaskInfo* task : { &here, &there }) {
+        task->No = 5;
+        task->LogCount = 2;
+        task->Read = true;
+    }
+    here.Name = "Design";
+    there.Name = "Walls, renamed there since";
+    Ctrl(movedIn)->selected = &here;
+    Ctrl(other)->selected = &there;
+    here.LogCount = 5;
+    here.LastLogDate = 45000.5;
+    here.Read = false;
+    movedIn->LogCountsChanged({ &here });
+    EXPECT_EQ(there.LogCount, 5);
+    EXPECT_EQ(there.LastLogDate, 45000.5);
+    EXPECT_FALSE(there.Read);
+    EXPECT_EQ(there.Name, "Walls, renamed there since");
+}
+
 TEST(PermissionEntryListTest, ShowsOnlyEntriesTheTreesKnowAndGuardsOwnRights) {
     constexpr int32_t alice = 7;
     constexpr int32_t managers = 10;

@@ -715,7 +715,7 @@ TEST_F(NetLogMovesTest, AThreadMovedOnAndBackPastAStaleListStaysWhereItWasPut) {
     EXPECT_EQ(a_.task(EmptyTask).LogCount, 4);
     EXPECT_EQ(b_.task(Further).LogCount, 0);
     const Lines journal = a_.detail.Journal();
-    EXPECT_EQ(std::count(journal.begin(), journal.end(), "ContainersChanged 4 7"), 1)
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "LogCountsChanged 4 7"), 1)
         << "the other views are told the new counts";
     EXPECT_EQ(BoxTexts().size(), 1u);
 }

@@ -54,6 +54,13 @@ public:
         }
         log(line);
     }
+    void LogCountsChanged(const std::vector<TTaskBase*>& changed) override {
+        std::string line = "LogCountsChanged";
+        for (const TTaskBase* task : changed) {
+            line += " " + std::to_string(task->No);
+        }
+        log(line);
+    }
     void SelectTask(TTaskBase* task, TfrmProgress*) override {
         log("SelectTask " + (task ? std::to_string(task->No) : std::string("none")));
     }
