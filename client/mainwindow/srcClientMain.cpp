@@ -114,8 +114,9 @@ bool CloseModalWindows(TMyModalParentForm* form) {
     return found;
 }
 
-QRect DefaultMainWindowRect(int screenWidth) {
-    return { screenWidth - 406, 100, 386, 694 };
+QRect DefaultMainWindowRect(int screenWidth, const plat::FormScale& scale) {
+    const QSize size = scale.Size(386, 694);
+    return { QPoint(screenWidth - 20 - size.width(), 100), size };
 }
 
 std::string PasswordForID(bool savePW, const std::string& savedId, const std::string& id) {
@@ -242,9 +243,10 @@ void TfrmMain::FormCreate() {
     TConfFiles& files = *ClientConfig->ConfFiles;
     ClientConfig->LoadFromFile(files.GetClientConfigPath());
     PositionConfig->LoadFromFile(files.GetPositionPath());
+    PositionConfig->ScaleDefaults(plat::FormScaleOf(*this));
 
     const TSavedRect saved = PositionConfig->MainRect;
-    QRect rect = DefaultMainWindowRect(screen_.width());
+    QRect rect = DefaultMainWindowRect(screen_.width(), plat::FormScaleOf(*this));
     if (saved.IsSaved()) {
         rect = QRect(saved.Left, saved.Top, saved.Width, saved.Height);
         rect.moveTopLeft(KeepTitleBarOnScreen(*this, rect, false));

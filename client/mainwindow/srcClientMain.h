@@ -6,6 +6,7 @@
 #include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrlMainParts.h"
+#include "platform/ui/FormScale.h"
 
 #include <QPointer>
 #include <QRect>
@@ -52,9 +53,9 @@ class TrayIcon;
 // dialog over the form; whether there was any.
 bool CloseModalWindows(TMyModalParentForm* form);
 
-// The main window's first rectangle when none was saved: 386 x 694 at the right of the
-// screen, 100 from the top.
-QRect DefaultMainWindowRect(int screenWidth);
+// The main window's first rectangle when none was saved: 386 x 694 in the form font's
+// pixels, 20 from the right of the screen and 100 from the top.
+QRect DefaultMainWindowRect(int screenWidth, const plat::FormScale& scale = {});
 
 // What the password box shows when the ID box changes: the saved-password placeholder
 // when the ID is the saved one and passwords are saved, else nothing.

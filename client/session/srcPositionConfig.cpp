@@ -62,6 +62,7 @@ void TPositionConfig::LoadFromFile(const std::string& path) {
 }
 
 void TPositionConfig::ReadFromStream(TStreamData& data) {
+    savedKeys_.clear();
     VisitKeys(*this, [&](const std::string& key, auto& field, auto def, bool readBack) {
         if (!readBack) {
             return;
@@ -71,6 +72,9 @@ void TPositionConfig::ReadFromStream(TStreamData& data) {
             field = data.ReadBoolByName(key, def);
         } else {
             field = data.ReadIntegerByName(key, def);
+        }
+        if (data.LastLookup() == TLookupResult::Found) {
+            savedKeys_.insert(key);
         }
     });
     // In 64 bits: a damaged file must not overflow the sum.
@@ -93,6 +97,39 @@ void TPositionConfig::WriteToStream(TStreamData& data) const {
             data.WriteIntegerByName(field, key);
         }
     });
+}
+
+void TPositionConfig::ScaleDefaults(const plat::FormScale& scale) {
+    const auto width = [&](const std::string& key, int32_t& field) {
+        if (!savedKeys_.contains(key)) {
+            field = scale.Width(field);
+        }
+    };
+    const auto height = [&](const std::string& key, int32_t& field) {
+        if (!savedKeys_.contains(key)) {
+            field = scale.Height(field);
+        }
+    };
+    width("TASK_CATE_WIDTH", TaskCateWidth);
+    height("TASK_CATE_HEIGHT", TaskCateHeight);
+    height("TASK_LOGS_HEIGHT", TaskLogsHeight);
+    width("LOGS_ATTACH_WIDTH", LogsAttachWidth);
+    height("REPO_SVR_HEIGHT", RepoSvrHeight);
+    width("BUDDY_WIDTH", BuddyWidth);
+    height("MEMO_HEIGHT", MemoHeight);
+    // LCW_FILE and RFW0 hold an image.
+    for (size_t i = 1; i < LogColumnWidths.size(); ++i) {
+        width(kLogColumnKeys[i], LogColumnWidths[i]);
+    }
+    for (size_t i = 0; i < PrjColumnWidths.size(); ++i) {
+        width("PCW" + std::to_string(i), PrjColumnWidths[i]);
+    }
+    for (size_t i = 1; i < RepoFileColumnWidths.size(); ++i) {
+        width("RFW" + std::to_string(i), RepoFileColumnWidths[i]);
+    }
+    for (size_t i = 0; i < QueueColumnWidths.size(); ++i) {
+        width("QCW" + std::to_string(i), QueueColumnWidths[i]);
+    }
 }
 
 std::string TPositionConfig::LogColumnKey(int index) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/Unit_Strm.h"
+#include "platform/ui/FormScale.h"
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 
 // A saved window rectangle; "Position.cfg" keeps it as left, top, width and height under
@@ -38,6 +40,13 @@ public:
     // "LCW_FILE" ... "LCW_USER" for columns 0-6; empty outside.
     static std::string LogColumnKey(int index);
 
+    // The defaults of the sizes of controls that hold text are the form font's pixels: those
+    // that the file read last did not hold become pixels of the font the windows lay their
+    // text out in. A size from the file is the person's own and stays; the Owner column, the
+    // columns of an image alone and the rectangles (whose defaults the windows give) keep
+    // theirs. Once, after the file is read.
+    void ScaleDefaults(const plat::FormScale& scale);
+
     int32_t TaskCateWidth = 0;
     int32_t TaskCateHeight = 0;
     TSavedRect PrjToolRect;
@@ -63,4 +72,6 @@ public:
 
 private:
     template <class Self, class Visitor> static void VisitKeys(Self& self, Visitor&& visit);
+
+    std::set<std::string> savedKeys_;
 };

@@ -388,6 +388,37 @@ TEST(PositionConfig, EveryKeyRoundTripsInFileOrder) {
     EXPECT_EQ(Positions(loaded), Positions(saved));
 }
 
+// The defaults of the text-holding sizes become the font's pixels; a size the file holds is
+// the person's and stays, and so do the Owner column, the image columns and the rectangles.
+TEST(PositionConfig, DefaultsScaleWithTheFontAndSavedSizesStay) {
+    TStreamData data;
+    data.WriteIntegerByName(44, "PCW1");
+    data.WriteIntegerByName(90, "BUDDY_WIDTH");
+    data.WriteBoolByName(false, "MEMO_HEIGHT"); // another type reads as missing
+    data.Rewind();
+    TPositionConfig p;
+    p.ReadFromStream(data);
+    p.ScaleDefaults(plat::FormScaleFor(7.5, 14)); // 1.25 wide, 14/13 high
+    EXPECT_EQ(p.PrjColumnWidths, (std::array<int32_t, 2> { 213, 44 }));
+    EXPECT_EQ(p.BuddyWidth, 90);
+    EXPECT_EQ(p.MemoHeight, 108);
+    EXPECT_EQ(p.TaskCateWidth, 265);
+    EXPECT_EQ(p.TaskCateHeight, 195);
+    EXPECT_EQ(p.LogColumnWidths, (std::array<int32_t, 7> { 24, 38, 275, 150, 63, 88, 125 }));
+    EXPECT_EQ(p.RepoFileColumnWidths, (std::array<int32_t, 6> { 30, 250, 88, 125, 150, 125 }));
+    EXPECT_EQ(p.TreeColumnWidth, 100);
+    EXPECT_FALSE(p.MainRect.IsSaved());
+
+    // A file written with those sizes reads back as they are.
+    TStreamData written;
+    p.WriteToStream(written);
+    written.Rewind();
+    TPositionConfig again;
+    again.ReadFromStream(written);
+    again.ScaleDefaults(plat::FormScaleFor(7.5, 14));
+    EXPECT_EQ(Positions(again), Positions(p));
+}
+
 TEST(PositionConfig, MissingFileGivesTheDefaults) {
     TempDir dir;
     TPositionConfig p;

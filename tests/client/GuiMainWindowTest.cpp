@@ -22,6 +22,7 @@
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/FocusMark.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Tray.h"
 #include "platform/ui/TreeWidgetNodes.h"
@@ -129,8 +130,10 @@ protected:
 
 TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
     EXPECT_EQ(DefaultMainWindowRect(1280), QRect(874, 100, 386, 694));
+    // In the form font's pixels; a wider font widens it, 20 from the screen's edge still.
+    EXPECT_EQ(DefaultMainWindowRect(1280, plat::FormScaleFor(7.5, 14)), QRect(777, 100, 483, 747));
     auto window = makeWindow();
-    EXPECT_EQ(window->geometry(), QRect(874, 100, 386, 694));
+    EXPECT_EQ(window->geometry(), DefaultMainWindowRect(1280, plat::FormScaleOf(*window)));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle - Logon"));
     EXPECT_EQ(window->tmMain->interval(), 30000);
     EXPECT_FALSE(window->mnLogout->isEnabled());

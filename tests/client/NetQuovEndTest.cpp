@@ -5,6 +5,7 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
+#include "platform/ui/FormScale.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -13,9 +14,11 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -128,7 +131,9 @@ protected:
         EXPECT_EQ(client.LastLookup(), TLookupResult::Found);
         TStreamData positions;
         positions.LoadFromFile(positionPath_);
-        EXPECT_EQ(positions.ReadIntegerByName("MAIN_WRIGHT"), 386);
+        // The program's font is the test's: the default width in its pixels.
+        EXPECT_EQ(positions.ReadIntegerByName("MAIN_WRIGHT"),
+            plat::FormScaleOf(QFontMetrics(QApplication::font())).Width(386));
         positions.ReadIntegerByName("LCW_USER"); // the last key
         EXPECT_EQ(positions.LastLookup(), TLookupResult::Found);
         // No rewrite was left half done.
