@@ -220,7 +220,7 @@ void TfrmDetail::buildControls() {
     sbRole = new QLabel(sbTask);
     sbRole->setTextFormat(Qt::PlainText);
     sbRole->setAlignment(Qt::AlignCenter);
-    sbRole->setFixedWidth(250);
+    sbRole->setFixedWidth(plat::FormScaleOf(*sbRole).Width(250));
     // Panel 0 takes what panel 1 leaves.
     sbTask->addWidget(sbUser, 1);
     sbTask->addWidget(sbRole);
@@ -825,7 +825,7 @@ void TfrmDetail::closeEvent(QCloseEvent* event) {
 void TfrmDetail::LoadGeometry() {
     TSavedRect rect = PositionConfig ? PositionConfig->DetailRect : TSavedRect {};
     if (!rect.IsSaved()) {
-        rect = DefaultDetailRect;
+        rect = DefaultDetailRect(plat::FormScaleOf(*this));
         if (PositionConfig) {
             PositionConfig->DetailDocked = false;
         }
@@ -835,7 +835,8 @@ void TfrmDetail::LoadGeometry() {
     const QRect detail(rect.Left, rect.Top, rect.Width, rect.Height);
     QRect placed = detail;
     if (ctrl_ && PositionConfig) {
-        const TSavedRect tree = CtrlWindowRect(PositionConfig->PrjToolRect);
+        const TSavedRect tree
+            = CtrlWindowRect(PositionConfig->PrjToolRect, plat::FormScaleOf(*this));
         placed = PairOnScreen(QRect(tree.Left, tree.Top, tree.Width, tree.Height), detail,
             IsDocked(), ExpectedTitleHeight(*this), ScreenAreas())
                      .Right;

@@ -75,6 +75,11 @@ int SwitchedDetailTab(int key, Qt::KeyboardModifiers modifiers, int current, int
     return -1;
 }
 
+TSavedRect DefaultDetailRect(const plat::FormScale& scale) {
+    const QSize size = scale.Size(720, 720);
+    return { 270, 10, size.width(), size.height() };
+}
+
 TLogsTabGeometry LogsGeometryOf(const TPositionConfig& config) {
     TLogsTabGeometry geometry;
     geometry.ListHeight = config.TaskLogsHeight;

@@ -2,6 +2,7 @@
 
 #include "client/detail/srcDetailTabs.h"
 #include "client/session/srcPositionConfig.h"
+#include "platform/ui/FormScale.h"
 
 #include <QRect>
 #include <Qt>
@@ -22,8 +23,9 @@ std::string DetailCaption(const std::string& ctrlCaption, uint8_t kind, const TT
 std::string DetailAddress(
     int32_t mainPrjNo, int32_t prjNo, int32_t taskNo, bool logsTabActive, const TShownLog& log);
 
-// The rectangle of a window without saved geometry.
-inline constexpr TSavedRect DefaultDetailRect { 270, 10, 720, 720 };
+// The rectangle of a window without saved geometry: 270, 10 with 720 x 720 in the form
+// font's pixels.
+TSavedRect DefaultDetailRect(const plat::FormScale& scale = {});
 
 // The image of a strip tab: 20 coordination, 19 search, none for a project.
 int ProjectTabImage(int kind);

@@ -17,6 +17,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/DragScroll.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/TaskIcons.h"
 #include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
@@ -229,7 +230,7 @@ void TfrmCtrl::buildQuickSearch() {
     const auto row = [this, grid](const char* caption) {
         auto* line = new QHBoxLayout;
         auto* label = new QLabel(QString::fromLatin1(caption), pnlQuickSearchTop);
-        label->setFixedWidth(80);
+        label->setFixedWidth(plat::FormScaleOf(*label).Width(80));
         line->addWidget(label);
         grid->addLayout(line);
         return line;

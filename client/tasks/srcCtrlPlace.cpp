@@ -184,7 +184,7 @@ void TfrmCtrl::LoadGeometry() {
     }
     // A frame rectangle, placed as the detail window places its own (a docked pair moves
     // as one).
-    const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect);
+    const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect, plat::FormScaleOf(*this));
     const TSavedRect detail = positions.DetailRect;
     // The window's minimum comes from its layout, which a window not shown yet has not
     // applied: the rectangle given is the one the window then keeps.
@@ -224,7 +224,8 @@ void TfrmCtrl::fitLeftPane() {
     if (spBody->Collapsed() || !isVisible()) {
         return;
     }
-    const int width = FittedLeftPaneWidth(pnlLeftBody->width(), pnlBody->width(), spBody->width());
+    const int width = FittedLeftPaneWidth(
+        pnlLeftBody->width(), pnlBody->width(), spBody->width(), plat::FormScaleOf(*this));
     if (width != pnlLeftBody->width()) {
         pnlLeftBody->resize(width, pnlLeftBody->height());
         plat::Realign(pnlBody);

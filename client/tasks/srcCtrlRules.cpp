@@ -28,9 +28,10 @@ void TakeLogCounts(const TTaskBase& from, TTaskBase& to) {
     to.Read = from.Read;
 }
 
-int FittedLeftPaneWidth(int wanted, int bodyWidth, int splitterWidth) {
-    return std::max(
-        LeftPaneLeastWidth, std::min(wanted, bodyWidth - splitterWidth - RightPaneLeastWidth));
+int FittedLeftPaneWidth(
+    int wanted, int bodyWidth, int splitterWidth, const plat::FormScale& scale) {
+    const int right = scale.Width(RightPaneLeastWidth);
+    return std::max(LeftPaneLeastWidth, std::min(wanted, bodyWidth - splitterWidth - right));
 }
 
 int OwnerColumnWidth(int width) {
@@ -62,8 +63,9 @@ int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height) 
     return height;
 }
 
-TSavedRect CtrlWindowRect(const TSavedRect& saved) {
-    return saved.Or(TSavedRect { 30, 10, 380, 700 });
+TSavedRect CtrlWindowRect(const TSavedRect& saved, const plat::FormScale& scale) {
+    const QSize size = scale.Size(380, 700);
+    return saved.Or(TSavedRect { 30, 10, size.width(), size.height() });
 }
 
 int CtrlShortCutEntry(TShortCut key) {

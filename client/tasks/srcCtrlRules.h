@@ -2,6 +2,7 @@
 
 #include "client/session/srcPositionConfig.h"
 #include "client/session/srcShortCutKeys.h"
+#include "platform/ui/FormScale.h"
 
 #include <optional>
 #include <string>
@@ -19,11 +20,13 @@ void TakeContainerValues(const TTaskBase& from, TTaskBase& to);
 void TakeLogCounts(const TTaskBase& from, TTaskBase& to);
 
 // The right pane keeps room for the quick-search panel and, beside a Name column of a few
-// levels, the Owner column's default width; a window too narrow for both panes takes it from
-// the left pane, which keeps a sliver.
+// levels, the Owner column's default width (the room in the form font's pixels, scaled as
+// the window's text is); a window too narrow for both panes takes it from the left pane,
+// which keeps a sliver.
 inline constexpr int RightPaneLeastWidth = 240;
 inline constexpr int LeftPaneLeastWidth = 50;
-int FittedLeftPaneWidth(int wanted, int bodyWidth, int splitterWidth);
+int FittedLeftPaneWidth(
+    int wanted, int bodyWidth, int splitterWidth, const plat::FormScale& scale = {});
 
 // The Owner column keeps 33 pixels at least.
 inline constexpr int MinOwnerColumnWidth = 33;
@@ -62,8 +65,9 @@ struct TTaskbarPlace {
 // The height the window gets at left and top so that it ends above a bottom task bar.
 int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height);
 
-// The window's saved place, or 30, 10 with 380 x 700 when none was saved.
-TSavedRect CtrlWindowRect(const TSavedRect& saved);
+// The window's saved place, or 30, 10 with 380 x 700 in the form font's pixels when none
+// was saved.
+TSavedRect CtrlWindowRect(const TSavedRect& saved, const plat::FormScale& scale = {});
 
 // The entry (0-18) of the shortcut table the key matches, -1 none.
 inline constexpr int CtrlShortCutCount = 19;

@@ -1,6 +1,6 @@
 #include "client/session/srcClientConfig.h"
-#include "client/session/srcWindowPlace.h"
 #include "client/session/srcSavedStrings.h"
+#include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcSearchPrjOption.h"
@@ -10,6 +10,7 @@
 #include "foundation/TaskStates.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjDataLog.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/TaskIcons.h"
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
@@ -459,19 +460,22 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     PositionConfig->ReadFromStream(nothingSaved);
     ASSERT_EQ(PositionConfig->TreeColumnWidth, 100);
     Open(SampleProject(), true, true);
-    EXPECT_EQ(window_.geometry(), QRect(30, 10, 380, 700));
+    // The sizes in the form font's pixels, in the test font's; the Owner column as given.
+    const plat::FormScale scale = plat::FormScaleOf(window_);
+    EXPECT_EQ(window_.geometry(), QRect(QPoint(30, 10), scale.Size(380, 700)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.hcTask->sectionSize(1) == 100; }))
         << window_.hcTask->sectionSize(1);
     EXPECT_EQ(window_.hcTask->sectionSize(0) + 100, tree().viewport()->width());
-    EXPECT_GE(window_.pnlRightBody->width(), RightPaneLeastWidth);
-    EXPECT_EQ(window_.pnlLeftBody->width(), 380 - window_.spBody->width() - RightPaneLeastWidth);
-    const QWidget* right = window_.pnlRightBody;
+    const int right = scale.Width(RightPaneLeastWidth);
+    EXPECT_GE(window_.pnlRightBody->width(), right);
+    EXPECT_EQ(window_.pnlLeftBody->width(), scale.Width(380) - window_.spBody->width() - right);
+    const QWidget* rightPane = window_.pnlRightBody;
     for (const QWidget* control : window_.pnlQuickSearchTop->findChildren<QWidget*>()) {
         if (!control->isVisible() || control->parentWidget() == window_.pnlDropIcons) {
             continue;
         }
-        const QRect inRight(control->mapTo(right, QPoint(0, 0)), control->size());
-        EXPECT_TRUE(right->rect().contains(inRight))
+        const QRect inRight(control->mapTo(rightPane, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(rightPane->rect().contains(inRight))
             << control->metaObject()->className() << " " << control->objectName().toStdString()
             << " at " << inRight.x() << "+" << inRight.width();
     }
@@ -487,7 +491,7 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     }
     const QLabel& counts = *window_.pnlFilteredCaption;
     EXPECT_GE(counts.height(), counts.heightForWidth(counts.width()));
-    EXPECT_LE(counts.geometry().right(), right->width());
+    EXPECT_LE(counts.geometry().right(), rightPane->width());
     PositionConfig.reset();
 }
 
@@ -544,7 +548,8 @@ TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     PositionConfig = std::make_unique<TPositionConfig>();
     Open(SampleProject());
     window_.LoadGeometry();
-    EXPECT_EQ(FrameRectOf(window_), QRect(30, 10, 380, 700)) << "the frame's rectangle";
+    const QSize size = plat::FormScaleOf(window_).Size(380, 700);
+    EXPECT_EQ(FrameRectOf(window_), QRect(QPoint(30, 10), size)) << "the frame's rectangle";
     const int client = tree().viewport()->width();
     window_.hcTask->resizeSection(0, client + 50);
     EXPECT_EQ(window_.hcTask->sectionSize(0), client - 33);
@@ -556,7 +561,7 @@ TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     EXPECT_EQ(window_.hcTask->sectionSize(1), client - 67);
     window_.SaveGeometry();
     EXPECT_EQ(PositionConfig->TreeColumnWidth, client - 67);
-    EXPECT_EQ(PositionConfig->PrjToolRect, (TSavedRect { 30, 10, 380, 700 }));
+    EXPECT_EQ(PositionConfig->PrjToolRect, (TSavedRect { 30, 10, size.width(), size.height() }));
     PositionConfig.reset();
 }
 

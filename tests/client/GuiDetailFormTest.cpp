@@ -15,6 +15,7 @@
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
+#include "platform/ui/FormScale.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RoleGroupFixture.h"
@@ -163,12 +164,13 @@ TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefault
     PositionConfig->DetailDocked = true;
     window->LoadGeometry();
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(270, 10));
-    EXPECT_EQ(window->size(), QSize(720, 720));
+    EXPECT_EQ(window->size(), plat::FormScaleOf(*window).Size(720, 720));
     EXPECT_FALSE(window->IsDocked());
-    // The tabs' tools never make the window wider than that.
+    // The tabs' tools never make the window wider than that (300 of the form font's pixels).
     window->show();
-    window->resize(300, 300);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == 300; }));
+    const int narrow = plat::FormScaleOf(*window).Width(300);
+    window->resize(narrow, 300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->width() == narrow; })) << window->width();
 }
 
 TEST_F(GuiDetailFormTest, DocksWithinNinePixelsOfTheTaskTreeAndThenTakesItAlong) {
