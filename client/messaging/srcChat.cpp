@@ -15,6 +15,7 @@
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/Sound.h"
@@ -61,7 +62,7 @@ TfrmChat::TfrmChat(TBuddyProc& buddies)
     , buddies_(&buddies) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Conversation"));
-    resize(319, 487);
+    resize(plat::FormScaleOf(*this).Size(319, 487));
     setAcceptDrops(true);
 
     auto* top = new QWidget(this);

@@ -7,6 +7,7 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/ColorDropDown.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/InputHold.h"
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
@@ -63,6 +64,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -789,12 +791,17 @@ void TRichEditSurface::buildActions() {
     });
     action("rvActionTableProperties1", QT_TRANSLATE_NOOP("TRichEditSurface", "Table &Properties..."), [this] {
         if (QTextTable* t = currentTable()) {
-            bool ok = false;
-            const int padding = QInputDialog::getInt(this, QStringLiteral("Table Properties"),
-                QStringLiteral("Cell padding:"), static_cast<int>(t->format().cellPadding()), 0, 100, 1, &ok);
-            if (ok) {
+            QInputDialog dialog(this);
+            dialog.setWindowTitle(QStringLiteral("Table Properties"));
+            dialog.setLabelText(QStringLiteral("Cell padding:"));
+            dialog.setIntRange(0, 100);
+            dialog.setIntValue(static_cast<int>(t->format().cellPadding()));
+            // Its layout keeps its own least size; a size given before it shows stays.
+            const QSize hint = dialog.sizeHint();
+            dialog.resize(std::max(hint.width(), plat::TitleBarWidth(dialog)), hint.height());
+            if (dialog.exec() == QDialog::Accepted) {
                 QTextTableFormat f = t->format();
-                f.setCellPadding(padding);
+                f.setCellPadding(dialog.intValue());
                 t->setFormat(f);
             }
         }

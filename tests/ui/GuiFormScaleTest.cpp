@@ -1,7 +1,12 @@
 #include "platform/ui/FormScale.h"
+#include "platform/ui/RichEditSurface.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -57,6 +62,24 @@ TEST(GuiFormScale, TitleBarWidthHoldsTheTitle) {
     EXPECT_EQ(plat::TitleBarWidth(window) - least,
         QFontMetrics(bold).horizontalAdvance(window.windowTitle())
             - QFontMetrics(bold).horizontalAdvance(QStringLiteral("Table Properties")));
+}
+
+// The dialog of the Table Properties action, which asks for one number, shows its title whole.
+TEST(GuiFormScale, TheTablePropertiesDialogShowsItsTitle) {
+    TRichEditSurface surface;
+    surface.InsertTable(2, 2);
+    int width = 0;
+    int least = 0;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            width = dialog->width();
+            least = plat::TitleBarWidth(*dialog);
+            dialog->reject();
+        }
+    });
+    surface.ActionList1.at(QStringLiteral("rvActionTableProperties1"))->trigger();
+    EXPECT_GT(least, 0) << "no dialog";
+    EXPECT_GE(width, least);
 }
 
 } // namespace
