@@ -17,6 +17,7 @@
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/FileIcons.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/PortalColorPick.h"
@@ -123,7 +124,7 @@ TfrmNewLogEditor::TfrmNewLogEditor(QWidget* parent)
         surfaceLayout->insertWidget(surfaceLayout->indexOf(Surface->RVRuler1), pnlTitle);
     }
     FormCreate();
-    resize(900, 700);
+    resize(plat::FormScaleOf(*this).Size(900, 700));
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }

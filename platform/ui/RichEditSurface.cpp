@@ -58,7 +58,6 @@
 #include <QTextDocumentWriter>
 #include <QTextList>
 #include <QTextTable>
-#include <QToolBar>
 #include <QToolButton>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -253,7 +252,7 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (QToolBar* bar : { tbMain, tbFormatting, tbTable, tbCellBorders, tbFont }) {
+    for (plat::ToolRow* bar : { tbMain, tbFormatting, tbTable, tbCellBorders, tbFont }) {
         layout->addWidget(bar);
     }
     layout->addWidget(RVRuler1);
@@ -910,7 +909,7 @@ void TRichEditSurface::buildMenus() {
 
 void TRichEditSurface::buildToolBars() {
     const auto bar = [this](const char* name, std::initializer_list<const char*> names) {
-        auto* tb = new QToolBar(QString::fromLatin1(name), this);
+        auto* tb = new plat::ToolRow(QString::fromLatin1(name), this);
         tb->setObjectName(QString::fromLatin1(name));
         for (const char* n : names) {
             tb->addAction(ActionList1.at(QString::fromLatin1(n)));
@@ -955,7 +954,7 @@ void TRichEditSurface::buildToolBars() {
         button->setPopupMode(QToolButton::MenuButtonPopup);
         button->setMenu(pmFakeDropDown);
     }
-    tbFont = new QToolBar(QStringLiteral("Font"), this);
+    tbFont = new plat::ToolRow(QStringLiteral("Font"), this);
     tbFont->setObjectName(QStringLiteral("Font"));
     tbFont->addWidget(cmbFont);
     tbFont->addWidget(cmbFontSize);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/ToolRow.h"
+
 #include <QColor>
 #include <QList>
 #include <QMessageBox>
@@ -27,7 +29,6 @@ class QMenu;
 class QPrinter;
 class QPushButton;
 class QTextTable;
-class QToolBar;
 class TCustomRichView;
 class TRichViewEdit;
 
@@ -189,11 +190,13 @@ public:
     QMenu* mnuAlignCell;
     // The hosts' "Exit", renamed with the menus.
     QAction* miExit;
-    QToolBar* tbMain;
-    QToolBar* tbFormatting;
-    QToolBar* tbTable;
-    QToolBar* tbCellBorders;
-    QToolBar* tbFont;
+    // Their buttons carry their captions: a row goes on in a further one where the window
+    // is too narrow, so that no button is out of sight.
+    plat::ToolRow* tbMain;
+    plat::ToolRow* tbFormatting;
+    plat::ToolRow* tbTable;
+    plat::ToolRow* tbCellBorders;
+    plat::ToolRow* tbFont;
 
     // "RichView Files (*.rvf)|*.rvf", "rvf", "RichView Format", "Untitled.rvf", the XML filter.
     static constexpr char kRvfFilter[] = "RichView Files (*.rvf)|*.rvf";

@@ -8,6 +8,7 @@
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/MemoryStream.h"
+#include "platform/ui/FormScale.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/peer/PeerCodec.h"
@@ -174,6 +175,27 @@ TEST_F(GuiLogEditor, TheCaptionFollowsTheTitleWithUntitledForNone) {
     ASSERT_TRUE(e.PrepareModify(nullptr, task_, {}, 0, true, true, true, CachedLog(9)));
     EXPECT_EQ(e.windowTitle(), "Sketch - Weekly plan");
     EXPECT_EQ(e.etTitle->text(), "Weekly plan");
+}
+
+// At its first size every tool button stands in sight, the long captions of a row going on
+// in a further row.
+TEST_F(GuiLogEditor, EveryToolButtonIsInSightAtTheFirstSize) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    // The rows wrap rather than widen the window past its first width.
+    EXPECT_EQ(e.width(), plat::FormScaleOf(e).Width(900));
+    const TRichEditSurface& s = *e.Surface;
+    for (plat::ToolRow* row : { s.tbMain, s.tbFormatting, s.tbTable, s.tbCellBorders, s.tbFont }) {
+        for (QAction* action : row->actions()) {
+            QWidget* button = row->widgetForAction(action);
+            ASSERT_NE(button, nullptr) << action->text().toStdString();
+            EXPECT_TRUE(button->isVisible()) << action->text().toStdString();
+            EXPECT_TRUE(QRect(QPoint(), row->size()).contains(button->geometry()))
+                << row->windowTitle().toStdString() << ": " << action->text().toStdString();
+        }
+    }
 }
 
 TEST_F(GuiLogEditor, DuplicatesDifferingInCaseAreAskedAboutOnce) {
