@@ -6,12 +6,21 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
+#include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleHistory.h"
+#include "tests/peer/SampleLogEdits.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +65,28 @@ protected:
         environment.CopiedRepoRights = &window.CopiedRepoRights;
         window.SetDetailViewFactory(
             std::make_unique<TDetailFormFactory>(environment, CreateRepositoryTab));
+    }
+
+    // The sample projects with their containers, logs and history, as the stand-alone peer
+    // serves them, their repository at the given port.
+    void serveSampleProjects(int repoPort) {
+        auto store = std::make_shared<peer::ProjectStore>();
+        peer::InstallSampleContainerLookup(server_, store);
+        peer::InstallSampleHistory(server_);
+        peer::InstallSampleProjectLookup(server_, repoPort);
+        auto logs = std::make_shared<peer::LogStore>();
+        peer::InstallSampleLogs(server_, logs);
+        peer::InstallSampleLogEdits(server_, logs);
+        peer::InstallSampleProjectInfo(server_, store, {}, logs);
+    }
+
+    // Typed into the main window's box and sent with Enter, as a person does.
+    static void typeAddress(TfrmMain& window, const QString& address) {
+        QApplication::setActiveWindow(&window);
+        QTest::mouseClick(window.cbAddress->lineEdit(), Qt::LeftButton);
+        window.cbAddress->lineEdit()->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), address);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
 
     void signIn(TfrmMain& window) {

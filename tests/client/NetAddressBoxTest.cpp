@@ -27,29 +27,12 @@ namespace {
 class NetAddressBoxTest : public MainWindowFixture {
 protected:
     std::unique_ptr<TfrmMain> SignedInWindow() {
-        auto store = std::make_shared<peer::ProjectStore>();
-        peer::InstallSampleContainerLookup(server_, store);
-        peer::InstallSampleHistory(server_);
-        peer::InstallSampleProjectLookup(server_, noRepository_.Port());
-        auto logs = std::make_shared<peer::LogStore>();
-        peer::InstallSampleLogs(server_, logs);
-        peer::InstallSampleLogEdits(server_, logs);
-        peer::InstallSampleProjectInfo(server_, store, {}, logs);
-        peer::InstallSampleSearch(server_, {}, logs);
+        serveSampleProjects(noRepository_.Port());
         auto window = makeWindow();
         useProgramDetailWindows(*window);
         signIn(*window);
         window->show();
         return window;
-    }
-
-    // Typed into the main window's box and sent with Enter, as a person does.
-    static void Type(TfrmMain& window, const QString& address) {
-        QApplication::setActiveWindow(&window);
-        QTest::mouseClick(window.cbAddress->lineEdit(), Qt::LeftButton);
-        window.cbAddress->lineEdit()->selectAll();
-        QTest::keyClicks(QApplication::focusWidget(), address);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
 
     static TfrmDetail* Detail(TDetailView* view) {
@@ -68,14 +51,14 @@ protected:
 TEST_F(NetAddressBoxTest, EachWindowsBoxesShowItsOwnPlace) {
     auto window = SignedInWindow();
     ASSERT_EQ(window->MainSock()->State(), 3);
-    Type(*window, QStringLiteral("1.P1"));
+    typeAddress(*window, QStringLiteral("1.P1"));
     ASSERT_EQ(window->DetailViews().size(), 1u);
     TfrmDetail* apollo = Detail(window->DetailViews()[0]);
     ASSERT_NE(apollo, nullptr);
     const QString apolloPlace = Boxes(*apollo);
     EXPECT_TRUE(apolloPlace.startsWith(QStringLiteral("wqn:\\1."))) << apolloPlace.toStdString();
 
-    Type(*window, QStringLiteral("1.P2"));
+    typeAddress(*window, QStringLiteral("1.P2"));
     ASSERT_EQ(window->DetailViews().size(), 2u);
     TfrmDetail* lander = Detail(window->DetailViews()[1]);
     ASSERT_NE(lander, nullptr);
