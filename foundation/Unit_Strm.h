@@ -72,7 +72,8 @@ public:
     void Assign(const TStreamData* other);
     // A missing, empty or unreadable file leaves the record empty.
     void LoadFromFile(const std::string& path);
-    // Writes a temporary file beside the target and renames it into place; false on error.
+    // Writes a temporary file beside the target and renames it into place; false on error,
+    // errno saying which.
     bool SaveToFile(const std::string& path) const;
 
     // Writers: id -1 / an empty name write an untagged field. A short string is written up

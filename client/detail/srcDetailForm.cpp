@@ -823,22 +823,20 @@ void TfrmDetail::closeEvent(QCloseEvent* event) {
 // Geometry and docking ------------------------------------------------------------------
 
 void TfrmDetail::LoadGeometry() {
-    TSavedRect rect = PositionConfig ? PositionConfig->DetailRect : TSavedRect {};
-    if (!rect.IsSaved()) {
-        rect = DefaultDetailRect(plat::FormScaleOf(*this));
-        if (PositionConfig) {
-            PositionConfig->DetailDocked = false;
-        }
+    const TSavedRect saved = PositionConfig ? PositionConfig->DetailRect : TSavedRect {};
+    if (!saved.IsSaved() && PositionConfig) {
+        PositionConfig->DetailDocked = false;
     }
     // Both windows of the pair keep frame rectangles and place them alike, so that a pair
     // saved docked comes back docked where it was, with its title bars on a screen.
-    const QRect detail(rect.Left, rect.Top, rect.Width, rect.Height);
+    const QList<QRect> areas = ScreenAreas();
+    const QRect detail
+        = SavedRectOnScreen(saved, DefaultDetailRect(plat::FormScaleOf(*this)), areas);
     QRect placed = detail;
     if (ctrl_ && PositionConfig) {
-        const TSavedRect tree
-            = CtrlWindowRect(PositionConfig->PrjToolRect, plat::FormScaleOf(*this));
-        placed = PairOnScreen(QRect(tree.Left, tree.Top, tree.Width, tree.Height), detail,
-            IsDocked(), ExpectedTitleHeight(*this), ScreenAreas())
+        placed = PairOnScreen(
+            CtrlWindowRect(PositionConfig->PrjToolRect, areas, plat::FormScaleOf(*this)), detail,
+            IsDocked(), ExpectedTitleHeight(*this), areas)
                      .Right;
     } else {
         placed.moveTopLeft(KeepTitleBarOnScreen(*this, detail, true));

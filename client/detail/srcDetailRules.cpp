@@ -75,9 +75,8 @@ int SwitchedDetailTab(int key, Qt::KeyboardModifiers modifiers, int current, int
     return -1;
 }
 
-TSavedRect DefaultDetailRect(const plat::FormScale& scale) {
-    const QSize size = scale.Size(720, 720);
-    return { 270, 10, size.width(), size.height() };
+QRect DefaultDetailRect(const plat::FormScale& scale) {
+    return { QPoint(270, 10), scale.Size(720, 720) };
 }
 
 TLogsTabGeometry LogsGeometryOf(const TPositionConfig& config) {

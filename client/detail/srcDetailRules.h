@@ -25,7 +25,7 @@ std::string DetailAddress(
 
 // The rectangle of a window without saved geometry: 270, 10 with 720 x 720 in the form
 // font's pixels.
-TSavedRect DefaultDetailRect(const plat::FormScale& scale = {});
+QRect DefaultDetailRect(const plat::FormScale& scale = {});
 
 // The image of a strip tab: 20 coordination, 19 search, none for a project.
 int ProjectTabImage(int kind);

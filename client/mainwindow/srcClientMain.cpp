@@ -246,9 +246,9 @@ void TfrmMain::FormCreate() {
     PositionConfig->ScaleDefaults(plat::FormScaleOf(*this));
 
     const TSavedRect saved = PositionConfig->MainRect;
-    QRect rect = DefaultMainWindowRect(screen_.width(), plat::FormScaleOf(*this));
+    QRect rect = SavedRectOnScreen(
+        saved, DefaultMainWindowRect(screen_.width(), plat::FormScaleOf(*this)), ScreenAreas());
     if (saved.IsSaved()) {
-        rect = QRect(saved.Left, saved.Top, saved.Width, saved.Height);
         rect.moveTopLeft(KeepTitleBarOnScreen(*this, rect, false));
     }
     loadedRect_ = rect;

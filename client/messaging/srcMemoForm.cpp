@@ -306,7 +306,10 @@ void TfrmMemo::ApplyGeometry(const TMemoHead& memo) {
     } else {
         setMinimumSize(20, 20);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setGeometry(QRect(place, QSize(std::max(memo.Width, 20), std::max(memo.Height, 20))));
+        // No larger than the desktop, whatever the file said.
+        const QSize size = QSize(std::max(memo.Width, 20), std::max(memo.Height, 20))
+                               .boundedTo(desktop.size().expandedTo(QSize(20, 20)));
+        setGeometry(QRect(place, size));
     }
 }
 

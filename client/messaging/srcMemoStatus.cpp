@@ -1,6 +1,8 @@
 #include "client/messaging/srcMemoStatus.h"
 
 #include "client/messaging/srcMemoForm.h"
+#include "client/session/srcPositionConfig.h"
+#include "client/session/srcSettingsFile.h"
 #include "foundation/Unit_FileDir.h"
 
 #include <algorithm>
@@ -27,7 +29,8 @@ bool TMemoStatus::SaveToFile(const std::string& path, const TMemoList& memos,
         data.WriteStream(row.Stream());
     }
     const std::string folder = std::filesystem::path(path).parent_path().string();
-    return ForceFolders(folder) && data.SaveToFile(path);
+    ForceFolders(folder);
+    return SaveSettingsFile(data, path);
 }
 
 void TMemoStatus::LoadFromFile(const std::string& path, const TMemoList& memos,
@@ -56,10 +59,14 @@ void TMemoStatus::LoadFromFile(const std::string& path, const TMemoList& memos,
             continue;
         }
         TMemoHead& memo = **it;
-        memo.Left = row.ReadIntegerByName("LEFT", memo.Left);
-        memo.Top = row.ReadIntegerByName("TOP", memo.Top);
-        memo.Width = row.ReadIntegerByName("WIDTH", memo.Width);
-        memo.Height = row.ReadIntegerByName("HEIGHT", memo.Height);
+        // A place or size no screen can hold keeps the one the note has.
+        const auto read = [&row](const char* key, TSavedKind kind, int32_t& value) {
+            value = SaneSavedValue(kind, row.ReadIntegerByName(key, value), value);
+        };
+        read("LEFT", TSavedKind::Coordinate, memo.Left);
+        read("TOP", TSavedKind::Coordinate, memo.Top);
+        read("WIDTH", TSavedKind::Size, memo.Width);
+        read("HEIGHT", TSavedKind::Size, memo.Height);
         const bool open = row.ReadBoolByName("OPEN", false);
         memo.RolledUp = row.ReadBoolByName("MINI", memo.RolledUp);
         if (open) {

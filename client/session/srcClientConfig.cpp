@@ -1,6 +1,7 @@
 #include "client/session/srcClientConfig.h"
 
 #include "client/session/srcFoundationHooks.h"
+#include "client/session/srcSettingsFile.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/SecretStore.h"
@@ -179,7 +180,7 @@ bool TClientConfig::Save() {
 bool TClientConfig::SaveToFile(const std::string& path) const {
     TStreamData data;
     WriteToStream(data);
-    return data.SaveToFile(path);
+    return SaveSettingsFile(data, path);
 }
 
 void TClientConfig::WriteToStream(TStreamData& data) const {

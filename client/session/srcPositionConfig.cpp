@@ -1,5 +1,7 @@
 #include "client/session/srcPositionConfig.h"
 
+#include "client/session/srcSettingsFile.h"
+
 #include <type_traits>
 
 namespace {
@@ -16,14 +18,26 @@ constexpr bool kWriteOnly = false;
 
 } // namespace
 
-// Every key in write order: visit(key, field, default, read back).
-template <class Self, class Visitor> void TPositionConfig::VisitKeys(Self& self, Visitor&& visit) {
+int32_t SaneSavedValue(TSavedKind kind, int32_t value, int32_t fallback) {
+    const int32_t least = kind == TSavedKind::Coordinate ? -MaxSavedExtent : 0;
+    return value >= least && value <= MaxSavedExtent ? value : fallback;
+}
+
+// Every key in write order: visit(key, field, default, read back, kind); the kind of a flag
+// is not looked at.
+template <class Self, class Visitor>
+void TPositionConfig::VisitKeys(Self& self, Visitor&& visitKey) {
+    constexpr TSavedKind place = TSavedKind::Coordinate;
+    constexpr TSavedKind size = TSavedKind::Size;
+    auto visit
+        = [&](const std::string& key, auto& field, auto def, bool readBack,
+              TSavedKind kind = TSavedKind::Size) { visitKey(key, field, def, readBack, kind); };
     auto rect = [&](const char* prefix, auto& r) {
         const std::string p = prefix;
-        visit(p + "WLEFT", r.Left, 0, true);
-        visit(p + "WTOP", r.Top, 0, true);
-        visit(p + "WRIGHT", r.Width, 0, true);
-        visit(p + "WBOTTOM", r.Height, 0, true);
+        visit(p + "WLEFT", r.Left, 0, true, place);
+        visit(p + "WTOP", r.Top, 0, true, place);
+        visit(p + "WRIGHT", r.Width, 0, true, size);
+        visit(p + "WBOTTOM", r.Height, 0, true, size);
     };
     auto columns = [&](const char* prefix, auto& widths, const auto& defaults) {
         for (size_t i = 0; i < widths.size(); ++i) {
@@ -63,20 +77,26 @@ void TPositionConfig::LoadFromFile(const std::string& path) {
 
 void TPositionConfig::ReadFromStream(TStreamData& data) {
     savedKeys_.clear();
-    VisitKeys(*this, [&](const std::string& key, auto& field, auto def, bool readBack) {
-        if (!readBack) {
-            return;
-        }
-        using Field = std::remove_reference_t<decltype(field)>;
-        if constexpr (std::is_same_v<Field, bool>) {
-            field = data.ReadBoolByName(key, def);
-        } else {
-            field = data.ReadIntegerByName(key, def);
-        }
-        if (data.LastLookup() == TLookupResult::Found) {
-            savedKeys_.insert(key);
-        }
-    });
+    VisitKeys(
+        *this, [&](const std::string& key, auto& field, auto def, bool readBack, TSavedKind kind) {
+            if (!readBack) {
+                return;
+            }
+            using Field = std::remove_reference_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, bool>) {
+                field = data.ReadBoolByName(key, def);
+            } else {
+                const int32_t read = data.ReadIntegerByName(key, def);
+                field = SaneSavedValue(kind, read, def);
+                // A torn value is the default's, and takes the default's scaling.
+                if (field != read) {
+                    return;
+                }
+            }
+            if (data.LastLookup() == TLookupResult::Found) {
+                savedKeys_.insert(key);
+            }
+        });
     // In 64 bits: a damaged file must not overflow the sum.
     DetailDocked = int64_t { PrjToolRect.Left } + PrjToolRect.Width == DetailRect.Left
         && DetailRect.Top == PrjToolRect.Top && DetailRect.Height == PrjToolRect.Height;
@@ -85,18 +105,19 @@ void TPositionConfig::ReadFromStream(TStreamData& data) {
 bool TPositionConfig::SaveToFile(const std::string& path) const {
     TStreamData data;
     WriteToStream(data);
-    return data.SaveToFile(path);
+    return SaveSettingsFile(data, path);
 }
 
 void TPositionConfig::WriteToStream(TStreamData& data) const {
-    VisitKeys(*this, [&](const std::string& key, const auto& field, auto, bool) {
-        using Field = std::remove_cvref_t<decltype(field)>;
-        if constexpr (std::is_same_v<Field, bool>) {
-            data.WriteBoolByName(field, key);
-        } else {
-            data.WriteIntegerByName(field, key);
-        }
-    });
+    VisitKeys(
+        *this, [&](const std::string& key, const auto& field, auto def, bool, TSavedKind kind) {
+            using Field = std::remove_cvref_t<decltype(field)>;
+            if constexpr (std::is_same_v<Field, bool>) {
+                data.WriteBoolByName(field, key);
+            } else {
+                data.WriteIntegerByName(SaneSavedValue(kind, field, def), key);
+            }
+        });
 }
 
 void TPositionConfig::ScaleDefaults(const plat::FormScale& scale) {

@@ -22,6 +22,17 @@ struct TSavedRect {
     friend bool operator==(const TSavedRect&, const TSavedRect&) = default;
 };
 
+// What a saved value stands for, which says the values it may take.
+enum class TSavedKind { Coordinate, Size };
+
+// The farthest a saved place or size can reach: the window system keeps both in 16 bits, so
+// a value beyond lies on no screen and was torn (a flipped bit, a damaged file).
+inline constexpr int32_t MaxSavedExtent = 32767;
+
+// The value as read or as written: a coordinate within the extent either way, a size from 0
+// up to it; anything else gives the key's default.
+int32_t SaneSavedValue(TSavedKind kind, int32_t value, int32_t fallback);
+
 // Window rectangles, pane sizes, collapsed panes and list column widths ("Position.cfg").
 // Windows copy their geometry in when they close and read it back when they open.
 class TPositionConfig {
@@ -31,9 +42,11 @@ public:
 
     // A missing file reads as an empty record: every value its default.
     void LoadFromFile(const std::string& path);
-    // Every key by name with its default, then DetailDocked.
+    // Every key by name with its default (also for a value no screen can hold), then
+    // DetailDocked.
     void ReadFromStream(TStreamData& data);
-    // The caller forces the folder first.
+    // The caller forces the folder first. Only sane values are written: a torn one that no
+    // window replaced goes back as its default.
     bool SaveToFile(const std::string& path) const;
     void WriteToStream(TStreamData& data) const;
 

@@ -1,5 +1,6 @@
 #include "client/session/srcSavedStrings.h"
 
+#include "client/session/srcSettingsFile.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 
@@ -32,7 +33,7 @@ void TSavedStrings::ReadFromStream(TStreamData& data, int32_t userNo) {
 bool TSavedStrings::SaveToFile(const std::string& path, int32_t userNo) const {
     TStreamData data;
     WriteToStream(data, userNo);
-    return data.SaveToFile(path);
+    return SaveSettingsFile(data, path);
 }
 
 void TSavedStrings::WriteToStream(TStreamData& data, int32_t userNo) const {

@@ -22,8 +22,11 @@ int64_t AreaOf(const QRect& r) {
 
 // How far a point lies outside a rectangle, squared.
 int64_t DistanceSquared(const QRect& r, const QPoint& p) {
-    const int64_t dx = p.x() < r.left() ? r.left() - p.x() : (p.x() > r.right() ? p.x() - r.right() : 0);
-    const int64_t dy = p.y() < r.top() ? r.top() - p.y() : (p.y() > r.bottom() ? p.y() - r.bottom() : 0);
+    const auto outside = [](int64_t v, int64_t low, int64_t high) {
+        return v < low ? low - v : (v > high ? v - high : 0);
+    };
+    const int64_t dx = outside(p.x(), r.left(), r.right());
+    const int64_t dy = outside(p.y(), r.top(), r.bottom());
     return dx * dx + dy * dy;
 }
 
@@ -52,6 +55,23 @@ QPoint WhollyOn(const QRect& r, const QRect& area) {
 }
 
 } // namespace
+
+QRect SavedRectOnScreen(const TSavedRect& saved, const QRect& fallback, const QList<QRect>& areas) {
+    const TSavedRect r
+        = saved.Or({ fallback.left(), fallback.top(), fallback.width(), fallback.height() });
+    const auto size = [](int32_t value, int fallbackValue) {
+        return value > 0 ? SaneSavedValue(TSavedKind::Size, value, fallbackValue) : fallbackValue;
+    };
+    QSize extent(size(r.Width, fallback.width()), size(r.Height, fallback.height()));
+    const auto largest = std::max_element(areas.begin(), areas.end(),
+        [](const QRect& a, const QRect& b) { return AreaOf(a) < AreaOf(b); });
+    if (largest != areas.end() && !largest->isEmpty()) {
+        extent = extent.boundedTo(largest->size());
+    }
+    return { SaneSavedValue(TSavedKind::Coordinate, r.Left, fallback.left()),
+        SaneSavedValue(TSavedKind::Coordinate, r.Top, fallback.top()), extent.width(),
+        extent.height() };
+}
 
 QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas) {
     if (areas.isEmpty() || titleBar.isEmpty()) {

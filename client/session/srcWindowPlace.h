@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/session/srcPositionConfig.h"
+
 #include <QList>
 #include <QMargins>
 #include <QObject>
@@ -12,6 +14,12 @@ class QWidget;
 
 // Where a restored window goes so that its title bar stays on a screen: a saved position
 // may lie off every screen now (a pair moved against a screen edge, a screen gone).
+
+// The rectangle a window saved in the settings opens with, before its title bar is brought
+// onto a screen: the fallback when none was saved; a place or size no screen holds, or a size
+// below 1, takes the fallback's; the size is cut to the largest work area, so that the window
+// can be seen whole and moved.
+QRect SavedRectOnScreen(const TSavedRect& saved, const QRect& fallback, const QList<QRect>& areas);
 
 // The top-left of the title bar (a strip as wide as the window) on the screens' work areas:
 // its own while one area holds the strip's height and enough of its width to take it by

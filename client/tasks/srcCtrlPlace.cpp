@@ -184,17 +184,18 @@ void TfrmCtrl::LoadGeometry() {
     }
     // A frame rectangle, placed as the detail window places its own (a docked pair moves
     // as one).
-    const TSavedRect rect = CtrlWindowRect(positions.PrjToolRect, plat::FormScaleOf(*this));
-    const TSavedRect detail = positions.DetailRect;
+    const QList<QRect> areas = ScreenAreas();
+    const QRect rect = CtrlWindowRect(positions.PrjToolRect, areas, plat::FormScaleOf(*this));
+    // Only a saved detail window docks, so it needs no default.
+    const QRect detail = SavedRectOnScreen(positions.DetailRect, QRect(), areas);
     // The window's minimum comes from its layout, which a window not shown yet has not
     // applied: the rectangle given is the one the window then keeps.
     if (layout()) {
         layout()->activate();
     }
     SetFrameGeometry(*this,
-        PairOnScreen(QRect(rect.Left, rect.Top, rect.Width, rect.Height),
-            QRect(detail.Left, detail.Top, detail.Width, detail.Height),
-            positions.DetailDocked && detail.IsSaved(), ExpectedTitleHeight(*this), ScreenAreas())
+        PairOnScreen(rect, detail, positions.DetailDocked && positions.DetailRect.IsSaved(),
+            ExpectedTitleHeight(*this), areas)
             .Left);
     if (positions.TaskCateWidth > 1) {
         pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());

@@ -1,5 +1,6 @@
 #include "client/tasks/srcCtrlRules.h"
 
+#include "client/session/srcWindowPlace.h"
 #include "foundation/srcPrjDataTask.h"
 
 #include <algorithm>
@@ -63,9 +64,9 @@ int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height) 
     return height;
 }
 
-TSavedRect CtrlWindowRect(const TSavedRect& saved, const plat::FormScale& scale) {
-    const QSize size = scale.Size(380, 700);
-    return saved.Or(TSavedRect { 30, 10, size.width(), size.height() });
+QRect CtrlWindowRect(
+    const TSavedRect& saved, const QList<QRect>& areas, const plat::FormScale& scale) {
+    return SavedRectOnScreen(saved, QRect(QPoint(30, 10), scale.Size(380, 700)), areas);
 }
 
 int CtrlShortCutEntry(TShortCut key) {

@@ -4,6 +4,9 @@
 #include "client/session/srcShortCutKeys.h"
 #include "platform/ui/FormScale.h"
 
+#include <QList>
+#include <QRect>
+
 #include <optional>
 #include <string>
 
@@ -65,9 +68,10 @@ struct TTaskbarPlace {
 // The height the window gets at left and top so that it ends above a bottom task bar.
 int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height);
 
-// The window's saved place, or 30, 10 with 380 x 700 in the form font's pixels when none
-// was saved.
-TSavedRect CtrlWindowRect(const TSavedRect& saved, const plat::FormScale& scale = {});
+// The window's saved frame on the work areas, 30, 10 with 380 x 700 in the form font's
+// pixels where it was not saved (SavedRectOnScreen).
+QRect CtrlWindowRect(
+    const TSavedRect& saved, const QList<QRect>& areas, const plat::FormScale& scale = {});
 
 // The entry (0-18) of the shortcut table the key matches, -1 none.
 inline constexpr int CtrlShortCutCount = 19;

@@ -109,6 +109,7 @@ int LockTemp(const std::string& temp) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     if (path.empty() || path.back() == '/') {
+        errno = EINVAL;
         return false;
     }
     const std::string folder = FolderOf(path);
@@ -123,11 +124,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
         && fchmod(fd, ModeFor(path)) == 0 && fsync(fd) == 0;
     // Renamed while still locked, so no other writer can take the file in between.
     const bool renamed = written && std::rename(temp.c_str(), path.c_str()) == 0;
+    // The clean-up must not hide why the write failed.
+    int failure = renamed ? 0 : errno;
     if (!renamed) {
         unlink(temp.c_str());
     }
-    const bool closed = close(fd) == 0;
-    if (!renamed || !closed) {
+    if (close(fd) != 0 && failure == 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        errno = failure;
         return false;
     }
     // Make the rename itself durable; the file is already in place if this fails.

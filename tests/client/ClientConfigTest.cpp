@@ -1,15 +1,24 @@
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcPositionConfig.h"
+#include "client/session/srcSavedStrings.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Unit_EncDec.h"
+#include "foundation/Unit_Logs.h"
 #include "platform/core/SecretStore.h"
 #include "tests/client/ClientSettingsList.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QDirIterator>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <functional>
 
 using namespace testsupport;
 
@@ -430,6 +439,72 @@ TEST(PositionConfig, MissingFileGivesTheDefaults) {
     EXPECT_FALSE(p.MainRect.IsSaved());
 }
 
+// A flipped bit in "Position.cfg" was read, used and saved back as it came: every value of
+// each kind that no screen can hold reads as its key's default and is never written.
+TEST(PositionConfig, TornValuesReadAndSaveAsTheirDefaults) {
+    const auto mainRect = [](int32_t TSavedRect::*part) {
+        return [part](TPositionConfig& p) -> int32_t& { return p.MainRect.*part; };
+    };
+    const struct {
+        const char* key;
+        std::function<int32_t&(TPositionConfig&)> field;
+        int32_t def;
+        bool place;
+    } keys[] = {
+        { "MAIN_WLEFT", mainRect(&TSavedRect::Left), 0, true },
+        { "MAIN_WTOP", mainRect(&TSavedRect::Top), 0, true },
+        { "MAIN_WRIGHT", mainRect(&TSavedRect::Width), 0, false },
+        { "MAIN_WBOTTOM", mainRect(&TSavedRect::Height), 0, false },
+        { "PRJ_TOOL_WLEFT", [](TPositionConfig& p) -> int32_t& { return p.PrjToolRect.Left; }, 0,
+            true },
+        { "DETAIL_WBOTTOM", [](TPositionConfig& p) -> int32_t& { return p.DetailRect.Height; }, 0,
+            false },
+        { "TASK_CATE_WIDTH", [](TPositionConfig& p) -> int32_t& { return p.TaskCateWidth; }, 212,
+            false },
+        { "BUDDY_WIDTH", [](TPositionConfig& p) -> int32_t& { return p.BuddyWidth; }, 100, false },
+        { "LCW_TITLE", [](TPositionConfig& p) -> int32_t& { return p.LogColumnWidths[2]; }, 220,
+            false },
+        { "QCW4", [](TPositionConfig& p) -> int32_t& { return p.QueueColumnWidths[4]; }, 100,
+            false },
+    };
+    struct Value {
+        const char* name;
+        int32_t value;
+        bool placeKeeps;
+        bool sizeKeeps;
+    };
+    const Value values[] = {
+        { "sane", 694, true, true },
+        { "zero", 0, true, true },
+        { "the 16-bit end", 32767, true, true },
+        { "huge: a flipped bit", 8389302, false, false },
+        { "negative", -2239, true, false },
+        { "beyond the 16-bit end", -32768, false, false },
+        { "the highest int32", INT32_MAX, false, false },
+        { "the lowest int32", INT32_MIN, false, false },
+    };
+    for (const auto& k : keys) {
+        for (const Value& v : values) {
+            SCOPED_TRACE(std::string(k.key) + " " + v.name);
+            TStreamData file;
+            file.WriteIntegerByName(v.value, k.key);
+            file.Rewind();
+            TPositionConfig read;
+            read.ReadFromStream(file);
+            const bool keeps = k.place ? v.placeKeeps : v.sizeKeeps;
+            EXPECT_EQ(k.field(read), keeps ? v.value : k.def);
+
+            // A value put in by hand is written as sanely as one read.
+            TPositionConfig written = read;
+            k.field(written) = v.value;
+            TStreamData saved;
+            written.WriteToStream(saved);
+            saved.Rewind();
+            EXPECT_EQ(saved.ReadIntegerByName(k.key, 12345), keeps ? v.value : k.def);
+        }
+    }
+}
+
 TEST(PositionConfig, DetailDockedWhenTheSavedWindowsTouch) {
     struct Case {
         TSavedRect tree;
@@ -464,6 +539,49 @@ TEST(PositionConfig, UnsavedRectangleFallsBackOnlyWhenAllFourAreZero) {
     EXPECT_EQ(TPositionConfig::LogColumnKey(0), "LCW_FILE");
     EXPECT_EQ(TPositionConfig::LogColumnKey(6), "LCW_USER");
     EXPECT_EQ(TPositionConfig::LogColumnKey(7), "");
+}
+
+// A settings file that cannot be written keeps its old bytes, and the values that are lost
+// are no longer lost without a word: one log line names the file and the reason.
+TEST_F(ConfigHome, ASettingsWriteThatFailsIsLoggedWithTheFileAndTheReason) {
+    auto config = MakeConfig();
+    TPositionConfig positions;
+    TSavedStrings list;
+    list.Strings = { "wqn:\\1" };
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> save;
+    };
+    const Case cases[] = {
+        { "Client.cfg", [&](const std::string& path) { return config->SaveToFile(path); } },
+        { "Position.cfg", [&](const std::string& path) { return positions.SaveToFile(path); } },
+        { "Address.lst", [&](const std::string& path) { return list.SaveToFile(path, 7); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        TempDir logs;
+        OpenLog(logs.path(), "");
+        const std::string path = folder.file(c.name);
+        ASSERT_TRUE(WriteFileBytes(path, "old"));
+        // The write goes through a file beside the target, which a folder now holds.
+        ASSERT_TRUE(QDir().mkpath(
+            QString::fromStdString(folder.file(std::string(".") + c.name + ".writing"))));
+        EXPECT_FALSE(c.save(path));
+        // Gone from a folder that is not there either.
+        EXPECT_FALSE(c.save(folder.file("missing/") + c.name));
+        OpenLog("", "");
+        EXPECT_EQ(ReadFileBytes(path), "old");
+        const std::vector<std::string> lines = nettest::ErrorLines(logs.path());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(
+            lines[0].find("Fail Save " + path + " : " + std::strerror(EISDIR)), std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[1].find("Fail Save " + folder.file("missing/") + c.name + " : "
+                      + std::strerror(ENOENT)),
+            std::string::npos)
+            << lines[1];
+    }
 }
 
 TEST(SavedStrings, AddRecentMovesToTheFrontAndKeepsTwenty) {

@@ -82,9 +82,11 @@ TEST(CtrlRules, HeightStopsAboveABottomTaskbar) {
 }
 
 TEST(CtrlRules, GeometryDefaultsOnlyWhenNothingWasSaved) {
-    EXPECT_EQ(CtrlWindowRect({}), (TSavedRect { 30, 10, 380, 700 }));
-    EXPECT_EQ(CtrlWindowRect({ 0, 0, 0, 5 }), (TSavedRect { 0, 0, 0, 5 }));
-    EXPECT_EQ(CtrlWindowRect({ 5, 6, 300, 400 }), (TSavedRect { 5, 6, 300, 400 }));
+    const QList<QRect> screen { QRect(0, 0, 1600, 1000) };
+    EXPECT_EQ(CtrlWindowRect({}, screen), QRect(30, 10, 380, 700));
+    // A saved rectangle stays, but for a size of 0, which no window can have.
+    EXPECT_EQ(CtrlWindowRect({ 0, 0, 0, 5 }, screen), QRect(0, 0, 380, 5));
+    EXPECT_EQ(CtrlWindowRect({ 5, 6, 300, 400 }, screen), QRect(5, 6, 300, 400));
 }
 
 TEST(CtrlRules, RoleCaption) {

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -751,6 +753,39 @@ TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
         window_->LoadGeometry();
         EXPECT_EQ(window_->pos(), c.detailAt);
         EXPECT_EQ(window_->GetCtrlForm()->geometry().left(), c.toolLeft);
+    }
+}
+
+// A torn saved rectangle of either window of the pair (a value no screen holds, a size above
+// the screen's) opens both windows no larger than the work area, their tops on it.
+TEST_F(GuiPrjDetailTest, ATornSavedPairOpensOnTheScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        TSavedRect detail;
+        TSavedRect tool;
+    };
+    const Case cases[] = {
+        { "the detail window's widest int32", { 400, 10, INT32_MAX, 400 }, { 20, 10, 380, 400 } },
+        { "the tree's flipped height", { 400, 10, 300, 400 }, { 20, 10, 380, 8389302 } },
+        { "the tree's lowest left", { 400, 10, 300, 400 }, { INT32_MIN, 10, 380, 400 } },
+        { "both as high as 16 bits", { 400, -2239, 300, 32767 }, { 20, -2239, 380, 32767 } },
+        { "zero sizes", { 400, 10, 0, 0 }, { 20, 10, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PositionConfig->DetailRect = c.detail;
+        PositionConfig->PrjToolRect = c.tool;
+        PositionConfig->DetailDocked = false;
+        window_->LoadGeometry();
+        for (const QWidget* w : { static_cast<QWidget*>(window_.get()),
+                 static_cast<QWidget*>(window_->GetCtrlForm()) }) {
+            const QRect top(w->x(), w->y(), w->width(), 1);
+            EXPECT_TRUE(screen.intersected(top).width() >= std::min(w->width(), 100)
+                && w->width() <= screen.width() && w->height() <= screen.height())
+                << w->metaObject()->className() << " " << w->x() << "," << w->y() << " "
+                << w->width() << "x" << w->height();
+        }
     }
 }
 

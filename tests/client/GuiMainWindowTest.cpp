@@ -6,6 +6,7 @@
 #include "client/session/MessengerTreeRoleGroup.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/session/srcPositionConfig.h"
 #include "client/session/srcSavedStrings.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
@@ -39,18 +40,20 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -61,6 +64,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 #include <set>
 
@@ -137,6 +142,43 @@ TEST_F(GuiMainWindowTest, FirstStartSitsAtTheRightOfTheScreen) {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle - Logon"));
     EXPECT_EQ(window->tmMain->interval(), 30000);
     EXPECT_FALSE(window->mnLogout->isEnabled());
+}
+
+// One flipped bit in "Position.cfg": the window stood 386 x 32767 above the screen and was
+// saved so, grew without end offscreen, or crashed the program. Each starts a window on the
+// work area, and what the exit writes is where it stood.
+TEST_F(GuiMainWindowTest, ATornSavedPlaceStartsAWindowOnTheScreenAndIsNotSavedBack) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const struct {
+        const char* key;
+        int32_t value;
+    } cases[] = {
+        { "MAIN_WBOTTOM", 8389302 },
+        { "MAIN_WRIGHT", INT32_MAX },
+        { "MAIN_WLEFT", INT32_MIN },
+        { "MAIN_WTOP", -2239 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        TStreamData file;
+        for (const auto& [key, value] :
+            { std::pair { "MAIN_WLEFT", 100 }, std::pair { "MAIN_WTOP", 50 },
+                std::pair { "MAIN_WRIGHT", 386 }, std::pair { "MAIN_WBOTTOM", 500 } }) {
+            file.WriteIntegerByName(key == std::string(c.key) ? c.value : value, key);
+        }
+        ASSERT_TRUE(file.SaveToFile(positionPath_));
+        auto window = makeWindow();
+        const QRect opened = window->geometry();
+        EXPECT_TRUE(area.contains(opened))
+            << opened.x() << "," << opened.y() << " " << opened.width() << "x" << opened.height();
+        window->trExit->trigger();
+        window.reset();
+        TPositionConfig saved;
+        saved.LoadFromFile(positionPath_);
+        EXPECT_EQ(QRect(saved.MainRect.Left, saved.MainRect.Top, saved.MainRect.Width,
+                      saved.MainRect.Height),
+            opened);
+    }
 }
 
 TEST_F(GuiMainWindowTest, APresenceTextNeverWidensTheWindow) {

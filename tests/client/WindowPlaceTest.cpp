@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -39,6 +40,50 @@ TEST(WindowPlace, ATitleBarOffEveryScreenComesWhollyOntoTheNearest) {
         EXPECT_EQ(TitleBarOnScreen(c.bar, screens), c.placed) << c.name;
     }
     EXPECT_EQ(TitleBarOnScreen(QRect(-341, 10, 341, 24), {}), QPoint(-341, 10)) << "no screen";
+}
+
+// One flipped bit in a saved place opened the main window 32767 high above the screen, or
+// crashed the program at a width of 2^31-1: every torn value of a rectangle takes the
+// fallback's, and no size is larger than the largest work area.
+TEST(WindowPlace, ATornSavedRectangleOpensWithinTheLargestArea) {
+    const QList<QRect> screens { QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024) };
+    const QRect fallback(1194, 100, 386, 694);
+    constexpr int32_t least = INT32_MIN;
+    constexpr int32_t most = INT32_MAX;
+    struct Case {
+        const char* name;
+        TSavedRect saved;
+        QRect opened;
+    };
+    const Case cases[] = {
+        { "sane", { 874, 100, 386, 694 }, QRect(874, 100, 386, 694) },
+        { "none saved", {}, fallback },
+        { "a flipped bit in the height", { 874, 100, 386, 8389302 }, QRect(874, 100, 386, 694) },
+        { "as high as a 16-bit size", { 874, -2239, 386, 32767 }, QRect(874, -2239, 386, 1000) },
+        { "the widest int32", { 874, 100, most, 694 }, QRect(874, 100, 386, 694) },
+        { "the lowest left", { least, 100, 386, 694 }, QRect(1194, 100, 386, 694) },
+        { "the highest top", { 874, most, 386, 694 }, QRect(874, 100, 386, 694) },
+        { "the lowest height", { 874, 100, 386, least }, QRect(874, 100, 386, 694) },
+        { "a negative width", { 874, 100, -386, 694 }, QRect(874, 100, 386, 694) },
+        { "a zero width", { 874, 100, 0, 694 }, QRect(874, 100, 386, 694) },
+        { "a zero height", { 874, 100, 386, 0 }, QRect(874, 100, 386, 694) },
+        { "a negative place", { -300, -40, 386, 694 }, QRect(-300, -40, 386, 694) },
+        { "a place beyond 16 bits", { 40000, -40000, 386, 694 }, QRect(1194, 100, 386, 694) },
+        { "wider than every area", { 0, 0, 5000, 694 }, QRect(0, 0, 1600, 694) },
+    };
+    const auto text = [](const QRect& r) {
+        return QStringLiteral("%1,%2 %3x%4")
+            .arg(r.x())
+            .arg(r.y())
+            .arg(r.width())
+            .arg(r.height())
+            .toStdString();
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(text(SavedRectOnScreen(c.saved, fallback, screens)), text(c.opened)) << c.name;
+    }
+    EXPECT_EQ(SavedRectOnScreen({ 874, 100, 5000, 694 }, fallback, {}), QRect(874, 100, 5000, 694))
+        << "no screen cuts nothing";
 }
 
 TEST(WindowPlace, AFrameComesWhollyOntoTheAreaByTheLeastMove) {
