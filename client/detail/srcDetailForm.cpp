@@ -461,6 +461,11 @@ void TfrmDetail::FormActivate() {
     if (ctrl_ && ctrl_->isHidden() && isVisible() && !isMinimized()) {
         ctrl_->show();
     }
+    // The tree comes forward with its window, as an owned window does with its owner, or
+    // another project's tree beside it would take the person's next click.
+    if (ctrl_ && ctrl_->isVisible()) {
+        ctrl_->raise();
+    }
     if (!tmSecond->isActive()) {
         tmSecond->start();
     }
@@ -496,10 +501,11 @@ void TfrmDetail::ShowWindow() {
     if (isMinimized()) {
         showNormal();
     }
+    raise();
     if (ctrl_) {
         ctrl_->show();
+        ctrl_->raise();
     }
-    raise();
     activateWindow();
 }
 

@@ -383,14 +383,17 @@ void TfrmCtrl::connectEvents() {
     plat::ViewDrag* drag = plat::ViewDrag::Of(tvCtrlTasks);
     drag->OnDragOver = [this](QObject*, QObject* source, QPoint pos, plat::TDragState,
                            bool& accept) { tvCtrlTasksDragOver(source, pos, accept); };
-    drag->OnDragDrop
-        = [this](QObject*, QObject* source, QPoint pos) { tvCtrlTasksDragDrop(source, pos); };
+    drag->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) {
+        RunDrop(source, [&] { tvCtrlTasksDragDrop(source, pos); });
+    };
     drag->OnEndDrag = [this](QObject*, QObject*, QPoint) { tvCtrlTasksEndDrag(); };
     plat::ViewDrag* mini = plat::ViewDrag::Of(tvMiniTree);
     mini->OnDragOver = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
         tvMiniTreeDragOver(source, accept);
     };
-    mini->OnDragDrop = [this](QObject*, QObject* source, QPoint) { tvMiniTreeDragDrop(source); };
+    mini->OnDragDrop = [this](QObject*, QObject* source, QPoint) {
+        RunDrop(source, [&] { tvMiniTreeDragDrop(source); });
+    };
 
     sizeMoveTimer_.setSingleShot(true);
     sizeMoveTimer_.setInterval(250);
@@ -495,6 +498,13 @@ void TfrmCtrl::RunKeepingActivation(const std::function<void()>& command) {
             tvCtrlTasks->setFocus();
         }
     }
+}
+
+void TfrmCtrl::RunDrop(QObject* source, const std::function<void()>& drop) {
+    // The window the drag came from is the one the person works in.
+    const auto* view = qobject_cast<QWidget*>(source);
+    auto* from = view ? qobject_cast<TfrmCtrl*>(view->window()) : nullptr;
+    (from ? from : this)->RunKeepingActivation(drop);
 }
 
 bool TfrmCtrl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) {

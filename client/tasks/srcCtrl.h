@@ -79,6 +79,9 @@ public:
     // command's dialogs and progress windows come and go, and the desktop then activates
     // another window, which would keep the tree's keys from the user.
     void RunKeepingActivation(const std::function<void()>& command);
+    // A drop on one of this window's views, keeping the activation of the window the drag
+    // came from (this one for a drag from elsewhere).
+    void RunDrop(QObject* source, const std::function<void()>& drop);
     virtual void LoadGeometry();
     virtual void SaveGeometry();
     virtual TTaskInfo* FindTask(int32_t, int32_t) { return nullptr; }
@@ -200,7 +203,8 @@ public:
     void CopyTaskNames(bool withLink);
     void ShowCopyNameOption();
     bool CopyHierarchyAllowed() const;
-    // Entries 12-15 and 18 of the shortcut table: rename, status, owner, coordinator, delete.
+    // Entries 11-18 of the shortcut table: modify, rename, status, owner, coordinator, reload,
+    // new, delete.
     virtual void RunTaskCommand(int entry);
 
     // Event handlers that the views call after their own work.

@@ -265,8 +265,18 @@ void TfrmCtrl::resizeEvent(QResizeEvent* event) {
 
 void TfrmCtrl::changeEvent(QEvent* event) {
     TMyModalParentForm::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+    if (event->type() != QEvent::ActivationChange) {
+        return;
+    }
+    if (!isActiveWindow()) {
         HideRenameEditor(false);
+        return;
+    }
+    // Its detail window comes forward with it, just below it.
+    QWidget* detail = DetailWindow ? DetailWindow->Window() : nullptr;
+    if (detail && detail->isVisible() && !detail->isMinimized()) {
+        detail->raise();
+        raise();
     }
 }
 

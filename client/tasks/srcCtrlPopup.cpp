@@ -54,8 +54,10 @@ const plat::ImageList& UserImages() {
 
 void TfrmCtrl::buildTaskPopup() {
     QMenu* m = popCtrlTasks;
+    // Every command keeps the window's activation, whatever its boxes and dialogs do.
     const auto item = [this, m](const char* caption, int entry, auto handler) {
-        QAction* a = m->addAction(QString::fromLatin1(caption), this, handler);
+        QAction* a = m->addAction(
+            QString::fromLatin1(caption), this, [this, handler] { RunKeepingActivation(handler); });
         if (entry >= 0) {
             // Shown on the item; the form's key handler takes the key itself.
             a->setData(entry);
@@ -64,9 +66,8 @@ void TfrmCtrl::buildTaskPopup() {
         return a;
     };
     piNewTask = item("New", 17, [this] { NewSubTask(); });
-    piModifyTask = item("Modify", 11, [this] { RunKeepingActivation([this] { ModifyTask(); }); });
-    piDeleteTask = item(
-        "Delete", 18, [this] { RunKeepingActivation([this] { DeleteSelectedTasks(); }); });
+    piModifyTask = item("Modify", 11, [this] { ModifyTask(); });
+    piDeleteTask = item("Delete", 18, [this] { DeleteSelectedTasks(); });
     m->addSeparator();
     piRenameTask = item("Rename", 12, [this] { StartRename(); });
     piChangeColors = item("Change Colors", -1, [this] {
@@ -97,7 +98,7 @@ void TfrmCtrl::buildTaskPopup() {
     piCollapse = item("Collapse", -1, [expandTree] { expandTree(false); });
     piExpand = item("Expand", -1, [expandTree] { expandTree(true); });
     m->addSeparator();
-    piReload = item("&Reload", 16, [this] { RunKeepingActivation([this] { Reload(); }); });
+    piReload = item("&Reload", 16, [this] { Reload(); });
 }
 
 bool TfrmCtrl::CopyHierarchyAllowed() const {
@@ -143,33 +144,39 @@ void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {
 
 void TfrmCtrl::RunTaskCommand(int entry) {
     switch (entry) {
+    case 11:
+        ModifyTask();
+        break;
     case 12:
         StartRename();
         break;
-    case 13:
-        RunKeepingActivation([this] {
-            TfrmChangeTaskIcon dialog(this);
-            RunPropertyDialog(dialog, false, true);
-        });
+    case 13: {
+        TfrmChangeTaskIcon dialog(this);
+        RunPropertyDialog(dialog, false, true);
         break;
+    }
     case 14:
     case 15:
         if (!ClientConfig || !ClientConfig->CanChangeOwners) {
             break;
         }
-        RunKeepingActivation([this, entry] {
-            if (entry == 14) {
-                TCtrlMainParts* parts = CtrlMainParts();
-                TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
-                RunPropertyDialog(dialog, true, true);
-            } else {
-                TfrmSelectCoordinator dialog(this, &UserImages());
-                RunPropertyDialog(dialog, true, true);
-            }
-        });
+        if (entry == 14) {
+            TCtrlMainParts* parts = CtrlMainParts();
+            TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
+            RunPropertyDialog(dialog, true, true);
+        } else {
+            TfrmSelectCoordinator dialog(this, &UserImages());
+            RunPropertyDialog(dialog, true, true);
+        }
+        break;
+    case 16:
+        Reload();
+        break;
+    case 17:
+        NewSubTask();
         break;
     case 18:
-        RunKeepingActivation([this] { DeleteSelectedTasks(); });
+        DeleteSelectedTasks();
         break;
     default:
         break;

@@ -574,9 +574,9 @@ void TfrmTaskControl::connectDrops() {
         = [this](QObject*, QObject* source, QPoint, plat::TDragState, bool& accept) {
               accept = source == static_cast<QObject*>(tvCtrlTasks);
           };
-    category->OnDragDrop = [this](QObject*, QObject*, QPoint pos) {
+    category->OnDragDrop = [this](QObject*, QObject* source, QPoint pos) {
         if (QTreeWidgetItem* target = tvCategory->itemAt(pos)) {
-            tvCategoryDragDrop(target);
+            RunDrop(source, [&] { tvCategoryDragDrop(target); });
         }
     };
     // After the handlers, so that they see the source view rather than the drag object.

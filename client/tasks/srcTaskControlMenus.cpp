@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
 
 void TfrmTaskControl::buildMenus() {
     popMiniTree->addSeparator();
@@ -28,31 +29,32 @@ void TfrmTaskControl::buildMenus() {
 
     // Shown or hidden with the inherited items' separators.
     const auto separator = [this] { popCtrlTasks->addSeparator(); };
+    // Every command keeps the window's activation, whatever its boxes and dialogs do.
+    const auto item = [this](QMenu* menu, const char* caption, auto handler) {
+        return menu->addAction(
+            QString::fromLatin1(caption), this, [this, handler] { RunKeepingActivation(handler); });
+    };
     separator();
-    piMoveUp = popCtrlTasks->addAction(
-        QStringLiteral("Move Up"), this, [this] { CtrlProc->DragProc->MoveUp(); });
-    piMoveDown = popCtrlTasks->addAction(
-        QStringLiteral("Move Down"), this, [this] { CtrlProc->DragProc->MoveDown(); });
+    piMoveUp = item(popCtrlTasks, "Move Up", [this] { CtrlProc->DragProc->MoveUp(); });
+    piMoveDown = item(popCtrlTasks, "Move Down", [this] { CtrlProc->DragProc->MoveDown(); });
     separator();
     piReorderSubTasks = popCtrlTasks->addMenu(QStringLiteral("Reorder Sub Containers"));
-    piReorderByName = piReorderSubTasks->addAction(
-        QStringLiteral("By Name"), this, [this] { CtrlProc->ReorderSubTasks(0); });
-    piReorderByOwnerName = piReorderSubTasks->addAction(
-        QStringLiteral("By Owner, Name"), this, [this] { CtrlProc->ReorderSubTasks(2); });
-    piReorderByGantt = piReorderSubTasks->addAction(
-        QStringLiteral("By Gantt, Name"), this, [this] { CtrlProc->ReorderSubTasks(3); });
+    piReorderByName = item(piReorderSubTasks, "By Name", [this] { CtrlProc->ReorderSubTasks(0); });
+    piReorderByOwnerName
+        = item(piReorderSubTasks, "By Owner, Name", [this] { CtrlProc->ReorderSubTasks(2); });
+    piReorderByGantt
+        = item(piReorderSubTasks, "By Gantt, Name", [this] { CtrlProc->ReorderSubTasks(3); });
     separator();
-    piTaskCut = popCtrlTasks->addAction(QStringLiteral("Cut"), this,
+    piTaskCut = item(popCtrlTasks, "Cut",
         [this] { CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCut); });
-    piTaskCopy = popCtrlTasks->addAction(QStringLiteral("Copy"), this,
+    piTaskCopy = item(popCtrlTasks, "Copy",
         [this] { CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied); });
     piTaskPaste = popCtrlTasks->addMenu(QStringLiteral("Paste"));
-    piTaskPasteUp = piTaskPaste->addAction(
-        QStringLiteral("Up"), this, [this] { piTaskPasteSubClick(TTaskDragProc::ppUp); });
-    piTaskPasteDown = piTaskPaste->addAction(
-        QStringLiteral("Down"), this, [this] { piTaskPasteSubClick(TTaskDragProc::ppDown); });
-    piTaskPasteSub = piTaskPaste->addAction(
-        QStringLiteral("Sub"), this, [this] { piTaskPasteSubClick(TTaskDragProc::ppSub); });
+    piTaskPasteUp = item(piTaskPaste, "Up", [this] { piTaskPasteSubClick(TTaskDragProc::ppUp); });
+    piTaskPasteDown
+        = item(piTaskPaste, "Down", [this] { piTaskPasteSubClick(TTaskDragProc::ppDown); });
+    piTaskPasteSub
+        = item(piTaskPaste, "Sub", [this] { piTaskPasteSubClick(TTaskDragProc::ppSub); });
     // The tree's own keys run these; the menu only shows them.
     piTaskCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
     piTaskCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
@@ -61,18 +63,20 @@ void TfrmTaskControl::buildMenus() {
         a->setShortcutContext(Qt::WidgetShortcut);
     }
     separator();
-    piPasteCreateTask = popCtrlTasks->addAction(QStringLiteral("Create Container From Log"), this,
-        [this] { LogDragProc->PasteCreateContainer(); });
-    piRemovefromCategory = popCtrlTasks->addAction(
-        QStringLiteral("Remove from Category"), this, [this] { CtrlProc->RemoveFromCategory(); });
+    piPasteCreateTask = item(
+        popCtrlTasks, "Create Container From Log", [this] { LogDragProc->PasteCreateContainer(); });
+    piRemovefromCategory
+        = item(popCtrlTasks, "Remove from Category", [this] { CtrlProc->RemoveFromCategory(); });
     tvCtrlTasks->installEventFilter(this);
 
-    connect(btnNewTask, &QToolButton::clicked, this, [this] { NewSubTask(); });
-    connect(btnDelTask, &QToolButton::clicked, this,
-        [this] { RunKeepingActivation([this] { DeleteSelectedTasks(); }); });
-    connect(btnModifyTask, &QToolButton::clicked, this, [this] { ModifyTask(); });
-    connect(btnReload, &QToolButton::clicked, this,
-        [this] { RunKeepingActivation([this] { Reload(); }); });
+    const auto button = [this](QToolButton* b, int entry) {
+        connect(b, &QToolButton::clicked, this,
+            [this, entry] { RunKeepingActivation([this, entry] { RunTaskCommand(entry); }); });
+    };
+    button(btnNewTask, 17);
+    button(btnDelTask, 18);
+    button(btnModifyTask, 11);
+    button(btnReload, 16);
 }
 
 TTaskPopupInput TfrmTaskControl::PopupInput(const TTaskViewNode* node) {
@@ -143,19 +147,23 @@ bool TfrmTaskControl::tvCtrlTasksKeyDown(int key, Qt::KeyboardModifiers modifier
     }
     // The commands check the rights themselves; the menu items keep the state of the last
     // menu shown, so the keys go past them.
+    std::function<void()> command;
     switch (key) {
     case Qt::Key_C:
-        CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
-        return true;
+        command
+            = [this] { CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied); };
+        break;
     case Qt::Key_X:
-        CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCut);
-        return true;
+        command = [this] { CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCut); };
+        break;
     case Qt::Key_V:
-        piTaskPasteSubClick(TTaskDragProc::ppSub);
-        return true;
+        command = [this] { piTaskPasteSubClick(TTaskDragProc::ppSub); };
+        break;
     default:
         return false;
     }
+    RunKeepingActivation(command);
+    return true;
 }
 
 void TfrmTaskControl::UpdateTaskPopup(TTaskViewNode* node) {

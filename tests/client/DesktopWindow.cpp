@@ -61,6 +61,35 @@ bool IsActiveOnDesktop(const QWidget& window) {
     return RootWindowProperty(display, "_NET_ACTIVE_WINDOW") == window.winId();
 }
 
+bool IsAboveOnDesktop(const QWidget& upper, const QWidget& lower) {
+    Display* display = QtDisplay();
+    if (display == nullptr) {
+        return false;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int read = XGetWindowProperty(display, DefaultRootWindow(display),
+        XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False, XA_WINDOW, &type,
+        &format, &count, &after, &data);
+    // Bottom first.
+    long upperAt = -1;
+    long lowerAt = -1;
+    if (read == Success && type == XA_WINDOW && format == 32) {
+        const auto* windows = reinterpret_cast<const Window*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            upperAt = windows[i] == upper.winId() ? long(i) : upperAt;
+            lowerAt = windows[i] == lower.winId() ? long(i) : lowerAt;
+        }
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
 StateChangesUnheard::StateChangesUnheard(const QWidget& window)
     : window_(static_cast<std::uint32_t>(window.winId())) {
     Display* display = QtDisplay();

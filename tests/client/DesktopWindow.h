@@ -21,6 +21,10 @@ void Iconify(const QWidget& window);
 // X11, Qt's own idea of it.
 bool IsActiveOnDesktop(const QWidget& window);
 
+// The window manager stacks the first window above the second (_NET_CLIENT_LIST_STACKING of
+// the root); false without X11 or when it does not list both.
+bool IsAboveOnDesktop(const QWidget& upper, const QWidget& lower);
+
 // While it lives, Qt does not hear that the window manager changed the window's state
 // (WM_STATE, _NET_WM_STATE), and keeps the state it had: the window manager and Qt part as
 // they did for the first message of a fresh client. Everything else still reaches Qt.

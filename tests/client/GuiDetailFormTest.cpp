@@ -16,6 +16,7 @@
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/FormScale.h"
+#include "tests/client/DesktopWindow.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RoleGroupFixture.h"
@@ -753,6 +754,61 @@ TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
         window_->LoadGeometry();
         EXPECT_EQ(window_->pos(), c.detailAt);
         EXPECT_EQ(window_->GetCtrlForm()->geometry().left(), c.toolLeft);
+    }
+}
+
+// Two projects' windows overlap, the second's in front: a click on the first one's detail
+// window, or on its tab in the strip, brought that window forward and left the other
+// project's tree over the first one's, where the next click acted on the other project. The
+// tree and its detail window rise together, either way round.
+TEST_F(GuiPrjDetailTest, AProjectWindowsTreeAndDetailWindowRiseTogether) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    TDetailEnvironment environment;
+    environment.Host = &host_;
+    TfrmPrjDetail other(environment, std::make_unique<TfrmTaskControl>());
+    host_.views.push_back(&other);
+    struct Listed {
+        DetailHostDouble& host;
+        ~Listed() { host.views.pop_back(); }
+    } listed { host_ };
+    TfrmCtrl* tree = window_->GetCtrlForm();
+    TfrmCtrl* otherTree = other.GetCtrlForm();
+    const auto place = [](TfrmDetail& detail, int left, int top) {
+        detail.GetCtrlForm()->setGeometry(left, top, 380, 500);
+        detail.setGeometry(left + 400, top, 500, 500);
+        detail.ShowWindow();
+    };
+    place(*window_, 20, 40);
+    place(other, 60, 80);
+    for (QWidget* w : std::initializer_list<QWidget*> { window_.get(), tree, &other, otherTree }) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    }
+    const auto inFront = [&](const QWidget& front, const QWidget& behind) {
+        return QTest::qWaitFor([&] { return desktoptest::IsAboveOnDesktop(front, behind); }, 10000);
+    };
+    ASSERT_TRUE(inFront(*otherTree, *tree));
+    struct Case {
+        const char* name;
+        std::function<void()> bringForward;
+        QWidget* clicked;
+        QWidget* partner;
+    };
+    const Case cases[] = {
+        { "a click on the detail window", [&] { window_->activateWindow(); }, window_.get(), tree },
+        { "a click on its tab", [&] { window_->ShowWindow(); }, window_.get(), tree },
+        { "a click on the tree", [&] { tree->activateWindow(); }, tree, window_.get() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        other.ShowWindow();
+        ASSERT_TRUE(inFront(*otherTree, *tree));
+        ASSERT_TRUE(inFront(other, *window_));
+        c.bringForward();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return desktoptest::IsActiveOnDesktop(*c.clicked); }));
+        EXPECT_TRUE(inFront(*c.partner, *otherTree)) << "behind the other project's tree";
+        EXPECT_TRUE(inFront(*c.partner, other)) << "behind the other project's detail window";
     }
 }
 

@@ -12,17 +12,21 @@
 #include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
+#include "client/tasks/srcTaskDragProc.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "foundation/TaskRights.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/ZQSpliter.h"
+#include "tests/client/DesktopWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/client/WhenShown.h"
+#include "tests/peer/PeerContainerMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerTaskSearch.h"
 #include "tests/peer/SampleContainers.h"
@@ -1882,38 +1886,102 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     }
 }
 
-// Reload, Modify, Change Owner, Delete and a rename each bring up a box, a dialog or a
-// progress window that comes and goes: the tree's window stays the active one, as the
-// platform reports it, and the tree keeps the keys.
+// Every command of the tree, given by its key, its menu item or its tool button, brings up a
+// box, a dialog or a progress window that comes and goes, and so does every refusal: the
+// tree's window stays the active one, as the platform and the window manager report it, and
+// the tree keeps the keys. After New and OK the next Ctrl+N did nothing.
 TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
     InstallNewTaskForms();
     ClientConfig->CanChangeOwners = true;
+    TaskClipBoard = std::make_unique<TTaskClipBoard>();
     peer::InstallPropertyChanges(peer_, std::make_shared<peer::ProjectStore>());
     peer_.SetResponder(8, 32, [](const peer::Packet& r) {
         return peer::Script { peer::Step::Reply(
             peer::ReplyTo(r, 1, peer::RecordWriter().DateTime("20240316090000", "NOW").Bytes())) };
     });
+    auto made = std::make_shared<int32_t>(900);
+    peer_.SetResponder(8, 4, [made](const peer::Packet& r) {
+        return peer::Script { peer::Step::Reply(
+            peer::ReplyTo(r, 1, peer::AddContainerReply(++*made, 1))) };
+    });
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
-    const int32_t leaf = ShownLeaves(window_).front();
+    const std::vector<int32_t> leaves = ShownLeaves(window_);
+    ASSERT_GE(leaves.size(), 4u);
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        return [k, modifiers] { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
+    };
+    // A right click on the current row, then a click on the item of the menu it opens.
+    const auto menuItem = [this](QAction* TfrmCtrl::*item) {
+        return [this, item] {
+            QTreeView& tree = *window_.tvCtrlTasks;
+            tree.scrollTo(tree.currentIndex());
+            QTest::mouseClick(tree.viewport(), Qt::RightButton, {},
+                tree.visualRect(tree.currentIndex()).center() + QPoint(20, 0));
+            QMenu& menu = *window_.popCtrlTasks;
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+            QAction* action = window_.*item;
+            ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
+            QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(action).center());
+        };
+    };
+    // A click on the current row, which the buttons follow, then one on the button.
+    const auto button = [this](QToolButton* TfrmTaskControl::*b) {
+        return [this, b] {
+            QTreeView& tree = *window_.tvCtrlTasks;
+            tree.scrollTo(tree.currentIndex());
+            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                tree.visualRect(tree.currentIndex()).center() + QPoint(20, 0));
+            ASSERT_TRUE((window_.*b)->isEnabled());
+            QTest::mouseClick(window_.*b, Qt::LeftButton);
+        };
+    };
+    const auto newOk = [&] {
+        return std::make_unique<uitest::WhenShown<TfrmNewTask>>([](TfrmNewTask* d) {
+            d->etName->setText(QStringLiteral("Next"));
+            d->btnOk->click();
+        });
+    };
+    // The current container without any right of the user's, as bob sees a container of
+    // alice's; given back before the next command.
+    TTaskBase* refused = nullptr;
+    std::string rights;
+    const auto refuse = [&] {
+        refused = window_.GetSelectedTask();
+        rights = refused->GetRights();
+        refused->SetRights(NoRights);
+    };
     struct Case {
         const char* name;
         int32_t current;
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
+        std::function<void()> give;
         std::function<void()> answer;
         bool sends;
     };
-    std::unique_ptr<uitest::WhenShown<TfrmNewTask>> modifyOk;
+    std::unique_ptr<uitest::WhenShown<TfrmNewTask>> dialogOk;
     std::unique_ptr<uitest::WhenShown<TfrmSelectOwner>> ownerOk;
     const Case cases[] = {
-        { "Reload", 3, Qt::Key_R, Qt::ControlModifier, [] { }, true },
-        { "Modify", 3, Qt::Key_F2, Qt::ControlModifier,
+        { "Reload", 3, key(Qt::Key_R, Qt::ControlModifier), [] {}, true },
+        { "Reload from the menu", 3, menuItem(&TfrmCtrl::piReload), [] {}, true },
+        { "Reload from the button", 3, button(&TfrmTaskControl::btnReload), [] {}, true },
+        { "New", 3, key(Qt::Key_N, Qt::ControlModifier), [&] { dialogOk = newOk(); }, true },
+        { "New again", 3, key(Qt::Key_N, Qt::ControlModifier), [&] { dialogOk = newOk(); }, true },
+        { "New from the menu", 3, menuItem(&TfrmCtrl::piNewTask), [&] { dialogOk = newOk(); },
+            true },
+        { "New from the button", 3, button(&TfrmTaskControl::btnNewTask),
+            [&] { dialogOk = newOk(); }, true },
+        { "Modify", 3, key(Qt::Key_F2, Qt::ControlModifier),
             [&] {
-                modifyOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
+                dialogOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
                     [](TfrmNewTask* d) { d->btnOk->click(); });
             },
             true },
-        { "Change Owner", 3, Qt::Key_F4, {},
+        { "Modify from the button", 3, button(&TfrmTaskControl::btnModifyTask),
+            [&] {
+                dialogOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
+                    [](TfrmNewTask* d) { d->btnOk->click(); });
+            },
+            true },
+        { "Change Owner", 3, key(Qt::Key_F4),
             [&] {
                 ownerOk = std::make_unique<uitest::WhenShown<TfrmSelectOwner>>(
                     [](TfrmSelectOwner* d) {
@@ -1922,16 +1990,18 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
                     });
             },
             true },
-        { "Delete, No", leaf, Qt::Key_Delete, {}, [this] { boxes_.AnswerNo(true); }, false },
-        { "Delete refused for children", 3, Qt::Key_Delete, {},
+        { "Delete, No", leaves[0], key(Qt::Key_Delete), [this] { boxes_.AnswerNo(true); }, false },
+        { "Delete refused for children", 3, key(Qt::Key_Delete),
             [this] {
                 boxes_.AnswerNo(false);
                 peer_.SetResponder(8, 15, Statuses(15, { -42 }));
             },
             true },
-        { "Delete", leaf, Qt::Key_Delete, {},
+        { "Delete", leaves[0], key(Qt::Key_Delete),
             [this] { peer_.SetResponder(8, 15, Statuses(15, { 1 })); }, true },
-        { "Rename", 3, Qt::Key_F2, {},
+        { "Delete from the menu", leaves[1], menuItem(&TfrmCtrl::piDeleteTask), [] {}, true },
+        { "Delete from the button", leaves[2], button(&TfrmTaskControl::btnDelTask), [] {}, true },
+        { "Rename", 3, key(Qt::Key_F2),
             [this] {
                 // Typed into the editor that F2 opens; Enter sends it.
                 QTimer::singleShot(0, &window_, [this] {
@@ -1940,6 +2010,19 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
                 });
             },
             true },
+        { "Rename refused", 3, key(Qt::Key_F2), refuse, false },
+        { "Cut refused", 3, key(Qt::Key_X, Qt::ControlModifier), refuse, false },
+        { "Copy refused", 3, key(Qt::Key_C, Qt::ControlModifier), refuse, false },
+        { "Paste refused", leaves[3], key(Qt::Key_V, Qt::ControlModifier),
+            [&] {
+                TaskClipBoard->Clear();
+                MakeCurrent(window_, 3);
+                window_.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+                ASSERT_FALSE(TaskClipBoard->IsEmpty());
+                MakeCurrent(window_, leaves[3]);
+                refuse();
+            },
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1950,14 +2033,19 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
         const std::size_t boxes = boxes_.Boxes().size();
         c.answer();
         const std::size_t before = Requests().size();
-        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        c.give();
         if (c.sends) {
             ASSERT_TRUE(Within([&] { return Requests().size() > before; }));
         } else {
             ASSERT_GT(boxes_.Boxes().size(), boxes);
         }
+        if (refused) {
+            refused->SetRights(rights);
+            refused = nullptr;
+        }
         EXPECT_TRUE(Within([this] {
-            return QGuiApplication::focusWindow() == window_.windowHandle();
+            return QGuiApplication::focusWindow() == window_.windowHandle()
+                && desktoptest::IsActiveOnDesktop(window_);
         })) << "active: "
             << (QGuiApplication::focusWindow()
                        ? QGuiApplication::focusWindow()->title().toStdString()
@@ -1967,6 +2055,7 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
         EXPECT_TRUE(Within([this] { return window_.edtTaskName->isVisible(); }));
         window_.HideRenameEditor(true);
     }
+    TaskClipBoard.reset();
 }
 
 // Reload and the filter run that every drop and paste ends in keep the current container in
