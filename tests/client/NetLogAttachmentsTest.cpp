@@ -194,6 +194,55 @@ TEST_F(NetLogAttachments, ADifferentFileInAChosenFolderGoesToTheTrash) {
     EXPECT_FALSE(fs::exists(Files() + "notes.txt"));
 }
 
+// The person's own copy in the folder goes to the trash only once its replacement has come
+// whole: while the file still comes, and after a download that broke off, it stands where it
+// was and the trash holds nothing of it.
+TEST_F(NetLogAttachments, AReplacedCopyGoesToTheTrashOnlyOnceTheDownloadIsWhole) {
+    const std::string folder = dir_.file("chosen") + "/";
+    const std::string trashed = dir_.path() + "/.local/share/Trash/files/notes.txt";
+    const std::string own = "the user's own notes";
+    struct Case {
+        const char* name;
+        bool whole;
+    };
+    for (const Case c : { Case { "broken off", false }, Case { "whole", true } }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_.path() + "/.local/share/Trash");
+        fs::create_directories(folder);
+        ASSERT_TRUE(testsupport::WriteFileBytes(folder + "notes.txt", own));
+        const std::string content(1 << 16, c.whole ? 'w' : 'b');
+        const std::string frame = peer::EncodeFrame(content, 0, false);
+        peer_.SetResponder(8, 8, [this, frame](const peer::Packet& request) {
+            peer::RecordWriter w;
+            w.Integer(Sample("notes.txt").date, "AGE");
+            // Half the file, and the server holds until the test lets it go on.
+            return peer::Script { peer::Step::Reply(peer::ReplyTo(request, 1, w.Bytes())),
+                peer::Step::Raw(frame.substr(0, frame.size() / 2)) };
+        });
+        const std::size_t fetched = Fetched().size();
+        Item("notes.txt")->setSelected(true);
+        logs_->DownloadAttachments(true, folder);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return Fetched().size() > fetched; }, testsupport::kHangGuardMs));
+        // Half of it has come: the old copy stays.
+        EXPECT_EQ(testsupport::ReadFileBytes(folder + "notes.txt"), own);
+        EXPECT_FALSE(fs::exists(trashed));
+        const int connection = peer_.Connections() - 1;
+        if (c.whole) {
+            peer_.Send(connection, { peer::Step::Raw(frame.substr(frame.size() / 2)) });
+        } else {
+            peer_.Close(connection);
+        }
+        ASSERT_TRUE(RunsEnded());
+        EXPECT_EQ(testsupport::ReadFileBytes(folder + "notes.txt"), c.whole ? content : own);
+        EXPECT_EQ(fs::exists(trashed), c.whole);
+        if (c.whole) {
+            EXPECT_EQ(testsupport::ReadFileBytes(trashed), own);
+        }
+        EXPECT_TRUE(TempFiles(folder).empty());
+    }
+}
+
 TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace) {
     peer_.SetResponder(8, 8, [this](const peer::Packet& request) {
         const auto fields = peer::ParseRecord(request.params.value_or(std::string()));
