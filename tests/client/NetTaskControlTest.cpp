@@ -1910,13 +1910,16 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
         return [k, modifiers] { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
     };
+    const auto clickCurrentRow = [this](Qt::MouseButton button) {
+        QTreeView& tree = *window_.tvCtrlTasks;
+        tree.scrollTo(tree.currentIndex());
+        QTest::mouseClick(tree.viewport(), button, {},
+            tree.visualRect(tree.currentIndex()).center() + QPoint(20, 0));
+    };
     // A right click on the current row, then a click on the item of the menu it opens.
-    const auto menuItem = [this](QAction* TfrmCtrl::*item) {
-        return [this, item] {
-            QTreeView& tree = *window_.tvCtrlTasks;
-            tree.scrollTo(tree.currentIndex());
-            QTest::mouseClick(tree.viewport(), Qt::RightButton, {},
-                tree.visualRect(tree.currentIndex()).center() + QPoint(20, 0));
+    const auto menuItem = [this, clickCurrentRow](QAction* TfrmCtrl::*item) {
+        return [this, item, clickCurrentRow] {
+            clickCurrentRow(Qt::RightButton);
             QMenu& menu = *window_.popCtrlTasks;
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
             QAction* action = window_.*item;
@@ -1925,12 +1928,9 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
         };
     };
     // A click on the current row, which the buttons follow, then one on the button.
-    const auto button = [this](QToolButton* TfrmTaskControl::*b) {
-        return [this, b] {
-            QTreeView& tree = *window_.tvCtrlTasks;
-            tree.scrollTo(tree.currentIndex());
-            QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
-                tree.visualRect(tree.currentIndex()).center() + QPoint(20, 0));
+    const auto button = [this, clickCurrentRow](QToolButton* TfrmTaskControl::*b) {
+        return [this, b, clickCurrentRow] {
+            clickCurrentRow(Qt::LeftButton);
             ASSERT_TRUE((window_.*b)->isEnabled());
             QTest::mouseClick(window_.*b, Qt::LeftButton);
         };
