@@ -203,8 +203,7 @@ public:
     void CopyTaskNames(bool withLink);
     void ShowCopyNameOption();
     bool CopyHierarchyAllowed() const;
-    // Entries 11-18 of the shortcut table: modify, rename, status, owner, coordinator, reload,
-    // new, delete.
+    // Entries 12-15 and 18 of the shortcut table: rename, status, owner, coordinator, delete.
     virtual void RunTaskCommand(int entry);
 
     // Event handlers that the views call after their own work.

@@ -196,12 +196,18 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
         break;
     case 11:
+        RunKeepingActivation([this] { ModifyTask(); });
+        break;
+    case 16:
+        RunKeepingActivation([this] { Reload(); });
+        break;
+    case 17:
+        RunKeepingActivation([this] { NewSubTask(); });
+        break;
     case 12:
     case 13:
     case 14:
     case 15:
-    case 16:
-    case 17:
     case 18:
         RunKeepingActivation([this, entry] { RunTaskCommand(entry); });
         break;

@@ -144,9 +144,6 @@ void TfrmCtrl::PrepareTaskPopup(TTaskViewNode* node) {
 
 void TfrmCtrl::RunTaskCommand(int entry) {
     switch (entry) {
-    case 11:
-        ModifyTask();
-        break;
     case 12:
         StartRename();
         break;
@@ -168,12 +165,6 @@ void TfrmCtrl::RunTaskCommand(int entry) {
             TfrmSelectCoordinator dialog(this, &UserImages());
             RunPropertyDialog(dialog, true, true);
         }
-        break;
-    case 16:
-        Reload();
-        break;
-    case 17:
-        NewSubTask();
         break;
     case 18:
         DeleteSelectedTasks();

@@ -69,14 +69,13 @@ void TfrmTaskControl::buildMenus() {
         = item(popCtrlTasks, "Remove from Category", [this] { CtrlProc->RemoveFromCategory(); });
     tvCtrlTasks->installEventFilter(this);
 
-    const auto button = [this](QToolButton* b, int entry) {
-        connect(b, &QToolButton::clicked, this,
-            [this, entry] { RunKeepingActivation([this, entry] { RunTaskCommand(entry); }); });
+    const auto button = [this](QToolButton* b, auto command) {
+        connect(b, &QToolButton::clicked, this, [this, command] { RunKeepingActivation(command); });
     };
-    button(btnNewTask, 17);
-    button(btnDelTask, 18);
-    button(btnModifyTask, 11);
-    button(btnReload, 16);
+    button(btnNewTask, [this] { NewSubTask(); });
+    button(btnDelTask, [this] { DeleteSelectedTasks(); });
+    button(btnModifyTask, [this] { ModifyTask(); });
+    button(btnReload, [this] { Reload(); });
 }
 
 TTaskPopupInput TfrmTaskControl::PopupInput(const TTaskViewNode* node) {
