@@ -167,7 +167,10 @@ TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefault
     PositionConfig->DetailDocked = true;
     window->LoadGeometry();
     EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(270, 10));
-    EXPECT_EQ(window->size(), plat::FormScaleOf(*window).Size(720, 720));
+    // No larger than the screen, which the offscreen one is at the desktop font's width.
+    EXPECT_EQ(window->size(),
+        plat::FormScaleOf(*window).Size(720, 720).boundedTo(
+            window->screen()->availableGeometry().size()));
     EXPECT_FALSE(window->IsDocked());
     // The tabs' tools never make the window wider than that (300 of the form font's pixels).
     window->show();
