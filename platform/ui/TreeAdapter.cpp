@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QByteArray>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
 #include <QVarLengthArray>
@@ -79,6 +80,21 @@ std::optional<QRect> shownBand(const QTreeView& view, const QModelIndex& index) 
     return QRect(area.left(), from, area.width(), to - from);
 }
 
+// Whether a caption is no wider than the old one, where that shows without measuring: one
+// that only adds to the old caption is wider; one that only cuts it short is not, in text
+// whose characters each take room of their own (below the combining marks, which is also
+// below every script whose letters change shape by their neighbours).
+std::optional<bool> noWiderWithoutMeasuring(const QString& old, const QString& caption) {
+    if (caption.startsWith(old)) {
+        return false;
+    }
+    if (old.startsWith(caption)
+        && std::all_of(old.begin(), old.end(), [](QChar c) { return c.unicode() < 0x300; })) {
+        return true;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 // The view sorts through QTreeWidgetItem::operator<, so every item knows its adapter. Its
@@ -96,6 +112,34 @@ public:
     QByteArray bytes;
     int image = -1;
     int selectedImage = -1;
+
+    // The width of a caption in the view's font of that number (see font_): the one shown
+    // and the one before it are not measured again, so a caption that goes back and forth
+    // between two (a contact's presence) is measured twice in all.
+    int widthOf(const QString& caption, const QFontMetrics& metrics, int font) {
+        if (font != widthsFont) {
+            shown = former = {};
+            widthsFont = font;
+        }
+        for (const Measured* known : { &shown, &former }) {
+            if (known->width >= 0 && known->text == caption) {
+                return known->width;
+            }
+        }
+        return metrics.horizontalAdvance(caption);
+    }
+    // The caption now shown, with its width when it was measured (-1 when not).
+    void shows(const QString& caption, int width) {
+        former = std::move(shown);
+        shown = { caption, width };
+    }
+    struct Measured {
+        QString text;
+        int width = -1;
+    };
+    Measured shown;
+    Measured former;
+    int widthsFont = -1;
 
     bool operator<(const QTreeWidgetItem& other) const override {
         if (!adapter_.compare_) {
@@ -122,10 +166,13 @@ public:
         connect(model, &QAbstractItemModel::layoutChanged, this, changed);
         connect(model, &QAbstractItemModel::modelReset, this, changed);
         adapter.view_->viewport()->installEventFilter(this);
+        adapter.view_->installEventFilter(this);
     }
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             adapter_.rowsChanged_ = false;
+        } else if (watched == adapter_.view_ && event->type() == QEvent::FontChange) {
+            ++adapter_.font_; // every width measured before is stale
         }
         return false;
     }
@@ -218,11 +265,12 @@ QTreeWidgetItem* TreeAdapter::item(const void* object) const {
 // the view reads it afresh when it comes into sight. Until the view has laid out rows that
 // came, went or moved, it is told as usual: it may be about to lay out and repaint them all
 // anyway. A screen reader hears of every change.
-template <class Change>
-void TreeAdapter::changeRow(QTreeWidgetItem& item, bool keepsSize, const Change& change) const {
+template <class KeepsSize, class Change>
+void TreeAdapter::changeRow(
+    QTreeWidgetItem& item, const KeepsSize& keepsSize, const Change& change) const {
     QTreeWidget* view = view_;
-    if (!keepsSize || rowsChanged_ || !view || item.treeWidget() != view
-        || !view->uniformRowHeights() || QAccessible::isActive()) {
+    if (rowsChanged_ || !view || item.treeWidget() != view || !view->uniformRowHeights()
+        || QAccessible::isActive() || !keepsSize()) {
         change();
         return;
     }
@@ -252,12 +300,26 @@ void TreeAdapter::setText(QTreeWidgetItem& item, std::string_view bytes) {
     const QString caption = AnsiCodec::ToUnicode(bytes);
     // An empty caption gives a row of another height; a wider one may widen what is sized
     // to the names (a column fitted to its contents, a pane as wide as its names).
+    TreeAdapter& adapter = own->adapter();
     const QTreeWidget* view = item.treeWidget();
-    const bool keepsSize = !own->bytes.isEmpty() && !value.isEmpty() && view != nullptr
-        && view->fontMetrics().horizontalAdvance(caption)
-            <= view->fontMetrics().horizontalAdvance(item.text(0));
+    int width = -1;
+    const auto keepsSize = [&] {
+        if (own->bytes.isEmpty() || value.isEmpty() || view == nullptr) {
+            return false;
+        }
+        const QString old = item.text(0);
+        if (const std::optional<bool> noWider = noWiderWithoutMeasuring(old, caption)) {
+            return *noWider;
+        }
+        const QFontMetrics metrics = view->fontMetrics();
+        const int oldWidth = own->widthOf(old, metrics, adapter.font_);
+        own->shown = { old, oldWidth };
+        width = own->widthOf(caption, metrics, adapter.font_);
+        return width <= oldWidth;
+    };
     own->bytes = value;
-    own->adapter().changeRow(item, keepsSize, [&item, &caption] { item.setText(0, caption); });
+    adapter.changeRow(item, keepsSize, [&item, &caption] { item.setText(0, caption); });
+    own->shows(caption, width);
 }
 
 std::string TreeAdapter::text(const QTreeWidgetItem& item) {
@@ -305,7 +367,8 @@ void TreeAdapter::repaintIcon(QTreeWidgetItem& item) const {
     const QIcon icon = index >= 0 ? imageSource_(index) : QIcon();
     // A picture that comes or goes gives a row of another height.
     changeRow(
-        item, icon.isNull() == item.icon(0).isNull(), [&item, &icon] { item.setIcon(0, icon); });
+        item, [&item, &icon] { return icon.isNull() == item.icon(0).isNull(); },
+        [&item, &icon] { item.setIcon(0, icon); });
 }
 
 void TreeAdapter::sortAll() {

@@ -78,10 +78,10 @@ private:
     class Item;
     class RowsWatch;
     void repaintIcon(QTreeWidgetItem& item) const;
-    // Runs a change of the item's caption or picture; keepsSize: the row stays as high and
-    // gets no wider.
-    template <class Change>
-    void changeRow(QTreeWidgetItem& item, bool keepsSize, const Change& change) const;
+    // Runs a change of the item's caption or picture; keepsSize() tells whether the row stays
+    // as high and gets no wider, asked only when the answer matters.
+    template <class KeepsSize, class Change>
+    void changeRow(QTreeWidgetItem& item, const KeepsSize& keepsSize, const Change& change) const;
 
     QPointer<QTreeWidget> view_;
     QHash<const void*, QTreeWidgetItem*> items_;
@@ -94,6 +94,9 @@ private:
     QMetaObject::Connection collapsedConnection_;
     // Rows came, went or moved since the view last painted: it may not have laid them out.
     bool rowsChanged_ = true;
+    // Counts the view's font changes: a caption's kept width holds for the font it was
+    // measured in.
+    int font_ = 0;
     std::unique_ptr<QObject> rowsWatch_;
 };
 

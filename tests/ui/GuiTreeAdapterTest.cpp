@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QRegion>
@@ -230,5 +231,48 @@ TEST(GuiTreeAdapter, RepaintsAChangedRowOnlyInSight) {
             EXPECT_EQ(view.indexAt(view.visualItemRect(item).center()).data().toString(),
                 QString("Changed"));
         }
+    }
+}
+
+// A caption that gets wider is told to the model, so that what is sized to the names (a
+// pane as wide as its names) widens; one that gets no wider repaints its row alone. The
+// width it is held against is the old caption's in the view's font of now.
+TEST(GuiTreeAdapter, TellsTheModelOfACaptionThatGetsWider) {
+    struct Case {
+        const char* name;
+        int pointsBefore;
+        const char* before;
+        int pointsAfter;
+        const char* after;
+        bool told;
+    };
+    const Case cases[] = {
+        { "narrower", 10, "A wide caption", 10, "Narrow", false },
+        { "wider", 10, "Narrow", 10, "A much wider caption", true },
+        { "cut short", 10, "Bob - Away", 10, "Bob", false },
+        { "added to", 10, "Bob", 10, "Bob - Away", true },
+        { "wider than the old caption in the smaller font now", 40, "ab", 8, "xyzuvw", true },
+        { "narrower than the old caption in the larger font now", 8, "xyzuvw", 40, "ab", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownTree shown;
+        QTreeWidget& view = shown.view;
+        QTreeWidgetItem* item = view.topLevelItem(0)->child(2);
+        QFont font = view.font();
+        font.setPointSize(c.pointsBefore);
+        view.setFont(font);
+        shown.settle();
+        TreeAdapter::setText(*item, c.before);
+        shown.settle();
+        font.setPointSize(c.pointsAfter);
+        view.setFont(font);
+        shown.settle();
+
+        int told = 0;
+        QObject::connect(view.model(), &QAbstractItemModel::dataChanged, &view, [&] { ++told; });
+        TreeAdapter::setText(*item, c.after);
+        EXPECT_EQ(told > 0, c.told);
+        EXPECT_EQ(item->text(0), QString(c.after));
     }
 }
