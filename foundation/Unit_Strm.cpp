@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,11 +57,43 @@ bool SameType(uint8_t a, uint8_t b) {
     return norm(a) == norm(b);
 }
 
+// Byte for byte, inline, for two texts of one size: names are a few bytes long, and a call
+// to the library's comparison costs more than comparing them eight bytes at a time.
+bool SameBytes(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    const auto word = [](std::string_view text, size_t at) {
+        uint64_t w;
+        std::memcpy(&w, text.data() + at, sizeof w);
+        return w;
+    };
+    if (n < sizeof(uint64_t)) {
+        for (size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
+    }
+    for (size_t i = 0; i + sizeof(uint64_t) < n; i += sizeof(uint64_t)) {
+        if (word(a, i) != word(b, i)) {
+            return false;
+        }
+    }
+    return word(a, n - sizeof(uint64_t)) == word(b, n - sizeof(uint64_t));
+}
+
+// A name is nearly always asked for as it was written: the plain comparison settles that
+// at once, and only a name that differs somewhere is compared letter by letter.
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (SameBytes(a, b)) {
+        return true;
+    }
     const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-        return lower(x) == lower(y);
-    });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 // Width of `count` short strings from `at`, or nothing when they run past the end.
@@ -198,6 +232,11 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
         return std::nullopt;
     }
     std::string data;
+    // Read in pieces, a large file would be copied whole at every growth of the buffer.
+    struct stat status { };
+    if (fstat(fd, &status) == 0 && status.st_size > 0) {
+        data.reserve(static_cast<size_t>(status.st_size));
+    }
     char buf[65536];
     while (true) {
         const ssize_t n = read(fd, buf, sizeof buf);
