@@ -136,6 +136,11 @@ bool DecompressStream(plat::MemoryStream& source, plat::MemoryStream& target, in
     const std::string& bytes = source.Bytes();
     const int64_t total = static_cast<int64_t>(bytes.size());
     TZipInflater inflater(InflateLimit(), chunk);
+    // Grown a piece at a time, a large body would be copied whole at every growth, and its
+    // fresh memory faulted in each time: room for what a body of text usually inflates to
+    // is made once.
+    constexpr int64_t UsualInflation = 8;
+    target.Reserve(std::min(InflateLimit(), std::max<int64_t>(total, 1) * UsualInflation));
     bool cancelled = !ReportProgress(progress, total, 0);
     auto sink = [&](const char* data, size_t size) {
         target.Write(data, size);

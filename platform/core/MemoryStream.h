@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,8 @@ public:
     size_t Read(void* dst, size_t count);
     void Write(const void* src, size_t count);
     void Write(const std::string& bytes) { Write(bytes.data(), bytes.size()); }
+    // Room for size bytes in all: writes up to it then never copy what the buffer holds.
+    void Reserve(int64_t size) { bytes_.reserve(static_cast<size_t>(std::max<int64_t>(size, 0))); }
     // Cuts or zero-extends the buffer; the position stays within it.
     void SetSize(int64_t size);
     void Clear() {
