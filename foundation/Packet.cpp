@@ -54,6 +54,48 @@ int headerResult(TcpFailure f) {
 
 thread_local std::string lastFrameFault;
 
+// A keep-alive and the other short exchanges of a session send and receive the same bytes
+// again and again: each thread keeps the last short body it compressed and the last short
+// frame body it inflated, each with its other form, so that a repeat is compressed or
+// inflated once. A progress event is never skipped: with one the work is done as usual.
+constexpr size_t ShortBody = 512;
+// What a short body may stand for and still be kept: a few short bytes can inflate to far more.
+constexpr size_t KeptForm = 4096;
+
+struct TRepeatedBody {
+    std::string from;
+    std::string to;
+    bool valid = false;
+
+    const std::string* Find(const std::string& bytes, const TProgressEvent& progress) const {
+        return valid && !progress && bytes == from ? &to : nullptr;
+    }
+    void Keep(const std::string& bytes, const std::string& other) {
+        valid = bytes.size() <= ShortBody && other.size() <= KeptForm;
+        if (valid) {
+            from = bytes;
+            to = other;
+        }
+    }
+};
+
+thread_local TRepeatedBody lastCompressed;
+thread_local TRepeatedBody lastInflated;
+
+bool compressBody(
+    plat::MemoryStream& stream, plat::MemoryStream& packed, const TProgressEvent& progress) {
+    if (const std::string* known = lastCompressed.Find(stream.Bytes(), progress)) {
+        packed.SetBytes(*known);
+        stream.SeekEnd();
+        return true;
+    }
+    if (!CompressStream(stream, packed, ZipChunkSize, progress)) {
+        return false;
+    }
+    lastCompressed.Keep(stream.Bytes(), packed.Bytes());
+    return true;
+}
+
 // The result, with the reason kept for LastFrameFault when it is a broken frame.
 int fault(int result, std::string reason) {
     lastFrameFault = std::move(reason);
@@ -199,12 +241,17 @@ int DecodeFrameBody(std::string wire, uint8_t compressedFlag, plat::MemoryStream
         target.SetBytes(std::move(wire));
         return trOk;
     }
+    if (const std::string* known = lastInflated.Find(wire, progress)) {
+        target.SetBytes(*known);
+        return trOk;
+    }
     plat::MemoryStream source(std::move(wire));
     target.Clear();
     if (!DecompressStream(source, target, ZipChunkSize, progress)) {
         target.Clear();
         return trReadError;
     }
+    lastInflated.Keep(source.Bytes(), target.Bytes());
     return trOk;
 }
 
@@ -215,7 +262,7 @@ int SendFrame(plat::MemoryStream& stream, plat::TcpClient& connection, bool comp
         return trDisconnected;
     }
     plat::MemoryStream packed;
-    if (compress && !CompressStream(stream, packed, ZipChunkSize, progress)) {
+    if (compress && !compressBody(stream, packed, progress)) {
         return trSendError;
     }
     const std::string& body = compress ? packed.Bytes() : stream.Bytes();

@@ -95,6 +95,27 @@ TEST(Frame, BodyDecoding) {
     }
 }
 
+// Short bodies repeat (a keep-alive): each decodes to its own bytes, whether it came just
+// before, came with another between, or is new.
+TEST(Frame, RepeatedBodiesDecodeToTheirOwnBytes) {
+    const std::string first = peer::Deflate("keep-alive");
+    const std::string second = peer::Deflate("keep-alive 2");
+    const std::pair<std::string, std::string> sequence[] = {
+        { first, "keep-alive" },
+        { first, "keep-alive" },
+        { second, "keep-alive 2" },
+        { first, "keep-alive" },
+        { first.substr(0, first.size() - 2), "" },
+        { first, "keep-alive" },
+    };
+    for (const auto& [wire, body] : sequence) {
+        plat::MemoryStream target("old");
+        EXPECT_EQ(DecodeFrameBody(wire, 1, target), body.empty() ? trReadError : trOk) << body;
+        EXPECT_EQ(target.Bytes(), body);
+        EXPECT_EQ(target.Position(), 0);
+    }
+}
+
 namespace {
 
 class NetFrame : public ::testing::Test {
@@ -180,4 +201,28 @@ TEST_F(NetFrame, SentPacketIsOneCompressedFrame) {
     ASSERT_TRUE(got.packet);
     EXPECT_EQ(got.packet->subCmd, 22);
     EXPECT_EQ(Hex(*got.packet->params), Hex(Bytes("24 01 4E 05 00 00 00")));
+}
+
+// The same short packet again, another between and a long one: each frame holds its own
+// packet, compressed.
+TEST_F(NetFrame, RepeatedPacketsGoOutAsTheirOwnFrames) {
+    const std::string longText(5000, 'x');
+    const std::string texts[] = { "a", "a", "b", "a", longText, longText, "a" };
+    for (const std::string& text : texts) {
+        TCmdPacket p(3, 22);
+        p.GetParams().WriteStringByName(text.substr(0, 200), "T");
+        p.GetParams().WriteLongStringByName(text, "L");
+        ASSERT_EQ(SendCmdPacket(p, client, true), trOk);
+    }
+    ASSERT_TRUE(server.WaitJournal(0, std::size(texts)));
+    const std::vector<peer::Received> got = server.Journal(0);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].compressed, 1);
+        ASSERT_TRUE(got[i].packet);
+        TStreamData params;
+        params.Stream().SetBytes(*got[i].packet->params);
+        EXPECT_EQ(params.ReadStringByName("T"), texts[i].substr(0, 200));
+        EXPECT_EQ(params.ReadLongStringByName("L"), texts[i]);
+    }
 }
