@@ -130,6 +130,15 @@ struct TSortKey {
     QString Text;
 };
 
+// Names are nearly always ASCII, which every code page holds as itself: keyed from their
+// bytes, they need no converted copy.
+QString NaturalKeyOf(const std::string& bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+        return plat::NaturalSortKeyOfAscii(bytes);
+    }
+    return plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(bytes));
+}
+
 TSortKey MakeSortKey(const TRepoFileRow& row, int column) {
     TSortKey key { row.Prefix.lock(), row.File.lock(), {} };
     const TRepoFileBase* entry
@@ -139,15 +148,15 @@ TSortKey MakeSortKey(const TRepoFileRow& row, int column) {
     }
     switch (column) {
     case 1:
-        key.Text = plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(entry->Name));
+        key.Text = NaturalKeyOf(entry->Name);
         break;
     case 3:
         if (!key.Prefix) {
-            key.Text = plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(upper(key.File->GetExtension())));
+            key.Text = NaturalKeyOf(upper(key.File->GetExtension()));
         }
         break;
     case 5:
-        key.Text = plat::NaturalSortKey(plat::AnsiCodec::ToUnicode(entry->OwnerID));
+        key.Text = NaturalKeyOf(entry->OwnerID);
         break;
     default:
         break;

@@ -74,28 +74,53 @@ int NaturalCompare(QStringView a, QStringView b) {
     return j < b.size() ? -1 : 0;
 }
 
-QString NaturalSortKey(QStringView text) {
-    QString key;
-    key.reserve(text.size() + 4);
-    for (qsizetype i = 0; i < text.size();) {
-        if (!IsDigit(text[i])) {
-            key += QChar(Folded(text[i++]));
+namespace {
+
+char16_t CodeUnit(QStringView text, qsizetype i) {
+    return text[i].unicode();
+}
+char16_t CodeUnit(std::string_view text, qsizetype i) {
+    return static_cast<unsigned char>(text[static_cast<size_t>(i)]);
+}
+
+// The key written straight into its string, whose longest form is a digit run of one
+// digit for every other character ("1a1a": two units more for each run).
+template <class Text> QString SortKeyOf(Text text) {
+    const auto size = static_cast<qsizetype>(text.size());
+    QString key(2 * size + 2, Qt::Uninitialized);
+    QChar* out = key.data();
+    for (qsizetype i = 0; i < size;) {
+        if (!IsDigit(QChar(CodeUnit(text, i)))) {
+            *out++ = QChar(Folded(QChar(CodeUnit(text, i++))));
             continue;
         }
         // A digit run: '0' (it meets other characters as any digit would), its length
         // without leading zeros (a longer number is larger), then those digits.
-        while (i < text.size() && text[i] == u'0') {
+        while (i < size && CodeUnit(text, i) == u'0') {
             ++i;
         }
         const qsizetype start = i;
-        while (i < text.size() && IsDigit(text[i])) {
+        while (i < size && IsDigit(QChar(CodeUnit(text, i)))) {
             ++i;
         }
-        key += QChar(u'0');
-        key += QChar(char16_t(std::min<qsizetype>(i - start, 0xFFFF)));
-        key += text.mid(start, i - start);
+        *out++ = QChar(u'0');
+        *out++ = QChar(char16_t(std::min<qsizetype>(i - start, 0xFFFF)));
+        for (qsizetype d = start; d < i; ++d) {
+            *out++ = QChar(CodeUnit(text, d));
+        }
     }
+    key.truncate(out - key.constData());
     return key;
+}
+
+} // namespace
+
+QString NaturalSortKey(QStringView text) {
+    return SortKeyOf(text);
+}
+
+QString NaturalSortKeyOfAscii(std::string_view ascii) {
+    return SortKeyOf(ascii);
 }
 
 } // namespace plat

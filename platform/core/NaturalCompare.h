@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <string_view>
+
 namespace plat {
 
 // The order in which a file manager sorts names: runs of ASCII digits compare by their
@@ -14,5 +16,8 @@ int NaturalCompare(QStringView a, QStringView b);
 // of NaturalCompare: a long list sorts on keys made once instead of folding and reading
 // digit runs in every comparison. Names that NaturalCompare holds equal get equal keys.
 QString NaturalSortKey(QStringView text);
+// The same key of ASCII text held as bytes (as any code page holds it), made without the
+// text's own string: a file list keys a hundred thousand names.
+QString NaturalSortKeyOfAscii(std::string_view ascii);
 
 } // namespace plat

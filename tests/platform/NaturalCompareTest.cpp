@@ -25,4 +25,15 @@ TEST(NaturalSortKey, OrdersAsNaturalCompare) {
     }
 }
 
+// ASCII text keyed from its bytes gets the key of the same text as a string.
+TEST(NaturalSortKey, AsciiBytesKeyAsTheirText) {
+    const char* names[] = { "", "a", "A1", "a10b", "file2.txt", "x007", "00", "a00b", "1a1a1a", "7",
+        "99999999999999999999", "Z~ 9_", "0x0" };
+    for (const char* name : names) {
+        EXPECT_EQ(
+            plat::NaturalSortKeyOfAscii(name), plat::NaturalSortKey(QString::fromLatin1(name)))
+            << name;
+    }
+}
+
 } // namespace
