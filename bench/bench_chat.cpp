@@ -178,14 +178,20 @@ void BM_LoopbackBurst(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
         });
+        // The window's own count: reading the whole conversation back on every turn would be
+        // work of the thread measured.
+        auto arrived = [&] {
+            const auto& windows = bob.buddies.Conversations();
+            return !windows.empty() && windows.front()->MessageCount() >= total;
+        };
+        while (!arrived() && clock.elapsed() < total + 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
         auto shown = [&] {
             const auto& windows = bob.buddies.Conversations();
             return !windows.empty()
                 && windows.front()->rvConv->toPlainText().contains(QStringLiteral("text %1").arg(total - 1));
         };
-        while (!shown() && clock.elapsed() < total + 30000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
         heartbeat.stop();
         stopSender = true;
         sender.join();

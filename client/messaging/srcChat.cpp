@@ -218,6 +218,7 @@ void TfrmChat::InitStyles() {
 void TfrmChat::Reset() {
     AlertPending_ = true;
     Unseen_ = false;
+    MessageCount_ = 0;
     participants_->Clear();
     sound_.reset();
     rvConv->Clear();
@@ -629,6 +630,7 @@ void TfrmChat::AddMessage(
     }
     appendText({}, snNormal, pnPlain, true);
     finishAppend();
+    ++MessageCount_;
     participants_->AppendToLog(header, text, when);
 }
 

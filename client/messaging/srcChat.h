@@ -147,6 +147,8 @@ public:
     TCmdDates& Dates() { return Dates_; }
     TMsgQueueItem& OutItem() { return *OutItem_; }
     bool Unseen() const { return Unseen_; }
+    // Messages shown in the conversation since it was last reset.
+    int MessageCount() const { return MessageCount_; }
     bool AlertPending() const { return AlertPending_; }
     QString StatusText() const;
     // The player the message sound goes through; tests set their own.
@@ -201,6 +203,7 @@ private:
     std::unique_ptr<TMsgQueueItem> OutItem_;
     TCmdDates Dates_;
     bool Unseen_ = false;
+    int MessageCount_ = 0;
     bool AlertPending_ = true;
     bool blink_ = false;
     bool scrollFrozen_ = false;

@@ -269,6 +269,7 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     Type(a, "again");
     Enter(a);
     ASSERT_TRUE(WaitUntil([&] { return ConversationText(b).contains("again"); }));
+    EXPECT_EQ(b->MessageCount(), 2);
     EXPECT_EQ(bob->buddies().Conversations().size(), 1u);
     EXPECT_EQ(bob->host().alerts.size(), 1u);
 
@@ -291,6 +292,9 @@ TEST_F(NetChat, TextOpensOneMinimisedWindowWithOneAlertUntilTheReplySends) {
     Enter(a);
     ASSERT_TRUE(WaitUntil([&] { return ConversationText(b).contains("after"); }));
     EXPECT_EQ(bob->host().alerts.size(), 1u);
+    // Each side counts the texts it shows, its own among them, and none of the notices.
+    EXPECT_EQ(a->MessageCount(), 4);
+    EXPECT_EQ(b->MessageCount(), 4);
 
     // Both wrote the same blocks to their day files.
     const std::string aliceLog
