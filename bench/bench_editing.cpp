@@ -6,7 +6,8 @@
 // A window on a real display costs what an offscreen one does not (the window system, the
 // painting of what shows), so every step runs on the display when there is one (DISPLAY,
 // under a window manager where a person would have one) and offscreen beside it, each in a
-// process of its own: rows are named step/platform/megabytes.
+// process of its own: rows are named step/platform/megabytes, and --benchmark_out=out.json
+// writes out.xcb.json and out.offscreen.json.
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
@@ -28,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -187,6 +189,26 @@ void BM_Open(benchmark::State& state) {
     Measure(state, [](Shown&) {}, [&](Shown& s) { s.Surface.OpenFile(path); });
 }
 
+// The arguments of one platform's run: a results file named with --benchmark_out gets the
+// platform before its extension (out.json: out.xcb.json, out.offscreen.json), so that one
+// run does not overwrite the other's.
+std::vector<std::string> ArgumentsFor(char** argv, const std::string& platform) {
+    constexpr std::string_view out = "--benchmark_out=";
+    std::vector<std::string> args;
+    for (char** arg = argv; *arg; ++arg) {
+        std::string each = *arg;
+        if (each.starts_with(out)) {
+            const size_t slash = each.rfind('/');
+            const size_t dot = each.rfind('.');
+            const bool hasExtension = dot != std::string::npos && dot > out.size()
+                && (slash == std::string::npos || dot > slash + 1);
+            each.insert(hasExtension ? dot : each.size(), "." + platform);
+        }
+        args.push_back(std::move(each));
+    }
+    return args;
+}
+
 // Runs this program once for each platform, the display's first.
 int RunEachPlatform(char** argv) {
     std::vector<const char*> platforms;
@@ -198,10 +220,17 @@ int RunEachPlatform(char** argv) {
     for (const char* platform : platforms) {
         setenv(kChildPlatform, platform, 1);
         setenv("QT_QPA_PLATFORM", platform, 1);
+        std::vector<std::string> args = ArgumentsFor(argv, platform);
+        std::vector<char*> childArgv;
+        for (std::string& arg : args) {
+            childArgv.push_back(arg.data());
+        }
+        childArgv.push_back(nullptr);
         pid_t child = 0;
         int status = 0;
-        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, environ) != 0
-            || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, childArgv.data(), environ) != 0
+            || waitpid(child, &status, 0) != child || !WIFEXITED(status)
+            || WEXITSTATUS(status) != 0) {
             fprintf(stderr, "bench_editing: the run on %s failed\n", platform);
             ++failed;
         }
