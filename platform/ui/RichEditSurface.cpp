@@ -12,6 +12,7 @@
 #include "platform/ui/LanguageDialog.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/PagePictures.h"
 #include "platform/ui/PageSetupDialog.h"
 #include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichTextExport.h"
@@ -1010,6 +1011,8 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         format = "html";
         RichViewEdit1->Clear();
         RichViewEdit1->setHtml(QString::fromUtf8(bytes));
+        // An exported page's pictures lie beside it; those of the web are fetched.
+        plat::LoadPagePictures(*RichViewEdit1->document(), QFileInfo(path).absolutePath());
         pictures_->FetchMissing();
     } else if (suffix == u"txt") {
         format = "plaintext";

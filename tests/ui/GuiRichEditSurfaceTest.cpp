@@ -1107,6 +1107,76 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
     EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("mine_1.png")), "the user's own picture");
 }
 
+// A page exported with its pictures opens with them again, read from beside it; a page
+// never makes the editor read a file outside its folder.
+TEST_F(GuiRichEditSurface, AnExportedPageOpensWithThePicturesBesideIt) {
+    QImage picture(12, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    auto* data = new QMimeData;
+    data->setImageData(picture);
+    s_.RichViewEdit1->insertFromMimeDataPublic(data);
+    delete data;
+    const QString folder = QString::fromStdString(dir_.file("site"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    QString error;
+    ASSERT_TRUE(s_.ExportFile(folder + "/page.html", "html", &error)) << error.toStdString();
+    ASSERT_TRUE(picture.save(folder + "/sub/inner.png"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(dir_.file("outside.png"))));
+    ASSERT_TRUE(
+        QFile::link(QString::fromStdString(dir_.file("outside.png")), folder + "/link.png"));
+    const auto shownPicture = [this]() -> QImage {
+        for (QTextBlock b = s_.RichViewEdit1->document()->begin(); b.isValid(); b = b.next()) {
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat()) {
+                    return s_.RichViewEdit1->document()
+                        ->resource(QTextDocument::ImageResource,
+                            QUrl(it.fragment().charFormat().toImageFormat().name()))
+                        .value<QImage>();
+                }
+            }
+        }
+        return {};
+    };
+    const struct {
+        const char* page; // empty: the exported page
+        bool shown;
+    } cases[] = {
+        { "", true },
+        { "<img src=\"sub/inner.png\">", true },
+        { "<img src=\"../outside.png\">", false },
+        { "<img src=\"sub/../../outside.png\">", false },
+        { "<img src=\"link.png\">", false }, // a link out of the folder
+        { "<img src=\"file:../outside.png\">", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        QString path = folder + "/page.html";
+        if (c.page[0] != 0) {
+            path = folder + "/other.html";
+            ASSERT_TRUE(testsupport::WriteFileBytes(path.toStdString(), c.page));
+        }
+        s_.NewDocument();
+        ASSERT_TRUE(s_.OpenFile(path, &error)) << error.toStdString();
+        const QImage shown = shownPicture();
+        EXPECT_EQ(!shown.isNull() && !plat::IsUnreadPicture(shown), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), picture);
+        }
+    }
+    // Saved in the document format, the picture is the document's own.
+    s_.NewDocument();
+    ASSERT_TRUE(s_.OpenFile(folder + "/page.html", &error));
+    const QString rvf = QString::fromStdString(dir_.file("page.rvf"));
+    ASSERT_TRUE(s_.SaveFile(rvf, &error, "rvf")) << error.toStdString();
+    ShownFile preview(rvf);
+    ASSERT_TRUE(preview.read);
+    bool found = false;
+    for (const auto& item : preview.view.Model().RVData.Items) {
+        found = found || dynamic_cast<const TRVGraphicItemInfo*>(item.get()) != nullptr;
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(GuiRichEditSurface, PrintPreviewOpensOffscreen) {
     Type(s_, "previewed");
     bool seen = false;
