@@ -1526,6 +1526,7 @@ void TRichEditSurface::InsertColumns(bool left) {
     if (QTextTable* t = currentTable()) {
         const QTextTableCell cell = t->cellAt(RichViewEdit1->textCursor());
         t->insertColumns(left ? cell.column() : cell.column() + cell.columnSpan(), 1);
+        plat::FitColumnWidths(*t);
     }
 }
 
@@ -1569,6 +1570,7 @@ void TRichEditSurface::DeleteColumns() {
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
     t->removeColumns(cells.Col, cells.Cols);
+    plat::FitColumnWidths(*t);
 }
 
 void TRichEditSurface::DeleteTable() {
@@ -1597,6 +1599,7 @@ void TRichEditSurface::SplitCells() {
     // cells merge with their left neighbours.
     const int col = cell.column();
     t->insertColumns(col + 1, 1);
+    plat::FitColumnWidths(*t);
     for (int r = 0; r < t->rows(); ++r) {
         if (r != cell.row()) {
             const QTextTableCell left = t->cellAt(r, col);
@@ -1614,16 +1617,10 @@ void TRichEditSurface::SetCellBorders(Border border) {
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
     const qreal width = std::max<qreal>(1, t->format().border());
-    // One undo step: the collapse below belongs to the border change.
+    // One undo step: the table's collapse belongs to the border change.
     QTextCursor edit = RichViewEdit1->textCursor();
     edit.beginEditBlock();
-    // Qt draws a cell's own sides in place of the table's grid only where borders collapse.
-    QTextTableFormat tf = t->format();
-    if (!tf.borderCollapse()) {
-        tf.setBorderCollapse(true);
-        t->setFormat(tf);
-    }
-    const QBrush brush = plat::CellBorderBrush(tf);
+    const QBrush brush = plat::CellBorderBrush(t->format());
     for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
         for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
             QTextTableCell cell = t->cellAt(r, k);
@@ -1645,6 +1642,7 @@ void TRichEditSurface::SetCellBorders(Border border) {
         }
     }
     plat::MatchNeighbourBorders(*t, cells.Row, cells.Rows, cells.Col, cells.Cols, width, brush);
+    plat::ShowCellSides(*t, width, brush);
     edit.endEditBlock();
 }
 

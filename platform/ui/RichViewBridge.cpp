@@ -220,21 +220,70 @@ int32_t WidthOfLength(const QTextLength& length) {
 }
 
 // What each column of a table is laid out with: the width of its first cell that spans it
-// alone and has one.
+// alone and has one, else its share of a merged cell's width. Percentages of a table that
+// has a width of its own share that width as a whole, as the table fills it however they
+// were rounded.
 QList<QTextLength> ColumnWidths(const TRVTableItemInfo& table) {
-    QList<QTextLength> widths;
+    QList<QTextLength> widths(table.ColCount());
     for (int c = 0; c < table.ColCount(); ++c) {
-        QTextLength w;
         for (int r = 0; r < table.RowCount(); ++r) {
             const TRVTableCellData* cell = table.Cell(r, c);
             if (cell && cell->ColSpan == 1 && cell->BestWidth != 0) {
-                w = LengthOfWidth(cell->BestWidth);
+                widths[c] = LengthOfWidth(cell->BestWidth);
                 break;
             }
         }
-        widths.append(w);
+    }
+    for (int r = 0; r < table.RowCount(); ++r) {
+        for (int c = 0; c < table.ColCount(); ++c) {
+            const TRVTableCellData* cell = table.Cell(r, c);
+            if (!cell || cell->ColSpan < 2 || cell->BestWidth == 0) {
+                continue;
+            }
+            const QTextLength whole = LengthOfWidth(cell->BestWidth);
+            const int span = std::min(cell->ColSpan, static_cast<int32_t>(table.ColCount() - c));
+            qreal known = 0;
+            int open = 0;
+            for (int k = c; k < c + span; ++k) {
+                if (widths[k].type() == whole.type()) {
+                    known += widths[k].rawValue();
+                } else if (widths[k].type() == QTextLength::VariableLength) {
+                    ++open;
+                }
+            }
+            for (int k = c; k < c + span && open > 0 && whole.rawValue() > known; ++k) {
+                if (widths[k].type() == QTextLength::VariableLength) {
+                    widths[k] = QTextLength(whole.type(), (whole.rawValue() - known) / open);
+                }
+            }
+        }
+    }
+    qreal percent = 0;
+    for (const QTextLength& w : widths) {
+        if (w.type() != QTextLength::PercentageLength) {
+            return widths;
+        }
+        percent += w.rawValue();
+    }
+    if (table.BestWidth != 0 && percent > 0) {
+        for (QTextLength& w : widths) {
+            w = QTextLength(QTextLength::PercentageLength, w.rawValue() * 100 / percent);
+        }
     }
     return widths;
+}
+
+// The width of columns [first, first + span) when they all have one of one kind, else 0.
+int32_t SpannedWidth(const QList<QTextLength>& widths, int first, int span) {
+    qreal sum = 0;
+    for (int c = first; c < first + span; ++c) {
+        if (c >= widths.size() || widths[c].type() == QTextLength::VariableLength
+            || widths[c].type() != widths[first].type()) {
+            return 0;
+        }
+        sum += widths[c].rawValue();
+    }
+    return WidthOfLength(QTextLength(widths[first].type(), sum));
 }
 
 // Qt draws a cell's own sides only where the table's borders collapse; a table whose cells
@@ -248,6 +297,85 @@ bool HidesCellSides(const TRVTableItemInfo& table) {
         }
     }
     return false;
+}
+
+QTextFrameFormat::BorderStyle ShownBorderStyle(TRVTableBorderStyle style) {
+    switch (style) {
+    case rvtbColor:
+        return QTextFrameFormat::BorderStyle_Solid;
+    case rvtbLowered:
+    case rvtbLoweredColor:
+        return QTextFrameFormat::BorderStyle_Inset;
+    default:
+        return QTextFrameFormat::BorderStyle_Outset;
+    }
+}
+
+TRVTableBorderStyle StoredBorderStyle(QTextFrameFormat::BorderStyle style) {
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Outset:
+        return rvtbRaised;
+    case QTextFrameFormat::BorderStyle_Inset:
+        return rvtbLowered;
+    default:
+        return rvtbColor;
+    }
+}
+
+QColor ShownBackground(const QTextFormat& f) {
+    return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
+        ? f.background().color()
+        : QColor();
+}
+
+// How a table of the model shows: its frame, spacing, padding, colours and widths.
+QTextTableFormat TableFormatOf(const TRVTableItemInfo& table) {
+    QTextTableFormat tf;
+    tf.setBorder(table.BorderWidth);
+    tf.setCellSpacing(std::max(table.CellHSpacing, table.CellVSpacing));
+    tf.setCellPadding(table.CellPadding());
+    if (const QColor c = DocumentColor(table.BorderColor); c.isValid()) {
+        tf.setBorderBrush(c);
+    }
+    tf.setBorderStyle(ShownBorderStyle(table.BorderStyle));
+    if (const QColor c = DocumentColor(table.Color); c.isValid() && table.Color != clWindow) {
+        tf.setBackground(c);
+    }
+    if (table.BestWidth != 0) {
+        tf.setWidth(LengthOfWidth(table.BestWidth));
+    }
+    tf.setColumnWidthConstraints(ColumnWidths(table));
+    tf.setBorderCollapse(HidesCellSides(table));
+    return tf;
+}
+
+// What the editor changed of a table's frame, spacing, padding and colours reaches the
+// model; what it left shows as the model has it and stays.
+void TakeTableFormat(const QTextTableFormat& shown, TRVTableItemInfo& table) {
+    const QTextTableFormat held = TableFormatOf(table);
+    if (shown.border() != held.border()) {
+        table.BorderWidth = table.CellBorderWidth
+            = static_cast<int32_t>(std::lround(shown.border()));
+    }
+    if (const QColor c = CellBorderBrush(shown).color(); c != CellBorderBrush(held).color()) {
+        if (table.CellBorderColor == table.BorderColor) {
+            table.CellBorderColor = DocumentColorValue(c);
+        }
+        table.BorderColor = DocumentColorValue(c);
+    }
+    if (shown.borderStyle() != held.borderStyle()) {
+        table.BorderStyle = StoredBorderStyle(shown.borderStyle());
+    }
+    if (shown.cellSpacing() != held.cellSpacing()) {
+        table.CellHSpacing = table.CellVSpacing
+            = static_cast<int32_t>(std::lround(shown.cellSpacing()));
+    }
+    if (shown.cellPadding() != held.cellPadding()) {
+        table.SetCellPadding(static_cast<int32_t>(std::lround(shown.cellPadding())));
+    }
+    if (const QColor c = ShownBackground(shown); c != ShownBackground(held)) {
+        table.Color = c.isValid() ? DocumentColorValue(c) : clWindow;
+    }
 }
 
 QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data) {
@@ -306,6 +434,11 @@ struct RichViewFiller::Impl {
             blockFormats.push_back(f);
         }
         doc.clear();
+        // What carries no font of its own (an empty cell, the line Qt keeps before a table)
+        // shows in the first style, in every view alike.
+        if (style.TextStyles.Count() > 0) {
+            doc.setDefaultFont(charFormats.front().font());
+        }
         QTextFrameFormat root = doc.rootFrame()->frameFormat();
         root.setProperty(rvpDocument, DocumentValues(view));
         root.setLeftMargin(view.LeftMargin);
@@ -520,31 +653,12 @@ struct RichViewFiller::Impl {
         const auto& table = static_cast<const TRVTableItemInfo&>(data.Item(index));
         const int rows = table.RowCount();
         const int cols = table.ColCount();
-        QTextTableFormat tf;
+        QTextTableFormat tf = TableFormatOf(table);
         tf.setProperty(rvpItemBytes, ItemRecord(data, index, view.RVFOptions));
-        tf.setBorder(table.BorderWidth);
-        tf.setCellSpacing(std::max(table.CellHSpacing, table.CellVSpacing));
-        tf.setCellPadding(table.CellPadding());
-        if (const QColor c = DocumentColor(table.BorderColor); c.isValid()) {
-            tf.setBorderBrush(c);
-        }
-        if (table.BorderStyle == rvtbColor) {
-            tf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
-        }
-        if (const QColor c = DocumentColor(table.Color); c.isValid() && table.Color != clWindow) {
-            tf.setBackground(c);
-        }
-        if (table.BestWidth != 0) {
-            tf.setWidth(LengthOfWidth(table.BestWidth));
-        }
         if (table.Has(PageBreak)) {
             tf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         }
-        tf.setColumnWidthConstraints(ColumnWidths(table));
-        const bool ownSides = HidesCellSides(table);
-        if (ownSides) {
-            tf.setBorderCollapse(true);
-        }
+        const bool ownSides = tf.borderCollapse();
         const QBrush sideBrush = CellBorderBrush(tf);
         QTextTable* qt = cur.insertTable(rows, cols, tf);
         for (int r = 0; r < rows; ++r) {
@@ -600,7 +714,11 @@ struct RichViewFiller::Impl {
             const TCustomRVItemInfo& item = data.Item(i);
             if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(&item);
                 t && t->RowCount() > 0 && t->ColCount() > 0) {
-                // Qt puts a table after the block at the cursor; the block after it is new.
+                // Qt puts a table after the block at the cursor; the block after it is new. A
+                // block made for the table alone shows in the first style, as a new line does.
+                if (fresh && !cur.blockCharFormat().isTableCellFormat()) {
+                    cur.setBlockCharFormat(CharFormat(0));
+                }
                 Table(data, i, cur);
                 fresh = true;
                 continue;
@@ -746,8 +864,10 @@ public:
         const QMetaObject::Connection watch = pause
             ? QObject::connect(&doc_, &QTextDocument::contentsChange, [&changed] { changed = true; })
             : QMetaObject::Connection();
-        for (auto it = doc_.rootFrame()->begin(); it != doc_.rootFrame()->end(); ++it) {
-            Item(it, view_.RVData);
+        const QTextFrame::iterator begin = doc_.rootFrame()->begin();
+        const QTextFrame::iterator end = doc_.rootFrame()->end();
+        for (auto it = begin; it != end; ++it) {
+            Item(it, begin, end, view_.RVData);
             if (pause) {
                 pause();
                 if (changed) {
@@ -762,26 +882,45 @@ public:
     }
 
 private:
-    void Item(const QTextFrame::iterator& it, TCustomRVData& out) {
+    void Item(const QTextFrame::iterator& it, const QTextFrame::iterator& begin,
+        const QTextFrame::iterator& end, TCustomRVData& out) {
         if (QTextFrame* frame = it.currentFrame()) {
             if (auto* table = qobject_cast<QTextTable*>(frame)) {
                 Table(*table, out);
             } else {
                 Frame(frame->begin(), frame->end(), out);
             }
-        } else {
+        } else if (!IsStructuralBlock(it, begin, end)) {
             Block(it.currentBlock(), out);
         }
     }
 
-    void Frame(QTextFrame::iterator it, QTextFrame::iterator end, TCustomRVData& out) {
-        for (; it != end; ++it) {
-            Item(it, out);
+    void Frame(QTextFrame::iterator begin, QTextFrame::iterator end, TCustomRVData& out) {
+        for (auto it = begin; it != end; ++it) {
+            Item(it, begin, end, out);
         }
     }
 
-    static bool IsStructuralBlock(const QTextBlock& block) {
-        return block.length() <= 1 && !block.blockFormat().hasProperty(rvpParaNo) && !block.textList();
+    static bool IsTable(const QTextFrame::iterator& it) {
+        return qobject_cast<QTextTable*>(it.currentFrame()) != nullptr;
+    }
+
+    // The empty blocks Qt keeps beside a table for its own sake, which hold nothing of the
+    // model: before a table that starts a frame, after one that ends it, between two tables.
+    // An empty paragraph a person made elsewhere is one of theirs.
+    static bool IsStructuralBlock(const QTextFrame::iterator& it, const QTextFrame::iterator& begin,
+        const QTextFrame::iterator& end) {
+        const QTextBlock block = it.currentBlock();
+        if (block.length() > 1 || block.blockFormat().hasProperty(rvpParaNo) || block.textList()) {
+            return false;
+        }
+        QTextFrame::iterator next = it;
+        ++next;
+        const bool tableAfter = next != end && IsTable(next);
+        QTextFrame::iterator previous = it;
+        const bool tableBefore = it != begin && IsTable(--previous);
+        return (it == begin && tableAfter) || (next == end && tableBefore)
+            || (tableBefore && tableAfter);
     }
 
     // A format of the document gives the same style each time while the sheet holds the
@@ -824,7 +963,8 @@ private:
         for (int id : { int(QTextFormat::BlockAlignment), int(QTextFormat::BlockLeftMargin),
                  int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent),
                  int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin),
-                 int(QTextFormat::LineHeight), int(QTextFormat::BackgroundBrush) }) {
+                 int(QTextFormat::LineHeight), int(QTextFormat::BackgroundBrush),
+                 int(QTextFormat::BlockNonBreakableLines) }) {
             if (f.hasProperty(id)) {
                 return true;
             }
@@ -870,6 +1010,18 @@ private:
             && !shown.hasProperty(QTextFormat::FontPixelSize) && font.pointSizeF() > 0) {
             shown.setFontPointSize(font.pointSizeF());
         }
+        return shown;
+    }
+
+    // An indent Qt keeps in steps (a paragraph taken out of a list keeps the list's) is part
+    // of the paragraph's distance from the margin.
+    QTextBlockFormat Shown(const QTextBlockFormat& format) const {
+        if (format.indent() == 0) {
+            return format;
+        }
+        QTextBlockFormat shown = format;
+        shown.setLeftMargin(format.leftMargin() + format.indent() * doc_.indentWidth());
+        shown.clearProperty(QTextFormat::BlockIndent);
         return shown;
     }
 
@@ -939,10 +1091,7 @@ private:
     // A paragraph of a document: its list marker, then its runs, tabs, line breaks and
     // objects.
     void Block(const QTextBlock& block, TCustomRVData& out) {
-        if (IsStructuralBlock(block)) {
-            return;
-        }
-        const QTextBlockFormat bf = block.blockFormat();
+        const QTextBlockFormat bf = Shown(block.blockFormat());
         const int paraNo = ParaOf(bf, block.blockFormatIndex());
         paraKept_ = bf.hasProperty(rvpParaNo) && bf.intProperty(rvpParaNo) == paraNo;
         blockCharFormat_ = block.charFormat();
@@ -1049,9 +1198,15 @@ private:
             if (!utf16 && !unicodeStyle && AnsiToUtf16(codePage, ansi) == units) {
                 item->ItemText = std::move(ansi);
             } else {
-                // Text the style's code page cannot hold is kept as Unicode, never as '?'.
+                // Text the style's code page cannot hold is kept as Unicode, never as '?', in a
+                // Unicode twin of its style: a reader keeps Unicode only in such a style.
                 item->ItemText = units;
                 item->Set(Utf16Text, true);
+                if (!unicodeStyle && styleNo >= 0 && styleNo < view_.Style.TextStyles.Count()) {
+                    TFontInfo twin = view_.Style.TextStyles[styleNo];
+                    twin.Unicode = true;
+                    item->StyleNo = FindOrAdd(view_.Style.TextStyles, twin);
+                }
             }
         }
         ApplyExtras(*item, f, codePage);
@@ -1200,9 +1355,8 @@ private:
             cloned.release();
         } else {
             table = std::make_unique<TRVTableItemInfo>();
-            table->BorderWidth = static_cast<int32_t>(tf.border());
-            table->CellBorderWidth = static_cast<int32_t>(tf.border());
         }
+        TakeTableFormat(tf, *table);
         std::vector<TRVTableRow> prototype = std::move(table->Rows);
         const int rows = qt.rows();
         const int cols = qt.columns();
@@ -1268,23 +1422,33 @@ private:
                 row.PageBreakBefore = prototype[static_cast<size_t>(protoRow)].PageBreakBefore;
             }
         }
-        // Widths given in the editor (a new table's columns) reach the cells; a column laid
-        // out with what its cells hold keeps them as they were.
+        if (const int32_t width = WidthOfLength(tf.width()); width != table->BestWidth) {
+            table->BestWidth = width;
+        }
+        // Widths given in the editor (a new table's columns) reach the cells, a merged cell
+        // taking its columns' sum; a column laid out with what its cells hold keeps them as
+        // they were.
         const QList<QTextLength> shown = tf.columnWidthConstraints();
         const QList<QTextLength> held = ColumnWidths(*table);
+        bool widthsChanged = false;
         for (int c = 0; c < cols && c < shown.size(); ++c) {
             const int32_t width = WidthOfLength(shown[c]);
             if (width == WidthOfLength(held.value(c))) {
                 continue;
             }
+            widthsChanged = true;
             for (TRVTableRow& row : table->Rows) {
                 if (TRVTableCellData* cell = row.Cells[static_cast<size_t>(c)].get(); cell && cell->ColSpan == 1) {
                     cell->BestWidth = width;
                 }
             }
         }
-        if (const int32_t width = WidthOfLength(tf.width()); width != table->BestWidth) {
-            table->BestWidth = width;
+        for (int r = 0; r < rows && widthsChanged; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                if (TRVTableCellData* cell = table->Cell(r, c); cell && cell->ColSpan > 1) {
+                    cell->BestWidth = SpannedWidth(shown, c, cell->ColSpan);
+                }
+            }
         }
         table->SelectedCells.reset();
         paraStart_ = true;

@@ -61,6 +61,68 @@ void MatchNeighbourBorders(QTextTable& table, int row, int rows, int col, int co
     }
 }
 
+void ShowCellSides(QTextTable& table, qreal width, const QBrush& brush) {
+    bool hides = false;
+    for (int r = 0; r < table.rows() && !hides; ++r) {
+        for (int c = 0; c < table.columns() && !hides; ++c) {
+            hides = CellBorderBits(table.cellAt(r, c).format().toTableCellFormat()) != 15;
+        }
+    }
+    QTextTableFormat tf = table.format();
+    if (tf.borderCollapse() != hides) {
+        tf.setBorderCollapse(hides);
+        table.setFormat(tf);
+    }
+    for (int r = 0; r < table.rows(); ++r) {
+        for (int c = 0; c < table.columns(); ++c) {
+            QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() != r || cell.column() != c) {
+                continue;
+            }
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            if (hides) {
+                SetCellBorderBits(f, CellBorderBits(f), width, brush);
+            } else {
+                for (int id :
+                    { int(QTextFormat::TableCellLeftBorder), int(QTextFormat::TableCellTopBorder),
+                        int(QTextFormat::TableCellRightBorder),
+                        int(QTextFormat::TableCellBottomBorder),
+                        int(QTextFormat::TableCellLeftBorderStyle),
+                        int(QTextFormat::TableCellTopBorderStyle),
+                        int(QTextFormat::TableCellRightBorderStyle),
+                        int(QTextFormat::TableCellBottomBorderStyle),
+                        int(QTextFormat::TableCellLeftBorderBrush),
+                        int(QTextFormat::TableCellTopBorderBrush),
+                        int(QTextFormat::TableCellRightBorderBrush),
+                        int(QTextFormat::TableCellBottomBorderBrush), int(rvpCellBorders) }) {
+                    f.clearProperty(id);
+                }
+            }
+            cell.setFormat(f);
+        }
+    }
+}
+
+void FitColumnWidths(QTextTable& table) {
+    QTextTableFormat tf = table.format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    qreal sum = 0;
+    for (const QTextLength& w : widths) {
+        if (w.type() != QTextLength::PercentageLength) {
+            return;
+        }
+        sum += w.rawValue();
+    }
+    if (tf.width().type() == QTextLength::VariableLength || sum <= 0 || qFuzzyCompare(sum, 100)) {
+        return;
+    }
+    for (QTextLength& w : widths) {
+        w = QTextLength(QTextLength::PercentageLength, w.rawValue() * 100 / sum);
+    }
+    tf.setColumnWidthConstraints(widths);
+    table.setFormat(tf);
+}
+
 bool StepCell(const QTextTable& table, int& row, int& col, bool forward) {
     const int count = table.rows() * table.columns();
     for (int i = row * table.columns() + col + (forward ? 1 : -1); i >= 0 && i < count; i += forward ? 1 : -1) {

@@ -19,6 +19,16 @@ void SetCellBorderBits(QTextTableCellFormat& format, int bits, qreal width, cons
 void MatchNeighbourBorders(QTextTable& table, int row, int rows, int col, int cols, qreal width,
     const QBrush& brush);
 
+// Qt draws a cell's own sides only where the table's borders collapse, and then every
+// cell's: the table collapses while any cell hides a side, each cell drawing the sides it
+// has at the width; once every cell shows every side again the table has Qt's grid again,
+// as a table read from a file does.
+void ShowCellSides(QTextTable& table, qreal width, const QBrush& brush);
+
+// Columns given in percentages share a table of a width of its own between them, as a
+// table read from a file does: after a column came or went they are scaled to fill it.
+void FitColumnWidths(QTextTable& table);
+
 // The cell after (or before) the one at row, col in reading order, merged cells taken once;
 // false past the last (first) cell.
 bool StepCell(const QTextTable& table, int& row, int& col, bool forward);
