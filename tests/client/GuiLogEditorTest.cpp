@@ -1,7 +1,9 @@
 #include "client/detail/srcNewLogEditor.h"
 
 #include "client/detail/srcLogBody.h"
+#include "client/detail/srcLogBodyLoader.h"
 #include "client/session/srcClientConfig.h"
+#include "document/RichView.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Zip.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/peer/PeerCodec.h"
+#include "tests/support/RichRoundTrip.h"
 #include "tests/support/TestSupport.h"
 
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 #include <QToolButton>
@@ -432,3 +436,61 @@ TEST_F(GuiLogEditor, TextTypedInTheDefaultFontReopensInTheFontShown) {
 }
 
 } // namespace
+
+namespace {
+
+std::string ModelBytes(TRichViewEdit& edit) {
+    edit.UpdateModel();
+    plat::MemoryStream stream;
+    EXPECT_TRUE(edit.Model().WriteRvfStream(stream));
+    return stream.Bytes();
+}
+
+} // namespace
+
+// Each feature of the editing surface, used in the log editor as a person uses it, travels
+// in the log-body record: Modify and the preview show what the author saw while writing, and
+// the model read back makes the same document again.
+TEST_F(GuiLogEditor, EveryFeatureComesBackFromTheLogBodyAsItWasShown) {
+    const QString folder = QString::fromStdString(dir_.path());
+    const TTaskLogHead head = CachedLog(9);
+    const std::string path = ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + LogBodyFileName;
+    for (const roundtrip::TFeature& feature : roundtrip::Features(folder)) {
+        SCOPED_TRACE(feature.Name);
+        TfrmNewLogEditor& written = Editor();
+        written.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "Features");
+        written.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
+        feature.Run(*written.Surface);
+        EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+        const QString shown = roundtrip::ShownDocument(*written.Surface->RichViewEdit1->document());
+        const QImage drawn = roundtrip::Drawn(*written.Surface->RichViewEdit1->document(), 640);
+        const std::string document = ModelBytes(*written.Surface->RichViewEdit1);
+        TStreamData record;
+        EncodeLogBody(written.Surface->RichViewEdit1->Model(), record);
+        ASSERT_TRUE(record.SaveToFile(path));
+        delete editor_;
+        editor_ = nullptr;
+
+        TfrmNewLogEditor& reopened = Editor();
+        ASSERT_TRUE(reopened.PrepareModify(nullptr, task_, {}, 0, true, true, true, head));
+        TRichView preview;
+        TLogBodyLoader loader(&preview);
+        QSignalSpy finished(&loader, &TLogBodyLoader::Finished);
+        loader.Load(path);
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+        preview.FinishLoading();
+        for (const auto& [where, doc] :
+            { std::pair { "log editor", reopened.Surface->RichViewEdit1->document() },
+                std::pair { "preview", preview.document() } }) {
+            SCOPED_TRACE(where);
+            EXPECT_EQ(roundtrip::ShownDocument(*doc).toStdString(), shown.toStdString());
+            EXPECT_TRUE(roundtrip::Drawn(*doc, 640) == drawn)
+                << "the document does not look the same";
+        }
+        EXPECT_TRUE(ModelBytes(*reopened.Surface->RichViewEdit1) == document)
+            << "the model read back makes another document";
+        delete editor_;
+        editor_ = nullptr;
+    }
+}

@@ -16,6 +16,7 @@
 #include "platform/ui/SpellDialog.h"
 #include "platform/ui/TableSizeGrid.h"
 #include "tests/support/GuiThreadWatch.h"
+#include "tests/support/RichRoundTrip.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -71,25 +72,7 @@
 
 namespace {
 
-// A bare window holding the surface, as the editor program will: no client code.
-class HostWindow : public QMainWindow {
-public:
-    explicit HostWindow(const testsupport::TempDir& dir) {
-        surface = new TRichEditSurface(this);
-        setCentralWidget(surface);
-        for (QMenu* m : { surface->mnuFile, surface->mnuEdit, surface->mnuFont, surface->mnuParagraph,
-                 surface->mnuFormat, surface->mnuInsert, surface->mnuTable }) {
-            menuBar()->addMenu(m);
-        }
-        surface->mnuFile->addAction(surface->miExit);
-        TRichEditSurfaceHost host;
-        host.UserDictionaries = QString::fromStdString(dir.file("user-dict"));
-        host.ProgramDictionaries = QString::fromStdString(dir.file("program-dict"));
-        host.UserName = "alice";
-        surface->SetUp(host);
-    }
-    TRichEditSurface* surface;
-};
+using HostWindow = roundtrip::TSurfaceWindow;
 
 void Type(TRichEditSurface& s, const QString& text) {
     for (QChar c : text) {

@@ -1,0 +1,753 @@
+#include "tests/support/RichRoundTrip.h"
+
+#include "document/RVTable.h"
+#include "document/RichView.h"
+#include "platform/ui/ColorDropDown.h"
+#include "platform/ui/RichEditSurface.h"
+#include "platform/ui/RichViewControl.h"
+#include "platform/ui/TableSizeGrid.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPalette>
+#include <QPointer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace roundtrip {
+
+TSurfaceWindow::TSurfaceWindow(const testsupport::TempDir& dir) {
+    surface = new TRichEditSurface(this);
+    setCentralWidget(surface);
+    for (QMenu* m : { surface->mnuFile, surface->mnuEdit, surface->mnuFont, surface->mnuParagraph,
+             surface->mnuFormat, surface->mnuInsert, surface->mnuTable }) {
+        menuBar()->addMenu(m);
+    }
+    surface->mnuFile->addAction(surface->miExit);
+    TRichEditSurfaceHost host;
+    host.UserDictionaries = QString::fromStdString(dir.file("user-dict"));
+    host.ProgramDictionaries = QString::fromStdString(dir.file("program-dict"));
+    host.UserName = "alice";
+    surface->SetUp(host);
+}
+
+namespace {
+
+void Type(TRichEditSurface& s, const QString& text) {
+    for (QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(s.RichViewEdit1, Qt::Key_Return);
+        } else {
+            QTest::keyClicks(s.RichViewEdit1, QString(c));
+        }
+    }
+}
+
+void Key(TRichEditSurface& s, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(s.RichViewEdit1, key, modifiers);
+}
+
+void Trigger(TRichEditSurface& s, const char* action) {
+    s.ActionList1.at(QString::fromLatin1(action))->trigger();
+}
+
+// The last word typed, selected as with Ctrl+Shift+Left.
+void SelectLastWord(TRichEditSurface& s) {
+    Key(s, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// The answers waiting for their dialogs.
+std::vector<QPointer<QTimer>>& Waiting() {
+    static std::vector<QPointer<QTimer>> waiting;
+    return waiting;
+}
+
+// The dialog the next action opens gets the answer and is accepted, again while it stays
+// open (a file dialog may not have read its folder yet).
+template <class Dialog> void Answer(std::function<void(Dialog&)> answer) {
+    auto* poll = new QTimer;
+    Waiting().push_back(poll);
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer, ticks] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (++*ticks > 3000) { // a hang guard of half a minute: the row then fails
+            poll->stop();
+            poll->setProperty("stuck", true);
+            if (dialog) {
+                static_cast<QDialog*>(dialog)->reject();
+            }
+            return;
+        }
+        if (!dialog) {
+            if (poll->property("answered").toBool()) {
+                poll->stop();
+            }
+            return; // not open yet, or closed
+        }
+        poll->setProperty("answered", true);
+        answer(*dialog);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    poll->start(10);
+}
+
+void AnswerInt(int value) {
+    Answer<QInputDialog>([value](QInputDialog& d) { d.setIntValue(value); });
+}
+
+void AnswerText(const QString& text) {
+    Answer<QInputDialog>([text](QInputDialog& d) { d.setTextValue(text); });
+}
+
+void AnswerColor(const QColor& color) {
+    Answer<QColorDialog>([color](QColorDialog& d) { d.setCurrentColor(color); });
+}
+
+// The colour a person picks from an action's drop-down: swatch 9 is red.
+void DropColor(TRichEditSurface& s, const char* action, int swatch = 9) {
+    Trigger(s, action);
+    plat::TColorDropDown* drop = s.ColorDropDown(QString::fromLatin1(action));
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseClick(
+        drop->findChild<QAbstractButton*>(QStringLiteral("swatch%1").arg(swatch)), Qt::LeftButton);
+}
+
+QTextTable* Table(TRichEditSurface& s) {
+    for (QTextFrame* frame : s.RichViewEdit1->document()->rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+// The cursor in a cell, or the cells from one to another selected.
+void Cells(TRichEditSurface& s, int row, int col, int toRow = -1, int toCol = -1) {
+    QTextTable* t = Table(s);
+    ASSERT_NE(t, nullptr);
+    QTextCursor c = t->cellAt(row, col).firstCursorPosition();
+    if (toRow >= 0) {
+        c.setPosition(
+            t->cellAt(toRow, toCol).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+    }
+    s.RichViewEdit1->setTextCursor(c);
+}
+
+// A table of rows by cols picked in the Insert Table grid, a word in each cell.
+void InsertTable(TRichEditSurface& s, int rows, int cols) {
+    Trigger(s, "rvActionInsertTable1");
+    auto* grid = s.pmFakeDropDown->findChild<plat::TTableSizeGrid*>();
+    ASSERT_NE(grid, nullptr);
+    constexpr int k = plat::TTableSizeGrid::kCell;
+    const QPoint at((cols - 1) * k + k / 2, (rows - 1) * k + k / 2);
+    QTest::mouseMove(grid, at);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            Cells(s, r, c);
+            Type(s, QStringLiteral("c%1%2").arg(r).arg(c));
+        }
+    }
+}
+
+// The table's border colour: what a document written elsewhere gives it (the menus have
+// no action for it), opened as a person opens a file.
+void OpenColouredTable(TRichEditSurface& s, const QString& folder) {
+    TCustomRichView model;
+    model.Style.TextStyles.Add();
+    model.Style.ParaStyles.Add();
+    auto table = std::make_unique<TRVTableItemInfo>();
+    table->SetSize(3, 3);
+    table->BorderWidth = 1;
+    table->CellBorderWidth = 1;
+    table->BorderColor = 0x0000C0; // dark red
+    table->CellBorderColor = 0x0000C0;
+    table->BorderStyle = rvtbColor;
+    table->CellBorderStyle = rvtbColor;
+    table->BestWidth = -100;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            table->Cell(r, c)->Style = &model.Style;
+            table->Cell(r, c)->BestWidth = -33;
+        }
+    }
+    model.RVData.Items.push_back(std::move(table));
+    const QString path = folder + QStringLiteral("/coloured.rvf");
+    ASSERT_TRUE(model.WriteRvfFile(path.toStdString()));
+    QString error;
+    ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
+}
+
+QString PicturePath(const QString& folder) {
+    const QString path = folder + QStringLiteral("/picture.png");
+    if (!QFile::exists(path)) {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        for (int x = 0; x < 24; ++x) {
+            image.setPixel(x, x % 16, qRgb(0, 0, 200));
+        }
+        image.save(path, "PNG");
+    }
+    return path;
+}
+
+void InsertPicture(TRichEditSurface& s, const QString& folder) {
+    const QString path = PicturePath(folder);
+    Answer<QFileDialog>([path](QFileDialog& d) {
+        d.setDirectory(QFileInfo(path).absolutePath());
+        d.selectFile(path);
+        // Typed whole, as a person may: the folder's listing may not be read yet.
+        if (auto* name = d.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(path);
+        }
+    });
+    Trigger(s, "rvActionInsertPicture1");
+}
+
+TFeature CharRow(std::string name, const char* action) {
+    return { name, [action](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain styled"));
+                SelectLastWord(s);
+                Trigger(s, action);
+            } };
+}
+
+TFeature ParaRow(std::string name, std::vector<const char*> actions) {
+    return { name, [actions](TRichEditSurface& s) {
+                Type(s,
+                    QStringLiteral(
+                        "first paragraph\nsecond paragraph with more words than fit on one line of "
+                        "the page, so that it wraps and shows its spacing and its indents"));
+                for (const char* action : actions) {
+                    Trigger(s, action);
+                }
+            } };
+}
+
+// A table of rows by cols with a second line in its first cell, the actions run in a cell or
+// on the cells from at[0], at[1] to at[2], at[3].
+TFeature TableRow(
+    std::string name, int rows, int cols, std::vector<int> at, std::vector<const char*> actions) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                InsertTable(s, rows, cols);
+                Cells(s, 0, 0);
+                Type(s, QStringLiteral("\ntall"));
+                if (at.size() == 4) {
+                    Cells(s, at[0], at[1], at[2], at[3]);
+                } else {
+                    Cells(s, at[0], at[1]);
+                }
+                for (const char* action : actions) {
+                    Trigger(s, action);
+                }
+            } };
+}
+
+TFeature BorderRow(
+    std::string name, const char* action, bool range, bool coloured, const QString& folder) {
+    return { name, [=](TRichEditSurface& s) {
+                if (coloured) {
+                    OpenColouredTable(s, folder);
+                } else {
+                    InsertTable(s, 3, 3);
+                }
+                if (range) {
+                    Cells(s, 1, 1, 2, 2);
+                } else {
+                    Cells(s, 1, 1);
+                }
+                Trigger(s, action);
+            } };
+}
+
+QString Color(const QColor& c) {
+    return c.isValid() ? c.name(QColor::HexArgb) : QStringLiteral("none");
+}
+
+QString Background(const QTextFormat& f) {
+    return f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush
+        ? Color(f.background().color())
+        : QStringLiteral("none");
+}
+
+QString Length(const QTextLength& l) {
+    switch (l.type()) {
+    case QTextLength::FixedLength:
+        return QString::number(l.rawValue()) + QStringLiteral("px");
+    case QTextLength::PercentageLength:
+        return QString::number(l.rawValue(), 'f', 1) + QStringLiteral("%");
+    default:
+        return QStringLiteral("auto");
+    }
+}
+
+QString ImageHash(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    return QString::fromLatin1(QCryptographicHash::hash(
+        QByteArray(reinterpret_cast<const char*>(argb.constBits()), argb.sizeInBytes()),
+        QCryptographicHash::Md5)
+                                   .toHex()
+                                   .left(12));
+}
+
+class Describer {
+public:
+    explicit Describer(const QTextDocument& doc)
+        : doc_(doc) { }
+
+    QString Describe() {
+        const QTextFrameFormat root = doc_.rootFrame()->frameFormat();
+        lines_ << QStringLiteral("page background %1 margins %2 %3 %4 %5")
+                      .arg(Background(root))
+                      .arg(root.leftMargin())
+                      .arg(root.topMargin())
+                      .arg(root.rightMargin())
+                      .arg(root.bottomMargin());
+        Frame(doc_.rootFrame()->begin(), doc_.rootFrame()->end(), QString());
+        return lines_.join(u'\n');
+    }
+
+private:
+    void Frame(QTextFrame::iterator it, QTextFrame::iterator end, const QString& in) {
+        for (; it != end; ++it) {
+            if (auto* table = qobject_cast<QTextTable*>(it.currentFrame())) {
+                Table(*table, in);
+            } else if (QTextFrame* frame = it.currentFrame()) {
+                Frame(frame->begin(), frame->end(), in + QStringLiteral("  "));
+            } else {
+                Block(it.currentBlock(), in);
+            }
+        }
+    }
+
+    void Table(QTextTable& t, const QString& in) {
+        const QTextTableFormat f = t.format();
+        QStringList widths;
+        for (const QTextLength& l : f.columnWidthConstraints()) {
+            widths << Length(l);
+        }
+        const QBrush brush
+            = f.borderBrush().style() == Qt::NoBrush ? QBrush(Qt::darkGray) : f.borderBrush();
+        lines_ << in
+                + QStringLiteral(
+                    "table %1x%2 border %3 %4 style %5 collapse %6 spacing %7 padding %8 width %9 "
+                    "columns [%10] background %11")
+                      .arg(t.rows())
+                      .arg(t.columns())
+                      .arg(f.border())
+                      .arg(Color(brush.color()))
+                      .arg(int(f.borderStyle()))
+                      .arg(f.borderCollapse())
+                      .arg(f.cellSpacing())
+                      .arg(f.cellPadding())
+                      .arg(Length(f.width()))
+                      .arg(widths.join(u' '))
+                      .arg(Background(f));
+        for (int r = 0; r < t.rows(); ++r) {
+            for (int c = 0; c < t.columns(); ++c) {
+                const QTextTableCell cell = t.cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) {
+                    continue;
+                }
+                const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                QString sides;
+                if (f.borderCollapse()) {
+                    sides = QStringLiteral(" sides %1 %2 %3 %4 %5 style %6")
+                                .arg(cf.leftBorder())
+                                .arg(cf.topBorder())
+                                .arg(cf.rightBorder())
+                                .arg(cf.bottomBorder())
+                                .arg(Color(cf.leftBorderBrush().color()))
+                                .arg(int(cf.leftBorderStyle()));
+                }
+                lines_ << in
+                        + QStringLiteral("  cell %1,%2 span %3x%4 background %5 valign %6%7")
+                              .arg(r)
+                              .arg(c)
+                              .arg(cell.rowSpan())
+                              .arg(cell.columnSpan())
+                              .arg(Background(cf))
+                              .arg(cf.verticalAlignment() == QTextCharFormat::AlignNormal
+                                      ? int(QTextCharFormat::AlignTop)
+                                      : int(cf.verticalAlignment()))
+                              .arg(sides);
+                Frame(cell.begin(), cell.end(), in + QStringLiteral("    "));
+            }
+        }
+    }
+
+    void Block(const QTextBlock& block, const QString& in) {
+        const QTextBlockFormat f = block.blockFormat();
+        qreal indent = f.indent();
+        QString list;
+        if (QTextList* l = block.textList()) {
+            indent += l->format().indent();
+            list = QStringLiteral(" list %1 item %2")
+                       .arg(int(l->format().style()))
+                       .arg(l->itemNumber(block));
+        }
+        const bool single = f.lineHeightType() == QTextBlockFormat::SingleHeight
+            || (f.lineHeightType() == QTextBlockFormat::ProportionalHeight
+                && f.lineHeight() == 100);
+        lines_ << in
+                + QStringLiteral(
+                    "paragraph align %1 left %2 right %3 first %4 above %5 below %6 line %7/%8 "
+                    "background %9 nowrap %10 break %11%12")
+                      .arg(int(f.alignment() & Qt::AlignHorizontal_Mask))
+                      .arg(f.leftMargin() + indent * doc_.indentWidth())
+                      .arg(f.rightMargin())
+                      .arg(f.textIndent())
+                      .arg(f.topMargin())
+                      .arg(f.bottomMargin())
+                      .arg(single ? 100 : f.lineHeight())
+                      .arg(single ? int(QTextBlockFormat::ProportionalHeight) : f.lineHeightType())
+                      .arg(Background(f))
+                      .arg(f.nonBreakableLines())
+                      .arg(int(f.pageBreakPolicy()))
+                      .arg(list);
+        if (block.length() <= 1) {
+            lines_ << in + QStringLiteral("  empty in ") + Font(block.charFormat());
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat cf = fragment.charFormat();
+            if (cf.isImageFormat()) {
+                const QTextImageFormat image = cf.toImageFormat();
+                const QImage shown = doc_.resource(QTextDocument::ImageResource, QUrl(image.name()))
+                                         .value<QImage>();
+                lines_ << in
+                        + QStringLiteral("  picture %1x%2 of %3x%4 %5")
+                              .arg(image.width())
+                              .arg(image.height())
+                              .arg(shown.width())
+                              .arg(shown.height())
+                              .arg(ImageHash(shown));
+                continue;
+            }
+            QString text = fragment.text();
+            text.replace(QChar::LineSeparator, QStringLiteral("<br>"));
+            text.replace(QChar::ObjectReplacementCharacter, QStringLiteral("<object>"));
+            lines_ << in + QStringLiteral("  \"%1\" in ").arg(text) + Font(cf);
+        }
+    }
+
+    QString Font(const QTextCharFormat& cf) const {
+        const QFont font = cf.font().resolve(doc_.defaultFont());
+        return QStringLiteral(
+            "%1 %2pt weight %3 italic %4 underline %5 strike %6 overline %7 caps %8 "
+            "colour %9 background %10 valign %11 link %12")
+            .arg(font.family())
+            .arg(font.pointSizeF())
+            .arg(font.weight())
+            .arg(font.italic())
+            .arg(font.underline())
+            .arg(font.strikeOut())
+            .arg(font.overline())
+            .arg(int(font.capitalization()))
+            .arg(Color(cf.hasProperty(QTextFormat::ForegroundBrush)
+                    ? cf.foreground().color()
+                    : QGuiApplication::palette().color(QPalette::Text)))
+            .arg(Background(cf))
+            // A cell's format holds the cell's alignment, no character's.
+            .arg(cf.isTableCellFormat() ? 0 : int(cf.verticalAlignment()))
+            .arg(cf.isAnchor() ? cf.anchorHref() : QStringLiteral("none"));
+    }
+
+    const QTextDocument& doc_;
+    QStringList lines_;
+};
+
+} // namespace
+
+std::vector<TFeature> Features(const QString& folder) {
+    std::vector<TFeature> rows = {
+        CharRow("bold", "rvActionFontBold1"),
+        CharRow("italic", "rvActionFontItalic1"),
+        CharRow("underline", "rvActionFontUnderline1"),
+        CharRow("strike out", "rvActionFontStrikeout1"),
+        CharRow("all capitals", "rvActionFontAllCaps1"),
+        CharRow("overline", "rvActionFontOverline1"),
+        CharRow("shrink font", "rvActionFontShrink1"),
+        CharRow("grow font", "rvActionFontGrow1"),
+        CharRow("shrink font by 1 point", "rvActionFontShrinkOnePoint1"),
+        CharRow("grow font by 1 point", "rvActionFontGrowOnePoint1"),
+        CharRow("character case", "rvActionCharCase1"),
+        { "text colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain coloured"));
+                SelectLastWord(s);
+                DropColor(s, "rvActionFontColor1");
+            } },
+        { "text background colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain highlighted"));
+                SelectLastWord(s);
+                DropColor(s, "rvActionFontBackColor1");
+            } },
+        { "font name box",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain named"));
+                SelectLastWord(s);
+                const QString current = s.cmbFont->currentText();
+                QString other;
+                for (const QString& family : QFontDatabase::families()) {
+                    if (family != current && !QFontDatabase::isPrivateFamily(family)) {
+                        other = family;
+                        break;
+                    }
+                }
+                s.cmbFont->lineEdit()->selectAll();
+                QTest::keyClicks(s.cmbFont->lineEdit(), other);
+                QTest::keyClick(s.cmbFont->lineEdit(), Qt::Key_Return);
+            } },
+        { "font size box",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain sized"));
+                SelectLastWord(s);
+                s.cmbFontSize->lineEdit()->selectAll();
+                QTest::keyClicks(s.cmbFontSize->lineEdit(), QStringLiteral("16"));
+                QTest::keyClick(s.cmbFontSize->lineEdit(), Qt::Key_Return);
+            } },
+        ParaRow("align centre", { "rvActionAlignCenter1" }),
+        ParaRow("align right", { "rvActionAlignRight1" }),
+        ParaRow("justify", { "rvActionJustify1" }),
+        ParaRow("align left again", { "rvActionAlignRight1", "rvActionAlignLeft1" }),
+        ParaRow("increase indent", { "rvActionIndentInc1" }),
+        ParaRow("increase and decrease indent",
+            { "rvActionIndentInc1", "rvActionIndentInc1", "rvActionIndentDec1" }),
+        ParaRow("1.5 line spacing", { "rvActionLineSpacing1501" }),
+        ParaRow("double line spacing", { "rvActionLineSpacing2001" }),
+        ParaRow(
+            "single line spacing again", { "rvActionLineSpacing2001", "rvActionLineSpacing1001" }),
+        ParaRow("word wrap off", { "rvActionWordWrap1" }),
+        { "paragraph dialog's indent",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("an indented paragraph"));
+                AnswerInt(30);
+                Trigger(s, "rvActionParagraph1");
+            } },
+        { "paragraph background colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a coloured paragraph"));
+                DropColor(s, "rvActionParaColor1");
+            } },
+        { "borders and background",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a paragraph with a background"));
+                AnswerColor(QColor(0, 128, 0));
+                Trigger(s, "rvActionParaBorder1");
+            } },
+        { "fill colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a filled paragraph"));
+                AnswerColor(QColor(0, 0, 128));
+                Trigger(s, "rvActionFillColor1");
+            } },
+        { "page background colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("on a coloured page"));
+                DropColor(s, "rvActionColor1");
+            } },
+        { "page background",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("on a coloured page"));
+                AnswerColor(QColor(255, 255, 192));
+                Trigger(s, "rvActionBackground1");
+            } },
+        { "bullets",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one\ntwo"));
+                s.RichViewEdit1->selectAll();
+                Trigger(s, "rvActionParaBullets1");
+            } },
+        { "numbering",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one\ntwo"));
+                s.RichViewEdit1->selectAll();
+                Trigger(s, "rvActionParaNumbering1");
+            } },
+        { "bullets and numbering",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one"));
+                Trigger(s, "rvActionParaList1");
+            } },
+        { "paragraph after a list, by Backspace",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one"));
+                Trigger(s, "rvActionParaBullets1");
+                Type(s, QStringLiteral("\ntwo\n"));
+                Key(s, Qt::Key_Backspace);
+                Type(s, QStringLiteral("after the list"));
+            } },
+        { "paragraph after a list, by the button",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one"));
+                Trigger(s, "rvActionParaNumbering1");
+                Type(s, QStringLiteral("\ntwo\n"));
+                Trigger(s, "rvActionParaNumbering1");
+                Type(s, QStringLiteral("after the list"));
+            } },
+        { "page break",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("first page\nsecond page"));
+                Trigger(s, "rvActionInsertPageBreak1");
+            } },
+        { "horizontal line",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("above\n"));
+                Trigger(s, "rvActionInsertHLine1");
+                Type(s, QStringLiteral("below"));
+            } },
+        { "hypertext link",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("see "));
+                AnswerText(QStringLiteral("https://example.com/page"));
+                Trigger(s, "rvActionInsertHyperlink1");
+                Type(s, QStringLiteral(" after"));
+            } },
+        { "symbol",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a smile "));
+                AnswerText(QStringLiteral("263A"));
+                Trigger(s, "rvActionInsertSymbol1");
+            } },
+        { "picture",
+            [folder](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a picture "));
+                InsertPicture(s, folder);
+            } },
+        { "picture's width",
+            [folder](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a wide picture "));
+                InsertPicture(s, folder);
+                AnswerInt(48);
+                Trigger(s, "rvActionItemProperties1");
+            } },
+        { "cut and paste",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one two"));
+                SelectLastWord(s);
+                Trigger(s, "rvActionFontBold1");
+                Trigger(s, "rvActionCut1");
+                Key(s, Qt::Key_Home);
+                Trigger(s, "rvActionPaste1");
+            } },
+        { "full-width table", [](TRichEditSurface& s) { InsertTable(s, 2, 3); } },
+        TableRow("insert column left", 2, 2, { 0, 0 }, { "rvActionTableInsertColLeft1" }),
+        TableRow("insert column right", 2, 2, { 0, 1 }, { "rvActionTableInsertColRight1" }),
+        TableRow("insert row above", 2, 2, { 0, 0 }, { "rvActionTableInsertRowsAbove1" }),
+        TableRow("insert row below", 2, 2, { 1, 0 }, { "rvActionTableInsertRowsBelow1" }),
+        TableRow("delete rows", 3, 2, { 1, 0 }, { "rvActionTableDeleteRows1" }),
+        TableRow("delete columns", 2, 3, { 0, 1 }, { "rvActionTableDeleteCols1" }),
+        TableRow("merge cells", 2, 3, { 0, 0, 0, 1 }, { "rvActionTableMergeCells1" }),
+        TableRow("split a cell", 2, 2, { 1, 0 }, { "rvActionTableSplitCells1" }),
+        TableRow("cell contents top", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignTop1" }),
+        TableRow("cell contents middle", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignMiddle1" }),
+        TableRow("cell contents bottom", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignBottom1" }),
+        TableRow("cell contents default", 2, 2, { 0, 1 },
+            { "rvActionTableCellVAlignBottom1", "rvActionTableCellVAlignDefault1" }),
+        { "delete table",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("before\n"));
+                InsertTable(s, 2, 2);
+                Trigger(s, "rvActionTableDeleteTable1");
+            } },
+        { "grid lines off",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 2);
+                Trigger(s, "rvActionTableGrid1");
+            } },
+        { "table properties' cell padding",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 2);
+                AnswerInt(4);
+                Trigger(s, "rvActionTableProperties1");
+            } },
+        { "cell fill colour",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 2);
+                Cells(s, 1, 1);
+                DropColor(s, "rvActionParaColor1");
+            } },
+    };
+    const struct {
+        const char* name;
+        const char* action;
+    } borders[] = {
+        { "left border", "rvActionTableCellLeftBorder1" },
+        { "top border", "rvActionTableCellTopBorder1" },
+        { "right border", "rvActionTableCellRightBorder1" },
+        { "bottom border", "rvActionTableCellBottomBorder1" },
+        { "all borders", "rvActionTableCellAllBorders1" },
+        { "no borders", "rvActionTableCellNoBorders1" },
+    };
+    for (const bool coloured : { false, true }) {
+        for (const bool range : { false, true }) {
+            for (const auto& b : borders) {
+                const std::string name = std::string(b.name)
+                    + (range ? " on a range" : " on a cell")
+                    + (coloured ? " of a coloured table" : "");
+                rows.push_back(BorderRow(name, b.action, range, coloured, folder));
+            }
+        }
+    }
+    rows.push_back({ "no borders, then all, on a range", [](TRichEditSurface& s) {
+                        InsertTable(s, 3, 3);
+                        Cells(s, 1, 1, 2, 2);
+                        Trigger(s, "rvActionTableCellNoBorders1");
+                        Cells(s, 1, 1, 2, 2);
+                        Trigger(s, "rvActionTableCellAllBorders1");
+                    } });
+    return rows;
+}
+
+bool DialogsAnswered() {
+    bool all = true;
+    for (const QPointer<QTimer>& poll : Waiting()) {
+        all = all
+            && (!poll
+                || (poll->property("answered").toBool() && !poll->property("stuck").toBool()));
+        delete poll.data();
+    }
+    Waiting().clear();
+    return all;
+}
+
+QString ShownDocument(const QTextDocument& doc) {
+    return Describer(doc).Describe();
+}
+
+QImage Drawn(const QTextDocument& doc, int width) {
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    copy->setTextWidth(width);
+    QImage image(width, qCeil(copy->size().height()), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    copy->drawContents(&painter);
+    return image;
+}
+
+} // namespace roundtrip

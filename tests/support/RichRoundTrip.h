@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QTextDocument;
+class TRichEditSurface;
+namespace testsupport {
+class TempDir;
+}
+
+namespace roundtrip {
+
+// A bare window holding the surface with its menus, as the editor program does: no client
+// code. Its dictionaries are folders of dir.
+class TSurfaceWindow : public QMainWindow {
+public:
+    explicit TSurfaceWindow(const testsupport::TempDir& dir);
+    TRichEditSurface* surface;
+};
+
+// One feature of the editing surface, as a person uses it through the surface's menus,
+// toolbars and dialogs on a small document of its own.
+struct TFeature {
+    std::string Name;
+    std::function<void(TRichEditSurface&)> Run;
+};
+
+// Every feature the menus and toolbars offer that a document keeps. The pictures a row
+// inserts are files in folder.
+std::vector<TFeature> Features(const QString& folder);
+
+// Whether every dialog a row was to answer opened; those that did not are forgotten.
+bool DialogsAnswered();
+
+// What a shown document holds that a person sees, one line per paragraph, run, picture,
+// table and cell, in effective values (an indent is its distance from the margin however
+// Qt holds it): two documents that look the same give the same text.
+QString ShownDocument(const QTextDocument& doc);
+
+// The document drawn on a page of the width, as it looks.
+QImage Drawn(const QTextDocument& doc, int width);
+
+} // namespace roundtrip

@@ -1,0 +1,72 @@
+#include "tests/support/RichRoundTrip.h"
+
+#include "document/RVFReader.h"
+#include "document/RichView.h"
+#include "platform/core/MemoryStream.h"
+#include "platform/ui/RichEditSurface.h"
+#include "platform/ui/RichViewControl.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray ModelBytes(TRichViewEdit& edit) {
+    edit.UpdateModel();
+    plat::MemoryStream stream;
+    EXPECT_TRUE(edit.Model().WriteRvfStream(stream));
+    return QByteArray(stream.Bytes().data(), static_cast<qsizetype>(stream.Bytes().size()));
+}
+
+constexpr int kPageWidth = 640;
+
+} // namespace
+
+// Each feature the editor offers, used as a person uses it, saved and opened again: the
+// editor that opens it and a view that only shows it (the log preview) show what was shown
+// while writing, and the model read back writes the same file again.
+TEST(GuiRichRoundTrip, EveryFeatureComesBackAsItWasShown) {
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString path = folder + QStringLiteral("/feature.rvf");
+    for (const roundtrip::TFeature& feature : roundtrip::Features(folder)) {
+        SCOPED_TRACE(feature.Name);
+        roundtrip::TSurfaceWindow written(dir);
+        written.resize(900, 700);
+        written.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
+        feature.Run(*written.surface);
+        EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+        const QTextDocument& shown = *written.surface->RichViewEdit1->document();
+        QString error;
+        ASSERT_TRUE(written.surface->SaveFile(path, &error)) << error.toStdString();
+        const QByteArray saved = FileBytes(path);
+
+        roundtrip::TSurfaceWindow reopened(dir);
+        ASSERT_TRUE(reopened.surface->OpenFile(path, &error)) << error.toStdString();
+        TRichView preview;
+        auto model = std::make_unique<TCustomRichView>();
+        ASSERT_TRUE(model->ReadRvfFile(path.toStdString()).Success);
+        preview.ShowModel(std::move(model));
+        preview.FinishLoading();
+        for (const auto& [where, doc] :
+            { std::pair { "editor", reopened.surface->RichViewEdit1->document() },
+                std::pair { "preview", preview.document() } }) {
+            SCOPED_TRACE(where);
+            EXPECT_EQ(roundtrip::ShownDocument(*doc).toStdString(),
+                roundtrip::ShownDocument(shown).toStdString());
+            EXPECT_TRUE(roundtrip::Drawn(*doc, kPageWidth) == roundtrip::Drawn(shown, kPageWidth))
+                << "the document does not look the same";
+        }
+        EXPECT_TRUE(ModelBytes(*reopened.surface->RichViewEdit1) == saved)
+            << "the model read back writes another file";
+    }
+}
