@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {
         TRepoDirInfo dir;
-        process.Queue->ReadServerFiles(dir, record);
+        process.Queue->ReadServerFiles(dir, record, "Fuzz\\");
         TRepoDirInfo local;
         TRepoUIProc::PairFileLists(&dir, &local);
         break;
