@@ -1,6 +1,7 @@
 #include "client/session/srcErrMsgBox.h"
 
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/WindowState.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -140,10 +141,7 @@ int ShowMessageBox(const QString& text, const QString& caption, unsigned flags) 
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     }
     if (QWidget* over = floating.Dialog ? floating.Dialog : QApplication::activeWindow()) {
-        box.winId();
-        if (box.windowHandle() && over->windowHandle()) {
-            box.windowHandle()->setTransientParent(over->windowHandle());
-        }
+        plat::SetTransientFor(box, *over);
     }
     box.exec();
 

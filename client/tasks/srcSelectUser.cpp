@@ -6,6 +6,7 @@
 #include "client/tasks/srcUserIcons.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/TreeWidgetNodes.h"
+#include "platform/ui/WindowState.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,7 +18,6 @@
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace {
 
@@ -201,10 +201,7 @@ int TfrmSelectUser::ShowModal() {
     // activation afterwards.
     const QPointer<QWidget> opener = QApplication::activeWindow();
     if (opener && opener != this) {
-        winId();
-        if (windowHandle() && opener->windowHandle()) {
-            windowHandle()->setTransientParent(opener->windowHandle());
-        }
+        plat::SetTransientFor(*this, *opener);
     }
     const int result = exec() == QDialog::Accepted ? mrOk : mrCancel;
     if (opener && opener != this && opener->isVisible()) {

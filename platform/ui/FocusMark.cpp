@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <utility>
 
@@ -55,6 +56,16 @@ void FocusMark::follow() {
     raise(); // over siblings made after it
     show();
     update();
+}
+
+bool FocusMark::event(QEvent* event) {
+    // Made a native window (Qt makes every child of a window native once one is), the mark
+    // would take the clicks meant for the control under it: the window system does not know
+    // the attribute that lets them through.
+    if (event->type() == QEvent::WinIdChange && windowHandle() != nullptr) {
+        windowHandle()->setFlag(Qt::WindowTransparentForInput);
+    }
+    return QWidget::event(event);
 }
 
 bool FocusMark::eventFilter(QObject* watched, QEvent* event) {

@@ -19,6 +19,7 @@ public:
     QWidget* Marked() const { return marked_; }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
 #include <X11/Xatom.h>
@@ -66,6 +67,16 @@ void RestoreAndActivate(QWidget& window) {
     XSendEvent(display, DefaultRootWindow(display), False,
         SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(display);
+}
+
+void SetTransientFor(QWidget& window, const QWidget& over) {
+    // Not winId(), which marks the window native.
+    if (window.windowHandle() == nullptr) {
+        window.createWinId();
+    }
+    if (window.windowHandle() != nullptr && over.windowHandle() != nullptr) {
+        window.windowHandle()->setTransientParent(over.windowHandle());
+    }
 }
 
 } // namespace plat

@@ -15,4 +15,10 @@ bool IsIconic(const QWidget& window);
 // restore, Qt's state and the window manager's having gone apart on the way.
 void RestoreAndActivate(QWidget& window);
 
+// Keeps the window above another top-level window (its transient parent) from its next show
+// on. The window is not made native for it: a native window with an owner makes every child
+// of the owner a native window too, and such a child takes the clicks meant for what lies
+// under it, whatever the widget lets through.
+void SetTransientFor(QWidget& window, const QWidget& over);
+
 } // namespace plat

@@ -4,9 +4,12 @@
 #include <QGuiApplication>
 #include <QWidget>
 
+#include <vector>
+
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
 namespace desktoptest {
@@ -21,23 +24,31 @@ Display* QtDisplay() {
     return x11 ? x11->display() : nullptr;
 }
 
-// The root's window-valued property, or 0 when it has none.
-Window RootWindowProperty(Display* display, const char* name) {
+// The root's window-list property, bottom to top.
+std::vector<Window> RootWindowList(Display* display, const char* name) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const int read
-        = XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
-            0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data);
-    const Window value = read == Success && type == XA_WINDOW && format == 32 && count == 1
-        ? reinterpret_cast<const Window*>(data)[0]
-        : 0;
+    std::vector<Window> windows;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, name, False),
+            0, 4096, False, XA_WINDOW, &type, &format, &count, &after, &data)
+            == Success
+        && type == XA_WINDOW && format == 32) {
+        const auto* list = reinterpret_cast<const Window*>(data);
+        windows.assign(list, list + count);
+    }
     if (data != nullptr) {
         XFree(data);
     }
-    return value;
+    return windows;
+}
+
+// The root's window-valued property, or 0 when it has none.
+Window RootWindowProperty(Display* display, const char* name) {
+    const std::vector<Window> windows = RootWindowList(display, name);
+    return windows.size() == 1 ? windows.front() : 0;
 }
 
 } // namespace
@@ -51,6 +62,41 @@ void Iconify(const QWidget& window) {
     Display* display = QtDisplay();
     XIconifyWindow(display, static_cast<Window>(window.winId()), DefaultScreen(display));
     XSync(display, False);
+}
+
+void Click(QPoint global, Qt::MouseButton button, int count) {
+    Display* display = QtDisplay();
+    const unsigned int number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
+    XTestFakeMotionEvent(display, DefaultScreen(display), global.x(), global.y(), CurrentTime);
+    for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(display, number, True, CurrentTime);
+        XTestFakeButtonEvent(display, number, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+int NativeChildWindowCount(const QWidget& window) {
+    Display* display = QtDisplay();
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    // Every level: a native child's own children are native too.
+    int total = 0;
+    std::vector<Window> pending { static_cast<Window>(window.winId()) };
+    while (!pending.empty()) {
+        const Window at = pending.back();
+        pending.pop_back();
+        if (XQueryTree(display, at, &root, &parent, &children, &count) == 0) {
+            continue;
+        }
+        total += static_cast<int>(count);
+        pending.insert(pending.end(), children, children + count);
+        if (children != nullptr) {
+            XFree(children);
+        }
+    }
+    return total;
 }
 
 bool IsActiveOnDesktop(const QWidget& window) {

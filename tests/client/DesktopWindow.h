@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QPoint>
 
 #include <cstdint>
 
@@ -24,6 +25,14 @@ bool IsActiveOnDesktop(const QWidget& window);
 // The window manager stacks the first window above the second (_NET_CLIENT_LIST_STACKING of
 // the root); false without X11 or when it does not list both.
 bool IsAboveOnDesktop(const QWidget& upper, const QWidget& lower);
+
+// Presses and releases the button at a point of the screen as the mouse does (XTest): the X
+// server picks the window that gets them. The events reach Qt when its loop runs next.
+void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton, int count = 1);
+
+// How many windows of its own the window's children have (windows the X server knows inside
+// it, as a child made native gets one).
+int NativeChildWindowCount(const QWidget& window);
 
 // While it lives, Qt does not hear that the window manager changed the window's state
 // (WM_STATE, _NET_WM_STATE), and keeps the state it had: the window manager and Qt part as

@@ -1,0 +1,117 @@
+// Clicks on the main window's views as the X server routes them, on a display under a window
+// manager (tests/support/run-on-desktop.sh): which widget a press reaches is the window
+// system's choice there, and the offscreen platform would hand it to the widget Qt picks.
+#include "client/QuovContactHost.h"
+#include "client/messaging/srcMessagingParts.h"
+#include "client/session/srcClientConfig.h"
+#include "client/tasks/srcSelectUser.h"
+#include "tests/client/DesktopWindow.h"
+#include "tests/client/MainWindowFixture.h"
+#include "tests/client/WhenShown.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+class DesktopClicks : public MainWindowFixture {
+protected:
+    void SetUp() override {
+        if (!desktoptest::UnderWindowManager()) {
+            GTEST_SKIP() << "needs an X11 display under a window manager";
+        }
+        window_ = makeWindow();
+        auto parts = std::make_unique<TMessagingParts>(
+            *window_->tvBuddy, *window_->UserTree(), *ClientConfig);
+        parts->AttachContacts(std::make_unique<TMainContactHost>(*window_));
+        window_->SetParts(std::move(parts));
+        window_->show();
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), testsupport::kHangGuardMs));
+        signIn(*window_);
+        ASSERT_NE(node("bob"), nullptr);
+    }
+
+    QTreeWidget& contacts() const { return *window_->tvBuddy; }
+
+    QTreeWidgetItem* node(const char* caption) const {
+        const auto found = contacts().findItems(
+            QString::fromLatin1(caption), Qt::MatchStartsWith | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    // A real click on the node; true once the tree has made it the current one.
+    bool clickSelects(const char* caption, Qt::MouseButton button = Qt::LeftButton) {
+        QTreeWidgetItem* item = node(caption);
+        if (item == nullptr) {
+            return false;
+        }
+        const QRect rect = contacts().visualItemRect(item);
+        desktoptest::Click(contacts().viewport()->mapToGlobal(rect.center()), button);
+        return QTest::qWaitFor(
+            [&] { return contacts().currentItem() == item; }, testsupport::kHangGuardMs);
+    }
+
+    QMenu* openMenuOn(const char* caption) {
+        const bool shown = clickSelects(caption, Qt::RightButton)
+            && QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; },
+                testsupport::kHangGuardMs);
+        return shown ? qobject_cast<QMenu*>(QApplication::activePopupWidget()) : nullptr;
+    }
+
+    static void clickItem(QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text) {
+                desktoptest::Click(menu.mapToGlobal(menu.actionGeometry(action).center()));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+    }
+
+    // Every click below must reach the tree: the tree has the focus, and a mark drawn over it.
+    void expectTheTreeAnswers() {
+        EXPECT_TRUE(clickSelects("bob")) << "a click";
+        EXPECT_TRUE(clickSelects("carol")) << "the next click";
+        QMenu* menu = openMenuOn("Work");
+        ASSERT_NE(menu, nullptr) << "a right click";
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() == nullptr; },
+            testsupport::kHangGuardMs));
+        EXPECT_TRUE(clickSelects("bob")) << "a click after the menu";
+    }
+
+    std::unique_ptr<TfrmMain> window_;
+};
+
+// carol's and alice's sessions: the contact picker of "Add New Contact" made every child of
+// the main window a native window, the focus mark over the focused view among them, and the
+// mark took every click meant for the view from then on.
+TEST_F(DesktopClicks, AfterTheContactPickerTheContactTreeStillTakesClicks) {
+    ASSERT_TRUE(clickSelects("bob"));
+    QMenu* menu = openMenuOn("Friends");
+    ASSERT_NE(menu, nullptr);
+    bool picked = false;
+    const uitest::WhenShown<TfrmSelectUser> cancel([&](TfrmSelectUser* picker) {
+        picked = true;
+        picker->reject();
+    });
+    clickItem(*menu, QStringLiteral("Add New Contact"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return picked && !window_->SelectUser()->isVisible(); }, testsupport::kHangGuardMs));
+    EXPECT_EQ(desktoptest::NativeChildWindowCount(*window_), 0);
+    expectTheTreeAnswers();
+}
+
+// Whatever makes the window's children native (a window it owns made native does), the mark
+// lets the clicks through to the view under it.
+TEST_F(DesktopClicks, TheFocusMarkLetsClicksThroughAsAWindowOfItsOwn) {
+    QWidget owned(window_.get(), Qt::Dialog);
+    owned.winId();
+    ASSERT_GT(desktoptest::NativeChildWindowCount(*window_), 0);
+    expectTheTreeAnswers();
+}
+
+} // namespace
