@@ -1,5 +1,7 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcTransProgress.h"
+#include "tests/client/DesktopWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::kHangGuardMs;
 
 // Runs `answer` on the next message box once it shows, from inside its own loop.
 void WhenBoxShows(std::function<void(QMessageBox*)> answer) {
@@ -130,7 +134,9 @@ TEST(GuiMessageBox, TaskModalPlainTextAboveTheMemoWindows) {
 
 // A request's box comes while its progress window floats above every window: the box
 // floats too and stands over it, as the platform's window flags and transient parent say;
-// without a floating window it goes over the active window and floats not.
+// without a floating window it goes over the active window and floats not. On a display
+// under a window manager (the desktop run) the window manager's stacking says it too: the
+// box came under the progress window there, and Enter answered it unread.
 TEST(GuiMessageBox, FloatsOverAShownProgressWindow) {
     QWidget active;
     active.show();
@@ -145,15 +151,22 @@ TEST(GuiMessageBox, FloatsOverAShownProgressWindow) {
         }
         Qt::WindowFlags flags;
         const QWindow* over = nullptr;
+        bool stackedOver = true;
+        const QWidget& below = progressShown ? static_cast<QWidget&>(progress) : active;
         WhenBoxShows([&](QMessageBox* box) {
             flags = box->windowHandle()->flags();
             over = box->windowHandle()->transientParent();
+            if (desktoptest::UnderWindowManager()) {
+                stackedOver = QTest::qWaitFor(
+                    [&] { return desktoptest::IsAboveOnDesktop(*box, below); }, kHangGuardMs);
+            }
             box->button(QMessageBox::Ok)->click();
         });
         ShowMessageBox(QStringLiteral("Cannot delete 1 Container(s)"), QStringLiteral("Delete"),
             MB_ICONSTOP);
         EXPECT_EQ(flags.testFlag(Qt::WindowStaysOnTopHint), progressShown);
         EXPECT_EQ(over, progressShown ? progress.windowHandle() : active.windowHandle());
+        EXPECT_TRUE(stackedOver) << "the window manager keeps the box under the window";
     }
 }
 
