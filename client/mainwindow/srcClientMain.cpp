@@ -555,19 +555,23 @@ void TfrmMain::LogoutClick() {
 }
 
 void TfrmMain::ExitClick() {
+    // An open pseudo-modal dialog over the window refuses the exit, and is brought forward: the
+    // user answers it first. Marked for closing meanwhile, the window would have gone at the
+    // next close without a question.
+    if (HasModalChild()) {
+        SetFocus();
+        return;
+    }
     // What the user wrote and has not saved goes only with his word: each memo and editor
     // holding some asks, and a Cancel keeps the program as it was.
-    if (!HasModalChild() && !ending_ && !letUserWorkGo()) {
+    if (!ending_ && !letUserWorkGo()) {
         return;
     }
     if (mainSock_) {
         mainSock_->Abandon();
     }
     exitFlag_ = true;
-    // An open pseudo-modal dialog over the window keeps it; anything else is ended first.
-    if (!HasModalChild()) {
-        closeWhenUnwound();
-    }
+    closeWhenUnwound();
 }
 
 void TfrmMain::EndSession() {

@@ -99,8 +99,9 @@ public:
 
     // "Logout": the memos' unsaved changes are asked about first; a Cancel keeps the sign-in.
     void LogoutClick();
-    // "Exit": memos and editors holding unsaved work ask first, and a Cancel keeps the
-    // program; then cancels a sign-in, sets the exit flag and closes unless a dialog is open.
+    // "Exit": refused while a pseudo-modal dialog is open over the window; otherwise memos
+    // and editors holding unsaved work ask first, and a Cancel keeps the program; then
+    // cancels a sign-in, sets the exit flag and closes.
     void ExitClick();
     // The desktop session ends (its quit request): closing is allowed now.
     void EndSession();

@@ -272,7 +272,8 @@ TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
     EXPECT_EQ(again->geometry(), QRect(100, 120, 400, 700));
 }
 
-TEST_F(GuiMainWindowTest, ExitWaitsWhileADialogIsOpenOverTheWindow) {
+// An Exit while a dialog is open over the window does nothing; the dialog is answered first.
+TEST_F(GuiMainWindowTest, ExitIsRefusedWhileADialogIsOpenOverTheWindow) {
     auto window = makeWindow();
     window->show();
     auto* dialog = new TMyModalForm(window.get());
@@ -282,7 +283,7 @@ TEST_F(GuiMainWindowTest, ExitWaitsWhileADialogIsOpenOverTheWindow) {
         dialog->SetModalResult(mrOk);
     });
     dialog->ShowPseudoModal();
-    EXPECT_TRUE(window->ExitFlag());
+    EXPECT_FALSE(window->ExitFlag());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
 }
 

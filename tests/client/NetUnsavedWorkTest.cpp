@@ -263,6 +263,37 @@ TEST_F(NetUnsavedWork, ExitAsksOnceForEachModifiedEditorAndCancelKeepsTheProgram
     }
 }
 
+// Exit with a dialog open over the window skipped the draft's question and left the window
+// marked for closing, so that its close box then ended the program and dropped the draft. Now
+// that Exit does nothing; the close box hides the window, and the next Exit asks as always.
+TEST_F(NetUnsavedWork, ExitWithADialogOpenDoesNothingAndTheNextExitAsks) {
+    auto window = Window();
+    SignInAs(*window, "alice");
+    ASSERT_EQ(window->MainSock()->State(), 3);
+    QPointer<TfrmNewLogEditor> draft = Editor("Draft of alice");
+    auto* dialog = new TMyModalForm(window.get());
+    QTimer::singleShot(0, dialog, [&] {
+        window->mnExit->trigger();
+        dialog->SetModalResult(mrCancel);
+    });
+    dialog->ShowPseudoModal();
+    delete dialog;
+    EXPECT_TRUE(asked_.empty());
+    EXPECT_FALSE(window->ExitFlag());
+    ASSERT_NE(window->MainSock(), nullptr);
+    EXPECT_EQ(window->MainSock()->State(), 3) << "the session goes on";
+
+    window->close();
+    EXPECT_NE(window->MainSock(), nullptr) << "the close box ended the program";
+    EXPECT_TRUE(draft && draft->isVisible());
+    EXPECT_FALSE(SettingsWritten());
+
+    answers_ = { QMessageBox::No };
+    window->mnExit->trigger();
+    EXPECT_EQ(asked_, std::vector<std::string> { DraftQuestion });
+    EXPECT_TRUE(Ended(*window));
+}
+
 // A memo's unsaved change went without a word as Logout or Exit closed its window: each asks
 // its Cancel's question first; Cancel keeps the session and the change, OK lets it go.
 TEST_F(NetUnsavedWork, LogoutAndExitAskBeforeAMemosUnsavedChangeGoes) {
