@@ -13,8 +13,27 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <QWindow>
 
 namespace {
+
+// While it lives, notes whether a mouse press reached any window of the program.
+class PressSeen : public QObject {
+public:
+    PressSeen() { qApp->installEventFilter(this); }
+    ~PressSeen() override { qApp->removeEventFilter(this); }
+    PressSeen(const PressSeen&) = delete;
+    PressSeen& operator=(const PressSeen&) = delete;
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && qobject_cast<QWindow*>(watched)) {
+            seen = true;
+        }
+        return false;
+    }
+};
 
 class DesktopClicks : public MainWindowFixture {
 protected:
@@ -48,8 +67,23 @@ protected:
         if (item == nullptr) {
             return false;
         }
-        const QRect rect = contacts().visualItemRect(item);
-        desktoptest::Click(contacts().viewport()->mapToGlobal(rect.center()), button);
+        const QPoint point
+            = contacts().viewport()->mapToGlobal(contacts().visualItemRect(item).center());
+        // Right after a window closes, the window manager's frame round it can stay on the
+        // screen a moment (the X server then finds no window of ours there), and a click on
+        // it is lost; a person clicks the tree once it shows.
+        if (!QTest::qWaitFor([&] { return QApplication::widgetAt(point) == contacts().viewport(); },
+                testsupport::kHangGuardMs)) {
+            return false;
+        }
+        // Now and then, on a busy machine, a click made just after a window of ours closed
+        // reaches no window of the program at all (openbox's, it seems); that click is made
+        // again. A press that reaches the program goes wherever the X server sent it.
+        PressSeen pressed;
+        for (int attempt = 0; attempt < 2 && !pressed.seen; ++attempt) {
+            desktoptest::Click(point, button);
+            QTest::qWaitFor([&] { return pressed.seen; }, testsupport::kHangGuardMs);
+        }
         return QTest::qWaitFor(
             [&] { return contacts().currentItem() == item; }, testsupport::kHangGuardMs);
     }
