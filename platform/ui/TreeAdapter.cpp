@@ -157,7 +157,8 @@ private:
 class TreeAdapter::RowsWatch : public QObject {
 public:
     explicit RowsWatch(TreeAdapter& adapter)
-        : adapter_(adapter) {
+        : adapter_(adapter)
+        , view_(adapter.view_.data()) {
         QAbstractItemModel* model = adapter.view_->model();
         const auto changed = [this] { adapter_.rowsChanged_ = true; };
         connect(model, &QAbstractItemModel::rowsInserted, this, changed);
@@ -171,7 +172,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             adapter_.rowsChanged_ = false;
-        } else if (watched == adapter_.view_ && event->type() == QEvent::FontChange) {
+        } else if (event->type() == QEvent::FontChange && watched == view_) {
             ++adapter_.font_; // every width measured before is stale
         }
         return false;
@@ -179,6 +180,9 @@ public:
 
 private:
     TreeAdapter& adapter_;
+    // Compared as an object only: the filter also sees the events of the view's destruction,
+    // when it is no longer a tree widget.
+    const QObject* const view_;
 };
 
 TreeAdapter::TreeAdapter(QTreeWidget& view)
