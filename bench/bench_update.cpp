@@ -102,8 +102,7 @@ void BM_CheckAndInstall(benchmark::State& state) {
         const TPackageCheck check = CheckUpdatePackage(fd, f.keys, f.version);
         std::string problem;
         if (!check.Ok
-            || InstallUpdatePackage(fd, check, target, cancel, {}, problem)
-                != TInstallResult::Done) {
+            || InstallUpdatePackage(check, target, cancel, {}, problem) != TInstallResult::Done) {
             state.SkipWithError((check.Problem + problem).c_str());
         }
         ::close(fd);

@@ -281,21 +281,6 @@ std::string newToken() {
     return BytesToHex(bytes, sizeof bytes);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 bool RecoverPendingUpdate(const std::string& programDir) {
@@ -306,13 +291,13 @@ bool RecoverPendingUpdate(const std::string& programDir) {
     return root && recoverLocked(root.get(), dir);
 }
 
-TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
-    const std::string& programDirIn, const std::atomic<bool>& cancel,
-    const TInstallProgress& progress, std::string& problem, const TSwapHook& afterSwap) {
+TInstallResult InstallUpdatePackage(const TPackageCheck& package, const std::string& programDirIn,
+    const std::atomic<bool>& cancel, const TInstallProgress& progress, std::string& problem,
+    const TSwapHook& afterSwap) {
     const std::string programDir
         = programDirIn.empty() || programDirIn.back() == '/' ? programDirIn : programDirIn + "/";
-    if (!package.Ok || package.MemberIndex.size() != package.Manifest.Entries.size()
-        || sodium_init() < 0) {
+    if (!package.Ok || !package.Members
+        || package.Members->Count() != package.Manifest.Entries.size() || sodium_init() < 0) {
         problem = "the package was not checked";
         return TInstallResult::Failed;
     }
@@ -321,10 +306,6 @@ TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
         return TInstallResult::Failed;
     }
     recoverLocked(root.get(), programDir);
-    const auto archive = TUpdateArchive::Open(fd, problem);
-    if (!archive) {
-        return TInstallResult::Failed;
-    }
     const auto& entries = package.Manifest.Entries;
 
     // Plan: the folders to make, and no link or folder where a file is to go.
@@ -384,6 +365,9 @@ TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         const TUpdateEntry& e = entries[i];
+        if (progress) {
+            progress(TZipProgressKind::NewFile, e.Path, e.Size);
+        }
         if (cancel.load()) {
             problem = "cancelled";
             return fail(TInstallResult::Cancelled);
@@ -392,49 +376,14 @@ TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
         if (!parent) {
             return fail(TInstallResult::Failed);
         }
-        const std::string staged = stagedLeaf(journal.Token, i);
-        Fd out(::openat(parent.get(), staged.c_str(),
-            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out) {
-            problem = "cannot stage " + e.Path + ": " + std::strerror(errno);
+        // The bytes the check hashed, never the package again.
+        if (!package.Members->Place(
+                i, parent.get(), stagedLeaf(journal.Token, i), e.Mode, problem)) {
+            problem = "cannot stage " + e.Path + ": " + problem;
             return fail(TInstallResult::Failed);
         }
         if (progress) {
-            progress(TZipProgressKind::NewFile, e.Path, e.Size);
-        }
-        bool writeFailed = false;
-        int64_t written = 0;
-        // The package file is ours alone (0600) and was checked through this descriptor;
-        // the size bound still holds here.
-        const bool read = archive->Read(
-            package.MemberIndex[i], e.Size,
-            [&](const char* data, size_t size) {
-                if (cancel.load()) {
-                    return false;
-                }
-                if (!writeAll(out.get(), data, size)) {
-                    writeFailed = true;
-                    return false;
-                }
-                written += static_cast<int64_t>(size);
-                if (progress) {
-                    progress(TZipProgressKind::ProgressUpdate, {}, static_cast<int64_t>(size));
-                }
-                return true;
-            },
-            problem);
-        if (cancel.load()) {
-            problem = "cancelled";
-            return fail(TInstallResult::Cancelled);
-        }
-        if (!read || written != e.Size) {
-            problem = writeFailed ? "cannot write " + e.Path + ": " + std::strerror(errno)
-                                  : (read ? "member shorter than listed" : problem) + ": " + e.Path;
-            return fail(TInstallResult::Failed);
-        }
-        if (::fchmod(out.get(), static_cast<mode_t>(e.Mode)) != 0 || ::fsync(out.get()) != 0) {
-            problem = "cannot finish " + e.Path + ": " + std::strerror(errno);
-            return fail(TInstallResult::Failed);
+            progress(TZipProgressKind::ProgressUpdate, {}, e.Size);
         }
     }
 

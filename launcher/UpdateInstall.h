@@ -23,16 +23,16 @@ using TSwapHook = std::function<bool(size_t swapped)>;
 //    unfinished earlier install is first finished;
 // 2. every target is planned: its folders are opened from the program folder one component
 //    at a time without following links, and a link or other non-file in place is refused;
-// 3. a journal naming the staged files is written, then every member is inflated into a
-//    staged file beside its target (mode 0600 while written, then 0644/0755, flushed to
-//    disk), again bounded by its listed size. Cancel or any failure here removes what was
-//    staged: the old files stay;
+// 3. a journal naming the staged files is written, then every member's checked bytes
+//    become a staged file beside its target (0644/0755, flushed to disk): linked in where
+//    the check kept them on the same filesystem, else copied. Cancel or any failure here
+//    removes what was staged: the old files stay;
 // 4. the journal is marked for the swap and every staged file is renamed over its target
 //    (so even a running program's file can be replaced), "Conf/Version.dat" gets the
 //    package's version, and the journal goes.
-TInstallResult InstallUpdatePackage(int fd, const TPackageCheck& package,
-    const std::string& programDir, const std::atomic<bool>& cancel,
-    const TInstallProgress& progress, std::string& problem, const TSwapHook& afterSwap = {});
+TInstallResult InstallUpdatePackage(const TPackageCheck& package, const std::string& programDir,
+    const std::atomic<bool>& cancel, const TInstallProgress& progress, std::string& problem,
+    const TSwapHook& afterSwap = {});
 
 // At start-up: an install stopped while staging is rolled back, one stopped during the swap
 // is completed (with its version recorded). False when there was nothing to do or the

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,7 +146,7 @@ bool TUpdateArchive::Read(int64_t index, int64_t limit,
 }
 
 TPackageCheck CheckUpdatePackage(int fd, const std::vector<TPublicKey>& keys,
-    const std::string& version, const std::atomic<bool>* cancel) {
+    const std::string& version, const std::atomic<bool>* cancel, const std::string& keepIn) {
     TPackageCheck check;
     auto fail = [&](std::string why) {
         check.Ok = false;
@@ -234,7 +235,9 @@ TPackageCheck CheckUpdatePackage(int fd, const std::vector<TPublicKey>& keys,
     if (members.size() != manifest->Entries.size() + 2) {
         return fail("members other than the manifest's files");
     }
-    check.MemberIndex.reserve(manifest->Entries.size());
+    std::error_code ec;
+    auto kept = std::make_shared<TCheckedMembers>(
+        keepIn.empty() ? std::filesystem::temp_directory_path(ec).string() : keepIn);
     for (const TUpdateEntry& entry : manifest->Entries) {
         const auto it = members.find(entry.Path);
         if (it == members.end()) {
@@ -243,24 +246,30 @@ TPackageCheck CheckUpdatePackage(int fd, const std::vector<TPublicKey>& keys,
         if (it->second.Size != entry.Size) {
             return fail("member of another size: " + entry.Path);
         }
-        const int64_t index = indexOf[entry.Path];
+        if (!kept->Begin(entry.Size, problem)) {
+            return fail(problem);
+        }
         TSha256 hash;
         int64_t got = 0;
+        std::string keepProblem;
         if (!archive->Read(
-                index, entry.Size,
+                indexOf[entry.Path], entry.Size,
                 [&](const char* data, size_t size) {
                     hash.Add(data, size);
                     got += static_cast<int64_t>(size);
-                    return !cancelled();
+                    return kept->Add(data, size, keepProblem) && !cancelled();
                 },
                 problem)) {
-            return fail(cancelled() ? std::string("cancelled") : problem + ": " + entry.Path);
+            return fail(cancelled()       ? std::string("cancelled")
+                    : keepProblem.empty() ? problem + ": " + entry.Path
+                                          : keepProblem);
         }
         if (got != entry.Size || hash.HexDigest() != entry.Sha256) {
             return fail("member changed: " + entry.Path);
         }
-        check.MemberIndex.push_back(index);
+        kept->End();
     }
+    check.Members = std::move(kept);
     check.Manifest = std::move(*manifest);
     check.Ok = true;
     return check;

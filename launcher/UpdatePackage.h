@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/CheckedMembers.h"
 #include "launcher/UpdateManifest.h"
 #include "launcher/UpdateSettings.h"
 
@@ -46,21 +47,24 @@ private:
     struct zip* archive_;
 };
 
-// A package that passed the check: its manifest and, per entry, the index of its member.
+// A package that passed the check: its manifest and, per entry in its order, the member's
+// checked bytes.
 struct TPackageCheck {
     bool Ok = false;
     std::string Problem;
     TUpdateManifest Manifest;
-    std::vector<int64_t> MemberIndex;
+    std::shared_ptr<TCheckedMembers> Members;
 };
 
 // Everything that must hold before a byte of the package reaches the program folder: the
 // manifest signed by one of the keys, its version exactly the one the server named, the
 // members exactly the manifest's files (besides the manifest and its signature: none extra,
 // missing or twice), each a plain unencrypted file of the listed size and SHA-256. The
-// check stops (not Ok) as soon as cancel is set.
+// check stops (not Ok) as soon as cancel is set. Each member is inflated once, into a file
+// kept unnamed in keepIn (the program folder; empty: the temporary folder) for the install.
 TPackageCheck CheckUpdatePackage(int fd, const std::vector<TPublicKey>& keys,
-    const std::string& version, const std::atomic<bool>* cancel = nullptr);
+    const std::string& version, const std::atomic<bool>* cancel = nullptr,
+    const std::string& keepIn = {});
 
 // The SHA-256 of bytes streamed in pieces, as 64 lower-case hex digits.
 class TSha256 {

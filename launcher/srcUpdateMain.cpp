@@ -325,8 +325,9 @@ bool TfrmUpdateMain::verifyPackage() {
     const std::vector<TPublicKey> keys = settings_.PublicKeys;
     const std::string version = ServerVersion;
     const int fd = packageFd_;
+    const std::string programDir = confFiles_->ProgramDir();
     TPackageCheck check;
-    runOnWorker([&] { check = CheckUpdatePackage(fd, keys, version, &cancel_); });
+    runOnWorker([&] { check = CheckUpdatePackage(fd, keys, version, &cancel_, programDir); });
     package_ = std::move(check);
     if (!package_.Ok) {
         WriteLog("Update package refused: " + package_.Problem, 3);
@@ -340,7 +341,6 @@ void TfrmUpdateMain::InstallUpdate() {
     pbExFile->setValue(0);
     pbExTotlal->setValue(0);
     const std::string programDir = confFiles_->ProgramDir();
-    const int fd = packageFd_;
     TInstallResult result = TInstallResult::Failed;
     std::string problem;
     try {
@@ -366,12 +366,13 @@ void TfrmUpdateMain::InstallUpdate() {
                       flush();
                       plat::Queue([this, kind, name, size] { zmZipProgress(kind, name, size); });
                   };
-            result = InstallUpdatePackage(fd, package_, programDir, cancel_, progress, problem);
+            result = InstallUpdatePackage(package_, programDir, cancel_, progress, problem);
             flush();
         });
     } catch (const std::exception& e) {
         problem = e.what();
     }
+    package_.Members.reset(); // the checked files not linked into place free their space
     if (result == TInstallResult::Done) {
         ShowSuccess();
         if (cancel_.load()) {

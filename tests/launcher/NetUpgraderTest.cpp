@@ -474,8 +474,8 @@ TEST_F(NetUpgrader, InstallCutShortIsFinishedWhenTheLauncherStartsAgain) {
     ASSERT_TRUE(check.Ok) << check.Problem;
     std::atomic<bool> cancel { false };
     std::string problem;
-    EXPECT_EQ(InstallUpdatePackage(fd, check, prog_, cancel, {}, problem,
-                  [](size_t swapped) { return swapped < 1; }),
+    EXPECT_EQ(InstallUpdatePackage(
+                  check, prog_, cancel, {}, problem, [](size_t swapped) { return swapped < 1; }),
         TInstallResult::Failed);
     ::close(fd);
     EXPECT_EQ(TConfFiles(prog_).GetVersion(), "v1.0.0") << "stopped before the version";

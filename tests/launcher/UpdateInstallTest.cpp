@@ -54,8 +54,7 @@ protected:
         o.checked = check.Ok;
         o.problem = check.Problem;
         if (check.Ok) {
-            o.result
-                = InstallUpdatePackage(fd, check, prog_, cancel_, progress, o.problem, afterSwap);
+            o.result = InstallUpdatePackage(check, prog_, cancel_, progress, o.problem, afterSwap);
         }
         ::close(fd);
         return o;
@@ -254,6 +253,26 @@ TEST_F(UpdateInstall, RefusedPackagesLeaveTheProgramFolderAsItWas) {
         EXPECT_FALSE(o.problem.empty());
         EXPECT_EQ(TreeState(tmp_.path() + "/case"), before);
     }
+}
+
+TEST_F(UpdateInstall, PackageChangedAfterTheCheckInstallsTheCheckedBytes) {
+    // Another package of the same key, layout and sizes written over the checked one: what
+    // is installed is what was checked, member for member, whether linked or copied.
+    Package other = package_;
+    for (PackageFile& f : other.Files) {
+        f.Data.assign(f.Data.size(), 'X');
+    }
+    const int fd = DescriptorOf(BuildZip(package_.Members()));
+    const TPackageCheck check = CheckUpdatePackage(fd, keys_, package_.Version);
+    ASSERT_TRUE(check.Ok) << check.Problem;
+    const std::string swapped = BuildZip(other.Members());
+    ASSERT_EQ(::ftruncate(fd, 0), 0);
+    ASSERT_EQ(::pwrite(fd, swapped.data(), swapped.size(), 0), ssize_t(swapped.size()));
+    std::string problem;
+    EXPECT_EQ(InstallUpdatePackage(check, prog_, cancel_, {}, problem), TInstallResult::Done)
+        << problem;
+    ::close(fd);
+    expectNewFiles();
 }
 
 TEST_F(UpdateInstall, CancelWhileStagingKeepsTheOldFiles) {
