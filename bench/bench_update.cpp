@@ -1,6 +1,6 @@
 // Checking and installing a 200 MB update package against libzip's plain extraction of the
-// same package (the baseline): the check reads every member once more and hashes it, the
-// install stages, flushes and swaps. Run by hand: build/bench/bench_update
+// same package (the baseline): the check inflates every member once, hashing it into a kept
+// file, the install links those in, flushes and swaps. Run by hand: build/bench/bench_update
 #include "launcher/UpdateInstall.h"
 #include "launcher/UpdatePublish.h"
 #include "launcher/UpdateSettings.h"
