@@ -266,6 +266,15 @@ TEST_F(NetUpgrader, EachFailureGivesItsMessageAndVersionOutcome) {
                 peer::InstallUpgradeServer(t.upgrade_, o);
             },
             { "Update Fail!", "Error" }, Version::Unchanged },
+        { "member changed in the package",
+            [](NetUpgrader& t) {
+                auto o = t.offer();
+                auto members = t.package_.Members();
+                members[2].Data[0] ^= 1;
+                o.Package = BuildZip(members);
+                peer::InstallUpgradeServer(t.upgrade_, o);
+            },
+            { "Update Fail!", "Error" }, Version::Unchanged },
         { "no trusted key",
             [](NetUpgrader& t) {
                 WriteFile(
