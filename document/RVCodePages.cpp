@@ -190,8 +190,13 @@ std::string Utf16UnitsToBytes(std::u16string_view units) {
 }
 
 bool IsAsciiInCodePage(int codePage, std::string_view text) {
-    return ReadsAsciiAsAscii(codePage)
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    // Every byte asked without a branch, which the compiler runs many at a time: most texts
+    // are ASCII, and the whole of each is read.
+    bool outside = false;
+    for (const char c : text) {
+        outside |= static_cast<unsigned char>(c - 0x20) >= 0x5F;
+    }
+    return !outside && ReadsAsciiAsAscii(codePage);
 }
 
 std::string AnsiToUtf16(int codePage, std::string_view text) {

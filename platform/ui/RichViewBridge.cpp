@@ -64,6 +64,10 @@ QString Decode(const TCustomRVData& data, const TCustomRVItemInfo& item, int32_t
 }
 
 QString AnsiText(int codePage, std::string_view bytes) {
+    if (IsAsciiInCodePage(codePage, bytes)) {
+        // Each byte is its character: links and hints mostly are.
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
     const std::u16string units = Utf16BytesToUnits(AnsiToUtf16(codePage, bytes));
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
@@ -479,12 +483,8 @@ struct RichViewFiller::Impl {
 
     // Starts the paragraph of the item; a fresh block (the first of a cell, the one after a
     // table) is taken rather than a new one made.
-    void StartBlock(QTextCursor& cur, bool& fresh, const TCustomRVItemInfo& item,
+    void StartBlock(QTextCursor& cur, bool& fresh, const QTextBlockFormat& bf,
         const QTextCharFormat& charFormat) {
-        QTextBlockFormat bf = BlockFormat(item.ParaNo);
-        if (item.Has(PageBreak)) {
-            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        }
         if (fresh) {
             cur.setBlockFormat(bf);
             QTextCharFormat cellFormat = cur.blockCharFormat();
@@ -606,47 +606,60 @@ struct RichViewFiller::Impl {
         return f;
     }
 
-    void AddToList(const TCustomRVData& data, int index, QTextBlock block) {
+    QTextBlockFormat ParagraphFormat(const TCustomRVItemInfo& item) const {
+        QTextBlockFormat bf = BlockFormat(item.ParaNo);
+        if (item.Has(PageBreak)) {
+            bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        }
+        return bf;
+    }
+
+    // The paragraph of a list marker keeps the marker in its format, and joins a list that is
+    // there already through it, so that the paragraph's format is set once.
+    QTextList* MarkParagraph(const TCustomRVData& data, int index, QTextBlockFormat& bf) {
         const auto& marker = static_cast<const TRVMarkerItemInfo&>(data.Item(index));
-        QTextBlockFormat bf = block.blockFormat();
         bf.setProperty(rvpMarkerBytes, ItemRecord(data, index, view.RVFOptions));
         bf.setProperty(rvpFlags, marker.ItemOptions & kPlaceFlags);
-        QTextCursor(block).setBlockFormat(bf);
-        QTextList*& list = lists[{ marker.ListNo, marker.Level }];
-        if (!list) {
-            QTextListFormat lf;
-            lf.setIndent(marker.Level + 1);
-            lf.setStyle(QTextListFormat::ListDisc);
-            if (marker.ListNo >= 0 && marker.ListNo < view.Style.ListStyles.Count()) {
-                const TRVListInfo& info = view.Style.ListStyles[marker.ListNo];
-                if (marker.Level < info.Levels.Count()) {
-                    switch (info.Levels[marker.Level].ListType) {
-                    case rvlstDecimal:
-                        lf.setStyle(QTextListFormat::ListDecimal);
-                        break;
-                    case rvlstLowerAlpha:
-                        lf.setStyle(QTextListFormat::ListLowerAlpha);
-                        break;
-                    case rvlstUpperAlpha:
-                        lf.setStyle(QTextListFormat::ListUpperAlpha);
-                        break;
-                    case rvlstLowerRoman:
-                        lf.setStyle(QTextListFormat::ListLowerRoman);
-                        break;
-                    case rvlstUpperRoman:
-                        lf.setStyle(QTextListFormat::ListUpperRoman);
-                        break;
-                    default:
-                        break;
-                    }
+        QTextList* list = lists[{ marker.ListNo, marker.Level }];
+        if (list) {
+            bf.setObjectIndex(list->objectIndex());
+        }
+        return list;
+    }
+
+    // The first paragraph of its list makes the list.
+    void StartList(const TCustomRVData& data, int index, QTextBlock block) {
+        const auto& marker = static_cast<const TRVMarkerItemInfo&>(data.Item(index));
+        QTextListFormat lf;
+        lf.setIndent(marker.Level + 1);
+        lf.setStyle(QTextListFormat::ListDisc);
+        if (marker.ListNo >= 0 && marker.ListNo < view.Style.ListStyles.Count()) {
+            const TRVListInfo& info = view.Style.ListStyles[marker.ListNo];
+            if (marker.Level < info.Levels.Count()) {
+                switch (info.Levels[marker.Level].ListType) {
+                case rvlstDecimal:
+                    lf.setStyle(QTextListFormat::ListDecimal);
+                    break;
+                case rvlstLowerAlpha:
+                    lf.setStyle(QTextListFormat::ListLowerAlpha);
+                    break;
+                case rvlstUpperAlpha:
+                    lf.setStyle(QTextListFormat::ListUpperAlpha);
+                    break;
+                case rvlstLowerRoman:
+                    lf.setStyle(QTextListFormat::ListLowerRoman);
+                    break;
+                case rvlstUpperRoman:
+                    lf.setStyle(QTextListFormat::ListUpperRoman);
+                    break;
+                default:
+                    break;
                 }
             }
-            lf.setProperty(rvpListNo, marker.ListNo);
-            lf.setProperty(rvpListLevel, marker.Level);
-            list = QTextCursor(block).createList(lf);
-        } else {
-            list->add(block);
         }
+        lf.setProperty(rvpListNo, marker.ListNo);
+        lf.setProperty(rvpListLevel, marker.Level);
+        lists[{ marker.ListNo, marker.Level }] = QTextCursor(block).createList(lf);
     }
 
     void Table(const TCustomRVData& data, int index, QTextCursor& cur) {
@@ -712,7 +725,9 @@ struct RichViewFiller::Impl {
         int32_t paraNo = from > 0 ? data.Item(start).ParaNo : 0;
         for (int i = from; i < to; ++i) {
             const TCustomRVItemInfo& item = data.Item(i);
-            if (const auto* t = dynamic_cast<const TRVTableItemInfo*>(&item);
+            // A table is a full-line item: the cast is asked only of those.
+            if (const auto* t
+                = item.IsFullLine() ? dynamic_cast<const TRVTableItemInfo*>(&item) : nullptr;
                 t && t->RowCount() > 0 && t->ColCount() > 0) {
                 // Qt puts a table after the block at the cursor; the block after it is new. A
                 // block made for the table alone shows in the first style, as a new line does.
@@ -766,16 +781,19 @@ struct RichViewFiller::Impl {
                 f.setProperty(rvpItemParaNo, item.ParaNo);
             }
             if (starts) {
-                StartBlock(cur, fresh, item, listMarker ? CharFormat(0) : f);
-                if (listMarker) {
-                    AddToList(data, i, cur.block());
+                QTextBlockFormat bf = ParagraphFormat(item);
+                const bool joined = listMarker && MarkParagraph(data, i, bf);
+                StartBlock(cur, fresh, bf, listMarker ? CharFormat(0) : f);
+                if (listMarker && !joined) {
+                    StartList(data, i, cur.block());
                 }
             } else if (item.IsText() && text.isEmpty() && afterListMarker
                 && f.objectType() == QTextFormat::NoObject) {
                 // The empty run of a list paragraph lives in the block's format.
                 cur.setBlockCharFormat(f);
             } else if (item.Has(NewLine)) {
-                cur.insertText(QString(QChar::LineSeparator), f);
+                // The break and the run in one insertion: they share the format.
+                text.prepend(QChar::LineSeparator);
             }
             if (!text.isEmpty()) {
                 cur.insertText(text, f);

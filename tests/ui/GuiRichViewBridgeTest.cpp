@@ -4,6 +4,7 @@
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
 #include "tests/document/RVFTestDocs.h"
+#include "tests/ui/QtDocumentDescribe.h"
 
 #include "document/RVGraphic.h"
 #include "document/RVItem.h"
@@ -11,6 +12,7 @@
 
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QTextTable>
 
 #include <functional>
@@ -81,6 +83,25 @@ TEST(GuiRichViewBridge, ADocumentReadBetweenEventsComesBackAsItIsAtTheEnd) {
     }
 }
 
+// The log view fills its document a few items at a time between events: whatever the
+// slices, it shows what a fill in one go shows, format for format.
+TEST(GuiRichViewBridge, ADocumentFilledInSlicesShowsWhatOneFilledAtOnceShows) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        TCustomRichView view;
+        rvftest::Generate(view, seed, 4 + static_cast<int>(seed % 24));
+        QTextDocument whole;
+        plat::RichViewToDocument(view, whole);
+        const std::string shown = uitest::DescribeDocument(whole);
+        for (const int slice : { 1, 2, 7 }) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", slices of " << slice);
+            QTextDocument doc;
+            plat::RichViewFiller filler(view, doc);
+            while (filler.Fill(slice)) { }
+            ASSERT_EQ(uitest::DescribeDocument(doc), shown);
+        }
+    }
+}
+
 namespace {
 
 // A small document: "Hello world" and a picture, a link, a 2 x 2 table.
@@ -130,6 +151,41 @@ QTextCursor Find(QTextDocument& doc, const QString& text) {
 }
 
 } // namespace
+
+// A list goes on in a table's cell and after the table, where the paragraph takes a block Qt
+// made: each of its paragraphs is an item of the one list.
+TEST(GuiRichViewBridge, AListGoesOnInACellAndAfterATable) {
+    TCustomRichView view;
+    rvftest::AddStyles(view);
+    const auto listItem = [](TCustomRVData& data, const char* text) {
+        auto marker = std::make_unique<TRVMarkerItemInfo>();
+        marker->ListNo = 0;
+        data.Items.push_back(std::move(marker));
+        auto run = std::make_unique<TRVTextItemInfo>(0);
+        run->ItemText = text;
+        run->Set(ContinuesPara, true);
+        data.Items.push_back(std::move(run));
+    };
+    listItem(view.RVData, "one");
+    auto table = std::make_unique<TRVTableItemInfo>();
+    table->SetSize(1, 1);
+    TRVTableCellData& cell = *table->Cell(0, 0);
+    cell.Style = &view.Style;
+    cell.Items.clear();
+    listItem(cell, "two");
+    view.RVData.Items.push_back(std::move(table));
+    listItem(view.RVData, "three");
+
+    QTextDocument doc;
+    plat::RichViewToDocument(view, doc);
+    const QTextList* list = Find(doc, "one").block().textList();
+    ASSERT_NE(list, nullptr);
+    for (const char* text : { "two", "three" }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Find(doc, text).block().textList(), list);
+    }
+    EXPECT_EQ(list->count(), 3);
+}
 
 // A link's address, a hint and a checkpoint's name are read in the style's code page: plain
 // ASCII as it stands, other bytes through the page.
