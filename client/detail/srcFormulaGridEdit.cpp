@@ -2,11 +2,11 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcFormulaRules.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTaskClassID.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/TaskRights.h"
 #include "foundation/Unit_Logs.h"
@@ -428,7 +428,7 @@ void TFormulaProcess::SaveWorker(TSockThread* thread, const std::vector<TFormula
                 "new data." };
         } };
     // A cancelled run reports nothing and keeps nothing.
-    if (RequestExchange(thread, texts) && !thread->Terminated()) {
+    if (WorkerExchange(thread, texts) && !thread->Terminated()) {
         saved = rows;
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

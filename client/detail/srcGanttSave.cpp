@@ -2,9 +2,9 @@
 
 #include "client/detail/srcGanttFrame.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
@@ -131,7 +131,7 @@ void TGanttProcess::SaveWorker(TSockThread* thread, const std::vector<TGanttSave
     request.Init(CmdProject, SubTaskRate);
     WriteGanttSaveParams(entries, request.GetParams());
     // Ended by the user or by a manual save: nothing to report, nothing kept.
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { .Operation = GanttSaveCaption,
                 .FailText = GanttSaveFailText,
                 .SendLine = "Error - Send Command : SUB_PRJ_TASK_RATE" })

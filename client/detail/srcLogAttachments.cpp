@@ -11,10 +11,10 @@
 #include "client/session/srcAlert.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -144,7 +144,7 @@ bool DownloadFile(TSockThread* thread, const TAttachRun& run, const std::string&
         DownloadFailed };
     texts.StatusFailure = StatusFailures(
         { { -34, { "Login Error : Get Task Log Files :" + target, "Login Error" } } });
-    if (RequestExchange(thread, texts)) {
+    if (WorkerExchange(thread, texts)) {
         TCmdPacket& reply = *thread->GetReplyPacket();
         const int32_t age = reply.GetParams().ReadIntegerByName("AGE");
         if (client.ReceiveFile(temp->Fd(), FrameFileLimit - 1) != trOk) {
@@ -538,7 +538,7 @@ void TTaskLogProcess::SubmitAttachmentChanges(TSockThread* thread) {
         return true;
     };
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (RequestExchange(thread, texts, { {}, sendFiles }) && !thread->Terminated()) {
+    if (WorkerExchange(thread, texts, { {}, sendFiles }) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
         const TDateTime lastUp = fields.ReadDateTimeByName("LASTUP");
         const int32_t size = fields.ReadIntegerByName("SIZE");

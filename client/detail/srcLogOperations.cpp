@@ -111,7 +111,7 @@ bool ExchangeLogRequest(
     TCmdPacket& packet = *thread->GetRequestPacket();
     packet.Init(CmdProject, sub);
     packet.GetParams().Assign(&params);
-    const bool done = RequestExchange(thread, texts) && !thread->Terminated();
+    const bool done = WorkerExchange(thread, texts) && !thread->Terminated();
     if (done) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -6,10 +6,10 @@
 #include "client/detail/srcPrjTaskLog.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "foundation/CmdPacket.h"
@@ -168,7 +168,7 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
             CheckNumbers("Error - Receive : SUB_PRJ_CHK_LOG_CHANGE #%d,%d,%d", check.PrjNo,
                 check.TaskNo, logNo),
             "Error");
-    if (RequestExchange(thread, texts) && !thread->Terminated()) {
+    if (WorkerExchange(thread, texts) && !thread->Terminated()) {
         TStreamData& fields = thread->GetReplyPacket()->GetParams();
         const int32_t replies = fields.ReadIntegerByName("SUBLOGCNT");
         TTaskLogHead server;

@@ -4,11 +4,11 @@
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "document/RVFReader.h"
 #include "document/RVUnusedStyles.h"
 #include "document/RichView.h"
@@ -210,7 +210,7 @@ void TfrmNewLogEditor::SubmitWorker(TSockThread* thread, bool modify) {
         return true;
     };
     // 8.
-    if (RequestExchange(thread, texts, { {}, sendFiles }) && !thread->Terminated()) {
+    if (WorkerExchange(thread, texts, { {}, sendFiles }) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
         fields.Rewind();
         const int32_t logNo = modify ? head.LogNo : fields.ReadIntegerByName("NO");

@@ -9,13 +9,13 @@
 #include "client/detail/srcLogOperations.h"
 #include "client/detail/srcLogRowDraw.h"
 #include "client/session/srcAlert.h"
-#include "client/session/srcBoundedExchange.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
+#include "client/session/srcSessionExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -457,7 +457,7 @@ void TTaskLogProcess::RequestLogList(TSockThread* thread) {
     packet.GetParams().Assign(&listParams_);
     const std::string pageText = std::to_string(request.Page);
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_GET_LOG_LIST", {}, "Get Task Log Lists #" + pageText, ListFailed })
         && !thread->Terminated()) {
         TLogListReply list = ReadLogListReply(reply.GetParams(), request.Searching);
@@ -915,7 +915,7 @@ int32_t TTaskLogProcess::TaskLogPage(TTaskBase* task, int32_t logNo) {
     params.WriteBoolByName(Right(*task, trMR), "MR");
     params.WriteBoolByName(Right(*task, trIR), "IR");
     const TBoundedExchange exchange
-        = ExchangeBounded(*session, server.Host, server.Port, packet, pageConnectMs_, pageReadMs_);
+        = BoundedExchange(*session, server.Host, server.Port, packet, pageConnectMs_, pageReadMs_);
     inPageLookup_ = false;
     if (!exchange.Connected) {
         char text[300];
@@ -1072,7 +1072,7 @@ void TTaskLogProcess::RequestLogContent(TSockThread* thread) {
         ContentFailed };
     texts.StatusFailure = StatusFailures(
         { { -34, { "Login Error : Loading Task Log #" + numbers, "Login Error" } } });
-    if (RequestExchange(thread, texts) && !thread->Terminated()) {
+    if (WorkerExchange(thread, texts) && !thread->Terminated()) {
         TStreamData& fields = reply.GetParams();
         const TDateTime lastUp = fields.ReadDateTimeByName("LASTUP");
         bool rewritten = false;

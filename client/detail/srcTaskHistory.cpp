@@ -3,10 +3,10 @@
 #include "client/detail/srcDetailPageParts.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "document/RVTable.h"
@@ -226,7 +226,7 @@ void TTaskHistoryProcess::LoadWorker(TSockThread* thread) {
     request.Init(CmdProject, SubPrjLoadTaskHistory);
     request.GetParams().WriteIntegerByName(target.PrjNo, "PRJNO");
     request.GetParams().WriteIntegerByName(target.TaskNo, "TASKNO");
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { .Command = "SUB_PRJ_LOAD_TASK_HISTORY",
                 .Operation
                 = "Get Task History Log List " + PrjTaskNumbers(target.PrjNo, target.TaskNo),
@@ -309,7 +309,7 @@ void TTaskHistoryProcess::DeleteWorker(TSockThread* thread) {
             params.WriteInteger(no);
         }
     }
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { .Command = "SUB_PRJ_DEL_TASK_HISTORY",
                 .Operation
                 = "Delete Task History Log " + PrjTaskNumbers(target.PrjNo, target.TaskNo),

@@ -7,10 +7,10 @@
 #include "client/detail/srcUserItemOps.h"
 #include "client/detail/srcUserListView.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcPermissionFrame.h"
@@ -61,7 +61,7 @@ bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
     }
     const std::string detail
         = " - PrjNo:" + std::to_string(prjNo) + ", TaskNo:" + std::to_string(taskNo);
-    if (!RequestExchange(thread,
+    if (!WorkerExchange(thread,
             { "SUB_PRJ_SAVE_TASK_USERS", detail, "SUB_PRJ_SAVE_TASK_USERS" + detail,
                 SaveFailure })) {
         return false;

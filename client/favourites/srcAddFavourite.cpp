@@ -1,9 +1,9 @@
 #include "client/favourites/srcAddFavourite.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"
@@ -51,7 +51,7 @@ void RunLinkRequest(TSockThread* thread, uint16_t subCmd, const TFavouriteLink& 
     TRequestTexts exchange { {}, {}, {}, texts.failure };
     exchange.SendLine = texts.send;
     exchange.StatusFailure = OwnStatusLines(texts.notLogin, texts.receive, texts.failure);
-    const bool done = RequestExchange(thread, exchange);
+    const bool done = WorkerExchange(thread, exchange);
     thread->Disconnect();
     if (done) {
         linkNo = thread->GetReplyPacket()->GetParams().ReadIntegerByName("NO", linkNo);

@@ -5,9 +5,9 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcInput.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_EncDec.h"
@@ -50,7 +50,7 @@ bool SendFavouriteRequest(TSockThread* thread, uint16_t subCmd,
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(3, subCmd);
     fields(request.GetParams());
-    const bool done = RequestExchange(thread, { command, {}, operation, failureText });
+    const bool done = WorkerExchange(thread, { command, {}, operation, failureText });
     thread->Disconnect();
     if (!done) {
         return false;

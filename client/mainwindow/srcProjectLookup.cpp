@@ -1,6 +1,6 @@
 #include "client/mainwindow/srcProjectLookup.h"
 
-#include "client/session/srcBoundedExchange.h"
+#include "client/session/srcSessionExchange.h"
 
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
@@ -35,7 +35,7 @@ int32_t FindProjectOfTask(const TSockClient& session, int32_t mainPrjNo, int32_t
     params.WriteIntegerByName(mainPrjNo, "MAIN_PRJ");
     params.WriteIntegerByName(taskNo, "TASKNO");
     const TBoundedExchange exchange
-        = ExchangeBounded(session, host, port, packet, connectMs, readMs, abandoned);
+        = BoundedExchange(session, host, port, packet, connectMs, readMs, abandoned);
     if (exchange.Abandoned) {
         return -1;
     }

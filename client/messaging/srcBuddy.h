@@ -36,12 +36,12 @@ class TMyBuddyTree;
 class TSockClient;
 class TSockClientListener;
 
-// Worker, on the connection it has made: sends the request built in its request packet,
-// reads the reply into its reply packet and disconnects. The reply's status (0 when it did
-// not arrive whole); nothing when the send failed (logged with the command and shown with
-// the failure text) or the run was cancelled.
-std::optional<int> ContactExchange(
-    TSockThread* thread, const std::string& command, const std::string& failureText);
+struct TRequestTexts;
+
+// Worker, on the connection it has made: the request built in its request packet through the
+// worker's exchange, the reply in its reply packet; then disconnects. True for status 1; a
+// failure has had its log line and box as the texts say, unless the run was cancelled.
+bool ContactExchange(TSockThread* thread, const TRequestTexts& texts);
 
 // The contacts and chat controller: the contact load, the caption mode of the people trees,
 // the listening connection to the message server and the open conversations.

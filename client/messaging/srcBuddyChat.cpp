@@ -7,6 +7,7 @@
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcSessionExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_Logs.h"
@@ -18,9 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <thread>
 
 int TBuddyProc::MsgConnectTimeoutMs = 10000;
 
@@ -72,42 +71,13 @@ void TBuddyProc::ConnectMessageServer() {
 
     // Connect and hello run beside the GUI thread, each bounded: a server that accepts and
     // never answers is a failure retried later, not a frozen window.
-    TSockClientListener* connection = MsgClient.get();
-    std::atomic<int> stage { 0 }; // 1 connected, 2 hello sent, 3 done
-    std::atomic<bool> ok { false };
+    TCmdPacket hello(3, 23);
     const int bound = MsgConnectTimeoutMs;
-    std::thread worker([connection, bound, &stage, &ok] {
-        if (connection->Connect(bound)) {
-            stage.store(1);
-            TCmdPacket packet(3, 23);
-            if (connection->SendPacket(packet) == trOk) {
-                stage.store(2);
-                ok.store(connection->ReceivePacket(packet) == trOk);
-            }
-        }
-        stage.store(3);
-    });
-    QElapsedTimer helloClock;
-    bool aborted = false;
-    plat::WaitPumping([&] {
-        const int now = stage.load();
-        if (now == 3) {
-            return true;
-        }
-        if (now == 2 && !helloClock.isValid()) {
-            helloClock.start();
-        }
-        // Shutting the socket down makes the worker's blocked call return.
-        if (!aborted && (abortConnect_ || (helloClock.isValid() && helloClock.elapsed() > bound))) {
-            aborted = true;
-            connection->Disconnect();
-        }
-        return false;
-    });
-    worker.join();
+    const TBoundedExchange answered
+        = BoundedExchangeOn(*MsgClient, hello, bound, bound, [this] { return abortConnect_; });
     if (abortConnect_) {
         MsgClient.reset();
-    } else if (ok.load()) {
+    } else if (answered.Received) {
         MsgClient->StartListen();
     }
     Connecting = false;

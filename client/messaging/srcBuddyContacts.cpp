@@ -9,8 +9,10 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcInput.h"
+#include "client/session/srcSessionExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcSelectUser.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
@@ -24,26 +26,24 @@
 #include <exception>
 #include <variant>
 
-std::optional<int> ContactExchange(
-    TSockThread* thread, const std::string& command, const std::string& failureText) {
-    TSockClient& client = *thread->GetSockClient();
-    if (client.SendPacket(*thread->GetRequestPacket()) != trOk) {
-        if (!thread->Terminated()) {
-            ReportSendFailure(thread, command, failureText);
-        }
-        thread->Disconnect();
-        return std::nullopt;
-    }
-    TCmdPacket& reply = *thread->GetReplyPacket();
-    const int received = client.ReceivePacket(reply);
+bool ContactExchange(TSockThread* thread, const TRequestTexts& texts) {
+    const bool answered = WorkerExchange(thread, texts);
     thread->Disconnect();
-    if (thread->Terminated()) {
-        return std::nullopt;
-    }
-    // A reply that did not arrive whole answers nothing: the change did not happen as far
-    // as the user can know.
-    return received == trOk ? static_cast<int8_t>(reply.Status) : 0;
+    return answered;
 }
+
+namespace {
+
+// The contact list's load reports nothing itself: the sign-in ends silently, a reload leaves
+// the list as it was.
+TRequestTexts ContactListTexts() {
+    TRequestTexts texts;
+    texts.QuietSend = true;
+    texts.QuietReply = true;
+    return texts;
+}
+
+} // namespace
 
 // What one job sends, how it reports a failure and what a status-1 reply changes. Only plain
 // values: the worker never sees a node.
@@ -132,12 +132,7 @@ void TBuddyProc::runContactJob(TContactJob job) {
             if (fields) {
                 fields(request.GetParams(), *TTransThread::GetInputData(thread));
             }
-            const std::optional<int> status = ContactExchange(thread, command, failure);
-            if (!status) {
-                return;
-            }
-            if (*status != 1) {
-                ReportReplyFailure(thread, *status, operation, failure);
+            if (!ContactExchange(thread, { command, {}, operation, failure })) {
                 return;
             }
             TCmdPacket& reply = *thread->GetReplyPacket();
@@ -396,8 +391,7 @@ void TBuddyProc::BuddyTreeDragDrop(const QPoint& pos) {
 bool TBuddyProc::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
     try {
         packet.Init(2, 4);
-        if (connection.SendPacket(packet) != trOk || connection.ReceivePacket(packet) != trOk
-            || packet.Status != 1) {
+        if (SessionExchange(connection, packet, ContactListTexts()) != TRequestEnd::Answered) {
             return false;
         }
         rebuildContacts(packet.GetParams());
@@ -449,15 +443,13 @@ void TBuddyProc::reloadContacts(
     if (!ConnectWorker(thread)) {
         return;
     }
-    TSockClient& client = *thread->GetSockClient();
-    TCmdPacket& packet = *thread->GetRequestPacket();
-    packet.Init(2, 4);
+    thread->GetRequestPacket()->Init(2, 4);
     // The exchange is the worker's; the tree is rebuilt on the GUI thread.
-    if (client.SendPacket(packet) == trOk && client.ReceivePacket(packet) == trOk
-        && packet.Status == 1 && !thread->Terminated()) {
-        thread->SyncMethod([self, &alive, &packet] {
+    if (WorkerExchange(thread, ContactListTexts()) && !thread->Terminated()) {
+        TCmdPacket& reply = *thread->GetReplyPacket();
+        thread->SyncMethod([self, &alive, &reply] {
             if (!alive.expired()) {
-                self->rebuildContacts(packet.GetParams());
+                self->rebuildContacts(reply.GetParams());
             }
         });
         TTransThread::SetResult(thread, TTransThread::resDone);

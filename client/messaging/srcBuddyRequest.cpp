@@ -4,12 +4,11 @@
 #include "client/messaging/srcBuddyRecords.h"
 #include "client/messaging/srcContactHost.h"
 #include "client/session/MessengerTreeView.h"
-#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcRequestTexts.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
 
@@ -156,29 +155,21 @@ void TfrmBuddyRequest::ApproveJob(TSockThread* thread, const std::vector<TContac
     }
     thread->GetRequestPacket()->Init(3, 19);
     WriteContactAnswers(thread->GetRequestPacket()->GetParams(), rows);
-    const std::optional<int> status
-        = ContactExchange(thread, "SUB_CLI_APPROVE_BUDDY_REQ", FailApprove);
-    if (!status) {
+    if (!ContactExchange(thread,
+            { "SUB_CLI_APPROVE_BUDDY_REQ", {}, "Approve Contact Request", FailApprove,
+                "Approve Buddy Request" })) {
         return;
     }
-    if (*status == 1) {
-        auto contacts = ReadApprovedContacts(thread->GetReplyPacket()->GetParams());
-        // The controller lives as long as the main window; a sign-out since the answer
-        // emptied the tree these contacts belonged to.
-        thread->SyncMethod([buddies, userNo, &contacts] {
-            const TMessengerUser* me = buddies->LoginUser();
-            if (me && me->Number == userNo) {
-                buddies->ApplyApprovedContacts(std::move(contacts));
-            }
-        });
-        TTransThread::SetResult(thread, TTransThread::resDone);
-    } else if (*status == -34) {
-        WriteLog("Not Login Error : Approve Buddy Request", LogError);
-        SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-    } else {
-        WriteLog("Error : Approve Contact Request", LogError);
-        SyncMessageBox(FailApprove, CaptionError, MB_ICONSTOP, thread);
-    }
+    auto contacts = ReadApprovedContacts(thread->GetReplyPacket()->GetParams());
+    // The controller lives as long as the main window; a sign-out since the answer emptied
+    // the tree these contacts belonged to.
+    thread->SyncMethod([buddies, userNo, &contacts] {
+        const TMessengerUser* me = buddies->LoginUser();
+        if (me && me->Number == userNo) {
+            buddies->ApplyApprovedContacts(std::move(contacts));
+        }
+    });
+    TTransThread::SetResult(thread, TTransThread::resDone);
 }
 
 void TfrmBuddyRequest::DisableForm() {

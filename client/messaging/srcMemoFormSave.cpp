@@ -22,7 +22,7 @@ bool TfrmMemo::FetchText(TSockClient& connection, TCmdPacket& packet) {
     if (Head == nullptr) {
         return false;
     }
-    const TMemoTextReply reply = FetchMemoText(connection, packet, Head->MemoNo, nullptr);
+    const TMemoTextReply reply = FetchMemoText({ connection, packet }, Head->MemoNo);
     if (reply.Ok) {
         ApplyFetchedText(reply, connection.UserID, connection.UserNo);
     }
@@ -52,8 +52,7 @@ void TfrmMemo::LoadTextJob() {
     StartMemoJob(
         this, Head->Title + " (" + "Loading..." + ")",
         [memoNo, reply](TSockThread* thread) {
-            *reply = FetchMemoText(
-                *thread->GetSockClient(), *thread->GetRequestPacket(), memoNo, thread);
+            *reply = FetchMemoText(TMemoLink(thread), memoNo);
             return reply->Ok;
         },
         [this] { BeforeLoadJob(); },
@@ -120,9 +119,7 @@ bool TfrmMemo::btnSaveClick() {
     save->Folder = proc_.MemoFolder();
     const bool started = StartMemoJob(
         this, "Save",
-        [save](TSockThread* thread) {
-            return SendMemoSave(*thread->GetSockClient(), *thread->GetRequestPacket(), *save, thread);
-        },
+        [save](TSockThread* thread) { return SendMemoSave(TMemoLink(thread), *save); },
         [this] { BeforeSaveJob(); },
         [this, save](bool done) {
             // Saved under its own sign-in; the list it would join has gone with it.

@@ -2,10 +2,12 @@
 
 #include "client/messaging/srcMemoAlarm.h"
 #include "client/messaging/srcMemoImages.h"
+#include "client/messaging/srcMemoRequests.h"
 #include "client/messaging/srcMemoStatus.h"
 #include "client/messaging/srcMemoText.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcPositionConfig.h"
+#include "client/session/srcSessionExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
@@ -343,12 +345,10 @@ bool TMemoProc::LoadMemoListOnLogin(
     TSockClient& connection, TCmdPacket& packet, const std::string& statusPath) {
     ClearMemoList();
     packet.Init(9, 2);
-    if (connection.SendPacket(packet) != trOk) {
-        return false;
-    }
-    if (connection.ReceivePacket(packet) != trOk || packet.Status != 1) {
-        WriteLog("Fail Get My Memo List", LogError);
-        if (OnError) {
+    const TRequestEnd end = SessionExchange(connection, packet, MemoListTexts(true));
+    if (end != TRequestEnd::Answered) {
+        // The sign-in shows the refusal its own way.
+        if (end == TRequestEnd::Refused && OnError) {
             OnError("Login Error", CaptionError);
         }
         return false;

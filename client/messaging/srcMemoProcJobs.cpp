@@ -58,20 +58,13 @@ void TMemoProc::ReloadMemoList() {
     StartMemoJob(
         this, "Loading...",
         [self, now, path](TSockThread* thread) {
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& packet = *thread->GetRequestPacket();
-            packet.Init(9, 2);
-            if (client.SendPacket(packet) != trOk) {
+            const TMemoLink link(thread);
+            link.Request().Init(9, 2);
+            if (!link.Exchange(MemoListTexts(false))) {
                 return false;
             }
-            if (client.ReceivePacket(packet) != trOk || packet.Status != 1) {
-                if (!thread->Terminated()) {
-                    WriteLog("Fail Get My Memo List", LogError);
-                    SyncMessageBox("Login Error", CaptionError, MB_ICONSTOP, thread);
-                }
-                return false;
-            }
-            TMemoList memos = ReadMemoList(packet.GetParams(), now);
+            TSockClient& client = link.Connection();
+            TMemoList memos = ReadMemoList(link.Reply().GetParams(), now);
             WriteLog("Get My Memo List", LogInfo);
             // The list and its windows change on the GUI thread; the texts come on this one.
             std::vector<int32_t> misses;
@@ -86,7 +79,7 @@ void TMemoProc::ReloadMemoList() {
                 }
             });
             for (const int32_t no : misses) {
-                const TMemoTextReply reply = FetchMemoText(client, packet, no, thread);
+                const TMemoTextReply reply = FetchMemoText(link, no);
                 thread->SyncMethod([&] {
                     TMemoHead* memo = self ? self->findMemo(no) : nullptr;
                     if (reply.Ok && memo != nullptr && memo->Window != nullptr) {
@@ -134,19 +127,16 @@ void TMemoProc::DeleteSelectedMemos() {
     StartMemoJob(
         this, "Delete",
         [numbers](TSockThread* thread) {
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& packet = *thread->GetRequestPacket();
-            packet.Init(9, 5);
-            TStreamData& params = packet.GetParams();
+            const TMemoLink link(thread);
+            link.Request().Init(9, 5);
+            TStreamData& params = link.Request().GetParams();
             params.WriteIntegerByName(static_cast<int32_t>(numbers.size()), "CNT");
             for (const int32_t no : numbers) {
                 params.WriteInteger(no);
             }
-            const std::string failure = "Fail delete memo\r\nPlease reload list";
-            return SendMemoRequest(client, packet, "Sending Error - Delete Memo Error", failure,
-                       thread)
-                && ReceiveMemoReply(client, packet, "Delete Memo Error - Not Login",
-                    "Receive Error - Delete Memo Error", failure, thread);
+            return link.Exchange(MemoRequestTexts("Sending Error - Delete Memo Error",
+                "Delete Memo Error - Not Login", "Receive Error - Delete Memo Error",
+                "Fail delete memo\r\nPlease reload list"));
         },
         [this] { DisablePane(); },
         [this, numbers](bool done) {
@@ -219,17 +209,15 @@ void TMemoProc::startMove(TMemoHead* source, TMemoHead* target, bool up) {
             if (from.Order == to.Order) {
                 return true;
             }
-            TSockClient& client = *thread->GetSockClient();
-            TCmdPacket& packet = *thread->GetRequestPacket();
-            packet.Init(9, up ? 6 : 7);
-            TStreamData& params = packet.GetParams();
+            const TMemoLink link(thread);
+            link.Request().Init(9, up ? 6 : 7);
+            TStreamData& params = link.Request().GetParams();
             params.WriteIntegerByName(from.No, "SRC_NO");
             params.WriteIntegerByName(from.Order, "SRC_ORD");
             params.WriteIntegerByName(to.No, "TAR_NO");
             params.WriteIntegerByName(to.Order, "TAR_ORD");
-            *moved = SendMemoRequest(client, packet, "Sending Error - " + what, "Cannot Move", thread)
-                && ReceiveMemoReply(client, packet, what + " - Not Login", "Receive Error - " + what,
-                    "Cannot Move", thread);
+            *moved = link.Exchange(MemoRequestTexts("Sending Error - " + what,
+                what + " - Not Login", "Receive Error - " + what, "Cannot Move"));
             return *moved;
         },
         [this] { DisablePane(); },

@@ -1,68 +1,65 @@
 #include "client/messaging/srcMemoRequests.h"
 
 #include "client/messaging/srcMemoText.h"
-#include "client/session/srcErrMsgBox.h"
+#include "client/session/srcSessionExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
-#include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 
 #include <QObject>
 #include <QPointer>
 
-namespace {
+TMemoLink::TMemoLink(TSockThread* thread)
+    : thread_(thread)
+    , connection_(*thread->GetSockClient())
+    , request_(*thread->GetRequestPacket())
+    , reply_(*thread->GetReplyPacket()) { }
 
-void Report(const std::string& logLine, const std::string& text, TSyncThread* thread) {
-    // A run the user cancelled ends quietly: its broken connection is no failure to report.
-    if (thread != nullptr && thread->Terminated()) {
-        return;
-    }
-    WriteLog(logLine, LogError);
-    SyncMessageBox(text, CaptionError, MB_ICONSTOP, thread);
+TMemoLink::TMemoLink(TSockClient& session, TCmdPacket& packet)
+    : thread_(nullptr)
+    , connection_(session)
+    , request_(packet)
+    , reply_(packet) { }
+
+bool TMemoLink::Exchange(const TRequestTexts& texts) const {
+    return thread_ != nullptr
+        ? WorkerExchange(thread_, texts)
+        : SessionExchange(connection_, request_, texts) == TRequestEnd::Answered;
 }
 
-} // namespace
-
-bool SendMemoRequest(TSockClient& client, TCmdPacket& packet, const std::string& sendError,
-    const std::string& failure, TSyncThread* thread) {
-    if (client.SendPacket(packet) == trOk) {
-        return true;
-    }
-    Report(sendError, failure, thread);
-    return false;
+TRequestTexts MemoRequestTexts(const std::string& sendError, const std::string& notLogin,
+    const std::string& receiveError, const std::string& failure) {
+    TRequestTexts texts;
+    texts.SendLine = sendError;
+    texts.FailText = failure;
+    texts.StatusFailure = OwnStatusLines(notLogin, receiveError, failure);
+    return texts;
 }
 
-bool ReceiveMemoReply(TSockClient& client, TCmdPacket& packet, const std::string& notLogin,
-    const std::string& receiveError, const std::string& failure, TSyncThread* thread) {
-    const bool received = client.ReceivePacket(packet) == trOk;
-    if (received && packet.Status == 1) {
-        return true;
-    }
-    if (received && packet.Status == -34) {
-        Report(notLogin, "Login Error", thread);
-    } else {
-        Report(receiveError, failure, thread);
-    }
-    return false;
+TRequestTexts MemoListTexts(bool callerShowsBox) {
+    const std::string line = "Fail Get My Memo List";
+    TRequestTexts texts;
+    texts.QuietSend = true;
+    texts.StatusFailure = OwnStatusLines(line, line, callerShowsBox ? "" : "Login Error");
+    return texts;
 }
 
-TMemoTextReply FetchMemoText(
-    TSockClient& connection, TCmdPacket& packet, int32_t memoNo, TSyncThread* thread) {
+TMemoTextReply FetchMemoText(const TMemoLink& link, int32_t memoNo) {
     TMemoTextReply reply;
-    if (!connection.IsConnected()) {
+    if (!link.Connection().IsConnected()) {
         return reply;
     }
-    packet.Init(9, 3);
-    packet.GetParams().WriteIntegerByName(memoNo, "NO");
-    const std::string failure = "Fail loading memo text";
-    if (!SendMemoRequest(connection, packet, "Sending Error - Load Memo Text Error", failure, thread)
-        || !ReceiveMemoReply(connection, packet, "Load Memo Text Error - Not Login",
-            "Receive Error - Load Memo Text Error", failure, thread)) {
+    link.Request().Init(9, 3);
+    link.Request().GetParams().WriteIntegerByName(memoNo, "NO");
+    if (!link.Exchange(MemoRequestTexts("Sending Error - Load Memo Text Error",
+            "Load Memo Text Error - Not Login", "Receive Error - Load Memo Text Error",
+            "Fail loading memo text"))) {
         return reply;
     }
-    TStreamData& params = packet.GetParams();
+    TStreamData& params = link.Reply().GetParams();
     reply.Date = params.ReadDateTimeByName("DATE", 0);
     plat::MemoryStream text;
     params.ReadStreamByName(text, "TEXT");
@@ -71,29 +68,27 @@ TMemoTextReply FetchMemoText(
     return reply;
 }
 
-bool SendMemoSave(TSockClient& connection, TCmdPacket& packet, TMemoSaveRequest& save,
-    TSyncThread* thread) {
+bool SendMemoSave(const TMemoLink& link, TMemoSaveRequest& save) {
     const bool add = save.IsNew;
-    const std::string failure = add ? "Fail adding new memo" : "Fail modifying memo";
-    packet.Init(9, add ? 1 : 4);
-    TStreamData& params = packet.GetParams();
+    link.Request().Init(9, add ? 1 : 4);
+    TStreamData& params = link.Request().GetParams();
     save.Memo->WriteToStream(params);
     plat::MemoryStream content(MemoTextToLines(save.Text));
     params.WriteStreamByName(content, "CONTENT");
-    if (!SendMemoRequest(connection, packet,
-            add ? "Error - Sending New Memo" : "Error - Sending Modify Memo", failure, thread)
-        || !ReceiveMemoReply(connection, packet,
-            add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
-            add ? "Error - Receive New Memo Number" : "Error - Receive New Memo Date", failure,
-            thread)) {
+    if (!link.Exchange(
+            MemoRequestTexts(add ? "Error - Sending New Memo" : "Error - Sending Modify Memo",
+                add ? "Add New Memo Error - Not Login" : "Modify Memo Error - Not Login",
+                add ? "Error - Receive New Memo Number" : "Error - Receive New Memo Date",
+                add ? "Fail adding new memo" : "Fail modifying memo"))) {
         return false;
     }
-    TStreamData& reply = packet.GetParams();
+    TStreamData& reply = link.Reply().GetParams();
     if (add) {
         save.Memo->MemoNo = reply.ReadIntegerByName("NO", 0);
         save.Memo->Order = reply.ReadIntegerByName("ORDNO", 0);
     }
     save.Memo->Date = reply.ReadDateTimeByName("DATE", 0);
+    const TSockClient& connection = link.Connection();
     SaveMemoText(save.Folder, *save.Memo, save.Text, connection.UserID, connection.UserNo);
     return true;
 }

@@ -168,7 +168,7 @@ void TfrmRepoDirExpiration::ChangeExpirationJob(
     TRequestTexts texts { "SUB_REPO_DIR_EXPIRE", {}, "Change Directory Expiration",
         "Cannot modify" };
     texts.StatusFailure = TargetNotFound(targets);
-    if (RequestExchange(thread, texts)) {
+    if (WorkerExchange(thread, texts)) {
         thread->SyncMethod([&] {
             for (const Target& t : targets) {
                 t.dir->ExpDays = days;

@@ -58,9 +58,9 @@ bool PresetButtonsEnabled(const TRepoFilterPresets& presets, int index, bool isA
 // --- dialogs ----------------------------------------------------------------------------
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
@@ -484,7 +484,7 @@ void TfrmRepoFilter::SavePublicPresetsJob(TSockThread* thread) {
     TStreamData& params = request.GetParams();
     params.WriteIntegerByName(mainPrjNo_, "PRJNO");
     params.WriteStreamByName(record.Stream(), "PRESET");
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { .Command = "SUB_REPO_SAVE_FILTER_PREST",
                 .Operation = "Save public filter preset : PrjNo #" + std::to_string(mainPrjNo_),
                 .FailText = "Fail saving" })) {

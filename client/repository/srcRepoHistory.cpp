@@ -274,7 +274,7 @@ void TRepoHistoryProc::LoadHistoryJob(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(7, 26);
     WriteHistoryRequest(request.GetParams(), query_);
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_REPO_HISTORY", {}, "SUB_REPO_HISTORY", "Cannot load logs" })) {
         total_ = ReadHistoryReply(thread->GetReplyPacket()->GetParams(), rows_);
         TTransThread::SetResult(thread, TTransThread::resDone);

@@ -197,7 +197,7 @@ void TfrmRepoProperty::CreateWorker(TSockThread* thread) {
     }
     writeRootRecord(NewRepoRequest(thread, 16, mainPrjNo_), sent_);
     const std::string operation = "Create New Repository Root - Prj#" + std::to_string(mainPrjNo_);
-    if (RequestExchange(thread, { "SUB_REPO_NEW_REPO_ROOT", {}, operation, TreeFail })) {
+    if (WorkerExchange(thread, { "SUB_REPO_NEW_REPO_ROOT", {}, operation, TreeFail })) {
         newNo_ = thread->GetReplyPacket()->GetParams().ReadIntegerByName("NO");
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -213,7 +213,7 @@ void TfrmRepoProperty::ModifyWorker(TSockThread* thread) {
     params.WriteIntegerByName(sent_.No, "ROOTNO");
     writeRootRecord(params, sent_);
     const std::string operation = "Modify Repository Root - Prj#" + std::to_string(mainPrjNo_);
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { .Command = "SUB_REPO_MODIFY_REPO_ROOT",
                 .Operation = operation,
                 .FailText = TreeFail,

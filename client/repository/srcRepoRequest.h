@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/session/srcRequestExchange.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/Unit_Strm.h"
 
 #include <cstdint>

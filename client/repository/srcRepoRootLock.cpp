@@ -4,9 +4,9 @@
 #include "client/repository/srcRepoSubRecords.h"
 #include "client/repository/srcRepoTree.h"
 #include "client/repository/srcRepoUI.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -157,7 +157,7 @@ bool SetRootLockedJob(
     char numbers[64];
     std::snprintf(numbers, sizeof numbers, " Comand - Prj No: %d, Root No: %d", mainPrjNo, root.No);
     const std::string sent = std::string("Send SUB_REPO_LOCK") + numbers;
-    const bool done = RequestExchange(thread,
+    const bool done = WorkerExchange(thread,
         { .Operation = std::string("Recv SUB_REPO_LOCK") + numbers,
             .FailText = "Cannot Lock",
             .LoginOperation = sent,

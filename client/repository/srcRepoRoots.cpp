@@ -256,7 +256,7 @@ void TRepoProcess::DeleteRootJob(TSockThread* thread, int32_t rootNo, const std:
     }
     NewRepoRequest(thread, 18, RepoUI->GetMainPrjNo()).WriteIntegerByName(rootNo, "ROOTNO");
     const std::string operation = "Delete Repository root :" + rootName;
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_REPO_DEL_REPO_ROOT", {}, operation, "Cannnot Delete Root Directory" })) {
         thread->SyncMethod([this, rootNo] {
             TRepoUIProc& ui = *RepoUI;

@@ -323,7 +323,7 @@ std::string TRepoProcess::RenameServerDirectory(TRepoDirInfo* dir, const QString
             .Operation = "Rename Directory : " + oldName,
             .FailText = "Cannot modify",
             .StatusFailure = RepoNotFound("Directory does not exist (" + oldName + ")") };
-        if (RequestExchange(t, texts)) {
+        if (WorkerExchange(t, texts)) {
             const std::string line = "Rename Directory : [" + rootName + "] " + parentNames + " ("
                 + oldName + " -> " + newName + ")";
             WriteLog(line, LogInfo);
@@ -408,7 +408,7 @@ void TRepoProcess::MoveServerDirectories(TRepoDirInfo* targetDir) {
         TRequestTexts texts { "SUB_REPO_MOVE_REPO_DIR", {},
             "Send Move Server Dir Comand :" + targetNames, "Cannot Move" };
         texts.StatusFailure = NotFoundAtIndex(names, targetNames);
-        if (RequestExchange(t, texts)) {
+        if (WorkerExchange(t, texts)) {
             // Only the model moves here; the views follow on the GUI thread.
             for (TRepoDirNode* n : moved) {
                 UnpairLocalTwin(*RepoUI, n);
@@ -534,7 +534,7 @@ bool TRepoProcess::DeleteServerDirectory(
     p.WriteLongStringByName(rootName, "ROOTNAME");
     p.WriteLongStringByName(TRepoUIProc::GetNumbersPath(node), "PATH_NO");
     const std::string operation = "Send Delete Server Directory Command Prj#" + std::to_string(mainPrjNo);
-    if (!RequestExchange(thread,
+    if (!WorkerExchange(thread,
             { .Command = "SUB_REPO_DEL_REPO_DIR",
                 .Operation = operation,
                 .FailText = "Cannot delete",
@@ -706,7 +706,7 @@ void TRepoProcess::ChangeDirectoryOwner() {
         TRequestTexts texts { "SUB_REPO_OWNER_REPO_DIR", {}, "Change Directory Owner",
             "Cannot modify" };
         texts.StatusFailure = TargetNotFound(targets);
-        if (RequestExchange(t, texts)) {
+        if (WorkerExchange(t, texts)) {
             for (const Target& target : targets) {
                 RepoUI->AddLogLine("Change Directory Owner : [" + target.rootName + "] "
                         + target.names + " (" + target.oldOwner + " -> " + ownerId + ")",

@@ -10,9 +10,9 @@
 #include "client/repository/srcRepository.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/Unit_FileDir.h"
@@ -68,7 +68,7 @@ bool IsTransportFault(int status) {
 // Sends the request and reads its reply; false after its failure was reported. Silence or
 // a broken frame leaves nothing more to say on the connection.
 bool FileExchange(TSockThread* thread, const TRequestTexts& texts) {
-    if (RequestExchange(thread, texts)) {
+    if (WorkerExchange(thread, texts)) {
         return true;
     }
     if (IsTransportFault(thread->GetReplyPacket()->Status)) {
@@ -338,7 +338,7 @@ void TRepoProcess::MoveServerFilesWork(TSockThread* thread, TRepoDirInfo& source
             target.SetStale(true);
         });
     };
-    const bool moved = RequestExchange(thread, texts, { markStale, {} });
+    const bool moved = WorkerExchange(thread, texts, { markStale, {} });
     if (!moved) {
         thread->Disconnect();
         return;

@@ -779,7 +779,7 @@ bool TRepoTransQueue::LoadServerFiles(
     params.WriteIntegerByName(dir.RootInfo ? dir.RootInfo->No : 0, "ROOTNO");
     params.WriteIntegerByName(dir.No, "DIRNO");
     params.WriteStringByName(namesPath, "PATH");
-    if (!RequestExchange(thread,
+    if (!WorkerExchange(thread,
             { .Command = "SUB_REPO_GET_REPO_FILES",
                 .Operation = "Receive Repository Files : " + namesPath,
                 .FailText = "Get Repository Files Fail",

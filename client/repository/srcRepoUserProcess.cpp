@@ -205,7 +205,7 @@ void TRepoUserProcess::SaveUsersJob(TSockThread* thread) {
     params.WriteIntegerByName(saving_->DirNo, "DirNO");
     WriteRepoUsers(params, saving_->Entries);
     const std::string dirNo = std::to_string(saving_->DirNo);
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { "SUB_REPO_SAVE_REPO_USERS", {}, "SUB_REPO_SAVE_REPO_USERS : Dir No#" + dirNo,
                 SaveFailure })) {
         WriteLog("Submit Repository Users : Dir No#" + dirNo, 0);

@@ -98,7 +98,7 @@ void TRepoProcess::LoadRepositoryWork(TSockThread* thread) {
     const int32_t prjNo = ui.GetMainPrjNo();
     const std::string number = std::to_string(prjNo);
     NewRepoRequest(thread, 15, prjNo);
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { .Command = "SUB_REPO_GET_REPOROOT_LIST",
                 .Operation = "Receive Repository Root Informations - Prj#" + number,
                 .FailText = TreeFail,
@@ -266,7 +266,7 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
 
     NewRepoRequest(thread, 11, prjNo).WriteIntegerByName(info.No, "ROOTNO");
     TPrjUserAdvList entries;
-    const bool listed = RequestExchange(thread,
+    const bool listed = WorkerExchange(thread,
         TreeTexts("SUB_REPO_GET_REPO_USERS", "Receive Repository Permissions - Prj#" + number));
     if (listed) {
         entries.ReadFromStream(thread->GetReplyPacket()->GetParams());
@@ -282,7 +282,7 @@ bool TRepoProcess::LoadServerTree(TSockThread* thread, TRepoDirNode* root) {
     TStreamData& params = NewRepoRequest(thread, 1, prjNo);
     params.WriteIntegerByName(info.No, "ROOTNO");
     params.WriteBoolByName(ui.Login().Identity.IsAdmin, "A");
-    if (!RequestExchange(
+    if (!WorkerExchange(
             thread, TreeTexts("SUB_REPO_GET_REPO_TREE", "Receive Repository Tree Prj#" + number))) {
         return false;
     }

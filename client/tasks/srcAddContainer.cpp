@@ -1,9 +1,9 @@
 #include "client/tasks/srcAddContainer.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -73,7 +73,7 @@ bool SendAddContainer(TSockThread* thread, TTaskInfoData& record, const TAddCont
             return TRequestFailure { ReceiveFailed, AddFailed };
         }
     };
-    if (!RequestExchange(thread, texts)) {
+    if (!WorkerExchange(thread, texts)) {
         return false;
     }
     if (ReadAddContainerReply(thread->GetReplyPacket()->GetParams(), record)) {

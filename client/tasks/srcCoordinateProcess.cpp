@@ -3,9 +3,9 @@
 #include "client/session/MessengerTreeRoleGroup.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -294,7 +294,7 @@ bool TCoordinateProcess::RequestTeamTasks(TSockThread* thread, TTeamTaskLoad& lo
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdCoordinate, SubCorGetTasks);
     WriteTeamTaskRequest(request.GetParams(), BuildTeamTaskQuery(loadQuery_));
-    if (!RequestExchange(thread, { "SUB_COR_GET_TASKS", {}, LoadOperation, LoadFailure })) {
+    if (!WorkerExchange(thread, { "SUB_COR_GET_TASKS", {}, LoadOperation, LoadFailure })) {
         return false;
     }
     const bool read = ReadTeamTasksReply(thread->GetReplyPacket()->GetParams(), loadQuery_, load);
@@ -314,8 +314,7 @@ void TCoordinateProcess::RequestPermissions(TSockThread* thread, TPermitTreeList
     for (const std::string& prjNos : SplitProjectNumbers(trees)) {
         request.Init(CmdCoordinate, SubCorGetPermission);
         WritePermissionRequest(request.GetParams(), !loadLogin_.IsAdmin, prjNos);
-        if (!RequestExchange(
-                thread, { "SUB_COR_GET_PERMISSION", {}, LoadOperation, LoadFailure })) {
+        if (!WorkerExchange(thread, { "SUB_COR_GET_PERMISSION", {}, LoadOperation, LoadFailure })) {
             return;
         }
         ReadPermissionReply(reply.GetParams(), trees, !loadLogin_.IsAdmin, loadLogin_);
@@ -399,7 +398,7 @@ void TCoordinateProcess::ReorderWorker(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdCoordinate, SubPrjReorderTeamTask);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_REORDER_TEAMTASK", {}, "Reorder Coordinate Task", MoveFailure })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -1,9 +1,9 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlCommandRules.h"
 #include "client/tasks/srcCtrlMainParts.h"
@@ -172,7 +172,7 @@ void TfrmCtrl::DeleteTasksWorker(TSockThread* thread) {
             TRequestTexts texts { "SUB_PRJ_DEL_TASK", " :" + detail, "Delete Task :" + detail };
             texts.StatusFailure = StatusFailures(
                 { { -42, { "Error : Delete Task : has sub Task" + detail, {} } } });
-            deleted = RequestExchange(thread, texts);
+            deleted = WorkerExchange(thread, texts);
         }
         if (!deleted) {
             break;
@@ -295,7 +295,7 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
         params.WriteDateTime(key.Modified);
     }
     const char* failure = "Fail \"Mark as Read\"";
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_MARK_TASK_AS_READ", " ", "Mark as Read/Unread", failure })) {
         TMarkAsReadSync marks;
         marks.Targets = targets;
@@ -430,7 +430,7 @@ void TfrmCtrl::topOfCoordinateWorker(TSockThread* thread, const std::vector<TTas
         params.WriteInteger(key.PrjNo);
         params.WriteInteger(key.No);
     }
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { "SUB_PRJ_REORDER_TOP_TASK", {}, "Reorder to Top Coordinate", "Fail Re-order" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -2,8 +2,8 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/session/srcWorkerExchange.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -38,7 +38,7 @@ bool TfrmCtrl::RequestProjectServer(TSockThread* thread, TSvrInfo& server) {
     request.GetParams().WriteBoolByName(false, "PRJ_VIEW");
     TRequestTexts texts { "SUB_CLI_GET_PROJ_SVC", {}, "GET_PRJ_SERVER ", "Fail preparing" };
     texts.SendLine = "Error - Send SUB_CLI_GET_PROJ_SVC";
-    if (!RequestExchange(thread, texts)) {
+    if (!WorkerExchange(thread, texts)) {
         return false;
     }
     TStreamData& params = thread->GetReplyPacket()->GetParams();
@@ -55,7 +55,7 @@ TfrmCtrl::TProjectServers TfrmCtrl::RequestServersOfProject(TSockThread* thread,
     request.GetParams().WriteIntegerByName(prjNo, "PRJNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string detail = " - Prj #" + std::to_string(prjNo);
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { "SUB_CLI_GET_PROJ_SVC", detail, "GET_PRJ_SERVER" + detail, "Fail preparing" })) {
         TStreamData& params = reply.GetParams();
         servers.Enabled = params.ReadBoolByName("ENABLED");

@@ -5,9 +5,9 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcNewTask.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_FileDir.h"
@@ -411,7 +411,7 @@ void TPrjList::LoadWork(TSockThread* thread, int32_t page, uint16_t rows, TDateT
     WriteProjectListRequest(request.GetParams(), delDate, page, rows);
     TCmdPacket& answer = *thread->GetReplyPacket();
     const std::string operation = "Get Projet Lists #" + std::to_string(page);
-    if (!RequestExchange(thread, { "SUB_PRJ_GET_LIST", {}, operation, ListFailed })
+    if (!WorkerExchange(thread, { "SUB_PRJ_GET_LIST", {}, operation, ListFailed })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
     } else if (!ReadProjectListReply(answer.GetParams(), reply)) {
@@ -677,7 +677,7 @@ void TPrjList::Move(int sourceRow, int targetRow, bool up) {
         TCmdPacket& request = *thread->GetRequestPacket();
         request.Init(CmdProject, up ? 36 : 37);
         request.GetParams().Assign(params.get());
-        RequestExchange(thread,
+        WorkerExchange(thread,
             { up ? "SUB_PRJ_MOVE_UP" : "SUB_PRJ_MOVE_DOWN", " - " + operation, operation,
                 "Cannot Move" });
         thread->Disconnect();
@@ -761,7 +761,7 @@ bool RunDeleteStep(TSockThread* thread, const TSvrInfo& server, const TDeleteSte
         texts.StatusFailure = OwnStatusLines("Delete All Project Data Error - Not Login",
             "Receive Error - Delete All Project Data Error", "Cannot delete");
     }
-    if (!RequestExchange(thread, texts)) {
+    if (!WorkerExchange(thread, texts)) {
         return false;
     }
     if (reply) {

@@ -1,9 +1,9 @@
 #include "client/tasks/srcPropertyRequest.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/CmdPacket.h"
@@ -43,7 +43,7 @@ bool SendPropertyRequest(TSockThread* thread, uint16_t mainCmd, uint16_t subCmd,
     TRequestTexts exchange { {}, {}, {}, texts.failureText };
     exchange.SendLine = texts.sendLog;
     exchange.StatusFailure = OwnStatusLines(texts.notLoginLog, texts.replyLog, texts.failureText);
-    if (!RequestExchange(thread, exchange)) {
+    if (!WorkerExchange(thread, exchange)) {
         return false;
     }
     if (check && !check(thread->GetReplyPacket()->GetParams())) {

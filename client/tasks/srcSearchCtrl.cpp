@@ -2,9 +2,9 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCtrlMainParts.h"
 #include "client/tasks/srcDetailWindowParts.h"
@@ -253,7 +253,7 @@ void TfrmSearchCtrl::SearchWorker(TSockThread* thread) {
         params.WriteStreamByName(logOpt.Stream(), "LOG_OPT");
     }
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (RequestExchange(thread, { "SUB_SCH_GET_RESULT", {}, "Search", FailureText })) {
+    if (WorkerExchange(thread, { "SUB_SCH_GET_RESULT", {}, "Search", FailureText })) {
         TStreamData& body = reply.GetParams();
         body.Rewind();
         TSearchReply result = ReadSearchReply(body);

@@ -1,7 +1,7 @@
 #include "client/tasks/srcSearchPrjList.h"
 
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcPrjList.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
@@ -97,7 +97,7 @@ void TSearchPrjList::Load(
     request.Init(CmdSearch, SubSchPrjList);
     WriteSearchProjectsRequest(request.GetParams(), admin, linkedProjectNumbers);
     TCmdPacket& reply = *thread->GetReplyPacket();
-    if (!RequestExchange(thread, { "SUB_SCH_PRJ_LIST", {}, "Get All Projet List", ListFailed })
+    if (!WorkerExchange(thread, { "SUB_SCH_PRJ_LIST", {}, "Get All Projet List", ListFailed })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
     } else if (!ReadSearchProjectsReply(reply.GetParams(), loaded)) {

@@ -1,9 +1,9 @@
 #include "client/tasks/srcSearchPrjOption.h"
 
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcTeams.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
@@ -106,7 +106,7 @@ bool TSearchPrjOption::RequestLogSearch(
     params.WriteLongStringByName(prjNos, "PRJNOS");
     params.WriteStreamByName(logOpt.Stream(), "LOG_OPT");
     // A search the user cancelled is not reported as a failure.
-    if (!RequestExchange(thread,
+    if (!WorkerExchange(thread,
             { "SUB_PRJ_SEARCH_TASK_LOG", place, "Search container log" + place, FailureText })) {
         return false;
     }

@@ -2,10 +2,10 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskTreeProc.h"
@@ -219,7 +219,7 @@ void TfrmTaskControl::LoadProjectInfo(TSockThread* thread) {
         "Get Project Detail Fail" };
     texts.StatusFailure = StatusFailures(
         { { -35, { "Disabled Project : SUB_PRJ_GET_INFO" + detail, NotEnabledText } } });
-    if (RequestExchange(thread, texts)) {
+    if (WorkerExchange(thread, texts)) {
         TStreamData& info = reply.GetParams();
         loadedTime_ = info.ReadDateTimeByName("NOW");
         plat::MemoryStream deletedBytes;

@@ -1,8 +1,8 @@
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCategory.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcPropertyRequest.h"
@@ -164,7 +164,7 @@ void TfrmTaskControl::AddCategoryTasks(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjAddCateTasks);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_ADD_CATE_TASKS", {}, "SUB_PRJ_ADD_CATE_TASKS", "Cannot add" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -463,7 +463,7 @@ void TfrmTaskControl::LoadCategoryList(TSockThread* thread) {
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Get Category List in Project\"";
     // The trees are empty while the categories load: no root to name.
-    if (RequestExchange(thread, { "SUB_PRJ_CATE_LIST", " ()", "SUB_PRJ_CATE_LIST", failure })) {
+    if (WorkerExchange(thread, { "SUB_PRJ_CATE_LIST", " ()", "SUB_PRJ_CATE_LIST", failure })) {
         loadedCategories_ = ReadCategoryList(reply.GetParams());
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -526,7 +526,7 @@ void TfrmTaskControl::LoadCategoryTasks(TSockThread* thread) {
     request.GetParams().WriteIntegerByName(number, "CateNO");
     TCmdPacket& reply = *thread->GetReplyPacket();
     const char* failure = "Fail \"Get Containers in Category\"";
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_CATE_TASKS", detail, "SUB_PRJ_CATE_TASKS" + detail, failure })) {
         loadedMembers_ = ReadCategoryMembers(reply.GetParams());
         membersLoaded_ = true;

@@ -1,10 +1,10 @@
 #include "client/tasks/srcTaskCtrlProc.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskControlRules.h"
@@ -154,7 +154,7 @@ void TTaskCtrlProc::SendMiniTreeRoots(
     if (!ConnectWorker(thread)) {
         return;
     }
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_SET_MINI_TREE", {}, "SUB_PRJ_SET_MINI_TREE", "Cannot remove" })) {
         // The records are the window's: they change on the GUI thread.
         thread->SyncMethod([&list, value] {
@@ -176,7 +176,7 @@ void TTaskCtrlProc::SendClearMiniTree(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjClearMiniTree);
     request.GetParams().WriteIntegerByName(window_->Project.PrjNo, "PRJNO");
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_CLEAR_MINI_TREE", {}, "SUB_PRJ_CLEAR_MINI_TREE", "Cannot clear" })) {
         thread->SyncMethod([this] {
             window_->TreeProc->FullTree().ForEach([](TTaskFullNode* n) {
@@ -247,7 +247,7 @@ void TTaskCtrlProc::SendReorderSubTasks(const std::vector<int32_t>& taskNos, TSo
     const std::string detail = " #" + std::to_string(window_->Project.PrjNo)
         + ",Total:" + std::to_string(taskNos.size());
     const char* failure = "Fail \"Reorder Sub Containers\"";
-    if (RequestExchange(
+    if (WorkerExchange(
             thread, { "SUB_PRJ_REORDER_SUBTASK", detail, "Reorder Sub Task" + detail, failure })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
@@ -314,7 +314,7 @@ void TTaskCtrlProc::SendRemoveFromCategory(TSockThread* thread) {
     TCmdPacket& request = *thread->GetRequestPacket();
     request.Init(CmdProject, SubPrjRemoveCateTasks);
     request.GetParams().Assign(TTransThread::GetInputData(thread));
-    if (RequestExchange(thread,
+    if (WorkerExchange(thread,
             { "SUB_PRJ_REMOVE_CATE_TASKS", {}, "SUB_PRJ_REMOVE_CATE_TASKS", "Cannot remove" })) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

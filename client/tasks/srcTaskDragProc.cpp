@@ -1,10 +1,10 @@
 #include "client/tasks/srcTaskDragProc.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskLogDragProc.h"
@@ -349,7 +349,7 @@ void TTaskDragProc::sendMove(const TStreamData& params, int32_t prjNo, TSockThre
         { "Error - Parent does not exist",
             "Fail \"Move Container\"\r\nParent Container does not exist!\r\n\r\nPlease "
             "Reload Container Tree" } } });
-    if (RequestExchange(thread, texts)) {
+    if (WorkerExchange(thread, texts)) {
         TTransThread::SetResult(thread, TTransThread::resDone);
     }
     thread->Disconnect();

@@ -2,10 +2,10 @@
 // sources where they are, or makes one log of each container.
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -90,7 +90,7 @@ void TTaskLogDragProc::SendCopyLogs(TSockThread* thread) {
     WriteCopyLogsRequest(request.GetParams(), transfer(), SourceTask->No, attach, sources, heads);
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (!RequestExchange(
+    if (!WorkerExchange(
             thread, { "SUB_PRJ_COPY_TASK_LOG", projects, "Copy Task Log" + projects, FailCopyLogs })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
@@ -197,7 +197,7 @@ void TTaskLogDragProc::SendPasteContainersAsLogs(TSockThread* thread) {
     TRequestTexts texts { "SUB_PRJ_PASTE_TASK_AS_LOG", projects, "Paste task as log" + projects,
         CannotPaste };
     texts.Accepted = { -42 };
-    if (RequestExchange(thread, texts)) {
+    if (WorkerExchange(thread, texts)) {
         TStreamData& params = reply.GetParams();
         if (reply.Status == -42) {
             // The logs were made; one cut container has children and stays.

@@ -1,10 +1,10 @@
 #include "client/tasks/srcTaskLogDragProc.h"
 
 #include "client/session/srcErrMsgBox.h"
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcDetailWindowParts.h"
 #include "client/tasks/srcTaskClipBoard.h"
@@ -290,7 +290,7 @@ void TTaskLogDragProc::SendMoveLogs(TSockThread* thread) {
     WriteMoveLogsRequest(request.GetParams(), transfer(), SourceTask->No, logs);
     TCmdPacket& reply = *thread->GetReplyPacket();
     const std::string projects = projectsDetail();
-    if (!RequestExchange(
+    if (!WorkerExchange(
             thread, { "SUB_PRJ_MOV_TASK_LOG", projects, "Move Task Log" + projects, FailMoveLogs })
         || thread->Terminated()) {
         // Failed, or cancelled: the user knows.
@@ -527,5 +527,5 @@ bool TTaskLogDragProc::SendReorderLog(const TTaskLogHead& log, TSockThread* thre
     texts.StatusFailure = [](int, TStreamData&) -> std::optional<TRequestFailure> {
         return TRequestFailure { "Error - Receive SUB_PRJ_REORDER_LOG CMD", FailMoveLogs };
     };
-    return RequestExchange(thread, texts);
+    return WorkerExchange(thread, texts);
 }

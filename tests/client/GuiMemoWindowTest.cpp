@@ -123,7 +123,7 @@ TEST_F(GuiMemoWindowTest, FailedSendsGiveTheirBoxAndLogLine) {
         save.Memo = std::make_unique<TMemoHead>();
         save.IsNew = isNew;
         const size_t boxes = boxes_.Boxes().size();
-        EXPECT_FALSE(SendMemoSave(gone, packet, save, nullptr));
+        EXPECT_FALSE(SendMemoSave({ gone, packet }, save));
         EXPECT_EQ(BoxesSince(boxes),
             (Lines { isNew ? "Fail adding new memo" : "Fail modifying memo" }));
         EXPECT_EQ(nettest::ErrorLines(logs_.path()).back(),
@@ -131,9 +131,9 @@ TEST_F(GuiMemoWindowTest, FailedSendsGiveTheirBoxAndLogLine) {
     }
     ASSERT_TRUE(main_->IsConnected());
     peer_.SetReply(9, 3, { peer::Step::Reply(peer::ReplyPacket(9, 3, -34, std::string())) });
-    EXPECT_FALSE(FetchMemoText(*main_, packet, 2, nullptr).Ok);
+    EXPECT_FALSE(FetchMemoText({ *main_, packet }, 2).Ok);
     EXPECT_EQ(nettest::ErrorLines(logs_.path()).back(), "Load Memo Text Error - Not Login");
-    EXPECT_FALSE(FetchMemoText(gone, packet, 2, nullptr).Ok); // not connected: nothing asked
+    EXPECT_FALSE(FetchMemoText({ gone, packet }, 2).Ok); // not connected: nothing asked
 }
 
 TEST_F(GuiMemoWindowTest, ModifySendsTheMemoAndShowsTheNewDate) {

@@ -1,6 +1,7 @@
 // The contact list's six jobs against the test peer: what each sends, what a status-1 reply
 // changes, what is refused before anything is sent, and that a failure changes nothing.
 #include "client/messaging/srcChat.h"
+#include "client/session/srcRequestTexts.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/ContactSession.h"
 
@@ -347,7 +348,7 @@ TEST_F(NetContactJobs, AFailedSendIsLoggedWithItsCommandAndShownWithItsText) {
             if (ConnectWorker(t)) {
                 t->Disconnect();
                 t->GetRequestPacket()->Init(3, 12);
-                answered = ContactExchange(t, c.command, c.failure).has_value();
+                answered = ContactExchange(t, { c.command, {}, {}, c.failure });
             }
         };
         EXPECT_EQ(RunTransferOnMain(nullptr, *main_, "Send", work, {}, {}, nullptr), 1);

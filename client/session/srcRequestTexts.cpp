@@ -1,4 +1,4 @@
-#include "client/session/srcRequestExchange.h"
+#include "client/session/srcRequestTexts.h"
 
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
@@ -8,9 +8,14 @@
 
 namespace {
 
+// A cancelled run reports nothing: its broken connection is no failure of the request.
+bool Cancelled(TSockThread* thread) {
+    return thread != nullptr && thread->Terminated();
+}
+
 void ReportSend(TSockThread* thread, const TRequestTexts& texts) {
-    if (thread->Terminated()) {
-        return; // cancelled: nothing to report
+    if (texts.QuietSend || Cancelled(thread)) {
+        return;
     }
     if (!texts.SendLine.empty()) {
         ReportFailure(thread, texts.SendLine, texts.FailText);
@@ -33,14 +38,15 @@ void ReportStatus(TSockThread* thread, TCmdPacket& reply, const TRequestTexts& t
         thread, reply.Status, login ? texts.LoginOperation : texts.Operation, texts.FailText);
 }
 
-bool ReadReply(TSockThread* thread, const TRequestTexts& texts) {
-    TCmdPacket& reply = *thread->GetReplyPacket();
+bool ReadReply(
+    TSockClient& connection, TCmdPacket& reply, const TRequestTexts& texts, TSockThread* thread) {
     // A reply without parameters must not leave the last reply's in place.
     reply.GetParams().Clear();
-    thread->GetSockClient()->ReceivePacket(reply);
+    // A reply that does not arrive whole carries the transport's result as its status.
+    connection.ReceivePacket(reply);
     if (reply.Status != 1
         && std::ranges::find(texts.Accepted, reply.Status) == texts.Accepted.end()) {
-        if (!thread->Terminated()) {
+        if (!texts.QuietReply && !Cancelled(thread)) {
             ReportStatus(thread, reply, texts);
         }
         return false;
@@ -70,23 +76,25 @@ TStatusFailure OwnStatusLines(std::string notLoginLine, std::string otherLine, s
     };
 }
 
-bool RequestExchange(TSockThread* thread, const TRequestTexts& texts, const TExchangeSteps& steps) {
-    if (thread->GetSockClient()->SendPacket(*thread->GetRequestPacket()) != 1) {
+TRequestEnd ExchangeOn(TSockClient& connection, TCmdPacket& request, TCmdPacket& reply,
+    const TRequestTexts& texts, const TExchangeSteps& steps, TSockThread* thread) {
+    if (connection.SendPacket(request) != 1) {
         ReportSend(thread, texts);
-        return false;
+        return TRequestEnd::Unsent;
     }
     if (steps.AfterSend) {
         steps.AfterSend();
     }
-    if (!ReadReply(thread, texts)) {
-        return false;
+    if (!ReadReply(connection, reply, texts, thread)) {
+        return TRequestEnd::Refused;
     }
-    if (!steps.BetweenReplies || thread->GetReplyPacket()->Status != 1) {
-        return true;
+    if (!steps.BetweenReplies || reply.Status != 1) {
+        return TRequestEnd::Answered;
     }
     if (!steps.BetweenReplies()) {
         ReportSend(thread, texts);
-        return false;
+        return TRequestEnd::Unsent;
     }
-    return ReadReply(thread, texts);
+    return ReadReply(connection, reply, texts, thread) ? TRequestEnd::Answered
+                                                       : TRequestEnd::Refused;
 }

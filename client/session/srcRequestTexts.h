@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+class TCmdPacket;
+class TSockClient;
 class TSockThread;
 class TStreamData;
 
@@ -39,6 +41,10 @@ struct TRequestTexts {
     TStatusFailure StatusFailure;
     // Reply statuses besides 1 that answer the request; the caller reads which one came.
     std::vector<int> Accepted;
+    // A failed send, or a reply that does not answer, that the caller alone reads (from the
+    // result) and nobody reports.
+    bool QuietSend = false;
+    bool QuietReply = false;
 };
 
 // What an exchange does besides sending one request and reading one reply.
@@ -51,9 +57,16 @@ struct TExchangeSteps {
     std::function<bool()> BetweenReplies;
 };
 
-// Worker thread, on its connected client: sends the thread's request packet and reads the
-// reply into its reply packet, whose parameters are cleared first and rewound after. False
-// unless the reply came with status 1 (or one of Accepted); the failure has then had its log
-// line and box, unless the run was cancelled.
-bool RequestExchange(
-    TSockThread* thread, const TRequestTexts& texts, const TExchangeSteps& steps = {});
+// How a request ended.
+enum class TRequestEnd {
+    Answered, // the reply came with status 1 (or one of Accepted)
+    Unsent, // the request, or what goes between two replies, could not go out
+    Refused, // any other reply, or one that did not arrive whole
+};
+
+// The steps both exchanges share, on the calling thread: sends the request and reads the reply
+// into its packet, whose parameters are cleared first and rewound after; the failure has its
+// log line and box, with the boxes through the worker thread (nullptr: shown here), unless
+// that thread was cancelled. Called by WorkerExchange and SessionExchange, never directly.
+TRequestEnd ExchangeOn(TSockClient& connection, TCmdPacket& request, TCmdPacket& reply,
+    const TRequestTexts& texts, const TExchangeSteps& steps, TSockThread* thread);

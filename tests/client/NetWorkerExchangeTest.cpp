@@ -1,6 +1,6 @@
-#include "client/session/srcRequestExchange.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
+#include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAddContainer.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcPropertyRequest.h"
@@ -30,11 +30,9 @@
 namespace {
 
 // One request helper for every subsystem: what each reply and each failure comes to.
-class NetRequestExchange : public ::testing::Test {
+class NetWorkerExchange : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 7, "alice"));
-    }
+    void SetUp() override { ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 7, "alice")); }
     void TearDown() override { SetMainConnection(nullptr); }
 
     // The work on a worker connected to the peer, under the request runner.
@@ -64,7 +62,7 @@ protected:
     nettest::BoxAnswerer boxes_;
 };
 
-TEST_F(NetRequestExchange, EachReplyGivesItsResultLogLineAndBox) {
+TEST_F(NetWorkerExchange, EachReplyGivesItsResultLogLineAndBox) {
     struct Case {
         const char* name;
         std::optional<int8_t> status; // none: the server never answers and the user cancels
@@ -141,7 +139,7 @@ TEST_F(NetRequestExchange, EachReplyGivesItsResultLogLineAndBox) {
             if (c.dropBeforeSend) {
                 thread->Disconnect();
             }
-            result = RequestExchange(thread, c.texts);
+            result = WorkerExchange(thread, c.texts);
         });
         EXPECT_EQ(result, c.result);
         EXPECT_EQ(nettest::ErrorLines(log.path()), c.errorLines);
@@ -156,7 +154,7 @@ TEST_F(NetRequestExchange, EachReplyGivesItsResultLogLineAndBox) {
     }
 }
 
-TEST_F(NetRequestExchange, TwoRepliesWithTheFramesBetweenThemAndEitherReplysFailure) {
+TEST_F(NetWorkerExchange, TwoRepliesWithTheFramesBetweenThemAndEitherReplysFailure) {
     struct Case {
         const char* name;
         int8_t first;
@@ -238,7 +236,7 @@ TEST_F(NetRequestExchange, TwoRepliesWithTheFramesBetweenThemAndEitherReplysFail
                 }
                 return true;
             };
-            result = RequestExchange(
+            result = WorkerExchange(
                 thread, { "SUB_X", {}, "Do X", "Cannot do X" }, { {}, sendFrames });
             index = thread->GetReplyPacket()->GetParams().ReadIntegerByName("IDX", -1);
         });
@@ -256,7 +254,7 @@ TEST_F(NetRequestExchange, TwoRepliesWithTheFramesBetweenThemAndEitherReplysFail
     }
 }
 
-TEST_F(NetRequestExchange, TheStepAfterTheSendRunsOnlyForARequestThatWentOut) {
+TEST_F(NetWorkerExchange, TheStepAfterTheSendRunsOnlyForARequestThatWentOut) {
     peer_.SetReply(8, 7, { peer::Step::Reply(peer::ReplyPacket(8, 7, 1, std::nullopt)) });
     for (const bool drop : { false, true }) {
         SCOPED_TRACE(drop ? "the send fails" : "sent");
@@ -266,14 +264,14 @@ TEST_F(NetRequestExchange, TheStepAfterTheSendRunsOnlyForARequestThatWentOut) {
             if (drop) {
                 thread->Disconnect();
             }
-            RequestExchange(
+            WorkerExchange(
                 thread, { "SUB_X", {}, "Do X", "Cannot do X" }, { [&] { ++afterSend; }, {} });
         });
         EXPECT_EQ(afterSend, drop ? 0 : 1);
     }
 }
 
-TEST_F(NetRequestExchange, AReplyWithoutFieldsLeavesNoneOfTheLastReplysFields) {
+TEST_F(NetWorkerExchange, AReplyWithoutFieldsLeavesNoneOfTheLastReplysFields) {
     peer_.SetReply(8, 6,
         { peer::Step::Reply(
             peer::ReplyPacket(8, 6, 1, peer::RecordWriter().Integer(42, "LOG_TOTAL").Bytes())) });
@@ -287,10 +285,10 @@ TEST_F(NetRequestExchange, AReplyWithoutFieldsLeavesNoneOfTheLastReplysFields) {
             ASSERT_TRUE(ConnectWorker(thread));
             TStreamData& reply = thread->GetReplyPacket()->GetParams();
             thread->GetRequestPacket()->Init(8, 6);
-            ASSERT_TRUE(RequestExchange(thread, { "SUB_A", {}, "A", "Cannot" }));
+            ASSERT_TRUE(WorkerExchange(thread, { "SUB_A", {}, "A", "Cannot" }));
             first = reply.ReadIntegerByName("LOG_TOTAL", -1);
             thread->GetRequestPacket()->Init(8, 7);
-            ASSERT_TRUE(RequestExchange(thread, { "SUB_B", {}, "B", "Cannot" }));
+            ASSERT_TRUE(WorkerExchange(thread, { "SUB_B", {}, "B", "Cannot" }));
             second = reply.ReadIntegerByName("LOG_TOTAL", -1);
             thread->Disconnect();
         },
@@ -304,7 +302,7 @@ TEST_F(NetRequestExchange, AReplyWithoutFieldsLeavesNoneOfTheLastReplysFields) {
 namespace {
 
 // The requests of the subsystems that ask through the exchange, each as its caller runs it.
-class NetMovedRequests : public NetRequestExchange { };
+class NetMovedRequests : public NetWorkerExchange { };
 
 TEST_F(NetMovedRequests, ACancelOnTheWaySaysNothingAndARefusalSaysItOnce) {
     struct Case {
