@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/detail/srcDetailRowFollowers.h"
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcDetailView.h"
 #include "client/session/srcMyModalForm.h"
@@ -55,6 +56,14 @@ struct TDetailEnvironment {
 class TfrmDetail : public TMyModalParentForm, public TDetailView, public TDetailWindowParts {
     Q_OBJECT
 public:
+    // Body tabs.
+    static constexpr int tabLogs = 0;
+    static constexpr int tabGantt = 1;
+    static constexpr int tabFormula = 2;
+    static constexpr int tabPermissions = 3;
+    static constexpr int tabHistory = 4;
+    static constexpr int tabRepository = 5;
+
     // The task-tree window comes made for the kind; the window owns it from here.
     TfrmDetail(TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl);
     ~TfrmDetail() override;
@@ -102,36 +111,15 @@ public:
     void SelectTask(TTaskBase* task, TfrmProgress* progress) override;
     void ContainersChanged(const std::vector<TTaskBase*>& changed) override;
     void LogCountsChanged(const std::vector<TTaskBase*>& changed) override;
-    bool IsActiveTab(int tab) const override;
+    bool IsActiveTab(int tab) const;
+    bool LogsShown() const override { return IsActiveTab(tabLogs); }
+    bool HistoryShown() const override { return IsActiveTab(tabHistory); }
     void HideDropTargetCtrl() override;
     TfrmCtrl* GetCtrlForm() const override { return ctrl_.get(); }
     int ProjectTabCount() const override;
     std::vector<TTaskLogHead*> SelectedLogs() const override;
     QWidget* LogList() const override;
-    void* GanttSavePending(void* sender) override;
-    void GanttActivate() override;
-    void GanttClear() override;
-    void GanttClearChart() override;
-    void GanttRebuild() override;
-    int GanttRowCount() const override;
-    int GanttRowOf(const TTaskBase& task) const override;
-    int GanttTopRow() const override;
-    void GanttScrollToRow(int row) override;
-    void GanttExpandRow(const TTaskBase& task, bool expand) override;
-    void SetGanttScrollFeedback(bool on) override;
-    void FormulaActivate() override;
-    void FormulaHideCellEditor() override;
-    bool FormulaIsUpdating() const override;
-    void FormulaBeginUpdate() override;
-    void FormulaEndUpdate() override;
-    bool FormulaBuilt() const override;
-    int FormulaTopRow() const override;
-    void FormulaSetTopRow(int row) override;
-    void FormulaSetRowHeight(int row, int height) override;
-    int FormulaRowHeight(int row) const override;
-    int FormulaDefaultRowHeight() const override;
-    void FormulaRebuild() override;
-    void FormulaReset() override;
+    std::vector<TTreeRowFollower*> RowFollowers() override;
     void ClearLogs() override;
     uint8_t ReloadPage(TfrmProgress* progress) override;
     void LoadHistory() override;
@@ -152,6 +140,12 @@ public:
     // The other window of the strip at a tab; none for an index without one.
     TfrmDetail* DetailAt(int index) const;
     bool IsDocked() const;
+
+    // The Gantt and formula tabs' controllers, while they exist.
+    void GanttActivate();
+    void GanttClear();
+    void FormulaActivate();
+    bool FormulaBuilt() const;
 
     // Permissions tab: the user's own rights on the selected container.
     void FillPermissionList();
@@ -288,4 +282,6 @@ private:
     QPointer<TfrmDetail> dropTarget_;
     int popupTab_ = -1;
     QTimer sizeMoveTimer_;
+    std::unique_ptr<TTreeRowFollower> ganttFollower_ = MakeGanttRowFollower(*this);
+    std::unique_ptr<TTreeRowFollower> formulaFollower_ = MakeFormulaRowFollower(*this);
 };

@@ -42,11 +42,8 @@ void TfrmDetail::LoadHistory() {
     }
 }
 
-void* TfrmDetail::GanttSavePending(void* sender) {
-    if (GanttProc && IsActiveTab(tabGantt)) {
-        GanttProc->SavePending();
-    }
-    return sender;
+std::vector<TTreeRowFollower*> TfrmDetail::RowFollowers() {
+    return { ganttFollower_.get(), formulaFollower_.get() };
 }
 
 void TfrmDetail::GanttActivate() {
@@ -61,114 +58,14 @@ void TfrmDetail::GanttClear() {
     }
 }
 
-void TfrmDetail::GanttClearChart() {
-    if (GanttProc) {
-        GanttProc->ClearChart();
-    }
-}
-
-void TfrmDetail::GanttRebuild() {
-    if (GanttProc) {
-        GanttProc->Rebuild();
-    }
-}
-
-int TfrmDetail::GanttRowCount() const {
-    return GanttProc ? GanttProc->RowCount() : 0;
-}
-
-int TfrmDetail::GanttRowOf(const TTaskBase& task) const {
-    return GanttProc ? GanttProc->RowOf(task) : -1;
-}
-
-int TfrmDetail::GanttTopRow() const {
-    return GanttProc ? GanttProc->TopRow() : 0;
-}
-
-void TfrmDetail::GanttScrollToRow(int row) {
-    if (GanttProc) {
-        GanttProc->ScrollToRow(row);
-    }
-}
-
-void TfrmDetail::GanttExpandRow(const TTaskBase& task, bool expand) {
-    if (GanttProc) {
-        GanttProc->ExpandRow(task, expand);
-    }
-}
-
-void TfrmDetail::SetGanttScrollFeedback(bool on) {
-    if (GanttProc) {
-        GanttProc->SetScrollFeedback(on);
-    }
-}
-
 void TfrmDetail::FormulaActivate() {
     if (FormulaProc) {
         FormulaProc->Activate();
     }
 }
 
-void TfrmDetail::FormulaHideCellEditor() {
-    if (FormulaProc) {
-        FormulaProc->HideCellEditor();
-    }
-}
-
-bool TfrmDetail::FormulaIsUpdating() const {
-    return FormulaProc && FormulaProc->IsUpdating();
-}
-
-void TfrmDetail::FormulaBeginUpdate() {
-    if (FormulaProc) {
-        FormulaProc->BeginUpdate();
-    }
-}
-
-void TfrmDetail::FormulaEndUpdate() {
-    if (FormulaProc) {
-        FormulaProc->EndUpdate();
-    }
-}
-
 bool TfrmDetail::FormulaBuilt() const {
     return FormulaProc && FormulaProc->IsBuilt();
-}
-
-int TfrmDetail::FormulaTopRow() const {
-    return FormulaProc ? FormulaProc->TopRow() : 0;
-}
-
-void TfrmDetail::FormulaSetTopRow(int row) {
-    if (FormulaProc) {
-        FormulaProc->SetTopRow(row);
-    }
-}
-
-void TfrmDetail::FormulaSetRowHeight(int row, int height) {
-    if (FormulaProc) {
-        FormulaProc->SetRowHeight(row, height);
-    }
-}
-
-int TfrmDetail::FormulaRowHeight(int row) const {
-    return FormulaProc ? FormulaProc->RowHeight(row) : 0;
-}
-
-int TfrmDetail::FormulaDefaultRowHeight() const {
-    return FormulaProc ? FormulaProc->DefaultRowHeight() : 0;
-}
-
-void TfrmDetail::FormulaRebuild() {
-    if (FormulaProc) {
-        FormulaProc->Rebuild();
-    }
-}
-
-void TfrmDetail::FormulaReset() {
-    if (FormulaProc) {
-        FormulaProc->Reset();
-    }
 }
 
 void TfrmDetail::ApplyOptions(bool refresh) {

@@ -43,9 +43,7 @@ public:
         : window_(window) { }
 
     TFormulaTree* FormulaTree() override { return window_.GetCtrlForm() ? this : nullptr; }
-    bool IsFormulaTabActive() const override {
-        return window_.IsActiveTab(TDetailWindowParts::tabFormula);
-    }
+    bool IsFormulaTabActive() const override { return window_.IsActiveTab(TfrmDetail::tabFormula); }
     void DisablePanels() override { window_.DisablePanels(); }
     void EnablePanels() override { window_.EnablePanels(); }
 

@@ -28,9 +28,7 @@ public:
         : window_(window) { }
 
     TGanttTree* GanttTree() override { return window_.GetCtrlForm() ? this : nullptr; }
-    bool IsGanttTabActive() const override {
-        return window_.IsActiveTab(TDetailWindowParts::tabGantt);
-    }
+    bool IsGanttTabActive() const override { return window_.IsActiveTab(TfrmDetail::tabGantt); }
     bool IsWindowShown() const override { return window_.isVisible(); }
     bool IsCoordination() const override {
         return window_.Kind() == TDetailWindowParts::dkCoordination;
@@ -81,7 +79,7 @@ public:
     }
     void SyncGanttScroll() override {
         if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
-            ctrl->SyncGanttScroll();
+            ctrl->FollowTopRow();
         }
     }
     void SetTopNode(void* node) override {

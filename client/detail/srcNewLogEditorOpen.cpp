@@ -203,8 +203,7 @@ void TTaskLogProcess::CheckLogChange(TSockThread* thread) {
 
 void TTaskLogProcess::LogSubmitted(TLogEditMode mode, int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) {
     TfrmCtrl* ctrl = window_.GetCtrlForm();
-    if (ctrl == nullptr || !ctrl->UpdateTaskLogInfo(prjNo, taskNo, head)
-        || !window_.IsActiveTab(TDetailWindowParts::tabLogs)) {
+    if (ctrl == nullptr || !ctrl->UpdateTaskLogInfo(prjNo, taskNo, head) || !window_.LogsShown()) {
         return;
     }
     TTaskBase* task = SelectedTask();

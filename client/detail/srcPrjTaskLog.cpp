@@ -705,7 +705,7 @@ void TTaskLogProcess::SelectionChanged() {
             ShowPreview(task, currentLog_);
             QWidget* window = window_.Window();
             if (window && window->isVisible() && window->isEnabled() && lvLogs->isVisible()
-                && lvLogs->isEnabled() && window_.IsActiveTab(0)) {
+                && lvLogs->isEnabled() && window_.LogsShown()) {
                 lvLogs->setFocus();
             }
         } else {

@@ -69,9 +69,7 @@ void TfrmCoordinateCtrl::FormCreate() {
     taskModel_.SetHeaderCaptions(QStringLiteral("Container"), QStringLiteral("Project"));
     tvCtrlTasks->SetTaskModel(&taskModel_);
     auto* rows = new TCoordinateRowDelegate(false, images, overlays, CoordUserImages(), tvCtrlTasks);
-    rows->LogsTabActive = [this] {
-        return DetailWindow && DetailWindow->IsActiveTab(TDetailWindowParts::tabLogs);
-    };
+    rows->LogsTabActive = [this] { return DetailWindow && DetailWindow->LogsShown(); };
     tvCtrlTasks->SetRowDelegate(rows);
     hcTask->setSectionResizeMode(QHeaderView::Interactive);
     hcTask->setStretchLastSection(false);
@@ -341,7 +339,7 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
     if (!detail) {
         return TTransThread::resFailed;
     }
-    detail->GanttSavePending(this);
+    TellRowFollowers(*detail, &TTreeRowFollower::SavePending);
     BeginBusy();
     if (firstLoad) {
         process_->BuildTeamTree();
@@ -370,7 +368,7 @@ uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad
         if (tvCtrlTasks->CurrentNode()) {
             SelectionChanged(nullptr);
         }
-        SyncFormulaScroll();
+        FollowTopRow();
     }
     // The status line shows the current row's people, or none.
     ShowOwnerStatus();
@@ -383,7 +381,7 @@ void TfrmCoordinateCtrl::ApplyFilter() {
     if (!DetailWindow) {
         return;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     treeStatus_.Save(*tvCtrlTasks);
     DetailWindow->ClearLogs();
     process_->RebuildDisplay();

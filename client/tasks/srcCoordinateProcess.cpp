@@ -188,7 +188,7 @@ void TCoordinateProcess::RebuildDisplay() {
         return;
     }
     view_.piPasteTeamTask->setEnabled(false);
-    detail->GanttSavePending(&view_);
+    TellRowFollowers(*detail, &TTreeRowFollower::SavePending);
     if (ClientConfig) {
         ClientConfig->TeamTaskRow = static_cast<uint16_t>(view_.speTeamTask->value());
     }
@@ -204,11 +204,7 @@ void TCoordinateProcess::RebuildDisplay() {
     view_.DeepestLevel = std::max(view_.DeepestLevel, counts.Deepest);
     view_.FitHeaderSections(true, false);
     model.EndUpdate();
-    if (detail->IsActiveTab(TDetailWindowParts::tabGantt)) {
-        detail->GanttActivate();
-    } else if (detail->IsActiveTab(TDetailWindowParts::tabFormula)) {
-        detail->FormulaActivate();
-    }
+    TellRowFollowers(*detail, &TTreeRowFollower::Refill);
     view_.pnlFilteredCaption->setText(
         QStringLiteral("Show: %1, Total: %2 Container(s)  ").arg(shownCount_).arg(totalCount_));
 }

@@ -530,13 +530,12 @@ bool TfrmCtrl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHe
 void TfrmCtrl::ClearDisplayedTree() {
     FilteredCount = 0;
     if (DetailWindow) {
-        DetailWindow->GanttClearChart();
-        DetailWindow->FormulaReset();
+        TellRowFollowers(*DetailWindow, &TTreeRowFollower::TreeClearing);
         SelectionProc->Reset();
         if (TTaskTreeModel* model = tvCtrlTasks->TaskModel()) {
             model->Clear();
         }
-        DetailWindow->GanttClear();
+        TellRowFollowers(*DetailWindow, &TTreeRowFollower::TreeCleared);
         DetailWindow->ClearLogs();
     }
     DeepestLevel = 1;

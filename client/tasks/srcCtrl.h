@@ -129,10 +129,9 @@ public:
     TTaskBase* ShowOwnerStatus();
     void HideRenameEditor(bool focusTree);
 
-    void SyncGanttScroll();
-    void SyncFormulaScroll();
-    void SyncGanttExpand(TTaskViewNode* node, bool expanded);
-    void SyncFormulaExpand(TTaskViewNode* node);
+    // The views that follow the tree's rows take its top row, or the node's expansion.
+    void FollowTopRow();
+    void FollowExpand(TTaskViewNode* node, bool expanded);
     // The available area of the window's screen decides where a bottom task bar starts;
     // none leaves the window where it is.
     void SetBoundsAboveTaskbar(int left, int top, int height);

@@ -108,7 +108,7 @@ void TfrmCtrl::DeleteSelectedTasks() {
         != IDYES) {
         return;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     if (DetailWindow->Kind() == TDetailWindowParts::dkCoordination) {
         std::stable_sort(targets.begin(), targets.end(), [](TTaskViewNode* a, TTaskViewNode* b) {
             return ByProjectAndPath(a->Task(), b->Task());
@@ -260,7 +260,7 @@ void TfrmCtrl::MarkRead(bool read) {
     if (targets.empty()) {
         return;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     TStreamData input;
     input.WriteBoolByName(read, "READ");
     TSvrInfo server;

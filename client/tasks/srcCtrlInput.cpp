@@ -150,13 +150,11 @@ void TfrmCtrl::startDrag() {
 void TfrmCtrl::tvCtrlTasksDblClick() { }
 
 void TfrmCtrl::tvCtrlTasksExpanded(TTaskViewNode* node) {
-    SyncGanttExpand(node, true);
-    SyncFormulaExpand(node);
+    FollowExpand(node, true);
 }
 
 void TfrmCtrl::tvCtrlTasksCollapsed(TTaskViewNode* node) {
-    SyncGanttExpand(node, false);
-    SyncFormulaExpand(node);
+    FollowExpand(node, false);
 }
 
 void TfrmCtrl::tvCtrlTasksDragOver(QObject* source, QPoint, bool& accept) {

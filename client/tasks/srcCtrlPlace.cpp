@@ -13,7 +13,9 @@
 #include <QLayout>
 #include <QScreen>
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,6 +34,30 @@ int absoluteIndex(const TTaskViewNode* node, const TTaskTreeModel& model) {
     return found;
 }
 
+// The node's descendants in document order, one row each: whether each is visible, every
+// node between it and the node being expanded.
+std::vector<bool> ShownBelow(const TTaskViewNode& node) {
+    std::vector<bool> shown;
+    std::vector<const TTaskViewNode*> stack;
+    for (const TTaskViewNode* c = node.LastChild(); c; c = c->PrevSibling()) {
+        stack.push_back(c);
+    }
+    while (!stack.empty()) {
+        const TTaskViewNode* d = stack.back();
+        stack.pop_back();
+        bool visible = true;
+        for (const TTaskViewNode* p = d->Parent(); p && visible;
+             p = p == &node ? nullptr : p->Parent()) {
+            visible = p->Expanded;
+        }
+        shown.push_back(visible);
+        for (const TTaskViewNode* c = d->LastChild(); c; c = c->PrevSibling()) {
+            stack.push_back(c);
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 // Scrolling and expanding in step with the detail window ----------------------------------
@@ -42,85 +68,44 @@ TTaskViewNode* TfrmCtrl::topVisibleNode() const {
 
 void TfrmCtrl::treeScrolled() {
     HideRenameEditor(false);
-    SyncGanttScroll();
-    SyncFormulaScroll();
+    FollowTopRow();
 }
 
-void TfrmCtrl::SyncGanttScroll() {
+void TfrmCtrl::FollowTopRow() {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
-    if (!DetailWindow || !model || !model->FirstRoot()
-        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)
-        || DetailWindow->GanttRowCount() == 0) {
+    if (!DetailWindow || !model || !model->FirstRoot()) {
         return;
     }
     const TTaskViewNode* top = topVisibleNode();
-    if (!top || !top->Record()) {
+    if (!top) {
         return;
     }
-    const int row = DetailWindow->GanttRowOf(*top->Record());
-    if (row < 0 || row == DetailWindow->GanttTopRow()) {
-        return;
-    }
-    DetailWindow->SetGanttScrollFeedback(false);
-    DetailWindow->GanttScrollToRow(row);
-    DetailWindow->SetGanttScrollFeedback(true);
-}
-
-void TfrmCtrl::SyncFormulaScroll() {
-    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
-    if (!DetailWindow || !model || !DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)
-        || !DetailWindow->FormulaBuilt() || DetailWindow->FormulaIsUpdating()) {
-        return;
-    }
-    const TTaskViewNode* top = topVisibleNode();
-    const int row = top ? absoluteIndex(top, *model) : -1;
-    if (row < 0 || row == DetailWindow->FormulaTopRow()) {
-        return;
-    }
-    DetailWindow->FormulaHideCellEditor();
-    DetailWindow->FormulaBeginUpdate();
-    DetailWindow->FormulaSetTopRow(row);
-    DetailWindow->FormulaEndUpdate();
-}
-
-void TfrmCtrl::SyncGanttExpand(TTaskViewNode* node, bool expanded) {
-    if (!DetailWindow || !node || !node->Record()
-        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)
-        || DetailWindow->GanttRowCount() == 0) {
-        return;
-    }
-    DetailWindow->GanttExpandRow(*node->Record(), expanded);
-}
-
-void TfrmCtrl::SyncFormulaExpand(TTaskViewNode* node) {
-    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
-    if (!DetailWindow || !node || !model
-        || !DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)
-        || !DetailWindow->FormulaBuilt()) {
-        return;
-    }
-    int row = absoluteIndex(node, *model);
-    if (row < 0) {
-        return;
-    }
-    const int height = DetailWindow->FormulaDefaultRowHeight();
-    // The node's descendants in document order, one grid row each.
-    std::vector<TTaskViewNode*> stack;
-    for (TTaskViewNode* c = node->LastChild(); c; c = c->PrevSibling()) {
-        stack.push_back(c);
-    }
-    while (!stack.empty()) {
-        TTaskViewNode* d = stack.back();
-        stack.pop_back();
-        ++row;
-        bool shown = true;
-        for (TTaskViewNode* p = d->Parent(); p && shown; p = p == node ? nullptr : p->Parent()) {
-            shown = p->Expanded;
+    // Found once, and only for a follower that follows now.
+    std::optional<int> row;
+    for (TTreeRowFollower* follower : DetailWindow->RowFollowers()) {
+        if (follower->Following()) {
+            if (!row) {
+                row = absoluteIndex(top, *model);
+            }
+            follower->FollowTopRow(top->Record(), *row);
         }
-        DetailWindow->FormulaSetRowHeight(row, shown ? height : 0);
-        for (TTaskViewNode* c = d->LastChild(); c; c = c->PrevSibling()) {
-            stack.push_back(c);
+    }
+}
+
+void TfrmCtrl::FollowExpand(TTaskViewNode* node, bool expanded) {
+    TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    if (!DetailWindow || !node || !model) {
+        return;
+    }
+    std::optional<std::pair<int, std::vector<bool>>> rows;
+    for (TTreeRowFollower* follower : DetailWindow->RowFollowers()) {
+        if (!follower->Following()) {
+            continue;
         }
+        if (!rows) {
+            rows.emplace(absoluteIndex(node, *model), ShownBelow(*node));
+        }
+        follower->FollowExpand(node->Record(), expanded, rows->first, rows->second);
     }
 }
 

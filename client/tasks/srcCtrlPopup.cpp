@@ -187,7 +187,7 @@ void TfrmCtrl::RunPropertyDialog(
     if (!DetailWindow) {
         return;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     if (ShowPropertyDialog(dialog, SelectionOf(*tvCtrlTasks), ProjectServer) != mrOk) {
         return;
     }
@@ -199,7 +199,7 @@ void TfrmCtrl::RunPropertyDialog(
     } else {
         refreshTargets(dialog.Targets);
     }
-    if (reloadHistory && DetailWindow->IsActiveTab(TDetailWindowParts::tabHistory)) {
+    if (reloadHistory && DetailWindow->HistoryShown()) {
         DetailWindow->LoadHistory();
     }
 }
@@ -216,12 +216,7 @@ void TfrmCtrl::refreshTargets(const std::vector<TTaskBase*>& targets) {
     }
     tvCtrlTasks->viewport()->update();
     ShowOwnerStatus();
-    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
-        DetailWindow->GanttRebuild();
-    }
-    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula) && DetailWindow->FormulaBuilt()) {
-        DetailWindow->FormulaRebuild();
-    }
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::RowValuesChanged);
 }
 
 std::vector<TTaskBase*> TfrmCtrl::CopiesOf(int32_t prjNo, int32_t taskNo) {
@@ -290,9 +285,5 @@ void TfrmCtrl::SelectSubNodes(bool select) {
     selection.setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
     EndBusy();
     SelectionProc->Remember(*tvCtrlTasks);
-    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
-        DetailWindow->GanttActivate();
-    } else if (DetailWindow->IsActiveTab(TDetailWindowParts::tabFormula)) {
-        DetailWindow->FormulaActivate();
-    }
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::Refill);
 }

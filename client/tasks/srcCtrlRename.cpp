@@ -130,7 +130,7 @@ void TfrmCtrl::FinishRename() {
             runOnServer(server, "Rename",
                 [this, task, key = TaskKeyOf(*task), newName = name.Name](
                     TSockThread* thread) { renameWorker(thread, task, key, newName); });
-            if (DetailWindow->IsActiveTab(TDetailWindowParts::tabHistory)) {
+            if (DetailWindow->HistoryShown()) {
                 DetailWindow->LoadHistory();
             }
         }
@@ -186,9 +186,7 @@ void TfrmCtrl::applyRename(TTaskBase* task) {
         TreeProc->MiniTree().NodeChanged(mini);
     }
     tvCtrlTasks->viewport()->update();
-    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
-        DetailWindow->GanttRebuild();
-    }
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::RowsChanged);
     DetailWindow->ContainersChanged({ task });
 }
 
@@ -224,7 +222,7 @@ TTaskInfo* TfrmCtrl::CreateSubTasks(
         ErrorBox(QStringLiteral("You don't have a Create or Inherit Permission"));
         return nullptr;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     const TTaskInfo& templateTask = parentNode->FirstChild() && parentNode->FirstChild()->Record()
         ? *parentNode->FirstChild()->Record()
         : parent;
@@ -256,8 +254,6 @@ TTaskInfo* TfrmCtrl::CreateSubTasks(
         tvCtrlTasks->expand(TreeProc->DisplayedTree().IndexOf(shown));
     }
     ShowTreeCounts();
-    if (DetailWindow->IsActiveTab(TDetailWindowParts::tabGantt)) {
-        DetailWindow->GanttRebuild();
-    }
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::RowsChanged);
     return last;
 }

@@ -192,7 +192,7 @@ void TfrmSearchCtrl::RunSearch() {
     if (!option_->IsActive() || !DetailWindow) {
         return;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     if (TaskClipBoard) {
         TaskClipBoard->ForgetSource(this);
     }
@@ -333,7 +333,7 @@ void TfrmSearchCtrl::ClearResults() {
 
 void TfrmSearchCtrl::ApplyFilter() {
     if (DetailWindow) {
-        DetailWindow->GanttSavePending(this);
+        TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     }
     DisplayResults();
 }

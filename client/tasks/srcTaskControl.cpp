@@ -310,7 +310,7 @@ uint8_t TfrmTaskControl::ReloadTasks(TfrmProgress* progress, int32_t taskNo) {
     if (!DetailWindow) {
         return TTransThread::resFailed;
     }
-    DetailWindow->GanttSavePending(this);
+    TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
     const std::vector<int32_t> kept = PickedMiniTreeNumbers();
     BeginBusy();
     treeProc_->MiniTree().Clear();

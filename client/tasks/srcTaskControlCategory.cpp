@@ -183,7 +183,7 @@ void TfrmTaskControl::tvCategoryDragDrop(QTreeWidgetItem* target) {
     }
     if (target->isSelected()) {
         if (DetailWindow) {
-            DetailWindow->GanttSavePending(this);
+            TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
         }
         FilterProc->Apply();
     }
@@ -352,7 +352,7 @@ void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
         LoadCategoryContainers(nullptr, "Loading Category Containers...", false, category);
         node->setText(0, plat::FromAnsi(category->GetDisplayText()));
         if (DetailWindow) {
-            DetailWindow->GanttSavePending(this);
+            TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
         }
         FilterProc->Apply();
         return;
@@ -366,7 +366,7 @@ void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
     categoryGuard_ = false;
     if (node == ShowAllNode()) {
         if (DetailWindow) {
-            DetailWindow->GanttSavePending(this);
+            TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
         }
         FilterProc->Apply();
     }
@@ -377,7 +377,7 @@ void TfrmTaskControl::tvCategoryMouseDown(QTreeWidgetItem* node, bool ctrlHeld) 
         return;
     }
     if (node && node == ctrlClickedNode_) {
-        DetailWindow->GanttSavePending(this);
+        TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
         FilterProc->Apply();
     }
     ctrlClickedNode_ = node;

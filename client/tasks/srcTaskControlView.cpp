@@ -53,7 +53,7 @@ void TfrmTaskControl::ShowTaskNode(TTaskFullNode* node, bool exclusive) {
     FilterProc->Apply();
     CategoryEventsOn = true;
     tvCtrlTasks->ScrollNodeToThird(tvCtrlTasks->CurrentNode());
-    SyncGanttScroll();
+    FollowTopRow();
 }
 
 void TfrmTaskControl::SelectMiniTreeRoot(TTaskFullNode* node, bool exclusive) {

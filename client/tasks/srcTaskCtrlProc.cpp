@@ -77,7 +77,7 @@ void TTaskCtrlProc::AddMiniTreeRoots() {
         ErrorBox("Please Select other Container");
         return;
     }
-    window_->Detail()->GanttSavePending(window_);
+    TellRowFollowers(*window_->Detail(), &TTreeRowFollower::SavePending);
     std::vector<TTaskInfo*> list;
     for (TTaskInfo* task : selected) {
         if (task->No != 0 && !task->MiniTreeRoot) {
@@ -116,7 +116,7 @@ void TTaskCtrlProc::RemoveMiniTreeRoots() {
     if (!Confirm("Would you like to remove?", "Delete")) {
         return;
     }
-    window_->Detail()->GanttSavePending(window_);
+    TellRowFollowers(*window_->Detail(), &TTreeRowFollower::SavePending);
     run("Removing Mini-Tree Containers...",
         [this, &list](TSockThread* thread) { SendMiniTreeRoots(list, false, thread); });
     window_->RebuildMiniTree(true);
@@ -134,7 +134,7 @@ void TTaskCtrlProc::ClearMiniTree() {
         || !Confirm("Would you like to clear all?", "Clear")) {
         return;
     }
-    window_->Detail()->GanttSavePending(window_);
+    TellRowFollowers(*window_->Detail(), &TTreeRowFollower::SavePending);
     run("Clear", [this](TSockThread* thread) { SendClearMiniTree(thread); });
     window_->RebuildMiniTree(true);
 }
@@ -218,7 +218,7 @@ void TTaskCtrlProc::ReorderSubTasks(uint8_t orderType) {
         [detail](TSockThread*) { detail->DisablePanels(); },
         [detail](TSockThread*) { detail->EnablePanels(); }, &input);
     if (result == TTransThread::resDone) {
-        detail->GanttSavePending(window_);
+        TellRowFollowers(*detail, &TTreeRowFollower::SavePending);
         window_->ReloadTasks(&progress, -1);
     }
 }
@@ -259,7 +259,7 @@ void TTaskCtrlProc::RemoveFromCategory() {
     if (!detail) {
         return;
     }
-    detail->GanttSavePending(window_);
+    TellRowFollowers(*detail, &TTreeRowFollower::SavePending);
     QTreeWidgetItem* node = window_->tvCategory->currentItem();
     TTaskCategory* category
         = window_->FilterProc->IsCategoryNode(node) ? TfrmTaskControl::CategoryOf(node) : nullptr;

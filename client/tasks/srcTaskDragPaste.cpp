@@ -235,7 +235,7 @@ void TTaskDragProc::PasteCopy(uint8_t position) {
         [detail](TSockThread*) { detail->EnablePanels(); }, nullptr);
     NewParent = nullptr;
     // Also after a failure: what was made before it shows.
-    detail->GanttSavePending(window_);
+    TellRowFollowers(*detail, &TTreeRowFollower::SavePending);
     window_->ReloadTasks(nullptr, -1);
 }
 

@@ -308,7 +308,7 @@ bool TTaskDragProc::PerformMove() {
     auto* source = qobject_cast<TfrmTaskControl*>(state().SourceWindow.data());
     const QPointer<TfrmTaskControl> other = source != window_ ? source : nullptr;
     if (other && other->Detail()) {
-        other->Detail()->GanttSavePending(other.data());
+        TellRowFollowers(*other->Detail(), &TTreeRowFollower::SavePending);
         other->Detail()->DisablePanels();
     }
     auto progress = std::make_unique<TfrmProgress>();
@@ -324,7 +324,7 @@ bool TTaskDragProc::PerformMove() {
     NewParent = nullptr;
     const bool moved = result == TTransThread::resDone;
     if (moved) {
-        detail->GanttSavePending(window_);
+        TellRowFollowers(*detail, &TTreeRowFollower::SavePending);
         window_->ReloadTasks(progress.get(), -1);
     }
     progress.reset();

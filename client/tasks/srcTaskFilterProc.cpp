@@ -138,7 +138,7 @@ void TTaskFilterProc::Reapply() {
     if (!window_->Detail() || !window_->CategoryEventsOn) {
         return;
     }
-    window_->Detail()->GanttSavePending(window_);
+    TellRowFollowers(*window_->Detail(), &TTreeRowFollower::SavePending);
     Apply();
 }
 

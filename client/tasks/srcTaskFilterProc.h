@@ -26,7 +26,8 @@ public:
     ~TTaskFilterProc();
 
     void Apply();
-    // With a detail window that reacts to filter events: pending Gantt edits saved, then Apply.
+    // With a detail window that reacts to filter events: the row followers' pending edits saved,
+    // then Apply.
     void Reapply();
     void ApplyQuickSearch();
     // "Apply": on when off; when on, the criteria are dropped.

@@ -16,7 +16,7 @@
 TTaskRowWindowState RowWindowState(const TDetailWindowParts* detail, bool counted) {
     TTaskRowWindowState state;
     state.HasDetail = detail != nullptr;
-    state.LogsTabActive = detail && detail->IsActiveTab(TDetailWindowParts::tabLogs);
+    state.LogsTabActive = detail && detail->LogsShown();
     state.Counted = counted;
     return state;
 }

@@ -373,7 +373,7 @@ TEST_F(GuiCtrlTest, WithoutADetailWindowTheMouseSelectsNothing) {
 
 TEST_F(GuiCtrlTest, ScrollMovesTheGanttTopRowOnceWithFeedbackOff) {
     Open(SampleProject(60));
-    detail_.activeTab = TDetailWindowParts::tabGantt;
+    detail_.activeTab = RecordingDetailParts::tabGantt;
     detail_.ganttRows = 70;
     // Each container's chart row is its number.
     proc_.FullTree().ForEach([](TTaskFullNode* n) {
@@ -389,16 +389,16 @@ TEST_F(GuiCtrlTest, ScrollMovesTheGanttTopRowOnceWithFeedbackOff) {
         (std::vector<std::string> { "SetGanttScrollFeedback off", "GanttScrollToRow " + row,
             "SetGanttScrollFeedback on" }));
     detail_.ClearJournal();
-    window_.SyncGanttScroll();
+    window_.FollowTopRow();
     EXPECT_TRUE(detail_.Journal().empty()) << "the chart already shows that row";
-    detail_.activeTab = TDetailWindowParts::tabLogs;
+    detail_.activeTab = RecordingDetailParts::tabLogs;
     tree().verticalScrollBar()->setValue(6);
     EXPECT_TRUE(detail_.Journal().empty()) << "only while the Gantt tab is active";
 }
 
 TEST_F(GuiCtrlTest, FormulaRowsTakeHeightsByExpansion) {
     Open(SampleProject());
-    detail_.activeTab = TDetailWindowParts::tabFormula;
+    detail_.activeTab = RecordingDetailParts::tabFormula;
     detail_.formulaBuilt = true;
     detail_.formulaRowHeight = 18;
     // Rows: Apollo 0, Design 1, Build 2, Walls 3, Roof 4, Test 5.
@@ -412,7 +412,7 @@ TEST_F(GuiCtrlTest, FormulaRowsTakeHeightsByExpansion) {
     detail_.ClearJournal();
     detail_.formulaUpdates = 0;
     tree().verticalScrollBar()->setValue(0);
-    window_.SyncFormulaScroll();
+    window_.FollowTopRow();
     EXPECT_TRUE(detail_.Journal().empty()) << "the grid's top row is already 0";
 }
 

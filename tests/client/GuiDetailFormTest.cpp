@@ -68,11 +68,23 @@ private:
     int32_t mainPrjNo_;
 };
 
-// The Gantt tab's controller as far as the window drives it.
-class GanttDouble : public TGanttTab {
+// A tab controller's double that writes what it is asked into the test's journal.
+class JournalDouble {
 public:
-    explicit GanttDouble(std::vector<std::string>& journal)
+    explicit JournalDouble(std::vector<std::string>& journal)
         : journal_(journal) { }
+
+protected:
+    void note(const std::string& what) { journal_.push_back(what); }
+
+private:
+    std::vector<std::string>& journal_;
+};
+
+// The Gantt tab's controller as far as the window drives it.
+class GanttDouble : public TGanttTab, JournalDouble {
+public:
+    using JournalDouble::JournalDouble;
     void Activate() override { note("Activate"); }
     void Rebuild() override { note("Rebuild"); }
     void Clear() override { note("Clear"); }
@@ -93,20 +105,53 @@ public:
         stop = to;
         note("SetChartRange");
     }
-    int RowCount() const override { return 0; }
-    int RowOf(const TTaskBase&) const override { return -1; }
-    int TopRow() const override { return 0; }
-    void ScrollToRow(int) override { }
-    void ExpandRow(const TTaskBase&, bool) override { }
-    void SetScrollFeedback(bool) override { }
+    int RowCount() const override { return rows; }
+    // A container's chart row is its number.
+    int RowOf(const TTaskBase& task) const override { return task.No < rows ? task.No : -1; }
+    int TopRow() const override { return topRow; }
+    void ScrollToRow(int row) override {
+        topRow = row;
+        note("ScrollToRow " + std::to_string(row));
+    }
+    void ExpandRow(const TTaskBase& task, bool expand) override {
+        note((expand ? "ExpandRow " : "CollapseRow ") + std::to_string(task.No));
+    }
+    void SetScrollFeedback(bool on) override { note(on ? "Feedback on" : "Feedback off"); }
 
     bool chartFocused = false;
+    int rows = 0;
+    int topRow = 0;
     double start = 0;
     double stop = 0;
+};
 
-private:
-    void note(const std::string& what) { journal_.push_back(what); }
-    std::vector<std::string>& journal_;
+// The formula tab's grid as far as the tree's rows drive it.
+class FormulaDouble : public TFormulaTab, JournalDouble {
+public:
+    using JournalDouble::JournalDouble;
+    void Activate() override { note("Activate"); }
+    void Rebuild() override { note("Rebuild"); }
+    void Reset() override { note("Reset"); }
+    void SetShowSelected(bool) override { }
+    void HideCellEditor() override { note("HideCellEditor"); }
+    bool IsBuilt() const override { return built; }
+    bool IsUpdating() const override { return updates > 0; }
+    void BeginUpdate() override { ++updates; }
+    void EndUpdate() override { --updates; }
+    int TopRow() const override { return topRow; }
+    void SetTopRow(int row) override {
+        topRow = row;
+        note("SetTopRow " + std::to_string(row) + (updates > 0 ? " updating" : ""));
+    }
+    int RowHeight(int) const override { return 18; }
+    void SetRowHeight(int row, int height) override {
+        note("SetRowHeight " + std::to_string(row) + " " + std::to_string(height));
+    }
+    int DefaultRowHeight() const override { return 18; }
+
+    bool built = true;
+    int updates = 0;
+    int topRow = 0;
 };
 
 // The Logs tab's controller: its list is what drags come from.
@@ -318,16 +363,65 @@ TEST_F(GuiDetailFormTest, LeavingTheGanttTabSavesItsChangesBeforeTheNextTabActiv
     std::vector<std::string> journal;
     TfrmDetail* window = AddWindow(10);
     window->GanttProc = std::make_unique<GanttDouble>(journal);
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabGantt);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabGantt);
     EXPECT_EQ(journal, (std::vector<std::string> { "Activate", "RepaintChart" }));
     journal.clear();
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
     EXPECT_EQ(journal, (std::vector<std::string> { "SavePending", "RepaintChart" }));
-    EXPECT_TRUE(window->IsActiveTab(TDetailWindowParts::tabFormula));
+    EXPECT_TRUE(window->IsActiveTab(TfrmDetail::tabFormula));
     // Off the Gantt tab nothing is pending.
     journal.clear();
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabHistory);
     EXPECT_EQ(journal, (std::vector<std::string> { "RepaintChart" }));
+}
+
+// The Gantt chart and the formula grid follow the task tree's rows while their tab is shown:
+// the chart by the container's own row, the grid by the tree's row.
+TEST_F(GuiDetailFormTest, TheChartAndTheGridFollowTheTreesRowsOnTheirTab) {
+    std::vector<std::string> journal;
+    TfrmDetail* window = AddWindow(10);
+    auto gantt = std::make_unique<GanttDouble>(journal);
+    GanttDouble* chart = gantt.get();
+    window->GanttProc = std::move(gantt);
+    auto formula = std::make_unique<FormulaDouble>(journal);
+    FormulaDouble* grid = formula.get();
+    window->FormulaProc = std::move(formula);
+    const std::vector<TTreeRowFollower*> followers = window->RowFollowers();
+    ASSERT_EQ(followers.size(), 2u);
+    TTreeRowFollower& chartRows = *followers[0];
+    TTreeRowFollower& gridRows = *followers[1];
+    TTaskInfo task(nullptr);
+    task.No = 3;
+
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabGantt);
+    EXPECT_FALSE(chartRows.Following()) << "a chart without rows";
+    chart->rows = 10;
+    EXPECT_TRUE(chartRows.Following());
+    EXPECT_FALSE(gridRows.Following());
+    journal.clear();
+    chartRows.FollowTopRow(&task, 7);
+    chartRows.FollowTopRow(&task, 7);
+    chartRows.FollowTopRow(nullptr, 8);
+    chartRows.FollowExpand(&task, false, 7, { false });
+    EXPECT_EQ(journal,
+        (std::vector<std::string> {
+            "Feedback off", "ScrollToRow 3", "Feedback on", "CollapseRow 3" }));
+
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    EXPECT_FALSE(chartRows.Following());
+    EXPECT_TRUE(gridRows.Following());
+    journal.clear();
+    gridRows.FollowTopRow(&task, 7);
+    gridRows.FollowTopRow(&task, 7);
+    gridRows.FollowExpand(&task, false, 2, { false, true, false });
+    grid->updates = 1;
+    gridRows.FollowTopRow(&task, 1);
+    EXPECT_EQ(journal,
+        (std::vector<std::string> { "HideCellEditor", "SetTopRow 7 updating", "SetRowHeight 3 0",
+            "SetRowHeight 4 18", "SetRowHeight 5 0" }));
+    grid->updates = 0;
+    grid->built = false;
+    EXPECT_FALSE(gridRows.Following()) << "a grid not built";
 }
 
 TEST_F(GuiDetailFormTest, GanttKeysAndGoButtonsReachTheChart) {
@@ -339,7 +433,7 @@ TEST_F(GuiDetailFormTest, GanttKeysAndGoButtonsReachTheChart) {
 
     // F2 and F3 belong to the chart only on its tab and while the chart lacks the focus.
     EXPECT_FALSE(window->FormKeyDown(Qt::Key_F2, Qt::NoModifier));
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabGantt);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabGantt);
     journal.clear();
     EXPECT_TRUE(window->FormKeyDown(Qt::Key_F2, Qt::NoModifier));
     EXPECT_TRUE(window->FormKeyDown(Qt::Key_F3, Qt::NoModifier));
@@ -415,7 +509,7 @@ TEST_F(GuiDetailFormTest, PermissionsTabShowsTheSelectedContainersRights) {
         return shown;
     };
     EXPECT_EQ(values(), "----------------");
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabPermissions);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabPermissions);
     EXPECT_EQ(values(), "FFF-FF-FFFFFF-FF");
 
     TTaskInfo task;
@@ -478,7 +572,7 @@ TEST_F(GuiDetailFormTest, SelectingAContainerShowsItsAddressAndOwners) {
     // a server this test has not got.
     host_.journal.clear();
     window->HistoryProc.reset();
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabHistory);
     window->SelectTask(&task, nullptr);
     EXPECT_EQ(host_.journal, (std::vector<std::string> { "visit wqn:\\10.5 Design 4" }));
 }
@@ -931,7 +1025,7 @@ TEST_F(GuiDetailFormTest, FormulaTabBuildsAndFollowsTheCtrlKey) {
     ASSERT_TRUE(global);
     ASSERT_TRUE(window->findChild<QWidget*>(QStringLiteral("gdData")));
     EXPECT_FALSE(window->FormulaBuilt());
-    window->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    window->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
     EXPECT_TRUE(window->FormulaBuilt());
     // No container with field values: no panel.
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("pnlFormulaTab"))->isHidden());

@@ -82,7 +82,7 @@ TEST_F(NetDetailFormTest, TheOpenedProjectShowsItsAddressAndTheUsersRights) {
         << host_.journal.back();
     EXPECT_FALSE(window_->Busy());
 
-    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabPermissions);
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabPermissions);
     QTreeWidget* list = window_->lvMyPermission;
     // The administrator holds every right on the project.
     for (const int row : { 0, 1, 2, 4, 5, 7, 12, 14, 15 }) {
@@ -157,7 +157,7 @@ TEST_F(NetDetailFormTest, TheFormulaTabOfAFilteredProjectShowsOnlyTheContainersF
     ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
     auto* ctrl = dynamic_cast<TfrmTaskControl*>(window_->GetCtrlForm());
     ASSERT_NE(ctrl, nullptr);
-    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
     const size_t whole = ValueRowNodes(*window_).size();
     ASSERT_GT(whole, 3u);
 
@@ -187,7 +187,7 @@ TEST_F(NetDetailFormTest, TheFormulaTabOfAFilteredProjectShowsOnlyTheContainersF
 TEST_F(NetDetailFormTest, TheValueGridPastesAndCopiesWithTheKeys) {
     peer::InstallSampleOrganisation(peer_, {}, false);
     ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
-    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
     auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
     ASSERT_NE(data, nullptr);
     // Two rows one above the other with a value in the first column.
@@ -218,7 +218,7 @@ TEST_F(NetDetailFormTest, TheValueGridPastesAndCopiesWithTheKeys) {
 TEST_F(NetDetailFormTest, TheValueLineShowsWhatAPasteWroteIntoTheSelectedCell) {
     peer::InstallSampleOrganisation(peer_, {}, false);
     ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
-    window_->tsDetail->setCurrentIndex(TDetailWindowParts::tabFormula);
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
     auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
     auto* value = window_->findChild<QLineEdit*>(QStringLiteral("etFormulaValue"));
     ASSERT_NE(data, nullptr);

@@ -242,7 +242,7 @@ TEST_F(NetEndWhileRunning, EachEndOfAnIdleWindowFreesItAndItsTaskTree) {
             ASSERT_NE(view, nullptr);
             ASSERT_EQ(LiveWindows<TfrmCtrl>(true), 1);
             if (auto* project = dynamic_cast<TfrmPrjDetail*>(view)) {
-                project->tsDetail->setCurrentIndex(TDetailWindowParts::tabHistory);
+                project->tsDetail->setCurrentIndex(TfrmDetail::tabHistory);
                 auto* repository = dynamic_cast<TRepoProcess*>(project->RepoProc.get());
                 ASSERT_NE(repository, nullptr);
                 EXPECT_FALSE(repository->Loaded);

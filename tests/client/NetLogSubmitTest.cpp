@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
         parts_.ctrlForm = &ctrl_;
-        parts_.activeTab = TDetailWindowParts::tabLogs;
+        parts_.activeTab = RecordingDetailParts::tabLogs;
         logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);
     }
     void TearDown() override {

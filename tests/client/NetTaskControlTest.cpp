@@ -1473,7 +1473,7 @@ struct RenameCase {
 TEST_F(NetTaskControlTest, RenamesDecodeFirstAndChangeTheNameOnlyOnceTaken) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     window_.show();
-    detail_.activeTab = TDetailWindowParts::tabHistory;
+    detail_.activeTab = RecordingDetailParts::tabHistory;
     MakeCurrent(window_, 5);
     TTaskInfo& task = *window_.FindFullNode(5)->Record();
     const std::string old = task.Name;
@@ -1729,7 +1729,7 @@ protected:
 
 TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationView) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
-    detail_.activeTab = TDetailWindowParts::tabHistory;
+    detail_.activeTab = RecordingDetailParts::tabHistory;
     SelectShown(window_, {});
     {
         ConfirmedAtOnce dialog(&window_);
@@ -1760,7 +1760,7 @@ TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationV
 
 TEST_F(NetTaskControlTest, SubNodesJoinAndLeaveTheSelectionAroundTheCurrentNode) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
-    detail_.activeTab = TDetailWindowParts::tabGantt;
+    detail_.activeTab = RecordingDetailParts::tabGantt;
     MakeCurrent(window_, 3);
     std::vector<int32_t> below;
     window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {

@@ -11,6 +11,13 @@
 // arguments; the answers are fields the test sets.
 class RecordingDetailParts : public TDetailWindowParts {
 public:
+    // The detail window's tabs, as activeTab names them.
+    static constexpr int tabLogs = 0;
+    static constexpr int tabGantt = 1;
+    static constexpr int tabFormula = 2;
+    static constexpr int tabPermissions = 3;
+    static constexpr int tabHistory = 4;
+
     uint8_t kind = dkProject;
     bool busy = false;
     int activeTab = tabLogs;
@@ -64,58 +71,15 @@ public:
     void SelectTask(TTaskBase* task, TfrmProgress*) override {
         log("SelectTask " + (task ? std::to_string(task->No) : std::string("none")));
     }
-    bool IsActiveTab(int tab) const override { return tab == activeTab; }
+    bool LogsShown() const override { return activeTab == tabLogs; }
+    bool HistoryShown() const override { return activeTab == tabHistory; }
     void HideDropTargetCtrl() override { log("HideDropTargetCtrl"); }
     TfrmCtrl* GetCtrlForm() const override { return ctrlForm; }
     QWidget* Window() override { return window; }
     int ProjectTabCount() const override { return projectTabs; }
     std::vector<TTaskLogHead*> SelectedLogs() const override { return selectedLogs; }
 
-    void* GanttSavePending(void* sender) override {
-        log("GanttSavePending");
-        return sender;
-    }
-    void GanttActivate() override { log("GanttActivate"); }
-    void GanttClear() override { log("GanttClear"); }
-    void GanttClearChart() override { log("GanttClearChart"); }
-    void GanttRebuild() override { log("GanttRebuild"); }
-    int GanttRowCount() const override { return ganttRows; }
-    int GanttRowOf(const TTaskBase& task) const override {
-        return task.ChartRow ? static_cast<int>(reinterpret_cast<intptr_t>(task.ChartRow)) : -1;
-    }
-    int GanttTopRow() const override { return ganttTopRow; }
-    void GanttScrollToRow(int row) override {
-        ganttTopRow = row;
-        log("GanttScrollToRow " + std::to_string(row));
-    }
-    void GanttExpandRow(const TTaskBase& task, bool expand) override {
-        log(std::string(expand ? "GanttExpandRow " : "GanttCollapseRow ")
-            + std::to_string(task.No));
-    }
-    void SetGanttScrollFeedback(bool on) override {
-        log(std::string("SetGanttScrollFeedback ") + (on ? "on" : "off"));
-    }
-
-    void FormulaActivate() override { log("FormulaActivate"); }
-    void FormulaHideCellEditor() override { log("FormulaHideCellEditor"); }
-    bool FormulaIsUpdating() const override { return formulaUpdates > 0; }
-    void FormulaBeginUpdate() override { ++formulaUpdates; }
-    void FormulaEndUpdate() override {
-        formulaUpdates = formulaUpdates > 0 ? formulaUpdates - 1 : 0;
-    }
-    bool FormulaBuilt() const override { return formulaBuilt; }
-    int FormulaTopRow() const override { return formulaTopRow; }
-    void FormulaSetTopRow(int row) override {
-        formulaTopRow = row;
-        log("FormulaSetTopRow " + std::to_string(row));
-    }
-    void FormulaSetRowHeight(int row, int height) override {
-        log("FormulaSetRowHeight " + std::to_string(row) + " " + std::to_string(height));
-    }
-    int FormulaRowHeight(int) const override { return formulaRowHeight; }
-    int FormulaDefaultRowHeight() const override { return formulaRowHeight; }
-    void FormulaRebuild() override { log("FormulaRebuild"); }
-    void FormulaReset() override { log("FormulaReset"); }
+    std::vector<TTreeRowFollower*> RowFollowers() override { return { &gantt_, &formula_ }; }
 
     void ClearLogs() override { log("ClearLogs"); }
     uint8_t ReloadPage(TfrmProgress*) override {
@@ -131,6 +95,93 @@ public:
     }
 
 private:
+    // The Gantt tab's chart: a row for each container, the container's chart row its row.
+    class Gantt : public TTreeRowFollower {
+    public:
+        explicit Gantt(RecordingDetailParts& parts)
+            : parts_(parts) { }
+        bool Following() const override {
+            return parts_.activeTab == tabGantt && parts_.ganttRows > 0;
+        }
+        void FollowTopRow(const TTaskBase* task, int) override {
+            const int row = task && task->ChartRow
+                ? static_cast<int>(reinterpret_cast<intptr_t>(task->ChartRow))
+                : -1;
+            if (row < 0 || row == parts_.ganttTopRow) {
+                return;
+            }
+            parts_.log("SetGanttScrollFeedback off");
+            parts_.ganttTopRow = row;
+            parts_.log("GanttScrollToRow " + std::to_string(row));
+            parts_.log("SetGanttScrollFeedback on");
+        }
+        void FollowExpand(
+            const TTaskBase* task, bool expand, int, const std::vector<bool>&) override {
+            if (task) {
+                parts_.log(std::string(expand ? "GanttExpandRow " : "GanttCollapseRow ")
+                    + std::to_string(task->No));
+            }
+        }
+        void SavePending() override { parts_.log("GanttSavePending"); }
+        void Refill() override {
+            if (parts_.activeTab == tabGantt) {
+                parts_.log("GanttActivate");
+            }
+        }
+        void RowsChanged() override {
+            if (parts_.activeTab == tabGantt) {
+                parts_.log("GanttRebuild");
+            }
+        }
+        void RowValuesChanged() override { RowsChanged(); }
+        void TreeClearing() override { parts_.log("GanttClearChart"); }
+        void TreeCleared() override { parts_.log("GanttClear"); }
+
+    private:
+        RecordingDetailParts& parts_;
+    };
+    // The formula tab's grid: a row for each row of the tree.
+    class Formula : public TTreeRowFollower {
+    public:
+        explicit Formula(RecordingDetailParts& parts)
+            : parts_(parts) { }
+        bool Following() const override {
+            return parts_.activeTab == tabFormula && parts_.formulaBuilt;
+        }
+        void FollowTopRow(const TTaskBase*, int row) override {
+            if (parts_.formulaUpdates > 0 || row < 0 || row == parts_.formulaTopRow) {
+                return;
+            }
+            parts_.log("FormulaHideCellEditor");
+            parts_.formulaTopRow = row;
+            parts_.log("FormulaSetTopRow " + std::to_string(row));
+        }
+        void FollowExpand(
+            const TTaskBase*, bool, int row, const std::vector<bool>& shown) override {
+            for (const bool visible : shown) {
+                parts_.log("FormulaSetRowHeight " + std::to_string(++row) + " "
+                    + std::to_string(visible ? parts_.formulaRowHeight : 0));
+            }
+        }
+        void SavePending() override { }
+        void Refill() override {
+            if (parts_.activeTab == tabFormula) {
+                parts_.log("FormulaActivate");
+            }
+        }
+        void RowsChanged() override { }
+        void RowValuesChanged() override {
+            if (Following()) {
+                parts_.log("FormulaRebuild");
+            }
+        }
+        void TreeClearing() override { parts_.log("FormulaReset"); }
+        void TreeCleared() override { }
+
+    private:
+        RecordingDetailParts& parts_;
+    };
+
     void log(std::string call) {
         std::lock_guard lock(mutex_);
         journal_.push_back(std::move(call));
@@ -138,4 +189,6 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> journal_;
+    Gantt gantt_ { *this };
+    Formula formula_ { *this };
 };

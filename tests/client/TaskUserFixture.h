@@ -149,7 +149,7 @@ public:
         Load(UsersProject());
         ctrl.SetDetailWindow(&detail);
         detail.ctrlForm = &ctrl;
-        detail.activeTab = TDetailWindowParts::tabPermissions;
+        detail.activeTab = RecordingDetailParts::tabPermissions;
 
         tab.resize(700, 600);
         panel = new TTaskUsersPanel(&tab);

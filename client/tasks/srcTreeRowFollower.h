@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+class TTaskBase;
+
+// A view beside the task tree that follows its rows: rebuilt with them, scrolled and
+// expanded with them. The tree tells every follower; each follows only while its tab is
+// shown. GUI thread.
+class TTreeRowFollower {
+public:
+    virtual ~TTreeRowFollower() = default;
+
+    // Shown and filled: only then does it follow the tree's scrolling and expanding.
+    virtual bool Following() const = 0;
+    // The tree's top row is its row-th, showing the task (none: a row without one).
+    virtual void FollowTopRow(const TTaskBase* task, int row) = 0;
+    // The task's row, the tree's row-th, was expanded or collapsed; shown says for each row
+    // below it (the node's descendants, in the tree's order) whether it is visible now.
+    virtual void FollowExpand(
+        const TTaskBase* task, bool expanded, int row, const std::vector<bool>& shown)
+        = 0;
+
+    // Before the tree's rows change: what was edited in the follower is saved.
+    virtual void SavePending() = 0;
+    // The tree was built anew.
+    virtual void Refill() = 0;
+    // Containers were added to the tree or renamed.
+    virtual void RowsChanged() = 0;
+    // Containers' properties changed.
+    virtual void RowValuesChanged() = 0;
+    // The tree is about to be emptied, and was emptied.
+    virtual void TreeClearing() = 0;
+    virtual void TreeCleared() = 0;
+};
