@@ -5,6 +5,7 @@
 #include <QBoxLayout>
 #include <QDateTime>
 #include <QLocale>
+#include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -17,6 +18,18 @@ QBoxLayout* TabPageLayout(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     return layout;
+}
+
+QToolButton* DetailToolButton(QWidget* parent, const QString& text, const QString& hint) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setToolTip(hint.isEmpty() ? text : hint);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QToolButton* DetailToolButton(QWidget* parent, const QString& text) {
+    return DetailToolButton(parent, text, text);
 }
 
 std::string DetailDateText(TDateTime value) {
