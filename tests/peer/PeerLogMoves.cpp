@@ -202,6 +202,9 @@ int32_t LogCountBook::Count(int32_t taskNo) {
 }
 
 bool LogCountBook::Holds(int32_t taskNo, int32_t logNo) {
+    // Under the book's lock: a move deletes a log from one container before it writes it
+    // to the other.
+    std::lock_guard lock(mutex_);
     if (!store_) {
         return true;
     }
