@@ -652,6 +652,7 @@ void TRepoTransQueue::WorkerFinished(int slot, uint64_t run) {
     slots_[static_cast<size_t>(slot)] = nullptr;
     if (--workerCount_ == 0 && state_ == qsTransferring) {
         endRun();
+        scheduleReload();
     }
 }
 
@@ -665,7 +666,6 @@ void TRepoTransQueue::endRun() {
         SetControlsEnabled(true);
     }
     progressTimer_.stop();
-    scheduleReload();
 }
 
 void TRepoTransQueue::scheduleReload() {
@@ -734,14 +734,7 @@ void TRepoTransQueue::AbortWorkers() {
         ++run_;
         slots_.fill(nullptr);
         workerCount_ = 0;
-        sweepFinished();
-        RecountTotals();
-        progressTimer_.stop();
-        setState(qsIdle);
-        if (SetControlsEnabled) {
-            SetControlsEnabled(true);
-        }
-        ShowProgress();
+        endRun();
         if (liveWorkers_ == 0) {
             scheduleReload();
         }

@@ -263,6 +263,8 @@ private:
     void selectRow(int row);
     void moveRow(int from, int to);
     void setState(uint8_t state);
+    // The run is over for the queue: finished rows swept, totals and labels counting what
+    // is left, the controls back. The caller schedules the reload.
     void endRun();
     // The lists read again after the pause, once no other job of the tab is running.
     void scheduleReload();
