@@ -37,8 +37,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace {
 

@@ -42,8 +42,6 @@
 #include <QWidgetAction>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 QString RichEditTr(const char* text) {
     return QCoreApplication::translate("TRichEditSurface", text);

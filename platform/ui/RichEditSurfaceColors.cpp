@@ -4,16 +4,14 @@
 #include "platform/ui/RichEditSurfaceParts.h"
 
 #include "platform/ui/ColorDropDown.h"
-#include "platform/ui/LiveSpelling.h"
 #include "platform/ui/RichViewControl.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QColorDialog>
+#include <QTextFrame>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 void TRichEditSurface::chooseColor(const char* what) {
     const QColor color = ColorDialog1->getColor(

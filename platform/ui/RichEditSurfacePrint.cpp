@@ -12,8 +12,6 @@
 #include <QPrinter>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 void TRichEditSurface::PrintTo(QPrinter& printer) {
     RichViewEdit1->FinishLoading();

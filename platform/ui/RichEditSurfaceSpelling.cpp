@@ -11,8 +11,6 @@
 #include <QMenu>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 // Spelling --------------------------------------------------------------------------------
 

@@ -3,11 +3,6 @@
 #include "platform/ui/RichEditSurfaceParts.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
-
-#include "platform/ui/FormScale.h"
-#include "platform/ui/InputHold.h"
-#include "platform/ui/LinkTargets.h"
-#include "platform/ui/SaveFileDialog.h"
 #include "platform/ui/TableCells.h"
 
 #include <QCursor>
@@ -15,8 +10,6 @@
 #include <QTextTable>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 // Tables ----------------------------------------------------------------------------------
 
