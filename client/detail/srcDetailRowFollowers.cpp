@@ -72,10 +72,7 @@ public:
     explicit TFormulaRowFollower(TfrmDetail& window)
         : window_(window) { }
 
-    bool Following() const override {
-        return window_.FormulaProc && window_.IsActiveTab(TfrmDetail::tabFormula)
-            && window_.FormulaProc->IsBuilt();
-    }
+    bool Following() const override { return shown() && window_.FormulaProc->IsBuilt(); }
 
     void FollowTopRow(const TTaskBase*, int row) override {
         TFormulaTab& grid = *window_.FormulaProc;
@@ -104,7 +101,7 @@ public:
     void SavePending() override { }
 
     void Refill() override {
-        if (window_.FormulaProc && window_.IsActiveTab(TfrmDetail::tabFormula)) {
+        if (shown()) {
             window_.FormulaActivate();
         }
     }
@@ -128,6 +125,10 @@ public:
     void TreeCleared() override { }
 
 private:
+    bool shown() const {
+        return window_.FormulaProc && window_.IsActiveTab(TfrmDetail::tabFormula);
+    }
+
     TfrmDetail& window_;
 };
 
