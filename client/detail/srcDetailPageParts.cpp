@@ -28,10 +28,6 @@ QToolButton* DetailToolButton(QWidget* parent, const QString& text, const QStrin
     return button;
 }
 
-QToolButton* DetailToolButton(QWidget* parent, const QString& text) {
-    return DetailToolButton(parent, text, text);
-}
-
 std::string DetailDateText(TDateTime value) {
     const double days = std::floor(value);
     const auto ms = static_cast<qint64>(std::llround((value - days) * 86400000.0));

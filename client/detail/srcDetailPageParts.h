@@ -2,10 +2,11 @@
 
 #include "foundation/Unit_Strm.h"
 
+#include <QString>
+
 #include <string>
 
 class QBoxLayout;
-class QString;
 class QToolButton;
 class QWidget;
 
@@ -13,7 +14,6 @@ class QWidget;
 // one without margins.
 QBoxLayout* TabPageLayout(QWidget* page);
 // A flat tool button of the window's tool pages; its hint is the text unless given.
-QToolButton* DetailToolButton(QWidget* parent, const QString& text, const QString& hint);
-QToolButton* DetailToolButton(QWidget* parent, const QString& text);
+QToolButton* DetailToolButton(QWidget* parent, const QString& text, const QString& hint = {});
 // "dd/MMM/yy hh:nn:ss" as the detail tabs show dates, month names in English.
 std::string DetailDateText(TDateTime value);
