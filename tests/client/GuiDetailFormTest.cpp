@@ -20,6 +20,7 @@
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RoleGroupFixture.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -883,7 +884,8 @@ TEST_F(GuiPrjDetailTest, AProjectWindowsTreeAndDetailWindowRiseTogether) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     }
     const auto inFront = [&](const QWidget& front, const QWidget& behind) {
-        return QTest::qWaitFor([&] { return desktoptest::IsAboveOnDesktop(front, behind); }, 10000);
+        return QTest::qWaitFor([&] { return desktoptest::IsAboveOnDesktop(front, behind); },
+            testsupport::kHangGuardMs);
     };
     ASSERT_TRUE(inFront(*otherTree, *tree));
     struct Case {

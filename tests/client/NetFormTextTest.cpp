@@ -13,6 +13,7 @@
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -60,7 +61,8 @@ protected:
         ASSERT_NE(detail_, nullptr);
         ctrl_ = dynamic_cast<TfrmTaskControl*>(detail_->GetCtrlForm());
         ASSERT_NE(ctrl_, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !lblLogDate()->text().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !lblLogDate()->text().isEmpty(); }, testsupport::kHangGuardMs));
         QTreeWidgetItem* milestones = ctrl_->PublicNode()->child(0);
         ASSERT_NE(milestones, nullptr);
         ctrl_->LoadCategoryContainers(
