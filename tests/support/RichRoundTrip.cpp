@@ -247,6 +247,23 @@ TFeature ParaRow(std::string name, std::vector<const char*> actions) {
             } };
 }
 
+// A paragraph of text, then the action's colour dialog answered with colour.
+TFeature DialogColorRow(std::string name, const char* text, QColor colour, const char* action) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                Type(s, QString::fromUtf8(text));
+                AnswerColor(colour);
+                Trigger(s, action);
+            } };
+}
+
+// A paragraph of text, then a swatch dropped from the action's colour menu.
+TFeature DropColorRow(std::string name, const char* text, const char* action) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                Type(s, QString::fromUtf8(text));
+                DropColor(s, action);
+            } };
+}
+
 // A table of rows by cols with a second line in its first cell, the actions run in a cell or
 // on the cells from at[0], at[1] to at[2], at[3].
 TFeature TableRow(
@@ -549,34 +566,14 @@ std::vector<TFeature> Features(const QString& folder) {
                 AnswerInt(30);
                 Trigger(s, "rvActionParagraph1");
             } },
-        { "paragraph background colour",
-            [](TRichEditSurface& s) {
-                Type(s, QStringLiteral("a coloured paragraph"));
-                DropColor(s, "rvActionParaColor1");
-            } },
-        { "borders and background",
-            [](TRichEditSurface& s) {
-                Type(s, QStringLiteral("a paragraph with a background"));
-                AnswerColor(QColor(0, 128, 0));
-                Trigger(s, "rvActionParaBorder1");
-            } },
-        { "fill colour",
-            [](TRichEditSurface& s) {
-                Type(s, QStringLiteral("a filled paragraph"));
-                AnswerColor(QColor(0, 0, 128));
-                Trigger(s, "rvActionFillColor1");
-            } },
-        { "page background colour",
-            [](TRichEditSurface& s) {
-                Type(s, QStringLiteral("on a coloured page"));
-                DropColor(s, "rvActionColor1");
-            } },
-        { "page background",
-            [](TRichEditSurface& s) {
-                Type(s, QStringLiteral("on a coloured page"));
-                AnswerColor(QColor(255, 255, 192));
-                Trigger(s, "rvActionBackground1");
-            } },
+        DropColorRow("paragraph background colour", "a coloured paragraph", "rvActionParaColor1"),
+        DialogColorRow("borders and background", "a paragraph with a background", QColor(0, 128, 0),
+            "rvActionParaBorder1"),
+        DialogColorRow(
+            "fill colour", "a filled paragraph", QColor(0, 0, 128), "rvActionFillColor1"),
+        DropColorRow("page background colour", "on a coloured page", "rvActionColor1"),
+        DialogColorRow(
+            "page background", "on a coloured page", QColor(255, 255, 192), "rvActionBackground1"),
         { "bullets",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("one\ntwo"));
