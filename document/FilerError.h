@@ -29,7 +29,8 @@ inline constexpr std::string_view SInvalidPropertyValue = "Invalid property valu
 inline constexpr std::string_view SInvalidStreamFormat = "Invalid stream format";
 inline constexpr std::string_view SInvalidPropertyPath = "Invalid property path";
 inline constexpr std::string_view SReadOnlyProperty = "Property is read-only";
-// Not a text of the original: streams nested deeper than any stored object are refused.
+// A message of our own, for what no other reader refuses: streams nested deeper than any
+// stored object.
 inline constexpr std::string_view STooDeep = "Stream nesting too deep";
 
 std::string UnknownProperty(std::string_view name); // "Property %s does not exist"

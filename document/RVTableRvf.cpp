@@ -18,7 +18,8 @@
 namespace {
 
 constexpr std::string_view SWrongEndOfCellsList = "Wrong end of cells list";
-// Not a text of the original: a stored span that leaves the table or overlaps a cell.
+// A message of our own, for what no other reader refuses: a stored span that leaves the
+// table or overlaps a cell.
 constexpr std::string_view SInvalidCellSpan = "Invalid cell span";
 
 const int kFileName = RVFTextPropIndex("filename");

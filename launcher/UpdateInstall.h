@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-// Progress of an install, in the kinds of the original unpacker's progress event.
+// Progress of an install: the bytes to unpack in all, each file as it starts, and the size
+// of each file put in place.
 enum class TZipProgressKind { TotalSize2Process, NewFile, ProgressUpdate };
 using TInstallProgress
     = std::function<void(TZipProgressKind kind, const std::string& fileName, int64_t size)>;

@@ -23,49 +23,57 @@ int32_t SaneSavedValue(TSavedKind kind, int32_t value, int32_t fallback) {
     return value >= least && value <= MaxSavedExtent ? value : fallback;
 }
 
-// Every key in write order: visit(key, field, default, read back, kind); the kind of a flag
-// is not looked at.
+// Every key in write order: visit(key, field, default, read back, kind, scaling); the kind
+// and the scaling of a flag are not looked at.
 template <class Self, class Visitor>
 void TPositionConfig::VisitKeys(Self& self, Visitor&& visitKey) {
     constexpr TSavedKind place = TSavedKind::Coordinate;
     constexpr TSavedKind size = TSavedKind::Size;
-    auto visit
-        = [&](const std::string& key, auto& field, auto def, bool readBack,
-              TSavedKind kind = TSavedKind::Size) { visitKey(key, field, def, readBack, kind); };
+    constexpr TDefaultScale fixed = TDefaultScale::Fixed;
+    constexpr TDefaultScale wide = TDefaultScale::Width;
+    constexpr TDefaultScale high = TDefaultScale::Height;
+    auto visit = [&](const std::string& key, auto& field, auto def, bool readBack,
+                     TDefaultScale scaling, TSavedKind kind = TSavedKind::Size) {
+        visitKey(key, field, def, readBack, kind, scaling);
+    };
     auto rect = [&](const char* prefix, auto& r) {
         const std::string p = prefix;
-        visit(p + "WLEFT", r.Left, 0, true, place);
-        visit(p + "WTOP", r.Top, 0, true, place);
-        visit(p + "WRIGHT", r.Width, 0, true, size);
-        visit(p + "WBOTTOM", r.Height, 0, true, size);
+        visit(p + "WLEFT", r.Left, 0, true, fixed, place);
+        visit(p + "WTOP", r.Top, 0, true, fixed, place);
+        visit(p + "WRIGHT", r.Width, 0, true, fixed, size);
+        visit(p + "WBOTTOM", r.Height, 0, true, fixed, size);
     };
-    auto columns = [&](const char* prefix, auto& widths, const auto& defaults) {
+    // The first column of the log and file lists holds an image alone.
+    auto columns = [&](const auto& key, auto& widths, const auto& defaults, bool imageFirst) {
         for (size_t i = 0; i < widths.size(); ++i) {
-            visit(prefix + std::to_string(i), widths[i], defaults[i], true);
+            visit(key(i), widths[i], defaults[i], true, imageFirst && i == 0 ? fixed : wide);
         }
     };
-    visit("TASK_CATE_WIDTH", self.TaskCateWidth, 212, true);
-    visit("TASK_CATE_HEIGHT", self.TaskCateHeight, 181, true);
-    visit("TASK_LOGS_HEIGHT", self.TaskLogsHeight, 200, true);
-    visit("TASK_LOGS_LIST", self.TaskLogsList, true, true);
-    visit("LOGS_ATTACH_WIDTH", self.LogsAttachWidth, 230, true);
-    visit("LOGS_ATTACH_LIST", self.LogsAttachList, true, true);
-    visit("TASK_LOGS_ATTACH", self.LogsAttachList, true, kWriteOnly);
+    const auto numbered = [](const char* prefix) {
+        return [prefix](size_t i) { return prefix + std::to_string(i); };
+    };
+    visit("TASK_CATE_WIDTH", self.TaskCateWidth, 212, true, wide);
+    visit("TASK_CATE_HEIGHT", self.TaskCateHeight, 181, true, high);
+    visit("TASK_LOGS_HEIGHT", self.TaskLogsHeight, 200, true, high);
+    visit("TASK_LOGS_LIST", self.TaskLogsList, true, true, fixed);
+    visit("LOGS_ATTACH_WIDTH", self.LogsAttachWidth, 230, true, wide);
+    visit("LOGS_ATTACH_LIST", self.LogsAttachList, true, true, fixed);
+    visit("TASK_LOGS_ATTACH", self.LogsAttachList, true, kWriteOnly, fixed);
     rect("DETAIL_", self.DetailRect);
     rect("PRJ_TOOL_", self.PrjToolRect);
-    visit("TREE_COLUMN_WIDTH", self.TreeColumnWidth, 100, true);
+    // The Owner column keeps its width: the Name column takes what is left.
+    visit("TREE_COLUMN_WIDTH", self.TreeColumnWidth, 100, true, fixed);
     rect("MAIN_", self.MainRect);
-    visit("REPO_SVR_HEIGHT", self.RepoSvrHeight, 247, true);
-    visit("BUDDY_VISIBLE", self.BuddyVisible, true, true);
-    visit("BUDDY_WIDTH", self.BuddyWidth, 100, true);
-    visit("MEMO_VISIBLE", self.MemoVisible, true, true);
-    visit("MEMO_HEIGHT", self.MemoHeight, 100, true);
-    for (size_t i = 0; i < kLogColumnKeys.size(); ++i) {
-        visit(kLogColumnKeys[i], self.LogColumnWidths[i], kLogColumnDefaults[i], true);
-    }
-    columns("PCW", self.PrjColumnWidths, kPrjColumnDefaults);
-    columns("RFW", self.RepoFileColumnWidths, kRepoFileColumnDefaults);
-    columns("QCW", self.QueueColumnWidths, kQueueColumnDefaults);
+    visit("REPO_SVR_HEIGHT", self.RepoSvrHeight, 247, true, high);
+    visit("BUDDY_VISIBLE", self.BuddyVisible, true, true, fixed);
+    visit("BUDDY_WIDTH", self.BuddyWidth, 100, true, wide);
+    visit("MEMO_VISIBLE", self.MemoVisible, true, true, fixed);
+    visit("MEMO_HEIGHT", self.MemoHeight, 100, true, high);
+    columns([](size_t i) { return std::string(kLogColumnKeys[i]); }, self.LogColumnWidths,
+        kLogColumnDefaults, true);
+    columns(numbered("PCW"), self.PrjColumnWidths, kPrjColumnDefaults, false);
+    columns(numbered("RFW"), self.RepoFileColumnWidths, kRepoFileColumnDefaults, true);
+    columns(numbered("QCW"), self.QueueColumnWidths, kQueueColumnDefaults, false);
 }
 
 void TPositionConfig::LoadFromFile(const std::string& path) {
@@ -78,7 +86,8 @@ void TPositionConfig::LoadFromFile(const std::string& path) {
 void TPositionConfig::ReadFromStream(TStreamData& data) {
     savedKeys_.clear();
     VisitKeys(
-        *this, [&](const std::string& key, auto& field, auto def, bool readBack, TSavedKind kind) {
+        *this, [&](const std::string& key, auto& field, auto def, bool readBack, TSavedKind kind,
+                   TDefaultScale) {
             if (!readBack) {
                 return;
             }
@@ -110,7 +119,8 @@ bool TPositionConfig::SaveToFile(const std::string& path) const {
 
 void TPositionConfig::WriteToStream(TStreamData& data) const {
     VisitKeys(
-        *this, [&](const std::string& key, const auto& field, auto def, bool, TSavedKind kind) {
+        *this, [&](const std::string& key, const auto& field, auto def, bool, TSavedKind kind,
+                   TDefaultScale) {
             using Field = std::remove_cvref_t<decltype(field)>;
             if constexpr (std::is_same_v<Field, bool>) {
                 data.WriteBoolByName(field, key);
@@ -121,36 +131,16 @@ void TPositionConfig::WriteToStream(TStreamData& data) const {
 }
 
 void TPositionConfig::ScaleDefaults(const plat::FormScale& scale) {
-    const auto width = [&](const std::string& key, int32_t& field) {
-        if (!savedKeys_.contains(key)) {
-            field = scale.Width(field);
-        }
-    };
-    const auto height = [&](const std::string& key, int32_t& field) {
-        if (!savedKeys_.contains(key)) {
-            field = scale.Height(field);
-        }
-    };
-    width("TASK_CATE_WIDTH", TaskCateWidth);
-    height("TASK_CATE_HEIGHT", TaskCateHeight);
-    height("TASK_LOGS_HEIGHT", TaskLogsHeight);
-    width("LOGS_ATTACH_WIDTH", LogsAttachWidth);
-    height("REPO_SVR_HEIGHT", RepoSvrHeight);
-    width("BUDDY_WIDTH", BuddyWidth);
-    height("MEMO_HEIGHT", MemoHeight);
-    // LCW_FILE and RFW0 hold an image.
-    for (size_t i = 1; i < LogColumnWidths.size(); ++i) {
-        width(kLogColumnKeys[i], LogColumnWidths[i]);
-    }
-    for (size_t i = 0; i < PrjColumnWidths.size(); ++i) {
-        width("PCW" + std::to_string(i), PrjColumnWidths[i]);
-    }
-    for (size_t i = 1; i < RepoFileColumnWidths.size(); ++i) {
-        width("RFW" + std::to_string(i), RepoFileColumnWidths[i]);
-    }
-    for (size_t i = 0; i < QueueColumnWidths.size(); ++i) {
-        width("QCW" + std::to_string(i), QueueColumnWidths[i]);
-    }
+    VisitKeys(*this,
+        [&](const std::string& key, auto& field, auto, bool, TSavedKind, TDefaultScale scaling) {
+            using Field = std::remove_reference_t<decltype(field)>;
+            if constexpr (!std::is_same_v<Field, bool>) {
+                if (scaling != TDefaultScale::Fixed && !savedKeys_.contains(key)) {
+                    field = scaling == TDefaultScale::Width ? scale.Width(field)
+                                                            : scale.Height(field);
+                }
+            }
+        });
 }
 
 std::string TPositionConfig::LogColumnKey(int index) {

@@ -25,6 +25,10 @@ struct TSavedRect {
 // What a saved value stands for, which says the values it may take.
 enum class TSavedKind { Coordinate, Size };
 
+// How a key's default follows the font the windows lay their text out in: as a width, as a
+// height, or not at all.
+enum class TDefaultScale { Fixed, Width, Height };
+
 // The farthest a saved place or size can reach: the window system keeps both in 16 bits, so
 // a value beyond lies on no screen and was torn (a flipped bit, a damaged file).
 inline constexpr int32_t MaxSavedExtent = 32767;

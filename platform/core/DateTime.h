@@ -7,8 +7,8 @@
 namespace plat {
 
 // The system's date-time: days since 1899-12-30 with the time of day as the fraction.
-// For days before the epoch the fraction still counts forward from midnight
-// (-1.25 is 1899-12-29 06:00), as the original class library does.
+// For days before the epoch the fraction still counts forward from midnight: -1.25 is
+// 1899-12-29 06:00, so the whole part is the day and the fraction its time, whatever the sign.
 using TDateTime = double;
 
 struct DateTimeParts {

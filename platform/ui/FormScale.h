@@ -8,16 +8,15 @@ class QWidget;
 
 namespace plat {
 
-// The forms' sizes are pixels of the original desktop's form font, "MS Sans Serif" 8 pt at
-// 96 pixels per inch, whose average character (the dialog base units of that font) is 6
-// pixels wide and 13 high. Sized so, a caption or column showed its text whole; with a
-// wider font the same pixels cut it.
+// The forms are laid out in pixels of an 8-point sans font at 96 pixels per inch whose
+// average character is 6 pixels wide and 13 high. Sized so, a caption or column shows its
+// text whole; with a wider font the same pixels cut it.
 inline constexpr double FormFontCharWidth = 6.0;
 inline constexpr double FormFontCharHeight = 13.0;
 
-// The factors that turn those pixels into pixels of another font, as the original's forms
-// scale with theirs: the ratio of the fonts' average characters, never below 1 (a smaller
-// font shows the text whole at the sizes given).
+// The factors that turn those pixels into pixels of another font: the ratio of the fonts'
+// average characters, never below 1 (a smaller font shows the text whole at the sizes
+// given).
 struct FormScale {
     double X = 1.0;
     double Y = 1.0;
@@ -31,8 +30,8 @@ struct FormScale {
 
 // For a font whose average character is so wide and so high, in pixels.
 FormScale FormScaleFor(double charWidth, double charHeight);
-// Measured as the original's dialogs measure their font: the advance of the 52 Latin
-// letters over 52, and the font's height.
+// A font's average character: the advance of the 52 Latin letters over 52, and the font's
+// height.
 FormScale FormScaleOf(const QFontMetrics& metrics);
 // For the font the widget lays its text out in.
 FormScale FormScaleOf(const QWidget& widget);

@@ -400,23 +400,46 @@ TEST(PositionConfig, EveryKeyRoundTripsInFileOrder) {
 // The defaults of the text-holding sizes become the font's pixels; a size the file holds is
 // the person's and stays, and so do the Owner column, the image columns and the rectangles.
 TEST(PositionConfig, DefaultsScaleWithTheFontAndSavedSizesStay) {
+    const plat::FormScale scale = plat::FormScaleFor(7.5, 14); // 1.25 wide, 14/13 high
+    TPositionConfig defaults;
+    TStreamData empty;
+    defaults.ReadFromStream(empty);
+    defaults.ScaleDefaults(scale);
+    // Every key in file order, each scaled one worked out by hand from its default.
+    EXPECT_EQ(Positions(defaults),
+        (std::vector<int32_t> {
+            265, // TASK_CATE_WIDTH 212
+            195, // TASK_CATE_HEIGHT 181
+            215, // TASK_LOGS_HEIGHT 200
+            1, // TASK_LOGS_LIST
+            288, // LOGS_ATTACH_WIDTH 230
+            1, 0, 0, 0, 0, 0, 0, 0, 0, // LOGS_ATTACH_LIST, the DETAIL_ and PRJ_TOOL_ rectangles
+            100, // TREE_COLUMN_WIDTH, the Owner column
+            0, 0, 0, 0, // MAIN_
+            266, // REPO_SVR_HEIGHT 247
+            1, // BUDDY_VISIBLE
+            125, // BUDDY_WIDTH 100
+            1, // MEMO_VISIBLE
+            108, // MEMO_HEIGHT 100
+            24, 38, 275, 150, 63, 88, 125, // LCW_: the image column, then 30 220 120 50 70 100
+            213, 63, // PCW 170 50
+            30, 250, 88, 125, 150, 125, // RFW: the image column, then 200 70 100 120 100
+            250, 250, 88, 100, 125, // QCW 200 200 70 80 100
+        }));
+
     TStreamData data;
     data.WriteIntegerByName(44, "PCW1");
     data.WriteIntegerByName(90, "BUDDY_WIDTH");
+    data.WriteIntegerByName(12, "REPO_SVR_HEIGHT");
     data.WriteBoolByName(false, "MEMO_HEIGHT"); // another type reads as missing
     data.Rewind();
     TPositionConfig p;
     p.ReadFromStream(data);
-    p.ScaleDefaults(plat::FormScaleFor(7.5, 14)); // 1.25 wide, 14/13 high
+    p.ScaleDefaults(scale);
     EXPECT_EQ(p.PrjColumnWidths, (std::array<int32_t, 2> { 213, 44 }));
     EXPECT_EQ(p.BuddyWidth, 90);
+    EXPECT_EQ(p.RepoSvrHeight, 12);
     EXPECT_EQ(p.MemoHeight, 108);
-    EXPECT_EQ(p.TaskCateWidth, 265);
-    EXPECT_EQ(p.TaskCateHeight, 195);
-    EXPECT_EQ(p.LogColumnWidths, (std::array<int32_t, 7> { 24, 38, 275, 150, 63, 88, 125 }));
-    EXPECT_EQ(p.RepoFileColumnWidths, (std::array<int32_t, 6> { 30, 250, 88, 125, 150, 125 }));
-    EXPECT_EQ(p.TreeColumnWidth, 100);
-    EXPECT_FALSE(p.MainRect.IsSaved());
 
     // A file written with those sizes reads back as they are.
     TStreamData written;
@@ -424,7 +447,7 @@ TEST(PositionConfig, DefaultsScaleWithTheFontAndSavedSizesStay) {
     written.Rewind();
     TPositionConfig again;
     again.ReadFromStream(written);
-    again.ScaleDefaults(plat::FormScaleFor(7.5, 14));
+    again.ScaleDefaults(scale);
     EXPECT_EQ(Positions(again), Positions(p));
 }
 

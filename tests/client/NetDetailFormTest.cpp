@@ -21,10 +21,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -213,9 +217,9 @@ TEST_F(NetDetailFormTest, TheValueGridPastesAndCopiesWithTheKeys) {
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("41\r\n8\r\n"));
 }
 
-// The value line above the grid shows the selected cell's value, also once a paste into
-// that cell has changed it, without another cell being selected.
-TEST_F(NetDetailFormTest, TheValueLineShowsWhatAPasteWroteIntoTheSelectedCell) {
+// The value line above the grid shows the current cell's value, also once the person's paste,
+// menu Delete, menu Cut or typed value has changed it, without another cell being clicked.
+TEST_F(NetDetailFormTest, TheValueLineShowsWhatAnEditWroteIntoTheCurrentCell) {
     peer::InstallSampleOrganisation(peer_, {}, false);
     ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
     window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
@@ -223,24 +227,64 @@ TEST_F(NetDetailFormTest, TheValueLineShowsWhatAPasteWroteIntoTheSelectedCell) {
     auto* value = window_->findChild<QLineEdit*>(QStringLiteral("etFormulaValue"));
     ASSERT_NE(data, nullptr);
     ASSERT_NE(value, nullptr);
+    const auto menuItem = [this](const QString& caption) -> QAction* {
+        for (QMenu* menu : window_->findChildren<QMenu*>()) {
+            const QList<QAction*> actions = menu->actions();
+            const bool grid = std::any_of(actions.begin(), actions.end(),
+                [](QAction* a) { return a->text() == QStringLiteral("Edit Cell"); });
+            for (QAction* action : actions) {
+                if (grid && action->text() == caption) {
+                    return action;
+                }
+            }
+        }
+        return nullptr;
+    };
+    // The last row with a value, so that Enter after a typed value leaves the cell current.
     int row = -1;
-    for (int r = 0; r < data->RowCount() && row < 0; ++r) {
-        row = data->Object(0, r) && !data->Cell(0, r).isEmpty() ? r : -1;
+    for (int r = 0; r < data->RowCount(); ++r) {
+        row = data->Object(0, r) && !data->Cell(0, r).isEmpty() ? r : row;
     }
     ASSERT_GE(row, 0);
     window_->show();
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    data->SetTopRow(row);
-    QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, data->CellRect(0, row).center());
-    ASSERT_EQ(data->Row(), row);
-    const QString before = data->Cell(0, row);
-    EXPECT_EQ(value->text().toStdString(), before.toStdString());
 
-    const QString pasted
-        = before == QStringLiteral("41") ? QStringLiteral("42") : QStringLiteral("41");
-    QApplication::clipboard()->setText(pasted);
-    QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(data->Cell(0, row).toStdString(), pasted.toStdString());
-    EXPECT_EQ(value->text().toStdString(), pasted.toStdString());
+    const struct {
+        const char* name;
+        std::function<void(const QString& before)> edit;
+    } cases[] = {
+        { "paste",
+            [&](const QString& before) {
+                QApplication::clipboard()->setText(
+                    before == QStringLiteral("41") ? QStringLiteral("42") : QStringLiteral("41"));
+                QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
+            } },
+        { "menu Delete", [&](const QString&) { menuItem(QStringLiteral("Delete"))->trigger(); } },
+        { "menu Cut", [&](const QString&) { menuItem(QStringLiteral("Cut"))->trigger(); } },
+        { "typed value",
+            [&](const QString& before) {
+                QTest::keyClicks(
+                    data, before == QStringLiteral("57") ? QStringLiteral("58") : QStringLiteral("57"));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The question of a Delete took the activation; the person's next click gives it back.
+        QApplication::setActiveWindow(window_.get());
+        data->setFocus();
+        data->SetTopRow(row);
+        QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, data->CellRect(0, row).center());
+        ASSERT_EQ(data->Row(), row);
+        if (data->Cell(0, row).isEmpty()) { // a value to change, after a Delete or Cut
+            QApplication::clipboard()->setText(QStringLiteral("37"));
+            QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
+        }
+        const QString before = data->Cell(0, row);
+        ASSERT_EQ(value->text(), before);
+        c.edit(before);
+        EXPECT_NE(data->Cell(0, row), before);
+        EXPECT_EQ(value->text(), data->Cell(data->Col(), data->Row()));
+    }
 }

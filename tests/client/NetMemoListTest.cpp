@@ -293,14 +293,36 @@ TEST_F(NetMemoListTest, RefusedOrBrokenRepliesLeaveTheListAsItWas) {
     }
 }
 
+namespace {
+
+// Every way the list's reply can fail ends the same: "Login Error" and the one log line,
+// whether the server said not signed in or anything else.
+const struct ListFailure {
+    const char* name;
+    peer::Step reply;
+} listFailures[] = {
+    { "signed out", peer::Step::Reply(peer::ReplyPacket(9, 2, -34, std::string())) },
+    { "refused", peer::Step::Reply(peer::ReplyPacket(9, 2, 0, std::string())) },
+    { "no such ID", peer::Step::Reply(peer::ReplyPacket(9, 2, -31, std::string())) },
+};
+
+} // namespace
+
 TEST_F(NetMemoListTest, AFailedListReplyFailsTheSignIn) {
     std::vector<std::string> shown;
     proc_->OnError = [&](const std::string& text, const std::string&) { shown.push_back(text); };
-    peer_.SetReply(9, 2, { peer::Step::Reply(peer::ReplyPacket(9, 2, -34, std::string())) });
-    EXPECT_FALSE(SignIn());
-    EXPECT_EQ(shown, (Lines { "Login Error" }));
-    EXPECT_EQ(nettest::ErrorLines(logs_.path()), (Lines { "Fail Get My Memo List" }));
-    EXPECT_TRUE(Titles().empty());
+    for (const ListFailure& c : listFailures) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        const size_t lines = nettest::ErrorLines(logs_.path()).size();
+        peer_.SetReply(9, 2, { c.reply });
+        EXPECT_FALSE(SignIn());
+        EXPECT_EQ(shown, (Lines { "Login Error" }));
+        const Lines errors = nettest::ErrorLines(logs_.path());
+        EXPECT_EQ(Lines(errors.begin() + std::ptrdiff_t(lines), errors.end()),
+            (Lines { "Fail Get My Memo List" }));
+        EXPECT_TRUE(Titles().empty());
+    }
 }
 
 TEST_F(NetMemoListTest, ASilentServerWaitsForTheUsersCancelAndChangesNothing) {
@@ -318,12 +340,19 @@ TEST_F(NetMemoListTest, ASilentServerWaitsForTheUsersCancelAndChangesNothing) {
 
 TEST_F(NetMemoListTest, AFailedReloadLeavesTheListEmpty) {
     ASSERT_TRUE(SignIn());
-    peer_.SetReply(9, 2, { peer::Step::Reply(peer::ReplyPacket(9, 2, -34, std::string())) });
-    proc_->ReloadMemoList();
-    ASSERT_TRUE(Settle());
-    EXPECT_TRUE(Titles().empty());
-    EXPECT_EQ(list_.topLevelItemCount(), 0);
-    EXPECT_EQ(BoxesSince(0), (Lines { "Login Error" }));
-    EXPECT_EQ(nettest::ErrorLines(logs_.path()), (Lines { "Fail Get My Memo List" }));
-    EXPECT_TRUE(list_.isEnabled());
+    for (const ListFailure& c : listFailures) {
+        SCOPED_TRACE(c.name);
+        const size_t boxes = boxes_.Boxes().size();
+        const size_t lines = nettest::ErrorLines(logs_.path()).size();
+        peer_.SetReply(9, 2, { c.reply });
+        proc_->ReloadMemoList();
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(Titles().empty());
+        EXPECT_EQ(list_.topLevelItemCount(), 0);
+        EXPECT_EQ(BoxesSince(boxes), (Lines { "Login Error" }));
+        const Lines errors = nettest::ErrorLines(logs_.path());
+        EXPECT_EQ(Lines(errors.begin() + std::ptrdiff_t(lines), errors.end()),
+            (Lines { "Fail Get My Memo List" }));
+        EXPECT_TRUE(list_.isEnabled());
+    }
 }

@@ -301,6 +301,26 @@ TEST_F(StreamDataLookup, FindsFieldsFromAnyPositionInBothDirections) {
     }
 }
 
+// Names of one length are compared a word at a time: those that share every word but the
+// last are still told apart, by the name asked for, whichever comes first.
+TEST(StreamDataRead, NamesSharingTheirFirstWordsAreToldApart) {
+    const auto named = [](const std::string& name, int value) {
+        return "24 " + Hex(std::string(1, char(name.size()))) + " " + HexOf(name) + " "
+            + Hex(std::string(1, char(value))) + " 00 00 00 ";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        { "ABCDEFGH1", "ABCDEFGH2" },
+        { "ABCDEFGHIJKLMNO1", "ABCDEFGHIJKLMNO2" },
+        { "ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMNOPR" },
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(first + " beside " + second);
+        const auto r = Record(named(first, 1) + named(second, 2));
+        EXPECT_EQ(r->ReadIntegerByName(second, -1), 2);
+        EXPECT_EQ(r->ReadIntegerByName(first, -1), 1);
+    }
+}
+
 TEST(StreamDataRead, DamagedRecordsReadDefaultsAndStopAtTheirEnd) {
     struct Case {
         const char* what;

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace launchertest;
@@ -273,6 +274,29 @@ TEST_F(UpdateInstall, PackageChangedAfterTheCheckInstallsTheCheckedBytes) {
         << problem;
     ::close(fd);
     expectNewFiles();
+}
+
+TEST_F(UpdateInstall, SecondInstallOfOneCheckGivesEachFolderFilesOfItsOwn) {
+    // The check's file of a large member is linked into the first folder; the second gets a
+    // copy, or a later change to one program file would change the other folder's too.
+    const std::string second = tmp_.path() + "/prog2/";
+    fs::copy(prog_, second, fs::copy_options::recursive);
+    const int fd = DescriptorOf(BuildZip(package_.Members()));
+    const TPackageCheck check = CheckUpdatePackage(fd, keys_, package_.Version);
+    ASSERT_TRUE(check.Ok) << check.Problem;
+    std::string problem;
+    for (const std::string& folder : { prog_, second }) {
+        ASSERT_EQ(InstallUpdatePackage(check, folder, cancel_, {}, problem), TInstallResult::Done)
+            << folder << ": " << problem;
+    }
+    ::close(fd);
+    struct stat first {}, other {};
+    ASSERT_EQ(::stat((prog_ + "Skin/Login_Logo.jpg").c_str(), &first), 0);
+    ASSERT_EQ(::stat((second + "Skin/Login_Logo.jpg").c_str(), &other), 0);
+    EXPECT_NE(first.st_ino, other.st_ino);
+    EXPECT_EQ(first.st_nlink, 1u);
+    expectNewFiles();
+    EXPECT_EQ(ReadFile(second + "Skin/Login_Logo.jpg"), std::string(100000, 'L'));
 }
 
 TEST_F(UpdateInstall, CancelWhileStagingKeepsTheOldFiles) {

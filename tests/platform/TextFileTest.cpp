@@ -1,6 +1,7 @@
 #include "platform/core/TextFile.h"
 
 #include "platform/core/AnsiCodec.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,56 @@
+#include "tests/support/Printers.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* os) {
+    // As a quoted, escaped string, as GoogleTest prints a std::string.
+    *os << testing::PrintToString(text.toStdString());
+}
+
+namespace plat {
+
+void PrintTo(TTextEncoding encoding, std::ostream* os) {
+    switch (encoding) {
+    case TTextEncoding::Utf8:
+        *os << "UTF-8";
+        return;
+    case TTextEncoding::Utf8Bom:
+        *os << "UTF-8 with BOM";
+        return;
+    case TTextEncoding::Utf16LeBom:
+        *os << "UTF-16 LE with BOM";
+        return;
+    case TTextEncoding::Utf16BeBom:
+        *os << "UTF-16 BE with BOM";
+        return;
+    case TTextEncoding::CodePage:
+        *os << "code page";
+        return;
+    }
+    *os << "encoding " << static_cast<int>(encoding);
+}
+
+void PrintTo(TLineEnd lineEnd, std::ostream* os) {
+    switch (lineEnd) {
+    case TLineEnd::Lf:
+        *os << "LF";
+        return;
+    case TLineEnd::CrLf:
+        *os << "CR LF";
+        return;
+    case TLineEnd::Cr:
+        *os << "CR";
+        return;
+    }
+    *os << "line end " << static_cast<int>(lineEnd);
+}
+
+void PrintTo(const TTextFileFormat& format, std::ostream* os) {
+    PrintTo(format.Encoding, os);
+    *os << ", ";
+    PrintTo(format.LineEnd, os);
+}
+
+} // namespace plat
