@@ -264,8 +264,11 @@ TEST_F(NetDetailFormTest, TheValueLineShowsWhatAnEditWroteIntoTheCurrentCell) {
         { "menu Cut", [&](const QString&) { menuItem(QStringLiteral("Cut"))->trigger(); } },
         { "typed value",
             [&](const QString& before) {
-                QTest::keyClicks(
-                    data, before == QStringLiteral("57") ? QStringLiteral("58") : QStringLiteral("57"));
+                // Each key where the person's keys go: the first opens the cell's editor.
+                for (const QChar key : before == QStringLiteral("57") ? QStringLiteral("58")
+                                                                      : QStringLiteral("57")) {
+                    QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
+                }
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             } },
     };
