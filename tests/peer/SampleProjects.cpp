@@ -578,6 +578,8 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
     state->listed = listed ? std::move(listed) : ProjectLookup(FindSampleProject);
     store->Change(sample::ApolloPrjNo,
         [&state](std::vector<ContainerSpec>& tasks) { tasks = std::move(state->info.tasks); });
+    // The entries too, for the rights the log requests are checked against.
+    store->SetEntries(sample::ApolloPrjNo, state->info.entries);
     state->info.tasks.clear();
     const auto apollo = [](const Packet& request, std::string_view key) {
         return NamedInt(request, key) == sample::ApolloPrjNo;
@@ -768,6 +770,7 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         const auto at = std::find_if(list.begin(), list.end(),
             [taskNo](const EntrySpec& e) { return e.containerNo > taskNo; });
         list.insert(at, entries->begin(), entries->end());
+        state->store->SetEntries(prjNo, list);
         return reply(request, true);
     });
     InstallContainerMoves(peer, store, state->listed);
