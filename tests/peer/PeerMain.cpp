@@ -153,7 +153,7 @@ int main(int argc, char* argv[]) {
         const auto history = std::make_shared<peer::HistoryBook>();
         peer::InstallSampleHistory(server, history);
         // One store of containers for every responder that reads or changes them; the log
-        // requests are checked against each user's rights on them.
+        // and container requests are checked against each user's rights on them.
         auto containers = std::make_shared<peer::ProjectStore>();
         const peer::RightsOf rights = peer::ApolloRights(containers);
         auto logs = std::make_shared<peer::LogStore>();
@@ -169,7 +169,7 @@ int main(int argc, char* argv[]) {
         // moved projects, answers (11,1) in its place; it also names the projects that open.
         peer::InstallSampleSearch(server, liveApollo, logs);
         const peer::ProjectLookup listed = peer::InstallSampleProjectList(server, projects);
-        peer::InstallSampleProjectInfo(server, containers, listed, logs);
+        peer::InstallSampleProjectInfo(server, containers, listed, logs, rights);
         peer::InstallSampleCoordination(
             server, std::make_shared<peer::CoordinationStore>(), liveApollo);
         peer::InstallSampleFavourites(server, liveApollo);

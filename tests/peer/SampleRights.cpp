@@ -137,4 +137,16 @@ bool MayReadLog(const std::string& rights, bool manifest, bool own) {
     return manifest ? Grants(rights, TaskRight::MR) : Grants(rights, TaskRight::IR) || own;
 }
 
+bool MayCreateContainer(const std::string& parentRights) {
+    return Grants(parentRights, TaskRight::TC) && Grants(parentRights, TaskRight::IP);
+}
+
+bool MayChangeContainer(const std::string& rights, bool own) {
+    return Grants(rights, TaskRight::TM) || (own && Grants(rights, TaskRight::TC));
+}
+
+bool MayDeleteContainer(const std::string& rights, bool own) {
+    return Grants(rights, TaskRight::TM) || (own && Grants(rights, TaskRight::TD));
+}
+
 } // namespace peer

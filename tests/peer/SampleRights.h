@@ -41,4 +41,10 @@ bool MayChangeLog(const std::string& rights, bool manifest, bool own);
 bool MayDeleteLog(const std::string& rights, bool manifest, bool own);
 bool MayReadLog(const std::string& rights, bool manifest, bool own);
 
+// The container rules: a new container needs TC and IP on its parent; changing one TM, or TC
+// on the user's own; deleting one TM, or TD on his own.
+bool MayCreateContainer(const std::string& parentRights);
+bool MayChangeContainer(const std::string& rights, bool own);
+bool MayDeleteContainer(const std::string& rights, bool own);
+
 } // namespace peer
