@@ -806,6 +806,20 @@ TEST_F(NetLogMovesTest, PastedLogsLandAboveOrBelowTheNamedLogWithTheirSourcesCon
     b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
     a_.logs().PasteLogs(&onFirst, 'D');
     EXPECT_EQ(kept(EmptyTask), (std::vector<int32_t> { first, 9, 10, 11, second }));
+
+    // A container pasted as a log "Up" onto 12 becomes a log just above it.
+    b_.select({ 7 });
+    b_.form.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    b_.select({ LogsTask });
+    std::vector<int32_t> order = kept(LogsTask);
+    b_.logs().PasteLogs(b_.detail.Head(12), 'U');
+    const std::vector<int32_t> pasted = kept(LogsTask);
+    const auto made = std::find_if(pasted.begin(), pasted.end(),
+        [&order](int32_t no) { return std::find(order.begin(), order.end(), no) == order.end(); });
+    ASSERT_NE(made, pasted.end());
+    order.insert(std::find(order.begin(), order.end(), 12), *made);
+    EXPECT_EQ(pasted, order);
+    EXPECT_EQ(keptLog(LogsTask, *made).title, b_.task(7).Name);
     EXPECT_TRUE(BoxTexts().empty());
 }
 
