@@ -10,8 +10,9 @@ namespace peer {
 
 // A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
 // (carol), role groups with an alias, two task classes with formula fields, each user's
-// contacts (alice's in two groups, carol without any), alice's two teams, everybody's presence and two memos. Any password is taken;
-// alice signs in as an administrator, bob and carol as ordinary users; any other ID is not known.
+// contacts (alice's in two groups, carol without any), alice's two teams, everybody's presence and
+// two memos. Any password is taken; alice signs in as an administrator, bob and carol as ordinary
+// users; any other ID is not known.
 namespace sample {
 constexpr int32_t AliceNo = 7;
 constexpr int32_t BobNo = 8;
@@ -43,8 +44,8 @@ std::set<int32_t> SampleUserGroups(int32_t userNo);
 
 // Answers (2,1) ... (2,7) and (9,2) on every connection. wireUserId is alice's ID as the wire
 // scrambles it, which then signs in as alice; empty, alice's is the sample's scrambling and the
-// replies carry the request's own header ID. An ID that is none of the three gets -31. An upToDate server sends no cache data, as for a client whose
-// files are current.
+// replies carry the request's own header ID. An ID that is none of the three gets -31. An upToDate
+// server sends no cache data, as for a client whose files are current.
 void InstallSampleOrganisation(
     TestPeer& peer, const std::string& wireUserId, bool upToDate = false);
 
