@@ -713,15 +713,15 @@ TEST_F(GuiMainWindowTest, SignInFillsPickerTeamsAndIdentityAndSignOutEmptiesThem
     TfrmSelectUser& picker = *window->SelectUser();
     EXPECT_EQ(window->UserTree()->UserCount(), 3);
     EXPECT_TRUE(picker.tvUser->topLevelItem(0)->isExpanded());
-    EXPECT_EQ(picker.GetRoleGroupTree().NodeCount(), 4);
+    EXPECT_EQ(picker.GetRoleGroupTree().NodeCount(), 6);
     EXPECT_TRUE(picker.tvGroups->topLevelItem(0)->isExpanded());
-    EXPECT_EQ(picker.GetOwnGroups().ToCommaText(), "1,10");
+    EXPECT_EQ(picker.GetOwnGroups().ToCommaText(), "1,10,2");
     ASSERT_EQ(Teams->GetTeamCount(), 2); // alice may change owners: the server's teams
     EXPECT_EQ(Teams->GetCoordinatorCount(), 2);
     const TLoginIdentity& login = window->LoginIdentity();
     EXPECT_EQ(login.UserNo, peer::sample::AliceNo);
     EXPECT_TRUE(login.IsAdmin);
-    EXPECT_EQ(login.GroupNos, (std::vector<int32_t> { 1, 10 }));
+    EXPECT_EQ(login.GroupNos, (std::vector<int32_t> { 1, 10, 2 }));
     EXPECT_TRUE(ClientConfig->SavePW);
     EXPECT_EQ(ClientConfig->LID, "alice");
     EXPECT_TRUE(window->etPW->text().isEmpty());

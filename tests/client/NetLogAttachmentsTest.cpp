@@ -170,14 +170,17 @@ TEST_F(NetLogAttachments, DownloadsLandWithTheirDatesAndAnIdenticalCopyAsks) {
     for (const char* name : { "notes.txt", "sketch.png", "summary.rtf" }) {
         EXPECT_EQ(testsupport::ReadFileBytes(Files() + name), Sample(name).content) << name;
         EXPECT_EQ(GetFileAge(Files() + name), Sample(name).date) << name;
-        EXPECT_EQ(fs::status(Files() + name).permissions() & fs::perms::owner_exec, fs::perms::none) << name;
+        EXPECT_EQ(fs::status(Files() + name).permissions() & fs::perms::owner_exec, fs::perms::none)
+            << name;
         EXPECT_EQ(Item(name)->foreground(0).color(), QColor(Qt::black)) << name;
     }
     EXPECT_TRUE(TempFiles(Files()).empty());
     EXPECT_TRUE(boxes_.Boxes().empty());
     peer::RecordWriter fetch;
     fetch.Integer(peer::sample::ApolloPrjNo, "PRJNO").Integer(peer::sample::ApolloPrjNo, "PARENT");
-    fetch.Integer(peer::sample::LogsTaskNo, "TASKNO").Integer(peer::sample::AttachLogNo, "LOGNO").Short("summary.rtf", "FILE");
+    fetch.Integer(peer::sample::LogsTaskNo, "TASKNO")
+        .Integer(peer::sample::AttachLogNo, "LOGNO")
+        .Short("summary.rtf", "FILE");
     EXPECT_EQ(nettest::RequestsOf(peer_, 8, 8, 0).back().params, fetch.Bytes());
 }
 
@@ -189,7 +192,8 @@ TEST_F(NetLogAttachments, ADifferentFileInAChosenFolderGoesToTheTrash) {
     logs_->DownloadAttachments(true, folder);
     ASSERT_TRUE(RunsEnded());
     EXPECT_EQ(testsupport::ReadFileBytes(folder + "notes.txt"), Sample("notes.txt").content);
-    EXPECT_EQ(testsupport::ReadFileBytes(dir_.path() + "/.local/share/Trash/files/notes.txt"), "the user's own notes");
+    EXPECT_EQ(testsupport::ReadFileBytes(dir_.path() + "/.local/share/Trash/files/notes.txt"),
+        "the user's own notes");
     // The log's own folder was not touched.
     EXPECT_FALSE(fs::exists(Files() + "notes.txt"));
 }
@@ -249,7 +253,8 @@ TEST_F(NetLogAttachments, ADropInAFileFrameKeepsTheEarlierFilesAndLeavesNoTrace)
         const std::string name = peer::FindNamed(*fields, "FILE")->AsText();
         peer::RecordWriter w;
         w.Integer(Sample(name).date, "AGE");
-        const peer::Fault fault = name == "sketch.png" ? peer::Fault::CloseInBody : peer::Fault::None;
+        const peer::Fault fault
+            = name == "sketch.png" ? peer::Fault::CloseInBody : peer::Fault::None;
         return peer::Script { peer::Step::Reply(peer::ReplyTo(request, 1, w.Bytes())),
             peer::Step::File(std::string(4096, 'p'), fault) };
     });
@@ -280,7 +285,8 @@ TEST_F(NetLogAttachments, ADownloadInTheMiddleOfItsFileLeavesNothingInTheFolder)
             peer::Step::Raw(frame.substr(0, frame.size() / 2)) };
     });
     logs_->btnDownAllFilesClick();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Fetched().size() == 1; }, testsupport::kHangGuardMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Fetched().size() == 1; }, testsupport::kHangGuardMs));
     EXPECT_TRUE(TempFiles(Files()).empty()) << TempFiles(Files()).front();
     peer_.Close(peer_.Connections() - 1);
     ASSERT_TRUE(RunsEnded());
@@ -353,13 +359,17 @@ TEST_F(NetLogAttachments, QueueingADuplicateAsksOnceAndNoQueuesNothing) {
     boxes_.AnswerNo(false);
     logs_->AddFilesToQueue({ Local(notes), Local(sketch), Local(extra) });
     ASSERT_EQ(boxes_.Boxes().size(), 2u);
-    EXPECT_EQ(boxes_.Boxes()[1].text, "Same file has been uploaded already\nWould you like to replace?");
-    EXPECT_EQ(Names(), (std::vector<std::string> { "summary.rtf", "notes.txt", "SKETCH.png", "extra.txt" }));
+    EXPECT_EQ(
+        boxes_.Boxes()[1].text, "Same file has been uploaded already\nWould you like to replace?");
+    EXPECT_EQ(Names(),
+        (std::vector<std::string> { "summary.rtf", "notes.txt", "SKETCH.png", "extra.txt" }));
     EXPECT_EQ(Item("extra.txt")->checkState(0), Qt::Checked);
     EXPECT_TRUE(logs_->Attach().btnSubmitAttachFiles->isEnabled());
     // Bad input: a file that cannot be read is named and the others still come.
-    logs_->AddFilesToQueue({ Local(dir_.file("outside/missing.txt")), Local(MakeFile("late.txt", "l")) });
-    EXPECT_EQ(boxes_.Boxes().back().text, "Can not read file (" + dir_.file("outside/missing.txt") + ")");
+    logs_->AddFilesToQueue(
+        { Local(dir_.file("outside/missing.txt")), Local(MakeFile("late.txt", "l")) });
+    EXPECT_EQ(
+        boxes_.Boxes().back().text, "Can not read file (" + dir_.file("outside/missing.txt") + ")");
     EXPECT_NE(Item("late.txt"), nullptr);
 }
 
@@ -383,15 +393,23 @@ TEST_F(NetLogAttachments, SubmissionSendsTheChangesThenOneFramePerQueuedFile) {
     }
     ASSERT_EQ(journal.size(), 3u);
     EXPECT_EQ(journal[1].content, 0);
-    EXPECT_EQ(journal[1].body, "alpha");
-    EXPECT_EQ(journal[2].body, "bravo!");
+    EXPECT_EQ(journal[1].Content(), "alpha");
+    EXPECT_EQ(journal[2].Content(), "bravo!");
     peer::RecordWriter files;
-    files.Integer(2, "CNT").Short("a.txt").Integer(5).Integer(GetFileAge(a)).Short("b.txt").Integer(6).Integer(GetFileAge(b));
+    files.Integer(2, "CNT")
+        .Short("a.txt")
+        .Integer(5)
+        .Integer(GetFileAge(a))
+        .Short("b.txt")
+        .Integer(6)
+        .Integer(GetFileAge(b));
     peer::RecordWriter gone;
     gone.Integer(1, "CNT").Short("summary.rtf");
     peer::RecordWriter expected;
-    expected.Integer(peer::sample::ApolloPrjNo, "PRJNO").Integer(peer::sample::ApolloPrjNo, "PARENT");
-    expected.Integer(peer::sample::LogsTaskNo, "TASK_NO").Integer(peer::sample::AttachLogNo, "LOG_NO");
+    expected.Integer(peer::sample::ApolloPrjNo, "PRJNO")
+        .Integer(peer::sample::ApolloPrjNo, "PARENT");
+    expected.Integer(peer::sample::LogsTaskNo, "TASK_NO")
+        .Integer(peer::sample::AttachLogNo, "LOG_NO");
     expected.Record(files.Bytes(), "NEW_FILES").Record(gone.Bytes(), "DEL_FILES");
     EXPECT_EQ(journal[0].packet->params.value_or(std::string()), expected.Bytes());
     // The list is the server's answer, and the cached body stays current under the new date.
@@ -401,6 +419,35 @@ TEST_F(NetLogAttachments, SubmissionSendsTheChangesThenOneFramePerQueuedFile) {
     EXPECT_EQ(GetFileAge(LogFolder(peer::sample::AttachLogNo) + "logs_body.dat"),
         static_cast<int32_t>(*plat::DateTimeToDosDateTime(head->Updated)));
     EXPECT_EQ(task_->LastLogDate, head->Updated);
+}
+
+// Added from the Logs tab: the log's size is its body and every attachment, also after a
+// Refresh, and a file comes back dated as it was sent.
+TEST_F(NetLogAttachments, AddedFilesKeepTheirDatesAndCountInTheLogsSize) {
+    const std::string a = MakeFile("a.txt", std::string(70000, 'a'));
+    constexpr int32_t Sent = 0x5A6B3C21; // 2025-03-11 07:33:02
+    ASSERT_EQ(SetFileAge(a, Sent), 0);
+    logs_->AddFilesToQueue({ Local(a) });
+    logs_->btnSubmitAttachFilesClick();
+    ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes()[0].text;
+    int64_t total = static_cast<int64_t>(store_->Body(peer::sample::AttachLogNo).size());
+    for (const char* name : { "a.txt", "notes.txt", "sketch.png", "summary.rtf" }) {
+        total += static_cast<int64_t>(store_->File(peer::sample::AttachLogNo, name).size());
+    }
+    const auto shownSize = [this] {
+        return logs_->Rows()[static_cast<size_t>(RowOf(peer::sample::AttachLogNo))]->TotalSize;
+    };
+    EXPECT_EQ(shownSize(), total) << "the reply's size";
+    ASSERT_EQ(logs_->LoadPage(task_, 1, nullptr), 0);
+    EXPECT_EQ(shownSize(), total) << "after Refresh";
+
+    Show(7);
+    Show(peer::sample::AttachLogNo);
+    Item("a.txt")->setSelected(true);
+    logs_->btnDownSelFilesClick();
+    ASSERT_TRUE(RunsEnded());
+    EXPECT_EQ(testsupport::ReadFileBytes(Files() + "a.txt"), std::string(70000, 'a'));
+    EXPECT_EQ(GetFileAge(Files() + "a.txt"), Sent);
 }
 
 TEST_F(NetLogAttachments, SubmissionStopsOnAMissingFileOrTooLargeATotal) {
@@ -419,7 +466,8 @@ TEST_F(NetLogAttachments, SubmissionStopsOnAMissingFileOrTooLargeATotal) {
     for (const char* name : { "notes.txt", "sketch.png", "summary.rtf" }) {
         listed += Sample(name).size();
     }
-    const int64_t body = static_cast<int64_t>(fs::file_size(LogFolder(peer::sample::AttachLogNo) + "logs_body.dat"));
+    const int64_t body = static_cast<int64_t>(
+        fs::file_size(LogFolder(peer::sample::AttachLogNo) + "logs_body.dat"));
     const std::string big = MakeFile("big.bin", "");
     fs::resize_file(big, (int64_t(1) << 30) - listed - body + 1);
     logs_->AddFilesToQueue({ Local(big) });
@@ -440,8 +488,10 @@ TEST_F(NetLogAttachments, RefusedSubmissionsAndReloadsShowTheirBoxes) {
         int8_t status;
         const char* box;
     };
-    for (const Case& c : { Case { -41, "The Log is already deleted" }, Case { -34, "Login Error" } }) {
-        peer_.SetReply(8, 34, { peer::Step::Reply(peer::ReplyPacket(8, 34, c.status, std::string())) });
+    for (const Case& c :
+        { Case { -41, "The Log is already deleted" }, Case { -34, "Login Error" } }) {
+        peer_.SetReply(
+            8, 34, { peer::Step::Reply(peer::ReplyPacket(8, 34, c.status, std::string())) });
         Item("notes.txt")->setSelected(true);
         logs_->QueueSelectedForDelete();
         logs_->btnSubmitAttachFilesClick();
@@ -545,7 +595,8 @@ TEST_F(NetLogAttachments, AnAskedDownloadEndsInAnAlertThatOpensWhatCame) {
         return alert != nullptr;
     }));
     EXPECT_EQ(alert->TitleLabel()->text(), "Attachment");
-    EXPECT_EQ(alert->TextLabel()->text(), "Download Completed.\r\n\r\nWould you like to open file?");
+    EXPECT_EQ(
+        alert->TextLabel()->text(), "Download Completed.\r\n\r\nWould you like to open file?");
     EXPECT_TRUE(opened_.paths.empty());
     alert->TextClicked();
     EXPECT_EQ(opened_.paths, std::vector<std::string> { Files() + "summary.rtf" });

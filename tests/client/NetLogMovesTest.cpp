@@ -612,8 +612,8 @@ TEST(PeerLogCountBook, MovedThreadsChangeContainerAndNewLogsAreAdded) {
     EXPECT_EQ(book.Count(LogsTask), peer::sample::SampleLogCount - 3);
     EXPECT_EQ(static_cast<int>(numbers(LogsTask).size()), book.Count(LogsTask));
 
-    peer::SampleLog copy;
-    copy.title = "Copy";
+    peer::MadeLog copy;
+    copy.log.title = "Copy";
     book.Add(EmptyTask, { copy });
     EXPECT_EQ(book.Count(EmptyTask), 4);
     ASSERT_EQ(numbers(EmptyTask).size(), 4u);
@@ -718,6 +718,109 @@ TEST_F(NetLogMovesTest, AThreadMovedOnAndBackPastAStaleListStaysWhereItWasPut) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "LogCountsChanged 4 7"), 1)
         << "the other views are told the new counts";
     EXPECT_EQ(BoxTexts().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// "Copy", then "Paste" > "Up" or "Down" on a named log: the copy is the source's body, kind,
+// colours, priority and attachments, above the named log or below its thread, as the peer
+// lists it; cut logs pasted onto a log of another container land there too.
+TEST_F(NetLogMovesTest, PastedLogsLandAboveOrBelowTheNamedLogWithTheirSourcesContent) {
+    const auto store = std::make_shared<peer::LogStore>();
+    peer::InstallLogMoves(peer_, std::make_shared<peer::LogCountBook>(store));
+    const auto kept = [&store](int32_t taskNo) {
+        std::vector<int32_t> n;
+        for (const peer::SampleLog& l : store->Logs(taskNo)) {
+            if (!l.manifest) {
+                n.push_back(l.no);
+            }
+        }
+        return n;
+    };
+    const auto keptLog = [&store](int32_t taskNo, int32_t no) {
+        for (const peer::SampleLog& l : store->Logs(taskNo)) {
+            if (l.no == no) {
+                return l;
+            }
+        }
+        return peer::SampleLog {};
+    };
+    // The source: log 6 with its three attachments, in colours and of priority 4.
+    peer::SampleLog source = keptLog(LogsTask, 6);
+    source.fontColor = 0x0000FF;
+    source.bgColor = 0xEEFF00;
+    source.icon = 4;
+    store->Write(LogsTask, source, store->Body(6));
+    // As the list read it.
+    b_.detail.Head(6)->FontColor = source.fontColor;
+    b_.detail.Head(6)->BgColor = source.bgColor;
+    b_.detail.Head(6)->Priority = source.icon;
+    const struct {
+        char direction;
+        std::ptrdiff_t offset; // from the named log's place
+    } cases[] = { { 'U', 0 }, { 'D', 3 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        b_.detail.Select({ 6 });
+        b_.logs().CopyLogs(TTaskClipBoard::ckLogsCopied);
+        const std::vector<int32_t> before = kept(LogsTask);
+        b_.logs().PasteLogs(b_.detail.Head(12), c.direction);
+        const std::vector<int32_t> after = kept(LogsTask);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        const auto copyAt = std::find_if(after.begin(), after.end(), [&before](int32_t no) {
+            return std::find(before.begin(), before.end(), no) == before.end();
+        });
+        ASSERT_NE(copyAt, after.end());
+        const auto named = std::find(before.begin(), before.end(), 12) - before.begin();
+        EXPECT_EQ(copyAt - after.begin(), named + c.offset);
+
+        const peer::SampleLog copy = keptLog(LogsTask, *copyAt);
+        EXPECT_EQ(copy.title, source.title);
+        EXPECT_EQ(store->Body(copy.no), store->Body(6));
+        EXPECT_EQ(copy.fontColor, source.fontColor);
+        EXPECT_EQ(copy.bgColor, source.bgColor);
+        EXPECT_EQ(copy.icon, source.icon);
+        EXPECT_FALSE(copy.manifest);
+        ASSERT_EQ(copy.files.size(), source.files.size());
+        int64_t size = static_cast<int64_t>(store->Body(6).size());
+        for (size_t i = 0; i < source.files.size(); ++i) {
+            EXPECT_EQ(copy.files[i].name, source.files[i].name);
+            EXPECT_EQ(
+                store->File(copy.no, copy.files[i].name), store->File(6, source.files[i].name));
+            size += copy.files[i].size;
+        }
+        EXPECT_EQ(copy.size, size);
+    }
+
+    // Cut 9 pasted "Down" onto a log written into the container beside.
+    peer::SampleLog written;
+    written.title = "Written here";
+    written.authorNo = peer::sample::AliceNo;
+    const int32_t first = store->Write(EmptyTask, written, peer::PlainBodyRecord("first"));
+    const int32_t second = store->Write(EmptyTask, written, peer::PlainBodyRecord("second"));
+    TTaskLogHead onFirst;
+    onFirst.LogNo = first;
+    b_.detail.Select({ 9 });
+    b_.logs().CopyLogs(TTaskClipBoard::ckLogsCut);
+    a_.logs().PasteLogs(&onFirst, 'D');
+    EXPECT_EQ(kept(EmptyTask), (std::vector<int32_t> { first, 9, 10, 11, second }));
+
+    // A container pasted as a log "Up" onto 12 becomes a log just above it.
+    b_.select({ 7 });
+    b_.form.CtrlProc->DragProc->CopyToClipboard(TTaskClipBoard::ckContainersCopied);
+    b_.select({ LogsTask });
+    std::vector<int32_t> order = kept(LogsTask);
+    b_.logs().PasteLogs(b_.detail.Head(12), 'U');
+    const std::vector<int32_t> pasted = kept(LogsTask);
+    const auto made = std::find_if(pasted.begin(), pasted.end(),
+        [&order](int32_t no) { return std::find(order.begin(), order.end(), no) == order.end(); });
+    ASSERT_NE(made, pasted.end());
+    order.insert(std::find(order.begin(), order.end(), 12), *made);
+    EXPECT_EQ(pasted, order);
+    EXPECT_EQ(keptLog(LogsTask, *made).title, b_.task(7).Name);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 } // namespace

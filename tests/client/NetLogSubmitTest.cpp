@@ -1,7 +1,7 @@
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcNewLogEditor.h"
-#include "client/session/srcSessionWindows.h"
 #include "client/detail/srcPrjTaskLog.h"
+#include "client/session/srcSessionWindows.h"
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSyncProcs.h"
@@ -21,6 +21,7 @@
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/peer/PeerCodec.h"
+#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -78,7 +79,8 @@ private:
 class NetLogSubmit : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(dir_.path()), nullptr);
         ClientConfig->Server = { peer_.Host(), peer_.Port() };
         ClientConfig->FontColor = 0x000080;
         ClientConfig->BackColor = 0xFFFFFF;
@@ -107,7 +109,8 @@ protected:
     TfrmNewLogEditor* Editor(int32_t ref = 0, int32_t level = 0, const std::string& title = "") {
         auto* e = new TfrmNewLogEditor;
         Answer(*e);
-        e->PrepareNew(logs_.get(), ctrl_.Task(), ctrl_.server_, 0, true, true, true, level, level, ref, title);
+        e->PrepareNew(logs_.get(), ctrl_.Task(), ctrl_.server_, 0, true, true, true, level, level,
+            ref, title);
         return e;
     }
     TfrmNewLogEditor* Changing(int32_t logNo) {
@@ -117,11 +120,13 @@ protected:
         EXPECT_TRUE(testsupport::WriteFileBytes(folder + "logs_body.dat", store_->Body(logNo)));
         auto* e = new TfrmNewLogEditor;
         Answer(*e);
-        EXPECT_TRUE(e->PrepareModify(logs_.get(), ctrl_.Task(), ctrl_.server_, 0, true, true, true, head));
+        EXPECT_TRUE(
+            e->PrepareModify(logs_.get(), ctrl_.Task(), ctrl_.server_, 0, true, true, true, head));
         return e;
     }
     void Answer(TfrmNewLogEditor& e) {
-        e.Ask = [this](QMessageBox::Icon, const QString& caption, const QString& text, QMessageBox::StandardButtons) {
+        e.Ask = [this](QMessageBox::Icon, const QString& caption, const QString& text,
+                    QMessageBox::StandardButtons) {
             asked_.push_back(caption.toStdString() + ": " + text.toStdString());
             return QMessageBox::No;
         };
@@ -147,7 +152,9 @@ protected:
         EXPECT_TRUE(testsupport::WriteFileBytes(path, content));
         return path;
     }
-    std::vector<peer::Packet> Requests(uint16_t sub) const { return nettest::RequestsOf(peer_, 8, sub); }
+    std::vector<peer::Packet> Requests(uint16_t sub) const {
+        return nettest::RequestsOf(peer_, 8, sub);
+    }
     // The frames the client sent on the last connection that began with (8,sub).
     std::vector<peer::Received> LastExchange(uint16_t sub) const {
         for (int c = peer_.Connections() - 1; c > 0; --c) {
@@ -220,10 +227,17 @@ TEST_F(NetLogSubmit, AnAddSendsItsFieldsInOrderAndTakesTheNumberOfTheSecondReply
         peer::RecordWriter head;
         head.Integer(0).Short("First A note").Byte(0).Short("alice").Integer(peer::sample::AliceNo);
         head.Integer(static_cast<int32_t>(body.size()));
-        head.DateTime(kZeroDate).DateTime(kZeroDate).Integer(0).Integer(c.ref).Integer(c.level).Integer(c.level);
+        head.DateTime(kZeroDate)
+            .DateTime(kZeroDate)
+            .Integer(0)
+            .Integer(c.ref)
+            .Integer(c.level)
+            .Integer(c.level);
         head.Bool(false).Bool(false).Integer(0x000080).Integer(0xFFFFFF).Record(files.Bytes());
         peer::RecordWriter expected;
-        expected.Integer(ApolloPrjNo, "PRJNO").Integer(ApolloPrjNo, "PARENT").Integer(LogsTaskNo, "TASK_NO");
+        expected.Integer(ApolloPrjNo, "PRJNO")
+            .Integer(ApolloPrjNo, "PARENT")
+            .Integer(LogsTaskNo, "TASK_NO");
         expected.Record(head.Bytes(), "HEAD").Record(body, "BODY").Record("Hello world", "TEXT");
         EXPECT_EQ(testsupport::Hex(sent.params.value_or("")), testsupport::Hex(expected.Bytes()));
         const auto bodyFields = peer::ParseRecord(body);
@@ -243,7 +257,8 @@ TEST_F(NetLogSubmit, AnAddSendsItsFieldsInOrderAndTakesTheNumberOfTheSecondReply
         // The body is cached under the log's number, timed to the server's update.
         const std::string cached = LogFolder(stored.LogNo) + "logs_body.dat";
         EXPECT_EQ(testsupport::ReadFileBytes(cached), body);
-        EXPECT_EQ(static_cast<uint32_t>(GetFileAge(cached)), plat::DateTimeToDosDateTime(stored.Updated).value_or(1));
+        EXPECT_EQ(static_cast<uint32_t>(GetFileAge(cached)),
+            plat::DateTimeToDosDateTime(stored.Updated).value_or(1));
         EXPECT_TRUE(fs::is_directory(LogFolder(stored.LogNo) + "files"));
     }
     EXPECT_EQ(nettest::RequestsOf(peer_, 8, 6).size(), 2u);
@@ -262,8 +277,8 @@ TEST_F(NetLogSubmit, AttachedFilesFollowAsFramesAndAreStored) {
     ASSERT_EQ(exchange.size(), 3u);
     EXPECT_EQ(exchange[1].content, 0);
     EXPECT_EQ(exchange[1].compressed, 0);
-    EXPECT_EQ(exchange[1].body, "");
-    EXPECT_EQ(exchange[2].body, "abc");
+    EXPECT_EQ(exchange[1].Content(), "");
+    EXPECT_EQ(exchange[2].Content(), "abc");
     ASSERT_EQ(stored.Files.Count(), 2);
     TFileInfo file;
     stored.Files.GetItem(1, file);
@@ -271,6 +286,82 @@ TEST_F(NetLogSubmit, AttachedFilesFollowAsFramesAndAreStored) {
     EXPECT_EQ(file.Size, 3);
     EXPECT_NE(file.Date, 0);
     EXPECT_EQ(store_->File(stored.LogNo, "notes.txt"), "abc");
+}
+
+// After "Reorder Interaction Logs" a reply is listed at the end of its own thread and a new
+// log after the last; each is unread for the other users only, and its size is its body and
+// files.
+TEST_F(NetLogSubmit, WrittenLogsTakeTheirPlacesInTheSavedOrderUnreadForTheOthers) {
+    peer::InstallLogChanges(peer_, store_);
+    ASSERT_EQ(logs_->LoadPage(&ctrl_.Task(), 1, nullptr), 0);
+    logs_->ReorderLogs(4); // by priority: the threads change places
+    const auto kept = [this] {
+        std::vector<peer::SampleLog> logs;
+        for (const peer::SampleLog& l : store_->Logs(LogsTaskNo)) {
+            if (!l.manifest) {
+                logs.push_back(l);
+            }
+        }
+        return logs;
+    };
+    const std::vector<peer::SampleLog> saved = kept();
+    ASSERT_NE(saved.front().no, 6) << "the reorder changed nothing";
+    const auto lastOfThread = std::find_if(
+        saved.rbegin(), saved.rend(), [](const peer::SampleLog& l) { return l.refNo == 9; });
+    ASSERT_NE(lastOfThread, saved.rend());
+    const struct {
+        const char* name;
+        int32_t ref;
+        int32_t level;
+        std::ptrdiff_t at; // in the saved order, the place it goes
+    } cases[] = {
+        { "a reply to thread 9", 9, 1, saved.rend() - lastOfThread },
+        { "a new thread", 0, 0, static_cast<std::ptrdiff_t>(saved.size()) + 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmNewLogEditor* e = Editor(c.ref, c.level);
+        e->etTitle->setText(c.name);
+        e->AddAttachments({ QString::fromStdString(LocalFile("notes.txt", "abc")) });
+        e->btnSubmitClick();
+        ASSERT_FALSE(ctrl_.updates.empty());
+        const int32_t no = ctrl_.updates.back().LogNo;
+        const std::vector<peer::SampleLog> now = kept();
+        const auto place = std::find_if(
+            now.begin(), now.end(), [no](const peer::SampleLog& l) { return l.no == no; });
+        ASSERT_NE(place, now.end());
+        EXPECT_EQ(place - now.begin(), c.at);
+        EXPECT_EQ(place->size, static_cast<int32_t>(store_->Body(no).size()) + 3);
+        EXPECT_TRUE(store_->IsRead(peer::sample::AliceNo, no));
+        EXPECT_FALSE(store_->IsRead(peer::sample::BobNo, no));
+        EXPECT_FALSE(store_->IsRead(peer::sample::CarolNo, no));
+    }
+    // The list the person sees: the reply under its own thread's last log.
+    ASSERT_EQ(logs_->LoadPage(&ctrl_.Task(), 1, nullptr), 0);
+    std::vector<int32_t> shown;
+    for (const TTaskLogHead* head : logs_->Rows()) {
+        shown.push_back(head->LogNo);
+    }
+    const auto reply = std::find(shown.begin(), shown.end(), ctrl_.updates.front().LogNo);
+    ASSERT_NE(reply, shown.end());
+    EXPECT_EQ(*(reply - 1), lastOfThread->no);
+}
+
+// The rights the client read let him, the peer's do not: refused at the first reply, before
+// any file, and nothing is kept.
+TEST_F(NetLogSubmit, ALogTheRightsForbidIsRefusedBeforeItsFilesAndNothingIsKept) {
+    peer::InstallSampleLogEdits(
+        peer_, store_, [](int32_t, int32_t) { return std::string(24, '0'); });
+    const size_t before = store_->Logs(LogsTaskNo).size();
+    TfrmNewLogEditor* e = Editor();
+    e->etTitle->setText("Not here");
+    e->AddAttachments({ QString::fromStdString(LocalFile("notes.txt", "abc")) });
+    e->btnSubmitClick();
+    EXPECT_EQ(e->LastRunResult(), TTransThread::resFailed);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string> { "Error: Fail adding new Container Log" }));
+    EXPECT_EQ(LastExchange(5).size(), 1u) << "no file frame follows a refusal";
+    EXPECT_EQ(store_->Logs(LogsTaskNo).size(), before);
+    EXPECT_TRUE(ctrl_.updates.empty());
 }
 
 TEST_F(NetLogSubmit, AChangeSendsKindChangeAndRemovedFilesInItsOwnOrder) {
@@ -285,15 +376,23 @@ TEST_F(NetLogSubmit, AChangeSendsKindChangeAndRemovedFilesInItsOwnOrder) {
     peer::RecordWriter noFiles;
     noFiles.Integer(0, "CNT");
     peer::RecordWriter head;
-    head.Integer(8).Short(before.Title).Byte(before.LogIcon()).Short(before.AuthorID).Integer(before.AuthorNo);
+    head.Integer(8)
+        .Short(before.Title)
+        .Byte(before.LogIcon())
+        .Short(before.AuthorID)
+        .Integer(before.AuthorNo);
     head.Integer(static_cast<int32_t>(2048 + body.size()));
     const std::string created = store_->Logs(LogsTaskNo)[7].created;
     head.DateTime(created).DateTime(created).Integer(before.ViewCount).Integer(before.RefLogNo);
     head.Integer(before.ReplySeq).Integer(before.ReplyLevel()).Bool(true).Bool(true);
     head.Integer(0).Integer(0xFFFFFF).Record(noFiles.Bytes());
     peer::RecordWriter expected;
-    expected.Integer(ApolloPrjNo, "PRJNO").Integer(ApolloPrjNo, "PARENT").Integer(LogsTaskNo, "TASK_NO");
-    expected.Bool(true, "CHG_TYPE").Record(head.Bytes(), "HEAD").Record(noFiles.Bytes(), "DEL_FILES");
+    expected.Integer(ApolloPrjNo, "PRJNO")
+        .Integer(ApolloPrjNo, "PARENT")
+        .Integer(LogsTaskNo, "TASK_NO");
+    expected.Bool(true, "CHG_TYPE")
+        .Record(head.Bytes(), "HEAD")
+        .Record(noFiles.Bytes(), "DEL_FILES");
     expected.Record(body, "BODY").Record(Field(sent, "TEXT"), "TEXT");
     EXPECT_EQ(testsupport::Hex(sent.params.value_or("")), testsupport::Hex(expected.Bytes()));
     ASSERT_EQ(ctrl_.updates.size(), 1u);
@@ -329,7 +428,7 @@ TEST_F(NetLogSubmit, AChangeSendsKindChangeAndRemovedFilesInItsOwnOrder) {
     EXPECT_EQ(testsupport::Hex(Field(sent, "DEL_FILES")), testsupport::Hex(again.Bytes()));
     const std::vector<peer::Received> frames = LastExchange(10);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[1].body, "new picture");
+    EXPECT_EQ(frames[1].Content(), "new picture");
     ASSERT_EQ(ctrl_.updates.size(), 3u);
     ASSERT_EQ(ctrl_.updates.back().Files.Count(), 1);
     EXPECT_EQ(store_->File(24, "drawing-24.png"), "new picture");
@@ -345,9 +444,7 @@ TEST_F(NetLogSubmit, TheSizeLimitHoldsBeforeAnyConnection) {
         EncodeLogBody(e->Surface->RichViewEdit1->Model(), record);
     }
     const std::string path = dir_.file("large.bin");
-    {
-        std::ofstream(path, std::ios::binary).close();
-    }
+    { std::ofstream(path, std::ios::binary).close(); }
     // The server refuses after the request, so the sparse file is never read.
     peer_.SetReply(8, 5, { peer::Step::Reply(peer::ReplyPacket(8, 5, -41, std::nullopt)) });
     struct Case {
@@ -370,7 +467,8 @@ TEST_F(NetLogSubmit, TheSizeLimitHoldsBeforeAnyConnection) {
         } else {
             EXPECT_EQ(peer_.Connections(), connections);
             EXPECT_EQ(box.caption, "Connect Fail");
-            EXPECT_EQ(box.text, "Size(" + FormatByteSize((int64_t(1) << 30) + 1) + ") have to be less 1.00 GB");
+            EXPECT_EQ(box.text,
+                "Size(" + FormatByteSize((int64_t(1) << 30) + 1) + ") have to be less 1.00 GB");
         }
         EXPECT_FALSE(e->Busy());
     }
@@ -387,7 +485,8 @@ TEST_F(NetLogSubmit, FailuresLeaveTheEditorAsItWasAndNothingLocal) {
     };
     const Case cases[] = {
         { false, status(5, -34), "Login Error" },
-        { false, status(5, -35), "The Project is not enabled\nPlease contact the system administrator" },
+        { false, status(5, -35),
+            "The Project is not enabled\nPlease contact the system administrator" },
         { false, status(5, -41), "The Container is already deleted" },
         { false, status(5, -2), "Fail adding new Container Log" },
         { true, status(10, -41), "The Log is already deleted" },
@@ -395,7 +494,8 @@ TEST_F(NetLogSubmit, FailuresLeaveTheEditorAsItWasAndNothingLocal) {
         // The first reply comes, the second breaks off in the middle.
         { false,
             { peer::Step::Reply(peer::ReplyPacket(8, 5, 1, std::nullopt)),
-                peer::Step::Reply(peer::ReplyPacket(8, 5, 1, std::string(40, 'x')), peer::Fault::CloseInBody) },
+                peer::Step::Reply(
+                    peer::ReplyPacket(8, 5, 1, std::string(40, 'x')), peer::Fault::CloseInBody) },
             "Fail adding new Container Log" },
     };
     for (const Case& c : cases) {
@@ -505,9 +605,11 @@ TEST_F(NetLogSubmit, ModifyChecksTheLogAndTakesTheServersNewerOne) {
     for (const peer::Field& f : *fields) {
         names.push_back(f.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string> { "PRJNO", "PARENT", "TASKNO", "LOGNO", "MANIFEST" }));
+    EXPECT_EQ(
+        names, (std::vector<std::string> { "PRJNO", "PARENT", "TASKNO", "LOGNO", "MANIFEST" }));
     ASSERT_FALSE(boxes_.Boxes().empty());
-    EXPECT_EQ(boxes_.Boxes()[0].text, "Server has more recent log!\r\nWould you like to get more recent log?");
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+        "Server has more recent log!\r\nWould you like to get more recent log?");
     TfrmNewLogEditor* opened = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         opened = opened ? opened : qobject_cast<TfrmNewLogEditor*>(w);
@@ -626,7 +728,8 @@ TEST_F(NetLogSubmit, AModifyWhoseCheckOrNewerBodyFailsOpensNoEditor) {
         { "not signed in", status(43, -34), {}, "Login Error" },
         { "log gone", status(43, -41), {}, "Error" },
         { "newer body not loaded", {}, status(7, -2),
-            "The more recent log could not be loaded, so it is not opened for modifying.\nPlease try again." },
+            "The more recent log could not be loaded, so it is not opened for modifying.\nPlease "
+            "try again." },
     };
     ASSERT_EQ(logs_->LoadPage(&ctrl_.Task(), 1, nullptr), 0);
     peer::SampleLog changed = store_->Logs(LogsTaskNo)[5];
@@ -667,7 +770,8 @@ TEST_F(NetLogSubmit, ANewLogSwitchesTheLogSearchOffAndAReplyKeepsIt) {
         bool searching;
         bool searchingAfter;
     };
-    for (const Case c : { Case { 0, true, false }, Case { 7, true, true }, Case { 0, false, false } }) {
+    for (const Case c :
+        { Case { 0, true, false }, Case { 7, true, true }, Case { 0, false, false } }) {
         SCOPED_TRACE(std::to_string(c.ref) + (c.searching ? " searching" : ""));
         logs_->SearchOption().Enabled = c.searching;
         const size_t lists = nettest::RequestsOf(peer_, 8, 6).size();

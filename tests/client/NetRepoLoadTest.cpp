@@ -209,8 +209,30 @@ TEST_F(NetRepoLoad, ActivationGivesAUserThePrunedTreeWithHisRightsAndPairs) {
     EXPECT_FALSE(docs->Record()->RootInfo->Active);
 }
 
+// Each sample user with the groups his sign-in collects: the entries' groups are theirs.
+TEST_F(NetRepoLoad, EachSampleUserSeesTheFoldersOfHisGroups) {
+    const struct {
+        const char* name;
+        TRepoLogin login;
+        const char* tree;
+    } cases[] = {
+        { "bob (Dev)", BobLogin(), "Designs,Private(Shared),Scans(Drafts)" },
+        { "carol (Sales): the root's own files only", CarolLogin(), "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p = Make(c.login);
+        ASSERT_EQ(Activate(*p), 0);
+        TRepoDirNode* docs = Root(*p, "Docs");
+        EXPECT_TRUE(docs->Record()->RootInfo->Active);
+        EXPECT_EQ(Dump(docs), c.tree);
+        EXPECT_EQ(docs->Record()->Permissions, "0000000001000000");
+    }
+}
+
 TEST_F(NetRepoLoad, WithoutAnyRightTheRootStaysInactive) {
-    auto p = Make(CarolLogin());
+    // In none of the groups the entries name: only the group of all users.
+    auto p = Make(LoginOf(42, "dave", false, { 1 }));
     EXPECT_EQ(Activate(*p), 1);
     ASSERT_FALSE(boxes_.Boxes().empty());
     EXPECT_EQ(boxes_.Boxes().back().text, "Sorry, You don't have a Permission");

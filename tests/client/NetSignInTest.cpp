@@ -352,8 +352,8 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
 
     EXPECT_EQ(users_.UserCount(), 3);
     EXPECT_EQ(users_.GroupCount(), 3);
-    EXPECT_EQ(groups_.NodeCount(), 4);
-    EXPECT_EQ(ownGroups_.ToCommaText(), "1,10"); // the alias of 10 adds nothing
+    EXPECT_EQ(groups_.NodeCount(), 6);
+    EXPECT_EQ(ownGroups_.ToCommaText(), "1,10,2"); // the alias of 10 adds nothing
     ASSERT_NE(config_.LoginUser, nullptr);
     EXPECT_EQ(config_.LoginUser->UserID, "alice");
     const struct {
@@ -490,6 +490,35 @@ TEST_F(NetSignInSampleTest, OrdinaryUsersSignInAsThemselves) {
     EXPECT_EQ(client_.UserNo, peer::sample::BobNo);
     EXPECT_EQ(client_.UserID, "bob");
     EXPECT_FALSE(config_.IsAdmin || config_.CanChangeOwners || config_.IsTopCoordinator);
+}
+
+// Only the sample's users sign in, with any password; a mistyped or unknown ID is told so.
+TEST_F(NetSignInSampleTest, AnIdTheSampleDoesNotHoldIsNotSignedIn) {
+    peer::InstallSampleOrganisation(server_, {});
+    const struct {
+        const char* id;
+        const char* password;
+        int32_t userNo; // 0: refused
+    } cases[] = {
+        { "mallory", "pw", 0 },
+        { "Alcie", "pw", 0 },
+        { "alice", "anything", peer::sample::AliceNo },
+        { "carol", "", peer::sample::CarolNo },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        view_.errors.clear();
+        const bool signedIn = client_.SignIn(c.id, c.password, "");
+        EXPECT_EQ(signedIn, c.userNo != 0);
+        if (c.userNo == 0) {
+            EXPECT_EQ(view_.errors, (std::vector<std::string> { "Error|Please check your ID" }));
+            EXPECT_NE(client_.State(), 3);
+            continue;
+        }
+        EXPECT_EQ(client_.UserNo, c.userNo);
+        EXPECT_EQ(client_.UserID, c.id);
+        client_.SignOut(false);
+    }
 }
 
 TEST_F(NetSignInSampleTest, PresenceCountBeyondItsPairsStopsAtTheFieldsAfterThem) {

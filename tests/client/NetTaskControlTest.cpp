@@ -33,6 +33,7 @@
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/peer/SampleRights.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
@@ -1440,6 +1441,62 @@ TEST_F(NetTaskControlTest, ADeleteRefusedForItsChildrenStopsTheRunAndIsCounted) 
         "Cannot delete 2 Container(s)\r\nIf it has children, please delete children first");
 }
 
+// The window's rights say yes (they changed since the tree was read), the peer's no: bob's
+// rename and delete come back refused with the client's boxes and the peer keeps the
+// containers as they were; alice's go.
+TEST_F(NetTaskControlTest, ContainerChangesTheSampleRightsForbidAreRefusedAndNothingIsKept) {
+    const struct {
+        int32_t userNo;
+        const char* id;
+        bool refused;
+    } users[] = {
+        { peer::sample::BobNo, "bob", true }, // reads Apollo and changes none of it
+        { peer::sample::AliceNo, "alice", false },
+    };
+    constexpr int32_t renamed = 5; // carol's
+    for (const auto& u : users) {
+        SCOPED_TRACE(u.id);
+        auto store = std::make_shared<peer::ProjectStore>();
+        peer::InstallSampleProjectInfo(peer_, store, {}, nullptr, peer::ApolloRights(store));
+        const std::string old = store->Get(peer::sample::ApolloPrjNo, renamed)->name;
+        ASSERT_TRUE(nettest::ConnectMain(main_, peer_, u.userNo, u.id));
+        ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
+        window_.show();
+        const int32_t deleted = ShownLeaves(window_).front();
+        MakeCurrent(window_, renamed);
+        // The boxes since the last look.
+        size_t seen = boxes_.Boxes().size();
+        const auto said = [&] {
+            const std::vector<std::string> texts = BoxTexts();
+            const std::vector<std::string> since(
+                texts.begin() + static_cast<long>(seen), texts.end());
+            seen = texts.size();
+            return since;
+        };
+        window_.StartRename();
+        ASSERT_TRUE(window_.edtTaskName->isVisible());
+        window_.edtTaskName->setText(QStringLiteral("Walls"));
+        window_.FinishRename();
+        EXPECT_EQ(said(),
+            u.refused ? std::vector<std::string> { "Update Fail!" } : std::vector<std::string> {});
+        EXPECT_EQ(store->Get(peer::sample::ApolloPrjNo, renamed)->name, u.refused ? old : "Walls");
+        EXPECT_EQ(window_.FindFullNode(renamed)->Record()->Name, u.refused ? old : "Walls");
+
+        SelectShown(window_, { deleted });
+        window_.DeleteSelectedTasks();
+        std::vector<std::string> deleteBoxes {
+            "The selected container(s) will be deleted.\r\nAre you sure you want to delete?"
+        };
+        if (u.refused) {
+            deleteBoxes.push_back(
+                "Cannot delete 1 Container(s)\r\nIf it has children, please delete children first");
+        }
+        EXPECT_EQ(said(), deleteBoxes);
+        EXPECT_EQ(store->Get(peer::sample::ApolloPrjNo, deleted).has_value(), u.refused);
+        EXPECT_EQ(window_.FindFullNode(deleted) != nullptr, u.refused);
+    }
+}
+
 TEST_F(NetTaskControlTest, ADeleteCancelledOnTheWaySaysNothingAfterTheCancel) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     const std::string logs = dir_.path() + "/DeleteLogs/";
@@ -1983,11 +2040,11 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
             true },
         { "Change Owner", 3, key(Qt::Key_F4),
             [&] {
-                ownerOk = std::make_unique<uitest::WhenShown<TfrmSelectOwner>>(
-                    [](TfrmSelectOwner* d) {
-                        d->chkUnassigned->setChecked(true);
-                        d->btnOK->click();
-                    });
+                ownerOk
+                    = std::make_unique<uitest::WhenShown<TfrmSelectOwner>>([](TfrmSelectOwner* d) {
+                          d->chkUnassigned->setChecked(true);
+                          d->btnOK->click();
+                      });
             },
             true },
         { "Delete, No", leaves[0], key(Qt::Key_Delete), [this] { boxes_.AnswerNo(true); }, false },

@@ -193,9 +193,12 @@ TEST_F(NetWorkerExchange, TwoRepliesWithTheFramesBetweenThemAndEitherReplysFailu
         const std::optional<int8_t> second = c.second;
         peer_.SetReply(8, 7,
             { peer::Step::Reply(peer::ReplyPacket(8, 7, c.first, std::nullopt)),
-                peer::Step::AfterFiles(2, [received, second](const std::vector<std::string>& got) {
+                peer::Step::AfterFiles(2, [received, second](const auto& got) {
                     std::lock_guard guard(received->lock);
-                    received->bodies = got;
+                    received->bodies.clear();
+                    for (const auto& file : got) {
+                        received->bodies.push_back(file->Bytes());
+                    }
                     if (!second) {
                         return peer::Script {};
                     }

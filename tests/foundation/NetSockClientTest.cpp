@@ -18,9 +18,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <numeric>
@@ -302,7 +303,7 @@ TEST_F(NetSockClient, FilesTravelPlainWithOneWorkCycleEach) {
     const peer::Received up = server.Journal(0)[0];
     EXPECT_EQ(up.content, 0);
     EXPECT_EQ(up.compressed, 0);
-    EXPECT_EQ(up.body, content);
+    EXPECT_EQ(up.Content(), content);
     EXPECT_EQ(events, cycle);
 
     events.clear();
@@ -316,6 +317,54 @@ TEST_F(NetSockClient, FilesTravelPlainWithOneWorkCycleEach) {
     client.Disconnect();
     EXPECT_EQ(client.SendFile(dir.file("up.bin")), trDisconnected);
     EXPECT_EQ(server.Journal(0).size(), 1u);
+}
+
+// The resident memory of this process (the peer runs in it), in bytes.
+int64_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A file frame larger than any packet, as an attachment of a log near the client's 1 GiB
+// limit: the peer takes it whole without holding it in memory, and sends it back the same.
+TEST_F(NetSockClient, AFileFrameBeyondAPacketsCapGoesToThePeerAndBackInPieces) {
+    TempDir dir;
+    constexpr int64_t Size = int64_t(300) << 20;
+    const std::string up = dir.file("up.bin");
+    {
+        // Sparse but for a mark at each end.
+        const int fd = ::open(up.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+        ASSERT_EQ(::pwrite(fd, "tail", 4, Size - 4), 4);
+        ::close(fd);
+    }
+    const int64_t before = ResidentBytes();
+    ASSERT_EQ(client.SendFile(up), trOk);
+    ASSERT_TRUE(server.WaitJournal(0, 1));
+    const peer::Received frame = server.Journal(0)[0];
+    ASSERT_TRUE(frame.file);
+    EXPECT_EQ(frame.file->Size(), Size);
+    EXPECT_LT(ResidentBytes() - before, int64_t(64) << 20) << "held in memory";
+    char mark[4];
+    ASSERT_EQ(frame.file->ReadAt(Size - 4, mark, 4), 4);
+    EXPECT_EQ(std::string(mark, 4), "tail");
+
+    server.Send(0, { Step::File(frame.file) });
+    const std::string down = dir.file("down.bin");
+    ASSERT_EQ(client.ReceiveFile(down), trOk);
+    EXPECT_EQ(static_cast<int64_t>(QFileInfo(QString::fromStdString(down)).size()), Size);
+    const int fd = ::open(down.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    char ends[8];
+    ASSERT_EQ(::pread(fd, ends, 4, 0), 4);
+    ASSERT_EQ(::pread(fd, ends + 4, 4, Size - 4), 4);
+    ::close(fd);
+    EXPECT_EQ(std::string(ends, 8), "headtail");
+    EXPECT_LT(ResidentBytes() - before, int64_t(64) << 20);
 }
 
 TEST_F(NetSockClient, CopyConnectionTakesIdentityNotConnection) {

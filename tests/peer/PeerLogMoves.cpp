@@ -3,6 +3,7 @@
 #include "tests/peer/PeerFieldReader.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/peer/SampleRights.h"
 
 #include <algorithm>
 #include <set>
@@ -100,19 +101,24 @@ Script status(const Packet& request, int8_t value) {
 }
 
 // A log the store numbers, written now.
-SampleLog NewLog(const std::string& title, uint8_t priority, const std::string& author,
-    int32_t authorNo, bool manifest, int32_t seq, int32_t depth) {
+SampleLog NewLog(const CopiedHead& head) {
     SampleLog log;
-    log.title = title;
-    log.icon = priority;
-    log.author = author;
-    log.authorNo = authorNo;
-    log.manifest = manifest;
-    log.replySeq = seq;
-    log.replyLevel = depth;
+    log.title = head.title;
+    log.icon = head.priority;
+    log.author = head.authorId;
+    log.authorNo = head.authorNo;
+    log.manifest = head.manifest;
+    log.replySeq = head.replySeq;
+    log.replyLevel = head.replyDepth;
+    log.fontColor = head.fontColor;
+    log.bgColor = head.bgColor;
     log.created = log.updated = NowDigits();
-    log.size = static_cast<int32_t>(title.size());
     return log;
+}
+
+std::optional<LogPosition> positionOf(const LogTarget& t) {
+    return t.reorder ? std::optional<LogPosition>(LogPosition { t.reorderType, t.targetLogNo })
+                     : std::nullopt;
 }
 
 bool isApollo(const LogTarget& t) {
@@ -213,26 +219,19 @@ bool LogCountBook::Holds(int32_t taskNo, int32_t logNo) {
         logs.begin(), logs.end(), [logNo](const SampleLog& l) { return l.no == logNo; });
 }
 
-std::optional<int32_t> LogCountBook::Move(
-    int32_t from, int32_t to, const std::vector<int32_t>& refNos) {
+std::optional<int32_t> LogCountBook::Move(int32_t from, int32_t to,
+    const std::vector<int32_t>& refNos, const std::optional<LogPosition>& at) {
     std::lock_guard lock(mutex_);
     const std::set<int32_t> threads(refNos.begin(), refNos.end());
     if (store_) {
         const std::vector<SampleLog> logs = store_->Logs(from);
-        // A thread the container does not hold (a list read before it went) moves nothing.
-        for (const int32_t ref : threads) {
-            if (std::none_of(logs.begin(), logs.end(),
-                    [ref](const SampleLog& l) { return l.refNo == ref; })) {
-                return std::nullopt;
-            }
-        }
         int32_t moved = 0;
         for (const SampleLog& log : logs) {
-            if (threads.count(log.refNo)) {
-                ++moved;
-                store_->Delete(from, log.no);
-                store_->Write(to, log, store_->Body(log.no));
-            }
+            moved += threads.count(log.refNo) ? 1 : 0;
+        }
+        // A thread the container does not hold (a list read before it went) moves nothing.
+        if (!store_->Move(from, to, { threads.begin(), threads.end() }, at)) {
+            return std::nullopt;
         }
         return moved;
     }
@@ -251,29 +250,79 @@ std::optional<int32_t> LogCountBook::Move(
     return moved;
 }
 
-void LogCountBook::Add(int32_t taskNo, const std::vector<SampleLog>& logs) {
+bool LogCountBook::Reorder(int32_t taskNo, int32_t logNo, const LogPosition& at) {
+    std::lock_guard lock(mutex_);
+    return !store_ || (logNo != at.targetLogNo && store_->Move(taskNo, taskNo, { logNo }, at));
+}
+
+std::optional<MadeLog> LogCountBook::Source(int32_t taskNo, int32_t logNo) {
+    std::lock_guard lock(mutex_);
+    if (!store_) {
+        return std::nullopt;
+    }
+    for (const SampleLog& log : store_->Logs(taskNo)) {
+        if (log.no == logNo) {
+            MadeLog made { log, store_->Body(logNo), {} };
+            for (const LogFile& f : log.files) {
+                made.contents.push_back(store_->FileRef(logNo, f.name));
+            }
+            return made;
+        }
+    }
+    return std::nullopt;
+}
+
+void LogCountBook::Add(int32_t taskNo, std::vector<MadeLog> logs,
+    const std::optional<LogPosition>& at, int32_t writer) {
     std::lock_guard lock(mutex_);
     if (!store_) {
         counts_[taskNo] = countLocked(taskNo) + static_cast<int32_t>(logs.size());
         return;
     }
-    for (const SampleLog& log : logs) {
-        store_->Write(taskNo, log, PlainBodyRecord(log.title));
+    std::vector<std::pair<SampleLog, std::string>> written;
+    for (const MadeLog& made : logs) {
+        written.emplace_back(made.log, made.body);
+    }
+    const std::vector<int32_t> numbers = store_->Insert(taskNo, std::move(written), at, writer);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const MadeLog& made = logs[i];
+        for (size_t f = 0; f < made.contents.size() && f < made.log.files.size(); ++f) {
+            store_->SetFile(numbers[i], made.log.files[f].name, made.contents[f]);
+        }
     }
 }
 
-void InstallLogMoves(
-    TestPeer& peer, std::shared_ptr<LogCountBook> book, std::shared_ptr<HistoryBook> history) {
-    peer.SetResponder(8, 17, [book, history](const Packet& request) {
+void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book,
+    std::shared_ptr<HistoryBook> history, RightsOf rights) {
+    // Whether the user may take the log out of one container and put it into the other.
+    const auto mayMove
+        = [book, rights](const Packet& request, int32_t from, int32_t to, int32_t refNo) {
+              const std::optional<MadeLog> log = book->Source(from, refNo);
+              if (!rights || !log) {
+                  return true;
+              }
+              const std::string source = rights(request.userNo, from);
+              const std::string target = rights(request.userNo, to);
+              const bool own = log->log.authorNo == request.userNo;
+              return (Grants(source, TaskRight::ID) || Grants(source, TaskRight::IM))
+                  && (Grants(target, TaskRight::IM) || (own && Grants(target, TaskRight::IA)));
+          };
+    peer.SetResponder(8, 17, [book, history, mayMove](const Packet& request) {
         const auto move = DecodeMoveLogs(request);
         if (!move || !isApollo(move->target)) {
             return status(request, -1);
+        }
+        for (const auto& [ref, manifest] : move->logs) {
+            if (!mayMove(request, move->srcTaskNo, move->target.taskNo, ref)) {
+                return status(request, -1);
+            }
         }
         std::vector<int32_t> refs;
         for (const auto& [ref, manifest] : move->logs) {
             refs.push_back(ref);
         }
-        const std::optional<int32_t> moved = book->Move(move->srcTaskNo, move->target.taskNo, refs);
+        const std::optional<int32_t> moved
+            = book->Move(move->srcTaskNo, move->target.taskNo, refs, positionOf(move->target));
         if (!moved) {
             return status(request, -41);
         }
@@ -290,43 +339,79 @@ void InstallLogMoves(
         w.Integer(book->Count(move->target.taskNo), "TAR_COUNT").DateTime(now, "TAR_DATE");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
     });
-    peer.SetResponder(8, 13, [book](const Packet& request) {
+    peer.SetResponder(8, 13, [book, rights](const Packet& request) {
         const auto reorder = DecodeReorderLog(request);
         const bool good = reorder && reorder->prjNo == sample::ApolloPrjNo
             && (reorder->type == 'U' || reorder->type == 'D' || reorder->type == 'R');
-        if (!good) {
+        if (!good
+            || (rights
+                && !Grants(rights(request.userNo, reorder->taskNo),
+                    reorder->manifest ? TaskRight::MC : TaskRight::IM))) {
             return status(request, -1);
         }
         // Both logs must be the container's: a list read before one went names it still.
         const bool there = book->Holds(reorder->taskNo, reorder->logNo)
-            && book->Holds(reorder->taskNo, reorder->targetLogNo);
+            && book->Holds(reorder->taskNo, reorder->targetLogNo)
+            && book->Reorder(reorder->taskNo, reorder->logNo,
+                LogPosition { reorder->type, reorder->targetLogNo });
         return status(request, there ? 1 : -41);
     });
-    peer.SetResponder(8, 55, [book](const Packet& request) {
+    peer.SetResponder(8, 55, [book, rights](const Packet& request) {
         const auto copy = DecodeCopyLogs(request);
         if (!copy || !isApollo(copy->target)) {
             return status(request, -1);
         }
-        std::vector<SampleLog> made;
+        // Each log readable where it is, and of a kind the target may hold.
         for (const auto& [sourceNo, head] : copy->logs) {
-            made.push_back(NewLog(head.title, head.priority, head.authorId, head.authorNo,
-                head.manifest, head.replySeq, head.replyDepth));
+            const std::optional<MadeLog> source = book->Source(copy->srcTaskNo, sourceNo);
+            if (rights && source
+                && !(MayReadLog(rights(request.userNo, copy->srcTaskNo), source->log.manifest,
+                         source->log.authorNo == request.userNo)
+                    && Grants(rights(request.userNo, copy->target.taskNo),
+                        head.manifest ? TaskRight::MR : TaskRight::IR))) {
+                return status(request, -1);
+            }
         }
-        book->Add(copy->target.taskNo, made);
+        // A copy is its source's body, with its attachments when they may go along, under
+        // the header the client made for it.
+        std::vector<MadeLog> made;
+        for (const auto& [sourceNo, head] : copy->logs) {
+            MadeLog m { NewLog(head), PlainBodyRecord(head.title), {} };
+            if (std::optional<MadeLog> source = book->Source(copy->srcTaskNo, sourceNo)) {
+                m.body = std::move(source->body);
+                if (copy->attach) {
+                    m.log.files = source->log.files;
+                    m.contents = std::move(source->contents);
+                }
+            }
+            m.log.size = LogSizeOf(m.body, m.log.files);
+            made.push_back(std::move(m));
+        }
+        book->Add(copy->target.taskNo, std::move(made), positionOf(copy->target), request.userNo);
         RecordWriter w;
         w.Integer(book->Count(copy->target.taskNo), "TAR_COUNT").DateTime(NowDigits(), "TAR_DATE");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };
     });
-    peer.SetResponder(8, 56, [book](const Packet& request) {
+    peer.SetResponder(8, 56, [book, rights](const Packet& request) {
         const auto paste = DecodePasteContainersAsLogs(request);
-        if (!paste || !isApollo(paste->target)) {
+        if (!paste || !isApollo(paste->target)
+            || (rights && !Grants(rights(request.userNo, paste->target.taskNo), TaskRight::IR))) {
             return status(request, -1);
         }
-        std::vector<SampleLog> made;
+        std::vector<MadeLog> made;
         for (const PastedContainer& c : paste->containers) {
-            made.push_back(NewLog(c.name, c.priority, "alice", sample::AliceNo, false, 0, 0));
+            CopiedHead head;
+            head.title = c.name;
+            head.priority = c.priority;
+            head.authorNo = request.userNo;
+            head.authorId = SampleUserId(request.userNo);
+            head.fontColor = c.fontColor;
+            head.bgColor = c.bgColor;
+            MadeLog m { NewLog(head), PlainBodyRecord(c.name), {} };
+            m.log.size = LogSizeOf(m.body, {});
+            made.push_back(std::move(m));
         }
-        book->Add(paste->target.taskNo, made);
+        book->Add(paste->target.taskNo, std::move(made), positionOf(paste->target), request.userNo);
         RecordWriter w;
         w.Integer(book->Count(paste->target.taskNo), "TAR_COUNT").DateTime(NowDigits(), "TAR_DATE");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes())) };

@@ -6,6 +6,7 @@
 
 #include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleLogs.h"
+#include "tests/peer/SampleRights.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
@@ -90,20 +91,36 @@ std::optional<ReorderLogRequest> DecodeReorderLog(const Packet& request);
 std::optional<CopyLogsRequest> DecodeCopyLogs(const Packet& request);
 std::optional<PasteContainersRequest> DecodePasteContainersAsLogs(const Packet& request);
 
+// A log a request makes: its header, body and the contents of its attachments (in the
+// header's order).
+struct MadeLog {
+    SampleLog log;
+    std::string body;
+    std::vector<std::shared_ptr<const PeerFile>> contents;
+};
+
 // The log counts of Apollo's containers as the four requests change them, from the sample
-// logs on. With a log store the logs themselves move there, new ones are written, and the
-// counts are those of the store's lists.
+// logs on. With a log store the logs themselves move there, new ones are written in the
+// places the requests name, and the counts are those of the store's lists.
 class LogCountBook {
 public:
     explicit LogCountBook(std::shared_ptr<LogStore> store = nullptr);
     int32_t Count(int32_t taskNo);
     // Whether the container holds the log; always, without a store.
     bool Holds(int32_t taskNo, int32_t logNo);
-    // Moves the threads' logs; how many went. With a store, nothing when the container
-    // holds no log of one of the threads.
-    std::optional<int32_t> Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos);
-    // New logs (numbered by the store) at the end of the container.
-    void Add(int32_t taskNo, const std::vector<SampleLog>& logs);
+    // Moves the threads' logs, to the position when one is given; how many went. With a
+    // store, nothing when the container holds no log of one of the threads.
+    std::optional<int32_t> Move(int32_t from, int32_t to, const std::vector<int32_t>& refNos,
+        const std::optional<LogPosition>& at = std::nullopt);
+    // Moves the log and its replies next to another of its container; false when one of the
+    // two is not there (always true without a store).
+    bool Reorder(int32_t taskNo, int32_t logNo, const LogPosition& at);
+    // A log of the store with its body and attachments, to copy; nothing without a store.
+    std::optional<MadeLog> Source(int32_t taskNo, int32_t logNo);
+    // New logs (numbered by the store), as one group at the position or where new logs go;
+    // the writer has read them.
+    void Add(int32_t taskNo, std::vector<MadeLog> logs,
+        const std::optional<LogPosition>& at = std::nullopt, int32_t writer = 0);
 
 private:
     int32_t countLocked(int32_t taskNo);
@@ -115,8 +132,9 @@ private:
 
 // Answers the four requests for Apollo's containers with the book's counts and the time of
 // the request as dates; another project gets -1, and a move or reorder of a log the
-// container does not hold (any more) -41.
+// container does not hold (any more) -41. With rights, a request the user's rights on the
+// containers forbid gets -1 and nothing moves or is made.
 void InstallLogMoves(TestPeer& peer, std::shared_ptr<LogCountBook> book,
-    std::shared_ptr<HistoryBook> history = {});
+    std::shared_ptr<HistoryBook> history = {}, RightsOf rights = {});
 
 } // namespace peer

@@ -1,21 +1,22 @@
 // quov-peer: the test peer on its own, serving the sample organisation on a fixed port.
+#include "tests/peer/MessageServer.h"
 #include "tests/peer/PeerCommands.h"
+#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/PeerSearchResult.h"
-#include "tests/peer/SampleCoordination.h"
 #include "tests/peer/SampleContainers.h"
+#include "tests/peer/SampleCoordination.h"
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleHistory.h"
-#include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
-#include "tests/peer/MessageServer.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjectList.h"
 #include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/peer/SampleRights.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/peer/UpgradeServer.h"
 
@@ -151,14 +152,16 @@ int main(int argc, char* argv[]) {
         // What is done to Apollo's containers goes into their history too.
         const auto history = std::make_shared<peer::HistoryBook>();
         peer::InstallSampleHistory(server, history);
+        // One store of containers for every responder that reads or changes them; the log
+        // and container requests are checked against each user's rights on them.
+        auto containers = std::make_shared<peer::ProjectStore>();
+        const peer::RightsOf rights = peer::ApolloRights(containers);
         auto logs = std::make_shared<peer::LogStore>();
         peer::InstallSampleLogs(server, logs);
-        // Logs moved, copied and pasted as logs; moved logs leave the sample pages.
-        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs), history);
-        peer::InstallSampleLogEdits(server, logs);
-        peer::InstallLogChanges(server, logs);
-        // One store of containers for every responder that reads or changes them.
-        auto containers = std::make_shared<peer::ProjectStore>();
+        // Logs moved, copied and pasted as logs, in the places the requests name.
+        peer::InstallLogMoves(server, std::make_shared<peer::LogCountBook>(logs), history, rights);
+        peer::InstallSampleLogEdits(server, logs, rights);
+        peer::InstallLogChanges(server, logs, rights);
         peer::InstallSampleContainerLookup(server, containers);
         // Every view of Apollo's containers counts the logs their lists hold.
         const auto liveApollo = [containers, logs] { return peer::ApolloNow(*containers, logs); };
@@ -166,7 +169,7 @@ int main(int argc, char* argv[]) {
         // moved projects, answers (11,1) in its place; it also names the projects that open.
         peer::InstallSampleSearch(server, liveApollo, logs);
         const peer::ProjectLookup listed = peer::InstallSampleProjectList(server, projects);
-        peer::InstallSampleProjectInfo(server, containers, listed, logs);
+        peer::InstallSampleProjectInfo(server, containers, listed, logs, rights);
         peer::InstallSampleCoordination(
             server, std::make_shared<peer::CoordinationStore>(), liveApollo);
         peer::InstallSampleFavourites(server, liveApollo);
@@ -187,7 +190,8 @@ int main(int argc, char* argv[]) {
                 repoFolder, peer::SampleRepositoryMeta(), repoPort);
             peer::InstallSampleProjectLookup(server, repository->Port(), listed);
             repository->SetOnLock([&server](int32_t mainPrjNo, int32_t rootNo, bool locked) {
-                server.Broadcast({ peer::Step::Reply(peer::RootLockPush(mainPrjNo, rootNo, locked)) });
+                server.Broadcast(
+                    { peer::Step::Reply(peer::RootLockPush(mainPrjNo, rootNo, locked)) });
             });
             std::printf("quov-peer: repository %s on %s:%d\n", repoFolder.c_str(),
                 repository->Host().c_str(), repository->Port());

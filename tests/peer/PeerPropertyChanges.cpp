@@ -155,6 +155,17 @@ template <class Projects> auto* FindKept(Projects& projects, int32_t prjNo, int3
 
 } // namespace
 
+std::vector<EntrySpec> ProjectStore::Entries(int32_t prjNo) const {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(prjNo);
+    return it == entries_.end() ? std::vector<EntrySpec> {} : it->second;
+}
+
+void ProjectStore::SetEntries(int32_t prjNo, std::vector<EntrySpec> entries) {
+    std::lock_guard lock(mutex_);
+    entries_[prjNo] = std::move(entries);
+}
+
 void ProjectStore::Put(int32_t prjNo, const ContainerSpec& container) {
     std::lock_guard lock(mutex_);
     if (ContainerSpec* kept = FindKept(projects_, prjNo, container.no)) {

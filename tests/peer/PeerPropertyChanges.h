@@ -100,6 +100,9 @@ public:
     // The highest container number in the projects pick accepts (0 for none); also from
     // inside a change.
     int32_t HighestNo(const std::function<bool(int32_t prjNo)>& pick) const;
+    // The permission entries of the project's containers, grouped by container.
+    std::vector<EntrySpec> Entries(int32_t prjNo) const;
+    void SetEntries(int32_t prjNo, std::vector<EntrySpec> entries);
     // The user's own colours as last stored, font then background.
     std::optional<std::pair<int32_t, int32_t>> UserColors(int32_t userNo) const;
     void SetUserColors(int32_t userNo, int32_t font, int32_t background);
@@ -108,6 +111,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::map<int32_t, std::vector<ContainerSpec>> projects_;
     std::map<int32_t, std::pair<int32_t, int32_t>> userColors_;
+    std::map<int32_t, std::vector<EntrySpec>> entries_;
 };
 
 // Answers the five requests with status 1 ("NOW" for the icons) and applies them to the

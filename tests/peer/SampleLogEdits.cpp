@@ -2,6 +2,7 @@
 
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/peer/SampleRights.h"
 
 #include <algorithm>
 #include <optional>
@@ -55,7 +56,9 @@ std::optional<SampleLog> ReadHead(const std::vector<Field>& fields) {
         return std::nullopt;
     }
     for (size_t i = 0; i < count; ++i) {
-        log.files.emplace_back((*files)[1 + 3 * i].AsText(), static_cast<int32_t>((*files)[2 + 3 * i].AsInt()));
+        log.files.emplace_back((*files)[1 + 3 * i].AsText(),
+            static_cast<int32_t>((*files)[2 + 3 * i].AsInt()),
+            static_cast<int32_t>((*files)[3 + 3 * i].AsInt()));
     }
     return log;
 }
@@ -89,26 +92,30 @@ Script Stored(const Packet& request, int32_t logNo, const std::string& updated, 
 
 } // namespace
 
-void InstallSampleLogEdits(TestPeer& peer, std::shared_ptr<LogStore> store) {
+void InstallSampleLogEdits(TestPeer& peer, std::shared_ptr<LogStore> store, RightsOf rights) {
     peer.SetResponder(8, 43, [store](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
         if (!fields || Named(*fields, "PRJNO") != sample::ApolloPrjNo) {
             return Script { Step::Reply(Refused(request, -1)) };
         }
         const auto taskNo = static_cast<int32_t>(Named(*fields, "TASKNO"));
-        const std::optional<SampleLog> log = Find(*store, taskNo, static_cast<int32_t>(Named(*fields, "LOGNO")));
+        const std::optional<SampleLog> log
+            = Find(*store, taskNo, static_cast<int32_t>(Named(*fields, "LOGNO")));
         if (!log) {
             return Script { Step::Reply(Refused(request, -41)) };
         }
         int32_t replies = 0;
         for (const SampleLog& l : store->Logs(taskNo)) {
-            replies += l.refNo == log->refNo && l.replyLevel > log->replyLevel && l.replySeq > log->replySeq ? 1 : 0;
+            replies += l.refNo == log->refNo && l.replyLevel > log->replyLevel
+                    && l.replySeq > log->replySeq
+                ? 1
+                : 0;
         }
         RecordWriter w;
         w.Integer(replies, "SUBLOGCNT");
         return Script { Step::Reply(ReplyTo(request, 1, w.Bytes() + LogHeadRecord(*log, true))) };
     });
-    peer.SetResponder(8, 5, [store](const Packet& request) {
+    peer.SetResponder(8, 5, [store, rights](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
         std::optional<SampleLog> log = fields ? ReadHead(*fields) : std::nullopt;
         const Field* body = fields ? FindNamed(*fields, "BODY") : nullptr;
@@ -116,25 +123,32 @@ void InstallSampleLogEdits(TestPeer& peer, std::shared_ptr<LogStore> store) {
             return Script { Step::Reply(Refused(request, -1)) };
         }
         const auto taskNo = static_cast<int32_t>(Named(*fields, "TASK_NO"));
+        // Refused at the first reply, before any file comes.
+        if (rights && !MayWriteLog(rights(request.userNo, taskNo), log->manifest)) {
+            return Script { Step::Reply(Refused(request, -1)) };
+        }
         const size_t count = log->files.size();
         return Script { Step::Reply(ReplyTo(request, 1, std::string())),
-            Step::AfterFiles(count, [store, request, taskNo, log = *log, record = body->AsRecord()](
-                                        const std::vector<std::string>& files) mutable {
-                log.no = 0;
-                log.created = log.updated = NowDigits();
-                for (size_t i = 0; i < files.size() && i < log.files.size(); ++i) {
-                    log.files[i].second = static_cast<int32_t>(files[i].size());
-                }
-                const std::vector<std::pair<std::string, int32_t>> names = log.files;
-                const std::string updated = log.updated;
-                const int32_t no = store->Write(taskNo, std::move(log), record);
-                for (size_t i = 0; i < files.size() && i < names.size(); ++i) {
-                    store->SetFile(no, names[i].first, files[i]);
-                }
-                return Stored(request, no, updated, true);
-            }) };
+            Step::AfterFiles(count,
+                [store, request, taskNo, log = *log, record = body->AsRecord()](
+                    const auto& files) mutable {
+                    log.no = 0;
+                    log.created = log.updated = NowDigits();
+                    // Each attachment as it came; the log is their sizes and its body's.
+                    for (size_t i = 0; i < files.size() && i < log.files.size(); ++i) {
+                        log.files[i].size = static_cast<int32_t>(files[i]->Size());
+                    }
+                    log.size = LogSizeOf(record, log.files);
+                    const std::vector<LogFile> names = log.files;
+                    const std::string updated = log.updated;
+                    const int32_t no = store->Write(taskNo, std::move(log), record, request.userNo);
+                    for (size_t i = 0; i < files.size() && i < names.size(); ++i) {
+                        store->SetFile(no, names[i].name, files[i]);
+                    }
+                    return Stored(request, no, updated, true);
+                }) };
     });
-    peer.SetResponder(8, 10, [store](const Packet& request) {
+    peer.SetResponder(8, 10, [store, rights](const Packet& request) {
         const auto fields = ParseRecord(request.params.value_or(std::string()));
         std::optional<SampleLog> head = fields ? ReadHead(*fields) : std::nullopt;
         const Field* body = fields ? FindNamed(*fields, "BODY") : nullptr;
@@ -146,28 +160,41 @@ void InstallSampleLogEdits(TestPeer& peer, std::shared_ptr<LogStore> store) {
         if (!log) {
             return Script { Step::Reply(Refused(request, -41)) };
         }
+        const bool own = log->authorNo == request.userNo;
+        if (rights
+            && !(MayChangeLog(rights(request.userNo, taskNo), log->manifest, own)
+                && MayChangeLog(rights(request.userNo, taskNo), head->manifest, own))) {
+            return Script { Step::Reply(Refused(request, -1)) };
+        }
         log->title = head->title;
         log->icon = head->icon;
         log->manifest = head->manifest;
         log->fontColor = head->fontColor;
         log->bgColor = head->bgColor;
-        log->size = head->size;
         for (const std::string& name : DeletedNames(*fields)) {
-            std::erase_if(log->files, [&name](const auto& f) { return f.first == name; });
+            std::erase_if(log->files, [&name](const LogFile& f) { return f.name == name; });
         }
-        for (const auto& added : head->files) {
-            std::erase_if(log->files, [&added](const auto& f) { return f.first == added.first; });
+        for (const LogFile& added : head->files) {
+            std::erase_if(log->files, [&added](const LogFile& f) { return f.name == added.name; });
             log->files.push_back(added);
         }
         return Script { Step::Reply(ReplyTo(request, 1, std::string())),
             Step::AfterFiles(head->files.size(),
-                [store, request, taskNo, log = *log, added = head->files, record = body->AsRecord()](
-                    const std::vector<std::string>& files) mutable {
+                [store, request, taskNo, log = *log, added = head->files,
+                    record = body->AsRecord()](const auto& files) mutable {
                     log.updated = NowDigits();
-                    const std::string updated = log.updated;
-                    const int32_t no = store->Write(taskNo, std::move(log), record);
                     for (size_t i = 0; i < files.size() && i < added.size(); ++i) {
-                        store->SetFile(no, added[i].first, files[i]);
+                        for (LogFile& f : log.files) {
+                            f.size = f.name == added[i].name
+                                ? static_cast<int32_t>(files[i]->Size())
+                                : f.size;
+                        }
+                    }
+                    log.size = LogSizeOf(record, log.files);
+                    const std::string updated = log.updated;
+                    const int32_t no = store->Write(taskNo, std::move(log), record, request.userNo);
+                    for (size_t i = 0; i < files.size() && i < added.size(); ++i) {
+                        store->SetFile(no, added[i].name, files[i]);
                     }
                     return Stored(request, no, updated, false);
                 }) };

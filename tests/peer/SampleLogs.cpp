@@ -1,9 +1,12 @@
 #include "tests/peer/SampleLogs.h"
 
+#include "tests/peer/LogPlaces.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -39,11 +42,11 @@ std::vector<std::string> SearchKeywords(const std::vector<Field>& fields) {
 
 // A 1x1 PNG picture, padded to the size the sample lists.
 std::string SamplePicture(size_t size = 0) {
-    static const unsigned char png[] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D,
-        0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00,
-        0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF,
-        0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49,
-        0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82 };
+    static const unsigned char png[] = { 0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00,
+        0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08,
+        0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41,
+        0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89,
+        0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82 };
     std::string bytes(reinterpret_cast<const char*>(png), sizeof png);
     bytes.resize(std::max(size, bytes.size()), '\0');
     return bytes;
@@ -102,15 +105,18 @@ std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
             log.refNo = no - inThread;
             log.replySeq = inThread;
             log.replyLevel = inThread;
-            log.title = inThread == 0 ? "Design note " + std::to_string(no) : "Re: Design note " + std::to_string(log.refNo);
+            log.title = inThread == 0 ? "Design note " + std::to_string(no)
+                                      : "Re: Design note " + std::to_string(log.refNo);
         }
         if (no % 8 == 0) {
             log.files.emplace_back("drawing-" + std::to_string(no) + ".png", 2048);
         }
         if (no == sample::AttachLogNo) {
-            log.files.emplace_back("notes.txt", static_cast<int32_t>(std::string(SampleNotes).size()));
+            log.files.emplace_back(
+                "notes.txt", static_cast<int32_t>(std::string(SampleNotes).size()));
             log.files.emplace_back("sketch.png", static_cast<int32_t>(SamplePicture().size()));
-            log.files.emplace_back("summary.rtf", static_cast<int32_t>(std::string(SampleSummary).size()));
+            log.files.emplace_back(
+                "summary.rtf", static_cast<int32_t>(std::string(SampleSummary).size()));
         }
         if (no == sample::LargeLogNo) {
             log.title = "Large measurement log";
@@ -124,13 +130,17 @@ std::vector<SampleLog> SampleLogsOf(int32_t taskNo) {
 std::string LogHeadRecord(const SampleLog& log, bool read) {
     RecordWriter files;
     files.Integer(static_cast<int32_t>(log.files.size()), "CNT");
-    for (const auto& [name, size] : log.files) {
-        files.Short(name).Integer(size).Integer(0x58842000);
+    for (const LogFile& f : log.files) {
+        files.Short(f.name).Integer(f.size).Integer(f.date);
     }
     RecordWriter w;
     w.Integer(log.no).Short(log.title).Byte(log.icon).Short(log.author).Integer(log.authorNo);
     w.Integer(log.size).DateTime(log.created).DateTime(log.updated).Integer(log.views);
-    w.Integer(log.refNo).Integer(log.replySeq).Integer(log.replyLevel).Bool(read).Bool(log.manifest);
+    w.Integer(log.refNo)
+        .Integer(log.replySeq)
+        .Integer(log.replyLevel)
+        .Bool(read)
+        .Bool(log.manifest);
     w.Integer(log.fontColor).Integer(log.bgColor).Record(files.Bytes());
     return w.Bytes();
 }
@@ -147,7 +157,8 @@ std::optional<std::string> SampleDocumentBodyRecord() {
     if (!file) {
         return std::nullopt;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes(
+        (std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (bytes.empty()) {
         return std::nullopt;
     }
@@ -156,27 +167,49 @@ std::optional<std::string> SampleDocumentBodyRecord() {
     return w.Bytes();
 }
 
-LogStore::LogStore() {
-    std::vector<SampleLog> sampled = SampleLogsOf(sample::LogsTaskNo);
-    for (const sample::SampleSearchLog& found : sample::SampleSearchLogs) {
-        const std::vector<SampleLog> more = SampleLogsOf(found.taskNo);
-        sampled.insert(sampled.end(), more.begin(), more.end());
+int32_t LogSizeOf(const std::string& body, const std::vector<LogFile>& files) {
+    int64_t size = static_cast<int64_t>(body.size());
+    for (const LogFile& f : files) {
+        size += f.size;
     }
-    for (const SampleLog& log : sampled) {
-        std::string text = log.title + "\r\nWritten by " + log.author + ".\r\nThread of log #"
-            + std::to_string(log.refNo) + ".\r\n";
-        if (log.no == sample::LargeLogNo) {
-            const std::string line = "Sample 0123456789 measurement row with some padding text.\r\n";
-            text.reserve(10 * 1024 * 1024 + line.size());
-            while (text.size() < 10u * 1024 * 1024) {
-                text += line;
+    return static_cast<int32_t>(std::min<int64_t>(size, INT32_MAX));
+}
+
+LogStore::LogStore() {
+    std::vector<int32_t> containers { sample::LogsTaskNo };
+    for (const sample::SampleSearchLog& found : sample::SampleSearchLogs) {
+        containers.push_back(found.taskNo);
+    }
+    for (const int32_t taskNo : containers) {
+        lists_[taskNo] = SampleLogsOf(taskNo);
+    }
+    for (const auto& [taskNo, logs] : lists_) {
+        for (const SampleLog& log : logs) {
+            std::string text = log.title + "\r\nWritten by " + log.author + ".\r\nThread of log #"
+                + std::to_string(log.refNo) + ".\r\n";
+            if (log.no == sample::LargeLogNo) {
+                const std::string line
+                    = "Sample 0123456789 measurement row with some padding text.\r\n";
+                text.reserve(10 * 1024 * 1024 + line.size());
+                while (text.size() < 10u * 1024 * 1024) {
+                    text += line;
+                }
+            }
+            bodies_[log.no] = PlainBodyRecord(text);
+            for (const LogFile& f : log.files) {
+                files_[{ log.no, f.name }]
+                    = PeerFile::FromBytes(f.name == "notes.txt" ? std::string(SampleNotes)
+                            : f.name == "summary.rtf"           ? std::string(SampleSummary)
+                                                      : SamplePicture(static_cast<size_t>(f.size)));
             }
         }
-        bodies_[log.no] = PlainBodyRecord(text);
-        for (const auto& [name, size] : log.files) {
-            files_[{ log.no, name }] = name == "notes.txt" ? std::string(SampleNotes)
-                : name == "summary.rtf"                    ? std::string(SampleSummary)
-                                                           : SamplePicture(static_cast<size_t>(size));
+    }
+    const std::pair<int32_t, const std::set<int32_t>*> unread[]
+        = { { sample::AliceNo, &sample::UnreadForAlice }, { sample::BobNo, &sample::UnreadForBob },
+              { sample::CarolNo, &sample::UnreadForCarol } };
+    for (const auto& [user, logs] : unread) {
+        for (const int32_t no : *logs) {
+            unread_.insert({ user, no });
         }
     }
     if (auto rich = SampleDocumentBodyRecord()) {
@@ -197,20 +230,67 @@ std::string LogStore::Body(int32_t logNo) {
 
 bool LogStore::IsRead(int32_t userNo, int32_t logNo) {
     std::lock_guard lock(mutex_);
-    if (read_.count({ userNo, logNo }) != 0) {
-        return true;
-    }
-    return userNo != sample::AliceNo || sample::UnreadForAlice.count(logNo) == 0;
+    return unread_.count({ userNo, logNo }) == 0;
 }
 
 void LogStore::MarkRead(int32_t userNo, int32_t logNo) {
     std::lock_guard lock(mutex_);
-    read_.insert({ userNo, logNo });
+    unread_.erase({ userNo, logNo });
+}
+
+void LogStore::writtenBy(int32_t logNo, int32_t writer) {
+    if (writer == 0) {
+        return;
+    }
+    for (const int32_t user : { sample::AliceNo, sample::BobNo, sample::CarolNo }) {
+        if (user == writer) {
+            unread_.erase({ user, logNo });
+        } else {
+            unread_.insert({ user, logNo });
+        }
+    }
+}
+
+std::vector<SampleLog>* LogStore::listHolding(int32_t logNo, int32_t* taskNo) {
+    for (auto& [no, list] : lists_) {
+        if (std::any_of(
+                list.begin(), list.end(), [logNo](const SampleLog& l) { return l.no == logNo; })) {
+            if (taskNo) {
+                *taskNo = no;
+            }
+            return &list;
+        }
+    }
+    return nullptr;
 }
 
 void LogStore::Delete(int32_t taskNo, int32_t logNo) {
     std::lock_guard lock(mutex_);
+    std::erase_if(lists_[taskNo], [logNo](const SampleLog& l) { return l.no == logNo; });
     deleted_[taskNo].push_back(logNo);
+}
+
+std::vector<int32_t> LogStore::DeleteLogs(int32_t taskNo, const std::vector<int32_t>& logNos) {
+    std::vector<int32_t> gone;
+    {
+        std::lock_guard lock(mutex_);
+        const std::vector<SampleLog>& list = lists_[taskNo];
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (std::find(logNos.begin(), logNos.end(), list[i].no) == logNos.end()) {
+                continue;
+            }
+            const size_t end = list[i].no == list[i].refNo ? EndOfReplies(list, i) : i + 1;
+            for (size_t j = i; j < end; ++j) {
+                if (std::find(gone.begin(), gone.end(), list[j].no) == gone.end()) {
+                    gone.push_back(list[j].no);
+                }
+            }
+        }
+    }
+    for (const int32_t no : gone) {
+        Delete(taskNo, no);
+    }
+    return gone;
 }
 
 std::vector<int32_t> LogStore::Deleted(int32_t taskNo) {
@@ -219,73 +299,127 @@ std::vector<int32_t> LogStore::Deleted(int32_t taskNo) {
 }
 
 std::vector<SampleLog> LogStore::Logs(int32_t taskNo) {
-    std::vector<SampleLog> logs = SampleLogsOf(taskNo);
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& [no, written] : written_) {
-            if (written.first != taskNo) {
-                continue;
-            }
-            const SampleLog& log = written.second;
-            auto same = std::find_if(logs.begin(), logs.end(), [no = no](const SampleLog& l) { return l.no == no; });
-            if (same != logs.end()) {
-                *same = log;
-                continue;
-            }
-            // A reply follows the last log of its thread; a new thread goes after its kind.
-            auto at = logs.end();
-            for (auto it = logs.begin(); it != logs.end(); ++it) {
-                if (log.replyLevel > 0 ? it->refNo == log.refNo : it->manifest == log.manifest) {
-                    at = std::next(it);
-                }
-            }
-            logs.insert(at, log);
-        }
-    }
-    const std::vector<int32_t> gone = Deleted(taskNo);
-    std::erase_if(logs, [&gone](const SampleLog& l) { return std::find(gone.begin(), gone.end(), l.no) != gone.end(); });
-    std::vector<int32_t> order;
-    {
-        std::lock_guard lock(mutex_);
-        order = order_[taskNo];
-    }
-    const auto place = [&order](const SampleLog& l) {
-        return std::find(order.begin(), order.end(), l.no) - order.begin();
-    };
-    std::stable_sort(logs.begin(), logs.end(), [&place](const SampleLog& a, const SampleLog& b) { return place(a) < place(b); });
-    return logs;
+    std::lock_guard lock(mutex_);
+    const auto it = lists_.find(taskNo);
+    return it == lists_.end() ? std::vector<SampleLog> {} : it->second;
 }
 
 void LogStore::SetOrder(int32_t taskNo, std::vector<int32_t> logNos) {
     std::lock_guard lock(mutex_);
-    order_[taskNo] = std::move(logNos);
+    const auto place = [&logNos](const SampleLog& l) {
+        return std::find(logNos.begin(), logNos.end(), l.no) - logNos.begin();
+    };
+    std::stable_sort(lists_[taskNo].begin(), lists_[taskNo].end(),
+        [&place](const SampleLog& a, const SampleLog& b) { return place(a) < place(b); });
 }
 
-int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body) {
-    std::lock_guard lock(mutex_);
+int32_t LogStore::nextNo() {
+    return ++lastNo_;
+}
+
+int32_t LogStore::Write(int32_t taskNo, SampleLog log, std::string body, int32_t writer) {
     if (log.no == 0) {
-        log.no = std::max(sample::LastSampleLogNo, written_.empty() ? 0 : written_.rbegin()->first) + 1;
-        if (log.refNo == 0) {
-            log.refNo = log.no;
-        }
+        return Insert(taskNo, { { std::move(log), std::move(body) } }, std::nullopt, writer)
+            .front();
     }
-    bodies_[log.no] = std::move(body);
+    std::lock_guard lock(mutex_);
     const int32_t no = log.no;
+    bodies_[no] = std::move(body);
+    writtenBy(no, writer);
+    int32_t holder = 0;
+    std::vector<SampleLog>* list = listHolding(no, &holder);
+    if (list && holder == taskNo) {
+        *std::find_if(list->begin(), list->end(), [no](const SampleLog& l) { return l.no == no; })
+            = std::move(log);
+        return no;
+    }
+    if (list) {
+        std::erase_if(*list, [no](const SampleLog& l) { return l.no == no; });
+        deleted_[holder].push_back(no);
+    }
     // A log that comes back to a container it left is that container's again.
     std::erase(deleted_[taskNo], no);
-    written_[no] = { taskNo, std::move(log) };
+    PlaceLogs(lists_[taskNo], { std::move(log) }, std::nullopt);
     return no;
 }
 
+std::vector<int32_t> LogStore::Insert(int32_t taskNo,
+    std::vector<std::pair<SampleLog, std::string>> logs, const std::optional<LogPosition>& at,
+    int32_t writer) {
+    std::lock_guard lock(mutex_);
+    std::vector<SampleLog> group;
+    std::vector<int32_t> numbers;
+    for (auto& [log, body] : logs) {
+        log.no = nextNo();
+        // A new log without a thread starts its own.
+        if (log.refNo == 0) {
+            log.refNo = log.no;
+        }
+        bodies_[log.no] = std::move(body);
+        writtenBy(log.no, writer);
+        numbers.push_back(log.no);
+        group.push_back(std::move(log));
+    }
+    PlaceLogs(lists_[taskNo], std::move(group), at);
+    return numbers;
+}
+
+bool LogStore::Move(int32_t from, int32_t to, const std::vector<int32_t>& logNos,
+    const std::optional<LogPosition>& at) {
+    std::lock_guard lock(mutex_);
+    std::vector<SampleLog>& source = lists_[from];
+    const std::vector<SampleLog> before = source;
+    std::vector<SampleLog> group;
+    for (const int32_t no : logNos) {
+        const auto it = std::find_if(
+            source.begin(), source.end(), [no](const SampleLog& l) { return l.no == no; });
+        if (it == source.end()) {
+            source = before;
+            return false;
+        }
+        const auto index = static_cast<size_t>(it - source.begin());
+        const size_t end = EndOfReplies(source, index);
+        group.insert(group.end(), it, source.begin() + static_cast<std::ptrdiff_t>(end));
+        source.erase(it, source.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+    std::vector<SampleLog>& target = lists_[to];
+    // A target that moved along (or is gone) leaves the logs where they were.
+    const bool there = !at || std::any_of(target.begin(), target.end(), [&at](const SampleLog& l) {
+        return l.no == at->targetLogNo;
+    });
+    if (!there) {
+        source = before;
+        return false;
+    }
+    for (const SampleLog& log : group) {
+        if (from != to) {
+            deleted_[from].push_back(log.no);
+            std::erase(deleted_[to], log.no);
+        }
+    }
+    PlaceLogs(target, std::move(group), at);
+    return true;
+}
+
 void LogStore::SetFile(int32_t logNo, const std::string& name, std::string content) {
+    SetFile(logNo, name, PeerFile::FromBytes(content));
+}
+
+void LogStore::SetFile(
+    int32_t logNo, const std::string& name, std::shared_ptr<const PeerFile> content) {
     std::lock_guard lock(mutex_);
     files_[{ logNo, name }] = std::move(content);
 }
 
 std::string LogStore::File(int32_t logNo, const std::string& name) {
+    const auto file = FileRef(logNo, name);
+    return file ? file->Bytes() : std::string();
+}
+
+std::shared_ptr<const PeerFile> LogStore::FileRef(int32_t logNo, const std::string& name) {
     std::lock_guard lock(mutex_);
     auto it = files_.find({ logNo, name });
-    return it == files_.end() ? std::string() : it->second;
+    return it == files_.end() ? nullptr : it->second;
 }
 
 void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
@@ -314,7 +448,8 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         // The other projects' containers have no logs.
         const bool apollo = NamedValue(*fields, "PRJNO") == sample::ApolloPrjNo;
         const auto taskNo = static_cast<int32_t>(NamedValue(*fields, "TASKNO"));
-        const std::vector<SampleLog> logs = apollo ? store->Logs(taskNo) : std::vector<SampleLog> {};
+        const std::vector<SampleLog> logs
+            = apollo ? store->Logs(taskNo) : std::vector<SampleLog> {};
         const bool mr = NamedValue(*fields, "MR") == 1;
         const bool ir = NamedValue(*fields, "IR") == 1;
         const int rows = static_cast<int>(std::max<int64_t>(1, NamedValue(*fields, "ROWS", 20)));
@@ -345,7 +480,8 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         if (FindNamed(*fields, "DEL_DATE")) {
             RecordWriter deleted;
             deleted.DateTime(sample::LogDate, "DEL_DATE");
-            const std::vector<int32_t> gone = apollo ? store->Deleted(taskNo) : std::vector<int32_t> {};
+            const std::vector<int32_t> gone
+                = apollo ? store->Deleted(taskNo) : std::vector<int32_t> {};
             deleted.Integer(static_cast<int32_t>(gone.size()), "CNT");
             for (int32_t no : gone) {
                 deleted.Integer(no);
@@ -353,13 +489,15 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
             w.Record(deleted.Bytes(), "DELETED");
         }
         // Without IR the server counts only the interaction logs the user may see.
-        const auto listTotal = static_cast<int32_t>(ir ? manifest.size() + others.size() : others.size());
+        const auto listTotal
+            = static_cast<int32_t>(ir ? manifest.size() + others.size() : others.size());
         w.Integer(listTotal, "LIST_TOTAL");
         std::vector<const SampleLog*> shown;
         for (const SampleLog& l : manifest) {
             shown.push_back(&l);
         }
-        for (size_t i = static_cast<size_t>((page - 1) * rows); i < others.size() && i < static_cast<size_t>(page * rows); ++i) {
+        for (size_t i = static_cast<size_t>((page - 1) * rows);
+             i < others.size() && i < static_cast<size_t>(page * rows); ++i) {
             shown.push_back(&others[i]);
         }
         w.Integer(static_cast<int32_t>(shown.size()), "ROWS");
@@ -380,7 +518,8 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
         }
         store->MarkRead(request.userNo, logNo);
         std::string updated = sample::LogDate;
-        for (const SampleLog& l : store->Logs(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
+        for (const SampleLog& l :
+            store->Logs(static_cast<int32_t>(NamedValue(*fields, "TASKNO")))) {
             if (l.no == logNo) {
                 updated = l.updated;
             }
@@ -395,7 +534,8 @@ void InstallSampleLogs(TestPeer& peer, std::shared_ptr<LogStore> store) {
             return Script { Step::Reply(ReplyTo(request, -1, std::string())) };
         }
         const int page = pageOf(store->Logs(static_cast<int32_t>(NamedValue(*fields, "TASKNO"))),
-            static_cast<int32_t>(NamedValue(*fields, "LOGNO")), static_cast<int>(NamedValue(*fields, "ROWS", 20)));
+            static_cast<int32_t>(NamedValue(*fields, "LOGNO")),
+            static_cast<int>(NamedValue(*fields, "ROWS", 20)));
         if (page < 0) {
             return Script { Step::Reply(ReplyTo(request, -41, std::string())) };
         }

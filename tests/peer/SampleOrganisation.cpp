@@ -87,19 +87,48 @@ std::string SampleUsersFile() {
     return w.Bytes();
 }
 
+namespace {
+
+// The role-group tree: level, node, group, parent node, name, members. Dev and Sales are the
+// groups the repository's entries name, with the people of the users file.
+struct RoleNode {
+    int level;
+    int32_t node;
+    int32_t group;
+    int32_t parent;
+    const char* name;
+    std::initializer_list<int32_t> members;
+};
+const RoleNode RoleNodes[] = {
+    { 0, 0, 0, -1, "Roles", {} },
+    { 1, 1, 1, 0, "All Users", { sample::AliceNo, sample::BobNo, sample::CarolNo } },
+    { 1, 2, sample::DevGroup, 0, "Dev", { sample::AliceNo, sample::BobNo } },
+    { 1, 3, sample::SalesGroup, 0, "Sales", { sample::CarolNo } },
+    { 1, 10, 10, 0, "Managers", { sample::AliceNo } },
+    { 2, 11, 10, 10, "Managers", { sample::AliceNo } }, // an alias of group 10
+};
+
+} // namespace
+
 std::string SampleGroupsFile() {
-    const std::string nodes[] = {
-        roleNode(0, 0, 0, -1, "Roles", {}),
-        roleNode(1, 1, 1, 0, "All Users", { sample::AliceNo, sample::BobNo, sample::CarolNo }),
-        roleNode(1, 10, 10, 0, "Managers", { sample::AliceNo }),
-        roleNode(2, 11, 10, 10, "Managers", { sample::AliceNo }), // an alias of group 10
-    };
     RecordWriter w;
-    w.Word(1, "VER").Integer(static_cast<int32_t>(std::size(nodes)), "CNT");
-    for (const auto& n : nodes) {
-        w.Record(n);
+    w.Word(1, "VER").Integer(static_cast<int32_t>(std::size(RoleNodes)), "CNT");
+    for (const RoleNode& n : RoleNodes) {
+        w.Record(roleNode(n.level, n.node, n.group, n.parent, n.name, n.members));
     }
     return w.Bytes();
+}
+
+std::set<int32_t> SampleUserGroups(int32_t userNo) {
+    // Every user is in group 1; the sample's groups hang right below the root, so a group
+    // that lists the user is all there is to add.
+    std::set<int32_t> groups { 1 };
+    for (const RoleNode& n : RoleNodes) {
+        if (std::find(n.members.begin(), n.members.end(), userNo) != n.members.end()) {
+            groups.insert(n.group);
+        }
+    }
+    return groups;
 }
 
 namespace {
@@ -225,16 +254,24 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
             return Script { Step::Reply(packet) };
         };
     };
+    // alice, bob and carol sign in, each as himself; an ID the sample does not hold (a typo,
+    // or one scrambled with another key) is not known.
     peer.SetResponder(2, 1, [wireUserId, signIn, ordinary](const Packet& request) {
-        Packet packet = signIn;
+        std::optional<Packet> packet;
+        if (request.userId == (wireUserId.empty() ? SampleWireId("alice") : wireUserId)) {
+            packet = signIn;
+        }
         for (const char* id : { "bob", "carol" }) {
             if (request.userId == SampleWireId(id)) {
                 packet = ordinary;
-                packet.userNo = SampleUserNo(id);
+                packet->userNo = SampleUserNo(id);
             }
         }
-        packet.userId = wireUserId.empty() ? request.userId : wireUserId;
-        return Script { Step::Reply(packet) };
+        if (!packet) {
+            return Script { Step::Reply(ReplyTo(request, -31, std::string())) };
+        }
+        packet->userId = wireUserId.empty() ? request.userId : wireUserId;
+        return Script { Step::Reply(*packet) };
     });
 
     const auto cached = [upToDate](const std::string& file) {

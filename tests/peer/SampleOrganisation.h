@@ -3,18 +3,23 @@
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace peer {
 
 // A small organisation to sign in to: "Company" with the groups "Dev" (alice, bob) and "Sales"
 // (carol), role groups with an alias, two task classes with formula fields, each user's
-// contacts (alice's in two groups, carol without any), alice's two teams, everybody's presence and two memos. Any password is taken;
-// bob and carol sign in as themselves, ordinary users, any other ID as alice.
+// contacts (alice's in two groups, carol without any), alice's two teams, everybody's presence and
+// two memos. Any password is taken; alice signs in as an administrator, bob and carol as ordinary
+// users; any other ID is not known.
 namespace sample {
 constexpr int32_t AliceNo = 7;
 constexpr int32_t BobNo = 8;
 constexpr int32_t CarolNo = 9;
+// The role groups of alice and bob, and of carol.
+constexpr int32_t DevGroup = 2;
+constexpr int32_t SalesGroup = 3;
 constexpr int32_t ServerSessionA = 0x1234;
 constexpr int32_t SessionB = 0x55;
 constexpr int32_t UsersAge = 0x586F528F; // 2024-03-15 10:20:30 as a DOS date-time
@@ -34,11 +39,13 @@ std::string SampleWireId(const std::string& id);
 int32_t SampleUserNo(const std::string& id);
 // And the ID of a sample user's number; empty for anybody else.
 std::string SampleUserId(int32_t userNo);
+// The role groups a user is in, as the client collects them from the role-group tree.
+std::set<int32_t> SampleUserGroups(int32_t userNo);
 
 // Answers (2,1) ... (2,7) and (9,2) on every connection. wireUserId is alice's ID as the wire
-// scrambles it; empty, the replies carry the request's own header ID, so that the peer needs
-// no scrambler of its own. An upToDate server sends no cache data, as for a client whose
-// files are current.
+// scrambles it, which then signs in as alice; empty, alice's is the sample's scrambling and the
+// replies carry the request's own header ID. An ID that is none of the three gets -31. An upToDate
+// server sends no cache data, as for a client whose files are current.
 void InstallSampleOrganisation(
     TestPeer& peer, const std::string& wireUserId, bool upToDate = false);
 

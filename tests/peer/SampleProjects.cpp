@@ -7,6 +7,7 @@
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/peer/SampleRights.h"
 
 #include <algorithm>
 #include <iterator>
@@ -313,16 +314,32 @@ Script StatusReply(const Packet& request, int8_t value, std::string params = {})
     return Script { Step::Reply(ReplyTo(request, value, std::move(params))) };
 }
 
+// Whether the rule lets the request's user do it to a container of "Apollo", whose owner he
+// may be; without rights to check, and in the other projects, anything goes. Called outside
+// the store's lock: the rights read the store.
+bool Allowed(const RightsOf& rights, const ProjectStore& store, const Packet& request,
+    int32_t prjNo, int32_t taskNo, const std::function<bool(const std::string&, bool)>& rule) {
+    if (!rights || prjNo != sample::ApolloPrjNo) {
+        return true;
+    }
+    const auto c = store.Get(prjNo, taskNo);
+    const bool own = c && !c->ownerIsGroup && c->ownerNo == request.userNo;
+    return rule(rights(request.userNo, taskNo), own);
+}
+
 // Deletes (a container with sub-containers is refused with -42), renames and read marks
 // change the projects the store keeps; clearing changes gets no answer, as from the server;
 // moving to the top of the coordination list is taken.
-void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<ProjectStore>& store) {
-    peer.SetResponder(8, 15, [store](const Packet& request) {
+void InstallSampleContainerCommands(
+    TestPeer& peer, const std::shared_ptr<ProjectStore>& store, const RightsOf& rights) {
+    peer.SetResponder(8, 15, [store, rights](const Packet& request) {
         const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJNO"));
-        if (!store->Holds(prjNo)) {
+        const int64_t no = NamedInt(request, "TASKNO");
+        if (!store->Holds(prjNo)
+            || !Allowed(
+                rights, *store, request, prjNo, static_cast<int32_t>(no), MayDeleteContainer)) {
             return StatusReply(request, -1);
         }
-        const int64_t no = NamedInt(request, "TASKNO");
         int8_t result = -41;
         store->Change(prjNo, [&](std::vector<ContainerSpec>& tasks) {
             if (std::any_of(
@@ -337,17 +354,18 @@ void InstallSampleContainerCommands(TestPeer& peer, const std::shared_ptr<Projec
         });
         return StatusReply(request, result);
     });
-    peer.SetResponder(8, 32, [store](const Packet& request) {
+    peer.SetResponder(8, 32, [store, rights](const Packet& request) {
         const auto prjNo = static_cast<int32_t>(NamedInt(request, "PRJ_NO"));
-        if (!store->Holds(prjNo)) {
+        const auto no = static_cast<int32_t>(NamedInt(request, "TASK_NO"));
+        if (!store->Holds(prjNo)
+            || !Allowed(rights, *store, request, prjNo, no, MayChangeContainer)) {
             return StatusReply(request, -1);
         }
         const std::string name = NamedText(request, "NEWNAME");
-        const bool renamed = store->Update(
-            prjNo, static_cast<int32_t>(NamedInt(request, "TASK_NO")), [&name](ContainerSpec& t) {
-                t.name = name;
-                t.lastLogDate = "20240316090000";
-            });
+        const bool renamed = store->Update(prjNo, no, [&name](ContainerSpec& t) {
+            t.name = name;
+            t.lastLogDate = "20240316090000";
+        });
         return renamed
             ? StatusReply(request, 1, RecordWriter().DateTime("20240316090000", "NOW").Bytes())
             : StatusReply(request, -41);
@@ -420,11 +438,13 @@ int8_t MoveToProject(ProjectStore& store, const MoveContainersRequest& move) {
 // (8,31) changes them, in a project the store keeps; a parent it lacks is -41. A new
 // container is numbered over every project of its main project that the list names, as
 // containers keep their numbers when they move between them.
-void InstallContainerMoves(
-    TestPeer& peer, const std::shared_ptr<ProjectStore>& store, const ProjectLookup& listed) {
-    peer.SetResponder(8, 4, [store, listed](const Packet& request) {
+void InstallContainerMoves(TestPeer& peer, const std::shared_ptr<ProjectStore>& store,
+    const ProjectLookup& listed, const RightsOf& rights) {
+    peer.SetResponder(8, 4, [store, listed, rights](const Packet& request) {
         const auto add = DecodeAddContainer(request);
-        if (!add || !store->Holds(add->prjNo)) {
+        if (!add || !store->Holds(add->prjNo)
+            || !Allowed(rights, *store, request, add->prjNo, add->container.parentNo,
+                [](const std::string& r, bool) { return MayCreateContainer(r); })) {
             return StatusReply(request, -1);
         }
         // Looked up before the store's lock is taken: the list has a lock of its own.
@@ -460,9 +480,19 @@ void InstallContainerMoves(
         return made ? StatusReply(request, 1, AddContainerReply(made->no, made->order))
                     : StatusReply(request, -41);
     });
-    peer.SetResponder(8, 16, [store](const Packet& request) {
+    peer.SetResponder(8, 16, [store, rights](const Packet& request) {
         const auto move = DecodeMoveContainers(request);
         if (!move || !store->Holds(move->srcPrjNo) || !store->Holds(move->targetPrjNo)) {
+            return StatusReply(request, -1);
+        }
+        // A move takes each container out of its parent and puts it into the new one.
+        bool allowed = Allowed(rights, *store, request, move->targetPrjNo, move->parentNo,
+            [](const std::string& r, bool) { return MayCreateContainer(r); });
+        for (const MovedContainer& m : move->containers) {
+            allowed = allowed
+                && Allowed(rights, *store, request, move->srcPrjNo, m.no, MayDeleteContainer);
+        }
+        if (!allowed) {
             return StatusReply(request, -1);
         }
         if (move->targetPrjNo != move->srcPrjNo) {
@@ -494,10 +524,16 @@ void InstallContainerMoves(
         });
         return StatusReply(request, result);
     });
-    peer.SetResponder(8, 31, [store](const Packet& request) {
+    peer.SetResponder(8, 31, [store, rights](const Packet& request) {
         const auto modify = DecodeModifyContainers(request);
         if (!modify) {
             return StatusReply(request, -1);
+        }
+        // One target the user may not change refuses them all.
+        for (const ModifyTarget& t : modify->targets) {
+            if (!Allowed(rights, *store, request, t.prjNo, t.no, MayChangeContainer)) {
+                return StatusReply(request, -1);
+            }
         }
         const ContainerSpec& r = modify->record;
         const auto has = [&](int bit) { return (modify->bits & (1u << bit)) != 0; };
@@ -571,13 +607,16 @@ ProjectInfo OtherProjectInfo(int32_t prjNo, bool subProject) {
 } // namespace
 
 std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer,
-    std::shared_ptr<ProjectStore> store, ProjectLookup listed, std::shared_ptr<LogStore> logs) {
+    std::shared_ptr<ProjectStore> store, ProjectLookup listed, std::shared_ptr<LogStore> logs,
+    RightsOf rights) {
     auto state = std::make_shared<ApolloState>();
     state->store = store;
     state->logs = std::move(logs);
     state->listed = listed ? std::move(listed) : ProjectLookup(FindSampleProject);
     store->Change(sample::ApolloPrjNo,
         [&state](std::vector<ContainerSpec>& tasks) { tasks = std::move(state->info.tasks); });
+    // The entries too, for the rights the log requests are checked against.
+    store->SetEntries(sample::ApolloPrjNo, state->info.entries);
     state->info.tasks.clear();
     const auto apollo = [](const Packet& request, std::string_view key) {
         return NamedInt(request, key) == sample::ApolloPrjNo;
@@ -768,10 +807,11 @@ std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& p
         const auto at = std::find_if(list.begin(), list.end(),
             [taskNo](const EntrySpec& e) { return e.containerNo > taskNo; });
         list.insert(at, entries->begin(), entries->end());
+        state->store->SetEntries(prjNo, list);
         return reply(request, true);
     });
-    InstallContainerMoves(peer, store, state->listed);
-    InstallSampleContainerCommands(peer, store);
+    InstallContainerMoves(peer, store, state->listed, rights);
+    InstallSampleContainerCommands(peer, store, rights);
     return [store, logs = state->logs] { return ApolloNow(*store, logs); };
 }
 

@@ -3,6 +3,7 @@
 #include "tests/peer/PeerPropertyChanges.h"
 #include "tests/peer/ProjectInfoGen.h"
 #include "tests/peer/SampleProjectList.h"
+#include "tests/peer/SampleRights.h"
 #include "tests/peer/TestPeer.h"
 
 #include <cstdint>
@@ -55,11 +56,12 @@ std::vector<SampleCategory> SampleApolloCategories();
 // taken and (8,33) gets no answer. For "Apollo" alone: (8,25) its categories, (8,21) their
 // members, (8,26) and (8,28) add and remove members, (8,22), (8,23) and (8,24) make, rename
 // and delete categories, (8,12) is taken and (8,11) replaces a container's own entries.
-// With the log store the counts of "Apollo"'s containers follow its logs. Returns what
-// "Apollo" holds now.
+// With the log store the counts of "Apollo"'s containers follow its logs; with the rights,
+// an "Apollo" container a user may not add, change, move or delete is refused (-1) and left
+// as it was. Returns what "Apollo" holds now.
 std::function<std::vector<ContainerSpec>()> InstallSampleProjectInfo(TestPeer& peer,
     std::shared_ptr<ProjectStore> store = std::make_shared<ProjectStore>(),
-    ProjectLookup listed = {}, std::shared_ptr<LogStore> logs = nullptr);
+    ProjectLookup listed = {}, std::shared_ptr<LogStore> logs = nullptr, RightsOf rights = {});
 
 // "Apollo"'s containers as the store holds them now. With the log store each counts the
 // logs its list holds, so that every view of a container shows one count.

@@ -21,7 +21,6 @@ constexpr char RightsOwnFolder[] = "0000000101111010"; // CD RF AF WF MF IP
 
 constexpr uint8_t UserEntry = 1;
 constexpr uint8_t GroupEntry = 3;
-constexpr int32_t DevGroup = 2;
 
 std::string le32(int32_t v) {
     const auto u = static_cast<uint32_t>(v);
@@ -69,11 +68,13 @@ RepoMeta SampleRepositoryMeta() {
     RepoMeta m;
     m.roots["Docs"] = { false, false };
     m.roots["Archive"] = { false, true };
-    const auto group = [](const char* rights) {
-        return RepoPermit { DevGroup, GroupEntry, rights };
+    // The groups are the role-group tree's: Dev (alice, bob) works in Docs, Sales (carol)
+    // reads the roots' own files.
+    const auto group = [](const char* rights, int32_t groupNo = sample::DevGroup) {
+        return RepoPermit { groupNo, GroupEntry, rights };
     };
-    m.dirs["Docs"].permits = { group(RightsRF) };
-    m.dirs["Archive"].permits = { group(RightsRF) };
+    m.dirs["Docs"].permits = { group(RightsRF), group(RightsRF, sample::SalesGroup) };
+    m.dirs["Archive"].permits = { group(RightsRF), group(RightsRF, sample::SalesGroup) };
     m.dirs["Docs/Scans"].permits = { group(RightsRFAFWFIP) };
     RepoDirMeta& drafts = m.dirs["Docs/Scans/Drafts"];
     drafts.ownerNo = sample::BobNo;

@@ -18,7 +18,13 @@ namespace peer {
 namespace {
 
 constexpr int SlowByteMs = 2;
-constexpr int64_t MaxBody = int64_t(256) << 20;
+// Packets are held whole; a file frame goes to a file as it comes, up to the client's own
+// limit of a log (1 GiB).
+constexpr int64_t MaxPacketBody = int64_t(256) << 20;
+constexpr int64_t MaxFileBody = int64_t(1) << 30;
+// What one turn reads or sends on a connection before the others get theirs.
+constexpr size_t Piece = 65536;
+constexpr size_t TurnBytes = 64 * Piece;
 
 int64_t nowMs() {
     using namespace std::chrono;
@@ -89,6 +95,14 @@ std::vector<TestPeer::Chunk> TestPeer::render(const Step& step) {
     }
     if (step.kind == Step::Kind::Close) {
         return { { {}, false, true } };
+    }
+    if (step.kind == Step::Kind::File && step.file) {
+        FrameHeader h;
+        h.length = step.file->Size();
+        h.check = CheckOf(Magic, h.length);
+        h.content = 0;
+        h.compressed = 0;
+        return { { EncodeHeader(h) }, { {}, false, false, step.file } };
     }
     const bool packet = step.kind == Step::Kind::Packet;
     const bool compress
@@ -258,14 +272,16 @@ void TestPeer::closeConn(Conn& conn) {
 }
 
 void TestPeer::readFrom(Conn& conn) {
-    char buf[65536];
+    char buf[Piece];
     bool ended = false;
-    for (;;) {
+    for (size_t taken = 0; taken < TurnBytes;) {
         const ssize_t n = ::recv(conn.fd, buf, sizeof buf, MSG_DONTWAIT);
         if (n > 0) {
             conn.in.append(buf, static_cast<size_t>(n));
-            if (conn.in.size() > HeaderSize + static_cast<size_t>(MaxBody)) {
-                break; // what is held is at least one whole frame, or a broken one
+            taken += static_cast<size_t>(n);
+            // Frame by frame as the bytes come: a file frame's content never piles up here.
+            if (!takeFrames(conn)) {
+                return;
             }
             continue;
         }
@@ -276,15 +292,52 @@ void TestPeer::readFrom(Conn& conn) {
         ended = true;
         break;
     }
-    while (conn.in.size() >= HeaderSize) {
+    if (ended) {
+        closeConn(conn);
+    }
+}
+
+bool TestPeer::takeFrames(Conn& conn) {
+    for (;;) {
+        if (conn.spool) {
+            const auto n = static_cast<size_t>(
+                std::min<int64_t>(conn.spoolLeft, static_cast<int64_t>(conn.in.size())));
+            if (!conn.spool->Append(conn.in.data(), n)) {
+                closeConn(conn);
+                return false;
+            }
+            conn.in.erase(0, n);
+            conn.spoolLeft -= static_cast<int64_t>(n);
+            if (conn.spoolLeft > 0) {
+                return true;
+            }
+            Received r;
+            r.file = std::move(conn.spool);
+            received(conn, std::move(r));
+            continue;
+        }
+        if (conn.in.size() < HeaderSize) {
+            return true;
+        }
         const FrameHeader h = *DecodeHeader(conn.in);
+        const bool file = h.content == 0 && h.compressed == 0;
         if (h.magic != Magic || h.check != CheckOf(h.magic, h.length) || h.length < 0
-            || h.length > MaxBody) {
+            || h.length > (file ? MaxFileBody : MaxPacketBody)) {
             closeConn(conn); // a client that sends a broken frame is not worth talking to
-            return;
+            return false;
+        }
+        if (file) {
+            conn.spool = PeerFile::Create();
+            conn.spoolLeft = h.length;
+            conn.in.erase(0, HeaderSize);
+            if (!conn.spool) {
+                closeConn(conn);
+                return false;
+            }
+            continue;
         }
         if (conn.in.size() - HeaderSize < static_cast<size_t>(h.length)) {
-            break;
+            return true;
         }
         Received r;
         r.content = h.content;
@@ -292,62 +345,78 @@ void TestPeer::readFrom(Conn& conn) {
         r.body = conn.in.substr(HeaderSize, static_cast<size_t>(h.length));
         conn.in.erase(0, HeaderSize + static_cast<size_t>(h.length));
         if (h.compressed == 1) {
-            auto plain = Inflate(r.body, static_cast<size_t>(MaxBody));
+            auto plain = Inflate(r.body, static_cast<size_t>(MaxPacketBody));
             if (!plain) {
                 closeConn(conn);
-                return;
+                return false;
             }
             r.body = std::move(*plain);
         }
         if (h.content == 1) {
             r.packet = DecodePacket(r.body);
+        } else {
+            r.file = PeerFile::FromBytes(r.body);
+            r.body.clear();
         }
-        if (r.packet) {
-            if (auto it = replies_.find({ r.packet->mainCmd, r.packet->subCmd });
-                it != replies_.end()) {
-                route(conn, it->second(*r.packet));
-            }
-        }
-        const bool awaited = r.content == 0 && conn.awaitedFiles > 0;
-        if (awaited) {
-            conn.files.push_back(r.body);
-        }
-        conn.journal.push_back(std::move(r));
-        if (awaited && conn.files.size() == conn.awaitedFiles) {
-            conn.awaitedFiles = 0;
-            if (AfterFilesEvent then = std::exchange(conn.afterFiles, nullptr)) {
-                enqueue(conn, then(std::exchange(conn.files, {})));
-            }
-        }
-        changed_.notify_all();
-    }
-    if (ended) {
-        closeConn(conn);
+        received(conn, std::move(r));
     }
 }
 
+void TestPeer::received(Conn& conn, Received r) {
+    if (r.packet) {
+        if (auto it = replies_.find({ r.packet->mainCmd, r.packet->subCmd });
+            it != replies_.end()) {
+            route(conn, it->second(*r.packet));
+        }
+    }
+    const bool awaited = r.content == 0 && conn.awaitedFiles > 0;
+    if (awaited) {
+        conn.files.push_back(r.file);
+    }
+    conn.journal.push_back(std::move(r));
+    if (awaited && conn.files.size() == conn.awaitedFiles) {
+        conn.awaitedFiles = 0;
+        if (AfterFilesEvent then = std::exchange(conn.afterFiles, nullptr)) {
+            enqueue(conn, then(std::exchange(conn.files, {})));
+        }
+    }
+    changed_.notify_all();
+}
+
 void TestPeer::writeTo(Conn& conn, int64_t now) {
-    while (conn.fd >= 0 && !conn.out.empty()) {
+    char piece[Piece];
+    for (size_t given = 0; conn.fd >= 0 && !conn.out.empty() && given < TurnBytes;) {
         Chunk& c = conn.out.front();
-        const size_t left = c.bytes.size() - conn.sent;
+        const int64_t left = c.Size() - conn.sent;
         if (left > 0) {
             if (c.slow && now < conn.nextSlowMs) {
                 return;
             }
-            const size_t n = c.slow ? 1 : left;
-            const ssize_t w
-                = ::send(conn.fd, c.bytes.data() + conn.sent, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const char* data = c.bytes.data() + (c.file ? 0 : conn.sent);
+            size_t n = c.slow ? 1 : static_cast<size_t>(std::min<int64_t>(left, Piece));
+            if (c.file) {
+                // A file goes out in pieces read as they are sent.
+                const int64_t got = c.file->ReadAt(conn.sent, piece, n);
+                if (got <= 0) {
+                    closeConn(conn);
+                    return;
+                }
+                n = static_cast<size_t>(got);
+                data = piece;
+            }
+            const ssize_t w = ::send(conn.fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (w < 0) {
                 if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
                     closeConn(conn);
                 }
                 return;
             }
-            conn.sent += static_cast<size_t>(w);
+            conn.sent += w;
+            given += static_cast<size_t>(w);
             if (c.slow) {
                 conn.nextSlowMs = now + SlowByteMs;
             }
-            if (conn.sent < c.bytes.size()) {
+            if (conn.sent < c.Size()) {
                 continue;
             }
         }
@@ -377,7 +446,7 @@ void TestPeer::run() {
                 short events = POLLIN;
                 if (!c->out.empty()) {
                     const Chunk& front = c->out.front();
-                    if (front.slow && c->sent < front.bytes.size() && now < c->nextSlowMs) {
+                    if (front.slow && c->sent < front.Size() && now < c->nextSlowMs) {
                         const int wait = static_cast<int>(c->nextSlowMs - now);
                         timeout = timeout < 0 ? wait : std::min(timeout, wait);
                     } else {

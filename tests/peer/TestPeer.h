@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/peer/PeerCodec.h"
+#include "tests/peer/PeerFile.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -34,8 +35,9 @@ enum class Fault {
 // plain), bytes exactly as given, or the close of the connection.
 struct Step;
 using Script = std::vector<Step>;
-// What the peer answers once the file frames it waits for have come (their bodies in order).
-using AfterFilesEvent = std::function<Script(const std::vector<std::string>& files)>;
+// What the peer answers once the file frames it waits for have come (their contents in order).
+using AfterFilesEvent
+    = std::function<Script(const std::vector<std::shared_ptr<const PeerFile>>& files)>;
 
 struct Step {
     enum class Kind { Packet, File, Raw, Close, AwaitFiles };
@@ -49,6 +51,8 @@ struct Step {
     // connections that asked for the presence list (2,7) or the pending contact requests
     // (3,18) as that user), as the server tells one user of another's doing.
     int32_t toUser = 0;
+    // A file frame whose content goes out from this file, piece by piece.
+    std::shared_ptr<const PeerFile> file {};
 
     static Step Reply(Packet p, Fault f = Fault::None) {
         return { Kind::Packet, std::move(p), {}, f };
@@ -65,14 +69,22 @@ struct Step {
     static Step ToUser(int32_t userNo, Packet p) {
         return { Kind::Packet, std::move(p), {}, Fault::None, 0, nullptr, userNo };
     }
+    static Step File(std::shared_ptr<const PeerFile> content) {
+        return { Kind::File, {}, {}, Fault::None, 0, nullptr, 0, std::move(content) };
+    }
 };
 
-// A frame the peer received; packet is set when a content-1 body decodes as one.
+// A frame the peer received; packet is set when a content-1 body decodes as one. A file frame
+// (content 0) is kept in file, not in body.
 struct Received {
     uint8_t content = 0;
     uint8_t compressed = 0;
     std::string body; // inflated
     std::optional<Packet> packet;
+    std::shared_ptr<const PeerFile> file;
+
+    // The body, or the file frame's content.
+    std::string Content() const { return file ? file->Bytes() : body; }
 };
 
 // The loopback server of the tests: listens on 127.0.0.1 (an ephemeral port unless one is
@@ -117,18 +129,23 @@ private:
         std::string bytes;
         bool slow = false;
         bool closeAfter = false;
+        std::shared_ptr<const PeerFile> file; // instead of bytes
+        int64_t Size() const { return file ? file->Size() : static_cast<int64_t>(bytes.size()); }
     };
     struct Conn {
         int fd = -1;
         std::string in;
         std::deque<Chunk> out;
-        size_t sent = 0; // of out.front()
+        int64_t sent = 0; // of out.front()
         int64_t nextSlowMs = 0;
         std::vector<Received> journal;
         // The file frames a script waits for, and what follows them.
         size_t awaitedFiles = 0;
-        std::vector<std::string> files;
+        std::vector<std::shared_ptr<const PeerFile>> files;
         AfterFilesEvent afterFiles;
+        // The file frame coming in, and how much of it is still to come.
+        std::shared_ptr<PeerFile> spool;
+        int64_t spoolLeft = 0;
     };
 
     static std::vector<Chunk> render(const Step& step);
@@ -138,6 +155,9 @@ private:
     // sessions.
     void route(Conn& conn, const Script& script);
     void readFrom(Conn& conn);
+    // Takes the whole frames held in conn.in; false when the connection was closed.
+    bool takeFrames(Conn& conn);
+    void received(Conn& conn, Received r);
     void writeTo(Conn& conn, int64_t now);
     void closeConn(Conn& conn);
     void wake();
