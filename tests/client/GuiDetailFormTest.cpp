@@ -212,11 +212,12 @@ TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefault
     TfrmDetail* window = AddWindow(10);
     PositionConfig->DetailDocked = true;
     window->LoadGeometry();
-    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(270, 10));
+    const plat::FormScale scale = plat::FormScaleOf(*window);
+    // The figures' place in this font.
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(scale.Width(270), scale.Height(10)));
     // No larger than the screen, which the offscreen one is at the desktop font's width.
     EXPECT_EQ(window->size(),
-        plat::FormScaleOf(*window).Size(720, 720).boundedTo(
-            window->screen()->availableGeometry().size()));
+        scale.Size(720, 720).boundedTo(window->screen()->availableGeometry().size()));
     EXPECT_FALSE(window->IsDocked());
     // The tabs' tools never make the window wider than that (300 of the form font's pixels).
     window->show();
