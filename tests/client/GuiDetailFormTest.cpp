@@ -965,8 +965,7 @@ TEST_F(GuiPrjDetailTest, ADockedPairComesBackDockedWhereItWas) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl->frameGeometry().topLeft() == corner; }));
     window_->move(ctrl->frameGeometry().right() + 4, corner.y() + 30);
     window_->resize(window_->minimumSizeHint().width(), 500);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window_->frameGeometry().top() == corner.y() + 30; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry().top() == corner.y() + 30; }));
     ASSERT_LE(window_->frameGeometry().right(), area.right());
     window_->WMExitSizeMove();
     ASSERT_TRUE(window_->IsDocked());

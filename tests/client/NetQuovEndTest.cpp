@@ -246,8 +246,10 @@ TEST_F(NetQuovEndTest, SigtermWritesWhereAProjectWindowStands) {
     TPositionConfig written;
     written.LoadFromFile(positionPath_);
     // Where they stand; their sizes are at least what their controls need.
-    EXPECT_EQ(std::make_pair(written.DetailRect.Left, written.DetailRect.Top), std::make_pair(390, 40));
-    EXPECT_EQ(std::make_pair(written.PrjToolRect.Left, written.PrjToolRect.Top), std::make_pair(10, 40));
+    EXPECT_EQ(
+        std::make_pair(written.DetailRect.Left, written.DetailRect.Top), std::make_pair(390, 40));
+    EXPECT_EQ(
+        std::make_pair(written.PrjToolRect.Left, written.PrjToolRect.Top), std::make_pair(10, 40));
     EXPECT_EQ(written.PrjToolRect.Width, 380);
     EXPECT_TRUE(written.DetailDocked);
 }
