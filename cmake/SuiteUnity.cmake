@@ -27,10 +27,11 @@ endfunction()
 
 # The names a source defines at file scope (clang-format leaves namespace contents at the
 # first column): functions, variables, types and aliases, not the members of a class
-# defined elsewhere (after "::") nor calls of macros in capitals (TEST). Two sources that
-# define one name, as two helpers of file scope may, go to different batches. USING_OUT
-# gets the namespaces the source uses at file scope: they reach every source after it in a
-# batch, so a batch holds only sources that use the same ones.
+# defined elsewhere (after "::") nor calls of macros in capitals at a line's start (TEST),
+# while a function named in capitals after its type counts. Two sources that define one
+# name, as two helpers of file scope may, go to different batches. USING_OUT gets the
+# namespaces the source uses at file scope: they reach every source after it in a batch,
+# so a batch holds only sources that use the same ones.
 function(suite_unity_names src names_out using_out)
     file(STRINGS ${src} lines REGEX "^[A-Za-z_]")
     set(names "")
@@ -47,7 +48,10 @@ function(suite_unity_names src names_out using_out)
         set(scope "${CMAKE_MATCH_1}")
         set(name ${CMAKE_MATCH_2})
         set(after "${CMAKE_MATCH_3}")
-        if(NOT scope AND NOT (name MATCHES "^[A-Z0-9_]+$" AND after STREQUAL "("))
+        # A name in capitals called at the line's start is a macro's call; after a type it
+        # is a function of the file's (ContainerSpec C(...)).
+        if(NOT scope AND NOT (name MATCHES "^[A-Z0-9_]+$" AND after STREQUAL "("
+                AND line MATCHES "^[A-Z0-9_]+\\("))
             list(APPEND names ${name})
         endif()
     endforeach()

@@ -713,11 +713,12 @@ void TfrmDetail::LoadGeometry() {
     QRect placed = detail;
     if (ctrl_ && PositionConfig) {
         placed = PairOnScreen(
-            CtrlWindowRect(PositionConfig->PrjToolRect, areas, plat::FormScaleOf(*this)), detail,
-            IsDocked(), ExpectedTitleHeight(*this), areas)
+            { CtrlWindowRect(PositionConfig->PrjToolRect, areas, plat::FormScaleOf(*this)),
+                LeastFrameSize(*ctrl_) },
+            { detail, LeastFrameSize(*this) }, IsDocked(), areas)
                      .Right;
     } else {
-        placed.moveTopLeft(KeepTitleBarOnScreen(*this, detail, true));
+        placed.moveTopLeft(KeepOnScreen(*this, detail, true));
     }
     userMoving_ = true;
     SetFrameGeometry(*this, placed);

@@ -139,6 +139,9 @@ void TfrmDetail::ShowDropTargetCtrl(TfrmDetail* window) {
     target->setGeometry(target->geometry().translated(20, 20));
     target->show();
     target->raise();
+    // Shown as a window the person turns to, it comes in front of this one's tree: a window
+    // manager keeps a new window that does not take the activation below the active one.
+    target->activateWindow();
 }
 
 void TfrmDetail::HideDropTargetCtrl() {
@@ -159,7 +162,11 @@ void TfrmDetail::HideDropTargetCtrl() {
         return;
     }
     if (target) {
+        const bool hadKeys = target->isActiveWindow();
         target->hide();
+        if (hadKeys && ctrl_) {
+            ctrl_->TakeActivationBack();
+        }
     }
     dropTarget_ = nullptr;
 }

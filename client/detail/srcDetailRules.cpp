@@ -76,7 +76,7 @@ int SwitchedDetailTab(int key, Qt::KeyboardModifiers modifiers, int current, int
 }
 
 QRect DefaultDetailRect(const plat::FormScale& scale) {
-    return { QPoint(270, 10), scale.Size(720, 720) };
+    return scale.Rect(270, 10, 720, 720);
 }
 
 TLogsTabGeometry LogsGeometryOf(const TPositionConfig& config) {

@@ -249,7 +249,7 @@ void TfrmMain::FormCreate() {
     QRect rect = SavedRectOnScreen(
         saved, DefaultMainWindowRect(screen_.width(), plat::FormScaleOf(*this)), ScreenAreas());
     if (saved.IsSaved()) {
-        rect.moveTopLeft(KeepTitleBarOnScreen(*this, rect, false));
+        rect.moveTopLeft(KeepOnScreen(*this, rect, false));
     }
     loadedRect_ = rect;
     setGeometry(rect);

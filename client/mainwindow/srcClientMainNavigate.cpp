@@ -82,9 +82,9 @@ bool TfrmMain::Navigate(const std::string& address, bool newWindow) {
 TDetailView* TfrmMain::FindProjectWindow(int32_t prjNo) {
     for (auto it = detailViews_.rbegin(); it != detailViews_.rend(); ++it) {
         if ((*it)->Kind() == 2 && (*it)->ProjectNo() == prjNo) {
-            if (*it != activeView_) {
-                ShowDetailView(*it, true);
-            }
+            // Shown also when it is the active one: the address was typed into this window,
+            // which stands in front of it.
+            ShowDetailView(*it, true);
             return *it;
         }
     }
@@ -131,6 +131,11 @@ bool TfrmMain::NavigateTask(const std::vector<std::string>& parts, bool newWindo
         view->GotoLog(target.LogNo);
     }
     view->SetLogJump(false);
+    // The container's tabs filled under a progress window, which the desktop may have given
+    // the activation back to the detail window on closing: the tree keeps the keys.
+    if (found && !view->Busy()) {
+        view->FocusTaskTree();
+    }
     return found;
 }
 

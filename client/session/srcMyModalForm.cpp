@@ -24,11 +24,13 @@ bool TMyModalParentForm::CloseIfFree() {
 }
 
 void TMyModalParentForm::SetFocus() {
-    TMyModalForm* inner = ModalChild && ModalChild->isVisible() ? ModalChild.data() : nullptr;
-    while (inner && inner->ModalChild && inner->ModalChild->isVisible()) {
+    TMyModalParentForm* inner = this;
+    while (inner->ModalChild && inner->ModalChild->isVisible()) {
         inner = inner->ModalChild;
     }
-    QWidget* target = inner ? static_cast<QWidget*>(inner) : this;
+    QWidget* target = inner->ModalDialog && inner->ModalDialog->isVisible()
+        ? inner->ModalDialog.data()
+        : static_cast<QWidget*>(inner);
     target->raise();
     target->activateWindow();
     target->setFocus();

@@ -27,7 +27,7 @@ class TMyModalParentForm : public QWidget {
 public:
     explicit TMyModalParentForm(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
 
-    bool HasModalChild() const { return ModalChild != nullptr; }
+    bool HasModalChild() const { return ModalChild != nullptr || ModalDialog != nullptr; }
     // Refuses (false) while a pseudo-modal dialog is open over the window; otherwise closes it.
     bool CloseIfFree();
     // Focuses the innermost open dialog over this window, or the window itself.
@@ -35,6 +35,9 @@ public:
 
     // The dialog shown pseudo-modally over this window now.
     QPointer<TMyModalForm> ModalChild;
+    // A dialog of the class library's kind shown modally over this window alone now (the
+    // user picker, which one window owns and another may ask for).
+    QPointer<QWidget> ModalDialog;
 
 protected:
     void changeEvent(QEvent* event) override;

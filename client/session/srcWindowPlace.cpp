@@ -3,18 +3,15 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace {
-
-// A bar of which this much lies on a screen can be taken and dragged back.
-constexpr int GrabWidth = 100;
 
 int64_t AreaOf(const QRect& r) {
     return r.isEmpty() ? 0 : int64_t(r.width()) * r.height();
@@ -28,6 +25,27 @@ int64_t DistanceSquared(const QRect& r, const QPoint& p) {
     const int64_t dx = outside(p.x(), r.left(), r.right());
     const int64_t dy = outside(p.y(), r.top(), r.bottom());
     return dx * dx + dy * dy;
+}
+
+// The area a window opens on: the one holding most of it, else the nearest; none without
+// areas.
+const QRect* OpeningArea(const QRect& window, const QList<QRect>& areas) {
+    const QRect* best = nullptr;
+    int64_t bestOverlap = 0;
+    for (const QRect& area : areas) {
+        if (const int64_t overlap = AreaOf(area.intersected(window)); overlap > bestOverlap) {
+            best = &area;
+            bestOverlap = overlap;
+        }
+    }
+    if (best) {
+        return best;
+    }
+    const auto nearest
+        = std::min_element(areas.begin(), areas.end(), [&](const QRect& a, const QRect& b) {
+              return DistanceSquared(a, window.center()) < DistanceSquared(b, window.center());
+          });
+    return nearest == areas.end() ? nullptr : &*nearest;
 }
 
 // How far a window's frame reaches around its client area: nothing known before it has a
@@ -62,58 +80,46 @@ QRect SavedRectOnScreen(const TSavedRect& saved, const QRect& fallback, const QL
     const auto size = [](int32_t value, int fallbackValue) {
         return value > 0 ? SaneSavedValue(TSavedKind::Size, value, fallbackValue) : fallbackValue;
     };
-    QSize extent(size(r.Width, fallback.width()), size(r.Height, fallback.height()));
-    const auto largest = std::max_element(areas.begin(), areas.end(),
-        [](const QRect& a, const QRect& b) { return AreaOf(a) < AreaOf(b); });
-    if (largest != areas.end() && !largest->isEmpty()) {
-        extent = extent.boundedTo(largest->size());
+    QRect rect(SaneSavedValue(TSavedKind::Coordinate, r.Left, fallback.left()),
+        SaneSavedValue(TSavedKind::Coordinate, r.Top, fallback.top()),
+        size(r.Width, fallback.width()), size(r.Height, fallback.height()));
+    if (const QRect* area = OpeningArea(rect, areas); area && !area->isEmpty()) {
+        rect.setSize(rect.size().boundedTo(area->size()));
     }
-    return { SaneSavedValue(TSavedKind::Coordinate, r.Left, fallback.left()),
-        SaneSavedValue(TSavedKind::Coordinate, r.Top, fallback.top()), extent.width(),
-        extent.height() };
+    return rect;
 }
 
-QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas) {
-    if (areas.isEmpty() || titleBar.isEmpty()) {
-        return titleBar.topLeft();
+QPoint FrameOnScreen(const QRect& frame, const QList<QRect>& areas) {
+    const QRect* area = OpeningArea(frame, areas);
+    if (!area || frame.isEmpty()) {
+        return frame.topLeft();
     }
-    const int grab = std::min(titleBar.width(), GrabWidth);
-    const QRect* best = nullptr;
-    int64_t bestOverlap = 0;
-    for (const QRect& area : areas) {
-        const QRect on = area.intersected(titleBar);
-        if (on.height() == titleBar.height() && on.width() >= grab) {
-            return titleBar.topLeft();
-        }
-        if (AreaOf(on) > bestOverlap) {
-            best = &area;
-            bestOverlap = AreaOf(on);
-        }
+    // Screens side by side may hold it together.
+    QRegion onScreens;
+    for (const QRect& a : areas) {
+        onScreens += a;
     }
-    if (!best) {
-        int64_t nearest = std::numeric_limits<int64_t>::max();
-        for (const QRect& area : areas) {
-            const int64_t d = DistanceSquared(area, titleBar.center());
-            if (d < nearest) {
-                best = &area;
-                nearest = d;
-            }
-        }
+    if (QRegion(frame).subtracted(onScreens).isEmpty()) {
+        return frame.topLeft();
     }
-    return WhollyOn(titleBar, *best);
+    return WhollyOn(frame, *area);
 }
 
-QPoint KeepTitleBarOnScreen(const QWidget& window, const QRect& rect, bool isFrame) {
-    const QList<QRect> areas = ScreenAreas();
-    const int framed = std::max(FrameMarginsOf(window).top(), 0);
-    const int styled = StyledTitleHeight(window);
+QPoint KeepOnScreen(const QWidget& window, const QRect& rect, bool isFrame) {
+    const QMargins margins = FrameMarginsOf(window);
     // Before the window has a frame, an X11 window manager puts its bar above the position
     // given; elsewhere the position stands for the frame, as in the original.
-    const bool barAbove = framed == 0 && QGuiApplication::platformName() == QLatin1String("xcb");
-    const int above = framed > 0 ? (isFrame ? 0 : framed) : (barAbove ? styled : 0);
-    const int title = framed > 0 ? framed : styled;
-    const QRect bar(rect.left(), rect.top() - above, rect.width(), title);
-    return rect.topLeft() + (TitleBarOnScreen(bar, areas) - bar.topLeft());
+    const bool framed = margins.top() > 0;
+    const bool barAbove = !framed && QGuiApplication::platformName() == QLatin1String("xcb");
+    const QMargins around
+        = framed ? margins : QMargins(0, barAbove ? StyledTitleHeight(window) : 0, 0, 0);
+    const QRect frame = isFrame ? rect : rect.marginsAdded(around);
+    return rect.topLeft() + (FrameOnScreen(frame, ScreenAreas()) - frame.topLeft());
+}
+
+QSize LeastFrameSize(const QWidget& window) {
+    const QSize least = window.minimumSize().expandedTo(window.minimumSizeHint());
+    return least.grownBy(ExpectedFrameMargins(window));
 }
 
 QList<QRect> ScreenAreas() {
@@ -124,18 +130,22 @@ QList<QRect> ScreenAreas() {
     return areas;
 }
 
-TPairPlace PairOnScreen(const QRect& left, const QRect& right, bool docked, int titleHeight,
-    const QList<QRect>& areas) {
-    const auto shiftOf = [&](const QRect& frame) {
-        const QRect bar(frame.left(), frame.top(), frame.width(), titleHeight);
-        return TitleBarOnScreen(bar, areas) - bar.topLeft();
+TPairPlace PairOnScreen(
+    const TPairWindow& left, const TPairWindow& right, bool docked, const QList<QRect>& areas) {
+    const auto placed = [&](const QRect& frame) {
+        return frame.translated(FrameOnScreen(frame, areas) - frame.topLeft());
     };
     if (!docked) {
-        return { left.translated(shiftOf(left)), right.translated(shiftOf(right)) };
+        return { placed(left.Frame), placed(right.Frame) };
     }
-    QPoint shift = shiftOf(left);
-    shift += shiftOf(right.translated(shift));
-    return { left.translated(shift), right.translated(shift) };
+    QRect second = right.Frame;
+    const QRect* area = OpeningArea(left.Frame.united(second), areas);
+    if (area && left.Frame.width() + second.width() > area->width()) {
+        second.setWidth(std::max(area->width() - left.Frame.width(), right.Least.width()));
+    }
+    const QRect both = left.Frame.united(second);
+    const QPoint shift = placed(both).topLeft() - both.topLeft();
+    return { left.Frame.translated(shift), second.translated(shift) };
 }
 
 QRect FrameWhollyOn(const QRect& client, const QMargins& frame, const QRect& area) {
@@ -186,8 +196,8 @@ private:
     static void place(QWidget& dialog) {
         const QWidget* owner = dialog.parentWidget() ? dialog.parentWidget()->window() : nullptr;
         const bool ownerShown = owner && owner->isVisible();
-        QScreen* screen = ownerShown ? QGuiApplication::screenAt(owner->frameGeometry().center())
-                                     : nullptr;
+        QScreen* screen
+            = ownerShown ? QGuiApplication::screenAt(owner->frameGeometry().center()) : nullptr;
         if (!screen) {
             screen = ownerShown ? owner->screen() : dialog.screen();
         }
@@ -196,8 +206,8 @@ private:
         }
         QRect client = dialog.geometry();
         if (!dialog.testAttribute(Qt::WA_Moved)) {
-            client.moveCenter(
-                ownerShown ? owner->frameGeometry().center() : screen->availableGeometry().center());
+            client.moveCenter(ownerShown ? owner->frameGeometry().center()
+                                         : screen->availableGeometry().center());
         }
         // Set as a client rectangle, which the window manager frames around it: a position
         // moved to was the frame's, which would reach past the area by the frame's width.
@@ -214,11 +224,6 @@ QMargins ExpectedFrameMargins(const QWidget& window) {
 
 QRect FrameRectOf(const QWidget& window) {
     return window.geometry().marginsAdded(ExpectedFrameMargins(window));
-}
-
-int ExpectedTitleHeight(const QWidget& window) {
-    const int top = ExpectedFrameMargins(window).top();
-    return top > 0 ? top : StyledTitleHeight(window);
 }
 
 void SetFrameGeometry(QWidget& window, const QRect& frame) {

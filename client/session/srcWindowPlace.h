@@ -7,32 +7,35 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 #include <memory>
 
 class QWidget;
 
-// Where a restored window goes so that its title bar stays on a screen: a saved position
-// may lie off every screen now (a pair moved against a screen edge, a screen gone).
+// Where a restored window goes so that it can be seen and used: a saved position may lie off
+// every screen now (a pair moved against a screen edge, a screen gone, a smaller screen).
 
-// The rectangle a window saved in the settings opens with, before its title bar is brought
-// onto a screen: the fallback when none was saved; a place or size no screen holds, or a size
-// below 1, takes the fallback's; the size is cut to the largest work area, so that the window
-// can be seen whole and moved.
+// The rectangle a window saved in the settings opens with, before it is moved onto a screen:
+// the fallback when none was saved; a place or size no screen holds, or a size below 1,
+// takes the fallback's; the size is cut to the work area of the screen it opens on (the one
+// holding most of it, else the nearest), so that the window can be seen whole and moved.
 QRect SavedRectOnScreen(const TSavedRect& saved, const QRect& fallback, const QList<QRect>& areas);
 
-// The top-left of the title bar (a strip as wide as the window) on the screens' work areas:
-// its own while one area holds the strip's height and enough of its width to take it by
-// (100 pixels, or all of a narrower one); else the strip goes wholly onto the area it
-// overlaps most, or the nearest, by the least move, its left edge on the area's when it is
-// wider.
-QPoint TitleBarOnScreen(const QRect& titleBar, const QList<QRect>& areas);
+// The top-left a window's frame takes so that a person can see it and use it: its whole
+// title bar, whatever minimum it has, and the rest of it lie on the work areas. While they
+// do, the window stays; else it goes wholly onto the area of the screen it opens on, by the
+// least move, its top-left edge on the area's when it is larger.
+QPoint FrameOnScreen(const QRect& frame, const QList<QRect>& areas);
 
 // The top-left the window's rectangle takes: a frame rectangle (its top is the title bar's)
-// or a client rectangle (the bar lies above it). Before the window has a frame, the bar is
-// taken to lie above either on X11, where the window manager frames the position given, and
-// at it elsewhere. Unchanged without a screen.
-QPoint KeepTitleBarOnScreen(const QWidget& window, const QRect& rect, bool isFrame);
+// or a client rectangle (the bar lies above it), kept on a screen. Before the window has a
+// frame, the bar is taken to lie above either on X11, where the window manager frames the
+// position given, and at it elsewhere. Unchanged without a screen.
+QPoint KeepOnScreen(const QWidget& window, const QRect& rect, bool isFrame);
+
+// The least frame size of the window: its minimum, or what its layout needs, with its frame.
+QSize LeastFrameSize(const QWidget& window);
 
 // The screens' work areas.
 QList<QRect> ScreenAreas();
@@ -41,20 +44,23 @@ QList<QRect> ScreenAreas();
 // the program's other windows show how the window manager frames them.
 QMargins ExpectedFrameMargins(const QWidget& window);
 QRect FrameRectOf(const QWidget& window);
-// The height of its title bar, or of the one it will get.
-int ExpectedTitleHeight(const QWidget& window);
 // Puts the window's frame at a rectangle, whether it has been framed yet or not.
 void SetFrameGeometry(QWidget& window, const QRect& frame);
 
 // Where a saved pair of windows goes, both given and returned as frame rectangles, so that
-// the title bars lie on the areas: a docked pair moves as one, first as far as its left window
-// needs, then as far as the right one still needs; apart, each moves by itself.
+// each can be seen and used (FrameOnScreen): a docked pair moves as one, its right window
+// narrowed, down to its least frame width, where the pair is wider than the area it opens
+// on; apart, each moves by itself.
 struct TPairPlace {
     QRect Left;
     QRect Right;
 };
-TPairPlace PairOnScreen(const QRect& left, const QRect& right, bool docked, int titleHeight,
-    const QList<QRect>& areas);
+struct TPairWindow {
+    QRect Frame;
+    QSize Least;
+};
+TPairPlace PairOnScreen(
+    const TPairWindow& left, const TPairWindow& right, bool docked, const QList<QRect>& areas);
 
 // The client rectangle that puts a window's frame (the client rectangle grown by the frame's
 // margins) wholly on an area, by the least move; a frame larger than the area keeps its

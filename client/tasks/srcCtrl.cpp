@@ -491,12 +491,19 @@ void TfrmCtrl::RunKeepingActivation(const std::function<void()>& command) {
     const QPointer<TfrmCtrl> self(this);
     const bool active = isActiveWindow();
     command();
-    if (self && active && isVisible() && isEnabled() && !HasModalChild()) {
-        activateWindow();
-        // A rename editor kept open after a refused name keeps the keys.
-        if (!edtTaskName->isVisible()) {
-            tvCtrlTasks->setFocus();
-        }
+    if (self && active) {
+        TakeActivationBack();
+    }
+}
+
+void TfrmCtrl::TakeActivationBack() {
+    if (!isVisible() || !isEnabled() || HasModalChild()) {
+        return;
+    }
+    activateWindow();
+    // A rename editor kept open after a refused name keeps the keys.
+    if (!edtTaskName->isVisible()) {
+        tvCtrlTasks->setFocus();
     }
 }
 
@@ -504,7 +511,18 @@ void TfrmCtrl::RunDrop(QObject* source, const std::function<void()>& drop) {
     // The window the drag came from is the one the person works in.
     const auto* view = qobject_cast<QWidget*>(source);
     auto* from = view ? qobject_cast<TfrmCtrl*>(view->window()) : nullptr;
-    (from ? from : this)->RunKeepingActivation(drop);
+    const QPointer<TfrmCtrl> home(from ? from : this);
+    const bool active = home->isActiveWindow();
+    drop();
+    // A drop that asks where the containers go keeps its menu over the tree it was dropped
+    // on, and that tree in front: the menu gives the activation back when it closes.
+    const auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && menu->parentWidget() && menu->parentWidget()->window() == this) {
+        return;
+    }
+    if (home && active) {
+        home->TakeActivationBack();
+    }
 }
 
 bool TfrmCtrl::UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) {

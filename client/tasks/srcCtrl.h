@@ -79,6 +79,9 @@ public:
     // command's dialogs and progress windows come and go, and the desktop then activates
     // another window, which would keep the tree's keys from the user.
     void RunKeepingActivation(const std::function<void()>& command);
+    // The activation and the keys back to this window and its tree, unless it is hidden,
+    // disabled or blocked by a dialog.
+    void TakeActivationBack();
     // A drop on one of this window's views, keeping the activation of the window the drag
     // came from (this one for a drag from elsewhere).
     void RunDrop(QObject* source, const std::function<void()>& drop);

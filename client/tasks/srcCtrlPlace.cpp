@@ -178,9 +178,11 @@ void TfrmCtrl::LoadGeometry() {
     if (layout()) {
         layout()->activate();
     }
+    const QWidget* detailWindow = DetailWindow ? DetailWindow->Window() : nullptr;
     SetFrameGeometry(*this,
-        PairOnScreen(rect, detail, positions.DetailDocked && positions.DetailRect.IsSaved(),
-            ExpectedTitleHeight(*this), areas)
+        PairOnScreen({ rect, LeastFrameSize(*this) },
+            { detail, detailWindow ? LeastFrameSize(*detailWindow) : QSize() },
+            positions.DetailDocked && positions.DetailRect.IsSaved(), areas)
             .Left);
     if (positions.TaskCateWidth > 1) {
         pnlLeftBody->resize(positions.TaskCateWidth, pnlLeftBody->height());

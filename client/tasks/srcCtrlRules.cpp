@@ -66,7 +66,7 @@ int HeightAboveTaskbar(const TTaskbarPlace& bar, int left, int top, int height) 
 
 QRect CtrlWindowRect(
     const TSavedRect& saved, const QList<QRect>& areas, const plat::FormScale& scale) {
-    return SavedRectOnScreen(saved, QRect(QPoint(30, 10), scale.Size(380, 700)), areas);
+    return SavedRectOnScreen(saved, scale.Rect(30, 10, 380, 700), areas);
 }
 
 int CtrlShortCutEntry(TShortCut key) {

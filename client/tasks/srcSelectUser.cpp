@@ -169,6 +169,10 @@ TfrmSelectUser::~TfrmSelectUser() {
 }
 
 void TfrmSelectUser::Prepare(bool singleUser, int32_t userNo) {
+    // Its picks and pages are the open run's.
+    if (running_) {
+        return;
+    }
     ClearSelected();
     lblSelected->clear();
     if (singleUser) {
@@ -196,6 +200,13 @@ void TfrmSelectUser::Prepare(bool singleUser, int32_t userNo) {
 }
 
 int TfrmSelectUser::ShowModal() {
+    // Other windows stay usable meanwhile and may ask for it too: it is not taken from the
+    // window it stands over.
+    if (running_) {
+        raise();
+        activateWindow();
+        return mrCancel;
+    }
     // The main window owns the one picker, yet it opens over the window it is asked from
     // and gives the user back to it: the main window neither comes forward nor keeps the
     // activation afterwards.
@@ -203,7 +214,21 @@ int TfrmSelectUser::ShowModal() {
     if (opener && opener != this) {
         plat::SetTransientFor(*this, *opener);
     }
+    // It blocks that window alone, as a pseudo-modal dialog does: the other windows and the
+    // tray menu still take the mouse.
+    setWindowModality(Qt::WindowModal);
+    const QPointer<TMyModalParentForm> over = qobject_cast<TMyModalParentForm*>(
+        opener && opener != this ? opener.data() : parentWidget());
+    const QPointer<QWidget> previous = over ? over->ModalDialog : nullptr;
+    if (over) {
+        over->ModalDialog = this;
+    }
+    running_ = true;
     const int result = exec() == QDialog::Accepted ? mrOk : mrCancel;
+    running_ = false;
+    if (over) {
+        over->ModalDialog = previous;
+    }
     if (opener && opener != this && opener->isVisible()) {
         opener->activateWindow();
     }

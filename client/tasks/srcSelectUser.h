@@ -29,9 +29,10 @@ public:
     ~TfrmSelectUser() override;
 
     // Empties the picks. A single pick allows one user and nothing else; the user given
-    // (-1: none) becomes the current node.
+    // (-1: none) becomes the current node. Nothing while the picker is open.
     void Prepare(bool singleUser, int32_t userNo);
-    // Modal; mrOk when something was picked, else mrCancel.
+    // Modal over the window asked from alone; mrOk when something was picked, else
+    // mrCancel, also at once while it is open for another window.
     int ShowModal();
     int GetSelectedCount() const { return static_cast<int>(picked_.size()); }
     // Still the picker's; none outside the list.
@@ -77,6 +78,7 @@ private:
     std::vector<std::unique_ptr<TPrjUser>> picked_;
     std::unique_ptr<TRoleGroupTree> roleGroups_;
     TIntArray ownGroups_;
+    bool running_ = false;
 };
 
 // The caption of the "Selected" label for a node of either tree; empty for none.

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -85,9 +86,31 @@ TTaskDragProc::TTaskDragProc(TfrmTaskControl* window)
     miMoveUp = popTaskMove->addAction(QStringLiteral("&Up"));
     miMoveDown = popTaskMove->addAction(QStringLiteral("&Down"));
     miMoveSub = popTaskMove->addAction(QStringLiteral("&Sub"));
-    QObject::connect(miMoveUp, &QAction::triggered, window, [this] { MoveAbove(); });
-    QObject::connect(miMoveDown, &QAction::triggered, window, [this] { MoveBelow(); });
-    QObject::connect(miMoveSub, &QAction::triggered, window, [this] { MoveInto(); });
+    // The menu's command runs after the drop has returned: the activation goes back to the
+    // window the person works in once the command's boxes and progress window are gone, and
+    // so it does when the menu closes without one.
+    const auto chosen = [this](bool (TTaskDragProc::*move)()) {
+        return [this, move] {
+            menuChosen_ = true;
+            const QPointer<TfrmTaskControl> home = menuHome_;
+            (this->*move)();
+            if (home) {
+                home->TakeActivationBack();
+            }
+        };
+    };
+    QObject::connect(miMoveUp, &QAction::triggered, window, chosen(&TTaskDragProc::MoveAbove));
+    QObject::connect(miMoveDown, &QAction::triggered, window, chosen(&TTaskDragProc::MoveBelow));
+    QObject::connect(miMoveSub, &QAction::triggered, window, chosen(&TTaskDragProc::MoveInto));
+    // A chosen item triggers right after the menu hides, before the loop runs again.
+    QObject::connect(popTaskMove, &QMenu::aboutToHide, window, [this] {
+        menuChosen_ = false;
+        QTimer::singleShot(0, window_, [this] {
+            if (!menuChosen_ && menuHome_) {
+                menuHome_->TakeActivationBack();
+            }
+        });
+    });
 }
 
 void TTaskDragProc::DropFromTree(QTreeView* source, QPoint pos) {
@@ -149,6 +172,7 @@ void TTaskDragProc::DropContainers(TTaskTreeView* target, TTaskTreeView* source,
     miMoveUp->setEnabled(belowRoot);
     miMoveDown->setEnabled(belowRoot);
     miMoveSub->setEnabled(true);
+    menuHome_ = sourceWindow;
     popTaskMove->popup(target->viewport()->mapToGlobal(pos));
 }
 

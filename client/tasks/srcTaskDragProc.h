@@ -3,6 +3,7 @@
 #include "client/tasks/srcTaskTreeNodes.h"
 
 #include <QPoint>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -120,4 +121,7 @@ private:
         TStreamData& scratch, TSockThread* thread) const;
 
     TfrmTaskControl* window_;
+    // The window the move menu gives the activation back to, and whether an item was chosen.
+    QPointer<TfrmTaskControl> menuHome_;
+    bool menuChosen_ = false;
 };

@@ -21,7 +21,7 @@ QSize FormScale::Size(int width, int height) const {
 }
 
 QRect FormScale::Rect(int left, int top, int width, int height) const {
-    return { QPoint(left, top), Size(width, height) };
+    return { QPoint(Width(left), Height(top)), Size(width, height) };
 }
 
 FormScale FormScaleFor(double charWidth, double charHeight) {

@@ -24,7 +24,8 @@ struct FormScale {
     int Width(int pixels) const;
     int Height(int pixels) const;
     QSize Size(int width, int height) const;
-    // The same top left corner, the size scaled.
+    // A window's place and size, both converted: windows placed side by side in the form
+    // font's pixels stand side by side, overlapping as much, in this font's.
     QRect Rect(int left, int top, int width, int height) const;
 };
 

@@ -1,9 +1,12 @@
+#include "client/detail/srcDetailRules.h"
 #include "client/tasks/srcCtrlRules.h"
 #include "client/tasks/srcTreeSelectionProc.h"
 
 #include <gtest/gtest.h>
 
 #include <QKeySequence>
+#include <QList>
+#include <QRect>
 
 TEST(CtrlRules, HeaderColumnWidths) {
     // Indent 23, deepest level 3, icon 16: the Name column needs 23*3+16+5 = 90 pixels.
@@ -87,6 +90,24 @@ TEST(CtrlRules, GeometryDefaultsOnlyWhenNothingWasSaved) {
     // A saved rectangle stays, but for a size of 0, which no window can have.
     EXPECT_EQ(CtrlWindowRect({ 0, 0, 0, 5 }, screen), QRect(0, 0, 380, 5));
     EXPECT_EQ(CtrlWindowRect({ 5, 6, 300, 400 }, screen), QRect(5, 6, 300, 400));
+}
+
+// A fresh start opens a project's tree and detail windows as the figures place them, in the
+// desktop font's pixels: the detail window overlapped the tree's right part by 227 pixels
+// where the figures overlap by 140 of the form font's, hiding its tabs and the log buttons.
+TEST(CtrlRules, AFreshPairStandsAsTheFiguresStandInTheFont) {
+    const QList<QRect> screen { QRect(0, 0, 2400, 1600) };
+    for (const double charWidth : { 6.0, 7.37, 9.0 }) {
+        SCOPED_TRACE(charWidth);
+        const plat::FormScale scale = plat::FormScaleFor(charWidth, 15);
+        const QRect tree = CtrlWindowRect({}, screen, scale);
+        const QRect detail = DefaultDetailRect(scale);
+        const double x = charWidth / 6;
+        EXPECT_NEAR(tree.left(), 30 * x, 1);
+        EXPECT_NEAR(detail.left(), 270 * x, 1);
+        EXPECT_NEAR(tree.left() + tree.width() - detail.left(), 140 * x, 2) << "overlap";
+        EXPECT_EQ(tree.top(), detail.top());
+    }
 }
 
 TEST(CtrlRules, RoleCaption) {

@@ -460,9 +460,10 @@ TEST_F(GuiCtrlTest, TheDefaultSizeHoldsEveryControlAndTheOwnerColumn) {
     PositionConfig->ReadFromStream(nothingSaved);
     ASSERT_EQ(PositionConfig->TreeColumnWidth, 100);
     Open(SampleProject(), true, true);
-    // The sizes in the form font's pixels, in the test font's; the Owner column as given.
+    // The place and sizes in the form font's pixels, in the test font's; the Owner column as
+    // given.
     const plat::FormScale scale = plat::FormScaleOf(window_);
-    EXPECT_EQ(window_.geometry(), QRect(QPoint(30, 10), scale.Size(380, 700)));
+    EXPECT_EQ(window_.geometry(), scale.Rect(30, 10, 380, 700));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window_.hcTask->sectionSize(1) == 100; }))
         << window_.hcTask->sectionSize(1);
     EXPECT_EQ(window_.hcTask->sectionSize(0) + 100, tree().viewport()->width());
@@ -548,8 +549,8 @@ TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     PositionConfig = std::make_unique<TPositionConfig>();
     Open(SampleProject());
     window_.LoadGeometry();
-    const QSize size = plat::FormScaleOf(window_).Size(380, 700);
-    EXPECT_EQ(FrameRectOf(window_), QRect(QPoint(30, 10), size)) << "the frame's rectangle";
+    const QRect place = plat::FormScaleOf(window_).Rect(30, 10, 380, 700);
+    EXPECT_EQ(FrameRectOf(window_), place) << "the frame's rectangle";
     const int client = tree().viewport()->width();
     window_.hcTask->resizeSection(0, client + 50);
     EXPECT_EQ(window_.hcTask->sectionSize(0), client - 33);
@@ -561,7 +562,8 @@ TEST_F(GuiCtrlTest, HeaderFitsAndGeometryDefaults) {
     EXPECT_EQ(window_.hcTask->sectionSize(1), client - 67);
     window_.SaveGeometry();
     EXPECT_EQ(PositionConfig->TreeColumnWidth, client - 67);
-    EXPECT_EQ(PositionConfig->PrjToolRect, (TSavedRect { 30, 10, size.width(), size.height() }));
+    EXPECT_EQ(PositionConfig->PrjToolRect,
+        (TSavedRect { place.left(), place.top(), place.width(), place.height() }));
     PositionConfig.reset();
 }
 

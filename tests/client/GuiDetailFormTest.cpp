@@ -212,11 +212,15 @@ TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefault
     TfrmDetail* window = AddWindow(10);
     PositionConfig->DetailDocked = true;
     window->LoadGeometry();
-    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(270, 10));
+    const plat::FormScale scale = plat::FormScaleOf(*window);
+    const QRect area = window->screen()->availableGeometry();
     // No larger than the screen, which the offscreen one is at the desktop font's width.
-    EXPECT_EQ(window->size(),
-        plat::FormScaleOf(*window).Size(720, 720).boundedTo(
-            window->screen()->availableGeometry().size()));
+    const QSize size = scale.Size(720, 720).boundedTo(area.size());
+    EXPECT_EQ(window->size(), size);
+    // The figures' place in this font, as far left as its whole title bar needs.
+    EXPECT_EQ(window->frameGeometry().topLeft(),
+        QPoint(std::min(scale.Width(270), area.left() + area.width() - size.width()),
+            scale.Height(10)));
     EXPECT_FALSE(window->IsDocked());
     // The tabs' tools never make the window wider than that (300 of the form font's pixels).
     window->show();
@@ -953,12 +957,16 @@ TEST_F(GuiPrjDetailTest, ADockedPairComesBackDockedWhereItWas) {
     ctrl->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
-    ctrl->move(100, 60);
-    ctrl->resize(380, 600);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl->frameGeometry().topLeft() == QPoint(100, 60); }));
-    window_->move(ctrl->frameGeometry().right() + 4, 90);
-    window_->resize(640, 500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry().top() == 90; }));
+    // A pair the screen holds whole, as narrow as the windows can be.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const QPoint corner = area.topLeft() + QPoint(10, 60);
+    ctrl->move(corner);
+    ctrl->resize(ctrl->minimumSizeHint().width(), 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ctrl->frameGeometry().topLeft() == corner; }));
+    window_->move(ctrl->frameGeometry().right() + 4, corner.y() + 30);
+    window_->resize(window_->minimumSizeHint().width(), 500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->frameGeometry().top() == corner.y() + 30; }));
+    ASSERT_LE(window_->frameGeometry().right(), area.right());
     window_->WMExitSizeMove();
     ASSERT_TRUE(window_->IsDocked());
     const QRect tree = ctrl->frameGeometry();

@@ -259,7 +259,7 @@ TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
     EXPECT_TRUE(window->isMinimized());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(positionPath_)));
 
-    window->setGeometry(100, 120, 400, 700);
+    window->setGeometry(100, 60, 400, 700); // wholly on the test's screen
     window->trExit->trigger();
     EXPECT_TRUE(window->ExitFlag());
     ASSERT_TRUE(QFile::exists(QString::fromStdString(positionPath_)));
@@ -269,7 +269,7 @@ TEST_F(GuiMainWindowTest, CloseBoxKeepsTheProgramAndExitWritesTheSettings) {
 
     // The next start comes back where the window was.
     auto again = makeWindow();
-    EXPECT_EQ(again->geometry(), QRect(100, 120, 400, 700));
+    EXPECT_EQ(again->geometry(), QRect(100, 60, 400, 700));
 }
 
 // An Exit while a dialog is open over the window does nothing; the dialog is answered first.

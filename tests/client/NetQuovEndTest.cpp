@@ -225,8 +225,8 @@ TEST_F(NetQuovEndTest, SigtermWhileAProjectWindowWaitsForTheServerEndsInTime) {
     }
 }
 
-// A docked pair moved away from its default place: the end signal writes where the two
-// windows stand, and they stood where they were saved.
+// A docked pair moved away from its default place (and wholly on the test's screen): the end
+// signal writes where the two windows stand, and they stood where they were saved.
 TEST_F(NetQuovEndTest, SigtermWritesWhereAProjectWindowStands) {
     peer::InstallSampleOrganisation(server_, {});
     peer::InstallSampleContainerLookup(server_);
@@ -235,8 +235,8 @@ TEST_F(NetQuovEndTest, SigtermWritesWhereAProjectWindowStands) {
     peer::InstallSampleLogs(server_, std::make_shared<peer::LogStore>());
     peer::InstallSampleProjectInfo(server_);
     TPositionConfig placed;
-    placed.DetailRect = { 521, 40, 700, 500 };
-    placed.PrjToolRect = { 141, 40, 380, 500 };
+    placed.DetailRect = { 390, 40, 400, 500 };
+    placed.PrjToolRect = { 10, 40, 380, 500 };
     ASSERT_TRUE(placed.SaveToFile(positionPath_));
     MarkLog();
     Start("wqn:\\1.P1");
@@ -246,8 +246,10 @@ TEST_F(NetQuovEndTest, SigtermWritesWhereAProjectWindowStands) {
     TPositionConfig written;
     written.LoadFromFile(positionPath_);
     // Where they stand; their sizes are at least what their controls need.
-    EXPECT_EQ(std::make_pair(written.DetailRect.Left, written.DetailRect.Top), std::make_pair(521, 40));
-    EXPECT_EQ(std::make_pair(written.PrjToolRect.Left, written.PrjToolRect.Top), std::make_pair(141, 40));
+    EXPECT_EQ(
+        std::make_pair(written.DetailRect.Left, written.DetailRect.Top), std::make_pair(390, 40));
+    EXPECT_EQ(
+        std::make_pair(written.PrjToolRect.Left, written.PrjToolRect.Top), std::make_pair(10, 40));
     EXPECT_EQ(written.PrjToolRect.Width, 380);
     EXPECT_TRUE(written.DetailDocked);
 }

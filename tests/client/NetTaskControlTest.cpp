@@ -21,6 +21,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
+#include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/DesktopWindow.h"
 #include "tests/client/NetTransferSupport.h"
@@ -1992,6 +1993,40 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
             QTest::mouseClick(window_.*b, Qt::LeftButton);
         };
     };
+    // The current container dropped on a row, then the move menu's item clicked, or the menu
+    // left with Escape (none). A drop that is refused shows no menu.
+    const auto dropThen = [this, clickCurrentRow](int32_t on, QAction* TTaskDragProc::*item) {
+        return [this, on, item, clickCurrentRow] {
+            // The press that begins the drag picks the container.
+            clickCurrentRow(Qt::LeftButton);
+            QTreeView& tree = *window_.tvCtrlTasks;
+            QModelIndex index;
+            window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
+                index = n->Record() && n->Record()->No == on
+                    ? window_.TreeProc->DisplayedTree().IndexOf(n)
+                    : QModelIndex();
+                return !index.isValid();
+            });
+            tree.scrollTo(index);
+            // The drop, then the drag's end at the source, as the drag machinery delivers them.
+            plat::ViewDrag* events = plat::ViewDrag::Of(window_.tvCtrlTasks);
+            const QPoint at = tree.visualRect(index).center();
+            events->OnDragDrop(tree.viewport(), window_.tvCtrlTasks, at);
+            events->OnEndDrag(window_.tvCtrlTasks, tree.viewport(), at);
+            TTaskDragProc& drag = *window_.CtrlProc->DragProc;
+            if (!drag.popTaskMove->isVisible()) {
+                return;
+            }
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(drag.popTaskMove));
+            if (item) {
+                QTest::mouseClick(drag.popTaskMove, Qt::LeftButton, {},
+                    drag.popTaskMove->actionGeometry(drag.*item).center());
+            } else {
+                QTest::keyClick(drag.popTaskMove, Qt::Key_Escape);
+            }
+        };
+    };
+    const auto moves = [this] { peer_.SetResponder(8, 16, Statuses(16, { 1 })); };
     const auto newOk = [&] {
         return std::make_unique<uitest::WhenShown<TfrmNewTask>>([](TfrmNewTask* d) {
             d->etName->setText(QStringLiteral("Next"));
@@ -2007,37 +2042,39 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
         rights = refused->GetRights();
         refused->SetRights(NoRights);
     };
+    // What a command shows: a request to the server, a box, or nothing at all.
+    enum Shows { sends, box, nothing };
     struct Case {
         const char* name;
         int32_t current;
         std::function<void()> give;
         std::function<void()> answer;
-        bool sends;
+        Shows shows;
     };
     std::unique_ptr<uitest::WhenShown<TfrmNewTask>> dialogOk;
     std::unique_ptr<uitest::WhenShown<TfrmSelectOwner>> ownerOk;
     const Case cases[] = {
-        { "Reload", 3, key(Qt::Key_R, Qt::ControlModifier), [] {}, true },
-        { "Reload from the menu", 3, menuItem(&TfrmCtrl::piReload), [] {}, true },
-        { "Reload from the button", 3, button(&TfrmTaskControl::btnReload), [] {}, true },
-        { "New", 3, key(Qt::Key_N, Qt::ControlModifier), [&] { dialogOk = newOk(); }, true },
-        { "New again", 3, key(Qt::Key_N, Qt::ControlModifier), [&] { dialogOk = newOk(); }, true },
+        { "Reload", 3, key(Qt::Key_R, Qt::ControlModifier), [] {}, sends },
+        { "Reload from the menu", 3, menuItem(&TfrmCtrl::piReload), [] {}, sends },
+        { "Reload from the button", 3, button(&TfrmTaskControl::btnReload), [] {}, sends },
+        { "New", 3, key(Qt::Key_N, Qt::ControlModifier), [&] { dialogOk = newOk(); }, sends },
+        { "New again", 3, key(Qt::Key_N, Qt::ControlModifier), [&] { dialogOk = newOk(); }, sends },
         { "New from the menu", 3, menuItem(&TfrmCtrl::piNewTask), [&] { dialogOk = newOk(); },
-            true },
+            sends },
         { "New from the button", 3, button(&TfrmTaskControl::btnNewTask),
-            [&] { dialogOk = newOk(); }, true },
+            [&] { dialogOk = newOk(); }, sends },
         { "Modify", 3, key(Qt::Key_F2, Qt::ControlModifier),
             [&] {
                 dialogOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
                     [](TfrmNewTask* d) { d->btnOk->click(); });
             },
-            true },
+            sends },
         { "Modify from the button", 3, button(&TfrmTaskControl::btnModifyTask),
             [&] {
                 dialogOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
                     [](TfrmNewTask* d) { d->btnOk->click(); });
             },
-            true },
+            sends },
         { "Change Owner", 3, key(Qt::Key_F4),
             [&] {
                 ownerOk
@@ -2046,18 +2083,18 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
                           d->btnOK->click();
                       });
             },
-            true },
-        { "Delete, No", leaves[0], key(Qt::Key_Delete), [this] { boxes_.AnswerNo(true); }, false },
+            sends },
+        { "Delete, No", leaves[0], key(Qt::Key_Delete), [this] { boxes_.AnswerNo(true); }, box },
         { "Delete refused for children", 3, key(Qt::Key_Delete),
             [this] {
                 boxes_.AnswerNo(false);
                 peer_.SetResponder(8, 15, Statuses(15, { -42 }));
             },
-            true },
+            sends },
         { "Delete", leaves[0], key(Qt::Key_Delete),
-            [this] { peer_.SetResponder(8, 15, Statuses(15, { 1 })); }, true },
-        { "Delete from the menu", leaves[1], menuItem(&TfrmCtrl::piDeleteTask), [] {}, true },
-        { "Delete from the button", leaves[2], button(&TfrmTaskControl::btnDelTask), [] {}, true },
+            [this] { peer_.SetResponder(8, 15, Statuses(15, { 1 })); }, sends },
+        { "Delete from the menu", leaves[1], menuItem(&TfrmCtrl::piDeleteTask), [] {}, sends },
+        { "Delete from the button", leaves[2], button(&TfrmTaskControl::btnDelTask), [] {}, sends },
         { "Rename", 3, key(Qt::Key_F2),
             [this] {
                 // Typed into the editor that F2 opens; Enter sends it.
@@ -2066,10 +2103,10 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
                     QTest::keyClick(window_.edtTaskName, Qt::Key_Return);
                 });
             },
-            true },
-        { "Rename refused", 3, key(Qt::Key_F2), refuse, false },
-        { "Cut refused", 3, key(Qt::Key_X, Qt::ControlModifier), refuse, false },
-        { "Copy refused", 3, key(Qt::Key_C, Qt::ControlModifier), refuse, false },
+            sends },
+        { "Rename refused", 3, key(Qt::Key_F2), refuse, box },
+        { "Cut refused", 3, key(Qt::Key_X, Qt::ControlModifier), refuse, box },
+        { "Copy refused", 3, key(Qt::Key_C, Qt::ControlModifier), refuse, box },
         { "Paste refused", leaves[3], key(Qt::Key_V, Qt::ControlModifier),
             [&] {
                 TaskClipBoard->Clear();
@@ -2079,7 +2116,16 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
                 MakeCurrent(window_, leaves[3]);
                 refuse();
             },
-            false },
+            box },
+        { "Drop, Sub", leaves[0], dropThen(6, &TTaskDragProc::miMoveSub), moves, sends },
+        { "Drop, Down", leaves[1], dropThen(5, &TTaskDragProc::miMoveDown), moves, sends },
+        { "Drop, Up", leaves[2], dropThen(5, &TTaskDragProc::miMoveUp), moves, sends },
+        { "Drop, Cancel", leaves[0], dropThen(6, nullptr), [] {}, nothing },
+        { "Drop on itself refused", 3, dropThen(3, nullptr), [] {}, box },
+        { "Drop, Sub onto its own child refused", 3, dropThen(7, &TTaskDragProc::miMoveSub), [] {},
+            box },
+        { "Drop, Up onto its own place refused", 3, dropThen(4, &TTaskDragProc::miMoveUp), [] {},
+            box },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2091,10 +2137,13 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
         c.answer();
         const std::size_t before = Requests().size();
         c.give();
-        if (c.sends) {
+        if (c.shows == sends) {
             ASSERT_TRUE(Within([&] { return Requests().size() > before; }));
-        } else {
+        } else if (c.shows == box) {
             ASSERT_GT(boxes_.Boxes().size(), boxes);
+        } else {
+            EXPECT_EQ(Requests().size(), before);
+            EXPECT_EQ(boxes_.Boxes().size(), boxes);
         }
         if (refused) {
             refused->SetRights(rights);

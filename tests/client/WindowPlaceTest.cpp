@@ -1,4 +1,4 @@
-// Restored window positions keep the title bar on a screen.
+// Restored window positions keep the window usable on a screen.
 #include "client/session/srcWindowPlace.h"
 
 #include <QDialog>
@@ -15,37 +15,67 @@
 
 namespace {
 
-TEST(WindowPlace, ATitleBarOffEveryScreenComesWhollyOntoTheNearest) {
+// A window saved on a larger screen, or pushed against a screen's edge, opens where a person
+// can see and use it: its title bar and the rest of it on the screens. The sign-in window
+// saved on a 3200 x 2000 screen opened with its fields below a smaller one's bottom edge,
+// only its title bar on it.
+TEST(WindowPlace, AFrameComesWhollyOntoTheScreenItOpensOn) {
     // Two screens side by side, the right one taller.
     const QList<QRect> screens { QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024) };
+    const QList<QRect> small { QRect(0, 0, 1024, 768) };
     struct Case {
         const char* name;
-        QRect bar;
+        QList<QRect> areas;
+        QRect frame;
         QPoint placed;
     };
     const Case cases[] = {
-        { "on a screen", QRect(100, 100, 720, 24), QPoint(100, 100) },
-        { "enough of it to take it by", QRect(2780, 100, 720, 24), QPoint(2780, 100) },
-        { "across the two screens", QRect(1500, 100, 720, 24), QPoint(1500, 100) },
-        { "a narrow bar split by two screens", QRect(1550, 100, 60, 24), QPoint(1540, 100) },
-        { "too little of it", QRect(2790, 100, 720, 24), QPoint(2160, 100) },
-        { "left of every screen", QRect(-341, 10, 341, 24), QPoint(0, 10) },
-        { "above the top", QRect(100, -30, 720, 24), QPoint(100, 0) },
-        { "below the bottom", QRect(100, 990, 720, 24), QPoint(100, 976) },
-        { "below the shorter screen only", QRect(1700, 1010, 720, 24), QPoint(1700, 1000) },
-        { "far away", QRect(9000, 5000, 720, 24), QPoint(2160, 1000) },
-        { "wider than the screen", QRect(-5000, 100, 2000, 24), QPoint(0, 100) },
+        { "on a screen", screens, QRect(100, 100, 720, 500), QPoint(100, 100) },
+        { "across the two screens", screens, QRect(1500, 100, 720, 500), QPoint(1500, 100) },
+        { "a narrow one split by two screens", screens, QRect(1550, 100, 60, 300),
+            QPoint(1550, 100) },
+        { "partly past the right edge", screens, QRect(2780, 100, 720, 500), QPoint(2160, 100) },
+        { "left of every screen", screens, QRect(-341, 10, 341, 400), QPoint(0, 10) },
+        { "above the top", screens, QRect(100, -30, 720, 500), QPoint(100, 0) },
+        { "its lower part below the bottom", screens, QRect(100, 600, 720, 500), QPoint(100, 500) },
+        { "its title bar alone on the screen", screens, QRect(100, 990, 720, 500),
+            QPoint(100, 500) },
+        { "below the shorter screen only", screens, QRect(1700, 1010, 720, 500),
+            QPoint(1700, 524) },
+        { "far away", screens, QRect(9000, 5000, 720, 500), QPoint(2160, 524) },
+        { "wider than the screen", screens, QRect(-5000, 100, 2000, 500), QPoint(0, 100) },
+        { "saved on a larger screen", small, QRect(549, 688, 386, 714), QPoint(549, 54) },
+        { "saved far right on a larger screen", small, QRect(2400, 1500, 386, 714),
+            QPoint(638, 54) },
+        { "past the right screen's edge", screens, QRect(2700, 100, 386, 714), QPoint(2494, 100) },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TitleBarOnScreen(c.bar, screens), c.placed) << c.name;
+        EXPECT_EQ(FrameOnScreen(c.frame, c.areas), c.placed) << c.name;
     }
-    EXPECT_EQ(TitleBarOnScreen(QRect(-341, 10, 341, 24), {}), QPoint(-341, 10)) << "no screen";
+    EXPECT_EQ(FrameOnScreen(QRect(-341, 10, 341, 400), {}), QPoint(-341, 10)) << "no screen";
+}
+
+// A pair saved docked on a larger screen stays docked, narrowed to the screen, with both
+// windows on it; apart, each comes onto the screen by itself.
+TEST(WindowPlace, ASavedPairComesOntoASmallerScreen) {
+    const QList<QRect> small { QRect(0, 0, 1024, 768) };
+    const TPairWindow tree { QRect(1200, 1300, 467, 700), QSize(300, 300) };
+    const TPairWindow detail { QRect(1667, 1300, 885, 700), QSize(400, 300) };
+    const TPairPlace docked = PairOnScreen(tree, detail, true, small);
+    EXPECT_EQ(docked.Left, QRect(0, 68, 467, 700));
+    EXPECT_EQ(docked.Right, QRect(467, 68, 557, 700));
+    const TPairPlace apart = PairOnScreen(tree, detail, false, small);
+    EXPECT_EQ(apart.Left, QRect(557, 68, 467, 700));
+    EXPECT_EQ(apart.Right, QRect(139, 68, 885, 700));
+    // One that cannot be as narrow keeps its least width, the pair's left edge on the screen.
+    const TPairWindow wide { detail.Frame, QSize(700, 300) };
+    EXPECT_EQ(PairOnScreen(tree, wide, true, small).Right, QRect(467, 68, 700, 700));
 }
 
 // One flipped bit in a saved place opened the main window 32767 high above the screen, or
 // crashed the program at a width of 2^31-1: every torn value of a rectangle takes the
-// fallback's, and no size is larger than the largest work area.
-TEST(WindowPlace, ATornSavedRectangleOpensWithinTheLargestArea) {
+// fallback's, and no size is larger than the work area of the screen it opens on.
+TEST(WindowPlace, ATornSavedRectangleOpensWithinItsScreensArea) {
     const QList<QRect> screens { QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024) };
     const QRect fallback(1194, 100, 386, 694);
     constexpr int32_t least = INT32_MIN;
@@ -70,6 +100,8 @@ TEST(WindowPlace, ATornSavedRectangleOpensWithinTheLargestArea) {
         { "a negative place", { -300, -40, 386, 694 }, QRect(-300, -40, 386, 694) },
         { "a place beyond 16 bits", { 40000, -40000, 386, 694 }, QRect(1194, 100, 386, 694) },
         { "wider than every area", { 0, 0, 5000, 694 }, QRect(0, 0, 1600, 694) },
+        { "larger than the screen it opens on", { 1700, 0, 1500, 1020 },
+            QRect(1700, 0, 1280, 1020) },
     };
     const auto text = [](const QRect& r) {
         return QStringLiteral("%1,%2 %3x%4")
@@ -122,7 +154,8 @@ TEST(GuiWindowPlace, DialogsOpenWhollyOnTheScreenOfTheirOwner) {
         std::function<QPoint()> at; // where the program puts it; none: not placed
     };
     const Case cases[] = {
-        { "moved past the right edge", [&] { return QPoint(area.right() - 200, area.top() + 50); } },
+        { "moved past the right edge",
+            [&] { return QPoint(area.right() - 200, area.top() + 50); } },
         { "moved above the top", [&] { return QPoint(area.left() + 10, area.top() - 300); } },
         { "never placed", {} },
     };

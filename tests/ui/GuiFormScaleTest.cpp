@@ -19,23 +19,25 @@
 namespace {
 
 // A size given in the form font's pixels keeps its proportion to the font's average
-// character; a font no larger leaves it as given.
+// character, and so does a window's place; a font no larger leaves them as given.
 TEST(FormScale, SizesFollowTheAverageCharacter) {
     struct Case {
         double charWidth, charHeight;
         int width, height;
         QSize scaled;
+        QPoint corner; // of a window placed at 270, 10
     } const cases[] = {
-        { 6, 13, 386, 694, { 386, 694 } }, // the form font itself
-        { 7.5, 14, 386, 694, { 483, 747 } }, // wider and taller
-        { 9, 13, 50, 20, { 75, 20 } }, // only wider
-        { 5, 11, 170, 50, { 170, 50 } }, // a smaller font: never below the figure
-        { 0, 0, 30, 40, { 30, 40 } }, // a font that measures nothing
+        { 6, 13, 386, 694, { 386, 694 }, { 270, 10 } }, // the form font itself
+        { 7.5, 14, 386, 694, { 483, 747 }, { 338, 11 } }, // wider and taller
+        { 9, 13, 50, 20, { 75, 20 }, { 405, 10 } }, // only wider
+        { 5, 11, 170, 50, { 170, 50 }, { 270, 10 } }, // a smaller font: never below the figure
+        { 0, 0, 30, 40, { 30, 40 }, { 270, 10 } }, // a font that measures nothing
     };
     for (const Case& c : cases) {
         const plat::FormScale scale = plat::FormScaleFor(c.charWidth, c.charHeight);
         EXPECT_EQ(scale.Size(c.width, c.height), c.scaled) << c.charWidth << "x" << c.charHeight;
-        EXPECT_EQ(scale.Rect(270, 10, c.width, c.height), QRect(QPoint(270, 10), c.scaled));
+        EXPECT_EQ(scale.Rect(270, 10, c.width, c.height), QRect(c.corner, c.scaled))
+            << c.charWidth << "x" << c.charHeight;
     }
 }
 
