@@ -472,10 +472,8 @@ void TRichEditSurface::buildActions() {
             e->insertFromMimeDataPublic(data);
             delete data;
         });
-    action("rvActionInsertHLine1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Horizontal Line"), [e] {
-        QTextCursor c = e->textCursor();
-        c.insertHtml(QStringLiteral("<hr/>"));
-    });
+    action("rvActionInsertHLine1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Horizontal Line"),
+        [e] { e->InsertBreak(); });
     action("rvActionInsertHyperlink1", QT_TRANSLATE_NOOP("TRichEditSurface", "Hypertext &Link..."),
         [this, e] {
             bool ok = false;

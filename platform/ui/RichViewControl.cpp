@@ -9,16 +9,20 @@
 #include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewBridge.h"
+#include "platform/ui/RichViewBridgeParts.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewObjects.h"
+#include "platform/ui/RichViewPageBreaks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTextFrame>
+#include <QTextList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -101,6 +105,9 @@ void TRichView::Print(QPrinter& printer) {
     root.setMargin(0);
     copy->rootFrame()->setFrameFormat(root);
     copy->setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    // A break before all there is would only leave the first page empty.
+    QTextCursor first(copy.get());
+    plat::StartNoPage(first);
     copy->print(&printer);
 }
 
@@ -528,3 +535,55 @@ TRichViewEdit::TRichViewEdit(QWidget* parent)
     setUndoRedoEnabled(true);
 }
 
+void TRichViewEdit::keyPressEvent(QKeyEvent* event) {
+    if (isReadOnly() || !event->matches(QKeySequence::InsertParagraphSeparator)) {
+        TRichView::keyPressEvent(event);
+        return;
+    }
+    // Qt gives both parts of the paragraph its format; a page break stands before the first.
+    const int blocks = document()->blockCount();
+    TRichView::keyPressEvent(event);
+    if (document()->blockCount() > blocks) {
+        QTextCursor c = textCursor();
+        c.joinPreviousEditBlock();
+        plat::StartNoPage(c);
+        c.endEditBlock();
+    }
+}
+
+void TRichViewEdit::paintEvent(QPaintEvent* event) {
+    TRichView::paintEvent(event);
+    QPainter painter(viewport());
+    plat::DrawPageBreaks(painter, *this);
+}
+
+void TRichViewEdit::InsertBreak() {
+    FinishLoading();
+    // A line as a document's line shows: its own record, which the model reads back.
+    TCustomRVData line;
+    line.Style = &Style();
+    line.Items.push_back(std::make_unique<TRVBreakItemInfo>());
+    QTextCharFormat f;
+    f.setObjectType(plat::kRichViewObjectType);
+    f.setProperty(plat::rvpItemBytes, plat::bridge::ItemRecord(line, 0, Model().RVFOptions));
+    f.setProperty(plat::rvpObjectKind, int(snBreak));
+    f.setProperty(plat::rvpObjectText, QString());
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    if (!c.atBlockStart()) {
+        c.insertBlock();
+        plat::StartNoPage(c);
+    }
+    // The line takes a paragraph of its own before the one at the caret, and a page break
+    // that stood before that one.
+    c.insertBlock();
+    plat::StartNoPage(c);
+    QTextCursor at(c.block().previous());
+    if (QTextList* list = at.block().textList()) {
+        list->remove(at.block());
+    }
+    at.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    c.endEditBlock();
+    setTextCursor(c);
+}

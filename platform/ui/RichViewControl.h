@@ -141,4 +141,13 @@ class TRichViewEdit : public TRichView {
     Q_OBJECT
 public:
     explicit TRichViewEdit(QWidget* parent = nullptr);
+
+    // A horizontal line at the caret, in a paragraph of its own; the caret goes on in the
+    // paragraph after it.
+    void InsertBreak();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Page breaks show where they stand.
+    void paintEvent(QPaintEvent* event) override;
 };

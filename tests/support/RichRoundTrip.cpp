@@ -618,6 +618,21 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionInsertHLine1");
                 Type(s, QStringLiteral("below"));
             } },
+        { "page break, then Enter and more paragraphs",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("pb one"));
+                Trigger(s, "rvActionInsertPageBreak1");
+                Key(s, Qt::Key_End);
+                Type(s, QStringLiteral("\npb two\npb three"));
+            } },
+        { "horizontal line in the middle of a paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("leftright"));
+                for (int i = 0; i < 5; ++i) {
+                    Key(s, Qt::Key_Left);
+                }
+                Trigger(s, "rvActionInsertHLine1");
+            } },
         { "hypertext link",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("see "));

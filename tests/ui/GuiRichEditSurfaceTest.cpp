@@ -706,6 +706,168 @@ TEST_F(GuiRichEditSurface, PrintingNeverShowsTheSpellingMarks) {
 }
 
 // The page set up is the one printing, the preview and the ruler go by.
+namespace {
+
+// The paragraphs of the editor, top to bottom: their text (a line shows as "<line>") and
+// whether the editor draws a page break above each: a dashed line in the gap above it,
+// across the half right of where short texts end.
+struct ShownParagraph {
+    QString Text;
+    bool PageBreak = false;
+    bool operator==(const ShownParagraph&) const = default;
+};
+
+void PrintTo(const ShownParagraph& p, std::ostream* os) {
+    *os << '"' << p.Text.toStdString() << '"' << (p.PageBreak ? " on a new page" : "");
+}
+
+std::vector<ShownParagraph> ShownParagraphs(TRichViewEdit& e) {
+    const QImage shown = e.viewport()->grab().toImage();
+    const QColor page = e.viewport()->palette().color(QPalette::Base);
+    std::vector<ShownParagraph> paragraphs;
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+        const QRect r = e.document()->documentLayout()->blockBoundingRect(b).toRect().translated(
+            0, -e.verticalScrollBar()->value());
+        int dashes = 0;
+        for (int y = std::max(0, r.top() - 3); y < std::max(1, r.top()); ++y) {
+            for (int x = r.left() + r.width() / 2; x < r.right(); ++x) {
+                dashes += shown.pixelColor(x, y) != page ? 1 : 0;
+            }
+        }
+        QString text = b.text();
+        const QTextCharFormat f = QTextCursor(b).charFormat();
+        if (text == QString(QChar::ObjectReplacementCharacter)) {
+            QTextCursor object(b);
+            object.movePosition(QTextCursor::NextCharacter);
+            if (object.charFormat().intProperty(plat::rvpObjectKind) == snBreak) {
+                text = QStringLiteral("<line>");
+            }
+        }
+        // A dashed line across, not a mark at the end of the line above.
+        paragraphs.push_back({ text, dashes > r.width() / 8 });
+    }
+    return paragraphs;
+}
+
+// The document of a file as its items say: a paragraph's text or "<line>", and whether a page
+// break stands before it.
+std::vector<ShownParagraph> FileParagraphs(const QString& path) {
+    TCustomRichView model;
+    EXPECT_TRUE(model.ReadRvfFile(path.toStdString()).Success);
+    std::vector<ShownParagraph> paragraphs;
+    for (const auto& item : model.RVData.Items) {
+        const QString text = item->StyleNo == snBreak
+            ? QStringLiteral("<line>")
+            : QString::fromLatin1(item->ItemText.data(), qsizetype(item->ItemText.size()));
+        if (item->Has(ContinuesPara) && !paragraphs.empty()) {
+            paragraphs.back().Text += text;
+        } else {
+            paragraphs.push_back({ text, item->Has(PageBreak) });
+        }
+    }
+    return paragraphs;
+}
+
+int PreviewPages(TRichEditSurface& s) {
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(
+        &preview, &QPrintPreviewWidget::paintRequested, [&s](QPrinter* p) { s.PrintTo(*p); });
+    preview.updatePreview();
+    return preview.pageCount();
+}
+
+void Trigger(TRichEditSurface& s, const char* action) {
+    s.ActionList1.at(QString::fromLatin1(action))->trigger();
+}
+
+} // namespace
+
+// A page break and a line stand where they were inserted: what follows goes on after them,
+// the editor draws them there, with or without the nonprinting characters, and the file
+// holds them there, which another editor shows the same way.
+TEST_F(GuiRichEditSurface, PageBreaksAndLinesStandWhereTheyWereInserted) {
+    using P = ShownParagraph;
+    const struct {
+        const char* name;
+        std::function<void(TRichEditSurface&)> write;
+        std::vector<P> shown;
+        int pages;
+    } cases[] = {
+        { "a break, End, Enter and three more paragraphs",
+            [](TRichEditSurface& s) {
+                Type(s, "pb one");
+                Trigger(s, "rvActionInsertPageBreak1");
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_End);
+                Type(s, "\npb two\npb three\npb four");
+            },
+            { { "pb one", true }, { "pb two" }, { "pb three" }, { "pb four" } }, 1 },
+        { "a break in the second paragraph, Enter in its middle",
+            [](TRichEditSurface& s) {
+                Type(s, "first\nsecond half");
+                Trigger(s, "rvActionInsertPageBreak1");
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                Type(s, "\nthird");
+            },
+            { { "first" }, { "second", true }, { "third half" } }, 2 },
+        { "a line after Enter, then more text",
+            [](TRichEditSurface& s) {
+                Type(s, "above the line\n");
+                Trigger(s, "rvActionInsertHLine1");
+                Type(s, "below the line");
+            },
+            { { "above the line" }, { "<line>" }, { "below the line" } }, 1 },
+        { "a line in the middle of a paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, "leftright");
+                for (int i = 0; i < 5; ++i) {
+                    QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                }
+                Trigger(s, "rvActionInsertHLine1");
+                Type(s, "on ");
+            },
+            { { "left" }, { "<line>" }, { "on right" } }, 1 },
+        { "a line at the start of a page's first paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, "one\ntwo");
+                Trigger(s, "rvActionInsertPageBreak1");
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Home);
+                Trigger(s, "rvActionInsertHLine1");
+            },
+            { { "one" }, { "<line>", true }, { "two" } }, 2 },
+    };
+    window_.resize(900, 700);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const QString path = QString::fromStdString(dir_.file("breaks.rvf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_.NewDocument();
+        c.write(s_);
+        for (const bool special : { false, true }) {
+            SCOPED_TRACE(
+                special ? "nonprinting characters shown" : "nonprinting characters hidden");
+            EXPECT_EQ(ShownParagraphs(*s_.RichViewEdit1), c.shown);
+            Trigger(s_, "rvActionShowSpecialCharacters1");
+        }
+        EXPECT_EQ(PreviewPages(s_), c.pages);
+        QString error;
+        ASSERT_TRUE(s_.SaveFile(path, &error)) << error.toStdString();
+        EXPECT_EQ(FileParagraphs(path), c.shown);
+        HostWindow reopened(dir_);
+        reopened.resize(900, 700);
+        reopened.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&reopened));
+        ASSERT_TRUE(reopened.surface->OpenFile(path, &error)) << error.toStdString();
+        EXPECT_EQ(ShownParagraphs(*reopened.surface->RichViewEdit1), c.shown);
+        EXPECT_EQ(PreviewPages(*reopened.surface), c.pages);
+    }
+}
+
 TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
     s_.ActionList1.at("rvActionPageSetup1")->trigger();
     auto* dialog = qobject_cast<plat::TPageSetupDialog*>(s_.PageSetupDialog());
