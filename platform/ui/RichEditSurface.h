@@ -89,6 +89,10 @@ public:
     // format), "rvxml", "html" or "plaintext".
     bool SaveFile(const QString& path, QString* error = nullptr, const QByteArray& format = {});
     bool ExportFile(const QString& path, const QByteArray& format, QString* error = nullptr);
+    // "Insert > File": a document at the caret, read as Open reads its format, its styles
+    // merged into the sheet; any other file as its text. False with the reason in error, and
+    // nothing inserted.
+    bool InsertFile(const QString& path, QString* error = nullptr);
     void NewDocument();
     QString FileName() const { return fileName_; }
     QByteArray FileFormat() const { return fileFormat_; }

@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentWriter>
 
 #include <algorithm>
@@ -251,6 +252,50 @@ bool TRichEditSurface::SaveFile(const QString& path, QString* error, const QByte
     fileFormat_ = as;
     RichViewEdit1->document()->setModified(false);
     emit DocumentChanged();
+    return true;
+}
+
+bool TRichEditSurface::InsertFile(const QString& path, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"rvf") {
+        std::string why;
+        if (!RichViewEdit1->InsertRvfAtCaret(bytes, &why)) {
+            return fail(QStringLiteral("Error loading file.\n%1 is not a RichView document: %2.")
+                            .arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
+        }
+    } else if (suffix == u"xml") {
+        TCustomRichView piece;
+        piece.Style = RichViewEdit1->Model().Style;
+        QString why;
+        if (!ReadRichViewXml(bytes, piece, true, &why)) {
+            return fail(why);
+        }
+        plat::MemoryStream rvf;
+        piece.WriteRvfStream(rvf);
+        RichViewEdit1->InsertRvfAtCaret(
+            QByteArray(rvf.Bytes().data(), static_cast<qsizetype>(rvf.Bytes().size())));
+    } else if (suffix == u"htm" || suffix == u"html") {
+        // The page asks the editor for what it names, which reads no file by itself; those
+        // beside the page are read as Open reads them, those of the web are fetched.
+        QTextDocument page(RichViewEdit1);
+        page.setHtml(QString::fromUtf8(bytes));
+        plat::LoadPagePictures(page, QFileInfo(path).absolutePath());
+        RichViewEdit1->InsertDocumentAtCaret(page);
+        pictures_->FetchMissing();
+    } else {
+        RichViewEdit1->insertPlainText(plat::DecodeTextFile(bytes).Text);
+    }
     return true;
 }
 

@@ -416,25 +416,7 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
     FinishLoading();
     const QString rvf = QString::fromLatin1(plat::kRvfMimeType);
     if (source->hasFormat(rvf)) {
-        const QByteArray bytes = source->data(rvf);
-        // The pasted styles merge into a copy of the sheet; equal ones are reused, so the
-        // sheet only grows and the shown document's style numbers stay valid.
-        TCustomRichView piece;
-        piece.Style = model_->Style;
-        piece.RVFOptions = model_->RVFOptions;
-        TRVFReadSettings settings { model_->RVFOptions, rvf_sInsertMerge, rvf_sInsertMerge };
-        const TRVFReadStatus status = InsertRvf(piece.RVData,
-            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), 0, false,
-            settings, {});
-        if (!status.Success || piece.RVData.Items.empty()) {
-            return;
-        }
-        model_->Style = piece.Style;
-        QTextDocument shown;
-        plat::RichViewToDocument(piece, shown);
-        CopyImages(shown, *document());
-        textCursor().insertFragment(QTextDocumentFragment(&shown));
-        ensureCursorVisible();
+        InsertRvfAtCaret(source->data(rvf));
         return;
     }
     if (!source->hasHtml() && !source->hasImage() && source->hasText()) {
@@ -457,6 +439,39 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
     if (source->hasHtml()) {
         emit HtmlInserted();
     }
+}
+
+bool TRichView::InsertRvfAtCaret(const QByteArray& bytes, std::string* error) {
+    // The styles merge into a copy of the sheet; equal ones are reused, so the sheet only
+    // grows and the shown document's style numbers stay valid.
+    TCustomRichView piece;
+    piece.Style = model_->Style;
+    piece.RVFOptions = model_->RVFOptions;
+    TRVFReadSettings settings { model_->RVFOptions, rvf_sInsertMerge, rvf_sInsertMerge };
+    const TRVFReadStatus status = InsertRvf(piece.RVData,
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), 0, false, settings,
+        {});
+    if (!status.Success) {
+        if (error) {
+            *error = status.Error;
+        }
+        return false;
+    }
+    if (piece.RVData.Items.empty()) {
+        return true;
+    }
+    model_->Style = piece.Style;
+    QTextDocument shown;
+    plat::RichViewToDocument(piece, shown);
+    InsertDocumentAtCaret(shown);
+    return true;
+}
+
+void TRichView::InsertDocumentAtCaret(const QTextDocument& part) {
+    FinishLoading();
+    CopyImages(part, *document());
+    textCursor().insertFragment(QTextDocumentFragment(&part));
+    ensureCursorVisible();
 }
 
 QVariant TRichView::loadResource(int type, const QUrl& name) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QMimeData;
@@ -64,6 +65,11 @@ public:
 
     // Inserts as a paste or drop of the data would.
     void insertFromMimeDataPublic(const QMimeData* source) { insertFromMimeData(source); }
+    // A document of the format at the caret, as a paste of it: its styles merge into the
+    // sheet. False, with the reader's reason in error, when it cannot be read.
+    bool InsertRvfAtCaret(const QByteArray& bytes, std::string* error = nullptr);
+    // Another shown document at the caret, with its pictures.
+    void InsertDocumentAtCaret(const QTextDocument& part);
 
     // Prints the whole document on the printer's page, within the page's margins and no
     // others, as the document is: without what only the screen shows (spelling marks).

@@ -868,6 +868,62 @@ TEST_F(GuiRichEditSurface, PageBreaksAndLinesStandWhereTheyWereInserted) {
     }
 }
 
+// Insert > File puts a document, its XML form and a page at the caret, read as Open reads
+// them, their styles merged into the sheet (an equal style is reused), and a text file as its
+// text; the file saved then holds what was shown.
+TEST_F(GuiRichEditSurface, InsertFileInsertsTheDocumentAtTheCaret) {
+    const QString document
+        = QStringLiteral("before an inserted bold word\nand a second paragraph after");
+    const struct {
+        const char* extension;
+        QString shown;
+        bool bold; // the word "bold" shows bold
+        int textStyles; // in the saved sheet, when the inserted ones are known
+    } cases[] = {
+        { "rvf", document, true, 2 },
+        { "xml", document, true, 2 },
+        { "html", QStringLiteral("before a page with a bold word\nand a red paragraph after"), true,
+            -1 },
+        { "txt", QStringLiteral("before -8 1 3\n<p>text <b>bold</b> as it is</p>\n after"), false,
+            1 },
+    };
+    const QString folder = QString::fromStdString(dir_.path());
+    const QString path = QString::fromStdString(dir_.file("with-insert.rvf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        HostWindow window(dir_); // a sheet of its own
+        TRichEditSurface& s = *window.surface;
+        Type(s, "before  after");
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+        }
+        roundtrip::InsertFile(s, roundtrip::InsertedFile(folder, QString::fromLatin1(c.extension)));
+        EXPECT_TRUE(roundtrip::DialogsAnswered());
+        EXPECT_EQ(s.RichViewEdit1->toPlainText().toStdString(), c.shown.toStdString());
+        const QTextCursor bold = s.RichViewEdit1->document()->find(QStringLiteral("bold"));
+        ASSERT_FALSE(bold.isNull());
+        EXPECT_EQ(bold.charFormat().fontWeight() >= QFont::Bold, c.bold);
+        QString error;
+        ASSERT_TRUE(s.SaveFile(path, &error)) << error.toStdString();
+        QStringList saved;
+        for (const ShownParagraph& p : FileParagraphs(path)) {
+            saved << p.Text;
+        }
+        EXPECT_EQ(saved.join(u'\n').toStdString(), c.shown.toStdString());
+        TCustomRichView model;
+        ASSERT_TRUE(model.ReadRvfFile(path.toStdString()).Success);
+        for (const auto& item : model.RVData.Items) {
+            if (item->ItemText == "bold") {
+                EXPECT_EQ(
+                    bool(model.Style.TextStyles[item->StyleNo].Style & SetOf({ fsBold })), c.bold);
+            }
+        }
+        if (c.textStyles > 0) {
+            EXPECT_EQ(model.Style.TextStyles.Count(), c.textStyles);
+        }
+    }
+}
+
 TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
     s_.ActionList1.at("rvActionPageSetup1")->trigger();
     auto* dialog = qobject_cast<plat::TPageSetupDialog*>(s_.PageSetupDialog());
