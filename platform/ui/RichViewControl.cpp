@@ -69,6 +69,24 @@ void CopyImages(const QTextDocument& from, QTextDocument& to) {
 namespace {
 // Long enough that layout between slices costs little, short enough never to be felt.
 constexpr qint64 kSliceMs = 30;
+
+// Where a slice of about chars from from ends: at a line's end where one is near, so no
+// paragraph is split across two, and never inside a CR LF or a surrogate pair, which two
+// insertions would read as two line ends or two broken characters.
+qsizetype SliceEnd(const QString& text, qsizetype from, qsizetype chars) {
+    qsizetype end = from + std::min(chars, text.size() - from);
+    if (end >= text.size()) {
+        return end;
+    }
+    const qsizetype line = text.lastIndexOf(u'\n', end);
+    if (line > from + (end - from) / 2) {
+        return line + 1;
+    }
+    if ((text[end - 1] == u'\r' && text[end] == u'\n') || text[end - 1].isHighSurrogate()) {
+        ++end;
+    }
+    return end;
+}
 } // namespace
 
 TRichView::TRichView(QWidget* parent)
@@ -132,9 +150,30 @@ void TRichView::PasteInSlices(const QString& text) {
     PasteSlice(pasteSlice_);
 }
 
+void TRichView::ShowPlainText(const QString& text) {
+    StopLoading();
+    tail_.reset();
+    model_->RVData.Clear();
+    // The empty document of a text in the editor's format, which the text goes into as a
+    // whole plain text would.
+    setPlainText(QString());
+    textLoad_ = true;
+    pasteCursor_ = QTextCursor(document());
+    pasteText_ = text;
+    pasteAt_ = 0;
+    pasteSlice_ = kPasteSliceChars;
+    PasteSlice(pasteSlice_);
+}
+
 void TRichView::EndPaste() {
     pasteText_.clear();
     pasteAt_ = 0;
+    if (textLoad_) {
+        textLoad_ = false;
+        // What was shown is no step to undo.
+        document()->clearUndoRedoStacks();
+        return;
+    }
     setReadOnly(false);
 }
 
@@ -142,12 +181,7 @@ void TRichView::PasteSlice(qsizetype chars) {
     if (!Pasting()) {
         return;
     }
-    // A slice ends at a line's end where one is near, so no paragraph is split across two.
-    qsizetype end = pasteAt_ + std::min(chars, pasteText_.size() - pasteAt_);
-    if (end < pasteText_.size()) {
-        const qsizetype line = pasteText_.lastIndexOf(u'\n', end);
-        end = line > pasteAt_ + (end - pasteAt_) / 2 ? line + 1 : end;
-    }
+    const qsizetype end = SliceEnd(pasteText_, pasteAt_, chars);
     QElapsedTimer clock;
     clock.start();
     pasteCursor_.joinPreviousEditBlock();
@@ -161,7 +195,13 @@ void TRichView::PasteSlice(qsizetype chars) {
         kPasteSliceChars / 8, 4 * kPasteSliceChars);
     pasteAt_ = end;
     if (!Pasting()) {
+        const bool shown = textLoad_;
         EndPaste();
+        if (shown) {
+            moveCursor(QTextCursor::Start);
+            emit Loaded();
+            return;
+        }
         setTextCursor(pasteCursor_);
         ensureCursorVisible();
         return;

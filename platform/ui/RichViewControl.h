@@ -43,7 +43,10 @@ public:
     // Takes a model read elsewhere and shows its first screen at once, the rest in slices
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
-    bool Loading() const { return filler_ != nullptr; }
+    bool Loading() const { return filler_ != nullptr || textLoad_; }
+    // Shows a text file's text as the editor's plain text, the first slice at once and the
+    // rest between events, as ShowModel does.
+    void ShowPlainText(const QString& text);
     // A large plain-text paste goes in slices, the first of this many characters; the
     // next ones as many as go in a slice's time.
     static constexpr qsizetype kPasteSliceChars = 32 * 1024;
@@ -140,6 +143,8 @@ private:
     qsizetype pasteAt_ = 0;
     qsizetype pasteSlice_ = kPasteSliceChars;
     QTextCursor pasteCursor_;
+    // The sliced text is a text file being shown, not a paste.
+    bool textLoad_ = false;
 };
 
 // The editable view: typing, formatting, undo and redo on Qt's engine.

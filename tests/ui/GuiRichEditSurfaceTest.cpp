@@ -19,54 +19,55 @@
 #include "tests/support/RichRoundTrip.h"
 #include "tests/support/TestSupport.h"
 
+#include "document/RVGraphic.h"
+#include "document/RVItem.h"
+#include "tests/document/RVFTestDocs.h"
 #include <QAbstractButton>
-#include <QAction>
-#include <QTextFrame>
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontComboBox>
+#include <QHostAddress>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QListWidget>
-#include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <tuple>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFontComboBox>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPageLayout>
-#include <QBuffer>
-#include <QDoubleSpinBox>
-#include <QHostAddress>
-#include <QImage>
-#include <QMimeData>
-#include <QPageSize>
-#include <QPrinter>
-#include <QRadioButton>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrl>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTextTable>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QTimer>
-#include <QContextMenuEvent>
-#include <QElapsedTimer>
-#include <QApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include "document/RVItem.h"
-#include "document/RVGraphic.h"
-#include "tests/document/RVFTestDocs.h"
 
 #include <gtest/gtest.h>
 
@@ -1249,6 +1250,108 @@ TEST_F(GuiRichEditSurface, WhatArrivesWhileASaveWaitsChangesNothingSaved) {
         const QString shown = s_.RichViewEdit1->toPlainText();
         EXPECT_TRUE(shown.startsWith(c.shownAfter.left(arrived))) << shown.left(20).toStdString();
         EXPECT_EQ(s_.RichViewEdit1->document()->isModified(), shown != saved.view.toPlainText());
+    }
+}
+
+// What a person types while a large document or text file opens reaches it once it shows,
+// in order, at the caret; a drop meanwhile is refused; a window that takes no keys tells of
+// the open; and the window goes on all the while.
+TEST_F(GuiRichEditSurface, KeysTypedWhileALargeFileOpensReachItAfterwards) {
+    // 5 MB as the person tried, 2 MB under the sanitizers, as the other large-document tests.
+    constexpr size_t kBytes = testsupport::kSanitizedBuild ? (2u << 20) : (5u << 20);
+    TCustomRichView big;
+    big.Style.TextStyles.Add();
+    big.Style.ParaStyles.Add();
+    for (size_t size = 0; size < kBytes; size += 80) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = std::string(79, 'w');
+        big.RVData.Items.push_back(std::move(item));
+    }
+    const std::string document = dir_.file("big.rvf");
+    ASSERT_TRUE(big.WriteRvfFile(document));
+    // Lines ended by CR LF, a character of two UTF-16 units in each.
+    std::string text;
+    for (int i = 0; text.size() < kBytes; ++i) {
+        text += "line " + std::to_string(i) + " of ordinary words \xf0\x9f\x98\x80\r\n";
+    }
+    const std::string textFile = dir_.file("big.txt");
+    ASSERT_TRUE(testsupport::WriteFileBytes(textFile, text));
+
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const QString typed = QStringLiteral("LOADTYPED");
+    for (const std::string& path : { document, textFile }) {
+        SCOPED_TRACE(path);
+        s_.NewDocument();
+        qsizetype sent = 0;
+        int whileRead = 0;
+        int progressDelay = -1;
+        bool progressTakesFocus = true;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (auto* p = s_.findChild<QProgressDialog*>(QStringLiteral("OpenProgress"))) {
+                progressDelay = p->minimumDuration();
+                progressTakesFocus = !p->testAttribute(Qt::WA_ShowWithoutActivating)
+                    || !(p->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+            }
+            // Half the word while the file is read, the rest while it shows.
+            const bool reading = plat::ActiveWaits() > 0;
+            if (sent >= typed.size() || !(reading || s_.RichViewEdit1->Loading())
+                || (reading && sent >= typed.size() / 2)) {
+                return;
+            }
+            whileRead += reading ? 1 : 0;
+            QTest::keyClick(s_.RichViewEdit1, typed[sent++].toLatin1());
+            if (sent == 2) {
+                QMimeData data;
+                data.setText(QStringLiteral("dropped"));
+                QDragEnterEvent enter(
+                    QPoint(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s_.RichViewEdit1->viewport(), &enter);
+                QDropEvent drop(
+                    QPointF(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s_.RichViewEdit1->viewport(), &drop);
+            }
+        });
+        during.start();
+        testsupport::GuiThreadWatch watch;
+        // Until it shows: what was typed then takes as long as it would have taken after.
+        const QMetaObject::Connection shown
+            = QObject::connect(s_.RichViewEdit1, &TRichView::Loaded, [&watch] { watch.Stop(); });
+        QString error;
+        ASSERT_TRUE(s_.OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.RichViewEdit1->Loading(); }, 60000));
+        QObject::disconnect(shown);
+        during.stop();
+        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
+        ASSERT_GT(sent, 0) << "the open let no events through";
+
+        RecordProperty(
+            path.ends_with("rvf") ? "rvf_keys_while_read" : "txt_keys_while_read", whileRead);
+        // The keys come in order once it shows, at the caret at its start.
+        const QString expected = typed.left(sent);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return s_.RichViewEdit1->document()->firstBlock().text().startsWith(expected); },
+            testsupport::kHangGuardMs))
+            << s_.RichViewEdit1->document()->firstBlock().text().left(20).toStdString();
+        EXPECT_FALSE(s_.RichViewEdit1->document()->find(QStringLiteral("dropped")).hasSelection());
+        EXPECT_TRUE(s_.RichViewEdit1->document()->isModified());
+        EXPECT_GE(progressDelay, 0) << "no progress window";
+        EXPECT_LE(progressDelay, 500);
+        EXPECT_FALSE(progressTakesFocus);
+        EXPECT_EQ(s_.findChild<QProgressDialog*>(QStringLiteral("OpenProgress")), nullptr);
+        // The file saved holds what was typed before what it held.
+        const std::string saved = dir_.file(path.ends_with("rvf") ? "saved.rvf" : "saved.txt");
+        ASSERT_TRUE(s_.SaveFile(QString::fromStdString(saved), &error)) << error.toStdString();
+        const std::string before = testsupport::ReadFileBytes(path);
+        if (path == textFile) {
+            EXPECT_TRUE(testsupport::ReadFileBytes(saved) == expected.toStdString() + before);
+        } else {
+            ShownFile reopened(QString::fromStdString(saved));
+            ASSERT_TRUE(reopened.read);
+            EXPECT_TRUE(reopened.view.document()->firstBlock().text().startsWith(expected));
+        }
     }
 }
 
