@@ -147,6 +147,7 @@ TRichEditSurface::TRichEditSurface(QWidget* parent)
         RichViewEdit1->setTextInteractionFlags(Qt::TextEditorInteraction);
         RichViewEdit1->document()->setModified(false);
         rvActionOpen1OpenFile();
+        EndOpen();
     });
     RichViewEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichViewEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {

@@ -27,6 +27,7 @@ class QInputDialog;
 class QKeyEvent;
 class QMenu;
 class QPrinter;
+class QProgressDialog;
 class QPushButton;
 class QTextTable;
 class TCustomRichView;
@@ -34,6 +35,7 @@ class TRichViewEdit;
 
 namespace plat {
 class TColorDropDown;
+class TInputHold;
 class TLiveSpelling;
 class TPictureFetcher;
 class TSpellDialog;
@@ -89,6 +91,10 @@ public:
     // format), "rvxml", "html" or "plaintext".
     bool SaveFile(const QString& path, QString* error = nullptr, const QByteArray& format = {});
     bool ExportFile(const QString& path, const QByteArray& format, QString* error = nullptr);
+    // "Insert > File": a document at the caret, read as Open reads its format, its styles
+    // merged into the sheet; any other file as its text. False with the reason in error, and
+    // nothing inserted.
+    bool InsertFile(const QString& path, QString* error = nullptr);
     void NewDocument();
     QString FileName() const { return fileName_; }
     QByteArray FileFormat() const { return fileFormat_; }
@@ -219,6 +225,10 @@ protected:
 
 private:
     void Beep();
+    // While a document opens, what the person types waits for it, and a progress window
+    // tells of the open where it takes a while.
+    void BeginOpen(const QString& path);
+    void EndOpen();
     // The caption is the untranslated text the language switch looks up again.
     QAction* action(const char* name, const char* caption, std::function<void()> run);
     void buildActions();
@@ -249,6 +259,8 @@ private:
     plat::TTextFileFormat textFormat_;
     QString readNotice_;
     bool saving_ = false;
+    std::unique_ptr<plat::TInputHold> openHold_;
+    QPointer<QProgressDialog> openProgress_;
     QString printTitle_;
     QPageLayout pageLayout_;
     QPointer<QDialog> pageDialog_;

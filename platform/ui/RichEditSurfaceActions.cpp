@@ -72,6 +72,9 @@ const MenuCaption kMenuCaptions[] = {
 };
 const char kExitCaption[] = QT_TRANSLATE_NOOP("TRichEditSurface", "E&xit");
 const char kFontCaption[] = QT_TRANSLATE_NOOP("TRichEditSurface", "&Font...");
+// The files Open and Insert File read.
+const char kDocumentFilter[] = "RichView Files (*.rvf);;XML Files (*.xml);;HTML Files (*.htm "
+                               "*.html);;Text Files (*.txt);;All Files (*)";
 
 } // namespace
 
@@ -160,9 +163,8 @@ void TRichEditSurface::buildActions() {
         if (host_.QueryClose && !host_.QueryClose()) {
             return;
         }
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Open"), {},
-            QStringLiteral("RichView Files (*.rvf);;XML Files (*.xml);;HTML Files (*.htm "
-                           "*.html);;Text Files (*.txt);;All Files (*)"));
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Open"), {}, QString::fromLatin1(kDocumentFilter));
         QString error;
         if (!path.isEmpty() && !OpenFile(path, &error)) {
             QMessageBox::warning(this, QStringLiteral("Error"), error);
@@ -432,32 +434,13 @@ void TRichEditSurface::buildActions() {
             }
         });
     // Insert.
-    action("rvActionInsertFile1", QT_TRANSLATE_NOOP("TRichEditSurface", "&File..."), [this, e] {
-        const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Insert File"));
-        QFile file(path);
-        if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-            return;
+    action("rvActionInsertFile1", QT_TRANSLATE_NOOP("TRichEditSurface", "&File..."), [this] {
+        const QString path = QFileDialog::getOpenFileName(
+            this, QStringLiteral("Insert File"), {}, QString::fromLatin1(kDocumentFilter));
+        QString error;
+        if (!path.isEmpty() && !InsertFile(path, &error)) {
+            QMessageBox::warning(this, QStringLiteral("Error"), error);
         }
-        const QByteArray bytes = file.readAll();
-        if (!path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive)) {
-            e->insertPlainText(plat::DecodeTextFile(bytes).Text);
-            return;
-        }
-        // An inserted document merges its styles into the sheet.
-        TCustomRichView piece;
-        piece.Style = e->Model().Style;
-        QString why;
-        if (!ReadRichViewXml(bytes, piece, true, &why)) {
-            QMessageBox::warning(this, QStringLiteral("Error"), why);
-            return;
-        }
-        plat::MemoryStream rvf;
-        piece.WriteRvfStream(rvf);
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(plat::kRvfMimeType),
-            QByteArray(rvf.Bytes().data(), static_cast<qsizetype>(rvf.Bytes().size())));
-        e->insertFromMimeDataPublic(data);
-        delete data;
     });
     action(
         "rvActionInsertPicture1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Picture..."), [this, e] {
@@ -473,10 +456,8 @@ void TRichEditSurface::buildActions() {
             e->insertFromMimeDataPublic(data);
             delete data;
         });
-    action("rvActionInsertHLine1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Horizontal Line"), [e] {
-        QTextCursor c = e->textCursor();
-        c.insertHtml(QStringLiteral("<hr/>"));
-    });
+    action("rvActionInsertHLine1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Horizontal Line"),
+        [e] { e->InsertBreak(); });
     action("rvActionInsertHyperlink1", QT_TRANSLATE_NOOP("TRichEditSurface", "Hypertext &Link..."),
         [this, e] {
             bool ok = false;

@@ -23,9 +23,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextDocumentWriter>
 
 #include <algorithm>
@@ -96,6 +99,9 @@ void OffGuiThread(const std::function<void()>& work) {
     worker.join();
 }
 
+// An open that takes longer shows its window after this long, well within half a second.
+constexpr int kOpenProgressDelayMs = 300;
+
 } // namespace
 
 QString RichEditFilterOf(const QByteArray& format) {
@@ -119,6 +125,7 @@ QByteArray RichEditFormatOfFilter(const QString& filter) {
 // Documents -------------------------------------------------------------------------------
 
 void TRichEditSurface::NewDocument() {
+    EndOpen(); // an open still showing is abandoned
     RichViewEdit1->Model().RVData.Clear();
     RichViewEdit1->Format();
     fileName_.clear();
@@ -129,6 +136,32 @@ void TRichEditSurface::NewDocument() {
     emit DocumentChanged();
 }
 
+void TRichEditSurface::BeginOpen(const QString& path) {
+    EndOpen();
+    openHold_ = std::make_unique<plat::TInputHold>(RichViewEdit1);
+    // It tells, and takes neither the focus nor the keys, which wait for the document.
+    openProgress_ = new QProgressDialog(
+        QStringLiteral("Opening %1...").arg(QFileInfo(path).fileName()), QString(), 0, 0, this);
+    openProgress_->setObjectName(QStringLiteral("OpenProgress"));
+    openProgress_->setWindowTitle(QStringLiteral("Open"));
+    openProgress_->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+    openProgress_->setAttribute(Qt::WA_ShowWithoutActivating);
+    openProgress_->setCancelButton(nullptr);
+    openProgress_->setAutoClose(false);
+    openProgress_->setAutoReset(false);
+    openProgress_->setMinimumDuration(kOpenProgressDelayMs);
+    openProgress_->setValue(0);
+}
+
+void TRichEditSurface::EndOpen() {
+    if (openProgress_) {
+        openProgress_->hide();
+        openProgress_->deleteLater();
+    }
+    // The keys typed meanwhile reach the document now, in order.
+    openHold_.reset();
+}
+
 bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool documentFormat) {
     const QString suffix = documentFormat ? QString() : QFileInfo(path).suffix().toLower();
     const auto fail = [error](const QString& why) {
@@ -137,11 +170,19 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         }
         return false;
     };
+    BeginOpen(path);
+    // A document that shows in slices ends its open when it is whole.
+    const auto ended = qScopeGuard([this] {
+        if (!RichViewEdit1->Loading()) {
+            EndOpen();
+        }
+    });
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return fail(file.errorString());
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    OffGuiThread([&] { bytes = file.readAll(); });
     QByteArray format = "rvf";
     plat::TTextFileFormat textFormat;
     QString notice;
@@ -165,10 +206,15 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
         pictures_->FetchMissing();
     } else if (suffix == u"txt") {
         format = "plaintext";
-        // Saved back in the encoding and line ends it is read in.
-        plat::TTextFileContent content = plat::DecodeTextFile(bytes);
-        RichViewEdit1->Clear();
-        RichViewEdit1->setPlainText(content.Text);
+        // Saved back in the encoding and line ends it is read in; a large text shows in
+        // slices, as a large document does.
+        plat::TTextFileContent content;
+        OffGuiThread([&] { content = plat::DecodeTextFile(bytes); });
+        RichViewEdit1->setReadOnly(true);
+        RichViewEdit1->ShowPlainText(content.Text);
+        if (!RichViewEdit1->Loading()) {
+            RichViewEdit1->setReadOnly(false);
+        }
         textFormat = content.Format;
     } else {
         // Whatever the extension, the document format; a failed read keeps what was shown.
@@ -251,6 +297,50 @@ bool TRichEditSurface::SaveFile(const QString& path, QString* error, const QByte
     fileFormat_ = as;
     RichViewEdit1->document()->setModified(false);
     emit DocumentChanged();
+    return true;
+}
+
+bool TRichEditSurface::InsertFile(const QString& path, QString* error) {
+    const auto fail = [error](const QString& why) {
+        if (error) {
+            *error = why;
+        }
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return fail(file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"rvf") {
+        std::string why;
+        if (!RichViewEdit1->InsertRvfAtCaret(bytes, &why)) {
+            return fail(QStringLiteral("Error loading file.\n%1 is not a RichView document: %2.")
+                            .arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
+        }
+    } else if (suffix == u"xml") {
+        TCustomRichView piece;
+        piece.Style = RichViewEdit1->Model().Style;
+        QString why;
+        if (!ReadRichViewXml(bytes, piece, true, &why)) {
+            return fail(why);
+        }
+        plat::MemoryStream rvf;
+        piece.WriteRvfStream(rvf);
+        RichViewEdit1->InsertRvfAtCaret(
+            QByteArray(rvf.Bytes().data(), static_cast<qsizetype>(rvf.Bytes().size())));
+    } else if (suffix == u"htm" || suffix == u"html") {
+        // The page asks the editor for what it names, which reads no file by itself; those
+        // beside the page are read as Open reads them, those of the web are fetched.
+        QTextDocument page(RichViewEdit1);
+        page.setHtml(QString::fromUtf8(bytes));
+        plat::LoadPagePictures(page, QFileInfo(path).absolutePath());
+        RichViewEdit1->InsertDocumentAtCaret(page);
+        pictures_->FetchMissing();
+    } else {
+        RichViewEdit1->insertPlainText(plat::DecodeTextFile(bytes).Text);
+    }
     return true;
 }
 

@@ -9,16 +9,20 @@
 #include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewBridge.h"
+#include "platform/ui/RichViewBridgeParts.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewObjects.h"
+#include "platform/ui/RichViewPageBreaks.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPrinter>
 #include <QTextFrame>
+#include <QTextList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -65,6 +69,24 @@ void CopyImages(const QTextDocument& from, QTextDocument& to) {
 namespace {
 // Long enough that layout between slices costs little, short enough never to be felt.
 constexpr qint64 kSliceMs = 30;
+
+// Where a slice of about chars from from ends: at a line's end where one is near, so no
+// paragraph is split across two, and never inside a CR LF or a surrogate pair, which two
+// insertions would read as two line ends or two broken characters.
+qsizetype SliceEnd(const QString& text, qsizetype from, qsizetype chars) {
+    qsizetype end = from + std::min(chars, text.size() - from);
+    if (end >= text.size()) {
+        return end;
+    }
+    const qsizetype line = text.lastIndexOf(u'\n', end);
+    if (line > from + (end - from) / 2) {
+        return line + 1;
+    }
+    if ((text[end - 1] == u'\r' && text[end] == u'\n') || text[end - 1].isHighSurrogate()) {
+        ++end;
+    }
+    return end;
+}
 } // namespace
 
 TRichView::TRichView(QWidget* parent)
@@ -101,6 +123,9 @@ void TRichView::Print(QPrinter& printer) {
     root.setMargin(0);
     copy->rootFrame()->setFrameFormat(root);
     copy->setPageSize(printer.pageLayout().paintRectPixels(printer.resolution()).size());
+    // A break before all there is would only leave the first page empty.
+    QTextCursor first(copy.get());
+    plat::StartNoPage(first);
     copy->print(&printer);
 }
 
@@ -125,9 +150,30 @@ void TRichView::PasteInSlices(const QString& text) {
     PasteSlice(pasteSlice_);
 }
 
+void TRichView::ShowPlainText(const QString& text) {
+    StopLoading();
+    tail_.reset();
+    model_->RVData.Clear();
+    // The empty document of a text in the editor's format, which the text goes into as a
+    // whole plain text would.
+    setPlainText(QString());
+    textLoad_ = true;
+    pasteCursor_ = QTextCursor(document());
+    pasteText_ = text;
+    pasteAt_ = 0;
+    pasteSlice_ = kPasteSliceChars;
+    PasteSlice(pasteSlice_);
+}
+
 void TRichView::EndPaste() {
     pasteText_.clear();
     pasteAt_ = 0;
+    if (textLoad_) {
+        textLoad_ = false;
+        // What was shown is no step to undo.
+        document()->clearUndoRedoStacks();
+        return;
+    }
     setReadOnly(false);
 }
 
@@ -135,12 +181,7 @@ void TRichView::PasteSlice(qsizetype chars) {
     if (!Pasting()) {
         return;
     }
-    // A slice ends at a line's end where one is near, so no paragraph is split across two.
-    qsizetype end = pasteAt_ + std::min(chars, pasteText_.size() - pasteAt_);
-    if (end < pasteText_.size()) {
-        const qsizetype line = pasteText_.lastIndexOf(u'\n', end);
-        end = line > pasteAt_ + (end - pasteAt_) / 2 ? line + 1 : end;
-    }
+    const qsizetype end = SliceEnd(pasteText_, pasteAt_, chars);
     QElapsedTimer clock;
     clock.start();
     pasteCursor_.joinPreviousEditBlock();
@@ -154,7 +195,13 @@ void TRichView::PasteSlice(qsizetype chars) {
         kPasteSliceChars / 8, 4 * kPasteSliceChars);
     pasteAt_ = end;
     if (!Pasting()) {
+        const bool shown = textLoad_;
         EndPaste();
+        if (shown) {
+            moveCursor(QTextCursor::Start);
+            emit Loaded();
+            return;
+        }
         setTextCursor(pasteCursor_);
         ensureCursorVisible();
         return;
@@ -409,25 +456,7 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
     FinishLoading();
     const QString rvf = QString::fromLatin1(plat::kRvfMimeType);
     if (source->hasFormat(rvf)) {
-        const QByteArray bytes = source->data(rvf);
-        // The pasted styles merge into a copy of the sheet; equal ones are reused, so the
-        // sheet only grows and the shown document's style numbers stay valid.
-        TCustomRichView piece;
-        piece.Style = model_->Style;
-        piece.RVFOptions = model_->RVFOptions;
-        TRVFReadSettings settings { model_->RVFOptions, rvf_sInsertMerge, rvf_sInsertMerge };
-        const TRVFReadStatus status = InsertRvf(piece.RVData,
-            std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), 0, false,
-            settings, {});
-        if (!status.Success || piece.RVData.Items.empty()) {
-            return;
-        }
-        model_->Style = piece.Style;
-        QTextDocument shown;
-        plat::RichViewToDocument(piece, shown);
-        CopyImages(shown, *document());
-        textCursor().insertFragment(QTextDocumentFragment(&shown));
-        ensureCursorVisible();
+        InsertRvfAtCaret(source->data(rvf));
         return;
     }
     if (!source->hasHtml() && !source->hasImage() && source->hasText()) {
@@ -450,6 +479,39 @@ void TRichView::insertFromMimeData(const QMimeData* source) {
     if (source->hasHtml()) {
         emit HtmlInserted();
     }
+}
+
+bool TRichView::InsertRvfAtCaret(const QByteArray& bytes, std::string* error) {
+    // The styles merge into a copy of the sheet; equal ones are reused, so the sheet only
+    // grows and the shown document's style numbers stay valid.
+    TCustomRichView piece;
+    piece.Style = model_->Style;
+    piece.RVFOptions = model_->RVFOptions;
+    TRVFReadSettings settings { model_->RVFOptions, rvf_sInsertMerge, rvf_sInsertMerge };
+    const TRVFReadStatus status = InsertRvf(piece.RVData,
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), 0, false, settings,
+        {});
+    if (!status.Success) {
+        if (error) {
+            *error = status.Error;
+        }
+        return false;
+    }
+    if (piece.RVData.Items.empty()) {
+        return true;
+    }
+    model_->Style = piece.Style;
+    QTextDocument shown;
+    plat::RichViewToDocument(piece, shown);
+    InsertDocumentAtCaret(shown);
+    return true;
+}
+
+void TRichView::InsertDocumentAtCaret(const QTextDocument& part) {
+    FinishLoading();
+    CopyImages(part, *document());
+    textCursor().insertFragment(QTextDocumentFragment(&part));
+    ensureCursorVisible();
 }
 
 QVariant TRichView::loadResource(int type, const QUrl& name) {
@@ -528,3 +590,55 @@ TRichViewEdit::TRichViewEdit(QWidget* parent)
     setUndoRedoEnabled(true);
 }
 
+void TRichViewEdit::keyPressEvent(QKeyEvent* event) {
+    if (isReadOnly() || !event->matches(QKeySequence::InsertParagraphSeparator)) {
+        TRichView::keyPressEvent(event);
+        return;
+    }
+    // Qt gives both parts of the paragraph its format; a page break stands before the first.
+    const int blocks = document()->blockCount();
+    TRichView::keyPressEvent(event);
+    if (document()->blockCount() > blocks) {
+        QTextCursor c = textCursor();
+        c.joinPreviousEditBlock();
+        plat::StartNoPage(c);
+        c.endEditBlock();
+    }
+}
+
+void TRichViewEdit::paintEvent(QPaintEvent* event) {
+    TRichView::paintEvent(event);
+    QPainter painter(viewport());
+    plat::DrawPageBreaks(painter, *this);
+}
+
+void TRichViewEdit::InsertBreak() {
+    FinishLoading();
+    // A line as a document's line shows: its own record, which the model reads back.
+    TCustomRVData line;
+    line.Style = &Style();
+    line.Items.push_back(std::make_unique<TRVBreakItemInfo>());
+    QTextCharFormat f;
+    f.setObjectType(plat::kRichViewObjectType);
+    f.setProperty(plat::rvpItemBytes, plat::bridge::ItemRecord(line, 0, Model().RVFOptions));
+    f.setProperty(plat::rvpObjectKind, int(snBreak));
+    f.setProperty(plat::rvpObjectText, QString());
+    QTextCursor c = textCursor();
+    c.beginEditBlock();
+    c.removeSelectedText();
+    if (!c.atBlockStart()) {
+        c.insertBlock();
+        plat::StartNoPage(c);
+    }
+    // The line takes a paragraph of its own before the one at the caret, and a page break
+    // that stood before that one.
+    c.insertBlock();
+    plat::StartNoPage(c);
+    QTextCursor at(c.block().previous());
+    if (QTextList* list = at.block().textList()) {
+        list->remove(at.block());
+    }
+    at.insertText(QString(QChar::ObjectReplacementCharacter), f);
+    c.endEditBlock();
+    setTextCursor(c);
+}

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QMimeData;
@@ -42,7 +43,10 @@ public:
     // Takes a model read elsewhere and shows its first screen at once, the rest in slices
     // between events. A later ShowModel, Format or Clear abandons what is left.
     void ShowModel(std::unique_ptr<TCustomRichView> model);
-    bool Loading() const { return filler_ != nullptr; }
+    bool Loading() const { return filler_ != nullptr || textLoad_; }
+    // Shows a text file's text as the editor's plain text, the first slice at once and the
+    // rest between events, as ShowModel does.
+    void ShowPlainText(const QString& text);
     // A large plain-text paste goes in slices, the first of this many characters; the
     // next ones as many as go in a slice's time.
     static constexpr qsizetype kPasteSliceChars = 32 * 1024;
@@ -64,6 +68,11 @@ public:
 
     // Inserts as a paste or drop of the data would.
     void insertFromMimeDataPublic(const QMimeData* source) { insertFromMimeData(source); }
+    // A document of the format at the caret, as a paste of it: its styles merge into the
+    // sheet. False, with the reader's reason in error, when it cannot be read.
+    bool InsertRvfAtCaret(const QByteArray& bytes, std::string* error = nullptr);
+    // Another shown document at the caret, with its pictures.
+    void InsertDocumentAtCaret(const QTextDocument& part);
 
     // Prints the whole document on the printer's page, within the page's margins and no
     // others, as the document is: without what only the screen shows (spelling marks).
@@ -134,6 +143,8 @@ private:
     qsizetype pasteAt_ = 0;
     qsizetype pasteSlice_ = kPasteSliceChars;
     QTextCursor pasteCursor_;
+    // The sliced text is a text file being shown, not a paste.
+    bool textLoad_ = false;
 };
 
 // The editable view: typing, formatting, undo and redo on Qt's engine.
@@ -141,4 +152,13 @@ class TRichViewEdit : public TRichView {
     Q_OBJECT
 public:
     explicit TRichViewEdit(QWidget* parent = nullptr);
+
+    // A horizontal line at the caret, in a paragraph of its own; the caret goes on in the
+    // paragraph after it.
+    void InsertBreak();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Page breaks show where they stand.
+    void paintEvent(QPaintEvent* event) override;
 };

@@ -5,6 +5,7 @@
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/RichViewXml.h"
 #include "platform/ui/TableSizeGrid.h"
 #include "tests/support/TestSupport.h"
 
@@ -214,8 +215,8 @@ QString PicturePath(const QString& folder) {
     return path;
 }
 
-void InsertPicture(TRichEditSurface& s, const QString& folder) {
-    const QString path = PicturePath(folder);
+// The file dialog the next action opens chooses path.
+void ChooseFile(const QString& path) {
     Answer<QFileDialog>([path](QFileDialog& d) {
         d.setDirectory(QFileInfo(path).absolutePath());
         d.selectFile(path);
@@ -224,7 +225,22 @@ void InsertPicture(TRichEditSurface& s, const QString& folder) {
             name->setText(path);
         }
     });
+}
+
+void InsertPicture(TRichEditSurface& s, const QString& folder) {
+    ChooseFile(PicturePath(folder));
     Trigger(s, "rvActionInsertPicture1");
+}
+
+// Text before and after the caret, the file of the extension inserted between.
+TFeature InsertFileRow(std::string name, const QString& folder, const char* extension) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                Type(s, QStringLiteral("before  after"));
+                for (int i = 0; i < 6; ++i) {
+                    Key(s, Qt::Key_Left);
+                }
+                InsertFile(s, InsertedFile(folder, QString::fromLatin1(extension)));
+            } };
 }
 
 TFeature CharRow(std::string name, const char* action) {
@@ -618,6 +634,21 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionInsertHLine1");
                 Type(s, QStringLiteral("below"));
             } },
+        { "page break, then Enter and more paragraphs",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("pb one"));
+                Trigger(s, "rvActionInsertPageBreak1");
+                Key(s, Qt::Key_End);
+                Type(s, QStringLiteral("\npb two\npb three"));
+            } },
+        { "horizontal line in the middle of a paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("leftright"));
+                for (int i = 0; i < 5; ++i) {
+                    Key(s, Qt::Key_Left);
+                }
+                Trigger(s, "rvActionInsertHLine1");
+            } },
         { "hypertext link",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("see "));
@@ -643,6 +674,10 @@ std::vector<TFeature> Features(const QString& folder) {
                 AnswerInt(48);
                 Trigger(s, "rvActionItemProperties1");
             } },
+        InsertFileRow("insert file of a document", folder, "rvf"),
+        InsertFileRow("insert file of a document's XML form", folder, "xml"),
+        InsertFileRow("insert file of a page", folder, "html"),
+        InsertFileRow("insert file of a text file", folder, "txt"),
         { "cut and paste",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("one two"));
@@ -719,6 +754,62 @@ std::vector<TFeature> Features(const QString& folder) {
                         Trigger(s, "rvActionTableCellAllBorders1");
                     } });
     return rows;
+}
+
+void InsertFile(TRichEditSurface& s, const QString& path) {
+    ChooseFile(path);
+    Trigger(s, "rvActionInsertFile1");
+}
+
+QString InsertedFile(const QString& folder, const QString& extension) {
+    const QString path = folder + QStringLiteral("/inserted.") + extension;
+    if (QFile::exists(path)) {
+        return path;
+    }
+    QFile file(path);
+    if (extension == u"html") {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("<html><body><p>a page with a <b>bold</b> word</p>"
+                       "<p style=\"color:#c00000\">and a red paragraph</p></body></html>");
+        }
+        return path;
+    }
+    if (extension == u"txt") {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("-8 1 3\n<p>text <b>bold</b> as it is</p>\n");
+        }
+        return path;
+    }
+    TCustomRichView model;
+    TFontInfo& normal = model.Style.TextStyles.Add();
+    normal.StyleName = "Normal";
+    normal.FontName = "Tahoma";
+    normal.Size = 11;
+    TFontInfo& bold = model.Style.TextStyles.Add();
+    bold.FontName = "Tahoma";
+    bold.Size = 11;
+    bold.Style = SetOf({ fsBold });
+    bold.Color = 0x0000C0; // dark red
+    model.Style.ParaStyles.Add();
+    const std::pair<int, const char*> runs[]
+        = { { 0, "an inserted " }, { 1, "bold" }, { 0, " word" } };
+    for (const auto& [style, text] : runs) {
+        auto item = std::make_unique<TRVTextItemInfo>(style);
+        item->ItemText = text;
+        item->Set(ContinuesPara, !model.RVData.Items.empty());
+        model.RVData.Items.push_back(std::move(item));
+    }
+    auto second = std::make_unique<TRVTextItemInfo>(0);
+    second->ItemText = "and a second paragraph";
+    model.RVData.Items.push_back(std::move(second));
+    if (extension == u"xml") {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(WriteRichViewXml(model));
+        }
+    } else {
+        model.WriteRvfFile(path.toStdString());
+    }
+    return path;
 }
 
 bool DialogsAnswered() {

@@ -38,6 +38,14 @@ std::vector<TFeature> Features(const QString& folder);
 // Whether every dialog a row was to answer opened; those that did not are forgotten.
 bool DialogsAnswered();
 
+// Insert > File, the file dialog answered with path as a person chooses the file.
+void InsertFile(TRichEditSurface& s, const QString& path);
+
+// Files of each format Insert File reads, made in folder: a document (".rvf") and its XML
+// form with a bold red word and a paragraph of the editor's own style, a page and a text
+// file; by the extension.
+QString InsertedFile(const QString& folder, const QString& extension);
+
 // What a shown document holds that a person sees, one line per paragraph, run, picture,
 // table and cell, in effective values (an indent is its distance from the margin however
 // Qt holds it): two documents that look the same give the same text.

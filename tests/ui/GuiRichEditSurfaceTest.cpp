@@ -19,54 +19,55 @@
 #include "tests/support/RichRoundTrip.h"
 #include "tests/support/TestSupport.h"
 
+#include "document/RVGraphic.h"
+#include "document/RVItem.h"
+#include "tests/document/RVFTestDocs.h"
 #include <QAbstractButton>
-#include <QAction>
-#include <QTextFrame>
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontComboBox>
+#include <QHostAddress>
+#include <QImage>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QListWidget>
-#include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <tuple>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFontComboBox>
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPageLayout>
-#include <QBuffer>
-#include <QDoubleSpinBox>
-#include <QHostAddress>
-#include <QImage>
-#include <QMimeData>
-#include <QPageSize>
-#include <QPrinter>
-#include <QRadioButton>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QUrl>
-#include <QSignalSpy>
-#include <QTest>
-#include <QTextTable>
-#include <QTextBlock>
-#include <QTextLayout>
-#include <QTimer>
-#include <QContextMenuEvent>
-#include <QElapsedTimer>
-#include <QApplication>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
-#include "document/RVItem.h"
-#include "document/RVGraphic.h"
-#include "tests/document/RVFTestDocs.h"
 
 #include <gtest/gtest.h>
 
@@ -706,6 +707,224 @@ TEST_F(GuiRichEditSurface, PrintingNeverShowsTheSpellingMarks) {
 }
 
 // The page set up is the one printing, the preview and the ruler go by.
+namespace {
+
+// The paragraphs of the editor, top to bottom: their text (a line shows as "<line>") and
+// whether the editor draws a page break above each: a dashed line in the gap above it,
+// across the half right of where short texts end.
+struct ShownParagraph {
+    QString Text;
+    bool PageBreak = false;
+    bool operator==(const ShownParagraph&) const = default;
+};
+
+void PrintTo(const ShownParagraph& p, std::ostream* os) {
+    *os << '"' << p.Text.toStdString() << '"' << (p.PageBreak ? " on a new page" : "");
+}
+
+std::vector<ShownParagraph> ShownParagraphs(TRichViewEdit& e) {
+    const QImage shown = e.viewport()->grab().toImage();
+    const QColor page = e.viewport()->palette().color(QPalette::Base);
+    std::vector<ShownParagraph> paragraphs;
+    for (QTextBlock b = e.document()->begin(); b.isValid(); b = b.next()) {
+        const QRect r = e.document()->documentLayout()->blockBoundingRect(b).toRect().translated(
+            0, -e.verticalScrollBar()->value());
+        int dashes = 0;
+        for (int y = std::max(0, r.top() - 3); y < std::max(1, r.top()); ++y) {
+            for (int x = r.left() + r.width() / 2; x < r.right(); ++x) {
+                dashes += shown.pixelColor(x, y) != page ? 1 : 0;
+            }
+        }
+        QString text = b.text();
+        const QTextCharFormat f = QTextCursor(b).charFormat();
+        if (text == QString(QChar::ObjectReplacementCharacter)) {
+            QTextCursor object(b);
+            object.movePosition(QTextCursor::NextCharacter);
+            if (object.charFormat().intProperty(plat::rvpObjectKind) == snBreak) {
+                text = QStringLiteral("<line>");
+            }
+        }
+        // A dashed line across, not a mark at the end of the line above.
+        paragraphs.push_back({ text, dashes > r.width() / 8 });
+    }
+    return paragraphs;
+}
+
+// The document of a file as its items say: a paragraph's text or "<line>", and whether a page
+// break stands before it.
+std::vector<ShownParagraph> FileParagraphs(const QString& path) {
+    TCustomRichView model;
+    EXPECT_TRUE(model.ReadRvfFile(path.toStdString()).Success);
+    std::vector<ShownParagraph> paragraphs;
+    for (const auto& item : model.RVData.Items) {
+        const QString text = item->StyleNo == snBreak
+            ? QStringLiteral("<line>")
+            : QString::fromLatin1(item->ItemText.data(), qsizetype(item->ItemText.size()));
+        if (item->Has(ContinuesPara) && !paragraphs.empty()) {
+            paragraphs.back().Text += text;
+        } else {
+            paragraphs.push_back({ text, item->Has(PageBreak) });
+        }
+    }
+    return paragraphs;
+}
+
+int PreviewPages(TRichEditSurface& s) {
+    QPrinter printer(QPrinter::ScreenResolution);
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(
+        &preview, &QPrintPreviewWidget::paintRequested, [&s](QPrinter* p) { s.PrintTo(*p); });
+    preview.updatePreview();
+    return preview.pageCount();
+}
+
+void Trigger(TRichEditSurface& s, const char* action) {
+    s.ActionList1.at(QString::fromLatin1(action))->trigger();
+}
+
+} // namespace
+
+// A page break and a line stand where they were inserted: what follows goes on after them,
+// the editor draws them there, with or without the nonprinting characters, and the file
+// holds them there, which another editor shows the same way.
+TEST_F(GuiRichEditSurface, PageBreaksAndLinesStandWhereTheyWereInserted) {
+    using P = ShownParagraph;
+    const struct {
+        const char* name;
+        std::function<void(TRichEditSurface&)> write;
+        std::vector<P> shown;
+        int pages;
+    } cases[] = {
+        { "a break, End, Enter and three more paragraphs",
+            [](TRichEditSurface& s) {
+                Type(s, "pb one");
+                Trigger(s, "rvActionInsertPageBreak1");
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_End);
+                Type(s, "\npb two\npb three\npb four");
+            },
+            { { "pb one", true }, { "pb two" }, { "pb three" }, { "pb four" } }, 1 },
+        { "a break in the second paragraph, Enter in its middle",
+            [](TRichEditSurface& s) {
+                Type(s, "first\nsecond half");
+                Trigger(s, "rvActionInsertPageBreak1");
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                Type(s, "\nthird");
+            },
+            { { "first" }, { "second", true }, { "third half" } }, 2 },
+        { "a line after Enter, then more text",
+            [](TRichEditSurface& s) {
+                Type(s, "above the line\n");
+                Trigger(s, "rvActionInsertHLine1");
+                Type(s, "below the line");
+            },
+            { { "above the line" }, { "<line>" }, { "below the line" } }, 1 },
+        { "a line in the middle of a paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, "leftright");
+                for (int i = 0; i < 5; ++i) {
+                    QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+                }
+                Trigger(s, "rvActionInsertHLine1");
+                Type(s, "on ");
+            },
+            { { "left" }, { "<line>" }, { "on right" } }, 1 },
+        { "a line at the start of a page's first paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, "one\ntwo");
+                Trigger(s, "rvActionInsertPageBreak1");
+                QTest::keyClick(s.RichViewEdit1, Qt::Key_Home);
+                Trigger(s, "rvActionInsertHLine1");
+            },
+            { { "one" }, { "<line>", true }, { "two" } }, 2 },
+    };
+    window_.resize(900, 700);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const QString path = QString::fromStdString(dir_.file("breaks.rvf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_.NewDocument();
+        c.write(s_);
+        for (const bool special : { false, true }) {
+            SCOPED_TRACE(
+                special ? "nonprinting characters shown" : "nonprinting characters hidden");
+            EXPECT_EQ(ShownParagraphs(*s_.RichViewEdit1), c.shown);
+            Trigger(s_, "rvActionShowSpecialCharacters1");
+        }
+        EXPECT_EQ(PreviewPages(s_), c.pages);
+        QString error;
+        ASSERT_TRUE(s_.SaveFile(path, &error)) << error.toStdString();
+        EXPECT_EQ(FileParagraphs(path), c.shown);
+        HostWindow reopened(dir_);
+        reopened.resize(900, 700);
+        reopened.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&reopened));
+        ASSERT_TRUE(reopened.surface->OpenFile(path, &error)) << error.toStdString();
+        EXPECT_EQ(ShownParagraphs(*reopened.surface->RichViewEdit1), c.shown);
+        EXPECT_EQ(PreviewPages(*reopened.surface), c.pages);
+    }
+}
+
+// Insert > File puts a document, its XML form and a page at the caret, read as Open reads
+// them, their styles merged into the sheet (an equal style is reused), and a text file as its
+// text; the file saved then holds what was shown.
+TEST_F(GuiRichEditSurface, InsertFileInsertsTheDocumentAtTheCaret) {
+    const QString document
+        = QStringLiteral("before an inserted bold word\nand a second paragraph after");
+    const struct {
+        const char* extension;
+        QString shown;
+        bool bold; // the word "bold" shows bold
+        int textStyles; // in the saved sheet, when the inserted ones are known
+    } cases[] = {
+        { "rvf", document, true, 2 },
+        { "xml", document, true, 2 },
+        { "html", QStringLiteral("before a page with a bold word\nand a red paragraph after"), true,
+            -1 },
+        { "txt", QStringLiteral("before -8 1 3\n<p>text <b>bold</b> as it is</p>\n after"), false,
+            1 },
+    };
+    const QString folder = QString::fromStdString(dir_.path());
+    const QString path = QString::fromStdString(dir_.file("with-insert.rvf"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        HostWindow window(dir_); // a sheet of its own
+        TRichEditSurface& s = *window.surface;
+        Type(s, "before  after");
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(s.RichViewEdit1, Qt::Key_Left);
+        }
+        roundtrip::InsertFile(s, roundtrip::InsertedFile(folder, QString::fromLatin1(c.extension)));
+        EXPECT_TRUE(roundtrip::DialogsAnswered());
+        EXPECT_EQ(s.RichViewEdit1->toPlainText().toStdString(), c.shown.toStdString());
+        const QTextCursor bold = s.RichViewEdit1->document()->find(QStringLiteral("bold"));
+        ASSERT_FALSE(bold.isNull());
+        EXPECT_EQ(bold.charFormat().fontWeight() >= QFont::Bold, c.bold);
+        QString error;
+        ASSERT_TRUE(s.SaveFile(path, &error)) << error.toStdString();
+        QStringList saved;
+        for (const ShownParagraph& p : FileParagraphs(path)) {
+            saved << p.Text;
+        }
+        EXPECT_EQ(saved.join(u'\n').toStdString(), c.shown.toStdString());
+        TCustomRichView model;
+        ASSERT_TRUE(model.ReadRvfFile(path.toStdString()).Success);
+        for (const auto& item : model.RVData.Items) {
+            if (item->ItemText == "bold") {
+                EXPECT_EQ(
+                    bool(model.Style.TextStyles[item->StyleNo].Style & SetOf({ fsBold })), c.bold);
+            }
+        }
+        if (c.textStyles > 0) {
+            EXPECT_EQ(model.Style.TextStyles.Count(), c.textStyles);
+        }
+    }
+}
+
 TEST_F(GuiRichEditSurface, PageSetupGivesPrintingPreviewAndRulerTheirPage) {
     s_.ActionList1.at("rvActionPageSetup1")->trigger();
     auto* dialog = qobject_cast<plat::TPageSetupDialog*>(s_.PageSetupDialog());
@@ -1031,6 +1250,108 @@ TEST_F(GuiRichEditSurface, WhatArrivesWhileASaveWaitsChangesNothingSaved) {
         const QString shown = s_.RichViewEdit1->toPlainText();
         EXPECT_TRUE(shown.startsWith(c.shownAfter.left(arrived))) << shown.left(20).toStdString();
         EXPECT_EQ(s_.RichViewEdit1->document()->isModified(), shown != saved.view.toPlainText());
+    }
+}
+
+// What a person types while a large document or text file opens reaches it once it shows,
+// in order, at the caret; a drop meanwhile is refused; a window that takes no keys tells of
+// the open; and the window goes on all the while.
+TEST_F(GuiRichEditSurface, KeysTypedWhileALargeFileOpensReachItAfterwards) {
+    // 5 MB as the person tried, 2 MB under the sanitizers, as the other large-document tests.
+    constexpr size_t kBytes = testsupport::kSanitizedBuild ? (2u << 20) : (5u << 20);
+    TCustomRichView big;
+    big.Style.TextStyles.Add();
+    big.Style.ParaStyles.Add();
+    for (size_t size = 0; size < kBytes; size += 80) {
+        auto item = std::make_unique<TRVTextItemInfo>(0);
+        item->ItemText = std::string(79, 'w');
+        big.RVData.Items.push_back(std::move(item));
+    }
+    const std::string document = dir_.file("big.rvf");
+    ASSERT_TRUE(big.WriteRvfFile(document));
+    // Lines ended by CR LF, a character of two UTF-16 units in each.
+    std::string text;
+    for (int i = 0; text.size() < kBytes; ++i) {
+        text += "line " + std::to_string(i) + " of ordinary words \xf0\x9f\x98\x80\r\n";
+    }
+    const std::string textFile = dir_.file("big.txt");
+    ASSERT_TRUE(testsupport::WriteFileBytes(textFile, text));
+
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const QString typed = QStringLiteral("LOADTYPED");
+    for (const std::string& path : { document, textFile }) {
+        SCOPED_TRACE(path);
+        s_.NewDocument();
+        qsizetype sent = 0;
+        int whileRead = 0;
+        int progressDelay = -1;
+        bool progressTakesFocus = true;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (auto* p = s_.findChild<QProgressDialog*>(QStringLiteral("OpenProgress"))) {
+                progressDelay = p->minimumDuration();
+                progressTakesFocus = !p->testAttribute(Qt::WA_ShowWithoutActivating)
+                    || !(p->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+            }
+            // Half the word while the file is read, the rest while it shows.
+            const bool reading = plat::ActiveWaits() > 0;
+            if (sent >= typed.size() || !(reading || s_.RichViewEdit1->Loading())
+                || (reading && sent >= typed.size() / 2)) {
+                return;
+            }
+            whileRead += reading ? 1 : 0;
+            QTest::keyClick(s_.RichViewEdit1, typed[sent++].toLatin1());
+            if (sent == 2) {
+                QMimeData data;
+                data.setText(QStringLiteral("dropped"));
+                QDragEnterEvent enter(
+                    QPoint(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s_.RichViewEdit1->viewport(), &enter);
+                QDropEvent drop(
+                    QPointF(4, 4), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(s_.RichViewEdit1->viewport(), &drop);
+            }
+        });
+        during.start();
+        testsupport::GuiThreadWatch watch;
+        // Until it shows: what was typed then takes as long as it would have taken after.
+        const QMetaObject::Connection shown
+            = QObject::connect(s_.RichViewEdit1, &TRichView::Loaded, [&watch] { watch.Stop(); });
+        QString error;
+        ASSERT_TRUE(s_.OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.RichViewEdit1->Loading(); }, 60000));
+        QObject::disconnect(shown);
+        during.stop();
+        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
+        ASSERT_GT(sent, 0) << "the open let no events through";
+
+        RecordProperty(
+            path.ends_with("rvf") ? "rvf_keys_while_read" : "txt_keys_while_read", whileRead);
+        // The keys come in order once it shows, at the caret at its start.
+        const QString expected = typed.left(sent);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return s_.RichViewEdit1->document()->firstBlock().text().startsWith(expected); },
+            testsupport::kHangGuardMs))
+            << s_.RichViewEdit1->document()->firstBlock().text().left(20).toStdString();
+        EXPECT_FALSE(s_.RichViewEdit1->document()->find(QStringLiteral("dropped")).hasSelection());
+        EXPECT_TRUE(s_.RichViewEdit1->document()->isModified());
+        EXPECT_GE(progressDelay, 0) << "no progress window";
+        EXPECT_LE(progressDelay, 500);
+        EXPECT_FALSE(progressTakesFocus);
+        EXPECT_EQ(s_.findChild<QProgressDialog*>(QStringLiteral("OpenProgress")), nullptr);
+        // The file saved holds what was typed before what it held.
+        const std::string saved = dir_.file(path.ends_with("rvf") ? "saved.rvf" : "saved.txt");
+        ASSERT_TRUE(s_.SaveFile(QString::fromStdString(saved), &error)) << error.toStdString();
+        const std::string before = testsupport::ReadFileBytes(path);
+        if (path == textFile) {
+            EXPECT_TRUE(testsupport::ReadFileBytes(saved) == expected.toStdString() + before);
+        } else {
+            ShownFile reopened(QString::fromStdString(saved));
+            ASSERT_TRUE(reopened.read);
+            EXPECT_TRUE(reopened.view.document()->firstBlock().text().startsWith(expected));
+        }
     }
 }
 
