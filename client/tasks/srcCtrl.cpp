@@ -373,6 +373,7 @@ void TfrmCtrl::connectEvents() {
         // The wheel, the keys and the bars all scroll through the bars' values.
         connect(bar, &QScrollBar::valueChanged, this, [this] { treeScrolled(); });
     }
+    connect(tvCtrlTasks, &TTaskTreeView::rowListChanged, this, [this] { FollowRowList(); });
     tvCtrlTasks->viewport()->installEventFilter(this);
     lblMiniTree->installEventFilter(this);
     imgIconSelector->installEventFilter(this);

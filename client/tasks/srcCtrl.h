@@ -131,6 +131,8 @@ public:
 
     // The views that follow the tree's rows take its top row, or the node's expansion.
     void FollowTopRow();
+    // The shown rows were added, removed or reordered: the followers stand theirs anew.
+    void FollowRowList();
     void FollowExpand(TTaskViewNode* node, bool expanded);
     // The available area of the window's screen decides where a bottom task bar starts;
     // none leaves the window where it is.
