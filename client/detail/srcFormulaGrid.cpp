@@ -538,6 +538,9 @@ void TDataCellSelection::SelectFromTree() {
         }
         owner_.Recalculate(fmSelected);
     }
+    // The current cell moved with the rows, without the grid telling: the value line
+    // shows the cell it stands on now.
+    owner_.ShowCellValue(grid.Col(), grid.Row());
     Locked = false;
 }
 

@@ -7,7 +7,9 @@
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskFilterProc.h"
+#include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/client/DetailHostDouble.h"
@@ -243,4 +245,45 @@ TEST_F(NetDetailFormTest, TheValueLineShowsWhatAPasteWroteIntoTheSelectedCell) {
     QTest::keyClick(data, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(data->Cell(0, row).toStdString(), pasted.toStdString());
     EXPECT_EQ(value->text().toStdString(), pasted.toStdString());
+}
+
+// A click on another container in the tree selects its row in the grid: the value line shows
+// the value of the cell the grid now stands on, not the one clicked before.
+TEST_F(NetDetailFormTest, TheValueLineFollowsARowTheTreeSelects) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+    auto* value = window_->findChild<QLineEdit*>(QStringLiteral("etFormulaValue"));
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(value, nullptr);
+    // Two rows whose first column holds different values.
+    int first = -1;
+    int second = -1;
+    for (int r = 0; r < data->RowCount() && second < 0; ++r) {
+        if (!data->Object(0, r) || data->Cell(0, r).isEmpty() || data->RowHeight(r) == 0) {
+            continue;
+        }
+        if (first < 0) {
+            first = r;
+        } else if (data->Cell(0, r) != data->Cell(0, first)) {
+            second = r;
+        }
+    }
+    ASSERT_GE(second, 0);
+    TfrmCtrl* ctrl = window_->GetCtrlForm();
+    ctrl->show();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    data->SetTopRow(first);
+    QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, data->CellRect(0, first).center());
+    ASSERT_EQ(value->text().toStdString(), data->Cell(0, first).toStdString());
+
+    TTaskTreeView& tree = *ctrl->tvCtrlTasks;
+    const QModelIndex index = tree.TaskModel()->IndexOf(
+        static_cast<TTaskViewNode*>(TreeRowNodes(ctrl)[static_cast<size_t>(second)]));
+    tree.scrollTo(index);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+    ASSERT_EQ(data->Row(), second);
+    EXPECT_EQ(value->text().toStdString(), data->Cell(data->Col(), second).toStdString());
 }
