@@ -550,6 +550,7 @@ void TfrmCtrl::ShowTreeCounts() {
 
 void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    const TTaskBase* before = GetSelectedTask();
     BeginBusy();
     if (!node || !model) {
         tvCtrlTasks->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
@@ -559,10 +560,12 @@ void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {
     }
     EndBusy();
     SelectionProc->Remember(*tvCtrlTasks);
+    followCurrentTask(before);
 }
 
 void TfrmCtrl::SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    const TTaskBase* before = GetSelectedTask();
     BeginBusy();
     QItemSelectionModel* selection = tvCtrlTasks->selectionModel();
     selection->clearSelection();
@@ -579,6 +582,18 @@ void TfrmCtrl::SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes) {
     }
     EndBusy();
     SelectionProc->Remember(*tvCtrlTasks);
+    followCurrentTask(before);
+}
+
+void TfrmCtrl::followCurrentTask(const TTaskBase* before) {
+    // A view beside the tree moved the current container: the caption and the tabs show the
+    // new one, as after a click in the tree; the keys stay in the view that moved it.
+    TTaskBase* current = GetSelectedTask();
+    if (current == before || IsBusy() || !DetailWindow) {
+        return;
+    }
+    ShowOwnerStatus();
+    DetailWindow->SelectTask(current, nullptr);
 }
 
 int32_t TfrmCtrl::GetSelectedTaskNo() {

@@ -315,6 +315,7 @@ protected:
     const plat::ImageList& TaskImages() const;
 
 private:
+    void followCurrentTask(const TTaskBase* before);
     void FormCreate();
     void FormDestroy();
     void buildControls();
