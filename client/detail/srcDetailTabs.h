@@ -34,6 +34,7 @@ struct TShownLog {
     int32_t MainPrjNo = -1;
     int32_t PrjNo = -1;
     int32_t TaskNo = -1;
+    bool operator==(const TShownLog&) const = default;
 };
 
 // Logs tab (TTaskLogProcess).
