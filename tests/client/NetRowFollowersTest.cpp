@@ -21,6 +21,7 @@
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
+#include "tests/peer/SampleRepository.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
