@@ -261,7 +261,9 @@ void TfrmDetail::FormCreate() {
     busy_ = false;
 
     // Each tab's controller comes here, in the order Logs, Gantt, Formula, History.
-    LogsProc = std::make_unique<TTaskLogProcess>(*this, pgLogTool, pgLogBody);
+    auto logs = std::make_unique<TTaskLogProcess>(*this, pgLogTool, pgLogBody);
+    logs->OnShownLogChanged = [this] { UpdateAddress(); };
+    LogsProc = std::move(logs);
     GanttProc = MakeDetailGantt(*this);
     FormulaProc = MakeDetailFormula(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);

@@ -32,6 +32,17 @@ public:
         }
     }
 
+    void FollowRows() override {
+        TGanttTab* chart = window_.GanttProc.get();
+        if (!chart || chart->RowCount() == 0) {
+            return;
+        }
+        chart->Rebuild();
+        if (shown()) {
+            window_.GanttActivate();
+        }
+    }
+
     void SavePending() override {
         if (shown()) {
             window_.GanttProc->SavePending();
@@ -94,6 +105,12 @@ public:
         const int height = grid.DefaultRowHeight();
         for (const bool visible : shown) {
             grid.SetRowHeight(++row, visible ? height : 0);
+        }
+    }
+
+    void FollowRows() override {
+        if (window_.FormulaProc && window_.FormulaProc->IsBuilt()) {
+            window_.FormulaProc->FollowRows();
         }
     }
 

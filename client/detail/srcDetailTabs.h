@@ -34,6 +34,7 @@ struct TShownLog {
     int32_t MainPrjNo = -1;
     int32_t PrjNo = -1;
     int32_t TaskNo = -1;
+    bool operator==(const TShownLog&) const = default;
 };
 
 // Logs tab (TTaskLogProcess).
@@ -103,6 +104,9 @@ public:
     virtual void Activate() = 0;
     virtual void Rebuild() = 0;
     virtual void Reset() = 0;
+    // The tree's rows were added, removed or reordered; values typed and not saved stay
+    // with their containers.
+    virtual void FollowRows() = 0;
     // While Ctrl is held the summaries show the selected rows' results.
     virtual void SetShowSelected(bool show) = 0;
     virtual void HideCellEditor() = 0;

@@ -169,6 +169,60 @@ void TFormulaProcess::Rebuild() {
     }
 }
 
+void TFormulaProcess::FollowRows() {
+    if (!built_) {
+        return;
+    }
+    // A value typed and not saved stays with its container, wherever its row now stands.
+    struct TTyped {
+        int32_t PrjNo;
+        int32_t TaskNo;
+        int FieldIndex;
+        std::string Text;
+    };
+    std::vector<TTyped> typed;
+    forEachValueCell([&typed](TDataCell& cell) {
+        if (cell.Container && cell.IsModified()) {
+            typed.push_back({ cell.Container->GetPrjNo(), cell.Container->No,
+                cell.FieldColumn->FieldIndex, cell.CurrentText });
+        }
+    });
+    Build();
+    std::vector<int> rows;
+    forEachValueCell([&](TDataCell& cell) {
+        const auto found = std::find_if(typed.begin(), typed.end(), [&cell](const TTyped& t) {
+            return cell.Container && t.PrjNo == cell.Container->GetPrjNo()
+                && t.TaskNo == cell.Container->No && t.FieldIndex == cell.FieldColumn->FieldIndex;
+        });
+        if (found != typed.end()) {
+            setValue(cell, found->Text);
+            rows.push_back(cell.GridRow);
+        }
+    });
+    if (!rows.empty()) {
+        for (const int row : rows) {
+            calculateRows(row, row);
+        }
+        Recalculate(fmTotal);
+        setModified(true);
+    }
+    if (cells_->GroupCount() > 0) {
+        selection_.SelectFromTree();
+    }
+}
+
+void TFormulaProcess::forEachValueCell(const std::function<void(TDataCell&)>& visit) const {
+    for (int g = 0; g < cells_->GroupCount(); ++g) {
+        const TFieldGroupHeaderCell& group = *cells_->GetGroup(g);
+        for (int f = 0; f < group.FieldColumnCount(); ++f) {
+            const TFieldHeaderCell& column = *group.GetFieldColumn(f);
+            for (int i = 0; i < column.ValueCellCount(); ++i) {
+                visit(*column.GetValueCell(i));
+            }
+        }
+    }
+}
+
 void TFormulaProcess::Build() {
     selection_.Locked = true;
     BeginUpdate();
@@ -315,6 +369,11 @@ void TFormulaProcess::Recalculate(int mode) {
 }
 
 void TFormulaProcess::RecalculateRows(int firstRow, int lastRow) {
+    calculateRows(firstRow, lastRow);
+    Recalculate(2);
+}
+
+void TFormulaProcess::calculateRows(int firstRow, int lastRow) {
     for (int row = std::max(0, firstRow); row <= lastRow && row < c_.gdData->RowCount(); ++row) {
         TDataCell* first = nullptr;
         for (int col = 0; col < c_.gdData->ColCount() && !first; ++col) {
@@ -334,7 +393,6 @@ void TFormulaProcess::RecalculateRows(int firstRow, int lastRow) {
         }
     }
     cells_->ClearScratch();
-    Recalculate(2);
 }
 
 void TFormulaProcess::SetShowSelected(bool show) {
@@ -480,6 +538,9 @@ void TDataCellSelection::SelectFromTree() {
         }
         owner_.Recalculate(fmSelected);
     }
+    // The current cell moved with the rows, without the grid telling: the value line
+    // shows the cell it stands on now.
+    owner_.ShowCellValue(grid.Col(), grid.Row());
     Locked = false;
 }
 

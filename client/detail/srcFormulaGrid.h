@@ -3,7 +3,7 @@
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcFormulaProc.h"
 
-
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,6 +144,7 @@ public:
     void Activate() override;
     void Rebuild() override;
     void Reset() override;
+    void FollowRows() override;
     void SetShowSelected(bool show) override;
     void HideCellEditor() override;
     bool IsBuilt() const override { return built_; }
@@ -234,6 +235,9 @@ private:
     TFieldHeaderCell* columnAt(int col) const;
     void showErrors(const TFormulaErrors& errors);
     void setValue(TDataCell& cell, const std::string& text);
+    // The rows' calculated cells, without the summaries.
+    void calculateRows(int firstRow, int lastRow);
+    void forEachValueCell(const std::function<void(TDataCell&)>& visit) const;
     void restoreRefused();
 
     TFormulaHost& host_;

@@ -470,6 +470,7 @@ void TFormulaProcess::AfterSave(const std::vector<TFormulaSaveRow>& saved) {
 // Values the server does not hold (refused rows, read-only fields) go back to their stored
 // text, so nothing unsaved stays on screen without a mark.
 void TFormulaProcess::restoreRefused() {
+    bool any = false;
     for (int g = 0; g < cells_->GroupCount(); ++g) {
         TFieldGroupHeaderCell* group = cells_->GetGroup(g);
         for (int index = 0; index < group->RowCount(); ++index) {
@@ -493,8 +494,15 @@ void TFormulaProcess::restoreRefused() {
                 }
             }
             if (restored) {
-                RecalculateRows(gridRow, gridRow);
+                calculateRows(gridRow, gridRow);
+                any = true;
             }
         }
+    }
+    // The summaries count what the cells hold now, in every column and not only in the
+    // selection's, which the save may have left elsewhere.
+    if (any) {
+        Recalculate(fmTotal);
+        Recalculate(fmSelected);
     }
 }

@@ -684,6 +684,15 @@ void TTaskLogProcess::SetLogButtons(int selected, const TTaskLogHead* head) {
 }
 
 void TTaskLogProcess::SelectionChanged() {
+    const TShownLog before = ShownLog();
+    showSelectedLog();
+    // Copied or gone back to, the address reaches the log the person reads.
+    if (OnShownLogChanged && !(ShownLog() == before)) {
+        OnShownLogChanged();
+    }
+}
+
+void TTaskLogProcess::showSelectedLog() {
     if (window_.GetCtrlForm() == nullptr) {
         return;
     }

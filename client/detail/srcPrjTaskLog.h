@@ -71,6 +71,8 @@ public:
     // 0 done or nothing to do, 1 failed, 2 cancelled.
     uint8_t LoadPage(TTaskBase* task, int32_t page, TfrmProgress* progress);
     void SelectionChanged();
+    // The log the preview shows changed: the window's address names it (UpdateAddress).
+    std::function<void()> OnShownLogChanged;
     void QuickSearch();
     void ShowAdvancedSearch();
     void ClearSearch();
@@ -262,6 +264,8 @@ private:
     TPages pages_;
     Identity id_;
     TDateTime cachedLogDate_ = 0;
+    void showSelectedLog();
+
     int32_t currentLogNo_ = -1;
     TTaskLogHead* currentLog_ = nullptr;
     QTreeWidgetItem* lastItem_ = nullptr;

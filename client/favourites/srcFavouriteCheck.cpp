@@ -4,6 +4,7 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
+#include "client/tasks/srcCtrlRules.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
@@ -199,6 +200,22 @@ void TFavouriteProc::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
         row->SetState(1);
         myTasks_->viewport()->update();
     }
+}
+
+void TFavouriteProc::ApplyLogCounts(const TTaskBase& changed) {
+    for (int i = 0; i < myTasks_->topLevelItemCount(); ++i) {
+        auto* row = static_cast<TMyContainerItem*>(myTasks_->topLevelItem(i));
+        if (row->Task().PrjNo == changed.GetPrjNo() && row->Task().No == changed.No) {
+            TakeLogCounts(changed, row->Task());
+        }
+    }
+    // Those beyond the rows shown come in with the same counts when the setting shows more.
+    for (const std::unique_ptr<TTeamTask>& task : unshownMyTasks_) {
+        if (task->PrjNo == changed.GetPrjNo() && task->No == changed.No) {
+            TakeLogCounts(changed, *task);
+        }
+    }
+    myTasks_->viewport()->update();
 }
 
 TMyContainerItem* TFavouriteProc::findMyContainer(int32_t prjNo, int32_t taskNo) const {

@@ -103,6 +103,7 @@ class TMyContainerItem : public QTreeWidgetItem {
 public:
     explicit TMyContainerItem(std::unique_ptr<TTeamTask> task, int state);
     const TTeamTask& Task() const { return *task_; }
+    TTeamTask& Task() { return *task_; }
     std::unique_ptr<TTeamTask> TakeTask() { return std::move(task_); }
     // 0 while the latest changes are unread, 1 read.
     int State() const { return state_; }
@@ -166,6 +167,8 @@ public:
     // The server time of the previous answer, 0 before the first.
     TDateTime LastNow() const { return lastNow_; }
     void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo);
+    // Every row of the container takes its new log count, last log date and read flag.
+    void ApplyLogCounts(const TTaskBase& changed);
     void DeleteSelectedChanges();
     static QString ChangeHintText(const TTaskChangeLogData& change);
 

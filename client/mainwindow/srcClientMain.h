@@ -227,6 +227,7 @@ public:
     void ShowServerMessage(const std::string& text, double date) override;
     std::optional<std::string> CloseProjectWindow(int32_t projectNo) override;
     void BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) override;
+    void BroadcastLogCounts(const TTaskBase& changed, const TDetailView* from) override;
 
     TSockClientMain* MainSock() const { return mainSock_.get(); }
     TPrjList* PrjList() const { return prjList_.get(); }

@@ -258,3 +258,11 @@ std::optional<std::string> TfrmMain::CloseProjectWindow(int32_t projectNo) {
 void TfrmMain::BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked) {
     TDetailViewHost::BroadcastRootLock(mainPrjNo, rootNo, locked);
 }
+
+void TfrmMain::BroadcastLogCounts(const TTaskBase& changed, const TDetailView* from) {
+    TDetailViewHost::BroadcastLogCounts(changed, from);
+    // My Containers shows the count too, beside the container's name.
+    if (parts_) {
+        parts_->ApplyLogCounts(changed);
+    }
+}

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+class TTaskBase;
+
 // The controllers of the later subsystems (contacts, favourites, memos, project list, the
 // colour dialog) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
@@ -27,6 +29,9 @@ public:
     virtual void ShowUserColors() = 0;
     // The favourites' changes of a container move to the history once its logs were read.
     virtual void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) = 0;
+    // Logs moved or copied changed the container's log count: My Containers shows it (parts
+    // without the list have nothing to show).
+    virtual void ApplyLogCounts(const TTaskBase& /*changed*/) { }
     // The server time of the last change check's answer; 0 before the first.
     virtual double LastChangeCheckTime() const = 0;
     // The projects the favourites link to, joined with ",".

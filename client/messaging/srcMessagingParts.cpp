@@ -190,6 +190,12 @@ void TMessagingParts::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
     }
 }
 
+void TMessagingParts::ApplyLogCounts(const TTaskBase& changed) {
+    if (favourites_) {
+        favourites_->ApplyLogCounts(changed);
+    }
+}
+
 double TMessagingParts::LastChangeCheckTime() const {
     return favourites_ ? favourites_->LastNow() : 0;
 }

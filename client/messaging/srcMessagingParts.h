@@ -84,6 +84,7 @@ public:
     void ContactRequestAlert(int32_t senderNo, int32_t receiverNo) override;
     void ContactBlocked(int32_t refNo) override;
     void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override;
+    void ApplyLogCounts(const TTaskBase& changed) override;
     double LastChangeCheckTime() const override;
     std::string GetLinkedProjectNumbers() const override;
     bool OpenContainer(

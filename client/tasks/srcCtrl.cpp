@@ -373,6 +373,7 @@ void TfrmCtrl::connectEvents() {
         // The wheel, the keys and the bars all scroll through the bars' values.
         connect(bar, &QScrollBar::valueChanged, this, [this] { treeScrolled(); });
     }
+    connect(tvCtrlTasks, &TTaskTreeView::rowListChanged, this, [this] { FollowRowList(); });
     tvCtrlTasks->viewport()->installEventFilter(this);
     lblMiniTree->installEventFilter(this);
     imgIconSelector->installEventFilter(this);
@@ -567,6 +568,7 @@ void TfrmCtrl::ShowTreeCounts() {
 
 void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    const TTaskBase* before = GetSelectedTask();
     BeginBusy();
     if (!node || !model) {
         tvCtrlTasks->selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
@@ -576,10 +578,12 @@ void TfrmCtrl::SelectTaskNode(TTaskViewNode* node) {
     }
     EndBusy();
     SelectionProc->Remember(*tvCtrlTasks);
+    followCurrentTask(before);
 }
 
 void TfrmCtrl::SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
+    const TTaskBase* before = GetSelectedTask();
     BeginBusy();
     QItemSelectionModel* selection = tvCtrlTasks->selectionModel();
     selection->clearSelection();
@@ -596,6 +600,18 @@ void TfrmCtrl::SelectTaskNodes(const std::vector<TTaskViewNode*>& nodes) {
     }
     EndBusy();
     SelectionProc->Remember(*tvCtrlTasks);
+    followCurrentTask(before);
+}
+
+void TfrmCtrl::followCurrentTask(const TTaskBase* before) {
+    // A view beside the tree moved the current container: the caption and the tabs show the
+    // new one, as after a click in the tree; the keys stay in the view that moved it.
+    TTaskBase* current = GetSelectedTask();
+    if (current == before || IsBusy() || !DetailWindow) {
+        return;
+    }
+    ShowOwnerStatus();
+    DetailWindow->SelectTask(current, nullptr);
 }
 
 int32_t TfrmCtrl::GetSelectedTaskNo() {

@@ -134,6 +134,8 @@ public:
 
     // The views that follow the tree's rows take its top row, or the node's expansion.
     void FollowTopRow();
+    // The shown rows were added, removed or reordered: the followers stand theirs anew.
+    void FollowRowList();
     void FollowExpand(TTaskViewNode* node, bool expanded);
     // The available area of the window's screen decides where a bottom task bar starts;
     // none leaves the window where it is.
@@ -316,6 +318,7 @@ protected:
     const plat::ImageList& TaskImages() const;
 
 private:
+    void followCurrentTask(const TTaskBase* before);
     void FormCreate();
     void FormDestroy();
     void buildControls();

@@ -92,6 +92,12 @@ void TfrmCtrl::FollowTopRow() {
     }
 }
 
+void TfrmCtrl::FollowRowList() {
+    if (DetailWindow) {
+        TellRowFollowers(*DetailWindow, &TTreeRowFollower::FollowRows);
+    }
+}
+
 void TfrmCtrl::FollowExpand(TTaskViewNode* node, bool expanded) {
     TTaskTreeModel* model = tvCtrlTasks->TaskModel();
     if (!DetailWindow || !node || !model) {

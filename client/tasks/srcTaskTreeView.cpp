@@ -27,6 +27,11 @@ void TTaskTreeView::SetTaskModel(TTaskTreeModel* model) {
     // The mini-tree has no header.
     setHeaderHidden(model->columnCount() == 1);
     connect(model, &QAbstractItemModel::modelReset, this, &TTaskTreeView::showMarks);
+    // After the marks: whoever follows the rows reads which are hidden.
+    connect(model, &QAbstractItemModel::modelReset, this, &TTaskTreeView::rowListChanged);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &TTaskTreeView::rowListChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &TTaskTreeView::rowListChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &TTaskTreeView::rowListChanged);
     connect(this, &QTreeView::expanded, this, [](const QModelIndex& index) {
         if (TTaskViewNode* node = TTaskTreeModel::NodeOf(index)) {
             node->Expanded = true;

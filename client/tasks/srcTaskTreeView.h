@@ -26,6 +26,11 @@ public:
     // The first node in the multi-selection, in document order.
     TTaskViewNode* FirstSelectedNode() const;
 
+signals:
+    // Rows were added, removed or reordered, or the model was reset; the view has taken
+    // the change and shows the nodes' expanded marks.
+    void rowListChanged();
+
 protected:
     void drawBranches(
         QPainter* painter, const QRect& rect, const QModelIndex& index) const override;

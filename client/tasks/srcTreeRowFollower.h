@@ -21,6 +21,10 @@ public:
         const TTaskBase* task, bool expanded, int row, const std::vector<bool>& shown)
         = 0;
 
+    // The tree's rows were added, removed or reordered: a follower that has rows takes the
+    // tree's, shown or not, so that its row n is always the tree's row n.
+    virtual void FollowRows() = 0;
+
     // Before the tree's rows change: what was edited in the follower is saved.
     virtual void SavePending() = 0;
     // The tree was built anew.

@@ -308,17 +308,40 @@ TEST_F(GuiCtrlTest, SelectionChangedReachesTheDetailWindowOncePerChange) {
     EXPECT_FALSE(window_.IsBusy()) << "EndBusy stops at 0";
 }
 
-TEST_F(GuiCtrlTest, MirroredSelectionsRunNoSelectionChange) {
+// The chart's and the grid's selections mirrored into the tree run no selection change of
+// the tree's own, but a new current container goes to the detail window as after a click, so
+// that its caption and tabs name the one the tree shows; the same current one goes nowhere.
+TEST_F(GuiCtrlTest, MirroredSelectionsHandOnlyANewCurrentContainerOn) {
     Open(SampleProject());
     TTaskViewNode* three = TTaskTreeModel::NodeOf(Row(3));
     TTaskViewNode* four = TTaskTreeModel::NodeOf(Row(4));
+    const auto selectTasks = [this] {
+        std::vector<std::string> calls;
+        for (const std::string& call : detail_.Journal()) {
+            if (call.rfind("SelectTask ", 0) == 0) {
+                calls.push_back(call);
+            }
+        }
+        return calls;
+    };
+    const std::vector<std::string> before = selectTasks();
+    const auto since = [&] {
+        std::vector<std::string> calls = selectTasks();
+        calls.erase(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(before.size()));
+        return calls;
+    };
     window_.SelectTaskNodes({ three, four });
     EXPECT_EQ(Selected(), (std::vector<int32_t> { 3, 4 }));
+    EXPECT_EQ(since(), (std::vector<std::string> { "SelectTask 4" }));
     window_.SelectTaskNode(three);
     EXPECT_EQ(Selected(), (std::vector<int32_t> { 4 }));
+    EXPECT_EQ(since(), (std::vector<std::string> { "SelectTask 4", "SelectTask 3" }));
+    window_.SelectTaskNode(three);
+    EXPECT_EQ(since().size(), 2u) << "the current container did not change";
     window_.SelectTaskNodes({});
     EXPECT_EQ(Current(), -1);
-    EXPECT_EQ(Count("SelectTask 3") + Count("SelectTask 4"), 0);
+    EXPECT_EQ(
+        since(), (std::vector<std::string> { "SelectTask 4", "SelectTask 3", "SelectTask none" }));
 }
 
 TEST_F(GuiCtrlTest, ShortCutKeys) {

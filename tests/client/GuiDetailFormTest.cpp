@@ -133,6 +133,7 @@ public:
     void Activate() override { note("Activate"); }
     void Rebuild() override { note("Rebuild"); }
     void Reset() override { note("Reset"); }
+    void FollowRows() override { note("FollowRows"); }
     void SetShowSelected(bool) override { }
     void HideCellEditor() override { note("HideCellEditor"); }
     bool IsBuilt() const override { return built; }

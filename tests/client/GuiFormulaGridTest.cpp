@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -334,6 +336,31 @@ TEST(GuiFormulaGrid, EditsRecalculateRowsAndSummaries) {
         }
     }
     EXPECT_EQ(s.process->ValueCell(0, 1)->StoredText, "3");
+}
+
+// The tree's rows move under a typed value that was not saved: it stays with its container
+// in the container's new row, counted in the summaries and saved as that container's.
+TEST(GuiFormulaGrid, ATypedValueMovesWithItsContainerWhenTheTreesRowsMove) {
+    FormulaSetup s;
+    MakeSample(s);
+    s.Drag(QRect(0, 3, 1, 1));
+    s.process->SetSelectedValues("8");
+    std::reverse(s.host.tree.nodes.begin(), s.host.tree.nodes.end());
+    s.process->FollowRows();
+
+    ASSERT_NE(s.process->ValueCell(0, 0), nullptr);
+    EXPECT_EQ(s.process->ValueCell(0, 0)->Container->No, 4);
+    EXPECT_EQ(s.data->Cell(0, 0).toStdString(), "8");
+    EXPECT_EQ(s.data->Cell(0, 3).toStdString(), "2");
+    EXPECT_EQ(s.data->RowHeight(2), 0);
+    EXPECT_DOUBLE_EQ(SummaryAt(s, 0, 2)->Total.Value, 13);
+    EXPECT_DOUBLE_EQ(SummaryAt(s, 2, 2)->Total.Value, 26);
+    EXPECT_TRUE(s.process->IsModified());
+    int refused = 0;
+    const auto changes = s.process->CollectChanges(refused);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Row.TaskNo, 4);
+    EXPECT_EQ(changes[0].Row.Values.substr(0, 2), "8;");
 }
 
 TEST(GuiFormulaGrid, PasteIsClippedAndReportsFourErrors) {

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,33 @@ TEST_F(NetAddressBoxTest, EachWindowsBoxesShowItsOwnPlace) {
     EXPECT_EQ(Boxes(*search).toStdString(), " | ");
     // Their lists still hold the addresses visited.
     EXPECT_GE(search->cbAddress->count(), 2);
+}
+
+// Reached through the box, a log is shown and both boxes name it; a plain click on another
+// log shows that one, and both boxes name it instead, so that a copied address or Back
+// reaches the log the person read.
+TEST_F(NetAddressBoxTest, BothBoxesNameTheLogTheListShows) {
+    auto window = SignedInWindow();
+    ASSERT_EQ(window->MainSock()->State(), 3);
+    typeAddress(*window, QStringLiteral("1.3\\40"));
+    ASSERT_EQ(window->DetailViews().size(), 1u);
+    TfrmDetail* detail = Detail(window->DetailViews()[0]);
+    ASSERT_NE(detail, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return detail->isVisible(); }, 10000));
+    const QString reached = Boxes(*detail);
+    EXPECT_TRUE(reached.startsWith(QStringLiteral("wqn:\\1.3\\40 |"))) << reached.toStdString();
+
+    auto* logs = qobject_cast<QTreeWidget*>(detail->LogList());
+    ASSERT_NE(logs, nullptr);
+    QTreeWidgetItem* other = nullptr;
+    for (int i = 0; i < logs->topLevelItemCount() && !other; ++i) {
+        QTreeWidgetItem* item = logs->topLevelItem(i);
+        other = item->text(1) == QStringLiteral("38") ? item : nullptr;
+    }
+    ASSERT_NE(other, nullptr);
+    logs->scrollToItem(other);
+    QTest::mouseClick(logs->viewport(), Qt::LeftButton, {}, logs->visualItemRect(other).center());
+    EXPECT_EQ(Boxes(*detail).toStdString(), "wqn:\\1.3\\38 | wqn:\\1.3\\38");
 }
 
 } // namespace

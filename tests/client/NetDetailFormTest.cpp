@@ -1,4 +1,5 @@
 #include "client/detail/srcDetailTreeRows.h"
+#include "client/detail/srcFormulaProc.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcShortCutKeys.h"
@@ -7,7 +8,9 @@
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskFilterProc.h"
+#include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeNodes.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/StringGrid.h"
 #include "tests/client/DetailHostDouble.h"
@@ -290,4 +293,83 @@ TEST_F(NetDetailFormTest, TheValueLineShowsWhatAnEditWroteIntoTheCurrentCell) {
         EXPECT_NE(data->Cell(0, row), before);
         EXPECT_EQ(value->text(), data->Cell(data->Col(), data->Row()));
     }
+}
+
+// A click on another container in the tree selects its row in the grid: the value line shows
+// the value of the cell the grid now stands on, not the one clicked before.
+TEST_F(NetDetailFormTest, TheValueLineFollowsARowTheTreeSelects) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+    auto* value = window_->findChild<QLineEdit*>(QStringLiteral("etFormulaValue"));
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(value, nullptr);
+    // Two rows whose first column holds different values.
+    int first = -1;
+    int second = -1;
+    for (int r = 0; r < data->RowCount() && second < 0; ++r) {
+        if (!data->Object(0, r) || data->Cell(0, r).isEmpty() || data->RowHeight(r) == 0) {
+            continue;
+        }
+        if (first < 0) {
+            first = r;
+        } else if (data->Cell(0, r) != data->Cell(0, first)) {
+            second = r;
+        }
+    }
+    ASSERT_GE(second, 0);
+    TfrmCtrl* ctrl = window_->GetCtrlForm();
+    ctrl->show();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    data->SetTopRow(first);
+    QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, data->CellRect(0, first).center());
+    ASSERT_EQ(value->text().toStdString(), data->Cell(0, first).toStdString());
+
+    TTaskTreeView& tree = *ctrl->tvCtrlTasks;
+    const QModelIndex index = tree.TaskModel()->IndexOf(
+        static_cast<TTaskViewNode*>(TreeRowNodes(ctrl)[static_cast<size_t>(second)]));
+    tree.scrollTo(index);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+    ASSERT_EQ(data->Row(), second);
+    EXPECT_EQ(value->text().toStdString(), data->Cell(data->Col(), second).toStdString());
+}
+
+// A click on a value cell makes its container the tree's current one: the window's caption
+// names it as after a click on it in the tree, so that History and Logs read as the caption.
+TEST_F(NetDetailFormTest, TheCaptionFollowsTheContainerAGridClickSelects) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    auto* data = window_->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+    ASSERT_NE(data, nullptr);
+    std::vector<int> rows;
+    for (int r = 0; r < data->RowCount() && rows.size() < 2; ++r) {
+        if (data->Object(0, r) && data->RowHeight(r) > 0) {
+            rows.push_back(r);
+        }
+    }
+    ASSERT_EQ(rows.size(), 2u);
+    TfrmCtrl* ctrl = window_->GetCtrlForm();
+    ctrl->show();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    TTaskTreeView& tree = *ctrl->tvCtrlTasks;
+    const auto clickInTree = [&](int row) {
+        const QModelIndex index = tree.TaskModel()->IndexOf(
+            static_cast<TTaskViewNode*>(TreeRowNodes(ctrl)[static_cast<size_t>(row)]));
+        tree.scrollTo(index);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+        return window_->windowTitle().toStdString();
+    };
+    const std::string second = clickInTree(rows[1]);
+    const std::string first = clickInTree(rows[0]);
+    ASSERT_NE(first, second);
+
+    data->SetTopRow(rows[0]);
+    QTest::mouseClick(data->viewport(), Qt::LeftButton, {}, data->CellRect(0, rows[1]).center());
+    ASSERT_EQ(
+        ctrl->GetSelectedTask(), static_cast<TDataCell*>(data->Object(0, rows[1]))->Container);
+    EXPECT_EQ(window_->windowTitle().toStdString(), second);
 }

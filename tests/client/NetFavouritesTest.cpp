@@ -1,14 +1,30 @@
+#include "client/QuovFavouriteWindow.h"
+#include "client/detail/srcDetailForm.h"
 #include "client/favourites/srcFavouriteProc.h"
+#include "client/mainwindow/srcClientMain.h"
+#include "client/messaging/srcMessagingParts.h"
 #include "client/session/srcClientConfig.h"
+#include "client/tasks/srcCtrl.h"
+#include "client/tasks/srcTaskLogDragProc.h"
+#include "client/tasks/srcTaskTreeModel.h"
+#include "client/tasks/srcTaskTreeView.h"
 #include "foundation/Packet.h"
 #include "foundation/srcClientSock.h"
 #include "platform/ui/TaskIcons.h"
 #include "tests/client/FakeFavouriteWindow.h"
+#include "tests/client/MainWindowFixture.h"
+#include "tests/client/NetTransferSupport.h"
+#include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/SampleFavourites.h"
+#include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleRepository.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+#include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -122,3 +138,99 @@ TEST(NetFavourites, AMissingOrForgedAnswerLeavesTheNextToRebuild) {
     ASSERT_TRUE(answer(2000));
     EXPECT_EQ(tree.topLevelItemCount(), 2) << "both roots of the sample";
 }
+
+// My Containers beside a project window: a log moved into one of the user's containers
+// changes the count the list shows at once, as it changes the tree's.
+namespace {
+
+class NetMyContainersTest : public MainWindowFixture {
+protected:
+    std::unique_ptr<TfrmMain> SignedInWindow() {
+        serveSampleProjects(noRepository_.Port());
+        peer::InstallLogMoves(
+            server_, std::make_shared<peer::LogCountBook>(std::make_shared<peer::LogStore>()));
+        peer::InstallSampleFavourites(server_);
+        auto window = makeWindow();
+        auto parts = std::make_unique<TMessagingParts>(
+            *window->tvBuddy, *window->UserTree(), *ClientConfig);
+        parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(*window),
+            std::make_unique<TMainFavouriteWindow>(*window));
+        window->SetParts(std::move(parts));
+        useProgramDetailWindows(*window);
+        signIn(*window);
+        window->show();
+        return window;
+    }
+
+    // What the list's row of the container reads: its caption and log count.
+    static std::string ListCaption(const TfrmMain& window, int32_t no) {
+        for (int i = 0; i < window.lvMyTasks->topLevelItemCount(); ++i) {
+            const auto* row
+                = static_cast<const TMyContainerItem*>(window.lvMyTasks->topLevelItem(i));
+            if (row->Task().No == no) {
+                return row->Task().GetCaptionWithVersion();
+            }
+        }
+        return "(not listed)";
+    }
+
+    nettest::Watchdog watchdog_ { 120 };
+    nettest::BoxAnswerer boxes_;
+    peer::RefusingPort noRepository_;
+};
+
+TEST_F(NetMyContainersTest, ALogMovedIntoAListedContainerChangesItsCountInTheList) {
+    auto window = SignedInWindow();
+    ASSERT_EQ(window->MainSock()->State(), 3);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->lvMyTasks->topLevelItemCount() > 0; }, testsupport::kHangGuardMs));
+    constexpr int32_t target = 5;
+    const std::string before = ListCaption(*window, target);
+    ASSERT_NE(before, "(not listed)");
+
+    // The container with the sample's logs, one of them dropped on container 5: Move Logs.
+    typeAddress(*window, QStringLiteral("1.3"));
+    ASSERT_EQ(window->DetailViews().size(), 1u);
+    auto* detail = qobject_cast<TfrmDetail*>(window->DetailViews()[0]->Window());
+    ASSERT_NE(detail, nullptr);
+    auto* logs = qobject_cast<QTreeWidget*>(detail->LogList());
+    ASSERT_NE(logs, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logs->topLevelItemCount() > 0; }, testsupport::kHangGuardMs));
+    logs->setCurrentItem(logs->topLevelItem(0));
+    TfrmCtrl& tree = *detail->GetCtrlForm();
+    const TTaskTreeModel& model = *tree.tvCtrlTasks->TaskModel();
+    QModelIndex onto;
+    model.Tree().ForEach([&](TTaskViewNode* n) {
+        if (n->Record() && n->Record()->No == target) {
+            onto = model.IndexOf(n);
+        }
+        return !onto.isValid();
+    });
+    ASSERT_TRUE(onto.isValid());
+    tree.tvCtrlTasks->scrollTo(onto);
+    tree.LogDragProc->DropLogsOnTree(
+        tree.tvCtrlTasks, logs, tree.tvCtrlTasks->visualRect(onto).center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QMenu* m : tree.findChildren<QMenu*>()) {
+                menu = m->isVisible() ? m : menu;
+            }
+            return menu != nullptr;
+        },
+        testsupport::kHangGuardMs));
+    QAction* move = nullptr;
+    for (QAction* a : menu->actions()) {
+        move = a->text() == QStringLiteral("Move Logs") ? a : move;
+    }
+    ASSERT_NE(move, nullptr);
+    menu->hide();
+    move->trigger();
+
+    const TTaskInfo* shown = TTaskTreeModel::NodeOf(onto)->Record();
+    EXPECT_NE(shown->GetCaptionWithVersion(), before);
+    EXPECT_EQ(ListCaption(*window, target), shown->GetCaptionWithVersion());
+}
+
+} // namespace

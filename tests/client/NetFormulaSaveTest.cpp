@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -43,13 +44,15 @@ protected:
 
     std::vector<peer::Packet> Saves() const { return nettest::RequestsOf(peer_, 8, 48); }
 
-    // Hours, a read-only Rate and the calculated Cost; containers 21 (the user's own),
-    // 22 (someone else's, without TM) and 23 (with TM).
+    // Hours and its sum, a read-only Rate and the calculated Cost; containers 21 (the user's
+    // own), 22 (someone else's, without TM) and 23 (with TM); the global "Total cost".
     void MakeGrid(FormulaSetup& s) {
         s.host.tree.cache.FileAge = 0x5A21700C;
         s.host.tree.AddClass("Design", "Work",
-            { { "Hours", ffkInteger }, { "Rate", ffkInteger, "", {}, false, true },
+            { { "Hours", ffkInteger, "", { { "Sum", "SUM($COL)" } } },
+                { "Rate", ffkInteger, "", {}, false, true },
                 { "Cost", ffkCalculation, "${Hours}*2" } });
+        s.host.tree.AddGlobal("Total cost", "${Work.Hours.Sum}*2");
         for (int32_t no : { 21, 22, 23 }) {
             TTaskInfo& task = s.host.tree.Add(no, "Design", "1;5;");
             task.PrjSvc = &prjSvc_;
@@ -127,6 +130,28 @@ TEST_F(NetFormulaSaveTest, RefusedValuesGoOutAsStoredAndAreCounted) {
     EXPECT_EQ(s.process->ValueCell(0, 1)->GetValue(), "1");
     EXPECT_EQ(s.process->ValueCell(2, 1)->GetValue(), "2");
     EXPECT_FALSE(s.process->IsModified());
+}
+
+// The person typed over values his rights forbid, clicked elsewhere and saved: the sums and
+// the global count the values the cells hold after the refused ones went back, 9 + 1 + 1.
+TEST_F(NetFormulaSaveTest, SummariesCountTheRestoredValuesAfterARefusedSave) {
+    peer_.SetReply(8, 48, { peer::Step::Reply(FormulaSaveReply(1)) });
+    FormulaSetup s;
+    s.host.changeOwners = false;
+    MakeGrid(s);
+    nettest::BoxAnswerer boxes;
+    Edit(s, QRect(QPoint(0, 0), QPoint(0, 1)), "9");
+    const auto* sum = static_cast<const TFormulaCell*>(s.summary->Object(0, 2));
+    ASSERT_NE(sum, nullptr);
+    ASSERT_DOUBLE_EQ(sum->Total.Value, 19);
+    s.Drag(QRect(2, 2, 1, 1));
+    s.process->Save();
+
+    ASSERT_EQ(Saves().size(), 1u);
+    EXPECT_EQ(s.data->Cell(0, 1).toStdString(), "1");
+    EXPECT_DOUBLE_EQ(sum->Total.Value, 11);
+    ASSERT_EQ(s.controls.lvGlobal->topLevelItemCount(), 1);
+    EXPECT_EQ(s.controls.lvGlobal->topLevelItem(0)->text(1).toStdString(), "22.00");
 }
 
 TEST_F(NetFormulaSaveTest, FailuresKeepTheEdits) {

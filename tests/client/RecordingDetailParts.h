@@ -122,6 +122,8 @@ private:
                     + std::to_string(task->No));
             }
         }
+        // The real tabs stand their rows anew; the journal keeps the named steps.
+        void FollowRows() override { }
         void SavePending() override { parts_.log("GanttSavePending"); }
         void Refill() override {
             if (parts_.activeTab == tabGantt) {
@@ -163,6 +165,7 @@ private:
                     + std::to_string(visible ? parts_.formulaRowHeight : 0));
             }
         }
+        void FollowRows() override { }
         void SavePending() override { }
         void Refill() override {
             if (parts_.activeTab == tabFormula) {
