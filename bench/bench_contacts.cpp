@@ -1,14 +1,16 @@
 // A presence push (3,2) through the messaging parts, as the main window hands it on: the
 // user tree, the contact and its group, and the open conversations' pictures. A large
 // organisation (10,000 users, 10,000 contacts in 100 groups, five conversations open)
-// against a tree of 100 contacts; goal: the 99th percentile at most 1 ms and at most 3x
-// the small tree's. Offscreen, the contact tree shown. Each push is timed by the clock and
-// by the thread's own processor time, which a machine busy with other work leaves alone.
+// against a tree of 100 contacts, both with the same mix of pushes; goal: the 99th percentile
+// at most 1 ms and at most 1.5x the small tree's. Offscreen, the contact tree shown. Each push
+// is timed by the clock and by the thread's own processor time, which a machine busy with
+// other work leaves alone.
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
+#include "foundation/MessengerTree.h"
 #include "foundation/srcConfFile.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,6 +58,59 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The user of a contact's presence as the organisation starts.
+uint8_t StartPresence(int32_t no) {
+    return no % 3 == 0 ? psAvailable : psNotSignedIn;
+}
+
+// The pushes of a working day in the same proportions for every size of tree, so that two
+// sizes differ in the tree alone: a quarter sign-ins and a quarter sign-outs (each changes a
+// group's count and caption, the dearest pushes), half switches of somebody online between
+// available and away. Without it a large tree's pushes were mostly first sign-ins and a
+// small one's mostly switches.
+class PushMix {
+public:
+    explicit PushMix(int people)
+        : presence_(static_cast<size_t>(people) + 2) {
+        for (int32_t no = 2; no <= people + 1; ++no) {
+            of(no) = StartPresence(no);
+            (of(no) == psNotSignedIn ? offline_ : online_).push_back(no);
+        }
+    }
+
+    // The user and the presence of the next push.
+    std::pair<int32_t, uint8_t> Next(uint32_t& seed) {
+        seed = seed * 1664525 + 1013904223;
+        const uint32_t kind = (seed >> 8) % 4;
+        const uint32_t pick = seed >> 12;
+        if (kind == 0 && !offline_.empty()) {
+            const int32_t no = move(offline_, online_, pick);
+            return { no, of(no) = (seed >> 20) % 2 == 0 ? psAvailable : psAway };
+        }
+        if (kind == 1 && online_.size() > 1) {
+            const int32_t no = move(online_, offline_, pick);
+            return { no, of(no) = psNotSignedIn };
+        }
+        const int32_t no = online_[pick % online_.size()];
+        return { no, of(no) = of(no) == psAvailable ? psAway : psAvailable };
+    }
+
+private:
+    uint8_t& of(int32_t no) { return presence_[static_cast<size_t>(no)]; }
+    static int32_t move(std::vector<int32_t>& from, std::vector<int32_t>& to, uint32_t pick) {
+        const size_t at = pick % from.size();
+        const int32_t no = from[at];
+        from[at] = from.back();
+        from.pop_back();
+        to.push_back(no);
+        return no;
+    }
+
+    std::vector<uint8_t> presence_; // by user number
+    std::vector<int32_t> online_;
+    std::vector<int32_t> offline_;
+};
+
 struct Organisation {
     explicit Organisation(int people)
         : users(userView)
@@ -75,7 +131,7 @@ struct Organisation {
             user->Number = no;
             user->UserID = "user" + std::to_string(no);
             user->Name = "User " + std::to_string(no);
-            user->Presence = no % 3 == 0 ? 3 : 1;
+            user->Presence = StartPresence(no);
             users.AddUser(departments[static_cast<size_t>(no % Groups)], std::move(user));
         }
         config.LoginUser = users.FindUser(1);
@@ -125,11 +181,10 @@ void BM_PresencePush(benchmark::State& state) {
     micros.reserve(Pushes);
     cpuMicros.reserve(Pushes);
     uint32_t seed = 12345;
+    PushMix mix(people);
     for (auto _ : state) {
         for (int i = 0; i < Pushes; ++i) {
-            seed = seed * 1664525 + 1013904223;
-            const int32_t userNo = 2 + static_cast<int32_t>(seed % static_cast<uint32_t>(people));
-            const uint8_t presence = (seed >> 16) % 2 == 0 ? 3 : 4;
+            const auto [userNo, presence] = mix.Next(seed);
             const double cpuStart = ThreadMicros();
             const auto start = std::chrono::steady_clock::now();
             org.parts->ContactStatus(userNo, presence);
@@ -170,7 +225,7 @@ int main(int argc, char** argv) {
         const double largeCpu = Median(p99Cpu[10000]);
         const double smallCpu = Median(p99Cpu[100]);
         std::printf("presence push, 99th percentile: %.1f us with 10,000 contacts, %.1f us with "
-                    "100 (ratio %.2f; goal at most 1000 us and 3x)\n",
+                    "100 (ratio %.2f; goal at most 1000 us and 1.5x)\n",
             large, small, large / small);
         std::printf("the same in the thread's processor time: %.1f us and %.1f us (ratio %.2f)\n",
             largeCpu, smallCpu, largeCpu / smallCpu);

@@ -143,7 +143,8 @@ public:
     void CloseConversations();
     void EnableConversations();
     void DisableConversations();
-    void RefreshConversationImages();
+    // The participant rows of the user whose presence changed, in every conversation.
+    void RefreshConversationImages(int32_t userNo);
     const std::vector<TfrmChat*>& Conversations() const { return Conversations_; }
     std::string FindMessageLog() const;
 

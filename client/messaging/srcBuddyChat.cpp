@@ -307,9 +307,9 @@ void TBuddyProc::DisableConversations() {
     }
 }
 
-void TBuddyProc::RefreshConversationImages() {
+void TBuddyProc::RefreshConversationImages(int32_t userNo) {
     for (TfrmChat* window : Conversations_) {
-        window->Participants().RefreshImages();
+        window->Participants().RefreshImages(userNo);
     }
 }
 

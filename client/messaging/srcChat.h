@@ -59,7 +59,8 @@ public:
     bool SameParticipants(const TMsgQueueItem& item) const;
     void FillQueueItem(TMsgQueueItem& item, uint16_t msgType) const;
     std::string GetCaption() const;
-    void RefreshImages();
+    // The rows of that user: a presence push changes no one else's.
+    void RefreshImages(int32_t userNo);
     void Relink();
     void Unlink();
     // The contact list was built anew: each linked participant's new contact counts this

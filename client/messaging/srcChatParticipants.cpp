@@ -135,9 +135,11 @@ void TParticipants::refreshRow(int index) {
     }
 }
 
-void TParticipants::RefreshImages() {
+void TParticipants::RefreshImages(int32_t userNo) {
     for (int i = 0; i < Count(); ++i) {
-        refreshRow(i);
+        if (Get(i).UserNo == userNo) {
+            refreshRow(i);
+        }
     }
 }
 

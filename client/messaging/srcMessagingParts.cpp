@@ -155,7 +155,7 @@ void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
     const bool wasOnline = contact && IsOnlineContact(*contact);
     users_.SetUserStatus(userNo, state);
     contacts_.RefreshPresence(userNo, wasOnline);
-    buddies_.RefreshConversationImages();
+    buddies_.RefreshConversationImages(userNo);
 }
 
 void TMessagingParts::ChangeCheckReply(TCmdPacket& packet) {

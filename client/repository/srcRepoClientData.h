@@ -43,6 +43,9 @@ public:
     uint8_t SyncStatus = 0; // 0 newer (or as old and larger) or unpaired, 1 older, 2 equal
     void* ListItem = nullptr; // the row showing it, kept by the view
     bool ChangeOwner = false; // the server is to make the signed-in user its owner
+    // A server file whose name can never stand for a local file, found so by the listing
+    // that read it: shown, never paired.
+    bool Refused = false;
     // A local file's GetFileSize64 as its folder's listing read it; Size keeps the low 32
     // bits the server is told. None for a server file.
     std::optional<int64_t> ListedSize;

@@ -3,6 +3,7 @@
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
+#include "platform/core/Disposal.h"
 #include "platform/core/NaturalCompare.h"
 #include "platform/ui/ImageList.h"
 
@@ -234,9 +235,11 @@ void SortFileRows(std::vector<TRepoFileRow>& rows, int column, bool ascending) {
 
 void TRepoFileListModel::SetRows(std::vector<TRepoFileRow> rows) {
     beginResetModel();
-    rows_ = std::move(rows);
+    rows_.swap(rows);
     forgetIndex();
     endResetModel();
+    // The last handles on a folder's freed entries free them: a hundred thousand of them.
+    plat::DisposeLater(std::move(rows));
 }
 
 // Selection mirroring looks a twin's row up on every event, but a list is shown far more
@@ -316,5 +319,7 @@ Qt::ItemFlags TRepoFileListModel::flags(const QModelIndex& index) const {
     // A file's name may be edited on request; the list has no edit triggers.
     const TRepoFileRow* row = RowAt(index.row());
     const bool name = index.column() == 1 && row && !row->IsPrefix();
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | (name ? Qt::ItemIsEditable : Qt::NoItemFlags);
+    // A view lays out every row it is given; told that none has children, it asks no more.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
+        | (name ? Qt::ItemIsEditable : Qt::NoItemFlags);
 }

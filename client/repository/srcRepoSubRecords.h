@@ -28,16 +28,23 @@ bool ReadUntagged(TStreamData& record, Read read) {
     return record.Position() != at;
 }
 
-template <class Entry, class Keep>
-void ReadRepoSubRecords(TStreamData& reply, int64_t count, Keep keep) {
+// Each entry made by make (a pointer that owns it), read, then given to keep.
+template <class Make, class Keep>
+void ReadRepoSubRecordsMadeBy(TStreamData& reply, int64_t count, Make make, Keep keep) {
     for (int64_t i = 0; i < count && AtUntaggedField(reply); ++i) {
         plat::MemoryStream bytes;
         if (!reply.ReadStream(bytes)) {
             return;
         }
         TStreamData record(bytes);
-        auto entry = std::make_unique<Entry>();
+        auto entry = make();
         entry->ReadFromStream(record);
         keep(std::move(entry));
     }
+}
+
+template <class Entry, class Keep>
+void ReadRepoSubRecords(TStreamData& reply, int64_t count, Keep keep) {
+    ReadRepoSubRecordsMadeBy(
+        reply, count, [] { return std::make_unique<Entry>(); }, std::move(keep));
 }

@@ -32,7 +32,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <future>
 #include <utility>
 
 namespace {
@@ -606,57 +605,38 @@ void TRepoTabPage::appendLines(std::vector<std::pair<QString, TRepoLogColour>> l
     reRepoLog->ensureCursorVisible();
 }
 
-std::vector<TRepoFileRow> TRepoTabPage::fileRows(TRepoDirInfo* dir, bool local) {
-    TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
-    info.Reset();
-    std::vector<TRepoFileRow> rows;
-    QLabel* name = local ? lblLocDirName : lblSvrDirName;
-    if (dir && dir->HasFileList()) {
-        TRepoFileList& list = dir->GetFileList();
-        for (int i = 0; i < list.PrefixCount(); ++i) {
-            if (ui_.Filter.MatchPrefix(*list.GetPrefix(i))) {
-                rows.push_back({ {}, list.GetPrefixHandle(i) });
-            }
-        }
-        for (int i = 0; i < list.FileCount(); ++i) {
-            if (ui_.Filter.MatchFile(*list.GetFile(i))) {
-                rows.push_back({ list.GetFileHandle(i), {} });
-                info.TotalBytes += list.GetFile(i)->Size;
-            }
-        }
-        info.Count = static_cast<int32_t>(rows.size());
-        name->setText(plat::AnsiCodec::ToUnicode(dir->Name + " (" + dir->OwnerID + ")"));
-    } else {
-        name->setText(QStringLiteral("Unknown (Unknown)"));
-    }
-    info.Show();
-    return rows;
+TFileListOrder TRepoTabPage::Order(bool local) const {
+    const TRepoFileListModel& model = files(local);
+    return { model.SortColumn, model.Ascending };
 }
 
 void TRepoTabPage::FillFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
-    // Below this a thread of its own costs more than the sort it takes.
-    constexpr size_t SideBySideRows = 20000;
+    ShowFileLists(MakeFileListsFill(server, local, ui_.Filter, Order(false), Order(true)));
+}
+
+void TRepoTabPage::ShowFileLists(TFileListsFill fill) {
     ui_.BeginBusy();
-    std::vector<TRepoFileRow> serverRows = fileRows(server, false);
-    std::vector<TRepoFileRow> localRows = fileRows(local, true);
-    // Sorting a folder of a hundred thousand files is the most of what a selection waits
-    // for after both listings: the local one sorts beside the server's. It never waits on
-    // this thread, so taking it cannot hang.
-    std::future<void> localSort;
-    if (localRows.size() >= SideBySideRows && serverRows.size() >= SideBySideRows) {
-        localSort = std::async(std::launch::async,
-            [&localRows, column = LocFiles.SortColumn, ascending = LocFiles.Ascending] {
-                SortFileRows(localRows, column, ascending);
-            });
-    } else {
-        SortFileRows(localRows, LocFiles.SortColumn, LocFiles.Ascending);
-    }
-    SortFileRows(serverRows, SvrFiles.SortColumn, SvrFiles.Ascending);
-    if (localSort.valid()) {
-        localSort.get();
-    }
-    SvrFiles.SetRows(std::move(serverRows));
-    LocFiles.SetRows(std::move(localRows));
+    showFill(std::move(fill.Server), false);
+    showFill(std::move(fill.Local), true);
+    ui_.EndBusy();
+}
+
+void TRepoTabPage::showFill(TFileListFill fill, bool local) {
+    TFileSelectInfo& info = local ? *LocSelect : *SvrSelect;
+    info.Reset();
+    info.Count = static_cast<int32_t>(fill.Rows.size());
+    info.TotalBytes = fill.TotalBytes;
+    (local ? lblLocDirName : lblSvrDirName)
+        ->setText(fill.DirCaption ? plat::AnsiCodec::ToUnicode(*fill.DirCaption)
+                                  : QStringLiteral("Unknown (Unknown)"));
+    info.Show();
+    files(local).SetRows(std::move(fill.Rows));
+}
+
+void TRepoTabPage::DropFileRows() {
+    ui_.BeginBusy();
+    SvrFiles.Clear();
+    LocFiles.Clear();
     ui_.EndBusy();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/repository/srcRepoFileFill.h"
 #include "client/repository/srcRepoFileList.h"
 #include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepoUI.h"
@@ -65,6 +66,12 @@ public:
 
     // Both lists, each in its sort order; either directory may be none.
     void FillFileLists(TRepoDirInfo* server, TRepoDirInfo* local);
+    // Both lists from rows made before, on whichever thread (MakeFileListsFill).
+    void ShowFileLists(TFileListsFill fill);
+    // Both lists without rows, their labels as they were: while a worker changes the entries,
+    // nothing shown reads them.
+    void DropFileRows();
+    TFileListOrder Order(bool local) const;
     // Both lists empty, their labels and counters saying that no directory is shown.
     void ClearFileLists();
     void SortFileLists(int column);
@@ -230,8 +237,8 @@ private:
     TRepoFileListModel& files(bool local) { return local ? LocFiles : SvrFiles; }
     const TRepoFileListModel& files(bool local) const { return local ? LocFiles : SvrFiles; }
     QTreeView* list(bool local) const { return local ? lvLocRepo : lvSvrRepo; }
-    // The rows of one list that the filter lets through; its label and counters follow.
-    std::vector<TRepoFileRow> fileRows(TRepoDirInfo* dir, bool local);
+    // One list's rows, its label and counters.
+    void showFill(TFileListFill fill, bool local);
 
     void appendPending();
     // Lines in order at the end of the pane, then scrolled to the last (GUI thread).

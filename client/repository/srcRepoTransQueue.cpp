@@ -794,9 +794,14 @@ void TRepoTransQueue::ReadServerFiles(
     ReadRepoSubRecords<TRepoFilePrefix>(reply, reply.ReadIntegerByName("PREFIX_CNT"),
         [&](std::unique_ptr<TRepoFilePrefix> p) { list.AddPrefix(std::move(p)); });
     list.SortPrefixes(ui_.Login().Identity.UserNo);
-    ReadRepoSubRecords<TRepoFileInfo>(
-        reply, reply.ReadIntegerByName("FILE_CNT"), [&](std::unique_ptr<TRepoFileInfo> f) {
-            if (!IsAcceptedRepoName(f->Name)) {
+    // Each entry in one allocation with its shared count, as a local listing makes them: the
+    // rows that outlive it free it, off the GUI thread.
+    ReadRepoSubRecordsMadeBy(
+        reply, reply.ReadIntegerByName("FILE_CNT"),
+        [] { return std::make_shared<TRepoFileInfo>(); },
+        [&](std::shared_ptr<TRepoFileInfo> f) {
+            f->Refused = !IsAcceptedRepoName(f->Name);
+            if (f->Refused) {
                 // Kept to show the server's list; it never meets a local file.
                 const std::string line
                     = RefusedServerNameLine("[" + RootName(dir) + "] " + namesPath, f->Name);

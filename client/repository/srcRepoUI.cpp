@@ -597,7 +597,7 @@ void TRepoUIProc::PairFileLists(TRepoDirInfo* server, TRepoDirInfo* local) {
     for (int i = 0; i < files.FileCount(); ++i) {
         TRepoFileInfo* file = files.GetFile(i);
         file->SetTwin(nullptr);
-        if (!IsAcceptedRepoName(file->Name)) {
+        if (file->Refused) {
             continue;
         }
         TRepoFileInfo* found = exact.Find(file->Name);

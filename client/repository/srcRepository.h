@@ -131,7 +131,10 @@ public:
     static TRepoDirNode* GetRootNode(TRepoDirNode* node) { return TRepoUIProc::GetRootNode(node); }
     std::string GetDirectoryAddress(TRepoDirNode* node) const;
     // The file list of a server directory, fetched when it is stale or forced.
-    TRepoDirInfo* LoadServerFilesIfNeeded(TRepoDirNode* node, bool force);
+    // afterListing runs on the listing job's worker once the list is in (or could not be
+    // had); with no job, it does not run.
+    TRepoDirInfo* LoadServerFilesIfNeeded(
+        TRepoDirNode* node, bool force, const std::function<void()>& afterListing = {});
 
     // The mouse rules of both trees: a press (true when it is consumed) and a drag start.
     bool TreeMouseDown(QTreeView* tree, QMouseEvent* event);

@@ -3,6 +3,7 @@
 #include "client/repository/srcRepoTreeView.h"
 #include "client/repository/srcRepository.h"
 
+#include "client/repository/srcRepoFileFill.h"
 #include "client/repository/srcRepoHistory.h"
 #include "client/repository/srcRepoProperty.h"
 #include "client/repository/srcRepoTabPage.h"
@@ -31,6 +32,9 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
+
+#include <functional>
+#include <optional>
 
 void TRepoProcess::CreatePage(TRepoWindowLink link) {
     link_ = std::move(link);
@@ -331,24 +335,38 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
     // A big folder takes as long to read as the server takes to list its twin: both at once.
     auto listing = readLocal ? TRepoTransQueue::StartLocalListing(*local, localPath)
                              : std::future<TLocalFolderFiles>();
+    // Reading, pairing and sorting a folder of a hundred thousand files is most of what a
+    // selection waits for: when the server is asked for its list, its worker does it all and
+    // the GUI thread only shows the rows. Meanwhile the lists show none of the entries it
+    // changes, and the filter and the sort orders stay as they are (the tab waits in the job).
+    view_->DropFileRows();
+    const TFileListOrder serverOrder = view_->Order(false);
+    const TFileListOrder localOrder = view_->Order(true);
+    std::optional<TFileListsFill> fill;
+    const auto prepare = [&] {
+        if (local) {
+            if (readLocal) {
+                Queue->ReadLocalFiles(*local, localPath, std::move(listing));
+            }
+            if (server) {
+                TRepoUIProc::PairFileLists(server, local);
+            }
+        } else if (server) {
+            server->ClearFileTwins();
+            server->ClearPrefixTwins();
+        }
+        fill = MakeFileListsFill(server, local, RepoUI->Filter, serverOrder, localOrder);
+    };
     if (server) {
-        LoadServerFilesIfNeeded(FullNodeOf(server), false);
+        LoadServerFilesIfNeeded(FullNodeOf(server), false, prepare);
         if (link_.ShowAddress) {
             link_.ShowAddress(GetDirectoryAddress(FullNodeOf(server)), server->Name);
         }
     }
-    if (local) {
-        if (readLocal) {
-            Queue->ReadLocalFiles(*local, localPath, std::move(listing));
-        }
-        if (server) {
-            TRepoUIProc::PairFileLists(server, local);
-        }
-    } else if (server) {
-        server->ClearFileTwins();
-        server->ClearPrefixTwins();
+    if (!fill) {
+        prepare();
     }
-    view_->FillFileLists(server, local);
+    view_->ShowFileLists(std::move(*fill));
     view_->SvrTree.RefreshIcons();
     RepositoryTabChange(view_->tsRepository->currentIndex());
     if (HistoryProcess) {
@@ -356,7 +374,8 @@ void TRepoProcess::showPair(TRepoDirInfo* server, TRepoDirInfo* local, bool) {
     }
 }
 
-TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool force) {
+TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(
+    TRepoDirNode* node, bool force, const std::function<void()>& afterListing) {
     TRepoDirInfo* dir = node ? node->Record() : nullptr;
     if (!dir) {
         return nullptr;
@@ -367,12 +386,15 @@ TRepoDirInfo* TRepoProcess::LoadServerFilesIfNeeded(TRepoDirNode* node, bool for
         dir->SetStale(false);
     } else if (force || dir->NeedsReload()) {
         const std::string namesPath = TRepoUIProc::GetNamesPath(node);
-        runJob("Load Files...", [this, dir, namesPath](TSockThread* t) {
+        runJob("Load Files...", [this, dir, namesPath, &afterListing](TSockThread* t) {
             TTransThread::SetResult(t, TTransThread::resFailed);
             if (ConnectWorker(t) && Queue->LoadServerFiles(t, *dir, namesPath)) {
                 TTransThread::SetResult(t, TTransThread::resDone);
             }
             t->Disconnect();
+            if (afterListing) {
+                afterListing();
+            }
         });
     }
     return dir;

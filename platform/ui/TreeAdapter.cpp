@@ -1,6 +1,7 @@
 #include "platform/ui/TreeAdapter.h"
 
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/CaptionWidth.h"
 
 #include <QAccessible>
 #include <QByteArray>
@@ -315,6 +316,12 @@ void TreeAdapter::setText(QTreeWidgetItem& item, std::string_view bytes) {
         if (const std::optional<bool> noWider = noWiderWithoutMeasuring(old, caption)) {
             return *noWider;
         }
+        // A group's count that keeps its number of digits keeps the caption's width.
+        if (SameButDigits(old, caption) && adapter.digitsOfOneWidth(*view)) {
+            const Item::Measured& shown = own->shown;
+            width = shown.text == old && own->widthsFont == adapter.font_ ? shown.width : -1;
+            return true;
+        }
         const QFontMetrics metrics = view->fontMetrics();
         const int oldWidth = own->widthOf(old, metrics, adapter.font_);
         own->shown = { old, oldWidth };
@@ -361,6 +368,14 @@ void TreeAdapter::setImageSource(ImageSource source) {
     for (QTreeWidgetItem* item : std::as_const(items_)) {
         repaintIcon(*item);
     }
+}
+
+bool TreeAdapter::digitsOfOneWidth(const QTreeWidget& view) {
+    if (digitsFont_ != font_) {
+        digitsOneWidth_ = DigitsOfOneWidth(view.font());
+        digitsFont_ = font_;
+    }
+    return digitsOneWidth_;
 }
 
 void TreeAdapter::repaintIcon(QTreeWidgetItem& item) const {

@@ -78,6 +78,8 @@ private:
     class Item;
     class RowsWatch;
     void repaintIcon(QTreeWidgetItem& item) const;
+    // Of the view's font now, found once per font.
+    bool digitsOfOneWidth(const QTreeWidget& view);
     // Runs a change of the item's caption or picture; keepsSize() tells whether the row stays
     // as high and gets no wider, asked only when the answer matters.
     template <class KeepsSize, class Change>
@@ -97,6 +99,8 @@ private:
     // Counts the view's font changes: a caption's kept width holds for the font it was
     // measured in.
     int font_ = 0;
+    int digitsFont_ = -1;
+    bool digitsOneWidth_ = false;
     std::unique_ptr<QObject> rowsWatch_;
 };
 

@@ -1,4 +1,5 @@
 #include "client/mainwindow/srcClientMain.h"
+#include "client/messaging/srcChat.h"
 #include "client/messaging/srcMemoForm.h"
 #include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMessagingParts.h"
@@ -66,7 +67,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-
+#include <memory>
 #include <set>
 
 using namespace testsupport;
@@ -1021,6 +1022,43 @@ TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
         EXPECT_EQ(contact->State, c.contactState) << c.push;
     }
     EXPECT_EQ(shownContacts(*window->tvBuddy), SignedOutBobContacts);
+}
+
+// A presence push shows on its user's row of every open conversation; the other rows, and the
+// conversations without that user, are left alone (with ten thousand contacts every push set
+// every row of every conversation again).
+TEST_F(GuiMainWindowTest, APresencePushTouchesOnlyItsUsersConversationRows) {
+    auto window = makeWindow();
+    TMessagingParts& parts = giveMessagingParts(*window);
+    signIn(*window);
+    TMessengerTree& users = *window->UserTree();
+    const auto open = [&](int32_t other) {
+        auto* chat = new TfrmChat(parts.Buddies());
+        chat->SetParticipants({ users.FindUser(peer::sample::AliceNo), users.FindUser(other) });
+        return chat;
+    };
+    TfrmChat* withBob = open(peer::sample::BobNo);
+    TfrmChat* withCarol = open(peer::sample::CarolNo);
+    const auto changedRows = [](TfrmChat& chat) {
+        auto rows = std::make_shared<std::set<int>>();
+        QObject::connect(chat.lvChatUsers->model(), &QAbstractItemModel::dataChanged,
+            chat.lvChatUsers, [rows](const QModelIndex& from, const QModelIndex& to) {
+                for (int row = from.row(); row <= to.row(); ++row) {
+                    rows->insert(row);
+                }
+            });
+        return rows;
+    };
+    const auto bobRows = changedRows(*withBob);
+    const auto carolRows = changedRows(*withCarol);
+
+    Push(*window, 3, 2, peer::sample::BobNo, [](TStreamData& p) { p.WriteByte(psAway); });
+    const QTreeWidgetItem* bob = withBob->lvChatUsers->topLevelItem(1);
+    EXPECT_EQ(bob->data(0, Qt::UserRole).toInt(), StatusImageIndex(psAway));
+    EXPECT_EQ(bob->text(0), users.FindUser(peer::sample::BobNo)->Node->text(0));
+    EXPECT_EQ(*bobRows, std::set<int> { 1 }) << "alice's own row was set again";
+    EXPECT_TRUE(carolRows->empty()) << "a conversation without bob was set again";
+    parts.Buddies().CloseConversations();
 }
 
 // In another user's contact tree an Away contact read "alice - ...": the pane widened for

@@ -298,6 +298,36 @@ TEST_F(GuiRepoTab, CancellingASilentActivationLeavesTheRootInactiveAndTheViewsEn
     EXPECT_TRUE(v_->lvSvrRepo->isEnabled());
 }
 
+// While the listing's worker reads, pairs and sorts a folder, the lists show none of the
+// entries it changes: they stay empty until its rows come, and a cancel still shows the
+// local side.
+TEST_F(GuiRepoTab, TheListsShowNothingWhileTheListingsWorkerPairsTheirEntries) {
+    Activate();
+    QStandardItem* item = ChildNamed(ServerRoot("Docs"), "Scans");
+    SelectServer(item);
+    TRepoDirInfo* scans = DirOfItem(item);
+    ASSERT_EQ(FileNames(v_->LocFiles).size(), 2u);
+    repo_->SetFault(4, { peer::RepoFault::Kind::Silence, 1, {} });
+    const int connection = repo_->Connections();
+    std::vector<int> shownWhileListing;
+    QTimer clicker;
+    clicker.setInterval(5);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        if (repo_->Journal(connection).empty()) {
+            return;
+        }
+        clicker.stop();
+        shownWhileListing = { v_->SvrFiles.rowCount(), v_->LocFiles.rowCount() };
+        nettest::CancelShownProgress();
+    });
+    clicker.start();
+    scans->SetStale(true);
+    p_->ServerDirSelected(scans);
+    EXPECT_EQ(shownWhileListing, (std::vector<int> { 0, 0 }));
+    EXPECT_EQ(v_->SvrFiles.rowCount(), 0) << "no list came";
+    EXPECT_EQ(FileNames(v_->LocFiles).size(), 2u);
+}
+
 TEST_F(GuiRepoTab, HostileNamesAreRefusedAndTheRestIsKept) {
     p_->RepositoryTabShown();
     repo_->SetFault(1, { peer::RepoFault::Kind::Names, 1, { "..", "a/b", "fine" } });

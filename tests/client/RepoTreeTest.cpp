@@ -405,6 +405,33 @@ TEST_F(RepoTree, ListingsOfBothSides) {
     EXPECT_FALSE(queue.ReadLocalFiles(*local->Record(), "missing\\"));
 }
 
+// The listing is where a server name is judged: one it refused stays unpaired even beside a
+// local entry of that very name, and a good one beside it pairs.
+TEST_F(RepoTree, ANameTheServersListingRefusedNeverPairs) {
+    TRepoTransQueue queue(*ui_);
+    TRepoDirNode* server = Add(Server(), 10, "Scans");
+    TStreamData reply;
+    reply.Stream().SetBytes(DateTime("20240315102030", "DATE") + Int(0, "PREFIX_CNT")
+        + Int(2, "FILE_CNT") + FileEntry("__dir__.rpo", 0, 0x01D00000, 2, BobNo, "bob")
+        + FileEntry("fine.txt", 0, 0x01D00000, 2, BobNo, "bob"));
+    queue.ReadServerFiles(*server->Record(), reply, "Scans\\");
+    TRepoDirNode* local = Add(Local(), -1, "Scans", -1);
+    ui_->PairDirectory(local, true);
+    for (const char* name : { "__dir__.rpo", "fine.txt" }) {
+        auto file = std::make_shared<TRepoFileInfo>();
+        file->Name = name;
+        local->Record()->GetFileList().AddFile(std::move(file));
+    }
+    TRepoUIProc::PairFileLists(server->Record(), local->Record());
+    const TRepoFileList& files = server->Record()->GetFileList();
+    ASSERT_EQ(files.FileCount(), 2);
+    EXPECT_TRUE(files.GetFile(0)->Refused);
+    EXPECT_EQ(files.GetFile(0)->Twin(), nullptr);
+    EXPECT_FALSE(files.GetFile(1)->Refused);
+    ASSERT_NE(files.GetFile(1)->Twin(), nullptr);
+    EXPECT_EQ(files.GetFile(1)->Twin()->Name, "fine.txt");
+}
+
 } // namespace
 
 // The reload after a queue run waits this way for a job of the tab that pumps events: the

@@ -1,3 +1,4 @@
+#include "platform/ui/CaptionWidth.h"
 #include "platform/ui/TreeAdapter.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,8 @@ TEST(GuiTreeAdapter, TellsTheModelOfACaptionThatGetsWider) {
         { "added to", 10, "Bob", 10, "Bob - Away", true },
         { "wider than the old caption in the smaller font now", 40, "ab", 8, "xyzuvw", true },
         { "narrower than the old caption in the larger font now", 8, "xyzuvw", 40, "ab", false },
+        { "a count that keeps its digits", 10, "Friends (9/40)", 10, "Friends (8/40)", false },
+        { "a count that gains a digit", 10, "Friends (9/40)", 10, "Friends (10/40)", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,4 +278,30 @@ TEST(GuiTreeAdapter, TellsTheModelOfACaptionThatGetsWider) {
         EXPECT_EQ(told > 0, c.told);
         EXPECT_EQ(item->text(0), QString(c.after));
     }
+}
+
+// A caption that changes only in digits keeps its width unmeasured, and only then: a group's
+// count going up by one is the most frequent change of a contact tree.
+TEST(GuiTreeAdapter, OnlyDigitsInTheSamePlacesKeepACaptionsWidth) {
+    const struct {
+        const char* before;
+        const char* after;
+        bool same;
+    } cases[] = {
+        { "Friends (12/40)", "Friends (13/40)", true },
+        { "Friends (12/40)", "Friends (21/04)", true },
+        { "Friends (9/40)", "Friends (10/40)", false },
+        { "Friends (12/40)", "Friends (1/240)", false },
+        { "Friends (12/40)", "Friends (12/40)", true },
+        { "Bob", "Rob", false },
+        { "Group 1", "Group l", false },
+        // A digit of another script has a width of its own.
+        { "Group 1", "Group \u0661", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        EXPECT_EQ(
+            plat::SameButDigits(QString::fromUtf8(c.before), QString::fromUtf8(c.after)), c.same);
+    }
+    EXPECT_TRUE(plat::DigitsOfOneWidth(QFont(QStringLiteral("DejaVu Sans Mono"), 10)));
 }
