@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/core/TextFile.h"
+#include "platform/ui/RichTextExport.h"
 
 #include <functional>
 #include <map>
@@ -248,6 +249,8 @@ private:
     // How a text document's file is written: as it was read, else UTF-8 with LF.
     plat::TTextFileFormat textFormat_;
     QString readNotice_;
+    // The pictures the last HTML save wrote beside its page.
+    plat::TPageFiles pageFiles_;
     bool saving_ = false;
     QString printTitle_;
     QPageLayout pageLayout_;

@@ -1,5 +1,8 @@
 #include "platform/ui/RichTextExport.h"
 
+#include "platform/ui/PagePictures.h"
+#include "platform/ui/RichViewFormats.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +15,7 @@
 #include <QTextDocumentWriter>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -62,6 +66,17 @@ QString WritePicture(const QImage& image, const QFileInfo& page, int& next, QStr
     }
 }
 
+// Whether the file holds the picture, as it shows.
+bool Holds(const QString& file, const QImage& image) {
+    if (file.isEmpty()) {
+        return false;
+    }
+    const QImage there(file);
+    return !there.isNull()
+        && there.convertToFormat(QImage::Format_ARGB32)
+        == image.convertToFormat(QImage::Format_ARGB32);
+}
+
 } // namespace
 
 QString ExportPlainText(const QTextDocument& doc) {
@@ -76,15 +91,23 @@ QString ExportPlainText(const QTextDocument& doc) {
     return text.remove(QChar::ObjectReplacementCharacter);
 }
 
-bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
+bool ExportHtml(
+    const QTextDocument& doc, const QString& path, QString* error, TPageFiles* written) {
     const QFileInfo page(path);
+    const QString folder = page.absolutePath();
+    // What an earlier export wrote beside this very page.
+    std::map<QString, QString> earlier;
+    if (written && QFileInfo(written->Page).absoluteFilePath() == page.absoluteFilePath()) {
+        earlier = written->Files;
+    }
     std::unique_ptr<QTextDocument> copy(doc.clone());
     struct Renamed {
         int position;
         QTextImageFormat format;
     };
     std::vector<Renamed> renamed;
-    std::map<QString, QString> files; // picture name -> file beside the page
+    std::map<QString, QString> files; // picture name -> the name the page gives it
+    std::map<QString, QString> wrote; // picture name -> the file this page has of ours
     int next = 1;
     for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -100,14 +123,26 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
             auto [file, added] = files.try_emplace(format.name());
             if (added) {
                 const QImage image = PictureOf(doc, format.name());
-                if (image.isNull()) {
-                    files.erase(file);
-                    continue;
+                // A picture never read keeps the reference it came with; so does one the
+                // page already has beside it.
+                if (image.isNull() || IsUnreadPicture(image)
+                    || Holds(PagePictureFile(folder, format.name()), image)) {
+                    file->second = format.name();
+                } else if (const auto ours = earlier.find(format.name()); ours != earlier.end()
+                           && Holds(page.dir().filePath(ours->second), image)) {
+                    file->second = ours->second;
+                } else {
+                    file->second = WritePicture(image, page, next, error);
+                    if (file->second.isEmpty()) {
+                        return false;
+                    }
                 }
-                file->second = WritePicture(image, page, next, error);
-                if (file->second.isEmpty()) {
-                    return false;
+                if (file->second != format.name()) {
+                    wrote[format.name()] = file->second;
                 }
+            }
+            if (file->second == format.name()) {
+                continue;
             }
             format.setName(file->second);
             // One character per picture: each gets its own place.
@@ -125,6 +160,16 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
     QTextDocumentWriter writer(path, "html");
     if (!writer.write(copy.get())) {
         return Fail(error, WriterFailureText(writer));
+    }
+    if (written) {
+        // Our copies the page names no more go with it.
+        for (const auto& old : earlier) {
+            if (std::none_of(wrote.begin(), wrote.end(),
+                    [&old](const auto& kept) { return kept.second == old.second; })) {
+                QFile::remove(page.dir().filePath(old.second));
+            }
+        }
+        *written = { page.absoluteFilePath(), std::move(wrote) };
     }
     return true;
 }

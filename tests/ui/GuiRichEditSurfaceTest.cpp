@@ -1090,6 +1090,63 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
     EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("mine_1.png")), "the user's own picture");
 }
 
+// A page opened and saved again names the pictures it did not read as it named them, writes
+// beside it only the picture it did not have there, once however often it is saved, and
+// takes that copy away with the picture.
+TEST_F(GuiRichEditSurface, ASavedPageWritesOnlyThePictureItLacks) {
+    const QString folder = QString::fromStdString(dir_.file("site"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    const auto picture = [](QColor colour) {
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    ASSERT_TRUE(picture(Qt::green).save(folder + "/sub/inner.png"));
+    const std::string mine = dir_.file("mine.png");
+    ASSERT_TRUE(picture(Qt::red).save(QString::fromStdString(mine)));
+    const std::string mineBytes = testsupport::ReadFileBytes(mine);
+    const QString page = folder + "/page.html";
+    const QStringList names { "../mine.png", QString::fromStdString(mine), "sub/inner.png" };
+    ASSERT_TRUE(testsupport::WriteFileBytes(page.toStdString(),
+        QStringLiteral("<p>up <img src=\"%1\"> absolute <img src=\"%2\"> beside <img src=\"%3\"></p>")
+            .arg(names[0], names[1], names[2])
+            .toStdString()));
+    QString error;
+    ASSERT_TRUE(s_.OpenFile(page, &error)) << error.toStdString();
+    auto* pasted = new QMimeData;
+    pasted->setImageData(picture(Qt::blue));
+    s_.RichViewEdit1->moveCursor(QTextCursor::End);
+    s_.RichViewEdit1->insertFromMimeDataPublic(pasted);
+    delete pasted;
+    const auto beside = [&folder] {
+        return QDir(folder).entryList(QDir::Files, QDir::Name).join(u' ').toStdString();
+    };
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(s_.SaveFile(page, &error)) << error.toStdString();
+        EXPECT_EQ(beside(), "page.html page_1.png");
+        const QString written
+            = QString::fromStdString(testsupport::ReadFileBytes(page.toStdString()));
+        for (const QString& name : names + QStringList { "page_1.png" }) {
+            EXPECT_TRUE(written.contains(QStringLiteral("src=\"%1\"").arg(name))) << name.toStdString();
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(mine), mineBytes);
+    }
+    HostWindow reopened(dir_);
+    ASSERT_TRUE(reopened.surface->OpenFile(page, &error)) << error.toStdString();
+    const QTextDocument* doc = reopened.surface->RichViewEdit1->document();
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl("page_1.png")).value<QImage>(),
+        picture(Qt::blue));
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl("sub/inner.png")).value<QImage>(),
+        picture(Qt::green));
+
+    // The pasted picture deleted, its copy goes; the page's own picture stays.
+    QTest::keyClick(s_.RichViewEdit1, Qt::Key_Backspace);
+    ASSERT_TRUE(s_.SaveFile(page, &error)) << error.toStdString();
+    EXPECT_EQ(beside(), "page.html");
+    EXPECT_TRUE(QFile::exists(folder + "/sub/inner.png"));
+}
+
 // A page exported with its pictures opens with them again, read from beside it; a page
 // never makes the editor read a file outside its folder.
 TEST_F(GuiRichEditSurface, AnExportedPageOpensWithThePicturesBesideIt) {
