@@ -310,6 +310,50 @@ TEST_F(GuiRichEditSurface, SpellingMarksIgnoresAndLearnsWords) {
     EXPECT_EQ(second.surface->LiveSpelling().MarkedWords(), QStringList { "sentense" });
 }
 
+// The wave of a misspelled word stands under the word however its paragraph is aligned and
+// indented.
+TEST_F(GuiRichEditSurface, TheSpellingMarkStandsUnderItsWord) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const std::vector<std::vector<const char*>> cases = {
+        {},
+        { "rvActionAlignCenter1" },
+        { "rvActionAlignCenter1", "rvActionIndentInc1", "rvActionIndentInc1" },
+        { "rvActionAlignRight1", "rvActionIndentInc1" },
+        { "rvActionIndentInc1" },
+    };
+    for (const auto& actions : cases) {
+        SCOPED_TRACE(QStringList(actions.begin(), actions.end()).join(u' ').toStdString());
+        s_.NewDocument();
+        Type(s_, "A sentense here");
+        for (const char* action : actions) {
+            s_.ActionList1.at(QString::fromLatin1(action))->trigger();
+        }
+        s_.LiveSpelling().Finish();
+        ASSERT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+        const QImage shown = s_.RichViewEdit1->viewport()->grab().toImage();
+        int left = shown.width();
+        int right = -1;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QTextCursor word(s_.RichViewEdit1->document());
+        word.setPosition(2);
+        const int from = s_.RichViewEdit1->cursorRect(word).left();
+        word.setPosition(10);
+        const int to = s_.RichViewEdit1->cursorRect(word).left();
+        EXPECT_NEAR(left, from, 2);
+        EXPECT_NEAR(right, to, 2);
+    }
+}
+
 TEST_F(GuiRichEditSurface, ALinksTextIsNotSpelled) {
     ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
     Type(s_, "see ");
