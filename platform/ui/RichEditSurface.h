@@ -229,6 +229,8 @@ private:
     QTextTable* currentTable() const;
     // Tab and Shift+Tab in a table go to the next and the previous cell; true when taken.
     bool MoveBetweenCells(const QKeyEvent& key);
+    // A letter typed into an empty list paragraph; true when taken.
+    bool StartListItemText(const QKeyEvent& key);
     void showThesaurus();
     void retranslateThesaurus();
     void showSpellDialog();
