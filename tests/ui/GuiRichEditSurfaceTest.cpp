@@ -620,6 +620,16 @@ TEST_F(GuiRichEditSurface, CellBordersComeBackFromTheFileAsTheyWereSet) {
             EXPECT_EQ(LeftEdgeShows(*view, *shown, 1, 1), c.leftEdge);
             EXPECT_TRUE(LeftEdgeShows(*view, *shown, 0, 1)) << "a cell left as it was";
         }
+        // And as an HTML page.
+        const QString page = QString::fromStdString(dir_.file("borders.html"));
+        ASSERT_TRUE(s_.SaveFile(page, &error, "html")) << error.toStdString();
+        s_.NewDocument();
+        ASSERT_TRUE(s_.OpenFile(page, &error)) << error.toStdString();
+        s_.RichViewEdit1->setTextCursor(QTextCursor(s_.RichViewEdit1->document()));
+        QTextTable* paged = FirstTable(*s_.RichViewEdit1);
+        ASSERT_NE(paged, nullptr);
+        EXPECT_EQ(LeftEdgeShows(*s_.RichViewEdit1, *paged, 1, 1), c.leftEdge) << "page";
+        EXPECT_TRUE(LeftEdgeShows(*s_.RichViewEdit1, *paged, 0, 1)) << "page";
     }
 }
 
