@@ -1,5 +1,7 @@
 #include "platform/ui/SaveFileDialog.h"
 
+#include "platform/ui/FileDialogCompletion.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -45,6 +47,7 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     // The replace question asks of the name the file is written under, made below.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    CloseCompletionWithDialog(dialog);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(selected && filters.contains(*selected) ? *selected : filters.value(0));
     if (!start.isEmpty()) {
