@@ -13,6 +13,7 @@
 #include "platform/ui/TableCells.h"
 
 #include <QDataStream>
+#include <QIODevice>
 
 #include <atomic>
 #include <unordered_map>
