@@ -31,6 +31,15 @@ QByteArray ModelBytes(TRichViewEdit& edit) {
 
 constexpr int kPageWidth = 640;
 
+// The feature used in a window shown as a person sees it.
+void Write(roundtrip::TSurfaceWindow& written, const roundtrip::TFeature& feature) {
+    written.resize(900, 700);
+    written.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
+    feature.Run(*written.surface);
+    EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+}
+
 } // namespace
 
 // Each feature the editor offers, used as a person uses it, saved and opened again: the
@@ -43,11 +52,7 @@ TEST(GuiRichRoundTrip, EveryFeatureComesBackAsItWasShown) {
     for (const roundtrip::TFeature& feature : roundtrip::Features(folder)) {
         SCOPED_TRACE(feature.Name);
         roundtrip::TSurfaceWindow written(dir);
-        written.resize(900, 700);
-        written.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
-        feature.Run(*written.surface);
-        EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+        ASSERT_NO_FATAL_FAILURE(Write(written, feature));
         const QTextDocument& shown = *written.surface->RichViewEdit1->document();
         QString error;
         ASSERT_TRUE(written.surface->SaveFile(path, &error)) << error.toStdString();
@@ -99,11 +104,7 @@ TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
         SCOPED_TRACE(feature.Name);
         ++ran;
         roundtrip::TSurfaceWindow written(dir);
-        written.resize(900, 700);
-        written.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
-        feature.Run(*written.surface);
-        EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+        ASSERT_NO_FATAL_FAILURE(Write(written, feature));
         const QTextDocument& shown = *written.surface->RichViewEdit1->document();
         QString error;
         ASSERT_TRUE(written.surface->SaveFile(path, &error, "html")) << error.toStdString();
