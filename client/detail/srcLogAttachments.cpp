@@ -30,6 +30,7 @@
 #include "platform/core/TransferFile.h"
 #include "platform/core/Trash.h"
 #include "platform/ui/DropFiles.h"
+#include "platform/ui/FileDialogCompletion.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/LinkTargets.h"
 
@@ -250,8 +251,8 @@ void TTaskLogProcess::BuildAttachments() {
     connect(a.btnDownSelFiles, &QToolButton::clicked, this, [this] { btnDownSelFilesClick(); });
     connect(a.btnDownSelFilesToDir, &QToolButton::clicked, this, [this] { btnDownSelFilesToDirClick(); });
     connect(a.btnAddAttachFile, &QToolButton::clicked, this, [this] {
-        const QStringList paths = QFileDialog::getOpenFileNames(
-            lvAttachFiles, QStringLiteral("Add Files"), QString(), QStringLiteral("All (*)"));
+        const QStringList paths = plat::ChooseFilesToOpen(
+            lvAttachFiles, QStringLiteral("Add Files"), QStringLiteral("All (*)"));
         if (!paths.isEmpty()) {
             AddFilesToQueue(paths);
         }

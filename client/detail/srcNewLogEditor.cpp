@@ -16,6 +16,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/DropFiles.h"
+#include "platform/ui/FileDialogCompletion.h"
 #include "platform/ui/FileIcons.h"
 #include "platform/ui/FormScale.h"
 #include "platform/ui/LinkTargets.h"
@@ -89,6 +90,7 @@ TfrmNewLogEditor::TfrmNewLogEditor(QWidget* parent)
     od->setObjectName(QStringLiteral("od"));
     od->setFileMode(QFileDialog::ExistingFiles);
     od->setAcceptMode(QFileDialog::AcceptOpen);
+    plat::CloseCompletionWithDialog(*od);
     ChooseFiles = [this](const QString& folder) {
         if (!folder.isEmpty()) {
             od->setDirectory(folder);

@@ -202,7 +202,9 @@ void TLiveSpelling::Paint(QPainter& painter) {
             break;
         }
         lastShown_ = block.blockNumber();
-        const QPointF origin = rect.topLeft() - text->boundingRect().topLeft();
+        // The block's rectangle stands where its layout does; a line's own place (an indent,
+        // a centred line's start) is in the line already.
+        const QPointF origin = rect.topLeft();
         for (const TMark& m : Marks(block)) {
             for (int i = 0; i < text->lineCount(); ++i) {
                 const QTextLine line = text->lineAt(i);

@@ -22,8 +22,9 @@ bool Inside(const QString& base, const QString& path) {
             QFile::encodeName(base).toStdString(), QFile::encodeName(path).toStdString());
 }
 
-// The file beside the page that a picture's name gives, or empty when it may not be read.
-QString PictureFile(const QString& folder, const QString& name) {
+} // namespace
+
+QString PagePictureFile(const QString& folder, const QString& name) {
     const QUrl url(name);
     if (!url.isValid() || !url.isRelative() || url.hasQuery() || url.hasFragment()
         || url.path().startsWith(u'/')) {
@@ -44,8 +45,6 @@ QString PictureFile(const QString& folder, const QString& name) {
     return real;
 }
 
-} // namespace
-
 void LoadPagePictures(QTextDocument& doc, const QString& folder, qint64 maxBytes) {
     const QString base = QDir(folder).absolutePath();
     bool loaded = false;
@@ -56,7 +55,7 @@ void LoadPagePictures(QTextDocument& doc, const QString& folder, qint64 maxBytes
                 continue;
             }
             const QString name = f.toImageFormat().name();
-            const QString file = PictureFile(base, name);
+            const QString file = PagePictureFile(base, name);
             QFile in(file);
             if (file.isEmpty() || !QFileInfo(file).isFile() || in.size() > maxBytes
                 || !in.open(QIODevice::ReadOnly)) {

@@ -13,4 +13,8 @@ namespace plat {
 void LoadPagePictures(
     QTextDocument& doc, const QString& folder, qint64 maxBytes = 16 * 1024 * 1024);
 
+// The file beside a page in folder that a picture's name gives by those rules, or empty when
+// the name leads anywhere else.
+QString PagePictureFile(const QString& folder, const QString& name);
+
 } // namespace plat

@@ -32,6 +32,9 @@
 #include <QMenu>
 #include <QPageSize>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextList>
 #include <QTextTable>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -308,12 +311,30 @@ bool TRichEditSurface::eventFilter(QObject* watched, QEvent* event) {
                     DetectUrl();
                 }
             }
-            if (MoveBetweenCells(*key)) {
+            if (MoveBetweenCells(*key) || StartListItemText(*key)) {
                 return true;
             }
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool TRichEditSurface::StartListItemText(const QKeyEvent& key) {
+    QTextCursor c = RichViewEdit1->textCursor();
+    const QString text = key.text();
+    if (text.isEmpty() || !text.front().isPrint() || c.hasSelection() || !c.block().textList()
+        || c.block().length() > 1 || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        return false;
+    }
+    // The marker shows in the font of its paragraph's text, as it does once read back: the
+    // first letter typed gives it that font, in one step with the letter.
+    const QTextCharFormat typed = RichViewEdit1->currentCharFormat();
+    c.beginEditBlock();
+    c.setBlockCharFormat(typed);
+    c.insertText(text, typed);
+    c.endEditBlock();
+    RichViewEdit1->setTextCursor(c);
+    return true;
 }
 
 bool TRichEditSurface::MoveBetweenCells(const QKeyEvent& key) {

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "platform/core/TextFile.h"
+#include "platform/ui/RichTextExport.h"
 
 #include <functional>
 #include <map>
@@ -238,6 +239,8 @@ private:
     QTextTable* currentTable() const;
     // Tab and Shift+Tab in a table go to the next and the previous cell; true when taken.
     bool MoveBetweenCells(const QKeyEvent& key);
+    // A letter typed into an empty list paragraph; true when taken.
+    bool StartListItemText(const QKeyEvent& key);
     void showThesaurus();
     void retranslateThesaurus();
     void showSpellDialog();
@@ -258,6 +261,8 @@ private:
     // How a text document's file is written: as it was read, else UTF-8 with LF.
     plat::TTextFileFormat textFormat_;
     QString readNotice_;
+    // The pictures the last HTML save wrote beside its page.
+    plat::TPageFiles pageFiles_;
     bool saving_ = false;
     std::unique_ptr<plat::TInputHold> openHold_;
     QPointer<QProgressDialog> openProgress_;

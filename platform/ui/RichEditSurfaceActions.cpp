@@ -36,6 +36,8 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextList>
 #include <QTextTable>
 #include <QToolButton>
@@ -370,6 +372,19 @@ void TRichEditSurface::buildActions() {
             return;
         }
         c.createList(style);
+        // A marker shows in the font of its paragraph's text, as it does once read back.
+        const QTextBlock last = c.document()->findBlock(c.selectionEnd());
+        for (QTextBlock b = c.document()->findBlock(c.selectionStart()); b.isValid();
+             b = b.next()) {
+            if (b.length() > 1) {
+                QTextCursor first(b);
+                first.movePosition(QTextCursor::NextCharacter);
+                first.setBlockCharFormat(first.charFormat());
+            }
+            if (b == last) {
+                break;
+            }
+        }
     };
     action("rvActionParaList1", QT_TRANSLATE_NOOP("TRichEditSurface", "Bullets and &Numbering..."),
         [list] { list(QTextListFormat::ListDisc); });

@@ -132,6 +132,7 @@ void TRichEditSurface::NewDocument() {
     fileFormat_ = "rvf";
     textFormat_ = {};
     readNotice_.clear();
+    pageFiles_ = {};
     live_->Restart();
     emit DocumentChanged();
 }
@@ -247,6 +248,7 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     fileFormat_ = format;
     textFormat_ = textFormat;
     readNotice_ = notice;
+    pageFiles_ = {};
     RichViewEdit1->document()->setModified(false);
     rvActionOpen1OpenFile();
     emit DocumentChanged();
@@ -365,7 +367,7 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
         return SaveBytes(path, WriteRichViewXml(RichViewEdit1->Model()), error);
     }
     if (format == "html") {
-        return plat::ExportHtml(*RichViewEdit1->document(), path, error);
+        return plat::ExportHtml(*RichViewEdit1->document(), path, error, &pageFiles_);
     }
     if (format == "plaintext") {
         const auto bytes

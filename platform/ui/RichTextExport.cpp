@@ -1,19 +1,28 @@
 #include "platform/ui/RichTextExport.h"
 
+#include "platform/ui/PagePictures.h"
+#include "platform/ui/RichViewFormats.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QPalette>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTextTable>
 #include <QUrl>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace plat {
@@ -62,6 +71,87 @@ QString WritePicture(const QImage& image, const QFileInfo& page, int& next, QStr
     }
 }
 
+// Whether the file holds the picture, as it shows.
+bool Holds(const QString& file, const QImage& image) {
+    if (file.isEmpty()) {
+        return false;
+    }
+    const QImage there(file);
+    return !there.isNull()
+        && there.convertToFormat(QImage::Format_ARGB32)
+        == image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The sides of a cell: its width and the setter of its style.
+constexpr std::pair<qreal (QTextTableCellFormat::*)() const,
+    void (QTextTableCellFormat::*)(QTextFrameFormat::BorderStyle)>
+    kSides[] = {
+        { &QTextTableCellFormat::leftBorder, &QTextTableCellFormat::setLeftBorderStyle },
+        { &QTextTableCellFormat::topBorder, &QTextTableCellFormat::setTopBorderStyle },
+        { &QTextTableCellFormat::rightBorder, &QTextTableCellFormat::setRightBorderStyle },
+        { &QTextTableCellFormat::bottomBorder, &QTextTableCellFormat::setBottomBorderStyle },
+    };
+
+// What a reader of the page would read otherwise than it shows is put as it reads it back: a
+// table whose cells draw their own sides lends no border of its own to a side of no width,
+// and such a side has no style either (a reader draws a styled side in a width of its own);
+// a link shows in the text's colour where it has none of its own.
+void ShowAsRead(QTextDocument& copy, const QColor& text) {
+    std::set<QTextTable*> tables;
+    std::vector<std::pair<int, int>> links;
+    for (QTextBlock b = copy.begin(); b.isValid(); b = b.next()) {
+        if (QTextTable* t = QTextCursor(b).currentTable(); t && t->format().borderCollapse()) {
+            tables.insert(t);
+        }
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isAnchor() && !f.hasProperty(QTextFormat::ForegroundBrush)) {
+                links.emplace_back(it.fragment().position(), it.fragment().length());
+            }
+        }
+    }
+    for (QTextTable* t : tables) {
+        QTextTableFormat tf = t->format();
+        tf.setBorder(0);
+        t->setFormat(tf);
+        for (int r = 0; r < t->rows(); ++r) {
+            for (int c = 0; c < t->columns(); ++c) {
+                QTextTableCell cell = t->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c) {
+                    continue;
+                }
+                QTextTableCellFormat f = cell.format().toTableCellFormat();
+                for (const auto& [width, style] : kSides) {
+                    if ((f.*width)() == 0) {
+                        (f.*style)(QTextFrameFormat::BorderStyle_None);
+                    }
+                }
+                cell.setFormat(f);
+            }
+        }
+    }
+    QTextCharFormat coloured;
+    coloured.setForeground(text);
+    for (const auto& [position, length] : links) {
+        QTextCursor c(&copy);
+        c.setPosition(position);
+        c.setPosition(position + length, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(coloured);
+    }
+}
+
+// A paragraph that does not wrap is written as one that keeps its white space rather than as
+// preformatted text, which a reader shows in a fixed font; and the page does not call itself
+// the writer's own, whose reader would then let every paragraph wrap.
+QString AsReadBack(QString html) {
+    // Text is escaped in the markup: these are only the writer's own tags.
+    html.replace(QStringLiteral(R"(<meta name="qrichtext" content="1" />)"), QString());
+    html.replace(
+        QStringLiteral(R"(<pre style=")"), QStringLiteral(R"(<p style="white-space:pre; )"));
+    html.replace(QStringLiteral("<pre>"), QStringLiteral(R"(<p style="white-space:pre;">)"));
+    return html.replace(QStringLiteral("</pre>"), QStringLiteral("</p>"));
+}
+
 } // namespace
 
 QString ExportPlainText(const QTextDocument& doc) {
@@ -76,15 +166,23 @@ QString ExportPlainText(const QTextDocument& doc) {
     return text.remove(QChar::ObjectReplacementCharacter);
 }
 
-bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
+bool ExportHtml(
+    const QTextDocument& doc, const QString& path, QString* error, TPageFiles* written) {
     const QFileInfo page(path);
+    const QString folder = page.absolutePath();
+    // What an earlier export wrote beside this very page.
+    std::map<QString, QString> earlier;
+    if (written && QFileInfo(written->Page).absoluteFilePath() == page.absoluteFilePath()) {
+        earlier = written->Files;
+    }
     std::unique_ptr<QTextDocument> copy(doc.clone());
     struct Renamed {
         int position;
         QTextImageFormat format;
     };
     std::vector<Renamed> renamed;
-    std::map<QString, QString> files; // picture name -> file beside the page
+    std::map<QString, QString> files; // picture name -> the name the page gives it
+    std::map<QString, QString> wrote; // picture name -> the file this page has of ours
     int next = 1;
     for (QTextBlock b = copy->begin(); b.isValid(); b = b.next()) {
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -100,14 +198,26 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
             auto [file, added] = files.try_emplace(format.name());
             if (added) {
                 const QImage image = PictureOf(doc, format.name());
-                if (image.isNull()) {
-                    files.erase(file);
-                    continue;
+                // A picture never read keeps the reference it came with; so does one the
+                // page already has beside it.
+                if (image.isNull() || IsUnreadPicture(image)
+                    || Holds(PagePictureFile(folder, format.name()), image)) {
+                    file->second = format.name();
+                } else if (const auto ours = earlier.find(format.name()); ours != earlier.end()
+                           && Holds(page.dir().filePath(ours->second), image)) {
+                    file->second = ours->second;
+                } else {
+                    file->second = WritePicture(image, page, next, error);
+                    if (file->second.isEmpty()) {
+                        return false;
+                    }
                 }
-                file->second = WritePicture(image, page, next, error);
-                if (file->second.isEmpty()) {
-                    return false;
+                if (file->second != format.name()) {
+                    wrote[format.name()] = file->second;
                 }
+            }
+            if (file->second == format.name()) {
+                continue;
             }
             format.setName(file->second);
             // One character per picture: each gets its own place.
@@ -122,9 +232,21 @@ bool ExportHtml(const QTextDocument& doc, const QString& path, QString* error) {
         c.setPosition(r.position + 1, QTextCursor::KeepAnchor);
         c.setCharFormat(r.format);
     }
-    QTextDocumentWriter writer(path, "html");
-    if (!writer.write(copy.get())) {
-        return Fail(error, WriterFailureText(writer));
+    ShowAsRead(*copy, QGuiApplication::palette().color(QPalette::Text));
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(AsReadBack(copy->toHtml()).toUtf8()) < 0
+        || !out.commit()) {
+        return Fail(error, out.errorString());
+    }
+    if (written) {
+        // Our copies the page names no more go with it.
+        for (const auto& old : earlier) {
+            if (std::none_of(wrote.begin(), wrote.end(),
+                    [&old](const auto& kept) { return kept.second == old.second; })) {
+                QFile::remove(page.dir().filePath(old.second));
+            }
+        }
+        *written = { page.absoluteFilePath(), std::move(wrote) };
     }
     return true;
 }

@@ -83,6 +83,15 @@ struct RichViewFiller::Impl {
         return f;
     }
 
+    // A list marker shows in the font of its paragraph's first text, else in the first style.
+    QTextCharFormat MarkerFormat(const TCustomRVData& data, int marker) const {
+        const int text = marker + 1;
+        if (text < data.ItemCount() && !StartsParagraph(data, text) && data.Item(text).IsText()) {
+            return CharFormat(data.Item(text).StyleNo);
+        }
+        return CharFormat(0);
+    }
+
     QTextBlockFormat BlockFormat(int32_t paraNo) const {
         if (paraNo >= 0 && static_cast<size_t>(paraNo) < blockFormats.size()) {
             return blockFormats[static_cast<size_t>(paraNo)];
@@ -409,7 +418,7 @@ struct RichViewFiller::Impl {
             if (starts) {
                 QTextBlockFormat bf = ParagraphFormat(item);
                 const bool joined = listMarker && MarkParagraph(data, i, bf);
-                StartBlock(cur, fresh, bf, listMarker ? CharFormat(0) : f);
+                StartBlock(cur, fresh, bf, listMarker ? MarkerFormat(data, i) : f);
                 if (listMarker && !joined) {
                     StartList(data, i, cur.block());
                 }

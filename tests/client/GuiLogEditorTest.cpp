@@ -17,7 +17,11 @@
 #include "tests/support/RichRoundTrip.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
+#include <QFileDialog>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -285,6 +290,63 @@ TEST_F(GuiLogEditor, TheAttachDialogOpensInTheLogsFilesWhenModifying) {
     EXPECT_EQ(offered, QString::fromStdString(ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "files/"));
     ASSERT_EQ(e.AttachRows().size(), 1u);
     EXPECT_EQ(e.AttachRows()[0].Path, chosen);
+}
+
+// A file name typed into the Attach Files dialog and taken with Enter while its completion
+// list shows: the list goes with the dialog, and the next click, into the document, puts the
+// cursor there, so that the body typed next is the body and not the title.
+TEST_F(GuiLogEditor, TheClickAfterAttachFilesReachesTheDocument) {
+    LocalFile("plan.txt");
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.etTitle->setFocus();
+    QTest::keyClicks(e.etTitle, "title");
+    bool listed = false;
+    QTimer::singleShot(0, &e, [&] {
+        auto* dialog = e.findChild<QFileDialog*>(QStringLiteral("od"));
+        auto* name = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+        if (!name) {
+            ADD_FAILURE() << "no dialog";
+            if (dialog) {
+                dialog->reject();
+            }
+            return;
+        }
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog);
+        dialog->setDirectory(QString::fromStdString(dir_.path()));
+        auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        (void)QTest::qWaitFor(
+            [files] { return files && files->model()->rowCount(files->rootIndex()) > 0; },
+            testsupport::kHangGuardMs);
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("pla"));
+        listed = QTest::qWaitFor(
+            [name] { return name->completer() && name->completer()->popup()->isVisible(); },
+            testsupport::kHangGuardMs);
+        QTest::keyClicks(name, QStringLiteral("n.txt"));
+        QTest::keyClick(name, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "Enter did not take the name";
+            dialog->reject();
+        }
+    });
+    e.btnAttachFiles->click();
+    ASSERT_TRUE(listed) << "the name was not completed";
+    ASSERT_EQ(e.AttachRows().size(), 1u);
+    EXPECT_EQ(e.AttachRows()[0].Name, "plan.txt");
+    // The window manager gives the window back its activation, as the desktop does.
+    e.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
+    QWidget* document = e.Surface->RichViewEdit1->viewport();
+    const QPoint at = document->mapTo(&e, document->rect().center());
+    QTest::mouseClick(e.windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), "body");
+    EXPECT_EQ(e.etTitle->text(), "title");
+    EXPECT_EQ(e.Surface->RichViewEdit1->toPlainText(), "body");
 }
 
 TEST_F(GuiLogEditor, AModifyWithoutAWholeBodyDoesNotOpen) {

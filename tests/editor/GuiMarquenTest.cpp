@@ -315,12 +315,12 @@ TEST_F(GuiMarquen, SaveKeepsTheFormatTheDocumentWasOpenedIn) {
 }
 
 // Save As offers the format a document was opened in beside the document format, chosen at
-// first; a name typed without an extension gets the chosen filter's.
+// first; a name whose extension names one of the two is written in that format whatever the
+// filter says, and any other name gets the chosen filter's extension.
 TEST_F(GuiMarquen, SaveAsOffersTheOpenedFormatAndGivesANameItsExtension) {
     const std::string path = data_.file("notes.txt");
     ASSERT_TRUE(testsupport::WriteFileBytes(path, "plain notes\n"));
     auto window = Start();
-    ASSERT_TRUE(window->Surface->OpenFile(QString::fromStdString(path)));
     const struct {
         const char* filter;
         const char* typed;
@@ -329,9 +329,13 @@ TEST_F(GuiMarquen, SaveAsOffersTheOpenedFormatAndGivesANameItsExtension) {
     } cases[] = {
         { "Text Files (*.txt)", "copy", "copy.txt", "plain notes" },
         { "RichView Files (*.rvf)", "converted", "converted.rvf", "-8 1 " },
+        { "Text Files (*.txt)", "typed.rvf", "typed.rvf", "-8 1 " },
+        { "RichView Files (*.rvf)", "shouted.TXT", "shouted.TXT", "plain notes" },
+        { "Text Files (*.txt)", "notes.v2", "notes.v2.txt", "plain notes" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
+        ASSERT_TRUE(window->Surface->OpenFile(QString::fromStdString(path)));
         OnFileDialog(
             [&](QFileDialog& dialog) {
                 EXPECT_EQ(dialog.nameFilters(), (QStringList { "RichView Files (*.rvf)", "Text Files (*.txt)" }));
@@ -341,8 +345,16 @@ TEST_F(GuiMarquen, SaveAsOffersTheOpenedFormatAndGivesANameItsExtension) {
             [&] { window->Surface->ActionList1.at(QStringLiteral("rvActionSaveAs1"))->trigger(); });
         const std::string saved = testsupport::ReadFileBytes(data_.file(c.file));
         EXPECT_EQ(saved.substr(0, std::strlen(c.starts)), c.starts);
-        EXPECT_FALSE(QFile::exists(QString::fromStdString(data_.file(c.typed))));
+        EXPECT_EQ(QFile::exists(QString::fromStdString(data_.file(c.typed))),
+            std::strcmp(c.typed, c.file) == 0);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Vantorelle Editor - %1").arg(c.file));
+        // The editor opens what it wrote.
+        auto reopened = Start();
+        QString error;
+        EXPECT_TRUE(reopened->Surface->OpenFile(QString::fromStdString(data_.file(c.file)), &error))
+            << error.toStdString();
+        EXPECT_EQ(reopened->Surface->RichViewEdit1->toPlainText().toStdString(),
+            window->Surface->RichViewEdit1->toPlainText().toStdString());
     }
     EXPECT_EQ(testsupport::ReadFileBytes(path), "plain notes\n");
 }

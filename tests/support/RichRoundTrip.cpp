@@ -701,6 +701,19 @@ std::vector<TFeature> Features(const QString& folder) {
         TableRow("cell contents bottom", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignBottom1" }),
         TableRow("cell contents default", 2, 2, { 0, 1 },
             { "rvActionTableCellVAlignBottom1", "rvActionTableCellVAlignDefault1" }),
+        { "numbering of a larger font",
+            [](TRichEditSurface& s) {
+                Trigger(s, "rvActionFontGrow1");
+                Type(s, QStringLiteral("one\ntwo"));
+                s.RichViewEdit1->selectAll();
+                Trigger(s, "rvActionParaNumbering1");
+            } },
+        { "numbering, then a smaller font typed",
+            [](TRichEditSurface& s) {
+                Trigger(s, "rvActionParaNumbering1");
+                Trigger(s, "rvActionFontShrink1");
+                Type(s, QStringLiteral("one\ntwo"));
+            } },
         { "delete table",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("before\n"));

@@ -311,6 +311,50 @@ TEST_F(GuiRichEditSurface, SpellingMarksIgnoresAndLearnsWords) {
     EXPECT_EQ(second.surface->LiveSpelling().MarkedWords(), QStringList { "sentense" });
 }
 
+// The wave of a misspelled word stands under the word however its paragraph is aligned and
+// indented.
+TEST_F(GuiRichEditSurface, TheSpellingMarkStandsUnderItsWord) {
+    ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    const std::vector<std::vector<const char*>> cases = {
+        {},
+        { "rvActionAlignCenter1" },
+        { "rvActionAlignCenter1", "rvActionIndentInc1", "rvActionIndentInc1" },
+        { "rvActionAlignRight1", "rvActionIndentInc1" },
+        { "rvActionIndentInc1" },
+    };
+    for (const auto& actions : cases) {
+        SCOPED_TRACE(QStringList(actions.begin(), actions.end()).join(u' ').toStdString());
+        s_.NewDocument();
+        Type(s_, "A sentense here");
+        for (const char* action : actions) {
+            s_.ActionList1.at(QString::fromLatin1(action))->trigger();
+        }
+        s_.LiveSpelling().Finish();
+        ASSERT_EQ(s_.LiveSpelling().MarkedWords(), QStringList { "sentense" });
+        const QImage shown = s_.RichViewEdit1->viewport()->grab().toImage();
+        int left = shown.width();
+        int right = -1;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QTextCursor word(s_.RichViewEdit1->document());
+        word.setPosition(2);
+        const int from = s_.RichViewEdit1->cursorRect(word).left();
+        word.setPosition(10);
+        const int to = s_.RichViewEdit1->cursorRect(word).left();
+        EXPECT_NEAR(left, from, 2);
+        EXPECT_NEAR(right, to, 2);
+    }
+}
+
 TEST_F(GuiRichEditSurface, ALinksTextIsNotSpelled) {
     ASSERT_TRUE(s_.Speller().IsOpen()) << "hunspell-en-us";
     Type(s_, "see ");
@@ -577,6 +621,16 @@ TEST_F(GuiRichEditSurface, CellBordersComeBackFromTheFileAsTheyWereSet) {
             EXPECT_EQ(LeftEdgeShows(*view, *shown, 1, 1), c.leftEdge);
             EXPECT_TRUE(LeftEdgeShows(*view, *shown, 0, 1)) << "a cell left as it was";
         }
+        // And as an HTML page.
+        const QString page = QString::fromStdString(dir_.file("borders.html"));
+        ASSERT_TRUE(s_.SaveFile(page, &error, "html")) << error.toStdString();
+        s_.NewDocument();
+        ASSERT_TRUE(s_.OpenFile(page, &error)) << error.toStdString();
+        s_.RichViewEdit1->setTextCursor(QTextCursor(s_.RichViewEdit1->document()));
+        QTextTable* paged = FirstTable(*s_.RichViewEdit1);
+        ASSERT_NE(paged, nullptr);
+        EXPECT_EQ(LeftEdgeShows(*s_.RichViewEdit1, *paged, 1, 1), c.leftEdge) << "page";
+        EXPECT_TRUE(LeftEdgeShows(*s_.RichViewEdit1, *paged, 0, 1)) << "page";
     }
 }
 
@@ -1409,6 +1463,63 @@ TEST_F(GuiRichEditSurface, ExportKeepsPicturesBesideThePageAndLeavesThemOutOfTex
         }
     }
     EXPECT_EQ(testsupport::ReadFileBytes(dir_.file("mine_1.png")), "the user's own picture");
+}
+
+// A page opened and saved again names the pictures it did not read as it named them, writes
+// beside it only the picture it did not have there, once however often it is saved, and
+// takes that copy away with the picture.
+TEST_F(GuiRichEditSurface, ASavedPageWritesOnlyThePictureItLacks) {
+    const QString folder = QString::fromStdString(dir_.file("site"));
+    ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    const auto picture = [](QColor colour) {
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    };
+    ASSERT_TRUE(picture(Qt::green).save(folder + "/sub/inner.png"));
+    const std::string mine = dir_.file("mine.png");
+    ASSERT_TRUE(picture(Qt::red).save(QString::fromStdString(mine)));
+    const std::string mineBytes = testsupport::ReadFileBytes(mine);
+    const QString page = folder + "/page.html";
+    const QStringList names { "../mine.png", QString::fromStdString(mine), "sub/inner.png" };
+    ASSERT_TRUE(testsupport::WriteFileBytes(page.toStdString(),
+        QStringLiteral("<p>up <img src=\"%1\"> absolute <img src=\"%2\"> beside <img src=\"%3\"></p>")
+            .arg(names[0], names[1], names[2])
+            .toStdString()));
+    QString error;
+    ASSERT_TRUE(s_.OpenFile(page, &error)) << error.toStdString();
+    auto* pasted = new QMimeData;
+    pasted->setImageData(picture(Qt::blue));
+    s_.RichViewEdit1->moveCursor(QTextCursor::End);
+    s_.RichViewEdit1->insertFromMimeDataPublic(pasted);
+    delete pasted;
+    const auto beside = [&folder] {
+        return QDir(folder).entryList(QDir::Files, QDir::Name).join(u' ').toStdString();
+    };
+    for (int save = 1; save <= 2; ++save) {
+        SCOPED_TRACE(save);
+        ASSERT_TRUE(s_.SaveFile(page, &error)) << error.toStdString();
+        EXPECT_EQ(beside(), "page.html page_1.png");
+        const QString written
+            = QString::fromStdString(testsupport::ReadFileBytes(page.toStdString()));
+        for (const QString& name : names + QStringList { "page_1.png" }) {
+            EXPECT_TRUE(written.contains(QStringLiteral("src=\"%1\"").arg(name))) << name.toStdString();
+        }
+        EXPECT_EQ(testsupport::ReadFileBytes(mine), mineBytes);
+    }
+    HostWindow reopened(dir_);
+    ASSERT_TRUE(reopened.surface->OpenFile(page, &error)) << error.toStdString();
+    const QTextDocument* doc = reopened.surface->RichViewEdit1->document();
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl("page_1.png")).value<QImage>(),
+        picture(Qt::blue));
+    EXPECT_EQ(doc->resource(QTextDocument::ImageResource, QUrl("sub/inner.png")).value<QImage>(),
+        picture(Qt::green));
+
+    // The pasted picture deleted, its copy goes; the page's own picture stays.
+    QTest::keyClick(s_.RichViewEdit1, Qt::Key_Backspace);
+    ASSERT_TRUE(s_.SaveFile(page, &error)) << error.toStdString();
+    EXPECT_EQ(beside(), "page.html");
+    EXPECT_TRUE(QFile::exists(folder + "/sub/inner.png"));
 }
 
 // A page exported with its pictures opens with them again, read from beside it; a page

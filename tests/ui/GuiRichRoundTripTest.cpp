@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTest>
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -28,6 +31,15 @@ QByteArray ModelBytes(TRichViewEdit& edit) {
 
 constexpr int kPageWidth = 640;
 
+// The feature used in a window shown as a person sees it.
+void Write(roundtrip::TSurfaceWindow& written, const roundtrip::TFeature& feature) {
+    written.resize(900, 700);
+    written.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
+    feature.Run(*written.surface);
+    EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+}
+
 } // namespace
 
 // Each feature the editor offers, used as a person uses it, saved and opened again: the
@@ -40,11 +52,7 @@ TEST(GuiRichRoundTrip, EveryFeatureComesBackAsItWasShown) {
     for (const roundtrip::TFeature& feature : roundtrip::Features(folder)) {
         SCOPED_TRACE(feature.Name);
         roundtrip::TSurfaceWindow written(dir);
-        written.resize(900, 700);
-        written.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
-        feature.Run(*written.surface);
-        EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+        ASSERT_NO_FATAL_FAILURE(Write(written, feature));
         const QTextDocument& shown = *written.surface->RichViewEdit1->document();
         QString error;
         ASSERT_TRUE(written.surface->SaveFile(path, &error)) << error.toStdString();
@@ -69,4 +77,45 @@ TEST(GuiRichRoundTrip, EveryFeatureComesBackAsItWasShown) {
         EXPECT_TRUE(ModelBytes(*reopened.surface->RichViewEdit1) == saved)
             << "the model read back writes another file";
     }
+}
+
+// The features an HTML page holds, exported and opened again as a person does with File >
+// Save As and File > Open: the editor shows what was shown while writing.
+TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
+    const std::set<std::string> kept = { "bold", "italic", "underline", "strike out",
+        "all capitals", "overline", "shrink font", "grow font", "shrink font by 1 point",
+        "character case", "text colour", "text background colour", "font name box", "font size box",
+        "align centre", "justify", "align left again", "increase indent",
+        "increase and decrease indent", "1.5 line spacing", "double line spacing",
+        "single line spacing again", "word wrap off", "paragraph dialog's indent", "bullets",
+        "numbering", "bullets and numbering", "paragraph after a list, by Backspace",
+        "paragraph after a list, by the button", "numbering of a larger font",
+        "numbering, then a smaller font typed", "hypertext link", "symbol", "picture",
+        "picture's width", "cut and paste", "full-width table", "delete table", "grid lines off",
+        "table properties' cell padding", "all borders on a cell", "all borders on a range" };
+    testsupport::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const QString path = folder + QStringLiteral("/feature.html");
+    size_t ran = 0;
+    for (const roundtrip::TFeature& feature : roundtrip::Features(folder)) {
+        if (!kept.contains(feature.Name)) {
+            continue;
+        }
+        SCOPED_TRACE(feature.Name);
+        ++ran;
+        roundtrip::TSurfaceWindow written(dir);
+        ASSERT_NO_FATAL_FAILURE(Write(written, feature));
+        const QTextDocument& shown = *written.surface->RichViewEdit1->document();
+        QString error;
+        ASSERT_TRUE(written.surface->SaveFile(path, &error, "html")) << error.toStdString();
+
+        roundtrip::TSurfaceWindow reopened(dir);
+        ASSERT_TRUE(reopened.surface->OpenFile(path, &error)) << error.toStdString();
+        const QTextDocument& doc = *reopened.surface->RichViewEdit1->document();
+        EXPECT_EQ(roundtrip::ShownDocument(doc).toStdString(),
+            roundtrip::ShownDocument(shown).toStdString());
+        EXPECT_TRUE(roundtrip::Drawn(doc, kPageWidth) == roundtrip::Drawn(shown, kPageWidth))
+            << "the page does not look the same";
+    }
+    EXPECT_EQ(ran, kept.size()) << "a row named here is no feature";
 }
