@@ -224,6 +224,13 @@ void TfrmMain::FormCreate() {
 
     OpenLog(files.GetLogsDir(), {});
     WriteLog("Start Client Application.", LogLow);
+    if (!files.UserDataProblem().empty()) {
+        WriteLog(files.UserDataProblem(), LogError);
+        // Once the window is up, where a box belongs.
+        QTimer::singleShot(0, this, [this, text = files.UserDataProblem()] {
+            MessageBox(qs(text), QStringLiteral("Warning"), MB_ICONWARNING);
+        });
+    }
 
     const QString logo = qs(files.GetLoginLogoPath());
     if (QFile::exists(logo)) {
