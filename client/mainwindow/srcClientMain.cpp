@@ -513,9 +513,13 @@ bool TfrmMain::letUserWorkGo() {
 }
 
 void TfrmMain::LogoutClick() {
-    if (parts_ != nullptr && !parts_->LetMemosGo()) {
+    // Each memo and editor holding unsaved work asks as at Exit, and a Cancel keeps the session
+    // as it was. Then nothing of this user stays on screen for whoever signs in next, not even
+    // an editor left unchanged.
+    if (!letUserWorkGo()) {
         return;
     }
+    DropUserWork();
     // The session may have ended while the question waited.
     if (signedIn()) {
         mainSock_->SignOut(false);

@@ -242,10 +242,10 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
         view_.ShowSignInError(refusal, "Error");
         return false;
     }
-    // A window kept open past an ended sign-in holds its user's draft: before another user's
-    // sign-in goes on it goes, its question asked again, or its user keeps it and this waits.
-    if ((UserID != trimmed(id) || switchUser) && !LetUserWorkGo()) {
-        return false;
+    // A window kept open past a lost session holds its user's draft, for that user's next
+    // sign-in only: another user is neither asked about it nor shown it.
+    if (UserID != trimmed(id) || switchUser) {
+        DropUserWork();
     }
     signingIn_ = true;
     // The old session's reader must be gone before the new session's replies arrive.
