@@ -3,15 +3,18 @@
 #include "editor/srcMarquenAbout.h"
 #include "foundation/AppAddress.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/ProcessStart.h"
 #include "platform/ui/CustomColors.h"
 #include "platform/ui/LinkTargets.h"
+#include "platform/ui/ModalBoxes.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMenu>
@@ -97,6 +100,7 @@ TfrmMarquen::TfrmMarquen(
     });
     statusBar();
     FormCreate(arguments);
+    plat::WatchEndSignals(this, [this] { EndBySignal(); });
 }
 
 TfrmMarquen::~TfrmMarquen() {
@@ -178,8 +182,23 @@ bool TfrmMarquen::FormCloseQuery() {
     return Surface->MayCloseDocument(Ask, [this] { return Save(); });
 }
 
+void TfrmMarquen::EndBySignal() {
+    // Ended from outside: nobody is there to answer, so no question is asked and the
+    // document stays as it is; the colours are saved as at every end.
+    endingBySignal_ = true;
+    plat::CloseModalBoxes();
+    // After the closed boxes' loops have returned.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            close();
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
 void TfrmMarquen::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery()) {
+    if (endingBySignal_ || FormCloseQuery()) {
         event->accept();
     } else {
         event->ignore();

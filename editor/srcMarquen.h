@@ -50,6 +50,10 @@ protected:
 
 private:
     void FormCreate(const QStringList& arguments);
+    // SIGTERM, SIGINT or SIGHUP: the normal end, without questions.
+    void EndBySignal();
+
+    bool endingBySignal_ = false;
 
     std::unique_ptr<TConfFiles> confFiles_;
 };

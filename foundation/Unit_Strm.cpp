@@ -457,8 +457,24 @@ void TStreamData::Assign(const TStreamData* other) {
     }
 }
 
-void TStreamData::LoadFromFile(const std::string& path) {
-    stream_->SetBytes(ReadWholeFile(path).value_or(std::string()));
+bool TStreamData::LoadFromFile(const std::string& path) {
+    std::optional<std::string> bytes = ReadWholeFile(path);
+    const bool read = bytes.has_value();
+    stream_->SetBytes(std::move(bytes).value_or(std::string()));
+    return read;
+}
+
+bool TStreamData::IsWhole() const {
+    const std::string_view bytes = stream_->Bytes();
+    Field f;
+    int64_t p = 0;
+    for (; p < static_cast<int64_t>(bytes.size()); p = f.end) {
+        // A kind no writer makes takes no bytes: the walk would go on through garbage.
+        if (!FieldAt(bytes, p, f) || !f.intact || f.type == sftNone || f.type > sftReserved18) {
+            return false;
+        }
+    }
+    return p > 0;
 }
 
 bool TStreamData::SaveToFile(const std::string& path) const {

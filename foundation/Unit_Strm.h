@@ -70,8 +70,12 @@ public:
     int64_t Size() const;
     int64_t Position() const;
     void Assign(const TStreamData* other);
-    // A missing, empty or unreadable file leaves the record empty.
-    void LoadFromFile(const std::string& path);
+    // A missing, empty or unreadable file leaves the record empty; false when the file
+    // could not be read, errno saying why.
+    bool LoadFromFile(const std::string& path);
+    // Every field from the start to the end is of a known kind and there in full: a record
+    // cut short or with a damaged length or kind is not, nor an empty one.
+    bool IsWhole() const;
     // Writes a temporary file beside the target and renames it into place; false on error,
     // errno saying which.
     bool SaveToFile(const std::string& path) const;
@@ -172,10 +176,11 @@ private:
 // Reads up to count entries that follow one another in the record: read() reads one at
 // the record's position and returns it, keep() takes it. The record ending, or an entry
 // that consumes no byte (none of its fields there), ends the list, so a forged count
-// neither spins nor allocates.
+// neither spins nor allocates. Returns how many were read.
 template <class Read, class Keep>
-void ReadCountedEntries(TStreamData& record, int32_t count, Read read, Keep keep) {
-    for (int32_t i = 0; i < count && !record.AtEnd(); ++i) {
+int32_t ReadCountedEntries(TStreamData& record, int32_t count, Read read, Keep keep) {
+    int32_t i = 0;
+    for (; i < count && !record.AtEnd(); ++i) {
         const int64_t before = record.Position();
         auto entry = read();
         if (record.Position() == before) {
@@ -183,13 +188,14 @@ void ReadCountedEntries(TStreamData& record, int32_t count, Read read, Keep keep
         }
         keep(std::move(entry));
     }
+    return i;
 }
 
 // The same for entries that read themselves: each is a new Entry whose ReadFromStream
 // reads it, handed to keep() as a std::unique_ptr<Entry>.
 template <class Entry, class Keep>
-void ReadCountedEntries(TStreamData& record, int32_t count, Keep keep) {
-    ReadCountedEntries(
+int32_t ReadCountedEntries(TStreamData& record, int32_t count, Keep keep) {
+    return ReadCountedEntries(
         record, count,
         [&record] {
             auto entry = std::make_unique<Entry>();

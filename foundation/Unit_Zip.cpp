@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <vector>
 #include <zlib.h>
 
 namespace {
 
 std::atomic<int64_t> inflateLimit { int64_t(256) << 20 };
+
+// The step in which an inflation into memory takes its room.
+constexpr size_t InflateBlock = size_t(1) << 20;
 
 size_t clampChunk(int chunkSize) {
     return static_cast<size_t>(std::clamp(chunkSize, 1, ZipChunkSize));
@@ -136,14 +141,21 @@ bool DecompressStream(plat::MemoryStream& source, plat::MemoryStream& target, in
     const std::string& bytes = source.Bytes();
     const int64_t total = static_cast<int64_t>(bytes.size());
     TZipInflater inflater(InflateLimit(), chunk);
-    // Grown a piece at a time, a large body would be copied whole at every growth, and its
-    // fresh memory faulted in each time: room for what a body of text usually inflates to
-    // is made once.
+    // The output is gathered in blocks and joined only once the stream has ended whole: a
+    // target grown as it fills would hold its old and its new room at every growth, half as
+    // much again as the limit by the time a forged body is refused.
+    // A short body, most of them, takes room for what text usually inflates to.
     constexpr int64_t UsualInflation = 8;
-    target.Reserve(std::min(InflateLimit(), std::max<int64_t>(total, 1) * UsualInflation));
+    const size_t firstRoom = static_cast<size_t>(
+        std::min<int64_t>(InflateBlock, std::max<int64_t>(total, 1) * UsualInflation));
+    std::vector<std::string> blocks;
     bool cancelled = !ReportProgress(progress, total, 0);
     auto sink = [&](const char* data, size_t size) {
-        target.Write(data, size);
+        if (blocks.empty() || blocks.back().size() + size > InflateBlock) {
+            const size_t room = blocks.empty() ? firstRoom : InflateBlock;
+            blocks.emplace_back().reserve(room);
+        }
+        blocks.back().append(data, size);
         cancelled = cancelled || !ReportProgress(progress, total, inflater.Produced());
     };
     size_t consumed = 0;
@@ -156,8 +168,16 @@ bool DecompressStream(plat::MemoryStream& source, plat::MemoryStream& target, in
     // The last report stands for the reader's final, empty read.
     cancelled = cancelled || !ReportProgress(progress, total, inflater.Produced());
     source.Seek(static_cast<int64_t>(consumed));
+    const bool whole = ok && !cancelled && inflater.Finished();
+    if (whole) {
+        target.Reserve(inflater.Produced());
+        for (std::string& block : blocks) {
+            target.Write(block);
+            std::string().swap(block);
+        }
+    }
     target.Rewind();
-    return ok && !cancelled && inflater.Finished();
+    return whole;
 }
 
 TZipInflater::TZipInflater(int64_t limit, size_t outputPiece)

@@ -9,9 +9,14 @@
 #include "platform/core/UserFolders.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +103,34 @@ void ParseHostPort(std::string_view text, TSvrInfo& server) {
     }
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// Why no file can be written in the folder, nor the folder made, as an errno; 0 when it can.
+// Nothing is made: the program makes its folders where it writes.
+int UnusableFolder(const std::string& folder) {
+    std::error_code ec;
+    fs::path p = fs::path(folder).lexically_normal();
+    for (const fs::path& part : p) {
+        if (part.native().size() > NAME_MAX) {
+            return ENAMETOOLONG;
+        }
+    }
+    if (p.native().size() >= PATH_MAX) {
+        return ENAMETOOLONG;
+    }
+    while (!fs::exists(fs::symlink_status(p, ec)) && p.has_relative_path()) {
+        p = p.parent_path();
+    }
+    if (!fs::is_directory(p, ec)) {
+        return ENOTDIR;
+    }
+    return ::access(p.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 TConfFiles::TConfFiles()
     : TConfFiles(plat::ProgramDir()) { }
 
@@ -105,6 +138,12 @@ TConfFiles::TConfFiles(const std::string& programDir)
     : programDir_(AddTrailingBackslash(programDir))
     , documentsDir_(AddTrailingBackslash(plat::DocumentsDir())) {
     userDataDir_ = GetUserDataDir();
+    // Nothing could be saved there, not even the log that would tell of it.
+    if (const int error = UnusableFolder(userDataDir_); error != 0) {
+        userDataProblem_ = "USER_DATA of " + GetConfigIniPath()
+            + " names a folder that cannot be used (" + std::strerror(error) + "):\n" + userDataDir_
+            + "\nNothing is saved in this run.";
+    }
 }
 
 std::string TConfFiles::GetUserDataDir() const {

@@ -54,6 +54,9 @@ public:
 
     const std::string& ProgramDir() const { return programDir_; }
     const std::string& UserDataDir() const { return userDataDir_; }
+    // When no file can be written in the user-data folder: why, naming the setting and the
+    // folder; empty otherwise.
+    const std::string& UserDataProblem() const { return userDataProblem_; }
     const std::string& DocumentsDir() const { return documentsDir_; }
 
     std::string GetLauncherPath() const;
@@ -123,6 +126,7 @@ private:
 
     std::string programDir_;
     std::string userDataDir_;
+    std::string userDataProblem_;
     std::string documentsDir_;
 };
 

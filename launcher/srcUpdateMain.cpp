@@ -278,6 +278,9 @@ void TfrmUpdateMain::CheckAndDownload() {
         packageFd_ = ::mkostemp(name.data(), O_CLOEXEC); // 0600, a new file of ours
         int result = trFileError;
         if (packageFd_ >= 0) {
+            // Everything after works on the descriptor: without its name the package goes
+            // with the process, however that ends, and a kill leaves nothing behind.
+            ::unlink(name.data());
             PackageFile = name.data();
             result = socket_->ReceiveFile(packageFd_, settings_.MaxPackageSize);
         }
@@ -474,10 +477,7 @@ void TfrmUpdateMain::closePackage() {
         ::close(packageFd_);
         packageFd_ = -1;
     }
-    if (!PackageFile.empty()) {
-        ::unlink(PackageFile.c_str());
-        PackageFile.clear();
-    }
+    PackageFile.clear();
 }
 
 void TfrmUpdateMain::FormDestroy() {

@@ -64,6 +64,7 @@ public:
     TSvrInfo MainServer;
     std::string CurrentVersion;
     std::string ServerVersion;
+    // The download's name in the temporary folder, given up as soon as it is made.
     std::string PackageFile;
     bool KeepOpen = false;
 

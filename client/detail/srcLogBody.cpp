@@ -4,6 +4,7 @@
 #include "document/RVFReadReport.h"
 #include "document/RVFReader.h"
 #include "document/RichView.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/Unit_Zip.h"
 #include "platform/core/MemoryStream.h"
@@ -89,7 +90,7 @@ TLogBodyStatus ReadLogBody(
 TLogBodyStatus LoadLogBodyFile(
     const std::string& path, TCustomRichView& view, std::vector<std::string>* repairs) {
     TStreamData record;
-    record.LoadFromFile(path);
+    LoadStateFile(record, path);
     return ReadLogBody(record, view, repairs);
 }
 

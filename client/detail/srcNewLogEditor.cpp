@@ -319,7 +319,13 @@ void TfrmNewLogEditor::FormCreate() {
     }
     Surface->SetUp(host);
     buildMenus();
-    HoldUserWork(this, { [this] { return LetDraftGo(); }, [this] { settled_ = true; } });
+    const auto drop = [this] {
+        settled_ = true;
+        if (!busy_) {
+            close();
+        }
+    };
+    HoldUserWork(this, { [this] { return LetDraftGo(); }, drop });
     // 6: the screen picker; without a readable screen its images go.
     sampler_ = plat::MakeScreenSampler();
     picker_.setInterval(100);

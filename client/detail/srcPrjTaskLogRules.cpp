@@ -2,6 +2,7 @@
 
 #include "client/session/MessengerTreeView.h"
 #include "client/tasks/srcSearchOption.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
 #include "platform/core/MemoryStream.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
 
 namespace {
 
@@ -69,16 +69,13 @@ int32_t ShownLogTotal(int32_t listTotal, int32_t manifest, bool hasIR) {
 
 TLogState ReadLogStateFile(const std::string& path) {
     TLogState state;
-    if (path.empty() || !std::filesystem::is_regular_file(path)) {
+    if (path.empty()) {
         return state;
     }
     TStreamData record;
-    record.LoadFromFile(path);
-    if (record.Size() == 0) {
-        // Unreadable or empty: as if missing.
+    if (!LoadStateFile(record, path)) {
         return state;
     }
-    record.Rewind();
     state.DeletedDate = record.ReadDateTimeByName("DEL_DATE", 0);
     state.ReadNo = record.ReadIntegerByName("READ_NO", 0);
     return state;
@@ -111,12 +108,11 @@ void WriteLogListCache(TStreamData& record, const TLogListCache& cache) {
 }
 
 std::optional<TLogListCache> ReadLogListCache(const std::string& path) {
-    if (path.empty() || !std::filesystem::is_regular_file(path)) {
+    if (path.empty()) {
         return std::nullopt;
     }
     TStreamData record;
-    record.LoadFromFile(path);
-    record.Rewind();
+    LoadStateFile(record, path);
     TLogListCache cache;
     TLogListKey& key = cache.Key;
     // Every field must be there: a damaged file serves nothing.

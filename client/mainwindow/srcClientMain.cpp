@@ -9,8 +9,8 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcPositionConfig.h"
 #include "client/session/srcSavedStrings.h"
-#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSessionConst.h"
+#include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcPrjList.h"
@@ -20,11 +20,13 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/EndSignals.h"
 #include "platform/core/SecretStore.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/TcpClient.h"
 #include "platform/ui/FocusMark.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/ModalBoxes.h"
 #include "platform/ui/Tray.h"
 
 #include <QApplication>
@@ -44,7 +46,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QThread>
@@ -54,9 +55,6 @@
 
 #include <algorithm>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -75,32 +73,10 @@ std::optional<std::string> ansiTrimmed(const QLineEdit* edit) {
     return plat::AnsiCodec::FromUnicode(edit->text().trimmed());
 }
 
-// SIGTERM, SIGINT and SIGHUP reach the GUI thread through a socket pair: the handler only
-// writes a byte.
-int termPipe[2] = { -1, -1 };
-
-void onTerm(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(termPipe[0], &byte, 1);
-}
-
 } // namespace
 
 bool CloseModalWindows(TMyModalParentForm* form) {
-    bool found = false;
-    // Innermost first: each one's loop returns into the one below it.
-    for (int guard = 0; guard < 100; ++guard) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            break;
-        }
-        found = true;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-        } else {
-            modal->close();
-        }
-    }
+    bool found = plat::CloseModalBoxes();
     TMyModalForm* innermost = nullptr;
     for (TMyModalParentForm* f = form; f != nullptr && f->ModalChild; f = f->ModalChild) {
         innermost = f->ModalChild;
@@ -167,22 +143,7 @@ void TfrmMain::watchSessionEnd() {
         connect(app, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { EndSession(); });
     }
-    if (termPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, termPipe) != 0) {
-        return;
-    }
-    auto* notifier = new QSocketNotifier(termPipe[1], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, [this] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t got = ::read(termPipe[1], &byte, 1);
-        EndProgram();
-    });
-    struct sigaction action { };
-    action.sa_handler = onTerm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : { SIGTERM, SIGINT, SIGHUP }) {
-        ::sigaction(signal, &action, nullptr);
-    }
+    plat::WatchEndSignals(this, [this] { EndProgram(); });
 }
 
 void TfrmMain::EndProgram() {
@@ -263,6 +224,13 @@ void TfrmMain::FormCreate() {
 
     OpenLog(files.GetLogsDir(), {});
     WriteLog("Start Client Application.", LogLow);
+    if (!files.UserDataProblem().empty()) {
+        WriteLog(files.UserDataProblem(), LogError);
+        // Once the window is up, where a box belongs.
+        QTimer::singleShot(0, this, [this, text = files.UserDataProblem()] {
+            MessageBox(qs(text), QStringLiteral("Warning"), MB_ICONWARNING);
+        });
+    }
 
     const QString logo = qs(files.GetLoginLogoPath());
     if (QFile::exists(logo)) {
@@ -545,9 +513,13 @@ bool TfrmMain::letUserWorkGo() {
 }
 
 void TfrmMain::LogoutClick() {
-    if (parts_ != nullptr && !parts_->LetMemosGo()) {
+    // Each memo and editor holding unsaved work asks as at Exit, and a Cancel keeps the session
+    // as it was. Then nothing of this user stays on screen for whoever signs in next, not even
+    // an editor left unchanged.
+    if (!letUserWorkGo()) {
         return;
     }
+    DropUserWork();
     // The session may have ended while the question waited.
     if (signedIn()) {
         mainSock_->SignOut(false);

@@ -3,6 +3,7 @@
 #include "client/messaging/srcMemoForm.h"
 #include "client/session/srcPositionConfig.h"
 #include "client/session/srcSettingsFile.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 
 #include <algorithm>
@@ -40,8 +41,7 @@ void TMemoStatus::LoadFromFile(const std::string& path, const TMemoList& memos,
         return;
     }
     TStreamData data;
-    data.LoadFromFile(path);
-    if (data.ReadIntegerByName("USERNO", 0) != userNo
+    if (!LoadStateFile(data, path) || data.ReadIntegerByName("USERNO", 0) != userNo
         || data.ReadStringByName("USERID") != userId) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "client/messaging/srcMemoText.h"
 
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 
 #include <algorithm>
@@ -117,8 +118,7 @@ bool LoadMemoText(const std::string& folder, const TMemoHeadData& memo, std::str
         return false;
     }
     TStreamData record;
-    record.LoadFromFile(path);
-    const bool fits = record.ReadIntegerByName("UNO", 0) == userNo
+    const bool fits = LoadStateFile(record, path) && record.ReadIntegerByName("UNO", 0) == userNo
         && SameIdIgnoringCase(record.ReadStringByName("ID"), userId)
         && std::abs(record.ReadDateTimeByName("DATE", -1) - memo.Date) < 0.5 / 86400.0;
     plat::MemoryStream bytes;

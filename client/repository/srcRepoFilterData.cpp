@@ -1,5 +1,6 @@
 #include "client/repository/srcRepoFilterData.h"
 
+#include "foundation/StateFile.h"
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcPrjData.h"
 
@@ -151,11 +152,13 @@ void TRepoFilters::Sort() {
         [](const auto& a, const auto& b) { return CompareNatural(a->Name, b->Name) < 0; });
 }
 
-void TRepoFilters::LoadFromStream(TStreamData& record) {
+bool TRepoFilters::LoadFromStream(TStreamData& record) {
     Clear();
-    ReadCountedEntries<TRepoFilterData>(record, record.ReadInteger(),
-        [this](std::unique_ptr<TRepoFilterData> preset) { Add(std::move(preset)); });
+    const int32_t count = record.ReadInteger();
+    const int32_t read = ReadCountedEntries<TRepoFilterData>(
+        record, count, [this](std::unique_ptr<TRepoFilterData> preset) { Add(std::move(preset)); });
     Sort();
+    return read == count && ReadToTheEnd(record);
 }
 
 void TRepoFilters::SaveToStream(TStreamData& record) const {
@@ -166,9 +169,12 @@ void TRepoFilters::SaveToStream(TStreamData& record) const {
 }
 
 void TRepoFilters::LoadFromFile(const std::string& path) {
+    Clear();
     TStreamData record;
-    record.LoadFromFile(path);
-    LoadFromStream(record);
+    if (LoadStateFile(record, path) && !LoadFromStream(record)) {
+        Clear();
+        LogUnusableStateFile(path, "fewer entries than it counts");
+    }
 }
 
 bool TRepoFilters::SaveToFile(const std::string& path) const {

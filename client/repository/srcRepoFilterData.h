@@ -89,8 +89,9 @@ public:
     TRepoFilterData* GetItem(int index) const;
     void Sort();
 
-    // Reads at most as many presets as the record holds, then sorts.
-    void LoadFromStream(TStreamData& record);
+    // Reads at most as many presets as the record holds, then sorts; false when it held
+    // fewer than it counts.
+    bool LoadFromStream(TStreamData& record);
     void SaveToStream(TStreamData& record) const;
     // A missing or empty file gives an empty list.
     void LoadFromFile(const std::string& path);

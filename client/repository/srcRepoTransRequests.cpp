@@ -257,6 +257,10 @@ int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& r
     struct stat old { };
     const bool replaces = ::stat(row.LocalPath.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     ::fchmod(fd, replaces ? (old.st_mode & 07777) : NewFileMode());
+    // A frame shorter than the listing is half a file, never the file: the work events take
+    // the frame's size for the row, so the listing's is kept here. A longer one is a file
+    // that grew since it was listed.
+    const int64_t listed = static_cast<uint32_t>(row.Size.load());
     row.SetStatus(rtsTransferring);
     int result = thread->GetSockClient()->ReceiveFile(
         fd, FrameFileLimit - 1, {}, nullptr, replaces, &cause);
@@ -268,6 +272,11 @@ int TRepoTransQueue::receiveDownload(TSockThread* thread, TRepoTransQueueItem& r
     // the user has is flushed first, so a crash cannot leave it empty where the old one was;
     // a new file loses nothing but a copy the server still holds.
     const off_t written = ::lseek(fd, 0, SEEK_CUR);
+    if (result == 1 && written < listed) {
+        text += " (" + std::to_string(written) + " of " + std::to_string(listed)
+            + " bytes received)";
+        result = -1;
+    }
     // The server's time goes on before the flush, which then keeps it with the bytes.
     if (const auto time = plat::FileTimeToTimespec(row.FileTime); time && result == 1) {
         const timespec times[2] = { { 0, UTIME_OMIT }, *time };

@@ -3,6 +3,7 @@
 #include "client/repository/srcRepoNames.h"
 #include "client/repository/srcRepoSubRecords.h"
 #include "client/session/srcSyncProcs.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
@@ -539,9 +540,9 @@ bool TRepoUIProc::SaveRootState(const TRepoRootInfo& root) const {
 }
 
 bool TRepoUIProc::LoadRootState(TRepoRootInfo& root) const {
+    const std::string file = GetRootFolder(root.No) + RootStateFile;
     TStreamData record;
-    record.LoadFromFile(GetRootFolder(root.No) + RootStateFile);
-    if (record.Size() == 0) {
+    if (!LoadStateFile(record, file)) {
         return false;
     }
     const int32_t userNo = record.ReadIntegerByName("USER_NO", -1);
@@ -549,7 +550,13 @@ bool TRepoUIProc::LoadRootState(TRepoRootInfo& root) const {
     if (userNo != login_.Identity.UserNo || userId != login_.UserID) {
         return false;
     }
-    root.LocalHome = AddTrailingBackslash(record.ReadStringByName("PATH"));
+    // Cut right after a field, the record is whole yet has no folder to give.
+    const std::string path = record.ReadStringByName("PATH");
+    if (path.empty()) {
+        LogUnusableStateFile(file, "no PATH");
+        return false;
+    }
+    root.LocalHome = AddTrailingBackslash(path);
     return true;
 }
 

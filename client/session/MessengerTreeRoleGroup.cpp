@@ -1,6 +1,7 @@
 #include "client/session/MessengerTreeRoleGroup.h"
 
 #include "foundation/MessengerTree.h"
+#include "foundation/StateFile.h"
 
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
@@ -78,8 +79,12 @@ TRoleGroupTree::TRoleGroupTree(QTreeWidget* view) {
 
 void TRoleGroupTree::LoadFromFile(const std::string& path) {
     TStreamData record;
-    record.LoadFromFile(path);
+    const bool loaded = LoadStateFile(record, path);
     LoadFromStream(record);
+    if (loaded && !ReadToTheEnd(record)) {
+        Clear();
+        LogUnusableStateFile(path, "fewer entries than it counts");
+    }
 }
 
 void TRoleGroupTree::LoadFromStream(TStreamData& record) {

@@ -1,5 +1,6 @@
 #include "client/session/MessengerTreeView.h"
 
+#include "foundation/StateFile.h"
 #include "foundation/Unit_Utils.h"
 
 #include <QTreeWidget>
@@ -82,8 +83,12 @@ void TMessengerTree::UnlinkContacts() {
 
 void TMessengerTree::LoadFromFile(const std::string& path) {
     TStreamData record;
-    record.LoadFromFile(path);
+    const bool loaded = LoadStateFile(record, path);
     LoadFromStream(record);
+    if (loaded && !ReadToTheEnd(record)) {
+        Clear();
+        LogUnusableStateFile(path, "fewer entries than it counts");
+    }
 }
 
 void TMessengerTree::LoadFromStream(TStreamData& record) {

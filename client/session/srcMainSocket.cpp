@@ -5,8 +5,10 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSessionConst.h"
 #include "client/session/srcSessionWindows.h"
+#include "client/session/srcSettingsFile.h"
 #include "client/session/srcTaskClassID.h"
 #include "foundation/Packet.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
@@ -17,8 +19,6 @@
 #include <QTreeWidgetItem>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -40,18 +40,6 @@ std::string trimmed(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool writeWholeFile(const std::string& path, const std::string& bytes) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            return false;
-        }
-    }
-    return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
 // The later subsystems' share before they are handed on, and where a program has none: every
@@ -254,10 +242,10 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
         view_.ShowSignInError(refusal, "Error");
         return false;
     }
-    // A window kept open past an ended sign-in holds its user's draft: before another user's
-    // sign-in goes on it goes, its question asked again, or its user keeps it and this waits.
-    if ((UserID != trimmed(id) || switchUser) && !LetUserWorkGo()) {
-        return false;
+    // A window kept open past a lost session holds its user's draft, for that user's next
+    // sign-in only: another user is neither asked about it nor shown it.
+    if (UserID != trimmed(id) || switchUser) {
+        DropUserWork();
     }
     signingIn_ = true;
     // The old session's reader must be gone before the new session's replies arrive.
@@ -298,25 +286,34 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
 
 bool TSockClientMain::downloadCache(TCmdPacket& packet, uint16_t sub, const std::string& path,
     const char* okLog, const char* failLog) {
+    // A cache that cannot be read whole is offered as none, so the server sends it afresh;
+    // one that cannot be written is still used from the reply for this session.
+    TStreamData cache;
+    const bool cached = LoadStateFile(cache, path);
     packet.Init(2, sub);
-    packet.GetParams().WriteIntegerByName(GetFileAge(path), "FileAge");
+    packet.GetParams().WriteIntegerByName(cached ? GetFileAge(path) : -1, "FileAge");
     const int result = exchange(packet);
     if (lastSendFailed_) {
         return false;
     }
+    bool loaded = cached;
     if (result == trOk && packet.Status == 1 && packet.HasParams()) {
         TStreamData& reply = packet.GetParams();
         const int32_t age = reply.ReadIntegerByName("FileAge", 0);
         plat::MemoryStream data;
-        if (reply.ReadStreamByName(data, "Data") && data.Size() > 0
-            && writeWholeFile(path, data.Bytes())) {
-            SetFileAge(path, age);
+        if (reply.ReadStreamByName(data, "Data") && data.Size() > 0) {
+            cache.Stream().SetBytes(std::string(data.Bytes()));
+            loaded = true;
+            if (SaveSettingsFile(cache, path)) {
+                SetFileAge(path, age);
+            }
         }
     }
+    cache.Rewind();
     if (sub == 2) {
-        users_.LoadFromFile(path);
-    } else if (groups_ != nullptr && std::filesystem::exists(path)) {
-        groups_->LoadFromFile(path);
+        users_.LoadFromStream(cache);
+    } else if (groups_ != nullptr && loaded) {
+        groups_->LoadFromStream(cache);
     }
     if (result == trOk && packet.Status == 1) {
         WriteLog(okLog, LogLow);

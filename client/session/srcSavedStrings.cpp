@@ -1,33 +1,30 @@
 #include "client/session/srcSavedStrings.h"
 
 #include "client/session/srcSettingsFile.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_Utils.h"
 #include "platform/core/AnsiCodec.h"
 
 #include <QComboBox>
 
-#include <filesystem>
-
 void TSavedStrings::LoadFromFile(const std::string& path, int32_t userNo) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return;
-    }
     TStreamData data;
-    data.LoadFromFile(path);
-    data.Rewind();
-    ReadFromStream(data, userNo);
+    if (LoadStateFile(data, path) && !ReadFromStream(data, userNo)) {
+        Strings.clear();
+        LogUnusableStateFile(path, "fewer entries than it counts");
+    }
 }
 
-void TSavedStrings::ReadFromStream(TStreamData& data, int32_t userNo) {
+bool TSavedStrings::ReadFromStream(TStreamData& data, int32_t userNo) {
     Strings.clear();
     if (data.ReadIntegerByName("UNO", 0) != userNo) {
-        return;
+        return true;
     }
     const int32_t count = data.ReadIntegerByName("CNT", 0);
-    ReadCountedEntries(
+    const int32_t read = ReadCountedEntries(
         data, count, [&] { return data.ReadString(); },
         [&](std::string text) { Strings.push_back(std::move(text)); });
+    return read == count && ReadToTheEnd(data);
 }
 
 bool TSavedStrings::SaveToFile(const std::string& path, int32_t userNo) const {

@@ -20,7 +20,8 @@ public:
     // A missing file leaves the list as it is.
     void LoadFromFile(const std::string& path, int32_t userNo);
     // Empties the list; reads the entries only when "UNO" is the user number.
-    void ReadFromStream(TStreamData& data, int32_t userNo);
+    // False when the list is the user's but ends short of its count.
+    bool ReadFromStream(TStreamData& data, int32_t userNo);
     bool SaveToFile(const std::string& path, int32_t userNo) const;
     void WriteToStream(TStreamData& data, int32_t userNo) const;
 

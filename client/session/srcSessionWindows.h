@@ -20,13 +20,14 @@ struct TUserWork {
     // Asks as the window's own close asks; true when the window has gone or may go, false
     // when the user keeps it.
     std::function<bool()> LetGo;
-    // The program ends: the window goes without a question, as nobody may be there to answer.
+    // The window goes without a question: at the program's end nobody may be there to answer,
+    // and after its user's Logout or before another user's sign-in nobody else may be asked.
     std::function<void()> Drop;
 };
 // GUI thread: until the window goes.
 void HoldUserWork(QObject* window, TUserWork work);
-// GUI thread, before an Exit by the user and before another user's sign-in: each such window
-// in turn; false at the first one the user keeps.
+// GUI thread, before an Exit or a Logout by the user: each such window in turn; false at the
+// first one the user keeps.
 bool LetUserWorkGo();
-// GUI thread, at the program's end.
+// GUI thread, at the program's end, after a Logout and before another user's sign-in.
 void DropUserWork();

@@ -1,6 +1,7 @@
 #include "client/session/srcTaskClassID.h"
 
 #include "foundation/CmdPacket.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Utils.h"
@@ -81,13 +82,14 @@ void TTaskClassIDFileBase::LoadFromStream(TStreamData& data) {
 }
 
 void TTaskClassIDFileBase::LoadFromFile(const std::string& path) {
-    if (!FileExists(path)) {
-        return;
-    }
-    FileAge = GetFileAge(path);
     TStreamData data;
-    data.LoadFromFile(path);
-    LoadFromStream(data);
+    const bool whole = LoadStateFile(data, path);
+    if (whole || FileExists(path)) {
+        FileAge = GetFileAge(path);
+    }
+    if (whole) {
+        LoadFromStream(data);
+    }
 }
 
 bool TTaskClassIDFileBase::FileChanged(const std::string& path) const {

@@ -49,7 +49,8 @@ public:
 
     // Replaces all three lists.
     virtual void LoadFromStream(TStreamData& data);
-    // Nothing when the file does not exist; else FileAge := its DOS date-time and the load.
+    // Nothing when the file does not exist; else FileAge := its DOS date-time and the load,
+    // of nothing when the file is torn.
     void LoadFromFile(const std::string& path);
     // The file exists and its DOS date-time differs from FileAge.
     bool FileChanged(const std::string& path) const;

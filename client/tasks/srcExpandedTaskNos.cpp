@@ -1,5 +1,6 @@
 #include "client/tasks/srcExpandedTaskNos.h"
 
+#include "foundation/StateFile.h"
 #include "foundation/Unit_Strm.h"
 
 #include <algorithm>
@@ -85,8 +86,7 @@ void TExpandedTaskNos::Restore(TTaskFullTree& tree) {
 bool TExpandedTaskNos::LoadFromFile() {
     items_.clear();
     TStreamData file;
-    file.LoadFromFile(path_);
-    if (file.Size() == 0) {
+    if (!LoadStateFile(file, path_)) {
         items_.push_back(0);
         return false;
     }

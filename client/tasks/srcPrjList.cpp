@@ -10,6 +10,7 @@
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcNewTask.h"
 #include "foundation/CmdPacket.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
@@ -160,7 +161,7 @@ TDateTime ReadProjectsDeletedDate(const TClientConfig& config) {
         return 0;
     }
     TStreamData record;
-    record.LoadFromFile(path);
+    LoadStateFile(record, path);
     return record.ReadDateTime();
 }
 

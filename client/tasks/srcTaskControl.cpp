@@ -11,6 +11,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/CmdPacket.h"
+#include "foundation/StateFile.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/MemoryStream.h"
@@ -279,8 +280,7 @@ double TfrmTaskControl::ReadDeletedDate() const {
         return 0;
     }
     TStreamData file;
-    file.LoadFromFile(path);
-    file.Rewind();
+    LoadStateFile(file, path);
     return file.ReadDateTimeByName("DEL_DATE");
 }
 

@@ -180,7 +180,9 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     });
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        return fail(file.errorString());
+        // The system's reason alone ("file to open is a directory") does not say which file.
+        return fail(QStringLiteral("Error loading file.\n%1: %2")
+                        .arg(QFileInfo(path).fileName(), file.errorString()));
     }
     QByteArray bytes;
     OffGuiThread([&] { bytes = file.readAll(); });

@@ -646,12 +646,17 @@ TEST(SavedStrings, FileBelongsToOneUserNumber) {
     kept.LoadFromFile(dir.file("missing.lst"), 7);
     EXPECT_EQ(kept.Strings, (TStringList { "kept" }));
 
-    // A damaged count ends at the record's end and at a field of another kind.
-    ASSERT_TRUE(WriteFileBytes(path,
-        recbytes::Int(7, "UNO") + recbytes::Int(0x7FFFFFFF, "CNT") + recbytes::Str("x")
-            + recbytes::Int(5) + recbytes::Str("y")));
-    loaded.LoadFromFile(path, 7);
+    // A damaged count ends at the record's end and at a field of another kind; as a file,
+    // such a list is torn and counts as none.
+    const std::string damaged = recbytes::Int(7, "UNO") + recbytes::Int(0x7FFFFFFF, "CNT")
+        + recbytes::Str("x") + recbytes::Int(5) + recbytes::Str("y");
+    TStreamData record;
+    record.Stream().SetBytes(damaged);
+    EXPECT_FALSE(loaded.ReadFromStream(record, 7));
     EXPECT_EQ(loaded.Strings, (TStringList { "x" }));
+    ASSERT_TRUE(WriteFileBytes(path, damaged));
+    loaded.LoadFromFile(path, 7);
+    EXPECT_TRUE(loaded.Strings.empty());
 }
 
 TEST(GuiSavedStrings, ComboBoxRoundTripLeavesOutWhatTheCodePageCannotHold) {

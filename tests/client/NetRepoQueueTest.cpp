@@ -797,6 +797,14 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
               trashWorks_ = false;
           },
             "Can not download file : [Docs] \\Docs\\Scans\\keep.txt" },
+        // The frame says 3 bytes where the listing gave 16: half a file, never the file.
+        { "a frame shorter than listed",
+            [this] {
+                trashWorks_ = true;
+                Write(scans_ + "keep.txt", "new");
+            },
+            "Can not download file : [Docs] \\Docs\\Scans\\keep.txt (3 of 16 bytes "
+            "received)" },
     };
     for (const Case& c : cases) {
         v_->reRepoLog->clear();
@@ -811,6 +819,7 @@ TEST_F(NetRepoQueue, DownloadFailuresKeepTheOldFile) {
         EXPECT_TRUE(TempLeftovers(home_).empty()) << c.what;
         EXPECT_TRUE(LogShows(c.line)) << c.what << "\n" << LogText();
     }
+    Write(scans_ + "keep.txt", "new server bytes");
     // Without the trash one rename replaces it, keeping its mode.
     ::chmod((home_ + "/Scans/keep.txt").c_str(), 0640);
     q_->Clear();

@@ -8,7 +8,9 @@
 #include "client/tasks/srcTeams.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/Unit_FileDir.h"
+#include "foundation/Unit_Logs.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/NetTransferSupport.h"
 #include "tests/client/StubParts.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
@@ -18,12 +20,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 
 using namespace testsupport;
@@ -183,23 +188,25 @@ TEST_F(NetSignInTest, SignInRequestCarriesVersionAndEncodedFieldsInOrder) {
 TEST_F(NetSignInTest, CachedUsersAreRewrittenOnlyWhenServerSendsData) {
     constexpr int32_t serverAge = 0x586F528F;
     client_.SetTimeouts(2000, 300);
+    // A users record of no user: the cache is offered by its age only when it reads whole.
+    const std::string cached = peer::RecordWriter().Integer(0, "CNT").Bytes();
     server_.SetReply(2, 1, { peer::Step::Reply(SignInReply(1, 1, std::string())) });
     server_.SetReply(2, 2,
         { peer::Step::Reply(SignInReply(2, 1,
             peer::RecordWriter()
                 .Integer(serverAge, "FileAge")
-                .Record("cached", "Data")
+                .Record(cached, "Data")
                 .Bytes())) });
     EXPECT_FALSE(client_.SignIn("alice", "secret", "")); // stops later: no (2,3) answer
     const std::string usersFile = config_.GetUsersFile();
-    EXPECT_EQ(ReadFileBytes(usersFile), "cached");
+    EXPECT_EQ(ReadFileBytes(usersFile), cached);
     EXPECT_EQ(GetFileAge(usersFile), serverAge);
 
     server_.SetReply(2, 2,
         { peer::Step::Reply(SignInReply(
             2, 1, peer::RecordWriter().Integer(0, "FileAge").Record("", "Data").Bytes())) });
     client_.SignIn("alice", "secret", "");
-    EXPECT_EQ(ReadFileBytes(usersFile), "cached");
+    EXPECT_EQ(ReadFileBytes(usersFile), cached);
     std::vector<int64_t> offered;
     for (int c = 0; c < server_.Connections(); ++c) {
         for (const auto& r : server_.Journal(c)) {
@@ -481,6 +488,54 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
 }
 
 // The sample peer scrambles as the programs do, so that it can tell its users apart.
+// A cache that cannot be read or written is as none: the sign-in takes the server's list
+// and the log names the file that could not be used.
+TEST_F(NetSignInSampleTest, ACacheInTheWayOrTornSignsInWithTheServersList) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> file;
+        std::function<void(const std::string&)> spoil;
+        const char* logged;
+    };
+    const auto folder
+        = [](const std::string& path) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))); };
+    // Cut, yet dated as the server's copy: offered with that age it would stay torn.
+    const auto cut = [](const std::string& path) {
+        const std::string whole = peer::SampleUsersFile();
+        ASSERT_TRUE(WriteFileBytes(path, whole.substr(0, whole.size() / 2)));
+        ASSERT_EQ(SetFileAge(path, peer::sample::UsersAge), 0);
+    };
+    const Case cases[] = {
+        { "Users.dat a folder", [&] { return config_.GetUsersFile(); }, folder, "Fail Save " },
+        { "Groups.dat a folder", [&] { return config_.GetGroupsFile(); }, folder, "Fail Save " },
+        { "Users.dat cut", [&] { return config_.GetUsersFile(); }, cut, "Fail Load " },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.file();
+        for (const std::string& cache : { config_.GetUsersFile(), config_.GetGroupsFile() }) {
+            QDir(QString::fromStdString(cache)).removeRecursively();
+            std::remove(cache.c_str());
+        }
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path.substr(0, path.rfind('/')))));
+        c.spoil(path);
+        TempDir logs;
+        OpenLog(logs.path(), "");
+        view_.errors.clear();
+        const bool signedIn = client_.SignIn("alice", "pw", "");
+        OpenLog("", "");
+        EXPECT_TRUE(signedIn) << testing::PrintToString(view_.errors);
+        EXPECT_TRUE(view_.errors.empty()) << testing::PrintToString(view_.errors);
+        EXPECT_EQ(users_.UserCount(), 3);
+        EXPECT_GT(groups_.NodeCount(), 0);
+        const std::vector<std::string> lines = nettest::ErrorLines(logs.path());
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(c.logged + path + " : ") != std::string::npos;
+        })) << testing::PrintToString(lines);
+        client_.SignOut(false);
+    }
+}
+
 TEST_F(NetSignInSampleTest, OrdinaryUsersSignInAsThemselves) {
     for (const char* id : { "alice", "bob", "carol" }) {
         EXPECT_EQ(peer::SampleWireId(id), EncodeString(id)) << id;

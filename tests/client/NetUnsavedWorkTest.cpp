@@ -1,7 +1,7 @@
 // What the user wrote and has neither sent nor saved, at the ends of the program and of a
 // sign-in: an end request asks nothing and ends; File > Exit asks once for each log editor's
-// draft and each memo's unsaved change, and a Cancel keeps the program; Logout asks for the
-// memos; a draft kept past its sign-in asks again before another user's sign-in goes on.
+// draft and each memo's unsaved change, and a Cancel keeps the program; Logout asks the same,
+// a Cancel keeps the session, and nothing of one user reaches the next one's sign-in.
 #include "client/detail/srcNewLogEditor.h"
 #include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcMemoForm.h"
@@ -200,9 +200,7 @@ TEST_F(NetUnsavedWork, AnEndRequestAsksNothingInAnyStateAndWritesTheSettings) {
             break;
         case State::KeptDraftSignedOut:
             Editor("Draft of alice");
-            window->mnLogout->trigger();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
-            asked_.clear();
+            window->MainSock()->SignOut(false); // the session lost, not a Logout
             window->EndProgram();
             break;
         case State::ChangedMemo:
@@ -238,8 +236,7 @@ TEST_F(NetUnsavedWork, ExitAsksOnceForEachModifiedEditorAndCancelKeepsTheProgram
         QPointer<TfrmNewLogEditor> draft = Editor("Draft of alice");
         QPointer<TfrmNewLogEditor> untouched = Editor(nullptr);
         if (!signedIn) {
-            window->mnLogout->trigger(); // Cancel: both stay
-            ASSERT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
+            window->MainSock()->SignOut(false); // the session lost: both stay for alice
         }
         asked_.clear();
 
@@ -335,40 +332,57 @@ TEST_F(NetUnsavedWork, LogoutAndExitAskBeforeAMemosUnsavedChangeGoes) {
     }
 }
 
-// alice kept her draft at Logout (Cancel); bob's sign-in in the same program showed him her
-// title, text and name, and let him save it. Now the draft asks again before his sign-in goes
-// on: Cancel keeps it and bob is not signed in, No lets it go first. alice herself finds it kept.
-TEST_F(NetUnsavedWork, ADraftKeptAtLogoutAsksAgainBeforeAnotherUsersSignIn) {
+// alice answered Cancel to her draft's question at Logout: the Logout went on and left her
+// editor in front of the sign-in page, where bob's sign-in asked him about it and let him
+// save her text. Now a Cancel keeps alice signed in with her draft; a No ends her session
+// with no window of hers left, and bob signs in without a word of hers. A draft kept past a
+// lost session waits for alice alone.
+TEST_F(NetUnsavedWork, ALogoutCancelledKeepsTheSessionAndNothingOfItReachesTheNextUser) {
     const struct {
         const char* name;
-        const char* next;
+        bool logout; // else the session is lost
         std::deque<QMessageBox::StandardButton> answers;
-        bool asked;
-        bool signedIn;
+        const char* next;
+        int stateAfterLogout;
         bool draftKept;
     } cases[] = {
-        { "bob, Cancel", "bob", { QMessageBox::Cancel }, true, false, true },
-        { "bob, No", "bob", { QMessageBox::No }, true, true, false },
-        { "alice again", "alice", {}, false, true, true },
+        { "Logout, Cancel", true, { QMessageBox::Cancel }, nullptr, 3, true },
+        { "Logout, No, then bob", true, { QMessageBox::No }, "bob", 1, false },
+        { "session lost, then bob", false, {}, "bob", 1, false },
+        { "session lost, then alice", false, {}, "alice", 1, true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = Window();
         SignInAs(*window, "alice");
-        QPointer<TfrmNewLogEditor> draft = Editor("Draft of alice");
-        window->mnLogout->trigger();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
-        ASSERT_TRUE(draft && draft->isVisible());
-        asked_.clear();
-
+        QPointer<TfrmNewLogEditor> draft = Editor("ALICEBODY-5521 confidential");
         answers_ = c.answers;
-        SignInAs(*window, c.next);
-        EXPECT_EQ(asked_, c.asked ? std::vector<std::string> { DraftQuestion } : std::vector<std::string> {});
-        EXPECT_EQ(window->MainSock()->State(), c.signedIn ? 3 : 1);
-        if (c.signedIn) {
+        if (c.logout) {
+            window->mnLogout->trigger();
+            EXPECT_EQ(asked_, std::vector<std::string> { DraftQuestion });
+        } else {
+            // The editor asks as it closes with the session; Cancel keeps the draft.
+            window->MainSock()->SignOut(false);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return asked_.size() == 1; }, kHangGuardMs));
+        }
+        EXPECT_EQ(window->MainSock()->State(), c.stateAfterLogout);
+        if (c.next != nullptr) {
+            asked_.clear();
+            SignInAs(*window, c.next);
+            EXPECT_TRUE(asked_.empty()) << testing::PrintToString(asked_);
+            EXPECT_EQ(window->MainSock()->State(), 3);
             EXPECT_EQ(window->MainSock()->UserID, c.next);
         }
         EXPECT_TRUE(QTest::qWaitFor([&] { return (draft && draft->isVisible()) == c.draftKept; }, kHangGuardMs));
+        // What the one who sits there sees: no window holds alice's text unless she is back.
+        bool shown = false;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const auto* editor = qobject_cast<const TfrmNewLogEditor*>(w);
+            shown = shown
+                || (editor && editor->isVisible()
+                    && editor->Surface->RichViewEdit1->toPlainText().contains("ALICEBODY-5521"));
+        }
+        EXPECT_EQ(shown, c.draftKept);
         window.reset();
         DeleteEditors();
     }

@@ -325,6 +325,7 @@ TEST_F(RepoTree, RootStateIsTheSignedInUsersOnly) {
         { "another user's ID", Int(BobNo, "USER_NO") + Str("carol", "USER_ID") + Str("/x", "PATH"),
             false },
         { "empty file", "", false },
+        { "cut after the ID", Int(BobNo, "USER_NO") + Str("bob", "USER_ID"), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

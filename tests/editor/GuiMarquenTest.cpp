@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QAbstractItemView>
@@ -28,6 +29,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sys/resource.h>
 
@@ -202,6 +204,29 @@ TEST_F(GuiMarquen, AFileThatIsNoDocumentGivesAnEmptyOne) {
         EXPECT_EQ(seen[0].text,
             QStringLiteral("Error loading file.\n%1 is not a RichView document: A header does not parse.").arg(c.name));
         EXPECT_TRUE(window->Surface->RichViewEdit1->toPlainText().isEmpty());
+        EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
+    }
+}
+
+TEST_F(GuiMarquen, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    } cases[] = {
+        { "folder.rvf", [](const std::string& path) { QDir().mkpath(QString::fromStdString(path)); },
+            "file to open is a directory" },
+        { "gone.rvf", [](const std::string&) {}, "No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = data_.file(c.name);
+        c.make(path);
+        std::vector<Asked> seen;
+        auto window = StartAnswering({ QString::fromStdString(path) }, seen);
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, "Error");
+        EXPECT_EQ(seen[0].text, QStringLiteral("Error loading file.\n%1: %2").arg(c.name, c.reason));
         EXPECT_EQ(window->windowTitle(), "Vantorelle Editor - Untitled.rvf (*)");
     }
 }
@@ -636,6 +661,50 @@ TEST_F(GuiMarquen, TheSampleDocumentOpensWithItsMisspeltWordMarked) {
         link = link || (item->Tag && *item->Tag == "https://www.qt.io/");
     }
     EXPECT_TRUE(table && picture && link);
+}
+
+namespace {
+
+// The program has its handler for the signal: sent before, the signal would end it at once.
+bool Catches(qint64 pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigCgt:", 0) == 0) {
+            const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+            return (mask >> (signal - 1)) & 1;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// Ended from outside, as a session's end or a kill does, the editor goes through its end:
+// no question, the custom colours written, a clean exit.
+TEST(GuiMarquenProgram, EndSignalsEndItNormallyWithTheColoursSaved) {
+    for (const int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(strsignal(signal));
+        testsupport::TempDir data;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_DATA_HOME", QString::fromStdString(data.path()));
+        if (env.contains("ASAN_OPTIONS")) {
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":detect_leaks=0");
+        }
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MARQUEN_PROGRAM), {});
+        ASSERT_TRUE(program.waitForStarted(testsupport::kHangGuardMs));
+        ASSERT_TRUE(plat::WaitPumping(
+            [&] { return Catches(program.processId(), signal); }, testsupport::kHangGuardMs));
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(testsupport::kHangGuardMs));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+        QDirIterator found(QString::fromStdString(data.path()), { QStringLiteral("Colors.lst") },
+            QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_TRUE(found.hasNext()) << "the custom colours are saved at the end";
+    }
 }
 
 TEST(GuiMarquenProgram, TwoStartsAreTwoRunningWindows) {

@@ -67,6 +67,35 @@ TEST_F(ConfFilesTest, UserDataFolderFromConfigIni) {
     }
 }
 
+// A folder that nothing can be written to is told of, naming the setting and the folder.
+TEST_F(ConfFilesTest, AnUnusableUserDataFolderIsNamedWithTheSetting) {
+    ASSERT_TRUE(WriteFileBytes(tmp.file("plain"), "a file in the way"));
+    ASSERT_TRUE(ForceFolders(tmp.file("fine")));
+    const struct {
+        const char* name;
+        std::string folder;
+        const char* reason;
+    } cases[] = {
+        { "4,000 bytes", "/" + std::string(4000, 'x'), "File name too long" },
+        { "a file in the way", tmp.file("plain"), "Not a directory" },
+        { "below a file", tmp.file("plain") + "/data", "Not a directory" },
+        { "usable, made later", tmp.file("fine") + "/new/data", nullptr },
+        { "usable", tmp.file("fine"), nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIni("[PATH]\nUSER_DATA=" + c.folder + "\n");
+        const TConfFiles conf(Prog());
+        if (!c.reason) {
+            EXPECT_EQ(conf.UserDataProblem(), "");
+            continue;
+        }
+        EXPECT_EQ(conf.UserDataProblem(),
+            "USER_DATA of " + Prog() + "/Conf/Config.ini names a folder that cannot be used ("
+                + c.reason + "):\n" + c.folder + "/\nNothing is saved in this run.");
+    }
+}
+
 TEST_F(ConfFilesTest, ReadOnlyProgramFolderDoesNotStopStartUp) {
     ASSERT_TRUE(WriteFileBytes(tmp.file("plain"), ""));
     testing::internal::CaptureStderr();

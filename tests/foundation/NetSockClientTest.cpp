@@ -3,6 +3,7 @@
 #include "foundation/Packet.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Zip.h"
 #include "platform/core/Synchronize.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -18,13 +19,19 @@
 #include <QThread>
 #include <QTimer>
 
+#include <zlib.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <numeric>
+#include <optional>
+#include <string>
 #include <thread>
 
 using peer::Fault;
@@ -179,6 +186,108 @@ TEST_F(NetSockClient, OversizedBodiesAreRefused) {
     }
     SetFrameBodyLimit(savedWire);
     SetInflateLimit(savedInflate);
+}
+
+namespace {
+
+// A zlib stream of n MiB of zero bytes, small on the wire and huge inflated. Each MiB is
+// deflated once after a full flush, which leaves nothing for the next to refer to, and then
+// repeated; the trailer's check is that of two MiB, which no refused inflation reaches.
+std::string DeflatedZeroMiBs(int n) {
+    z_stream z {};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::string zeros(size_t(1) << 20, '\0');
+    const auto piece = [&](int flush) {
+        std::string out(deflateBound(&z, zeros.size()) + 64, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        z.avail_in = static_cast<uInt>(zeros.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        EXPECT_NE(deflate(&z, flush), Z_STREAM_ERROR);
+        out.resize(out.size() - z.avail_out);
+        return out;
+    };
+    std::string stream = piece(Z_FULL_FLUSH);
+    const std::string again = piece(Z_FULL_FLUSH);
+    for (int i = 2; i < n; ++i) {
+        stream += again;
+    }
+    stream += piece(Z_FINISH);
+    deflateEnd(&z);
+    return stream;
+}
+
+// The most memory the process held since the last call, in bytes above what it holds now;
+// nothing where the system cannot reset its high-water mark.
+std::optional<int64_t> ResetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    int64_t resident = -1;
+    int64_t peak = -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            resident = std::atoll(line.c_str() + 6) * 1024;
+        } else if (line.rfind("VmHWM:", 0) == 0) {
+            peak = std::atoll(line.c_str() + 6) * 1024;
+        }
+    }
+    if (resident < 0 || peak < 0 || peak > resident + (int64_t(4) << 20)) {
+        return std::nullopt;
+    }
+    return resident;
+}
+
+int64_t PeakResident() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atoll(line.c_str() + 6) * 1024;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+// A reply of 1 MB that would inflate to 1 GiB is refused once its output passes the limit,
+// holding no more than the limit and one step of output on the way.
+TEST_F(NetSockClient, AForgedHugeInflationCostsAtMostTheLimitAndAStep) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's shadow memory counts in the resident set";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizer's shadow memory counts in the resident set";
+#endif
+#endif
+    const std::string body = DeflatedZeroMiBs(1024);
+    const std::string frame = peer::EncodeHeader({ peer::Magic, int64_t(body.size()),
+                                  peer::CheckOf(peer::Magic, int64_t(body.size())), 1, 1 })
+        + body;
+    const struct {
+        const char* name;
+        uint16_t main, sub;
+    } replies[] = { { "sign-in", 2, 1 }, { "user list", 2, 2 }, { "repository listing", 7, 4 } };
+    int connection = 0;
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.name);
+        server.SetReply(r.main, r.sub, { Step::Raw(frame) });
+        TCmdPacket request(r.main, r.sub);
+        ASSERT_EQ(client.SendPacket(request), trOk);
+        const std::optional<int64_t> before = ResetPeakResident();
+        if (!before) {
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        }
+        TCmdPacket reply;
+        EXPECT_EQ(client.ReceivePacket(reply), trReadError);
+        const int64_t peak = PeakResident() - *before;
+        std::printf("peak above the start for the %s reply of %zu bytes: %lld (limit %lld)\n",
+            r.name, body.size(), static_cast<long long>(peak),
+            static_cast<long long>(InflateLimit()));
+        // The limit, one step of 1 MiB, the body off the wire and a MiB for the rest.
+        EXPECT_LE(peak, InflateLimit() + (int64_t(2) << 20) + int64_t(body.size()));
+        ASSERT_TRUE(client.Connect(2000));
+        ASSERT_TRUE(server.WaitConnections(++connection + 1));
+    }
 }
 
 TEST_F(NetSockClient, GuiThreadReadTimesOutAndKeepsTheConnection) {

@@ -459,7 +459,9 @@ TEST_F(NetUpgrader, CancelledDownloadKeepsTheVersionAndDeletesThePackageFile) {
             [&](QWidget* w) {
                 auto* f = static_cast<TfrmUpdateMain*>(w);
                 packageFile = f->PackageFile;
-                EXPECT_TRUE(fs::exists(packageFile));
+                // Unnamed from the start: a kill at this point leaves nothing behind.
+                EXPECT_FALSE(fs::exists(packageFile));
+                EXPECT_TRUE(fs::is_empty(fs::path(packageFile).parent_path()));
                 f->btnDownCancel->click();
             });
     });
