@@ -108,7 +108,7 @@ QPoint FrameOnScreen(const QRect& frame, const QList<QRect>& areas) {
 QPoint KeepOnScreen(const QWidget& window, const QRect& rect, bool isFrame) {
     const QMargins margins = FrameMarginsOf(window);
     // Before the window has a frame, an X11 window manager puts its bar above the position
-    // given; elsewhere the position stands for the frame, as in the original.
+    // given; elsewhere the position is the frame's top left corner, title bar included.
     const bool framed = margins.top() > 0;
     const bool barAbove = !framed && QGuiApplication::platformName() == QLatin1String("xcb");
     const QMargins around
