@@ -27,10 +27,10 @@ endfunction()
 
 # The names a source defines at file scope (clang-format leaves namespace contents at the
 # first column): functions, variables, types and aliases, not the members of a class
-# defined elsewhere (after "::") nor calls of macros in capitals (TEST). Two sources that
-# define one name, as two helpers of file scope may, go to different batches. USING_OUT
-# gets the namespaces the source uses at file scope: they reach every source after it in a
-# batch, so a batch holds only sources that use the same ones.
+# defined elsewhere (after "::") nor calls of macros in capitals that open a line (TEST).
+# Two sources that define one name, as two helpers of file scope may, go to different
+# batches. USING_OUT gets the namespaces the source uses at file scope: they reach every
+# source after it in a batch, so a batch holds only sources that use the same ones.
 function(suite_unity_names src names_out using_out)
     file(STRINGS ${src} lines REGEX "^[A-Za-z_]")
     set(names "")
@@ -46,8 +46,9 @@ function(suite_unity_names src names_out using_out)
         endif()
         set(scope "${CMAKE_MATCH_1}")
         set(name ${CMAKE_MATCH_2})
-        set(after "${CMAKE_MATCH_3}")
-        if(NOT scope AND NOT (name MATCHES "^[A-Z0-9_]+$" AND after STREQUAL "("))
+        # A macro call in capitals opens its line (TEST(...)); a helper named in capitals
+        # follows its type (Spec C(...)).
+        if(NOT scope AND NOT (line MATCHES "^${name}\\(" AND name MATCHES "^[A-Z0-9_]+$"))
             list(APPEND names ${name})
         endif()
     endforeach()
