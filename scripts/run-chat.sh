@@ -37,17 +37,23 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
+# Each client's first window opens at a corner of its own (Qt's own X11 geometry switch):
+# with fresh folders both would open on the same spot, one hiding the other.
 clients=()
-for user in alice bob; do
+for place in alice:+40+40 bob:-40+40; do
+    user=${place%%:*}
     home="$work/$user"
     mkdir -p -m 700 "$home/data" "$home/config" "$home/runtime"
     XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/runtime" \
-        "$build/client/Quov" 3>&- &
+        "$build/client/Quov" -qwindowgeometry "${place#*:}" 3>&- &
     clients+=($!)
     pids+=($!)
 done
-echo "Two clients: sign in as \"alice\" in one and \"bob\" in the other (any password), then"
-echo "double-click the other in the contact tree and type. Close both clients to end."
+echo "Test peer on 127.0.0.1:10101 (message server 10102)."
+echo "Pushes: echo 'presence bob 4' > $work/peer.in   (see: $build/tests/peer/quov-peer --help)"
+echo "Two clients, one at each top corner: sign in as \"alice\" in the left one and \"bob\" in"
+echo "the right one (any password), then double-click the other in the contact tree and type."
+echo "Close both clients to end."
 for pid in "${clients[@]}"; do
     wait "$pid" || true
 done
