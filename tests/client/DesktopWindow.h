@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 
@@ -25,6 +26,25 @@ bool IsActiveOnDesktop(const QWidget& window);
 // The window manager stacks the first window above the second (_NET_CLIENT_LIST_STACKING of
 // the root); false without X11 or when it does not list both.
 bool IsAboveOnDesktop(const QWidget& upper, const QWidget& lower);
+bool IsAboveOnDesktop(const QWidget& upper, std::uint32_t lower);
+
+// A top-level window of another X client, as another program's window on the desktop: on a
+// connection of its own, so that the window manager takes it for no relative of ours.
+class ForeignWindow {
+public:
+    explicit ForeignWindow(QRect geometry);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    std::uint32_t Id() const { return window_; }
+    // The window manager lists it among the windows it manages.
+    bool IsManaged() const;
+
+private:
+    void* display_;
+    std::uint32_t window_;
+};
 
 // Presses and releases the button at a point of the screen as the mouse does (XTest): the X
 // server picks the window that gets them. The events reach Qt when its loop runs next.
