@@ -4,6 +4,7 @@
 #include "client/QuovContactHost.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcSelectUser.h"
 #include "tests/client/DesktopWindow.h"
 #include "tests/client/MainWindowFixture.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
@@ -146,6 +148,24 @@ TEST_F(DesktopClicks, TheFocusMarkLetsClicksThroughAsAWindowOfItsOwn) {
     owned.winId();
     ASSERT_GT(desktoptest::NativeChildWindowCount(*window_), 0);
     expectTheTreeAnswers();
+}
+
+// alice removes carol with the Del key: after the job the keys are still the tree's, and the
+// next Right arrow leaves the console on its page. The job's disabled tree had handed the
+// focus to the console's tabs, and Right switched them to "Changes History".
+TEST_F(DesktopClicks, AfterAContactJobTheKeysStayInTheContactTree) {
+    ASSERT_TRUE(clickSelects("carol"));
+    ASSERT_EQ(QApplication::focusWidget(), &contacts());
+    const int page = window_->tsConsole->currentIndex();
+    boxAnswer_ = IDYES;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return node("carol") == nullptr && contacts().isEnabled(); },
+        testsupport::kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() != nullptr; }, testsupport::kHangGuardMs));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), &contacts());
+    EXPECT_EQ(window_->tsConsole->currentIndex(), page);
 }
 
 } // namespace
