@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 // While it lives, notes whether a mouse press reached any window of the program.
@@ -166,6 +168,26 @@ TEST_F(DesktopClicks, AfterAContactJobTheKeysStayInTheContactTree) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     EXPECT_EQ(QApplication::focusWidget(), &contacts());
     EXPECT_EQ(window_->tsConsole->currentIndex(), page);
+}
+
+// alice drops bob on his own group, Friends: the drop is refused with "Cannot Move", and the
+// next left click selects as any does. The drag's loop took the button's release, and the
+// tree spent the next click ending the press that began the drag.
+TEST_F(DesktopClicks, ADropOnTheContactsOwnGroupIsRefusedAndTheNextClickCounts) {
+    // A click elsewhere first: a press on bob just after a click on him would be a double click.
+    ASSERT_TRUE(clickSelects("carol"));
+    const auto centre = [&](const char* caption) {
+        return contacts().viewport()->mapToGlobal(
+            contacts().visualItemRect(node(caption)).center());
+    };
+    desktoptest::Drag(centre("bob"), centre("Friends"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(boxes_.begin(), boxes_.end(), "Error|Cannot Move") != boxes_.end();
+        },
+        testsupport::kHangGuardMs))
+        << testing::PrintToString(boxes_);
+    EXPECT_TRUE(clickSelects("carol")) << "the first click after the drop";
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "tests/client/DesktopWindow.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -75,6 +79,31 @@ void Click(QPoint global, Qt::MouseButton button, int count) {
         XTestFakeButtonEvent(display, number, False, CurrentTime);
     }
     XSync(display, False);
+}
+
+void Drag(QPoint from, QPoint to) {
+    Display* display = QtDisplay();
+    const int screen = DefaultScreen(display);
+    XTestFakeMotionEvent(display, screen, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    // The moves come from timers: once the program's drag starts, its own loop runs them,
+    // as the mouse goes on moving while that loop runs.
+    constexpr int steps = 8;
+    bool released = false;
+    for (int i = 1; i <= steps + 1; ++i) {
+        QTimer::singleShot(50 * i, [=, &released] {
+            if (i <= steps) {
+                const QPoint at = from + (to - from) * i / steps;
+                XTestFakeMotionEvent(display, screen, at.x(), at.y(), CurrentTime);
+            } else {
+                XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                released = true;
+            }
+            XSync(display, False);
+        });
+    }
+    QTest::qWaitFor([&] { return released; }, testsupport::kHangGuardMs);
 }
 
 int NativeChildWindowCount(const QWidget& window) {
