@@ -6,7 +6,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcSelectUser.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/WhenShown.h"
 
@@ -180,7 +180,7 @@ TEST_F(DesktopClicks, ADropOnTheContactsOwnGroupIsRefusedAndTheNextClickCounts) 
         return contacts().viewport()->mapToGlobal(
             contacts().visualItemRect(node(caption)).center());
     };
-    desktoptest::Drag(centre("bob"), centre("Friends"));
+    ASSERT_TRUE(desktoptest::Drag(centre("bob"), centre("Friends")));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return std::find(boxes_.begin(), boxes_.end(), "Error|Cannot Move") != boxes_.end();

@@ -1,7 +1,7 @@
 #include "client/messaging/srcMemoStatus.h"
 #include "client/messaging/srcMemoText.h"
 #include "tests/client/ConfigRecordBytes.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/MemoFixture.h"
 #include "tests/client/TextLines.h"
 

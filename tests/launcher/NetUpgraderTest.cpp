@@ -7,7 +7,7 @@
 #include "launcher/srcSetUpdateServer.h"
 #include "launcher/srcUpdateMain.h"
 #include "platform/core/SingleInstance.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/launcher/PackageFixture.h"
 #include "tests/peer/UpgradeServer.h"
 #include "tests/support/GuiThreadWatch.h"

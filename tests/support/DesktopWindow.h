@@ -50,10 +50,10 @@ private:
 // server picks the window that gets them. The events reach Qt when its loop runs next.
 void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton, int count = 1);
 
-// A left-button drag as the mouse makes one: a press, moves in steps, a release. Each step
-// waits until the program has taken the events before it, so a drag loop started by an
-// early move sees the later ones.
-void Drag(QPoint from, QPoint to);
+// A left-button drag as the mouse makes one: a press, moves in steps, a release, the steps
+// sent from the program's loop so that a drag loop started by an early move still gets
+// the later ones. True once the release went out.
+bool Drag(QPoint from, QPoint to);
 
 // How many windows of its own the window's children have (windows the X server knows inside
 // it, as a child made native gets one).

@@ -1,4 +1,4 @@
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
@@ -81,7 +82,7 @@ void Click(QPoint global, Qt::MouseButton button, int count) {
     XSync(display, False);
 }
 
-void Drag(QPoint from, QPoint to) {
+bool Drag(QPoint from, QPoint to) {
     Display* display = QtDisplay();
     const int screen = DefaultScreen(display);
     XTestFakeMotionEvent(display, screen, from.x(), from.y(), CurrentTime);
@@ -90,20 +91,20 @@ void Drag(QPoint from, QPoint to) {
     // The moves come from timers: once the program's drag starts, its own loop runs them,
     // as the mouse goes on moving while that loop runs.
     constexpr int steps = 8;
-    bool released = false;
+    const auto released = std::make_shared<bool>(false);
     for (int i = 1; i <= steps + 1; ++i) {
-        QTimer::singleShot(50 * i, [=, &released] {
+        QTimer::singleShot(50 * i, [=] {
             if (i <= steps) {
                 const QPoint at = from + (to - from) * i / steps;
                 XTestFakeMotionEvent(display, screen, at.x(), at.y(), CurrentTime);
             } else {
                 XTestFakeButtonEvent(display, 1, False, CurrentTime);
-                released = true;
+                *released = true;
             }
             XSync(display, False);
         });
     }
-    QTest::qWaitFor([&] { return released; }, testsupport::kHangGuardMs);
+    return QTest::qWaitFor([&] { return *released; }, testsupport::kHangGuardMs);
 }
 
 int NativeChildWindowCount(const QWidget& window) {
