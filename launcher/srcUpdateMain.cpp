@@ -9,6 +9,7 @@
 #include "platform/core/ProcessStart.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/TcpClient.h"
+#include "platform/ui/WindowState.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -38,6 +39,12 @@ constexpr int BarScale = 10001;
 // A window manager may never activate a window that did not ask for the focus; the
 // sequence then starts this long after the window was shown.
 constexpr int ActivationFallbackMs = 1000;
+// The window manager refuses an activation while the person is at work in another window,
+// and their next click there takes the window back under: the finish page asks again at
+// this interval until it has been in front for the settled count of them, within a bound.
+constexpr int ForwardRetryMs = 500;
+constexpr int ForwardTries = 20;
+constexpr int ForwardSettledTicks = 2;
 // Progress of the install reaches the window in steps of at least this many bytes.
 constexpr int64_t ProgressStep = 1 << 20;
 const char ApplicationTitle[] = "Vantorelle Upgrader";
@@ -133,6 +140,8 @@ TfrmUpdateMain::TfrmUpdateMain(const std::string& programDir, QWidget* parent)
     connect(btnDownCancel, &QPushButton::clicked, this, &TfrmUpdateMain::btnDownCancelClick);
     connect(btnExtractCancel, &QPushButton::clicked, this, &TfrmUpdateMain::btnExtractCancelClick);
     connect(btnFinish, &QPushButton::clicked, this, &TfrmUpdateMain::btnFinishClick);
+    forwardTimer_.setInterval(ForwardRetryMs);
+    connect(&forwardTimer_, &QTimer::timeout, this, &TfrmUpdateMain::keepForward);
 
     ProcessStarter = [](const std::string& path) { RunCommandLine(path); };
     confFiles_ = programDir.empty() ? std::make_unique<TConfFiles>()
@@ -195,6 +204,10 @@ void TfrmUpdateMain::FormActivate() {
         return;
     }
     activated_ = true;
+    // Started by the fallback: the window manager kept the window from the activation.
+    if (!isActiveWindow()) {
+        bringForward();
+    }
     KeepOpen = false;
     busy_ = true;
     GetUpgradeServer();
@@ -301,7 +314,17 @@ void TfrmUpdateMain::CheckAndDownload() {
 void TfrmUpdateMain::failBox(const std::string& text, const std::string& caption) {
     // The user who cancelled or closed the window has no failure to be told of.
     if (!cancel_.load()) {
+        bringForward();
         AppMessageBox(text, caption, MB_ICONERROR);
+    }
+}
+
+// A step that waits for the person brings the window in front of the one they work in: a
+// click on another window while the launcher started left it under that one, its Finish
+// waiting unseen.
+void TfrmUpdateMain::bringForward() {
+    if (isVisible()) {
+        plat::RestoreAndActivate(*this);
     }
 }
 
@@ -394,6 +417,21 @@ void TfrmUpdateMain::ShowSuccess() {
     CurrentVersion = ServerVersion;
     lblFinish->setText(QStringLiteral("Update Success! please click Finish button"));
     nbUpdate->setCurrentIndex(2);
+    bringForward();
+    forwardTries_ = 0;
+    activeTicks_ = 0;
+    forwardTimer_.start();
+}
+
+void TfrmUpdateMain::keepForward() {
+    if (!isVisible() || ++forwardTries_ > ForwardTries) {
+        forwardTimer_.stop();
+    } else if (!isActiveWindow()) {
+        activeTicks_ = 0;
+        bringForward();
+    } else if (++activeTicks_ >= ForwardSettledTicks) {
+        forwardTimer_.stop();
+    }
 }
 
 void TfrmUpdateMain::zmZipProgress(

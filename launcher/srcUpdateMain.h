@@ -6,6 +6,7 @@
 #include "launcher/UpdateInstall.h"
 #include "launcher/UpdateSettings.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -93,6 +94,8 @@ protected:
 private:
     void setClientHeight(int height);
     void failBox(const std::string& text, const std::string& caption);
+    void bringForward();
+    void keepForward();
     // Runs the work on a worker thread while the GUI thread goes on processing events.
     void runOnWorker(const std::function<void()>& work);
     bool verifyPackage();
@@ -111,6 +114,10 @@ private:
     bool destroyed_ = false;
     bool busy_ = false;
     std::atomic<bool> cancel_ { false };
+    // The finish page asks to come forward until it has stayed in front a moment.
+    QTimer forwardTimer_;
+    int forwardTries_ = 0;
+    int activeTicks_ = 0;
     int64_t downloadTotal_ = 0;
     int64_t fileSize_ = 0;
     int64_t fileDone_ = 0;

@@ -37,6 +37,21 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
+# With fresh folders both clients open their sign-in window on one default spot, one hiding
+# the other: once each shows, alice's goes to the screen's left edge and bob's to its right.
+place() {
+    local pid=$1 edge=$2 win width screen
+    win=$(timeout 60 xdotool search --sync --all --onlyvisible --pid "$pid" --name "Vantorelle - Logon" \
+        2>/dev/null | head -n 1) || return 0
+    [[ -n "$win" ]] || return 0
+    if [[ "$edge" == left ]]; then
+        xdotool windowmove "$win" 0 40
+    else
+        width=$(xdotool getwindowgeometry --shell "$win" | sed -n 's/^WIDTH=//p')
+        screen=$(xdotool getdisplaygeometry | cut -d' ' -f1)
+        xdotool windowmove "$win" $((screen - width - 10)) 40
+    fi
+}
 clients=()
 for user in alice bob; do
     home="$work/$user"
@@ -46,8 +61,14 @@ for user in alice bob; do
     clients+=($!)
     pids+=($!)
 done
-echo "Two clients: sign in as \"alice\" in one and \"bob\" in the other (any password), then"
-echo "double-click the other in the contact tree and type. Close both clients to end."
+place "${clients[0]}" left 3>&- &
+place "${clients[1]}" right 3>&- &
+echo "Test peer on 127.0.0.1:10101 (message server 10102)."
+echo "Pushes: echo 'presence bob 4' > $work/peer.in   (see: $build/tests/peer/quov-peer --help)"
+echo "Two clients, one at each edge of the screen: sign in as \"alice\" in the left one and"
+echo "\"bob\" in the right one (any password), then double-click the other in the contact tree"
+echo "and type."
+echo "Close both clients to end."
 for pid in "${clients[@]}"; do
     wait "$pid" || true
 done

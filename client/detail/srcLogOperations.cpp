@@ -313,6 +313,10 @@ void TTaskLogProcess::UpdateLogPopup() {
     o.piPasteLogsDirectionReply->setVisible(s.PasteReplyVisible);
     o.piChangeLogPriority->setEnabled(s.ChangePriority);
     o.piMarkLogasRead->setEnabled(s.MarkRead);
+    // By the container's rights as they are now: a change of them that loads nothing
+    // anew (the same container, its logs unchanged) left the item as it was.
+    const TTaskBase* task = SelectedTask();
+    piReorderLogs->setEnabled(task != nullptr && Right(*task, trIM));
     if (o.piReloadTaskLog) {
         o.piReloadTaskLog->setEnabled(s.ReloadPreview);
     }

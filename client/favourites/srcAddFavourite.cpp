@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -190,6 +191,19 @@ void TfrmAddFavourite::ControlsToLink() {
     link_.NoticeChanges = chkChanges->isChecked();
     link_.NoticeSubChanges = chkChanges->isChecked() && chkSubChanges->isChecked();
     link_.Filters = NormaliseFavouriteFilters(memFilter->toPlainText().split(QLatin1Char('\n')));
+}
+
+// Enter presses OK as in a dialog of the platform's own: a pseudo-modal form is no dialog
+// to Qt, whose default buttons answer only there. The filter box keeps its Enter for new
+// lines, and a button with the focus answers for itself.
+void TfrmAddFavourite::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        (focused && focused->isEnabled() ? focused : btnOK)->click();
+        return;
+    }
+    TMyModalForm::keyPressEvent(event);
 }
 
 void TfrmAddFavourite::btnOKClick() {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +50,9 @@ public:
     // Workers: the link as taken from the controls, the new number on success.
     static void SendNewLink(TSockThread* thread, const TFavouriteLink& link, int32_t& linkNo);
     static void SendModifiedLink(TSockThread* thread, const TFavouriteLink& link);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TFavouriteLink link_;

@@ -156,6 +156,8 @@ public:
     std::unique_ptr<TSockClientListener> MsgClient;
 
 private:
+    // The contact tree had the focus of its window when the running job began.
+    bool treeHadFocus_ = false;
     struct TContactJob;
     void runContactJob(TContactJob job);
     int box(const std::string& text, const std::string& caption, unsigned flags) const;

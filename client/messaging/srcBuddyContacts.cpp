@@ -24,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <exception>
+#include <utility>
 #include <variant>
 
 bool ContactExchange(TSockThread* thread, const TRequestTexts& texts) {
@@ -99,13 +100,21 @@ std::optional<std::string> TBuddyProc::askName(
 }
 
 void TBuddyProc::BeginContactJob() {
+    QTreeWidget& view = contacts_.Tree().view();
+    // Disabled, the tree hands its focus on to the next control of the window (the
+    // console's tabs), where the person's next keys would go: it takes it back after.
+    treeHadFocus_ = view.window()->focusWidget() == &view;
     contacts_.Tree().beginUpdate();
-    contacts_.Tree().view().setEnabled(false);
+    view.setEnabled(false);
 }
 
 void TBuddyProc::EndContactJob() {
-    contacts_.Tree().view().setEnabled(true);
+    QTreeWidget& view = contacts_.Tree().view();
+    view.setEnabled(true);
     contacts_.Tree().endUpdate();
+    if (std::exchange(treeHadFocus_, false)) {
+        view.setFocus();
+    }
 }
 
 void TBuddyProc::runContactJob(TContactJob job) {

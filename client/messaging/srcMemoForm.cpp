@@ -10,6 +10,7 @@
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/Sound.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFontMetrics>
@@ -32,6 +33,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -691,7 +693,9 @@ bool TfrmMemo::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
         if (watched == pnlCaption || (watched == edtCaption && edtCaption->isReadOnly())) {
-            startMove(mouse->globalPosition().toPoint());
+            // The move starts once the pointer moves: a window manager's move takes the
+            // pointer, and a double click's second press then never reached the title.
+            captionPress_ = mouse->globalPosition().toPoint();
             return true;
         }
         if (watched == pnlMenu) {
@@ -699,13 +703,22 @@ bool TfrmMemo::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
         if (moving_) {
-            mouseMoveEvent(static_cast<QMouseEvent*>(event));
+            mouseMoveEvent(mouse);
+            return true;
+        }
+        if (captionPress_ && (mouse->buttons() & Qt::LeftButton)
+            && (mouse->globalPosition().toPoint() - *captionPress_).manhattanLength()
+                >= QApplication::startDragDistance()) {
+            startMove(*std::exchange(captionPress_, std::nullopt));
             return true;
         }
         break;
+    }
     case QEvent::MouseButtonRelease:
+        captionPress_.reset();
         if (moving_) {
             mouseReleaseEvent(static_cast<QMouseEvent*>(event));
             return true;
@@ -713,6 +726,7 @@ bool TfrmMemo::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonDblClick:
         if (watched == edtCaption || watched == pnlCaption) {
+            captionPress_.reset();
             edtCaptionDblClick();
             return true;
         }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -164,6 +165,8 @@ private:
     // Where the typing went before a job locked the note, while the note was the active window.
     QPointer<QWidget> focusBeforeJob_;
     QPoint moveOffset_;
+    // Where the left button went down on the title, until the move starts or it is released.
+    std::optional<QPoint> captionPress_;
     int restoreWidth_ = 245;
     uint64_t sessionNo_ = 0; // the sign-in the window belongs to
 };

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QMimeData>
@@ -88,6 +89,14 @@ void ViewDrag::BeginDrag() {
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (drag) {
         drag->deleteLater();
+    }
+    // The drag's own loop took the button's release, so the view still held the press that
+    // began it and spent the next click ending that press; it gets the release it missed.
+    if (self) {
+        const QPoint global = QCursor::pos();
+        QMouseEvent release(QEvent::MouseButtonRelease, view_->viewport()->mapFromGlobal(global),
+            global, Qt::LeftButton, Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(viewport_, &release);
     }
     if (self && OnEndDrag) {
         OnEndDrag(view_, dropTarget.data(), dropTarget ? dropPos : QPoint());

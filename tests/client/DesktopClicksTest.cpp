@@ -4,16 +4,20 @@
 #include "client/QuovContactHost.h"
 #include "client/messaging/srcMessagingParts.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcSelectUser.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/WhenShown.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -146,6 +150,44 @@ TEST_F(DesktopClicks, TheFocusMarkLetsClicksThroughAsAWindowOfItsOwn) {
     owned.winId();
     ASSERT_GT(desktoptest::NativeChildWindowCount(*window_), 0);
     expectTheTreeAnswers();
+}
+
+// alice removes carol with the Del key: after the job the keys are still the tree's, and the
+// next Right arrow leaves the console on its page. The job's disabled tree had handed the
+// focus to the console's tabs, and Right switched them to "Changes History".
+TEST_F(DesktopClicks, AfterAContactJobTheKeysStayInTheContactTree) {
+    ASSERT_TRUE(clickSelects("carol"));
+    ASSERT_EQ(QApplication::focusWidget(), &contacts());
+    const int page = window_->tsConsole->currentIndex();
+    boxAnswer_ = IDYES;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return node("carol") == nullptr && contacts().isEnabled(); },
+        testsupport::kHangGuardMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::focusWidget() != nullptr; }, testsupport::kHangGuardMs));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), &contacts());
+    EXPECT_EQ(window_->tsConsole->currentIndex(), page);
+}
+
+// alice drops bob on his own group, Friends: the drop is refused with "Cannot Move", and the
+// next left click selects as any does. The drag's loop took the button's release, and the
+// tree spent the next click ending the press that began the drag.
+TEST_F(DesktopClicks, ADropOnTheContactsOwnGroupIsRefusedAndTheNextClickCounts) {
+    // A click elsewhere first: a press on bob just after a click on him would be a double click.
+    ASSERT_TRUE(clickSelects("carol"));
+    const auto centre = [&](const char* caption) {
+        return contacts().viewport()->mapToGlobal(
+            contacts().visualItemRect(node(caption)).center());
+    };
+    ASSERT_TRUE(desktoptest::Drag(centre("bob"), centre("Friends")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::find(boxes_.begin(), boxes_.end(), "Error|Cannot Move") != boxes_.end();
+        },
+        testsupport::kHangGuardMs))
+        << testing::PrintToString(boxes_);
+    EXPECT_TRUE(clickSelects("carol")) << "the first click after the drop";
 }
 
 } // namespace

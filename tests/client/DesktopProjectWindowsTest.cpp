@@ -14,11 +14,11 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/ViewDrag.h"
-#include "tests/client/DesktopWindow.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/SampleRepository.h"
+#include "tests/support/DesktopWindow.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -97,6 +98,38 @@ TEST(AddFavourite, AnEmptyNameIsRefusedAndTheDialogStays) {
     EXPECT_EQ(boxes.Boxes()[0].text, "Please Insert Name");
     EXPECT_EQ(boxes.Boxes()[0].caption, "Error");
     EXPECT_EQ(dialog.ModalResult(), mrNone);
+}
+
+// Enter where the person types presses OK, whose refusal of the empty name shows; in the
+// filter box it breaks the line, and on Cancel it cancels.
+TEST(AddFavourite, EnterPressesOKButInTheFilterBox) {
+    struct Case {
+        const char* focus;
+        int boxes;
+        int result;
+    };
+    for (const Case& c : {
+             Case { "etName", 1, mrNone },
+             Case { "chkChanges", 1, mrNone },
+             Case { "memFilter", 0, mrNone },
+             Case { "btnCancel", 0, mrCancel },
+         }) {
+        SCOPED_TRACE(c.focus);
+        nettest::BoxAnswerer boxes;
+        TMyModalParentForm parent;
+        TfrmAddFavourite dialog(&parent);
+        dialog.Link() = ContainerLink(true, true);
+        dialog.SetNewLink();
+        dialog.etName->clear();
+        auto* focus = dialog.findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(focus, nullptr);
+        const QString filters = dialog.memFilter->toPlainText();
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Return);
+        EXPECT_EQ(boxes.Boxes().size(), size_t(c.boxes));
+        EXPECT_EQ(dialog.ModalResult(), c.result);
+        EXPECT_EQ(dialog.memFilter->toPlainText() != filters, focus == dialog.memFilter);
+    }
 }
 
 TEST(AddFavourite, ADropMakesTheLinkOfItsSource) {

@@ -16,7 +16,7 @@
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/FormScale.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/DetailHostDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RoleGroupFixture.h"

@@ -1,9 +1,11 @@
 #include "client/messaging/srcMemoStatus.h"
 #include "client/messaging/srcMemoText.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/MemoFixture.h"
 #include "tests/client/TextLines.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -259,6 +261,29 @@ TEST_F(GuiMemoWindowTest, NeverSmallerThan20AndFixedWhileRolledUp) {
     window->Unroll();
     EXPECT_EQ(window->size(), QSize(200, 150));
     EXPECT_FALSE(window->moContent->isHidden());
+}
+
+// A double click on the title rolls the note up and the next unrolls it, with the mouse as
+// the X server routes it under a window manager: the press started the window manager's
+// move at once, which took the pointer, and the second click never reached the title.
+TEST_F(GuiMemoWindowTest, ADoubleClickOnTheTitleRollsTheNoteUpAndDown) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    ASSERT_TRUE(SignIn());
+    TfrmMemo* window = OpenMemo("Plan week");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testsupport::kHangGuardMs));
+    for (const bool rolledUp : { true, false }) {
+        SCOPED_TRACE(rolledUp ? "roll up" : "unroll");
+        const QPoint title = window->edtCaption->mapToGlobal(QPoint(20, 6));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::widgetAt(title) == window->edtCaption; },
+                testsupport::kHangGuardMs));
+        desktoptest::Click(title, Qt::LeftButton, 2);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->RolledUp == rolledUp; }, testsupport::kHangGuardMs));
+    }
 }
 
 TEST_F(GuiMemoWindowTest, StoredAlphaIsAppliedWithinItsRange) {

@@ -1,6 +1,6 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcTransProgress.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/WindowState.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/peer/MessageServer.h"
 #include "tests/peer/TestPeer.h"

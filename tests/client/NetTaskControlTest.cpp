@@ -23,7 +23,7 @@
 #include "foundation/srcClientSock.h"
 #include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RecordingDetailParts.h"
 #include "tests/client/WhenShown.h"

@@ -22,6 +22,7 @@
 #include "tests/support/GuiThreadWatch.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFile>
@@ -546,6 +547,26 @@ TEST_F(NetTaskLog, PreviewLinksOpenWebAndAppAddressesAskAboutLocalFilesAndSayWhy
         EXPECT_EQ(sinks.reached,
             c.reached.empty() ? std::vector<std::string> {} : std::vector { c.reached });
     }
+}
+
+// "Reorder Interaction Logs" follows the container's IM right as it is when the menu opens:
+// bob's rights changed while the container and its logs stayed as they were (nothing is
+// loaded anew), and the item stayed enabled, doing nothing when clicked.
+TEST_F(NetTaskLog, TheReorderItemFollowsTheIMRightWhenTheMenuOpens) {
+    TTaskInfo& task = ctrl_.Select(peer::sample::LogsTaskNo);
+    ASSERT_EQ(logs_->LoadPage(&task, 1, nullptr), 0);
+    const int requests = Requests(6);
+    for (const bool im : { true, false, true }) {
+        SCOPED_TRACE(im ? "with IM" : "without IM");
+        task.Rights = SetRight(task.Rights, trIM, im);
+        logs_->ActivateLogsTab(nullptr);
+        emit logs_->lvLogs->customContextMenuRequested(QPoint(5, 5));
+        QWidget* menu = QApplication::activePopupWidget();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(logs_->piReorderLogs->isEnabled(), im);
+        menu->close();
+    }
+    EXPECT_EQ(Requests(6), requests) << "the list was not loaded again";
 }
 
 #include "NetTaskLogTest.moc"

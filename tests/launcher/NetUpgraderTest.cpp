@@ -7,6 +7,7 @@
 #include "launcher/srcSetUpdateServer.h"
 #include "launcher/srcUpdateMain.h"
 #include "platform/core/SingleInstance.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/launcher/PackageFixture.h"
 #include "tests/peer/UpgradeServer.h"
 #include "tests/support/GuiThreadWatch.h"
@@ -14,13 +15,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -189,6 +193,47 @@ TEST_F(NetUpgrader, CaseOnlyDifferenceDownloadsInstallsAndFinishes) {
     EXPECT_EQ(started_.size(), 1u);
     // The package file is gone with the window.
     EXPECT_TRUE(fs::is_empty(tmp_.path() + "/tmp"));
+}
+
+// The person clicks another program's window while the launcher starts, as in a session
+// where fifteen clicks fell in its first second and a half: the finish page comes in front
+// of that window once the clicks stop, active, and waits there for Finish. Run on an X11
+// display under a window manager; the install is done long before the clicks end.
+TEST_F(NetUpgrader, TheFinishPageComesInFrontOfAWindowClickedWhileItStarted) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const desktoptest::ForeignWindow other(screen.adjusted(100, 100, -100, -100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.IsManaged(); }, testsupport::kHangGuardMs));
+    // A corner of it the launcher's centred window leaves free.
+    const QPoint spot = screen.topLeft() + QPoint(150, 150);
+    desktoptest::Click(spot);
+    peer::InstallUpgradeServer(upgrade_, offer());
+    bool inFront = false;
+    runProgram([&](TfrmUpdateMain& form) {
+        auto* clicks = new QTimer(&form);
+        QObject::connect(clicks, &QTimer::timeout, [clicks, spot, n = 0]() mutable {
+            desktoptest::Click(spot);
+            if (++n == 15) {
+                clicks->stop();
+            }
+        });
+        clicks->start(100);
+        whenShown(
+            [&form]() -> QWidget* { return form.nbUpdate->currentIndex() == 2 ? &form : nullptr; },
+            [&, clicks](QWidget* w) {
+                inFront = QTest::qWaitFor(
+                    [&] {
+                        return !clicks->isActive() && desktoptest::IsAboveOnDesktop(*w, other.Id())
+                            && desktoptest::IsActiveOnDesktop(*w);
+                    },
+                    testsupport::kHangGuardMs);
+                static_cast<TfrmUpdateMain*>(w)->btnFinish->click();
+            });
+    });
+    EXPECT_TRUE(inFront) << "the finish page stayed under the window the person clicked";
+    EXPECT_EQ(boxes_, std::vector<Box>());
 }
 
 TEST_F(NetUpgrader, EachFailureGivesItsMessageAndVersionOutcome) {

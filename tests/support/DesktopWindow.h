@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 
@@ -25,10 +26,34 @@ bool IsActiveOnDesktop(const QWidget& window);
 // The window manager stacks the first window above the second (_NET_CLIENT_LIST_STACKING of
 // the root); false without X11 or when it does not list both.
 bool IsAboveOnDesktop(const QWidget& upper, const QWidget& lower);
+bool IsAboveOnDesktop(const QWidget& upper, std::uint32_t lower);
+
+// A top-level window of another X client, as another program's window on the desktop: on a
+// connection of its own, so that the window manager takes it for no relative of ours.
+class ForeignWindow {
+public:
+    explicit ForeignWindow(QRect geometry);
+    ~ForeignWindow();
+    ForeignWindow(const ForeignWindow&) = delete;
+    ForeignWindow& operator=(const ForeignWindow&) = delete;
+
+    std::uint32_t Id() const { return window_; }
+    // The window manager lists it among the windows it manages.
+    bool IsManaged() const;
+
+private:
+    void* display_;
+    std::uint32_t window_;
+};
 
 // Presses and releases the button at a point of the screen as the mouse does (XTest): the X
 // server picks the window that gets them. The events reach Qt when its loop runs next.
 void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton, int count = 1);
+
+// A left-button drag as the mouse makes one: a press, moves in steps, a release, the steps
+// sent from the program's loop so that a drag loop started by an early move still gets
+// the later ones. True once the release went out.
+bool Drag(QPoint from, QPoint to);
 
 // How many windows of its own the window's children have (windows the X server knows inside
 // it, as a child made native gets one).

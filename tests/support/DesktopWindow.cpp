@@ -1,14 +1,21 @@
-#include "tests/client/DesktopWindow.h"
+#include "tests/support/DesktopWindow.h"
+
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
@@ -75,6 +82,31 @@ void Click(QPoint global, Qt::MouseButton button, int count) {
     XSync(display, False);
 }
 
+bool Drag(QPoint from, QPoint to) {
+    Display* display = QtDisplay();
+    const int screen = DefaultScreen(display);
+    XTestFakeMotionEvent(display, screen, from.x(), from.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    // The moves come from timers: once the program's drag starts, its own loop runs them,
+    // as the mouse goes on moving while that loop runs.
+    constexpr int steps = 8;
+    const auto released = std::make_shared<bool>(false);
+    for (int i = 1; i <= steps + 1; ++i) {
+        QTimer::singleShot(50 * i, [=] {
+            if (i <= steps) {
+                const QPoint at = from + (to - from) * i / steps;
+                XTestFakeMotionEvent(display, screen, at.x(), at.y(), CurrentTime);
+            } else {
+                XTestFakeButtonEvent(display, 1, False, CurrentTime);
+                *released = true;
+            }
+            XSync(display, False);
+        });
+    }
+    return QTest::qWaitFor([&] { return *released; }, testsupport::kHangGuardMs);
+}
+
 int NativeChildWindowCount(const QWidget& window) {
     Display* display = QtDisplay();
     Window root = 0;
@@ -108,32 +140,57 @@ bool IsActiveOnDesktop(const QWidget& window) {
 }
 
 bool IsAboveOnDesktop(const QWidget& upper, const QWidget& lower) {
+    return IsAboveOnDesktop(upper, static_cast<std::uint32_t>(lower.winId()));
+}
+
+bool IsAboveOnDesktop(const QWidget& upper, std::uint32_t lower) {
     Display* display = QtDisplay();
     if (display == nullptr) {
         return false;
     }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const int read = XGetWindowProperty(display, DefaultRootWindow(display),
-        XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False, XA_WINDOW, &type,
-        &format, &count, &after, &data);
     // Bottom first.
-    long upperAt = -1;
-    long lowerAt = -1;
-    if (read == Success && type == XA_WINDOW && format == 32) {
-        const auto* windows = reinterpret_cast<const Window*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            upperAt = windows[i] == upper.winId() ? long(i) : upperAt;
-            lowerAt = windows[i] == lower.winId() ? long(i) : lowerAt;
-        }
+    const std::vector<Window> stacking = RootWindowList(display, "_NET_CLIENT_LIST_STACKING");
+    const auto upperAt = std::find(stacking.begin(), stacking.end(), Window(upper.winId()));
+    const auto lowerAt = std::find(stacking.begin(), stacking.end(), Window(lower));
+    return upperAt != stacking.end() && lowerAt != stacking.end() && upperAt > lowerAt;
+}
+
+ForeignWindow::ForeignWindow(QRect geometry)
+    : display_(XOpenDisplay(DisplayString(QtDisplay())))
+    , window_(0) {
+    auto* display = static_cast<Display*>(display_);
+    if (display == nullptr) {
+        return;
     }
-    if (data != nullptr) {
-        XFree(data);
+    window_ = static_cast<std::uint32_t>(XCreateSimpleWindow(display, DefaultRootWindow(display),
+        geometry.x(), geometry.y(), unsigned(geometry.width()), unsigned(geometry.height()), 0, 0,
+        WhitePixel(display, DefaultScreen(display))));
+    XSizeHints hints {};
+    hints.flags = USPosition | USSize;
+    hints.x = geometry.x();
+    hints.y = geometry.y();
+    hints.width = geometry.width();
+    hints.height = geometry.height();
+    XSetWMNormalHints(display, window_, &hints);
+    XStoreName(display, window_, "another program");
+    XMapWindow(display, window_);
+    XSync(display, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+    if (auto* display = static_cast<Display*>(display_)) {
+        XDestroyWindow(display, window_);
+        XCloseDisplay(display);
     }
-    return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+bool ForeignWindow::IsManaged() const {
+    Display* display = QtDisplay();
+    const std::vector<Window> managed = display != nullptr
+        ? RootWindowList(display, "_NET_CLIENT_LIST_STACKING")
+        : std::vector<Window>();
+    return window_ != 0
+        && std::find(managed.begin(), managed.end(), Window(window_)) != managed.end();
 }
 
 StateChangesUnheard::StateChangesUnheard(const QWidget& window)
