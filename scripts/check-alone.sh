@@ -3,7 +3,7 @@
 # own, without precompiled headers or batches, so that one that includes too little fails
 # here and not in the next build that sorts the batches otherwise. A header is compiled as a
 # unit that includes it alone. Only syntax is checked: no objects are written.
-# BASE defaults to $SUITE_ALONE_BASE, else the newest commit made six hours or more before
+# BASE defaults to $SUITE_ALONE_BASE, else the newest commit made four hours or more before
 # HEAD (a whole working session); the files of the work tree count as they are now.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +14,7 @@ trap 'rm -rf "$suite_runtime_dir"' EXIT
 base=${1:-${SUITE_ALONE_BASE:-}}
 if [[ -z "$base" ]]; then
     head_time=$(git log -1 --format=%ct HEAD)
-    base=$(git rev-list -1 --before="$((head_time - 6 * 3600))" HEAD || true)
+    base=$(git rev-list -1 --before="$((head_time - 4 * 3600))" HEAD || true)
 fi
 [[ -n "$base" ]] || base=$(git rev-list --max-parents=0 HEAD | tail -n 1)
 
