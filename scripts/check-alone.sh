@@ -75,9 +75,14 @@ for f in files:
         directory, args, source = found
         print(f, directory, shlex.join(with_source(args, source, source)), sep="\t")
     else:
+        # A source that includes its own header first checks that header alone already.
+        own = f[:-2] + ".cpp"
+        if own in files and own in by_file:
+            first = re.search(r'^#include [<"]([^">]+)[">]', open(os.path.join(root, own), errors="replace").read(), re.M)
+            if first and first.group(1) == f:
+                continue
         # Its own source's command where it has one, else that of another of its folder.
         folder = os.path.dirname(f)
-        own = f[:-2] + ".cpp"
         peers = sorted(p for p in by_file if os.path.dirname(p) == folder and p.endswith(".cpp"))
         if not peers:
             continue
