@@ -67,8 +67,10 @@ void CopyImages(const QTextDocument& from, QTextDocument& to) {
 } // namespace
 
 namespace {
-// Long enough that layout between slices costs little, short enough never to be felt.
-constexpr qint64 kSliceMs = 30;
+// Long enough that layout between slices costs little, short enough never to be felt: a
+// slice's insertion takes two or three times its estimate now and then, as the document
+// grows, so the estimate is kept well under what a person would feel.
+constexpr qint64 kSliceMs = 15;
 
 // Where a slice of about chars from from ends: at a line's end where one is near, so no
 // paragraph is split across two, and never inside a CR LF or a surrogate pair, which two
