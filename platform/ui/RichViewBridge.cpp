@@ -1,5 +1,5 @@
 #include "platform/ui/RichViewBridge.h"
-#include "platform/ui/RichViewBridgeParts.h"
+#include "platform/ui/RichViewBridgeShared.h"
 
 #include "document/RVCodePages.h"
 #include "document/RVFReader.h"

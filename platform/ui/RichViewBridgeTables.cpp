@@ -1,4 +1,4 @@
-#include "platform/ui/RichViewBridgeParts.h"
+#include "platform/ui/RichViewBridgeShared.h"
 
 #include "document/RVTable.h"
 #include "platform/ui/RichViewFormats.h"
