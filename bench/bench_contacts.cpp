@@ -1,4 +1,4 @@
-// A presence push (3,2) through the messaging parts, as the main window hands it on: the
+// A presence push (3,2) through the messaging controllers, as the main window hands it on: the
 // user tree, the contact and its group, and the open conversations' pictures. A large
 // organisation (10,000 users, 10,000 contacts in 100 groups, five conversations open)
 // against a tree of 100 contacts, both with the same mix of pushes; goal: the 99th percentile
@@ -6,7 +6,7 @@
 // is timed by the clock and by the thread's own processor time, which a machine busy with
 // other work leaves alone.
 #include "client/messaging/srcChat.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
@@ -135,7 +135,7 @@ struct Organisation {
             users.AddUser(departments[static_cast<size_t>(no % Groups)], std::move(user));
         }
         config.LoginUser = users.FindUser(1);
-        parts = std::make_unique<TMessagingParts>(contactView, users, config);
+        parts = std::make_unique<TMessagingControllers>(contactView, users, config);
         TMyBuddyTree& contacts = parts->Contacts();
         std::vector<QTreeWidgetItem*> groups;
         for (int g = 0; g < Groups; ++g) {
@@ -170,7 +170,7 @@ struct Organisation {
     QTreeWidget contactView;
     TMessengerTree users;
     TClientConfig config;
-    std::unique_ptr<TMessagingParts> parts;
+    std::unique_ptr<TMessagingControllers> parts;
 };
 
 void BM_PresencePush(benchmark::State& state) {

@@ -8,7 +8,7 @@
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcConfFile.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,7 +71,7 @@ struct ShownView {
         QApplication::processEvents();
     }
     QWidget host;
-    RecordingDetailParts detail;
+    RecordingDetailRoles detail;
     TfrmCoordinateCtrl view;
 };
 

@@ -10,7 +10,7 @@
 #include "client/detail/srcDetailFactory.h"
 #include "client/mainwindow/srcClientMain.h"
 #include "client/mainwindow/srcStartup.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/repository/srcRepoTabFactory.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcMyHintWindow.h"
@@ -86,7 +86,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
     // After the window has opened the program log.
     const CSoundManager sounds([](const std::string& line) { WriteLog(line, 2); });
-    auto parts = std::make_unique<TMessagingParts>(*frmMain.tvBuddy, *frmMain.UserTree(),
+    auto parts = std::make_unique<TMessagingControllers>(*frmMain.tvBuddy, *frmMain.UserTree(),
         *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
             frmMain.ShowSignInError(text, caption);
         });

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "document/RVBorders.h"
 #include "document/RVFontInfo.h"
-#include "document/RVStyleParts.h"
 
 enum TRVTabAlign : uint8_t { rvtaLeft, rvtaRight, rvtaCenter };
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "document/RVBorders.h"
 #include "document/RVData.h"
-#include "document/RVStyleParts.h"
 
 #include <memory>
 #include <optional>

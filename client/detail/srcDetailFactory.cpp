@@ -11,18 +11,18 @@ TDetailFormFactory::TDetailFormFactory(
     , repositoryTab_(std::move(repositoryTab)) { }
 
 TDetailView* TDetailFormFactory::CreateDetailView(int kind) {
-    if (kind == TDetailWindowParts::dkSearch) {
+    if (kind == TDetailWindowRoles::dkSearch) {
         auto search = std::make_unique<TfrmSearchCtrl>();
         if (env_.Login) {
             search->SetLoginIdentity(env_.Login());
         }
-        return new TfrmDetail(env_, TDetailWindowParts::dkSearch, std::move(search));
+        return new TfrmDetail(env_, TDetailWindowRoles::dkSearch, std::move(search));
     }
-    if (kind == TDetailWindowParts::dkCoordination) {
+    if (kind == TDetailWindowRoles::dkCoordination) {
         return new TfrmDetail(
-            env_, TDetailWindowParts::dkCoordination, std::make_unique<TfrmCoordinateCtrl>());
+            env_, TDetailWindowRoles::dkCoordination, std::make_unique<TfrmCoordinateCtrl>());
     }
-    if (kind != TDetailWindowParts::dkProject) {
+    if (kind != TDetailWindowRoles::dkProject) {
         return nullptr;
     }
     auto control = std::make_unique<TfrmTaskControl>();

@@ -2,8 +2,8 @@
 
 #include "client/detail/srcDetailFormula.h"
 #include "client/detail/srcDetailGantt.h"
-#include "client/detail/srcDetailPageParts.h"
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcDetailTabHelpers.h"
 #include "client/detail/srcPrjTaskLog.h"
 #include "client/detail/srcTaskHistory.h"
 #include "client/session/srcClientConfig.h"
@@ -14,7 +14,7 @@
 #include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcCalcPermission.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcCtrlRules.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/MessengerTree.h"
@@ -268,16 +268,16 @@ void TfrmDetail::FormCreate() {
     FormulaProc = MakeDetailFormula(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         btnGoBack->setMenu(parts->BackMenu());
         btnGoForward->setMenu(parts->ForwardMenu());
         connect(btnGoBack, &QToolButton::clicked, this, [] {
-            if (TCtrlMainParts* main = CtrlMainParts()) {
+            if (TCtrlMainServices* main = CtrlMainServices()) {
                 main->GoBack();
             }
         });
         connect(btnGoForward, &QToolButton::clicked, this, [] {
-            if (TCtrlMainParts* main = CtrlMainParts()) {
+            if (TCtrlMainServices* main = CtrlMainServices()) {
                 main->GoForward();
             }
         });

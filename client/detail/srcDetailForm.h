@@ -4,7 +4,7 @@
 #include "client/detail/srcDetailTabs.h"
 #include "client/detail/srcDetailView.h"
 #include "client/session/srcMyModalForm.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -53,7 +53,7 @@ struct TDetailEnvironment {
 // task-tree window shown through five tabs (Logs, Gantt Chart, Formula, Permissions,
 // History), an address bar mirroring the main window's history and a strip of the opened
 // windows. It owns its task-tree window and docks it at its left edge.
-class TfrmDetail : public TMyModalParentForm, public TDetailView, public TDetailWindowParts {
+class TfrmDetail : public TMyModalParentForm, public TDetailView, public TDetailWindowRoles {
     Q_OBJECT
 public:
     // Body tabs.
@@ -68,7 +68,7 @@ public:
     TfrmDetail(TDetailEnvironment environment, uint8_t kind, std::unique_ptr<TfrmCtrl> ctrl);
     ~TfrmDetail() override;
 
-    // TDetailView and TDetailWindowParts share these.
+    // TDetailView and TDetailWindowRoles share these.
     QWidget* Window() override { return this; }
     uint8_t Kind() const override { return kind_; }
     bool Busy() const override { return busy_; }
@@ -105,7 +105,7 @@ public:
     void SetOpenedTabs(const QStringList& captions, int selected) override;
     void FocusTaskTree() override;
 
-    // TDetailWindowParts
+    // TDetailWindowRoles
     void DisablePanels() override;
     void EnablePanels() override;
     void SelectTask(TTaskBase* task, TfrmProgress* progress) override;

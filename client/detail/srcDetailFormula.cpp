@@ -5,7 +5,7 @@
 #include "client/detail/srcFormulaGrid.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskFilterProc.h"
@@ -52,7 +52,7 @@ public:
     // A project window shows its whole tree unless its filter is on; the other windows'
     // trees are what a search found, and only the rows it counted take part.
     bool RowFilterOn() const override {
-        if (window_.Kind() != TDetailWindowParts::dkProject) {
+        if (window_.Kind() != TDetailWindowRoles::dkProject) {
             return true;
         }
         const auto* ctrl = dynamic_cast<const TfrmTaskControl*>(window_.GetCtrlForm());

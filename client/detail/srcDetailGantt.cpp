@@ -31,7 +31,7 @@ public:
     bool IsGanttTabActive() const override { return window_.IsActiveTab(TfrmDetail::tabGantt); }
     bool IsWindowShown() const override { return window_.isVisible(); }
     bool IsCoordination() const override {
-        return window_.Kind() == TDetailWindowParts::dkCoordination;
+        return window_.Kind() == TDetailWindowRoles::dkCoordination;
     }
     void DisablePanels() override { window_.DisablePanels(); }
     void EnablePanels() override { window_.EnablePanels(); }

@@ -2,8 +2,8 @@
 // controller, and does nothing while it does not exist.
 #include "client/detail/srcDetailForm.h"
 
-#include "client/detail/srcDetailPageParts.h"
 #include "client/detail/srcDetailRules.h"
+#include "client/detail/srcDetailTabHelpers.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/FlowLayout.h"
 

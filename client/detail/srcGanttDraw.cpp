@@ -1,7 +1,7 @@
 #include "client/detail/srcGantt.h"
 
 #include "client/detail/srcGanttFrame.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
@@ -214,7 +214,7 @@ void TGanttProcess::DrawTimeItem(QPainter& painter, plat::GanttTimeItem& item, c
 void TGanttProcess::drawLabel(
     QPainter& painter, const TTaskBase& task, const QRect& row, int barLeft, int barRight) {
     const plat::ImageList* images = nullptr;
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         images = &parts->TaskImages();
     } else {
         if (!ownImages_) {

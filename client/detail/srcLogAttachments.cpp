@@ -1,7 +1,7 @@
 #include "client/detail/srcLogAttachments.h"
 
 #include "client/detail/srcBoardImages.h"
-#include "client/detail/srcDetailPageParts.h"
+#include "client/detail/srcDetailTabHelpers.h"
 #include "client/detail/srcLogAttachRules.h"
 #include "client/detail/srcLogBody.h"
 #include "client/detail/srcLogOperations.h"
@@ -16,8 +16,8 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Packet.h"
 #include "foundation/TaskRights.h"
@@ -797,7 +797,7 @@ void TTaskLogProcess::RefreshAttachmentIcons(int32_t taskNo, int32_t logNo) {
 }
 
 void TTaskLogProcess::ShowOpenAlert(const std::string& message, const std::string& path) {
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     TAlerts* alerts = parts ? parts->DesktopAlerts() : nullptr;
     if (alerts == nullptr) {
         return;

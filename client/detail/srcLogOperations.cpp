@@ -10,7 +10,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "client/tasks/srcTaskLogDragProc.h"

@@ -1,7 +1,7 @@
 #include "client/detail/srcLogRowDraw.h"
 
 #include "client/detail/srcBoardImages.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/OwnerDraw.h"
 #include "platform/ui/TaskIcons.h"
@@ -54,7 +54,7 @@ TLogRowDelegate::TLogRowDelegate(HeadSource heads, QObject* parent)
     , ownTaskIcons_(plat::MakeTaskIconList()) { }
 
 const plat::ImageList& TLogRowDelegate::TaskIcons() const {
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     return parts ? parts->TaskImages() : ownTaskIcons_;
 }
 

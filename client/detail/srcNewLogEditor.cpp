@@ -5,7 +5,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSessionWindows.h"
 #include "client/session/srcSyncProcs.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "foundation/AppAddress.h"
 #include "foundation/MessengerTree.h"
@@ -789,7 +789,7 @@ void TfrmNewLogEditor::RichViewEdit1Jump(const QString& target) {
     plat::FollowLink(
         target, this, [](const QString& t) { return GetAddressKind(t.toStdString()) != 0; },
         [](const QString& t) {
-            if (TCtrlMainParts* parts = CtrlMainParts()) {
+            if (TCtrlMainServices* parts = CtrlMainServices()) {
                 parts->GoToAddress(t.toStdString());
             }
         });

@@ -1,7 +1,7 @@
 #include "client/detail/srcPrjTaskLog.h"
 
 #include "client/detail/srcBoardImages.h"
-#include "client/detail/srcDetailPageParts.h"
+#include "client/detail/srcDetailTabHelpers.h"
 #include "client/detail/srcLogAttachRules.h"
 #include "client/detail/srcLogAttachments.h"
 #include "client/detail/srcLogBody.h"
@@ -18,8 +18,8 @@
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcPageComboSink.h"
 #include "document/RichView.h"
 #include "foundation/AppAddress.h"
@@ -120,7 +120,7 @@ void MakeCacheFolder(const std::string& folder) {
 
 } // namespace
 
-TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, QWidget* bodyPage)
+TTaskLogProcess::TTaskLogProcess(TDetailWindowRoles& window, QWidget* toolPage, QWidget* bodyPage)
     : window_(window)
     , search_(LoginUserID())
     , pages_(ClientConfig ? ClientConfig->PrjRow : 20, ClientConfig ? ClientConfig->PrjPage : 20) {
@@ -293,7 +293,7 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, 
 TTaskLogProcess::~TTaskLogProcess() {
     // The window is going: its containers may be gone already, so only the rows are let go.
     loader_->Abandon();
-    if (TCtrlMainParts* parts = CtrlMainParts(); parts && parts->DesktopAlerts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices(); parts && parts->DesktopAlerts()) {
         parts->DesktopAlerts()->DetachOwner(this);
     }
     const QSignalBlocker block(lvLogs);
@@ -507,7 +507,7 @@ void TTaskLogProcess::ReceiveLogList(TLogListReply& reply, bool hasIR) {
         ctrl->update();
     }
     pages_.CurrentPage = listRequest_.Page;
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         parts->MarkContainerChangesRead(id_.PrjNo, id_.TaskNo);
     }
 }
@@ -1148,7 +1148,7 @@ void TTaskLogProcess::rvTaskLogJump(const QString& target) {
         target, window_.Window(),
         [](const QString& t) { return GetAddressKind(t.toStdString()) != 0; },
         [](const QString& t) {
-            if (TCtrlMainParts* parts = CtrlMainParts()) {
+            if (TCtrlMainServices* parts = CtrlMainServices()) {
                 parts->GoToAddress(t.toStdString());
             }
         });

@@ -31,7 +31,7 @@ class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TDetailWindowParts;
+class TDetailWindowRoles;
 class TFindDialog;
 class TLogBodyLoader;
 class TRichView;
@@ -52,7 +52,7 @@ struct TLogOpRequest;
 class TTaskLogProcess : public QObject, public TLogsTab {
     Q_OBJECT
 public:
-    TTaskLogProcess(TDetailWindowParts& window, QWidget* toolPage, QWidget* bodyPage);
+    TTaskLogProcess(TDetailWindowRoles& window, QWidget* toolPage, QWidget* bodyPage);
     ~TTaskLogProcess() override;
 
     // TLogsTab
@@ -253,7 +253,7 @@ private:
     void ShowOpenAlert(const std::string& message, const std::string& path);
     void AfterDownload(const TAttachRun& run, const std::string& lastPath);
 
-    TDetailWindowParts& window_;
+    TDetailWindowRoles& window_;
     // The people tree's pictures, for the author of the shown log.
     const plat::ImageList userImages_ = MakeUserIconList();
     // The rows' headers, in list order; each item names its header by index.

@@ -1,6 +1,6 @@
 #include "client/detail/srcTaskHistory.h"
 
-#include "client/detail/srcDetailPageParts.h"
+#include "client/detail/srcDetailTabHelpers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSessionConst.h"
@@ -8,7 +8,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "foundation/CmdPacket.h"
@@ -129,7 +129,7 @@ THistoryDeletion HistoryDeletion(const std::vector<std::pair<std::string, bool>>
 }
 
 TTaskHistoryProcess::TTaskHistoryProcess(
-    TDetailWindowParts& detail, QWidget* toolPage, QWidget* bodyPage)
+    TDetailWindowRoles& detail, QWidget* toolPage, QWidget* bodyPage)
     : detail_(detail) {
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(2, 2, 2, 2);

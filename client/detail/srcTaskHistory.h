@@ -12,7 +12,7 @@
 class QLabel;
 class QToolButton;
 class QWidget;
-class TDetailWindowParts;
+class TDetailWindowRoles;
 class TFindDialog;
 class TRichView;
 class TRVStyle;
@@ -39,7 +39,7 @@ THistoryDeletion HistoryDeletion(const std::vector<std::pair<std::string, bool>>
 // controls stand on the detail window's History pages.
 class TTaskHistoryProcess : public THistoryTab {
 public:
-    TTaskHistoryProcess(TDetailWindowParts& detail, QWidget* toolPage, QWidget* bodyPage);
+    TTaskHistoryProcess(TDetailWindowRoles& detail, QWidget* toolPage, QWidget* bodyPage);
     ~TTaskHistoryProcess() override;
 
     void LoadHistory() override;
@@ -78,7 +78,7 @@ private:
     bool SelectedTarget(Target& target) const;
     void ShowCount();
 
-    TDetailWindowParts& detail_;
+    TDetailWindowRoles& detail_;
     // Built by the load worker; no other thread touches it until the run has ended.
     std::unique_ptr<TRVTableItemInfo> table_;
     std::vector<TTaskHistoryLog> entries_;

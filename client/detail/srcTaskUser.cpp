@@ -12,7 +12,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -71,7 +71,7 @@ bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
 }
 
 TTaskUserProcess::TTaskUserProcess(
-    TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services)
+    TDetailWindowRoles& window, TTaskUsersPanel& panel, TTaskUserServices services)
     : TUserListProcess(
         { &panel, panel.lvUsers, panel.popUsers, { panel.btnReloadUsers, panel.piReloadUsers },
             { panel.btnAddUsers, panel.piAddUsers }, { panel.btnDelUsers, panel.piDelUsers },

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-class TDetailWindowParts;
+class TDetailWindowRoles;
 class TSockThread;
 class TStreamData;
 class TTaskInfo;
@@ -44,7 +44,7 @@ bool SaveTaskUsers(int32_t prjNo, int32_t taskNo, const TPrjUsersList& entries,
 class TTaskUserProcess : public TUserListProcess {
 public:
     TTaskUserProcess(
-        TDetailWindowParts& window, TTaskUsersPanel& panel, TTaskUserServices services);
+        TDetailWindowRoles& window, TTaskUsersPanel& panel, TTaskUserServices services);
     ~TTaskUserProcess() override;
 
     // The list only for a user holding GR on the selected container, else hidden and empty.
@@ -73,7 +73,7 @@ private:
     void ClearRows();
     void SaveFinished(TSockThread* thread);
 
-    TDetailWindowParts& window_;
+    TDetailWindowRoles& window_;
     TTaskUsersPanel& panel_;
     TLoginIdentity login_;
     std::unique_ptr<TSaveJob> saving_;

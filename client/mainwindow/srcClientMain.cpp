@@ -100,7 +100,7 @@ std::string PasswordForID(bool savePW, const std::string& savedId, const std::st
 }
 
 TfrmMain::TfrmMain(
-    TMainWindowParts* parts, QRect screen, std::shared_ptr<plat::SecretStore> secrets)
+    TMainWindowControllers* parts, QRect screen, std::shared_ptr<plat::SecretStore> secrets)
     : TMyModalParentForm(nullptr)
     , parts_(parts)
     , screen_(screen)
@@ -186,7 +186,7 @@ TfrmMain::~TfrmMain() {
     FormDestroy();
 }
 
-void TfrmMain::SetParts(std::unique_ptr<TMainWindowParts> parts) {
+void TfrmMain::SetParts(std::unique_ptr<TMainWindowControllers> parts) {
     ownedParts_ = std::move(parts);
     parts_ = ownedParts_.get();
     if (mainSock_) {
@@ -266,7 +266,7 @@ void TfrmMain::FormCreate() {
     TaskClipBoard = std::make_unique<TTaskClipBoard>();
     keywordHistory_ = std::make_unique<TSavedStrings>();
     createProjectList();
-    SetCtrlMainParts(this);
+    SetCtrlMainServices(this);
     SetTimerInterval(SignedOutIntervalMs);
 }
 
@@ -332,8 +332,8 @@ void TfrmMain::FormDestroy() {
 
     Teams.reset();
     TaskClipBoard.reset();
-    if (CtrlMainParts() == this) {
-        SetCtrlMainParts(nullptr);
+    if (CtrlMainServices() == this) {
+        SetCtrlMainServices(nullptr);
     }
     alerts_.reset();
     tray_.reset();

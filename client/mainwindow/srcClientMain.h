@@ -1,11 +1,11 @@
 #pragma once
 
 #include "client/detail/srcDetailView.h"
-#include "client/messaging/srcMainWindowParts.h"
+#include "client/messaging/srcMainWindowControllers.h"
 #include "client/session/srcMainSocket.h"
 #include "client/session/srcMyModalForm.h"
 #include "client/tasks/srcCalcPermission.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "platform/ui/FormScale.h"
 
 #include <QPointer>
@@ -65,18 +65,18 @@ class TfrmMain : public TMyModalParentForm,
                  public TSignInView,
                  public TSessionParts,
                  public TSockClientMain::TPushTarget,
-                 public TCtrlMainParts,
+                 public TCtrlMainServices,
                  public TDetailViewHost {
     Q_OBJECT
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
     // The saved password goes to secrets, the user's Secret Service when none is given.
-    explicit TfrmMain(TMainWindowParts* parts = nullptr, QRect screen = {},
+    explicit TfrmMain(TMainWindowControllers* parts = nullptr, QRect screen = {},
         std::shared_ptr<plat::SecretStore> secrets = {});
     ~TfrmMain() override;
     // Parts that need the window's own controls come after it, before the first sign-in.
     // The window keeps them past its last sign-out, which runs as it is destroyed.
-    void SetParts(std::unique_ptr<TMainWindowParts> parts);
+    void SetParts(std::unique_ptr<TMainWindowControllers> parts);
 
     void FormCreate();
     void FormActivate();
@@ -197,7 +197,7 @@ public:
     void SaveAndClearUserData() override;
     void ClearTaskClipboard() override;
 
-    // TCtrlMainParts: what the task-tree windows borrow.
+    // TCtrlMainServices: what the task-tree windows borrow.
     const plat::ImageList& TaskImages() const override { return *taskImages_; }
     TSavedStrings& SearchKeywords() override { return *keywordHistory_; }
     const TMessengerTree* UserList() override { return userTree_.get(); }
@@ -363,8 +363,8 @@ private:
     bool letUserWorkGo();
 
     bool openCancelled_ = false;
-    TMainWindowParts* parts_;
-    std::unique_ptr<TMainWindowParts> ownedParts_;
+    TMainWindowControllers* parts_;
+    std::unique_ptr<TMainWindowControllers> ownedParts_;
     QRect screen_;
     std::shared_ptr<plat::SecretStore> secrets_;
     // The user has been told that this desktop keeps no passwords.

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-TMainOptionSession::TMainOptionSession(TfrmMain& main, TMainWindowParts* parts)
+TMainOptionSession::TMainOptionSession(TfrmMain& main, TMainWindowControllers* parts)
     : main_(main)
     , parts_(parts) { }
 
@@ -46,7 +46,7 @@ bool TMainOptionSession::CanConnect(const std::string& host, int port) const {
     return TfrmMain::CanConnect(host, port);
 }
 
-int ShowMainOptions(TfrmMain& main, TMainWindowParts* parts, int page, QWidget* owner) {
+int ShowMainOptions(TfrmMain& main, TMainWindowControllers* parts, int page, QWidget* owner) {
     TMainOptionSession session(main, parts);
     return ShowOptions(owner ? owner : &main, page, session);
 }

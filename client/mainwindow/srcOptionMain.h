@@ -3,14 +3,14 @@
 #include "client/session/srcOption.h"
 
 class QWidget;
-class TMainWindowParts;
+class TMainWindowControllers;
 class TfrmMain;
 
 // The options dialog's view of the main window: its open detail windows, the favourites
 // among its parts (none when it runs without them) and its session connection.
 class TMainOptionSession : public TOptionSession {
 public:
-    TMainOptionSession(TfrmMain& main, TMainWindowParts* parts);
+    TMainOptionSession(TfrmMain& main, TMainWindowControllers* parts);
 
     void ApplyGanttOptions() override;
     void ResetCheckCounter() override;
@@ -21,9 +21,10 @@ public:
 
 private:
     TfrmMain& main_;
-    TMainWindowParts* parts_;
+    TMainWindowControllers* parts_;
 };
 
 // The main window's "&Options..." item and the detail windows' "Option" button: the dialog
 // on the page over the owner (the main window when none).
-int ShowMainOptions(TfrmMain& main, TMainWindowParts* parts, int page, QWidget* owner = nullptr);
+int ShowMainOptions(
+    TfrmMain& main, TMainWindowControllers* parts, int page, QWidget* owner = nullptr);

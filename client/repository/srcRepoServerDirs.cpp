@@ -15,7 +15,7 @@
 #include "client/session/srcInput.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTeams.h"
 #include "client/tasks/srcUserIcons.h"
@@ -264,7 +264,7 @@ std::optional<QString> TRepoProcess::askName() {
 
 std::optional<std::pair<int32_t, std::string>> TRepoProcess::askOwner(int32_t ownerNo) {
     static const plat::ImageList images = MakeUserIconList();
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     TfrmSelectOwner picker(nullptr, parts ? parts->RoleGroups() : nullptr, &images);
     picker.Prepare(Teams.get(), ownerNo, false);
     if (picker.ShowPseudoModal() != mrOk) {

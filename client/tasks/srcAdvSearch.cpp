@@ -4,7 +4,7 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcChangedDateOption.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcPermissionFrame.h"
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcSearchPrjList.h"
@@ -88,7 +88,7 @@ void paintMemo(QWidget& widget, bool enabled) {
 TfrmAdvSearch::TfrmAdvSearch(TMyModalParentForm* parentForm, uint8_t mode)
     : TMyModalForm(parentForm)
     , mode_(mode) {
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     TfrmSelectUser* picker = parts ? parts->UserPicker() : nullptr;
     const TMessengerTree* users = parts ? parts->UserList() : nullptr;
     if (!picker || !users) {

@@ -5,8 +5,8 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCoordinateDraw.h"
 #include "client/tasks/srcCoordinateProcess.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControlRules.h"
@@ -335,7 +335,7 @@ void TfrmCoordinateCtrl::OpenView() {
 }
 
 uint8_t TfrmCoordinateCtrl::LoadTeamTasks(TfrmProgress* progress, bool firstLoad) {
-    TDetailWindowParts* detail = DetailWindow;
+    TDetailWindowRoles* detail = DetailWindow;
     if (!detail) {
         return TTransThread::resFailed;
     }
@@ -519,7 +519,7 @@ void TfrmCoordinateCtrl::tvCtrlTasksDblClick() {
 
 void TfrmCoordinateCtrl::piGotoTeamTaskClick() {
     const std::string address = GetSelectedTaskAddress();
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     if (parts && !address.empty()) {
         parts->GoToAddress(address);
     }

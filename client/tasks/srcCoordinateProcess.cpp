@@ -8,8 +8,8 @@
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAdvSearch.h"
 #include "client/tasks/srcCoordinateCtrl.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcNewTask.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -111,7 +111,7 @@ TCoordinateProcess::TCoordinateProcess(TfrmCoordinateCtrl& view, QTreeWidget* te
     , roleGroups_(std::make_unique<TRoleGroupTree>(tempGroupView))
     , option_(std::make_unique<TSearchPrjOption>(view.LoginUserID())) {
     // A copy of the picker's groups: the load reads it while the picker may reload its own.
-    if (TCtrlMainParts* parts = CtrlMainParts(); parts && parts->RoleGroups()) {
+    if (TCtrlMainServices* parts = CtrlMainServices(); parts && parts->RoleGroups()) {
         TStreamData record;
         parts->RoleGroups()->SaveToStream(record);
         record.Rewind();
@@ -183,7 +183,7 @@ void TCoordinateProcess::AdvancedFilter() {
 }
 
 void TCoordinateProcess::RebuildDisplay() {
-    TDetailWindowParts* detail = view_.DetailWindow;
+    TDetailWindowRoles* detail = view_.DetailWindow;
     if (!detail || view_.IsBusy()) {
         return;
     }
@@ -262,7 +262,7 @@ void TCoordinateProcess::PrepareLoad() {
     loadLogin_ = TLoginIdentity {};
     loadLogin_.UserNo = view_.LoginUserNo();
     loadLogin_.IsAdmin = ClientConfig && ClientConfig->IsAdmin;
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         loadLogin_.GroupNos = parts->OwnGroups();
     }
 }

@@ -2,8 +2,8 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSyncProcs.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "client/tasks/srcTaskRowDelegate.h"
@@ -42,7 +42,7 @@
 
 namespace {
 
-TCtrlMainParts* ctrlMainParts = nullptr;
+TCtrlMainServices* ctrlMainServices = nullptr;
 
 // The trees are hidden while containers are deleted; the panels around them stay put.
 void keepPlaceWhenHidden(QWidget& widget) {
@@ -59,11 +59,11 @@ QString rowName(const QModelIndex& index) {
 
 } // namespace
 
-void SetCtrlMainParts(TCtrlMainParts* parts) {
-    ctrlMainParts = parts;
+void SetCtrlMainServices(TCtrlMainServices* parts) {
+    ctrlMainServices = parts;
 }
-TCtrlMainParts* CtrlMainParts() {
-    return ctrlMainParts;
+TCtrlMainServices* CtrlMainServices() {
+    return ctrlMainServices;
 }
 
 TfrmCtrl::TfrmCtrl(QWidget* parent)
@@ -85,7 +85,7 @@ TfrmCtrl::~TfrmCtrl() {
 }
 
 const plat::ImageList& TfrmCtrl::TaskImages() const {
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         return parts->TaskImages();
     }
     return *ownImages_;
@@ -291,7 +291,7 @@ void TfrmCtrl::FormCreate() {
     SelectionProc->OnEndDrag = [this] { tvCtrlTasksEndDrag(); };
     busy_ = 0;
     DeepestLevel = 1;
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         btnGoBack->setMenu(parts->BackMenu());
         btnGoForward->setMenu(parts->ForwardMenu());
     }
@@ -351,12 +351,12 @@ void TfrmCtrl::connectEvents() {
     connect(btnShowMain, &QToolButton::clicked, this, [this] { btnShowMainClick(); });
     connect(btnGo, &QToolButton::clicked, this, [this] { btnGoClick(); });
     connect(btnGoBack, &QToolButton::clicked, this, [] {
-        if (TCtrlMainParts* parts = CtrlMainParts()) {
+        if (TCtrlMainServices* parts = CtrlMainServices()) {
             parts->GoBack();
         }
     });
     connect(btnGoForward, &QToolButton::clicked, this, [] {
-        if (TCtrlMainParts* parts = CtrlMainParts()) {
+        if (TCtrlMainServices* parts = CtrlMainServices()) {
             parts->GoForward();
         }
     });

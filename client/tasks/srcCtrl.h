@@ -26,7 +26,7 @@ class QAction;
 class QMenu;
 class QStatusBar;
 class QToolButton;
-class TDetailWindowParts;
+class TDetailWindowRoles;
 class TDragScrollTreeViewProc;
 class TSearchLogOption;
 class TSearchPrjOption;
@@ -105,8 +105,8 @@ public:
     void ApplyLogCounts(const TTaskBase& changed);
 
     // Set by the detail window that created this window; none for a window without one.
-    void SetDetailWindow(TDetailWindowParts* detail) { DetailWindow = detail; }
-    TDetailWindowParts* Detail() const { return DetailWindow; }
+    void SetDetailWindow(TDetailWindowRoles* detail) { DetailWindow = detail; }
+    TDetailWindowRoles* Detail() const { return DetailWindow; }
     // The views with a tree builder show its mini-tree and displayed tree.
     void AttachTreeBuilder(TTaskTreeProc* builder);
 
@@ -242,7 +242,7 @@ public:
 
     // Project server of the window's projects.
     TSvrInfo ProjectServer;
-    TDetailWindowParts* DetailWindow = nullptr;
+    TDetailWindowRoles* DetailWindow = nullptr;
     int32_t DeepestLevel = 1;
     int32_t FilteredCount = 0;
     TTaskClassIDFile ClassFile;

@@ -6,8 +6,8 @@
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlCommandRules.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskProperty.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -77,7 +77,7 @@ std::vector<TTaskViewNode*> TfrmCtrl::selectedNodesInOrder() const {
 
 uint8_t TfrmCtrl::runOnServer(const TSvrInfo& server, const char* caption,
     const std::function<void(TSockThread*)>& work, const TStreamData* input) {
-    TDetailWindowParts* detail = DetailWindow;
+    TDetailWindowRoles* detail = DetailWindow;
     return RunTransferOnServer(
         nullptr, server, caption, work, [detail](TSockThread*) { detail->DisablePanels(); },
         [detail](TSockThread*) { detail->EnablePanels(); }, input);
@@ -109,7 +109,7 @@ void TfrmCtrl::DeleteSelectedTasks() {
         return;
     }
     TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
-    if (DetailWindow->Kind() == TDetailWindowParts::dkCoordination) {
+    if (DetailWindow->Kind() == TDetailWindowRoles::dkCoordination) {
         std::stable_sort(targets.begin(), targets.end(), [](TTaskViewNode* a, TTaskViewNode* b) {
             return ByProjectAndPath(a->Task(), b->Task());
         });
@@ -125,7 +125,7 @@ void TfrmCtrl::DeleteSelectedTasks() {
     EndBusy();
     tvCtrlTasks->show();
     tvMiniTree->show();
-    if (DetailWindow->Kind() == TDetailWindowParts::dkCoordination) {
+    if (DetailWindow->Kind() == TDetailWindowRoles::dkCoordination) {
         Reload();
     } else {
         ApplyFilter();
@@ -237,7 +237,7 @@ void TfrmCtrl::MarkRead(bool read) {
         return;
     }
     const double reference
-        = read ? 0 : (CtrlMainParts() ? CtrlMainParts()->ChangesCheckTime() : 0.0);
+        = read ? 0 : (CtrlMainServices() ? CtrlMainServices()->ChangesCheckTime() : 0.0);
     std::vector<TTaskBase*> targets;
     bool refused = false;
     for (TTaskViewNode* node : selectedNodesInOrder()) {
@@ -304,8 +304,8 @@ void TfrmCtrl::markReadWorker(TSockThread* thread, const std::vector<TTaskBase*>
             auto* m = static_cast<TMarkAsReadSync*>(proc);
             for (TTaskBase* task : m->Targets) {
                 task->Read = m->Read;
-                if (m->Read && CtrlMainParts()) {
-                    CtrlMainParts()->MarkContainerChangesRead(task->GetPrjNo(), task->No);
+                if (m->Read && CtrlMainServices()) {
+                    CtrlMainServices()->MarkContainerChangesRead(task->GetPrjNo(), task->No);
                 }
             }
         };
@@ -394,7 +394,7 @@ void TfrmCtrl::MoveToTopOfCoordinate() {
     user.IsAdmin = ClientConfig && ClientConfig->IsAdmin;
     user.CanChangeOwners = ClientConfig && ClientConfig->CanChangeOwners;
     user.IsTopCoordinator = ClientConfig && ClientConfig->IsTopCoordinator;
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         user.OwnGroups = parts->OwnGroups();
     }
     std::vector<TTaskBase*> targets;

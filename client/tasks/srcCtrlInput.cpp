@@ -1,7 +1,7 @@
 #include "client/tasks/srcCtrl.h"
 
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/BusyCursor.h"
@@ -220,7 +220,7 @@ void TfrmCtrl::ActivateProjectTab(int index) {
     if (!DetailWindow || index < 0 || index >= DetailWindow->ProjectTabCount()) {
         return;
     }
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         parts->ActivateDetailView(index, DetailWindow->Window());
     }
 }
@@ -313,7 +313,7 @@ void TfrmCtrl::OnEnterIn(QComboBox* box, std::function<void()> action) {
 void TfrmCtrl::btnGoClick() {
     plat::BusyCursor busy;
     HideRenameEditor(false);
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         if (const auto address = plat::AnsiCodec::FromUnicode(cbAddress->currentText())) {
             parts->GoToAddress(*address);
         }
@@ -321,7 +321,7 @@ void TfrmCtrl::btnGoClick() {
 }
 
 void TfrmCtrl::btnShowMainClick() {
-    if (TCtrlMainParts* parts = CtrlMainParts()) {
+    if (TCtrlMainServices* parts = CtrlMainServices()) {
         parts->RestoreFromTray();
     }
 }

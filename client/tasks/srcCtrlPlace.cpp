@@ -2,7 +2,7 @@
 
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcWindowPlace.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ImageList.h"

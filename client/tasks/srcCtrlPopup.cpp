@@ -4,8 +4,8 @@
 #include "client/tasks/srcChangeTaskIcon.h"
 #include "client/tasks/srcCopyTaskDetailOption.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
@@ -102,7 +102,7 @@ void TfrmCtrl::buildTaskPopup() {
 }
 
 bool TfrmCtrl::CopyHierarchyAllowed() const {
-    return !DetailWindow || DetailWindow->Kind() != TDetailWindowParts::dkCoordination;
+    return !DetailWindow || DetailWindow->Kind() != TDetailWindowRoles::dkCoordination;
 }
 
 void TfrmCtrl::CopyTaskNames(bool withLink) {
@@ -158,7 +158,7 @@ void TfrmCtrl::RunTaskCommand(int entry) {
             break;
         }
         if (entry == 14) {
-            TCtrlMainParts* parts = CtrlMainParts();
+            TCtrlMainServices* parts = CtrlMainServices();
             TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
             RunPropertyDialog(dialog, true, true);
         } else {
@@ -194,7 +194,7 @@ void TfrmCtrl::RunPropertyDialog(
     dialog.hide();
     // While the targets are still this window's records.
     DetailWindow->ContainersChanged(dialog.Targets);
-    if (reloadInCoordination && DetailWindow->Kind() == TDetailWindowParts::dkCoordination) {
+    if (reloadInCoordination && DetailWindow->Kind() == TDetailWindowRoles::dkCoordination) {
         Reload();
     } else {
         refreshTargets(dialog.Targets);

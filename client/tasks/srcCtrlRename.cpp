@@ -5,7 +5,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcCtrlCommandRules.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcNewTaskForms.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -194,7 +194,7 @@ void TfrmCtrl::applyRename(TTaskBase* task) {
 
 void TfrmCtrl::NewSubTask() {
     TTaskViewNode* node = tvCtrlTasks->CurrentNode();
-    if (!DetailWindow || DetailWindow->Kind() == TDetailWindowParts::dkCoordination || !node
+    if (!DetailWindow || DetailWindow->Kind() == TDetailWindowRoles::dkCoordination || !node
         || !node->Record()) {
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSavedStrings.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcSearchOption.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskIcons.h"
@@ -25,7 +25,7 @@ std::string trimmed(const QComboBox& box) {
 
 // The search keyword history every window shares; none without a main window.
 TSavedStrings* keywordHistory() {
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     return parts ? &parts->SearchKeywords() : nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "client/session/srcShortCutKeys.h"
 #include "client/session/srcTaskClassID.h"
 #include "client/tasks/srcColorSwatches.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcNewTaskRules.h"
 #include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
@@ -604,7 +604,7 @@ void TfrmNewTask::frTaskIconsChange() {
 }
 
 void TfrmNewTask::btnChangeOwnerClick() {
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     const TRoleGroupTree* groups
         = Organisation ? Organisation : (parts ? parts->RoleGroups() : nullptr);
     TfrmSelectOwner picker(this, groups, UserImages ? UserImages : &PickerImages());

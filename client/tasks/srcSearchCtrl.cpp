@@ -6,8 +6,8 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcAdvSearch.h"
-#include "client/tasks/srcCtrlMainParts.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskTreeProc.h"
@@ -134,7 +134,7 @@ void TfrmSearchCtrl::OpenView() {
         return;
     }
     TfrmProgress progress;
-    TDetailWindowParts* detail = DetailWindow;
+    TDetailWindowRoles* detail = DetailWindow;
     const auto before = [detail](TSockThread*) {
         if (detail) {
             detail->DisablePanels();
@@ -152,7 +152,7 @@ void TfrmSearchCtrl::OpenView() {
         return;
     }
     const bool admin = ClientConfig && ClientConfig->IsAdmin;
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     const std::string linked = parts ? parts->LinkedProjectNumbers() : std::string();
     RunTransferOnServer(
         &progress, ProjectServer, "Preparing...",
@@ -199,7 +199,7 @@ void TfrmSearchCtrl::RunSearch() {
     BeginBusy();
     ClearResults();
     pnlFilteredCaption->setText(QString::fromStdString(treeProc_->GetStatusText(0)));
-    TDetailWindowParts* detail = DetailWindow;
+    TDetailWindowRoles* detail = DetailWindow;
     RunTransferOnServer(
         nullptr, ProjectServer, "Searching...",
         [this](TSockThread* thread) { SearchWorker(thread); },
@@ -402,7 +402,7 @@ void TfrmSearchCtrl::tvCtrlTasksDblClick() {
 
 void TfrmSearchCtrl::piGotoTaskClick() {
     const std::string address = GetSelectedTaskAddress();
-    TCtrlMainParts* parts = CtrlMainParts();
+    TCtrlMainServices* parts = CtrlMainServices();
     if (parts && !address.empty()) {
         parts->GoToAddress(address);
     }

@@ -4,7 +4,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCategory.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcPropertyRequest.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskDragProc.h"

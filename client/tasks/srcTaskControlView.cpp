@@ -1,6 +1,6 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcPositionConfig.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeProc.h"

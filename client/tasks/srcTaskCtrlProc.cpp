@@ -5,7 +5,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskControlRules.h"
 #include "client/tasks/srcTaskDragProc.h"
@@ -57,7 +57,7 @@ std::vector<TTaskInfo*> TTaskCtrlProc::SelectedTasks() const {
 }
 
 uint8_t TTaskCtrlProc::run(const char* caption, const std::function<void(TSockThread*)>& work) {
-    TDetailWindowParts* detail = window_->Detail();
+    TDetailWindowRoles* detail = window_->Detail();
     return RunTransferOnServer(
         nullptr, window_->Project.SvrInfo, caption, work,
         [detail](TSockThread*) { detail->DisablePanels(); },
@@ -209,7 +209,7 @@ void TTaskCtrlProc::ReorderSubTasks(uint8_t orderType) {
         numbers.push_back(task->No);
     }
     TfrmProgress progress;
-    TDetailWindowParts* detail = window_->Detail();
+    TDetailWindowRoles* detail = window_->Detail();
     TStreamData input;
     input.WriteWordByName(orderType, "ORDTYPE");
     const uint8_t result = RunTransferOnServer(
@@ -255,7 +255,7 @@ void TTaskCtrlProc::SendReorderSubTasks(const std::vector<int32_t>& taskNos, TSo
 }
 
 void TTaskCtrlProc::RemoveFromCategory() {
-    TDetailWindowParts* detail = window_->Detail();
+    TDetailWindowRoles* detail = window_->Detail();
     if (!detail) {
         return;
     }

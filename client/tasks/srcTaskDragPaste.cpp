@@ -5,7 +5,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAddContainer.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskLogDragProc.h"
@@ -177,12 +177,12 @@ struct TTaskDragProc::TPasteJob {
     std::string ParentRights;
     int32_t PrjNo = 0;
     int32_t MainPrjNo = 0;
-    TDetailWindowParts* Detail = nullptr;
+    TDetailWindowRoles* Detail = nullptr;
 };
 
 void TTaskDragProc::PasteCopy(uint8_t position) {
     TTaskClipBoard* clip = TaskClipBoard.get();
-    TDetailWindowParts* detail = window_->Detail();
+    TDetailWindowRoles* detail = window_->Detail();
     if (!clip || clip->IsEmpty() || !detail) {
         return;
     }

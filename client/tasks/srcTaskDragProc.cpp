@@ -5,7 +5,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskTreeView.h"
@@ -312,7 +312,7 @@ void TTaskDragProc::MoveDown() {
 }
 
 bool TTaskDragProc::PerformMove() {
-    TDetailWindowParts* detail = window_->Detail();
+    TDetailWindowRoles* detail = window_->Detail();
     if (!detail) {
         return false;
     }

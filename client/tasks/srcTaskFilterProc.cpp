@@ -2,7 +2,7 @@
 
 #include "client/session/srcTransProgress.h"
 #include "client/tasks/srcAdvSearch.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskControl.h"
 #include "client/tasks/srcTaskTreeProc.h"
@@ -184,7 +184,7 @@ void TTaskFilterProc::ShowAdvancedFilter() {
     if (SearchOption->LogOption.Enabled && window_->Detail()) {
         TStreamData input;
         input.WriteLongString(std::to_string(window_->Project.PrjNo));
-        TDetailWindowParts* detail = window_->Detail();
+        TDetailWindowRoles* detail = window_->Detail();
         TSearchPrjOption* option = SearchOption.get();
         RunTransferOnServer(
             nullptr, window_->Project.SvrInfo, "Searching...",

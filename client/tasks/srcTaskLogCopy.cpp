@@ -7,7 +7,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskLogDragProc.h"
 #include "client/tasks/srcTaskLogDragRules.h"

@@ -6,7 +6,7 @@
 #include "client/session/srcTransProgress.h"
 #include "client/session/srcWorkerExchange.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskClipBoard.h"
 #include "client/tasks/srcTaskLogDragRules.h"
 #include "client/tasks/srcTaskTreeModel.h"
@@ -55,25 +55,25 @@ void TTaskLogDragProc::Reset() {
     List.clear();
 }
 
-TDetailWindowParts* TTaskLogDragProc::SourceDetail() const {
+TDetailWindowRoles* TTaskLogDragProc::SourceDetail() const {
     // A detail window with a widget is gone when its widget is.
     return guarded_ && !sourceDetailWindow_ ? nullptr : sourceDetail_;
 }
 
-void TTaskLogDragProc::SetSourceDetail(TDetailWindowParts* detail) {
+void TTaskLogDragProc::SetSourceDetail(TDetailWindowRoles* detail) {
     sourceDetail_ = detail;
     QWidget* window = detail ? detail->Window() : nullptr;
     sourceDetailWindow_ = window;
     guarded_ = window != nullptr;
 }
 
-TDetailWindowParts* TTaskLogDragProc::DetailOfLogList(const QObject* view) {
+TDetailWindowRoles* TTaskLogDragProc::DetailOfLogList(const QObject* view) {
     const auto* widget = qobject_cast<const QWidget*>(view);
     if (!widget) {
         return nullptr;
     }
     for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
-        if (auto* detail = dynamic_cast<TDetailWindowParts*>(w)) {
+        if (auto* detail = dynamic_cast<TDetailWindowRoles*>(w)) {
             return detail->LogList() == widget ? detail : nullptr;
         }
     }
@@ -120,7 +120,7 @@ void TTaskLogDragProc::releaseLogs() {
 
 uint8_t TTaskLogDragProc::run(
     const TSvrInfo& server, const char* caption, void (TTaskLogDragProc::*step)(TSockThread*)) {
-    TDetailWindowParts* detail = OwnerWindow->Detail();
+    TDetailWindowRoles* detail = OwnerWindow->Detail();
     userNo_ = OwnerWindow->LoginUserNo();
     userId_ = OwnerWindow->LoginUserID();
     return RunTransferOnServer(
@@ -139,7 +139,7 @@ uint8_t TTaskLogDragProc::run(
 }
 
 void TTaskLogDragProc::reloadOwnerPage() {
-    if (TDetailWindowParts* detail = OwnerWindow->Detail()) {
+    if (TDetailWindowRoles* detail = OwnerWindow->Detail()) {
         detail->ReloadPage(nullptr);
     }
 }
@@ -155,7 +155,7 @@ void TTaskLogDragProc::applyCounts(const TLogCounts& counts) {
     for (TTaskBase* task : changed) {
         OwnerWindow->ApplyLogCounts(*task);
     }
-    if (TDetailWindowParts* detail = OwnerWindow->Detail()) {
+    if (TDetailWindowRoles* detail = OwnerWindow->Detail()) {
         detail->LogCountsChanged(changed);
     }
 }
@@ -198,7 +198,7 @@ void TTaskLogDragProc::DropLogsOnTree(
         return;
     }
     const TTaskViewNode* dropTarget = TTaskTreeModel::NodeOf(target->indexAt(pos));
-    TDetailWindowParts* detail = DetailOfLogList(source);
+    TDetailWindowRoles* detail = DetailOfLogList(source);
     TfrmCtrl* sourceCtrl = detail ? detail->GetCtrlForm() : nullptr;
     const TTaskViewNode* sourceNode = sourceCtrl ? sourceCtrl->tvCtrlTasks->CurrentNode() : nullptr;
     if (!dropTarget || !dropTarget->Task() || !sourceNode || !sourceNode->Task()) {
@@ -219,7 +219,7 @@ void TTaskLogDragProc::DropLogsOnTree(
     if (List.empty()) {
         return;
     }
-    if (OwnerWindow->Detail()->Kind() == TDetailWindowParts::dkProject) {
+    if (OwnerWindow->Detail()->Kind() == TDetailWindowRoles::dkProject) {
         popTaskLogDrop->popup(target->viewport()->mapToGlobal(pos));
     } else {
         MoveLogsTo(nullptr, 'U');
@@ -240,7 +240,7 @@ bool TTaskLogDragProc::MoveLogsTo(TTaskLogHead* item, char direction) {
 }
 
 bool TTaskLogDragProc::PerformLogMove() {
-    TDetailWindowParts* source = SourceDetail();
+    TDetailWindowRoles* source = SourceDetail();
     snapshotLogs();
     const uint8_t result
         = run(Project->SvrInfo, "Moving Container Logs...", &TTaskLogDragProc::SendMoveLogs);
@@ -477,7 +477,7 @@ bool TTaskLogDragProc::ReorderLogsWithin(TTaskLogHead* item, char direction) {
 
 bool TTaskLogDragProc::ReorderLogs(char direction) {
     Direction = direction;
-    TDetailWindowParts* detail = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
+    TDetailWindowRoles* detail = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
     TfrmCtrl* ctrl = detail ? detail->GetCtrlForm() : nullptr;
     if (!ctrl || !TargetTask || !DropTargetLog) {
         return false;
@@ -487,7 +487,7 @@ bool TTaskLogDragProc::ReorderLogs(char direction) {
     snapshotLogs();
     const uint8_t result = run(server, "Move", &TTaskLogDragProc::SendReorderLogs);
     releaseLogs();
-    if (TDetailWindowParts* now = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
+    if (TDetailWindowRoles* now = SourceDetail() ? SourceDetail() : OwnerWindow->Detail();
         now == detail) {
         detail->ReloadPage(nullptr);
     }

@@ -15,7 +15,7 @@ class QAction;
 class QMenu;
 class QObject;
 class QWidget;
-class TDetailWindowParts;
+class TDetailWindowRoles;
 class TSockThread;
 class TTaskBase;
 class TTaskInfo;
@@ -42,7 +42,7 @@ public:
     void Reset();
 
     // The detail window whose log list the view is; none for any other view.
-    static TDetailWindowParts* DetailOfLogList(const QObject* view);
+    static TDetailWindowRoles* DetailOfLogList(const QObject* view);
 
     // Moves of logs.
     void DropLogsOnTree(TTaskTreeView* target, QAbstractItemView* source, QPoint pos);
@@ -99,8 +99,8 @@ public:
     // The project window of dragged containers; the clipboard's source window.
     QPointer<TfrmCtrl> SourceWindow;
     // The detail window of the logs; none when it went.
-    TDetailWindowParts* SourceDetail() const;
-    void SetSourceDetail(TDetailWindowParts* detail);
+    TDetailWindowRoles* SourceDetail() const;
+    void SetSourceDetail(TDetailWindowRoles* detail);
     std::unique_ptr<TPrjSvc> Project;
     // Tree containers, or team tasks of a coordination view.
     TTaskBase* TargetTask = nullptr;
@@ -128,7 +128,7 @@ private:
     void applyCounts(const TLogCounts& counts);
     void errorBox(const std::string& text) const;
 
-    TDetailWindowParts* sourceDetail_ = nullptr;
+    TDetailWindowRoles* sourceDetail_ = nullptr;
     QPointer<QWidget> sourceDetailWindow_;
     bool guarded_ = false;
     std::vector<std::unique_ptr<TTaskLogHead>> ownedLogs_;

@@ -1,6 +1,6 @@
 #include "client/tasks/srcTaskRowDelegate.h"
 
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "client/tasks/srcTaskTreeModel.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-TTaskRowWindowState RowWindowState(const TDetailWindowParts* detail, bool counted) {
+TTaskRowWindowState RowWindowState(const TDetailWindowRoles* detail, bool counted) {
     TTaskRowWindowState state;
     state.HasDetail = detail != nullptr;
     state.LogsTabActive = detail && detail->LogsShown();

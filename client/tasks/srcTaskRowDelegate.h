@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-class TDetailWindowParts;
+class TDetailWindowRoles;
 
 // What the window tells about a row besides its node.
 struct TTaskRowWindowState {
@@ -20,7 +20,7 @@ struct TTaskRowWindowState {
 
 // The window's part of a displayed row: none without a detail window; bold needs its Logs
 // tab active.
-TTaskRowWindowState RowWindowState(const TDetailWindowParts* detail, bool counted);
+TTaskRowWindowState RowWindowState(const TDetailWindowRoles* detail, bool counted);
 
 // Everything a row's look depends on.
 struct TTaskRowInput {

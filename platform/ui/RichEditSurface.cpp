@@ -1,5 +1,5 @@
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 
 #include "document/RichView.h"
 

@@ -1,7 +1,7 @@
 // The editing surface's actions and menus: the actions, their shortcuts, the menus, tool bars and
 // their captions in the chosen language.
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 
 #include "document/RVFReader.h"
 #include "document/RichView.h"

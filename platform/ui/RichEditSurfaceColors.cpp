@@ -1,7 +1,7 @@
 // The editing surface's colours: the colour dialogs and drop-downs of text, highlight and
 // paragraph.
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/RichViewControl.h"

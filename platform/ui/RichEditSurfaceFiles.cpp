@@ -2,7 +2,7 @@
 // whether a document may close.
 #include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 
 #include "document/RVFReadReport.h"
 #include "document/RVFReader.h"

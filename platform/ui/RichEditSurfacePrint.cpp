@@ -1,6 +1,6 @@
 // The editing surface's printing and page setup.
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/PageSetupDialog.h"

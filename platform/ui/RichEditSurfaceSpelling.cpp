@@ -1,6 +1,6 @@
 // The editing surface's spelling and the thesaurus.
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 #include "platform/ui/RichViewControl.h"
 
 #include "platform/ui/LiveSpelling.h"

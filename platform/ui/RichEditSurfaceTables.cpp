@@ -1,6 +1,6 @@
 // The editing surface's tables: insert, delete, merge, split, borders and alignment of cells.
 #include "platform/ui/RichEditSurface.h"
-#include "platform/ui/RichEditSurfaceParts.h"
+#include "platform/ui/RichEditSurfaceShared.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/TableCells.h"

@@ -1,6 +1,6 @@
 // The model into the shown document.
 #include "platform/ui/RichViewBridge.h"
-#include "platform/ui/RichViewBridgeParts.h"
+#include "platform/ui/RichViewBridgeShared.h"
 
 #include "document/RVCodePages.h"
 #include "document/RVGraphic.h"

@@ -1,6 +1,6 @@
 // The shown document back into the model.
 #include "platform/ui/RichViewBridge.h"
-#include "platform/ui/RichViewBridgeParts.h"
+#include "platform/ui/RichViewBridgeShared.h"
 
 #include "document/RVCodePages.h"
 #include "document/RVFReader.h"

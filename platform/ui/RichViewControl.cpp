@@ -9,7 +9,7 @@
 #include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
 #include "platform/ui/RichViewBridge.h"
-#include "platform/ui/RichViewBridgeParts.h"
+#include "platform/ui/RichViewBridgeShared.h"
 #include "platform/ui/RichViewFormats.h"
 #include "platform/ui/RichViewObjects.h"
 #include "platform/ui/RichViewPageBreaks.h"

@@ -2,7 +2,7 @@
 // manager (tests/support/run-on-desktop.sh): which widget a press reaches is the window
 // system's choice there, and the offscreen platform would hand it to the widget Qt picks.
 #include "client/QuovContactHost.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/tasks/srcSelectUser.h"
@@ -46,7 +46,7 @@ protected:
             GTEST_SKIP() << "needs an X11 display under a window manager";
         }
         window_ = makeWindow();
-        auto parts = std::make_unique<TMessagingParts>(
+        auto parts = std::make_unique<TMessagingControllers>(
             *window_->tvBuddy, *window_->UserTree(), *ClientConfig);
         parts->AttachContacts(std::make_unique<TMainContactHost>(*window_));
         window_->SetParts(std::move(parts));

@@ -4,7 +4,7 @@
 #include "client/QuovContactHost.h"
 #include "client/detail/srcDetailForm.h"
 #include "client/mainwindow/srcClientMain.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/tasks/srcSelectUser.h"
 #include "client/tasks/srcTaskControl.h"
@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<TfrmMain> opened() {
         auto window = makeWindow();
         useProgramDetailWindows(*window);
-        auto parts = std::make_unique<TMessagingParts>(
+        auto parts = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
         parts->AttachContacts(std::make_unique<TMainContactHost>(*window));
         window->SetParts(std::move(parts));

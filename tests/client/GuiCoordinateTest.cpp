@@ -4,7 +4,7 @@
 #include "client/tasks/srcTaskTreeView.h"
 #include "foundation/srcConfFile.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +77,7 @@ protected:
     // A reorder here has no server to reach: its box is answered.
     nettest::BoxAnswerer boxes_;
     QWidget host_;
-    RecordingDetailParts detail_;
+    RecordingDetailRoles detail_;
     std::unique_ptr<TfrmCoordinateCtrl> view_;
 };
 

@@ -2,7 +2,7 @@
 #include "client/session/srcSavedStrings.h"
 #include "client/session/srcWindowPlace.h"
 #include "client/tasks/srcCtrl.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcSearchPrjOption.h"
 #include "client/tasks/srcTaskIcons.h"
 #include "client/tasks/srcTaskTreeProc.h"
@@ -14,7 +14,7 @@
 #include "platform/ui/TaskIcons.h"
 #include "platform/ui/ZQSpliter.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/ProjectInfoGen.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,7 +39,7 @@
 namespace {
 
 // The main window as the task-tree window sees it: a strip of detail windows.
-class MainPartsDouble : public TCtrlMainParts {
+class MainPartsDouble : public TCtrlMainServices {
 public:
     void RestoreFromTray() override { ++restored; }
     const plat::ImageList& TaskImages() const override { return images; }
@@ -105,9 +105,9 @@ class GuiCtrlTest : public ::testing::Test {
 protected:
     GuiCtrlTest() {
         InitShortCutKeys();
-        SetCtrlMainParts(&main_);
+        SetCtrlMainServices(&main_);
     }
-    ~GuiCtrlTest() override { SetCtrlMainParts(nullptr); }
+    ~GuiCtrlTest() override { SetCtrlMainServices(nullptr); }
 
     // placed: where and how large the program opens it the first time, before it is shown.
     void Open(const peer::ProjectInfo& info, bool withDetail = true, bool placed = false) {
@@ -206,7 +206,7 @@ protected:
     MainPartsDouble main_;
     TPrjSvc svc_;
     TTaskTreeProc proc_;
-    RecordingDetailParts detail_;
+    RecordingDetailRoles detail_;
     TestCtrl window_;
     int drags_ = 0;
 };
@@ -396,7 +396,7 @@ TEST_F(GuiCtrlTest, WithoutADetailWindowTheMouseSelectsNothing) {
 
 TEST_F(GuiCtrlTest, ScrollMovesTheGanttTopRowOnceWithFeedbackOff) {
     Open(SampleProject(60));
-    detail_.activeTab = RecordingDetailParts::tabGantt;
+    detail_.activeTab = RecordingDetailRoles::tabGantt;
     detail_.ganttRows = 70;
     // Each container's chart row is its number.
     proc_.FullTree().ForEach([](TTaskFullNode* n) {
@@ -414,14 +414,14 @@ TEST_F(GuiCtrlTest, ScrollMovesTheGanttTopRowOnceWithFeedbackOff) {
     detail_.ClearJournal();
     window_.FollowTopRow();
     EXPECT_TRUE(detail_.Journal().empty()) << "the chart already shows that row";
-    detail_.activeTab = RecordingDetailParts::tabLogs;
+    detail_.activeTab = RecordingDetailRoles::tabLogs;
     tree().verticalScrollBar()->setValue(6);
     EXPECT_TRUE(detail_.Journal().empty()) << "only while the Gantt tab is active";
 }
 
 TEST_F(GuiCtrlTest, FormulaRowsTakeHeightsByExpansion) {
     Open(SampleProject());
-    detail_.activeTab = RecordingDetailParts::tabFormula;
+    detail_.activeTab = RecordingDetailRoles::tabFormula;
     detail_.formulaBuilt = true;
     detail_.formulaRowHeight = 18;
     // Rows: Apollo 0, Design 1, Build 2, Walls 3, Roof 4, Test 5.

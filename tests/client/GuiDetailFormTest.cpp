@@ -186,7 +186,7 @@ protected:
         PositionConfig.reset();
     }
 
-    TfrmDetail* AddWindow(int32_t mainPrjNo, uint8_t kind = TDetailWindowParts::dkProject) {
+    TfrmDetail* AddWindow(int32_t mainPrjNo, uint8_t kind = TDetailWindowRoles::dkProject) {
         TDetailEnvironment environment;
         environment.Host = &host_;
         auto ctrl = std::make_unique<ProjectCtrl>(mainPrjNo);
@@ -288,8 +288,8 @@ TEST_F(GuiDetailFormTest, AHiddenWindowActivatedLateKeepsItsTreeHidden) {
 
 // A search or coordination window's tab reads only its number: the mouse names the window.
 TEST_F(GuiDetailFormTest, TheStripNamesTheWindowsWhoseTabsCarryOnlyANumber) {
-    TfrmDetail* coordinate = AddWindow(10, TDetailWindowParts::dkCoordination);
-    AddWindow(10, TDetailWindowParts::dkSearch);
+    TfrmDetail* coordinate = AddWindow(10, TDetailWindowRoles::dkCoordination);
+    AddWindow(10, TDetailWindowRoles::dkSearch);
     AddWindow(20);
     coordinate->SetOpenedTabs(Captions(), 0);
     const QStringList tips { coordinate->tsProjects->tabToolTip(0),

@@ -34,7 +34,7 @@ protected:
         TDetailEnvironment environment;
         environment.Host = &host_;
         window_ = std::make_unique<TfrmDetail>(
-            environment, TDetailWindowParts::dkProject, std::make_unique<TfrmCtrl>());
+            environment, TDetailWindowRoles::dkProject, std::make_unique<TfrmCtrl>());
     }
     void TearDown() override {
         window_.reset();

@@ -551,7 +551,7 @@ TEST_F(GuiMainPagesTest, ATaskTreeWindowActivatesTheDetailWindowOfATab) {
     TDetailView* first = window->OpenProjectDetail(1, -1, false, -1);
     TDetailView* second = window->OpenProjectDetail(2, -1, false, -1);
     window->ShowDetailView(first, true);
-    TCtrlMainParts& parts = *window;
+    TCtrlMainServices& parts = *window;
     parts.ActivateDetailView(1, first->Window());
     EXPECT_EQ(window->ActiveDetailView(), second);
     EXPECT_FALSE(first->Window()->isVisible());

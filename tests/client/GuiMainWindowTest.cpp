@@ -2,7 +2,7 @@
 #include "client/messaging/srcChat.h"
 #include "client/messaging/srcMemoForm.h"
 #include "client/messaging/srcMemoProc.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeRoleGroup.h"
 #include "client/session/srcClientConfig.h"
@@ -32,7 +32,7 @@
 #include "tests/client/FakeDetailView.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/StubParts.h"
+#include "tests/client/SubsystemStubs.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -75,7 +75,7 @@ using namespace testsupport;
 namespace {
 
 // The later subsystems' hooks, counting the periodic ones.
-struct CountingParts : StubMainWindowParts {
+struct CountingParts : StubMainWindowControllers {
     void CheckAlarms() override { ++alarms; }
     void CheckChanges() override { ++changes; }
     void KeepAliveMessageServer() override { ++messageKeepAlives; }
@@ -124,11 +124,11 @@ protected:
         return count;
     }
 
-    // The program's own messaging parts over the window's contact view.
-    static TMessagingParts& giveMessagingParts(TfrmMain& window) {
-        auto parts
-            = std::make_unique<TMessagingParts>(*window.tvBuddy, *window.UserTree(), *ClientConfig);
-        TMessagingParts& kept = *parts;
+    // The program's own messaging controllers over the window's contact view.
+    static TMessagingControllers& giveMessagingControllers(TfrmMain& window) {
+        auto parts = std::make_unique<TMessagingControllers>(
+            *window.tvBuddy, *window.UserTree(), *ClientConfig);
+        TMessagingControllers& kept = *parts;
         window.SetParts(std::move(parts));
         return kept;
     }
@@ -769,7 +769,7 @@ std::vector<std::string> shownContacts(const QTreeWidget& view) {
 
 TEST_F(GuiMainWindowTest, MessagingPartsShowTheContactsAndSignOutEmptiesThemAndKeepsTheMemos) {
     auto window = makeWindow();
-    TMessagingParts& parts = giveMessagingParts(*window);
+    TMessagingControllers& parts = giveMessagingControllers(*window);
     signIn(*window);
     EXPECT_EQ(shownContacts(*window->tvBuddy), SignedInContacts);
     EXPECT_EQ(parts.Buddies().MsgPort, peer::sample::MsgPort);
@@ -797,7 +797,7 @@ TEST_F(GuiMainWindowTest, ANewMemoWindowGoesAtTheSignOutAndSavesNothingForTheNex
         peer::InstallSampleOrganisation(server_, {}); // bob signs in as himself
         peer::InstallSampleMemos(server_, peer::SampleMemoStore("20991231235900"));
         auto window = makeWindow();
-        TMessagingParts& parts = giveMessagingParts(*window);
+        TMessagingControllers& parts = giveMessagingControllers(*window);
         signIn(*window);
         QPointer<TfrmMemo> memo = parts.MemoList().NewMemo();
         QTest::keyClicks(memo->moContent, "for alice only");
@@ -844,7 +844,7 @@ TEST_F(GuiMainWindowTest, TheStoredCaptionModeNamesPeopleInBothTrees) {
         SCOPED_TRACE(int { c.mode });
         auto window = makeWindow();
         ClientConfig->BuddyCaption = c.mode;
-        giveMessagingParts(*window);
+        giveMessagingControllers(*window);
         signIn(*window);
         EXPECT_EQ(shownContacts(*window->tvBuddy), c.contacts);
         const TMessengerUser* bob = window->UserTree()->FindUser(peer::sample::BobNo);
@@ -856,7 +856,7 @@ TEST_F(GuiMainWindowTest, TheStoredCaptionModeNamesPeopleInBothTrees) {
 // The automatic re-sign-in after a drop fills the contact tree again, as the user's own does.
 TEST_F(GuiMainWindowTest, TheReSignInAfterADropShowsTheContactsAgain) {
     auto window = makeWindow();
-    giveMessagingParts(*window);
+    giveMessagingControllers(*window);
     window->show();
     signIn(*window);
     ASSERT_EQ(shownContacts(*window->tvBuddy), SignedInContacts);
@@ -873,7 +873,7 @@ TEST_F(GuiMainWindowTest, TheReSignInAfterADropShowsTheContactsAgain) {
 TEST_F(GuiMainWindowTest, AtSignInAnOpenContactPaneShowsItsNamesWhole) {
     auto window = makeWindow();
     ClientConfig->BuddyCaption = 3;
-    giveMessagingParts(*window);
+    giveMessagingControllers(*window);
     window->show();
     window->resize(800, window->height());
     signIn(*window);
@@ -887,7 +887,7 @@ TEST_F(GuiMainWindowTest, AtSignInAnOpenContactPaneShowsItsNamesWhole) {
 // tabs and its list were left without any.
 TEST_F(GuiMainWindowTest, AtItsMinimumSizeTheWindowKeepsTheTreeAndTabsUsable) {
     auto window = makeWindow();
-    TMessagingParts& parts = giveMessagingParts(*window);
+    TMessagingControllers& parts = giveMessagingControllers(*window);
     parts.SetMemoPane({ window->lvMemos, window->nbcMemo, window->spMemo, window->tsCoordinate,
         window->btnOpenSearchView, window->btnOpenCoordinateView, window.get() });
     window->show();
@@ -930,7 +930,7 @@ TEST_F(GuiMainWindowTest, AtItsMinimumSizeTheWindowKeepsTheTreeAndTabsUsable) {
 // The tree, the tab bars and the flat buttons showed the focus only faintly, or not at all.
 TEST_F(GuiMainWindowTest, TheKeyboardFocusIsFramedWhereverTabTakesIt) {
     auto window = makeWindow();
-    giveMessagingParts(*window);
+    giveMessagingControllers(*window);
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -979,7 +979,7 @@ void Push(TfrmMain& window, uint16_t mainCmd, uint16_t subCmd, int32_t userNo,
 
 TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
     auto window = makeWindow();
-    TMessagingParts& parts = giveMessagingParts(*window);
+    TMessagingControllers& parts = giveMessagingControllers(*window);
     signIn(*window);
     const struct {
         const char* push;
@@ -1029,7 +1029,7 @@ TEST_F(GuiMainWindowTest, ContactPushesReachTheUserAndContactTrees) {
 // every row of every conversation again).
 TEST_F(GuiMainWindowTest, APresencePushTouchesOnlyItsUsersConversationRows) {
     auto window = makeWindow();
-    TMessagingParts& parts = giveMessagingParts(*window);
+    TMessagingControllers& parts = giveMessagingControllers(*window);
     signIn(*window);
     TMessengerTree& users = *window->UserTree();
     const auto open = [&](int32_t other) {
@@ -1066,7 +1066,7 @@ TEST_F(GuiMainWindowTest, APresencePushTouchesOnlyItsUsersConversationRows) {
 // changed without the view's model telling of it.
 TEST_F(GuiMainWindowTest, AContactsLongerStateWidensThePaneToShowItWhole) {
     auto window = makeWindow();
-    giveMessagingParts(*window);
+    giveMessagingControllers(*window);
     window->show();
     signIn(*window);
     QCoreApplication::processEvents();
@@ -1102,7 +1102,7 @@ std::vector<std::string> shownImages(const QTreeWidget& view, const plat::ImageL
 
 TEST_F(GuiMainWindowTest, BothPeopleTreesPaintFoldersAndPresenceAlsoAfterAPush) {
     auto window = makeWindow();
-    giveMessagingParts(*window);
+    giveMessagingControllers(*window);
     signIn(*window);
     TfrmSelectUser& picker = *window->SelectUser();
     const plat::ImageList& images = picker.ilIcon;
@@ -1170,7 +1170,7 @@ TEST_F(GuiMainWindowTest, CanConnectTellsWhetherAServerListens) {
 
 TEST_F(GuiMainWindowTest, TaskTreeWindowsBorrowTheKeywordHistoryWhileTheWindowLives) {
     auto window = makeWindow();
-    ASSERT_EQ(CtrlMainParts(), static_cast<TCtrlMainParts*>(window.get()));
+    ASSERT_EQ(CtrlMainServices(), static_cast<TCtrlMainServices*>(window.get()));
     {
         TfrmCtrl ctrl;
         ctrl.cmbTaskName->setEditText(QStringLiteral("roof"));
@@ -1180,5 +1180,5 @@ TEST_F(GuiMainWindowTest, TaskTreeWindowsBorrowTheKeywordHistoryWhileTheWindowLi
     EXPECT_EQ(window->SearchKeywords().Strings, TStringList { "roof" });
     EXPECT_EQ(window->TaskImages().Width(), 16);
     window.reset();
-    EXPECT_EQ(CtrlMainParts(), nullptr);
+    EXPECT_EQ(CtrlMainServices(), nullptr);
 }

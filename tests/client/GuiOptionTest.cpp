@@ -13,7 +13,7 @@
 #include "platform/ui/PageControlEx.h"
 #include "tests/client/ClientSettingsList.h"
 #include "tests/client/FakeDetailView.h"
-#include "tests/client/StubParts.h"
+#include "tests/client/SubsystemStubs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
@@ -672,7 +672,7 @@ protected:
         ASSERT_EQ(window_->MainSock()->State(), 3);
     }
 
-    struct Parts : StubMainWindowParts {
+    struct Parts : StubMainWindowControllers {
         void CloseConversations() override { ++closed; }
         void ResetCheckCounter() override { ++resets; }
         int closed = 0;

@@ -3,7 +3,7 @@
 #include "client/session/srcMainSocket.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/Unit_Strm.h"
-#include "tests/client/StubParts.h"
+#include "tests/client/SubsystemStubs.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 

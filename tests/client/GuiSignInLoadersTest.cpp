@@ -2,7 +2,7 @@
 // reply as the other steps do: the window keeps turning, and an end request ends the sign-in
 // and then the program.
 #include "client/mainwindow/srcClientMain.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "foundation/srcClientSock.h"
 #include "tests/client/MainWindowFixture.h"
@@ -47,8 +47,8 @@ TEST_F(GuiSignInLoadersTest, AHeldReplyKeepsTheWindowTurningAndAnEndRequestEndsI
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
         server_.SetResponder(h.mainCmd, h.subCmd, [](const peer::Packet&) { return peer::Script {}; });
         auto window = makeWindow();
-        window->SetParts(
-            std::make_unique<TMessagingParts>(*window->tvBuddy, *window->UserTree(), *ClientConfig));
+        window->SetParts(std::make_unique<TMessagingControllers>(
+            *window->tvBuddy, *window->UserTree(), *ClientConfig));
         window->MainSock()->SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs + 5000);
         window->show();
         window->etID->setText(QStringLiteral("alice"));

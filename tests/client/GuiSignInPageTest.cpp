@@ -3,7 +3,7 @@
 #include "client/session/srcMainSocket.h"
 #include "foundation/srcConfFile.h"
 #include "platform/core/SecretStore.h"
-#include "tests/client/StubParts.h"
+#include "tests/client/SubsystemStubs.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

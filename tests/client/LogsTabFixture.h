@@ -11,7 +11,7 @@
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjData.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -106,7 +106,7 @@ protected:
     std::shared_ptr<peer::LogStore> store_ = std::make_shared<peer::LogStore>();
     std::unique_ptr<TSockClient> main_;
     LogsCtrl ctrl_;
-    RecordingDetailParts parts_;
+    RecordingDetailRoles parts_;
     QWidget tools_;
     QWidget body_;
     std::unique_ptr<TTaskLogProcess> logs_;

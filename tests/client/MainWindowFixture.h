@@ -43,7 +43,7 @@ protected:
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 
-    std::unique_ptr<TfrmMain> makeWindow(TMainWindowParts* parts = nullptr) {
+    std::unique_ptr<TfrmMain> makeWindow(TMainWindowControllers* parts = nullptr) {
         auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
         window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
             boxes_.push_back((caption + "|" + text).toStdString());

@@ -5,7 +5,7 @@
 #include "client/tasks/srcChangeColor.h"
 #include "client/tasks/srcCoordinateCtrl.h"
 #include "client/tasks/srcCoordinateProcess.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "client/tasks/srcSelectCoordinator.h"
 #include "client/tasks/srcSelectOwner.h"
 #include "client/tasks/srcTaskLogDragProc.h"
@@ -18,10 +18,10 @@
 #include "platform/ui/TaskIcons.h"
 #include "platform/ui/TreeAdapter.h"
 #include "tests/client/ConfigRecordBytes.h"
-#include "tests/client/CtrlMainPartsDouble.h"
+#include "tests/client/CtrlMainServicesDouble.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/PropertyFixtures.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/client/TextLines.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/PeerCodec.h"
@@ -62,7 +62,7 @@ using testsupport::Hex;
 namespace {
 
 // The signed-in user's own groups, as the main window keeps them.
-class OwnGroupsParts : public CtrlMainPartsDouble {
+class OwnGroupsParts : public CtrlMainServicesDouble {
 public:
     std::vector<int32_t> OwnGroups() override { return { 1 }; }
 };
@@ -89,10 +89,10 @@ QPoint RowPos(TfrmCoordinateCtrl& view, TTaskViewNode* node) {
 
 // A detail window that asks the view for its current container whenever its logs are
 // cleared, as the Logs tab does to set its buttons.
-class AskingDetail : public RecordingDetailParts {
+class AskingDetail : public RecordingDetailRoles {
 public:
     void ClearLogs() override {
-        RecordingDetailParts::ClearLogs();
+        RecordingDetailRoles::ClearLogs();
         if (ctrlForm) {
             currentWhenCleared.push_back(ctrlForm->GetSelectedTask() != nullptr);
         }
@@ -109,7 +109,7 @@ protected:
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleCoordination(peer_, store_);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
-        SetCtrlMainParts(&parts_);
+        SetCtrlMainServices(&parts_);
         OpenLog(logs_.path(), "");
         // The sample coordinator's teams: bob in both.
         SignIn(peer::sample::AliceNo, true,
@@ -119,7 +119,7 @@ protected:
     void TearDown() override {
         view_.reset();
         Teams.reset();
-        SetCtrlMainParts(nullptr);
+        SetCtrlMainServices(nullptr);
         SetMainConnection(nullptr);
         OpenLog("", "");
         ClientConfig.reset();
@@ -182,7 +182,7 @@ protected:
     // Loaded as the coordination window's view, shown and active, the member's container
     // clicked.
     bool OpenAndClick(int32_t userNo, int32_t taskNo) {
-        detail_.kind = TDetailWindowParts::dkCoordination;
+        detail_.kind = TDetailWindowRoles::dkCoordination;
         if (view_->LoadTeamTasks(nullptr, true) != 0) {
             return false;
         }
@@ -459,7 +459,7 @@ TEST_F(NetCoordinateTest, ContainerCommandsWorkOnTheTeamTasksOfTheView) {
         peer_.SetReply(8, sub, { peer::Step::Reply(peer::ReplyPacket(8, sub, 1, body)) });
     }
     // A coordination window's detail window.
-    detail_.kind = TDetailWindowParts::dkCoordination;
+    detail_.kind = TDetailWindowRoles::dkCoordination;
     ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
     const auto select = [this](int32_t userNo, int32_t taskNo) {
         TTaskViewNode* node = TaskNode(userNo, taskNo);
@@ -531,7 +531,7 @@ TEST_F(NetCoordinateTest, RenameIsEnabledWhereTheContainersRightsLetF2Rename) {
     InitShortCutKeys();
     SignIn(peer::sample::BobNo, false, { { 20, "Backend", peer::sample::BobNo } });
     main_->UserID = "bob";
-    detail_.kind = TDetailWindowParts::dkCoordination;
+    detail_.kind = TDetailWindowRoles::dkCoordination;
     ASSERT_EQ(view_->LoadTeamTasks(nullptr, true), 0);
     ShowActive(*view_);
     std::vector<TTaskViewNode*> rows;

@@ -2,7 +2,7 @@
 #include "client/detail/srcDetailForm.h"
 #include "client/favourites/srcFavouriteProc.h"
 #include "client/mainwindow/srcClientMain.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcTaskLogDragProc.h"
@@ -151,7 +151,7 @@ protected:
             server_, std::make_shared<peer::LogCountBook>(std::make_shared<peer::LogStore>()));
         peer::InstallSampleFavourites(server_);
         auto window = makeWindow();
-        auto parts = std::make_unique<TMessagingParts>(
+        auto parts = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
         parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(*window),
             std::make_unique<TMainFavouriteWindow>(*window));

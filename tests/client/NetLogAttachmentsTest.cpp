@@ -4,7 +4,7 @@
 #include "client/session/srcAlert.h"
 #include "foundation/Unit_FileDir.h"
 #include "platform/core/FileTime.h"
-#include "tests/client/CtrlMainPartsDouble.h"
+#include "tests/client/CtrlMainServicesDouble.h"
 #include "tests/client/LogsTabFixture.h"
 
 #include <QApplication>
@@ -36,7 +36,7 @@ public slots:
 };
 
 // The main window's parts the Logs tab asks for here: its desktop alerts.
-class AlertingParts : public CtrlMainPartsDouble {
+class AlertingParts : public CtrlMainServicesDouble {
 public:
     TAlerts* DesktopAlerts() override { return &alerts; }
 
@@ -583,7 +583,7 @@ TEST_F(NetLogAttachments, ACancelOnTheWaySaysNothingAndARefusalSaysItOnce) {
 
 TEST_F(NetLogAttachments, AnAskedDownloadEndsInAnAlertThatOpensWhatCame) {
     AlertingParts parts;
-    SetCtrlMainParts(&parts);
+    SetCtrlMainServices(&parts);
     Item("summary.rtf")->setSelected(true);
     logs_->btnDownSelFilesClick();
     ASSERT_TRUE(RunsEnded());
@@ -601,5 +601,5 @@ TEST_F(NetLogAttachments, AnAskedDownloadEndsInAnAlertThatOpensWhatCame) {
     alert->TextClicked();
     EXPECT_EQ(opened_.paths, std::vector<std::string> { Files() + "summary.rtf" });
     logs_.reset();
-    SetCtrlMainParts(nullptr);
+    SetCtrlMainServices(nullptr);
 }

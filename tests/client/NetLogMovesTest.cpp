@@ -15,7 +15,7 @@
 #include "platform/ui/ViewDrag.h"
 #include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/client/TextLines.h"
 #include "tests/peer/PeerLogMoves.h"
 #include "tests/peer/SampleContainers.h"
@@ -46,10 +46,10 @@ constexpr int32_t LogsTask = peer::sample::LogsTaskNo; // 3, with the sample log
 constexpr int32_t EmptyTask = peer::sample::NoLogsTaskNo; // 4, its sibling
 
 // A detail window with a log list of sample headers; the selected rows are the selected logs.
-class LogListDetail : public QWidget, public RecordingDetailParts {
+class LogListDetail : public QWidget, public RecordingDetailRoles {
 public:
     LogListDetail() {
-        RecordingDetailParts::window = this;
+        RecordingDetailRoles::window = this;
         list_ = new QTreeWidget(this);
         list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
         for (const peer::SampleLog& s : peer::SampleLogsOf(LogsTask)) {
@@ -179,7 +179,7 @@ TEST_F(NetLogMovesTest, DropInAProjectWindowMovesEachThreadOnceAndReloadsBothPag
 
 TEST_F(NetLogMovesTest, CoordinationAndSearchViewsMoveAtOnceAndTheOwnContainerIsRefused) {
     for (const uint8_t kind :
-        { TDetailWindowParts::dkCoordination, TDetailWindowParts::dkSearch }) {
+        { TDetailWindowRoles::dkCoordination, TDetailWindowRoles::dkSearch }) {
         SCOPED_TRACE(int(kind));
         a_.detail.kind = kind;
         const std::size_t before = RequestsOf(8, 17).size();
@@ -188,7 +188,7 @@ TEST_F(NetLogMovesTest, CoordinationAndSearchViewsMoveAtOnceAndTheOwnContainerIs
         EXPECT_FALSE(a_.logs().popTaskLogDrop->isVisible());
         EXPECT_EQ(RequestsOf(8, 17).size(), before + 1);
     }
-    b_.detail.kind = TDetailWindowParts::dkCoordination;
+    b_.detail.kind = TDetailWindowRoles::dkCoordination;
     b_.detail.Select({ 15 });
     DropOn(b_, LogsTask);
     EXPECT_EQ(BoxTexts(), Lines { "Cannot move Container Logs.\r\nTarget is Same Container" });
@@ -216,7 +216,7 @@ TEST_F(NetLogMovesTest, RefusedOrBrokenMovesChangeNoRecordAndStillReload) {
         { "reply without the target's count", peer::Step::Reply(reply(1, counts.Bytes())),
             "Fail \"Move Container Logs\"", "Error : Move Task Log #1,#1" },
     };
-    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.detail.kind = TDetailWindowRoles::dkCoordination;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::TempDir lines;
@@ -242,7 +242,7 @@ TEST_F(NetLogMovesTest, RefusedOrBrokenMovesChangeNoRecordAndStillReload) {
 }
 
 TEST_F(NetLogMovesTest, AnotherUsersLogNeedsTheManageRightOfTheTarget) {
-    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.detail.kind = TDetailWindowRoles::dkCoordination;
     a_.task(EmptyTask).SetRights(SetRight(NoRights, trIA, true));
     // Log 21 is carol's, 22 alice's; alice may place only her own ones with IA. The walk
     // starts from the first shown.
@@ -580,7 +580,7 @@ TEST_F(NetLogMovesTest, RefusedCopiesAndPastesChangeNoRecordAndStillReload) {
 
 TEST_F(NetLogMovesTest, ASilentServerCanBeCancelledAndNothingChanges) {
     peer_.SetReply(8, 17, {});
-    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.detail.kind = TDetailWindowRoles::dkCoordination;
     a_.task(EmptyTask).LogCount = 2;
     const nettest::CancelWhenAsked cancel(peer_, peer_.Connections());
     b_.detail.Select({ 21 });
@@ -671,7 +671,7 @@ TEST_F(NetLogMovesTest, AThreadMovedOnAndBackPastAStaleListStaysWhereItWasPut) {
     written.authorNo = peer::sample::AliceNo;
     const int32_t writtenNo
         = store->Write(EmptyTask, written, peer::PlainBodyRecord("Written here"));
-    a_.detail.kind = TDetailWindowParts::dkCoordination;
+    a_.detail.kind = TDetailWindowRoles::dkCoordination;
 
     // Thread 12 (12, 13, 14) into the target, then on.
     b_.detail.Select({ 12 });

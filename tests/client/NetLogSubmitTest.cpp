@@ -19,7 +19,7 @@
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/PeerCodec.h"
 #include "tests/peer/PeerLogChanges.h"
 #include "tests/peer/SampleLogEdits.h"
@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
         parts_.ctrlForm = &ctrl_;
-        parts_.activeTab = RecordingDetailParts::tabLogs;
+        parts_.activeTab = RecordingDetailRoles::tabLogs;
         logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);
     }
     void TearDown() override {
@@ -193,7 +193,7 @@ protected:
     std::shared_ptr<peer::LogStore> store_ = std::make_shared<peer::LogStore>();
     std::unique_ptr<TSockClient> main_;
     EditCtrl ctrl_;
-    RecordingDetailParts parts_;
+    RecordingDetailRoles parts_;
     QWidget tools_;
     QWidget body_;
     std::unique_ptr<TTaskLogProcess> logs_;

@@ -8,9 +8,9 @@
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
 #include "tests/client/ConfigRecordBytes.h"
-#include "tests/client/CtrlMainPartsDouble.h"
+#include "tests/client/CtrlMainServicesDouble.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/PeerSearchResult.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/SampleProjects.h"
@@ -62,7 +62,7 @@ protected:
         }
     }
     void TearDown() override {
-        SetCtrlMainParts(nullptr);
+        SetCtrlMainServices(nullptr);
         SetMainConnection(nullptr);
         ClientConfig.reset();
     }
@@ -94,7 +94,7 @@ protected:
     std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     QWidget host_;
-    RecordingDetailParts detail_;
+    RecordingDetailRoles detail_;
     TfrmSearchCtrl view_;
 };
 
@@ -227,7 +227,7 @@ TEST_F(NetSearchViewTest, EnterInTheNameBoxSearches) {
 }
 
 // The main window's navigation, which keeps the addresses it was sent to.
-class AddressParts : public CtrlMainPartsDouble {
+class AddressParts : public CtrlMainServicesDouble {
 public:
     void GoToAddress(const std::string& address) override { addresses.push_back(address); }
     std::vector<std::string> addresses;
@@ -235,7 +235,7 @@ public:
 
 TEST_F(NetSearchViewTest, FoundContainersTakeTheirProjectsServerAndOpenOnADoubleClick) {
     AddressParts parts;
-    SetCtrlMainParts(&parts);
+    SetCtrlMainServices(&parts);
     view_.resize(400, 900);
     view_.show();
     view_.SearchOption().LogOption.Keywords = { "budget" };
@@ -319,12 +319,12 @@ TEST_F(NetSearchViewTest, AFailedServerLookupIsLoggedAndShown) {
 }
 
 // A detail window that notes the order of the displayed rows each time it is filled.
-class OrderNotingDetail : public RecordingDetailParts {
+class OrderNotingDetail : public RecordingDetailRoles {
 public:
     TTaskTreeModel* shown = nullptr;
     std::vector<std::string> orders;
     void SelectTask(TTaskBase* task, TfrmProgress* progress) override {
-        RecordingDetailParts::SelectTask(task, progress);
+        RecordingDetailRoles::SelectTask(task, progress);
         orders.push_back(OrderOf(*shown));
     }
     static std::string OrderOf(const TTaskTreeModel& model) {

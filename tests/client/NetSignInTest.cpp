@@ -1,4 +1,4 @@
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeRoleGroup.h"
 #include "client/session/MessengerTreeView.h"
@@ -11,7 +11,7 @@
 #include "foundation/Unit_Logs.h"
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/StubParts.h"
+#include "tests/client/SubsystemStubs.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
 #include "tests/support/GuiThreadWatch.h"
@@ -298,7 +298,7 @@ struct WiredParts : StubSessionParts {
     TMessengerTree& users_;
     TClientConfig& config_;
     QTreeWidget contactView;
-    TMessagingParts messaging;
+    TMessagingControllers messaging;
     TTeams teams;
 };
 

@@ -25,7 +25,7 @@
 #include "platform/ui/ZQSpliter.h"
 #include "tests/support/DesktopWindow.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/client/WhenShown.h"
 #include "tests/peer/PeerContainerMoves.h"
 #include "tests/peer/PeerPropertyChanges.h"
@@ -167,7 +167,7 @@ protected:
     std::unique_ptr<TSockClient> main_;
     nettest::BoxAnswerer boxes_;
     QWidget host_;
-    RecordingDetailParts detail_;
+    RecordingDetailRoles detail_;
     TfrmTaskControl window_;
 };
 
@@ -1531,7 +1531,7 @@ struct RenameCase {
 TEST_F(NetTaskControlTest, RenamesDecodeFirstAndChangeTheNameOnlyOnceTaken) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
     window_.show();
-    detail_.activeTab = RecordingDetailParts::tabHistory;
+    detail_.activeTab = RecordingDetailRoles::tabHistory;
     MakeCurrent(window_, 5);
     TTaskInfo& task = *window_.FindFullNode(5)->Record();
     const std::string old = task.Name;
@@ -1787,7 +1787,7 @@ protected:
 
 TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationView) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
-    detail_.activeTab = RecordingDetailParts::tabHistory;
+    detail_.activeTab = RecordingDetailRoles::tabHistory;
     SelectShown(window_, {});
     {
         ConfirmedAtOnce dialog(&window_);
@@ -1800,8 +1800,8 @@ TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationV
         std::size_t loads;
         bool history;
     };
-    for (const Case& c : std::vector<Case> { { TDetailWindowParts::dkProject, true, 0, true },
-             { TDetailWindowParts::dkCoordination, false, 1, false } }) {
+    for (const Case& c : std::vector<Case> { { TDetailWindowRoles::dkProject, true, 0, true },
+             { TDetailWindowRoles::dkCoordination, false, 1, false } }) {
         detail_.kind = c.kind;
         detail_.ClearJournal();
         const std::size_t loads = RequestsOf(8, 2).size();
@@ -1813,12 +1813,12 @@ TEST_F(NetTaskControlTest, PropertyDialogsRefreshInPlaceOrReloadTheCoordinationV
         const auto calls = detail_.Journal();
         EXPECT_EQ(std::count(calls.begin(), calls.end(), "LoadHistory"), c.history ? 1 : 0);
     }
-    detail_.kind = TDetailWindowParts::dkProject;
+    detail_.kind = TDetailWindowRoles::dkProject;
 }
 
 TEST_F(NetTaskControlTest, SubNodesJoinAndLeaveTheSelectionAroundTheCurrentNode) {
     ASSERT_TRUE(window_.OpenProject(1, -1, 0));
-    detail_.activeTab = RecordingDetailParts::tabGantt;
+    detail_.activeTab = RecordingDetailRoles::tabGantt;
     MakeCurrent(window_, 3);
     std::vector<int32_t> below;
     window_.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
@@ -1875,11 +1875,11 @@ TEST_F(NetTaskControlTest, CategoryPanelHeightIsKeptInThePositions) {
 
 // A detail window that fills its tabs through a transfer, as the real one does: a progress
 // window comes and goes with each selection.
-class TabLoadingDetail : public RecordingDetailParts {
+class TabLoadingDetail : public RecordingDetailRoles {
 public:
     TSvrInfo server;
     void SelectTask(TTaskBase* task, TfrmProgress* progress) override {
-        RecordingDetailParts::SelectTask(task, progress);
+        RecordingDetailRoles::SelectTask(task, progress);
         RunTransferOnServer(
             progress, server, "Loading Container Logs...",
             [](TSockThread* thread) { TTransThread::SetResult(thread, TTransThread::resDone); }, {},
@@ -1896,7 +1896,7 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterAClickFillsTheDetailWindow) {
     // The window outlives this detail window: it goes back to the fixture's at the end.
     struct Restore {
         TfrmTaskControl& window;
-        TDetailWindowParts& detail;
+        TDetailWindowRoles& detail;
         ~Restore() { window.SetDetailWindow(&detail); }
     } restore { window_, detail_ };
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());

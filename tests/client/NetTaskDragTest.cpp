@@ -12,7 +12,7 @@
 #include "platform/ui/ViewDrag.h"
 #include "tests/client/ApolloWindow.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/PeerContainerMoves.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -47,7 +47,7 @@ constexpr int kTaskDragRepoPort = 10998;
 const std::string CannotMove = "Cannot move Container.";
 
 // A detail window that keeps the entries each save would send.
-class EntryRecordingDetail : public RecordingDetailParts {
+class EntryRecordingDetail : public RecordingDetailRoles {
 public:
     struct Save {
         int32_t taskNo;
@@ -62,7 +62,7 @@ public:
             save.owners.push_back(entries.GetUser(i)->OwnerNo);
         }
         saves.push_back(save);
-        return RecordingDetailParts::SaveTaskUsers(prjNo, taskNo, entries, scratch, thread);
+        return RecordingDetailRoles::SaveTaskUsers(prjNo, taskNo, entries, scratch, thread);
     }
     std::vector<Save> saves; // written by the worker, read after the run
 };

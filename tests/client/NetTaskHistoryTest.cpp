@@ -12,7 +12,7 @@
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/PeerCodec.h"
 #include "tests/peer/SampleHistory.h"
 #include "tests/peer/SampleRepository.h"
@@ -116,7 +116,7 @@ protected:
     peer::TestPeer peer_;
     std::unique_ptr<TSockClient> main_;
     HistoryCtrl ctrl_;
-    RecordingDetailParts parts_;
+    RecordingDetailRoles parts_;
     QWidget tools_;
     QWidget body_;
     std::unique_ptr<TTaskHistoryProcess> history_;

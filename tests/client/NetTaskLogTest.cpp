@@ -4,16 +4,16 @@
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSyncProcs.h"
 #include "client/tasks/srcCtrl.h"
+#include "document/RVStyle.h"
+#include "document/RichView.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
-#include "document/RVStyle.h"
-#include "document/RichView.h"
 #include "foundation/srcPrjData.h"
 #include "platform/ui/RichViewControl.h"
-#include "tests/client/CtrlMainPartsDouble.h"
+#include "tests/client/CtrlMainServicesDouble.h"
 #include "tests/client/NetTransferSupport.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/PeerCodec.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -477,10 +477,10 @@ public:
         for (const char* scheme : { "file", "https" }) {
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
         }
-        SetCtrlMainParts(&main_);
+        SetCtrlMainServices(&main_);
     }
     ~LinkSinks() override {
-        SetCtrlMainParts(nullptr);
+        SetCtrlMainServices(nullptr);
         for (const char* scheme : { "file", "https" }) {
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         }
@@ -491,7 +491,7 @@ public slots:
     void open(const QUrl& url) { reached.push_back(url.toString().toStdString()); }
 
 private:
-    class Main : public CtrlMainPartsDouble {
+    class Main : public CtrlMainServicesDouble {
     public:
         explicit Main(std::vector<std::string>& reached)
             : reached_(reached) { }

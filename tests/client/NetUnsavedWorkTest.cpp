@@ -6,7 +6,7 @@
 #include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcMemoForm.h"
 #include "client/messaging/srcMemoProc.h"
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcSyncProcs.h"
@@ -81,7 +81,8 @@ protected:
 
     std::unique_ptr<TfrmMain> Window() {
         auto window = makeWindow();
-        auto parts = std::make_unique<TMessagingParts>(*window->tvBuddy, *window->UserTree(), *ClientConfig);
+        auto parts = std::make_unique<TMessagingControllers>(
+            *window->tvBuddy, *window->UserTree(), *ClientConfig);
         memos_ = &parts->MemoList();
         window->SetParts(std::move(parts));
         window->show();

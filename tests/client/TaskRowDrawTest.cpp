@@ -4,7 +4,7 @@
 #include "foundation/Unit_Strm.h"
 #include "platform/ui/CategoryIcons.h"
 #include "platform/ui/TaskIcons.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/peer/ProjectInfoGen.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ TEST(TaskRowLook, DecisionTable) {
 
 TEST(TaskRowLook, WindowStateFromTheDetailWindow) {
     EXPECT_FALSE(RowWindowState(nullptr, true).HasDetail);
-    RecordingDetailParts detail;
+    RecordingDetailRoles detail;
     for (int tab : { 0, 1, 2, 5 }) {
         detail.activeTab = tab;
         const TTaskRowWindowState state = RowWindowState(&detail, tab == 2);

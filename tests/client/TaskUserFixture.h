@@ -17,7 +17,7 @@
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/core/MemoryStream.h"
-#include "tests/client/RecordingDetailParts.h"
+#include "tests/client/RecordingDetailRoles.h"
 #include "tests/client/RoleGroupFixture.h"
 #include "tests/peer/ProjectInfoGen.h"
 
@@ -149,7 +149,7 @@ public:
         Load(UsersProject());
         ctrl.SetDetailWindow(&detail);
         detail.ctrlForm = &ctrl;
-        detail.activeTab = RecordingDetailParts::tabPermissions;
+        detail.activeTab = RecordingDetailRoles::tabPermissions;
 
         tab.resize(700, 600);
         panel = new TTaskUsersPanel(&tab);
@@ -239,7 +239,7 @@ public:
 
     TfrmSelectUser picker;
     TMessengerTree users { *picker.tvUser };
-    RecordingDetailParts detail;
+    RecordingDetailRoles detail;
     UsersCtrl ctrl;
     QWidget tab;
     TTaskUsersPanel* panel = nullptr;

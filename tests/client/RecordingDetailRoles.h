@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/tasks/srcDetailWindowParts.h"
+#include "client/tasks/srcDetailWindowRoles.h"
 #include "foundation/srcPrjDataTask.h"
 
 #include <mutex>
@@ -9,7 +9,7 @@
 
 // A detail window for tests: every call is written to the journal as its name with its
 // arguments; the answers are fields the test sets.
-class RecordingDetailParts : public TDetailWindowParts {
+class RecordingDetailRoles : public TDetailWindowRoles {
 public:
     // The detail window's tabs, as activeTab names them.
     static constexpr int tabLogs = 0;
@@ -98,7 +98,7 @@ private:
     // The Gantt tab's chart: a row for each container, the container's chart row its row.
     class Gantt : public TTreeRowFollower {
     public:
-        explicit Gantt(RecordingDetailParts& parts)
+        explicit Gantt(RecordingDetailRoles& parts)
             : parts_(parts) { }
         bool Following() const override {
             return parts_.activeTab == tabGantt && parts_.ganttRows > 0;
@@ -140,12 +140,12 @@ private:
         void TreeCleared() override { parts_.log("GanttClear"); }
 
     private:
-        RecordingDetailParts& parts_;
+        RecordingDetailRoles& parts_;
     };
     // The formula tab's grid: a row for each row of the tree.
     class Formula : public TTreeRowFollower {
     public:
-        explicit Formula(RecordingDetailParts& parts)
+        explicit Formula(RecordingDetailRoles& parts)
             : parts_(parts) { }
         bool Following() const override {
             return parts_.activeTab == tabFormula && parts_.formulaBuilt;
@@ -182,7 +182,7 @@ private:
         void TreeCleared() override { }
 
     private:
-        RecordingDetailParts& parts_;
+        RecordingDetailRoles& parts_;
     };
 
     void log(std::string call) {

@@ -17,7 +17,7 @@ struct StubSessionParts : TSessionParts {
 
 // The later subsystems as no-ops; tests override what they watch. The loads answer
 // `loads`.
-struct StubMainWindowParts : TMainWindowParts {
+struct StubMainWindowControllers : TMainWindowControllers {
     bool LoadContacts(TSockClient&, TCmdPacket&) override { return loads; }
     bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return loads; }
     void ShowMemoPane(bool) override { }

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "client/favourites/srcFavouriteProc.h"
 #include "client/messaging/srcBuddy.h"
 #include "client/messaging/srcChatHost.h"
 #include "client/messaging/srcContactHost.h"
-#include "client/favourites/srcFavouriteProc.h"
-#include "client/messaging/srcMainWindowParts.h"
+#include "client/messaging/srcMainWindowControllers.h"
 #include "client/messaging/srcMemo.h"
 #include "client/messaging/srcMemoProc.h"
 #include "client/session/MessengerTreeBuddy.h"
@@ -22,13 +22,13 @@ class TMessengerTree;
 // The messaging subsystem as the main window drives it: the contact tree in the window's
 // contact view, the contacts controller with its conversations and message-server
 // connection, the memo list and the favourites.
-class TMessagingParts : public TMainWindowParts {
+class TMessagingControllers : public TMainWindowControllers {
 public:
     using TErrorBox = std::function<void(const std::string& text, const std::string& caption)>;
 
     // The user tree and the settings must last until the last sign-out; errorBox shows a
     // failed memo-list reply.
-    TMessagingParts(QTreeWidget& contactView, TMessengerTree& users, TClientConfig& config,
+    TMessagingControllers(QTreeWidget& contactView, TMessengerTree& users, TClientConfig& config,
         TErrorBox errorBox = {});
 
     TMyBuddyTree& Contacts() { return contacts_; }
@@ -65,7 +65,7 @@ public:
     void SaveAndClearUserData() override;
     void ClearTaskClipboard() override;
 
-    // TMainWindowParts
+    // TMainWindowControllers
     void CheckAlarms() override;
     bool LetMemosGo() override;
     void CheckChanges() override;

@@ -18,9 +18,9 @@ class ImageList;
 
 // What the task-tree windows need of the main window. The main window implements it;
 // a window without it (tests, or before sign-in) finds none of these services.
-class TCtrlMainParts {
+class TCtrlMainServices {
 public:
-    virtual ~TCtrlMainParts() = default;
+    virtual ~TCtrlMainServices() = default;
 
     virtual void RestoreFromTray() = 0;
     // The container image list, lent to every task-tree window.
@@ -57,5 +57,5 @@ public:
 };
 
 // Set by the main window once it exists; none before and in tests that set none.
-void SetCtrlMainParts(TCtrlMainParts* parts);
-TCtrlMainParts* CtrlMainParts();
+void SetCtrlMainServices(TCtrlMainServices* parts);
+TCtrlMainServices* CtrlMainServices();

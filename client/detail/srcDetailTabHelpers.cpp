@@ -1,4 +1,4 @@
-#include "client/detail/srcDetailPageParts.h"
+#include "client/detail/srcDetailTabHelpers.h"
 
 #include "platform/core/DateTimeQt.h"
 

@@ -88,14 +88,14 @@ public:
         = 0;
 };
 
-class TDetailWindowParts : public TDetailPanels, public TDetailLogs, public TDetailUsers {
+class TDetailWindowRoles : public TDetailPanels, public TDetailLogs, public TDetailUsers {
 public:
     // The views that follow the tree's rows, in the order they are told.
     virtual std::vector<TTreeRowFollower*> RowFollowers() = 0;
 };
 
 // Tells every follower of the window's rows, in order.
-inline void TellRowFollowers(TDetailWindowParts& detail, void (TTreeRowFollower::*step)()) {
+inline void TellRowFollowers(TDetailWindowRoles& detail, void (TTreeRowFollower::*step)()) {
     for (TTreeRowFollower* follower : detail.RowFollowers()) {
         (follower->*step)();
     }
@@ -103,14 +103,14 @@ inline void TellRowFollowers(TDetailWindowParts& detail, void (TTreeRowFollower:
 
 // The start and finish steps of a run that keeps the window's panels off meanwhile; they do
 // nothing without a window.
-inline std::function<void(TSockThread*)> PanelsOffStep(TDetailWindowParts* detail) {
+inline std::function<void(TSockThread*)> PanelsOffStep(TDetailWindowRoles* detail) {
     return [detail](TSockThread*) {
         if (detail) {
             detail->DisablePanels();
         }
     };
 }
-inline std::function<void(TSockThread*)> PanelsOnStep(TDetailWindowParts* detail) {
+inline std::function<void(TSockThread*)> PanelsOnStep(TDetailWindowRoles* detail) {
     return [detail](TSockThread*) {
         if (detail) {
             detail->EnablePanels();

@@ -1,4 +1,4 @@
-#include "document/RVStyleParts.h"
+#include "document/RVBorders.h"
 
 namespace {
 

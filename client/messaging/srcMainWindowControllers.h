@@ -11,8 +11,8 @@ class TTaskBase;
 // colour dialog) as the main window drives them. The main window runs without
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own. Declared here, below the window, so that
-// the messaging parts implement it without knowing the window.
-class TMainWindowParts : public TSubsystemSessionParts, public TContactPushes {
+// the messaging controllers implement it without knowing the window.
+class TMainWindowControllers : public TSubsystemSessionParts, public TContactPushes {
 public:
     virtual void CheckAlarms() = 0;
     // Before a Logout or an Exit by the user: each memo window with unsaved changes asks whether

@@ -63,6 +63,11 @@ QByteArray ItemRecord(const TCustomRVData& data, int index, uint32_t options);
 
 void PointAtStyle(TCustomRVData& data, TRVStyle* style);
 
+QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data);
+
+// Tables: how the model's show in the editor and what the editor's give back
+// (RichViewBridgeTables.cpp).
+
 int BorderBits(const TRVBooleanRect& sides);
 
 // A width of the document: above 0 pixels, below 0 a percentage of the room, 0 none.
@@ -95,7 +100,5 @@ QTextTableFormat TableFormatOf(const TRVTableItemInfo& table);
 // What the editor changed of a table's frame, spacing, padding and colours reaches the
 // model; what it left shows as the model has it and stays.
 void TakeTableFormat(const QTextTableFormat& shown, TRVTableItemInfo& table);
-
-QString ObjectCaption(const TCustomRVItemInfo& item, const TCustomRVData& data);
 
 } // namespace plat::bridge

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "client/session/srcSavedStrings.h"
-#include "client/tasks/srcCtrlMainParts.h"
+#include "client/tasks/srcCtrlMainServices.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/TaskIcons.h"
 
 #include <string>
 
 // The main window as the task-tree windows see it, doing nothing; a test overrides what it needs.
-class CtrlMainPartsDouble : public TCtrlMainParts {
+class CtrlMainServicesDouble : public TCtrlMainServices {
 public:
     void RestoreFromTray() override { }
     const plat::ImageList& TaskImages() const override { return images; }

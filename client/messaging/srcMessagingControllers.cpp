@@ -1,4 +1,4 @@
-#include "client/messaging/srcMessagingParts.h"
+#include "client/messaging/srcMessagingControllers.h"
 
 #include "client/messaging/srcMemoStatus.h"
 #include "client/session/MessengerTreeView.h"
@@ -8,7 +8,7 @@
 
 #include <utility>
 
-TMessagingParts::TMessagingParts(
+TMessagingControllers::TMessagingControllers(
     QTreeWidget& contactView, TMessengerTree& users, TClientConfig& config, TErrorBox errorBox)
     : users_(users)
     , config_(config)
@@ -21,73 +21,73 @@ TMessagingParts::TMessagingParts(
     memos_.OnError = std::move(errorBox);
 }
 
-void TMessagingParts::AttachChat(std::unique_ptr<TChatHost> host) {
+void TMessagingControllers::AttachChat(std::unique_ptr<TChatHost> host) {
     buddies_.CloseConversations();
     chatHost_ = std::move(host);
     buddies_.SetChat(&config_, chatHost_.get());
 }
 
-void TMessagingParts::AttachContacts(std::unique_ptr<TContactHost> host) {
+void TMessagingControllers::AttachContacts(std::unique_ptr<TContactHost> host) {
     buddies_.SetContactHost(nullptr);
     contactHost_ = std::move(host);
     buddies_.SetContactHost(contactHost_.get());
 }
 
-void TMessagingParts::AttachFavourites(
+void TMessagingControllers::AttachFavourites(
     const TFavouriteControls& controls, std::unique_ptr<TFavouriteWindow> window) {
     favourites_.reset();
     favouriteWindow_ = std::move(window);
     favourites_ = std::make_unique<TFavouriteProc>(controls, *favouriteWindow_, config_);
 }
 
-bool TMessagingParts::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
+bool TMessagingControllers::LoadContacts(TSockClient& connection, TCmdPacket& packet) {
     return buddies_.LoadContacts(connection, packet);
 }
 
-bool TMessagingParts::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
+bool TMessagingControllers::LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) {
     return memos_.LoadMemoListOnLogin(connection, packet, config_.GetMemoListFile());
 }
 
-void TMessagingParts::ShowMemoPane(bool visible) {
+void TMessagingControllers::ShowMemoPane(bool visible) {
     memos_.ShowMemoPane(visible);
 }
 
-void TMessagingParts::SetMessageServer(const std::string& host, int32_t port) {
+void TMessagingControllers::SetMessageServer(const std::string& host, int32_t port) {
     buddies_.SetMessageServer(host, port);
 }
 
-void TMessagingParts::RefreshContacts() {
+void TMessagingControllers::RefreshContacts() {
     contacts_.RefreshAll();
 }
 
-void TMessagingParts::ConnectMessageServer() {
+void TMessagingControllers::ConnectMessageServer() {
     buddies_.ConnectMessageServer();
 }
 
-void TMessagingParts::DisconnectMessageServer() {
+void TMessagingControllers::DisconnectMessageServer() {
     buddies_.DisconnectMessageServer();
 }
 
-void TMessagingParts::CloseConversations() {
+void TMessagingControllers::CloseConversations() {
     buddies_.CloseConversations();
 }
 
-void TMessagingParts::DisableConversations() {
+void TMessagingControllers::DisableConversations() {
     buddies_.DisableConversations();
 }
 
-void TMessagingParts::EnableConversations() {
+void TMessagingControllers::EnableConversations() {
     buddies_.EnableConversations();
 }
 
-void TMessagingParts::ClearSessionViews() {
+void TMessagingControllers::ClearSessionViews() {
     contacts_.Clear();
     if (favourites_) {
         favourites_->ClearAll();
     }
 }
 
-void TMessagingParts::SaveAndClearUserData() {
+void TMessagingControllers::SaveAndClearUserData() {
     // Without a signed-in user there is no user folder to write into.
     if (const TMessengerUser* user = config_.LoginUser) {
         TMemoStatus::SaveToFile(
@@ -96,61 +96,61 @@ void TMessagingParts::SaveAndClearUserData() {
     memos_.ClearMemoList();
 }
 
-void TMessagingParts::ClearTaskClipboard() {
+void TMessagingControllers::ClearTaskClipboard() {
     // The task clipboard fills this.
 }
 
-void TMessagingParts::CheckAlarms() {
+void TMessagingControllers::CheckAlarms() {
     memos_.CheckAlarms();
 }
 
-bool TMessagingParts::LetMemosGo() {
+bool TMessagingControllers::LetMemosGo() {
     return memos_.LetWindowsGo();
 }
 
-void TMessagingParts::CheckChanges() {
+void TMessagingControllers::CheckChanges() {
     if (favourites_) {
         favourites_->CheckChanges(false);
     }
 }
 
-void TMessagingParts::KeepAliveMessageServer() {
+void TMessagingControllers::KeepAliveMessageServer() {
     buddies_.KeepAliveMessageServer();
 }
 
-void TMessagingParts::SendChangeCheck() {
+void TMessagingControllers::SendChangeCheck() {
     if (favourites_) {
         favourites_->SendChangeCheck(false);
     }
 }
 
-void TMessagingParts::RequestContactRequests(bool administrator) {
+void TMessagingControllers::RequestContactRequests(bool administrator) {
     buddies_.RequestContactRequests(administrator);
 }
 
-void TMessagingParts::ApplyMyTasksCount() {
+void TMessagingControllers::ApplyMyTasksCount() {
     if (favourites_) {
         favourites_->ApplyMyTasksCount();
     }
 }
 
-void TMessagingParts::ResetCheckCounter() {
+void TMessagingControllers::ResetCheckCounter() {
     if (favourites_) {
         favourites_->ResetCheckCounter();
     }
 }
 
-void TMessagingParts::ShowUserColors() {
+void TMessagingControllers::ShowUserColors() {
     if (OnShowUserColors) {
         OnShowUserColors();
     }
 }
 
-void TMessagingParts::ContactSignedOut(int32_t userNo) {
+void TMessagingControllers::ContactSignedOut(int32_t userNo) {
     ContactStatus(userNo, psNotSignedIn);
 }
 
-void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
+void TMessagingControllers::ContactStatus(int32_t userNo, uint8_t state) {
     const TMyBuddy* contact = contacts_.LinkedBuddyOfUser(userNo);
     const bool wasOnline = contact && IsOnlineContact(*contact);
     users_.SetUserStatus(userNo, state);
@@ -158,53 +158,53 @@ void TMessagingParts::ContactStatus(int32_t userNo, uint8_t state) {
     buddies_.RefreshConversationImages(userNo);
 }
 
-void TMessagingParts::ChangeCheckReply(TCmdPacket& packet) {
+void TMessagingControllers::ChangeCheckReply(TCmdPacket& packet) {
     if (favourites_) {
         favourites_->HandleChangeCheckReply(packet);
     }
 }
 
-void TMessagingParts::ContactRequest(TCmdPacket& packet) {
+void TMessagingControllers::ContactRequest(TCmdPacket& packet) {
     buddies_.HandleContactRequest(packet);
 }
 
-void TMessagingParts::ContactsApproved(const std::vector<int32_t>& userNos) {
+void TMessagingControllers::ContactsApproved(const std::vector<int32_t>& userNos) {
     buddies_.HandleContactsApproved(userNos);
 }
 
-void TMessagingParts::ContactRequestTotal(int32_t count) {
+void TMessagingControllers::ContactRequestTotal(int32_t count) {
     buddies_.AlertContactRequestTotal(count);
 }
 
-void TMessagingParts::ContactRequestAlert(int32_t senderNo, int32_t receiverNo) {
+void TMessagingControllers::ContactRequestAlert(int32_t senderNo, int32_t receiverNo) {
     buddies_.AlertContactRequest(senderNo, receiverNo);
 }
 
-void TMessagingParts::ContactBlocked(int32_t refNo) {
+void TMessagingControllers::ContactBlocked(int32_t refNo) {
     buddies_.HandleContactBlocked(refNo);
 }
 
-void TMessagingParts::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
+void TMessagingControllers::MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) {
     if (favourites_) {
         favourites_->MarkContainerChangesRead(prjNo, taskNo);
     }
 }
 
-void TMessagingParts::ApplyLogCounts(const TTaskBase& changed) {
+void TMessagingControllers::ApplyLogCounts(const TTaskBase& changed) {
     if (favourites_) {
         favourites_->ApplyLogCounts(changed);
     }
 }
 
-double TMessagingParts::LastChangeCheckTime() const {
+double TMessagingControllers::LastChangeCheckTime() const {
     return favourites_ ? favourites_->LastNow() : 0;
 }
 
-std::string TMessagingParts::GetLinkedProjectNumbers() const {
+std::string TMessagingControllers::GetLinkedProjectNumbers() const {
     return favourites_ ? favourites_->GetLinkedProjectNumbers() : std::string();
 }
 
-bool TMessagingParts::OpenContainer(
+bool TMessagingControllers::OpenContainer(
     int32_t prjNo, int32_t taskNo, bool newWindow, bool fromChange, double changeTime) {
     return favourites_
         && favourites_->OpenContainer(prjNo, taskNo, newWindow, fromChange, changeTime);

@@ -1,0 +1,551 @@
+#include "tests/support/RichRoundTrip.h"
+#include "tests/support/RichRoundTripAnswers.h"
+
+#include "document/RVTable.h"
+#include "document/RichView.h"
+#include "platform/ui/ColorDropDown.h"
+#include "platform/ui/RichEditSurface.h"
+#include "platform/ui/RichViewControl.h"
+#include "platform/ui/RichViewXml.h"
+#include "platform/ui/TableSizeGrid.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QComboBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QIODevice>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace roundtrip {
+
+namespace {
+
+void Type(TRichEditSurface& s, const QString& text) {
+    for (QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(s.RichViewEdit1, Qt::Key_Return);
+        } else {
+            QTest::keyClicks(s.RichViewEdit1, QString(c));
+        }
+    }
+}
+
+void Key(TRichEditSurface& s, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(s.RichViewEdit1, key, modifiers);
+}
+
+void Trigger(TRichEditSurface& s, const char* action) {
+    s.ActionList1.at(QString::fromLatin1(action))->trigger();
+}
+
+// The last word typed, selected as with Ctrl+Shift+Left.
+void SelectLastWord(TRichEditSurface& s) {
+    Key(s, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// The colour a person picks from an action's drop-down: swatch 9 is red.
+void DropColor(TRichEditSurface& s, const char* action, int swatch = 9) {
+    Trigger(s, action);
+    plat::TColorDropDown* drop = s.ColorDropDown(QString::fromLatin1(action));
+    ASSERT_NE(drop, nullptr);
+    QTest::mouseClick(
+        drop->findChild<QAbstractButton*>(QStringLiteral("swatch%1").arg(swatch)), Qt::LeftButton);
+}
+
+QTextTable* Table(TRichEditSurface& s) {
+    for (QTextFrame* frame : s.RichViewEdit1->document()->rootFrame()->childFrames()) {
+        if (auto* table = qobject_cast<QTextTable*>(frame)) {
+            return table;
+        }
+    }
+    return nullptr;
+}
+
+// The cursor in a cell, or the cells from one to another selected.
+void Cells(TRichEditSurface& s, int row, int col, int toRow = -1, int toCol = -1) {
+    QTextTable* t = Table(s);
+    ASSERT_NE(t, nullptr);
+    QTextCursor c = t->cellAt(row, col).firstCursorPosition();
+    if (toRow >= 0) {
+        c.setPosition(
+            t->cellAt(toRow, toCol).firstCursorPosition().position(), QTextCursor::KeepAnchor);
+    }
+    s.RichViewEdit1->setTextCursor(c);
+}
+
+// A table of rows by cols picked in the Insert Table grid, a word in each cell.
+void InsertTable(TRichEditSurface& s, int rows, int cols) {
+    Trigger(s, "rvActionInsertTable1");
+    auto* grid = s.pmFakeDropDown->findChild<plat::TTableSizeGrid*>();
+    ASSERT_NE(grid, nullptr);
+    constexpr int k = plat::TTableSizeGrid::kCell;
+    const QPoint at((cols - 1) * k + k / 2, (rows - 1) * k + k / 2);
+    QTest::mouseMove(grid, at);
+    QTest::mouseClick(grid, Qt::LeftButton, {}, at);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            Cells(s, r, c);
+            Type(s, QStringLiteral("c%1%2").arg(r).arg(c));
+        }
+    }
+}
+
+// The table's border colour: what a document written elsewhere gives it (the menus have
+// no action for it), opened as a person opens a file.
+void OpenColouredTable(TRichEditSurface& s, const QString& folder) {
+    TCustomRichView model;
+    model.Style.TextStyles.Add();
+    model.Style.ParaStyles.Add();
+    auto table = std::make_unique<TRVTableItemInfo>();
+    table->SetSize(3, 3);
+    table->BorderWidth = 1;
+    table->CellBorderWidth = 1;
+    table->BorderColor = 0x0000C0; // dark red
+    table->CellBorderColor = 0x0000C0;
+    table->BorderStyle = rvtbColor;
+    table->CellBorderStyle = rvtbColor;
+    table->BestWidth = -100;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            table->Cell(r, c)->Style = &model.Style;
+            table->Cell(r, c)->BestWidth = -33;
+        }
+    }
+    model.RVData.Items.push_back(std::move(table));
+    const QString path = folder + QStringLiteral("/coloured.rvf");
+    ASSERT_TRUE(model.WriteRvfFile(path.toStdString()));
+    QString error;
+    ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
+}
+
+QString PicturePath(const QString& folder) {
+    const QString path = folder + QStringLiteral("/picture.png");
+    if (!QFile::exists(path)) {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(Qt::yellow);
+        for (int x = 0; x < 24; ++x) {
+            image.setPixel(x, x % 16, qRgb(0, 0, 200));
+        }
+        image.save(path, "PNG");
+    }
+    return path;
+}
+
+void InsertPicture(TRichEditSurface& s, const QString& folder) {
+    ChooseFile(PicturePath(folder));
+    Trigger(s, "rvActionInsertPicture1");
+}
+
+// Text before and after the caret, the file of the extension inserted between.
+TFeature InsertFileRow(std::string name, const QString& folder, const char* extension) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                Type(s, QStringLiteral("before  after"));
+                for (int i = 0; i < 6; ++i) {
+                    Key(s, Qt::Key_Left);
+                }
+                InsertFile(s, InsertedFile(folder, QString::fromLatin1(extension)));
+            } };
+}
+
+TFeature CharRow(std::string name, const char* action) {
+    return { name, [action](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain styled"));
+                SelectLastWord(s);
+                Trigger(s, action);
+            } };
+}
+
+TFeature ParaRow(std::string name, std::vector<const char*> actions) {
+    return { name, [actions](TRichEditSurface& s) {
+                Type(s,
+                    QStringLiteral(
+                        "first paragraph\nsecond paragraph with more words than fit on one line of "
+                        "the page, so that it wraps and shows its spacing and its indents"));
+                for (const char* action : actions) {
+                    Trigger(s, action);
+                }
+            } };
+}
+
+// A paragraph of text, then the action's colour dialog answered with colour.
+TFeature DialogColorRow(std::string name, const char* text, QColor colour, const char* action) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                Type(s, QString::fromUtf8(text));
+                AnswerColor(colour);
+                Trigger(s, action);
+            } };
+}
+
+// A paragraph of text, then a swatch dropped from the action's colour menu.
+TFeature DropColorRow(std::string name, const char* text, const char* action) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                Type(s, QString::fromUtf8(text));
+                DropColor(s, action);
+            } };
+}
+
+// A table of rows by cols with a second line in its first cell, the actions run in a cell or
+// on the cells from at[0], at[1] to at[2], at[3].
+TFeature TableRow(
+    std::string name, int rows, int cols, std::vector<int> at, std::vector<const char*> actions) {
+    return { std::move(name), [=](TRichEditSurface& s) {
+                InsertTable(s, rows, cols);
+                Cells(s, 0, 0);
+                Type(s, QStringLiteral("\ntall"));
+                if (at.size() == 4) {
+                    Cells(s, at[0], at[1], at[2], at[3]);
+                } else {
+                    Cells(s, at[0], at[1]);
+                }
+                for (const char* action : actions) {
+                    Trigger(s, action);
+                }
+            } };
+}
+
+TFeature BorderRow(
+    std::string name, const char* action, bool range, bool coloured, const QString& folder) {
+    return { name, [=](TRichEditSurface& s) {
+                if (coloured) {
+                    OpenColouredTable(s, folder);
+                } else {
+                    InsertTable(s, 3, 3);
+                }
+                if (range) {
+                    Cells(s, 1, 1, 2, 2);
+                } else {
+                    Cells(s, 1, 1);
+                }
+                Trigger(s, action);
+            } };
+}
+
+} // namespace
+
+std::vector<TFeature> Features(const QString& folder) {
+    std::vector<TFeature> rows = {
+        CharRow("bold", "rvActionFontBold1"),
+        CharRow("italic", "rvActionFontItalic1"),
+        CharRow("underline", "rvActionFontUnderline1"),
+        CharRow("strike out", "rvActionFontStrikeout1"),
+        CharRow("all capitals", "rvActionFontAllCaps1"),
+        CharRow("overline", "rvActionFontOverline1"),
+        CharRow("shrink font", "rvActionFontShrink1"),
+        CharRow("grow font", "rvActionFontGrow1"),
+        CharRow("shrink font by 1 point", "rvActionFontShrinkOnePoint1"),
+        CharRow("grow font by 1 point", "rvActionFontGrowOnePoint1"),
+        CharRow("character case", "rvActionCharCase1"),
+        { "text colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain coloured"));
+                SelectLastWord(s);
+                DropColor(s, "rvActionFontColor1");
+            } },
+        { "text background colour",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain highlighted"));
+                SelectLastWord(s);
+                DropColor(s, "rvActionFontBackColor1");
+            } },
+        { "font name box",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain named"));
+                SelectLastWord(s);
+                const QString current = s.cmbFont->currentText();
+                QString other;
+                for (const QString& family : QFontDatabase::families()) {
+                    if (family != current && !QFontDatabase::isPrivateFamily(family)) {
+                        other = family;
+                        break;
+                    }
+                }
+                s.cmbFont->lineEdit()->selectAll();
+                QTest::keyClicks(s.cmbFont->lineEdit(), other);
+                QTest::keyClick(s.cmbFont->lineEdit(), Qt::Key_Return);
+            } },
+        { "font size box",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("plain sized"));
+                SelectLastWord(s);
+                s.cmbFontSize->lineEdit()->selectAll();
+                QTest::keyClicks(s.cmbFontSize->lineEdit(), QStringLiteral("16"));
+                QTest::keyClick(s.cmbFontSize->lineEdit(), Qt::Key_Return);
+            } },
+        ParaRow("align centre", { "rvActionAlignCenter1" }),
+        ParaRow("align right", { "rvActionAlignRight1" }),
+        ParaRow("justify", { "rvActionJustify1" }),
+        ParaRow("align left again", { "rvActionAlignRight1", "rvActionAlignLeft1" }),
+        ParaRow("increase indent", { "rvActionIndentInc1" }),
+        ParaRow("increase and decrease indent",
+            { "rvActionIndentInc1", "rvActionIndentInc1", "rvActionIndentDec1" }),
+        ParaRow("1.5 line spacing", { "rvActionLineSpacing1501" }),
+        ParaRow("double line spacing", { "rvActionLineSpacing2001" }),
+        ParaRow(
+            "single line spacing again", { "rvActionLineSpacing2001", "rvActionLineSpacing1001" }),
+        ParaRow("word wrap off", { "rvActionWordWrap1" }),
+        { "paragraph dialog's indent",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("an indented paragraph"));
+                AnswerInt(30);
+                Trigger(s, "rvActionParagraph1");
+            } },
+        DropColorRow("paragraph background colour", "a coloured paragraph", "rvActionParaColor1"),
+        DialogColorRow("borders and background", "a paragraph with a background", QColor(0, 128, 0),
+            "rvActionParaBorder1"),
+        DialogColorRow(
+            "fill colour", "a filled paragraph", QColor(0, 0, 128), "rvActionFillColor1"),
+        DropColorRow("page background colour", "on a coloured page", "rvActionColor1"),
+        DialogColorRow(
+            "page background", "on a coloured page", QColor(255, 255, 192), "rvActionBackground1"),
+        { "bullets",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one\ntwo"));
+                s.RichViewEdit1->selectAll();
+                Trigger(s, "rvActionParaBullets1");
+            } },
+        { "numbering",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one\ntwo"));
+                s.RichViewEdit1->selectAll();
+                Trigger(s, "rvActionParaNumbering1");
+            } },
+        { "bullets and numbering",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one"));
+                Trigger(s, "rvActionParaList1");
+            } },
+        { "paragraph after a list, by Backspace",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one"));
+                Trigger(s, "rvActionParaBullets1");
+                Type(s, QStringLiteral("\ntwo\n"));
+                Key(s, Qt::Key_Backspace);
+                Type(s, QStringLiteral("after the list"));
+            } },
+        { "paragraph after a list, by the button",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one"));
+                Trigger(s, "rvActionParaNumbering1");
+                Type(s, QStringLiteral("\ntwo\n"));
+                Trigger(s, "rvActionParaNumbering1");
+                Type(s, QStringLiteral("after the list"));
+            } },
+        { "page break",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("first page\nsecond page"));
+                Trigger(s, "rvActionInsertPageBreak1");
+            } },
+        { "horizontal line",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("above\n"));
+                Trigger(s, "rvActionInsertHLine1");
+                Type(s, QStringLiteral("below"));
+            } },
+        { "page break, then Enter and more paragraphs",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("pb one"));
+                Trigger(s, "rvActionInsertPageBreak1");
+                Key(s, Qt::Key_End);
+                Type(s, QStringLiteral("\npb two\npb three"));
+            } },
+        { "horizontal line in the middle of a paragraph",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("leftright"));
+                for (int i = 0; i < 5; ++i) {
+                    Key(s, Qt::Key_Left);
+                }
+                Trigger(s, "rvActionInsertHLine1");
+            } },
+        { "hypertext link",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("see "));
+                AnswerText(QStringLiteral("https://example.com/page"));
+                Trigger(s, "rvActionInsertHyperlink1");
+                Type(s, QStringLiteral(" after"));
+            } },
+        { "symbol",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a smile "));
+                AnswerText(QStringLiteral("263A"));
+                Trigger(s, "rvActionInsertSymbol1");
+            } },
+        { "picture",
+            [folder](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a picture "));
+                InsertPicture(s, folder);
+            } },
+        { "picture's width",
+            [folder](TRichEditSurface& s) {
+                Type(s, QStringLiteral("a wide picture "));
+                InsertPicture(s, folder);
+                AnswerInt(48);
+                Trigger(s, "rvActionItemProperties1");
+            } },
+        InsertFileRow("insert file of a document", folder, "rvf"),
+        InsertFileRow("insert file of a document's XML form", folder, "xml"),
+        InsertFileRow("insert file of a page", folder, "html"),
+        InsertFileRow("insert file of a text file", folder, "txt"),
+        { "cut and paste",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("one two"));
+                SelectLastWord(s);
+                Trigger(s, "rvActionFontBold1");
+                Trigger(s, "rvActionCut1");
+                Key(s, Qt::Key_Home);
+                Trigger(s, "rvActionPaste1");
+            } },
+        { "full-width table", [](TRichEditSurface& s) { InsertTable(s, 2, 3); } },
+        TableRow("insert column left", 2, 2, { 0, 0 }, { "rvActionTableInsertColLeft1" }),
+        TableRow("insert column right", 2, 2, { 0, 1 }, { "rvActionTableInsertColRight1" }),
+        TableRow("insert row above", 2, 2, { 0, 0 }, { "rvActionTableInsertRowsAbove1" }),
+        TableRow("insert row below", 2, 2, { 1, 0 }, { "rvActionTableInsertRowsBelow1" }),
+        TableRow("delete rows", 3, 2, { 1, 0 }, { "rvActionTableDeleteRows1" }),
+        TableRow("delete columns", 2, 3, { 0, 1 }, { "rvActionTableDeleteCols1" }),
+        TableRow("merge cells", 2, 3, { 0, 0, 0, 1 }, { "rvActionTableMergeCells1" }),
+        TableRow("split a cell", 2, 2, { 1, 0 }, { "rvActionTableSplitCells1" }),
+        TableRow("cell contents top", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignTop1" }),
+        TableRow("cell contents middle", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignMiddle1" }),
+        TableRow("cell contents bottom", 2, 2, { 0, 1 }, { "rvActionTableCellVAlignBottom1" }),
+        TableRow("cell contents default", 2, 2, { 0, 1 },
+            { "rvActionTableCellVAlignBottom1", "rvActionTableCellVAlignDefault1" }),
+        { "numbering of a larger font",
+            [](TRichEditSurface& s) {
+                Trigger(s, "rvActionFontGrow1");
+                Type(s, QStringLiteral("one\ntwo"));
+                s.RichViewEdit1->selectAll();
+                Trigger(s, "rvActionParaNumbering1");
+            } },
+        { "numbering, then a smaller font typed",
+            [](TRichEditSurface& s) {
+                Trigger(s, "rvActionParaNumbering1");
+                Trigger(s, "rvActionFontShrink1");
+                Type(s, QStringLiteral("one\ntwo"));
+            } },
+        { "delete table",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("before\n"));
+                InsertTable(s, 2, 2);
+                Trigger(s, "rvActionTableDeleteTable1");
+            } },
+        { "grid lines off",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 2);
+                Trigger(s, "rvActionTableGrid1");
+            } },
+        { "table properties' cell padding",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 2);
+                AnswerInt(4);
+                Trigger(s, "rvActionTableProperties1");
+            } },
+        { "cell fill colour",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 2);
+                Cells(s, 1, 1);
+                DropColor(s, "rvActionParaColor1");
+            } },
+    };
+    const struct {
+        const char* name;
+        const char* action;
+    } borders[] = {
+        { "left border", "rvActionTableCellLeftBorder1" },
+        { "top border", "rvActionTableCellTopBorder1" },
+        { "right border", "rvActionTableCellRightBorder1" },
+        { "bottom border", "rvActionTableCellBottomBorder1" },
+        { "all borders", "rvActionTableCellAllBorders1" },
+        { "no borders", "rvActionTableCellNoBorders1" },
+    };
+    for (const bool coloured : { false, true }) {
+        for (const bool range : { false, true }) {
+            for (const auto& b : borders) {
+                const std::string name = std::string(b.name)
+                    + (range ? " on a range" : " on a cell")
+                    + (coloured ? " of a coloured table" : "");
+                rows.push_back(BorderRow(name, b.action, range, coloured, folder));
+            }
+        }
+    }
+    rows.push_back({ "no borders, then all, on a range", [](TRichEditSurface& s) {
+                        InsertTable(s, 3, 3);
+                        Cells(s, 1, 1, 2, 2);
+                        Trigger(s, "rvActionTableCellNoBorders1");
+                        Cells(s, 1, 1, 2, 2);
+                        Trigger(s, "rvActionTableCellAllBorders1");
+                    } });
+    return rows;
+}
+
+void InsertFile(TRichEditSurface& s, const QString& path) {
+    ChooseFile(path);
+    Trigger(s, "rvActionInsertFile1");
+}
+
+QString InsertedFile(const QString& folder, const QString& extension) {
+    const QString path = folder + QStringLiteral("/inserted.") + extension;
+    if (QFile::exists(path)) {
+        return path;
+    }
+    QFile file(path);
+    if (extension == u"html") {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("<html><body><p>a page with a <b>bold</b> word</p>"
+                       "<p style=\"color:#c00000\">and a red paragraph</p></body></html>");
+        }
+        return path;
+    }
+    if (extension == u"txt") {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("-8 1 3\n<p>text <b>bold</b> as it is</p>\n");
+        }
+        return path;
+    }
+    TCustomRichView model;
+    TFontInfo& normal = model.Style.TextStyles.Add();
+    normal.StyleName = "Normal";
+    normal.FontName = "Tahoma";
+    normal.Size = 11;
+    TFontInfo& bold = model.Style.TextStyles.Add();
+    bold.FontName = "Tahoma";
+    bold.Size = 11;
+    bold.Style = SetOf({ fsBold });
+    bold.Color = 0x0000C0; // dark red
+    model.Style.ParaStyles.Add();
+    const std::pair<int, const char*> runs[]
+        = { { 0, "an inserted " }, { 1, "bold" }, { 0, " word" } };
+    for (const auto& [style, text] : runs) {
+        auto item = std::make_unique<TRVTextItemInfo>(style);
+        item->ItemText = text;
+        item->Set(ContinuesPara, !model.RVData.Items.empty());
+        model.RVData.Items.push_back(std::move(item));
+    }
+    auto second = std::make_unique<TRVTextItemInfo>(0);
+    second->ItemText = "and a second paragraph";
+    model.RVData.Items.push_back(std::move(second));
+    if (extension == u"xml") {
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(WriteRichViewXml(model));
+        }
+    } else {
+        model.WriteRvfFile(path.toStdString());
+    }
+    return path;
+}
+
+} // namespace roundtrip
