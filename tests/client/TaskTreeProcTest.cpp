@@ -26,7 +26,7 @@ constexpr const char* ReadInherit = "000000000000000000100010";
 // Only "IP" and "GR": neither counts as a right to see a container.
 constexpr const char* InheritGrant = "000000000000000000000011";
 
-ContainerSpec Spec(int32_t no, int32_t parent, std::string name = {}) {
+ContainerSpec Entry(int32_t no, int32_t parent, std::string name = {}) {
     ContainerSpec c;
     c.no = no;
     c.parentNo = parent;
@@ -84,7 +84,7 @@ std::unique_ptr<Loaded> LoadTree(const ProjectInfo& info, bool admin) {
 ProjectInfo Chain() {
     ProjectInfo info;
     info.project.name = "P";
-    info.tasks = { Spec(1, 0), Spec(5, 0), Spec(2, 1), Spec(3, 2), Spec(4, 3) };
+    info.tasks = { Entry(1, 0), Entry(5, 0), Entry(2, 1), Entry(3, 2), Entry(4, 3) };
     return info;
 }
 
@@ -142,15 +142,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcVisibility,
         VisibilityCase { "InheritAndGrantAloneAreNoRight", Chain().tasks,
             { MyRight(4, InheritGrant) }, false, "" },
         VisibilityCase { "RightOnTheProjectOnly", Chain().tasks, { MyRight(0) }, false, "0" },
-        VisibilityCase { "OrphanIsNotShown", { Spec(1, 0), Spec(2, 40) }, {}, true, "0(1)" },
-        VisibilityCase { "SeparatedRunIsNotPlaced", { Spec(1, 0), Spec(2, 1), Spec(3, 0), Spec(4, 1) }, {},
-            true, "0(1(2))" },
+        VisibilityCase { "OrphanIsNotShown", { Entry(1, 0), Entry(2, 40) }, {}, true, "0(1)" },
+        VisibilityCase { "SeparatedRunIsNotPlaced",
+            { Entry(1, 0), Entry(2, 1), Entry(3, 0), Entry(4, 1) }, {}, true, "0(1(2))" },
+        VisibilityCase { "RecordNumberedZeroIsRefused", { Entry(1, 0), Entry(0, 0), Entry(2, 0) },
+            {}, true, "0(1 2)" },
         VisibilityCase {
-            "RecordNumberedZeroIsRefused", { Spec(1, 0), Spec(0, 0), Spec(2, 0) }, {}, true, "0(1 2)" },
-        VisibilityCase { "OwnParentIsRefused", { Spec(1, 0), Spec(2, 2), Spec(3, 1) }, {}, true, "0(1(3))" },
-        VisibilityCase { "CycleIsNeverReached", { Spec(1, 0), Spec(2, 3), Spec(3, 2) }, {}, true, "0(1)" },
-        VisibilityCase { "DuplicateNumberPlacesTheChildrenOnce", { Spec(1, 0), Spec(1, 0), Spec(2, 1) }, {},
-            true, "0(1(2) 1)" }),
+            "OwnParentIsRefused", { Entry(1, 0), Entry(2, 2), Entry(3, 1) }, {}, true, "0(1(3))" },
+        VisibilityCase {
+            "CycleIsNeverReached", { Entry(1, 0), Entry(2, 3), Entry(3, 2) }, {}, true, "0(1)" },
+        VisibilityCase { "DuplicateNumberPlacesTheChildrenOnce",
+            { Entry(1, 0), Entry(1, 0), Entry(2, 1) }, {}, true, "0(1(2) 1)" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaskTreeProcLoad, SeparatedEntryRunIsNotAttached) {
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcHostile,
                               ProjectInfo info;
                               info.project.miniTreeRoot = true;
                               for (int32_t i = 1; i <= DeepChainDepth; ++i) {
-                                  info.tasks.push_back(Spec(i, i - 1, "c"));
+                                  info.tasks.push_back(Entry(i, i - 1, "c"));
                               }
                               return info.Bytes();
                           },
@@ -280,7 +282,8 @@ struct Builder {
 // 1(2(3 4) 5(6)) 7; flags on 2, 4 and 7.
 ProjectInfo Flagged() {
     ProjectInfo info;
-    info.tasks = { Spec(1, 0), Spec(7, 0), Spec(2, 1), Spec(5, 1), Spec(3, 2), Spec(4, 2), Spec(6, 5) };
+    info.tasks = { Entry(1, 0), Entry(7, 0), Entry(2, 1), Entry(5, 1), Entry(3, 2), Entry(4, 2),
+        Entry(6, 5) };
     for (ContainerSpec& c : info.tasks) {
         c.miniTreeRoot = c.no == 2 || c.no == 4 || c.no == 7;
     }
@@ -389,7 +392,7 @@ TEST(TaskTreeProcDisplayed, AddedNodesAndStatusText) {
     ProjectInfo info;
     info.project.miniTreeRoot = true;
     for (int32_t i = 1; i < 120; ++i) {
-        info.tasks.push_back(Spec(i, i <= 39 ? 0 : 1));
+        info.tasks.push_back(Entry(i, i <= 39 ? 0 : 1));
     }
     Builder b(info);
     b.proc.BuildMiniTree();
@@ -491,8 +494,8 @@ TEST(TaskTreeProcSort, NameTwiceReturnsToOrder) {
     ProjectInfo info;
     info.project.miniTreeRoot = true;
     // Top level: the project; children by order 3, 2, 1 but named in reverse.
-    info.tasks
-        = { Spec(1, 0, "Item 10"), Spec(2, 0, "Item 9"), Spec(3, 0, "Alpha"), Spec(4, 1, "b"), Spec(5, 1, "a") };
+    info.tasks = { Entry(1, 0, "Item 10"), Entry(2, 0, "Item 9"), Entry(3, 0, "Alpha"),
+        Entry(4, 1, "b"), Entry(5, 1, "a") };
     info.tasks[0].order = 30;
     info.tasks[1].order = 20;
     info.tasks[2].order = 10;
@@ -521,7 +524,7 @@ TEST(TaskTreeProcSort, MixedIconModesKeepEveryNodeOnce) {
     ProjectInfo info;
     info.project.miniTreeRoot = true;
     for (int32_t i = 1; i <= 600; ++i) {
-        ContainerSpec c = Spec(i, 0, "n" + std::to_string((i * 7919) % 600));
+        ContainerSpec c = Entry(i, 0, "n" + std::to_string((i * 7919) % 600));
         c.order = (i * 104729) % 1000;
         c.statusIconMode = i % 3 != 0;
         info.tasks.push_back(c);
@@ -595,7 +598,7 @@ TEST(TaskTreeProcLoad, WorkerBuildsAloneAndTheGuiThreadTakesTheTreeOver) {
 
 TEST(TaskTreeProcLoad, ContainerFieldsArriveInStreamOrder) {
     ProjectInfo info;
-    ContainerSpec c = Spec(3, 0, "Design");
+    ContainerSpec c = Entry(3, 0, "Design");
     c.ownerNo = 8;
     c.ownerId = "bob";
     c.fontColor = 0x112233;
