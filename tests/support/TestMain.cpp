@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #ifdef SUITE_TEST_GUI
 #include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
 #else
 #include <QCoreApplication>
 #endif
@@ -46,6 +48,22 @@ std::string MakeOwnFolders() {
     return root;
 }
 
+#ifdef SUITE_TEST_GUI
+// A key press sent to a widget, by QTest or by hand, passes its modifiers to the
+// application's state, and no release takes them back: a Ctrl+C of one test made every
+// selection of the tests after it in the process a Ctrl-click. Each test starts with none.
+class NoModifiersHeld : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (QGuiApplication::keyboardModifiers() == Qt::NoModifier) {
+            return;
+        }
+        QWidget receiver;
+        QKeyEvent none(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+        QApplication::sendEvent(&receiver, &none);
+    }
+};
+#endif
+
 } // namespace
 
 // Every test program has a Qt application object, so hand-offs to the GUI thread
@@ -66,6 +84,8 @@ int main(int argc, char** argv) {
     {
 #ifdef SUITE_TEST_GUI
         QApplication app(argc, argv);
+        // The listeners' list owns it.
+        ::testing::UnitTest::GetInstance()->listeners().Append(new NoModifiersHeld);
 #else
         QCoreApplication app(argc, argv);
 #endif
