@@ -152,6 +152,9 @@ function(suite_test name)
     # program (under the sanitizers some 290 MB) costs more than most of its tests, and
     # GoogleTest's own lines name the test that fails, crashes or hangs.
     set(tests_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+    # A change of the listing's rules relinks the program, so its list is written anew.
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS
+        ${PROJECT_SOURCE_DIR}/cmake/SuiteTestList.cmake)
     add_custom_command(TARGET ${name} POST_BUILD BYPRODUCTS ${tests_file}
         COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D NAME=${name}
             -D OUTPUT=${tests_file} -P ${PROJECT_SOURCE_DIR}/cmake/SuiteTestList.cmake

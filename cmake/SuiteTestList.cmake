@@ -1,7 +1,8 @@
 # cmake -D PROGRAM=... -D NAME=... -D OUTPUT=... -P SuiteTestList.cmake, after a test program
 # is linked: writes its CTest file with one test per GoogleTest suite, NAME.Suite, which
 # runs the suite's tests in one process. Suites named Net* are labelled net, Gui* gui,
-# everything else core. A suite whose every test is disabled is listed as disabled.
+# everything else core. A suite whose every test is disabled is listed as disabled. Suites
+# named Desktop* need a window manager: their entries are the desktop runs (desktop_test).
 execute_process(COMMAND ${PROGRAM} --gtest_list_tests
     TIMEOUT 60 OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -17,7 +18,7 @@ set(script "")
 set(suite "")
 set(enabled FALSE)
 macro(add_suite)
-    if(suite)
+    if(suite AND NOT suite MATCHES "^Desktop")
         if(suite MATCHES "^Net")
             set(label net)
         elseif(suite MATCHES "^Gui")
