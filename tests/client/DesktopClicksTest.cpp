@@ -9,6 +9,7 @@
 #include "tests/support/DesktopWindow.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/WhenShown.h"
+#include "tests/support/Printers.h"
 
 #include <QApplication>
 #include <QMenu>

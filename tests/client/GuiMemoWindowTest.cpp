@@ -4,6 +4,7 @@
 #include "tests/support/DesktopWindow.h"
 #include "tests/client/MemoFixture.h"
 #include "tests/client/TextLines.h"
+#include "tests/support/Printers.h"
 
 #include <QApplication>
 #include <QLabel>

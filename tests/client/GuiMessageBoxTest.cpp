@@ -1,6 +1,7 @@
 #include "client/session/srcErrMsgBox.h"
 #include "client/session/srcTransProgress.h"
 #include "tests/support/DesktopWindow.h"
+#include "tests/support/Printers.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ TEST(GuiMessageBox, KeysAnswerWithTheDefaultAndTheEscapeButton) {
         { 16, Qt::Key_Escape, IDOK },
     };
     for (const KeyCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " key " << c.key);
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " key " << testsupport::KeyName(c.key));
         WhenBoxShows([&](QMessageBox* box) { QTest::keyClick(box, c.key); });
         EXPECT_EQ(c.expected, ShowMessageBox(QStringLiteral("text"), QStringLiteral("Q"), c.flags));
     }

@@ -1,5 +1,6 @@
 // Restored window positions keep the window usable on a screen.
 #include "client/session/srcWindowPlace.h"
+#include "tests/support/Printers.h"
 
 #include <QDialog>
 #include <QGuiApplication>

@@ -3,6 +3,7 @@
 // unread while an Enter was still down (its repeats pressed OK).
 #include "launcher/AppMessageBox.h"
 
+#include "tests/support/Printers.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ void HoldAndLetGo(QWidget* target, int key) {
 
 TEST(GuiAppMessageBox, AKeyHeldSinceBeforeTheBoxDoesNotAnswerIt) {
     for (const int key : { Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Space }) {
-        SCOPED_TRACE(key);
+        SCOPED_TRACE(testsupport::KeyName(key));
         bool shownAfterTheHeldKey = false;
         bool answered = false;
         QTimer::singleShot(0, [&] {

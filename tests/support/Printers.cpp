@@ -2,12 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaEnum>
+
 #include <ostream>
 
 void PrintTo(const QString& text, std::ostream* os) {
     // As a quoted, escaped string, as GoogleTest prints a std::string.
     *os << testing::PrintToString(text.toStdString());
 }
+
+void PrintTo(const QPoint& point, std::ostream* os) {
+    *os << "(" << point.x() << ", " << point.y() << ")";
+}
+
+void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << " x " << size.height();
+}
+
+void PrintTo(const QRect& rect, std::ostream* os) {
+    *os << rect.width() << " x " << rect.height() << " at ";
+    PrintTo(rect.topLeft(), os);
+}
+
+void PrintObject(const QObject* object, std::ostream* os) {
+    if (object == nullptr) {
+        *os << "none";
+        return;
+    }
+    *os << object->metaObject()->className();
+    if (!object->objectName().isEmpty()) {
+        *os << " " << testing::PrintToString(object->objectName().toStdString());
+    }
+}
+
+namespace testsupport {
+
+std::string KeyName(int key) {
+    const char* name = QMetaEnum::fromType<Qt::Key>().valueToKey(key);
+    return name ? std::string(name) : "key 0x" + QString::number(key, 16).toStdString();
+}
+
+} // namespace testsupport
 
 namespace plat {
 
