@@ -1326,16 +1326,24 @@ std::vector<int32_t> ShownLeaves(TfrmTaskControl& window) {
     return leaves;
 }
 
-void MakeCurrent(TfrmTaskControl& window, int32_t no) {
+// The shown tree's row of a container; invalid when it is not shown.
+QModelIndex ShownIndex(TfrmTaskControl& window, int32_t no) {
+    QModelIndex index;
     window.TreeProc->DisplayedTree().Tree().ForEach([&](TTaskViewNode* n) {
-        if (n->Record()->No != no) {
-            return true;
+        if (n->Record()->No == no) {
+            index = window.TreeProc->DisplayedTree().IndexOf(n);
         }
-        window.tvCtrlTasks->selectionModel()->setCurrentIndex(
-            window.TreeProc->DisplayedTree().IndexOf(n),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        return false;
+        return !index.isValid();
     });
+    return index;
+}
+
+void MakeCurrent(TfrmTaskControl& window, int32_t no) {
+    const QModelIndex index = ShownIndex(window, no);
+    if (index.isValid()) {
+        window.tvCtrlTasks->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 }
 
 // Answers each request with the next status of the list, the last one from then on.
@@ -1442,9 +1450,17 @@ TEST_F(NetTaskControlTest, ADeleteRefusedForItsChildrenStopsTheRunAndIsCounted) 
         "Cannot delete 2 Container(s)\r\nIf it has children, please delete children first");
 }
 
-// The window's rights say yes (they changed since the tree was read), the peer's no: bob's
-// rename and delete come back refused with the client's boxes and the peer keeps the
-// containers as they were; alice's go.
+// The dialog's OK sends; a refused dialog stays open, and the person closes it.
+void OkThenCloseIfRefused(TfrmNewTask* dialog) {
+    dialog->btnOk->click();
+    if (dialog->isVisible()) {
+        dialog->close();
+    }
+}
+
+// The window's rights say yes (they changed since the tree was read), the peer's no: each
+// change of containers bob sends (new, renamed, changed, moved, deleted) comes back refused
+// with the client's box, and the peer keeps the containers as they were; alice's go.
 TEST_F(NetTaskControlTest, ContainerChangesTheSampleRightsForbidAreRefusedAndNothingIsKept) {
     const struct {
         int32_t userNo;
@@ -1454,47 +1470,104 @@ TEST_F(NetTaskControlTest, ContainerChangesTheSampleRightsForbidAreRefusedAndNot
         { peer::sample::BobNo, "bob", true }, // reads Apollo and changes none of it
         { peer::sample::AliceNo, "alice", false },
     };
-    constexpr int32_t renamed = 5; // carol's
+    constexpr int32_t changed = 5; // carol's
+    constexpr int32_t parent = 3;
+    InstallNewTaskForms();
     for (const auto& u : users) {
         SCOPED_TRACE(u.id);
         auto store = std::make_shared<peer::ProjectStore>();
         peer::InstallSampleProjectInfo(peer_, store, {}, nullptr, peer::ApolloRights(store));
-        const std::string old = store->Get(peer::sample::ApolloPrjNo, renamed)->name;
+        const auto kept = [&](int32_t no) { return store->Get(peer::sample::ApolloPrjNo, no); };
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, u.userNo, u.id));
         ASSERT_TRUE(window_.OpenProject(peer::sample::ApolloPrjNo, -1, 0));
         window_.show();
-        const int32_t deleted = ShownLeaves(window_).front();
-        MakeCurrent(window_, renamed);
-        // The boxes since the last look.
-        size_t seen = boxes_.Boxes().size();
-        const auto said = [&] {
+        const int32_t leaf = ShownLeaves(window_).front();
+        const std::string name = kept(changed)->name;
+        const bool wasVirtual = kept(changed)->isVirtual;
+        const int32_t leafParent = kept(leaf)->parentNo;
+        ASSERT_NE(leafParent, parent);
+        const auto named = [&](const std::string& n) {
+            for (const auto& c : store->Containers(peer::sample::ApolloPrjNo)) {
+                if (c.name == n) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::unique_ptr<uitest::WhenShown<TfrmNewTask>> dialogOk;
+        const struct {
+            const char* request;
+            std::function<void()> run;
+            std::vector<std::string> refusedBoxes; // bob's; alice's are the rest
+            std::vector<std::string> boxes;
+            std::function<bool()> keptAsItWas;
+        } cases[] = {
+            { "new",
+                [&] {
+                    MakeCurrent(window_, parent);
+                    dialogOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>([](TfrmNewTask* d) {
+                        d->etName->setText(QStringLiteral("Cellar"));
+                        OkThenCloseIfRefused(d);
+                    });
+                    window_.NewSubTask();
+                },
+                { "Fail adding new Container" }, {}, [&] { return !named("Cellar"); } },
+            { "rename",
+                [&] {
+                    MakeCurrent(window_, changed);
+                    window_.StartRename();
+                    ASSERT_TRUE(window_.edtTaskName->isVisible());
+                    window_.edtTaskName->setText(QStringLiteral("Walls"));
+                    window_.FinishRename();
+                },
+                { "Update Fail!" }, {}, [&] { return kept(changed)->name == name; } },
+            { "change",
+                [&] {
+                    MakeCurrent(window_, changed);
+                    dialogOk = std::make_unique<uitest::WhenShown<TfrmNewTask>>(
+                        [](TfrmNewTask* d) {
+                            d->chkVirtual->click();
+                            OkThenCloseIfRefused(d);
+                        });
+                    window_.ModifyTask();
+                },
+                { "Update Fail!" }, {},
+                [&] { return kept(changed)->isVirtual == wasVirtual; } },
+            { "move",
+                [&] {
+                    SelectShown(window_, { leaf });
+                    TTaskDragProc& drag = *window_.CtrlProc->DragProc;
+                    drag.DropContainers(window_.tvCtrlTasks, window_.tvCtrlTasks,
+                        window_.tvCtrlTasks->visualRect(ShownIndex(window_, parent)).center());
+                    drag.MoveInto();
+                },
+                { "Fail \"Move Container\"" }, {},
+                [&] { return kept(leaf)->parentNo == leafParent; } },
+            { "delete",
+                [&] {
+                    SelectShown(window_, { leaf });
+                    window_.DeleteSelectedTasks();
+                },
+                { "Cannot delete 1 Container(s)\r\nIf it has children, please delete children "
+                  "first" },
+                { "The selected container(s) will be deleted.\r\nAre you sure you want to "
+                  "delete?" },
+                [&] { return kept(leaf).has_value(); } },
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.request);
+            const size_t seen = boxes_.Boxes().size();
+            std::vector<std::string> expected = c.boxes;
+            if (u.refused) {
+                expected.insert(expected.end(), c.refusedBoxes.begin(), c.refusedBoxes.end());
+            }
+            c.run();
+            dialogOk.reset();
             const std::vector<std::string> texts = BoxTexts();
-            const std::vector<std::string> since(
-                texts.begin() + static_cast<long>(seen), texts.end());
-            seen = texts.size();
-            return since;
-        };
-        window_.StartRename();
-        ASSERT_TRUE(window_.edtTaskName->isVisible());
-        window_.edtTaskName->setText(QStringLiteral("Walls"));
-        window_.FinishRename();
-        EXPECT_EQ(said(),
-            u.refused ? std::vector<std::string> { "Update Fail!" } : std::vector<std::string> {});
-        EXPECT_EQ(store->Get(peer::sample::ApolloPrjNo, renamed)->name, u.refused ? old : "Walls");
-        EXPECT_EQ(window_.FindFullNode(renamed)->Record()->Name, u.refused ? old : "Walls");
-
-        SelectShown(window_, { deleted });
-        window_.DeleteSelectedTasks();
-        std::vector<std::string> deleteBoxes {
-            "The selected container(s) will be deleted.\r\nAre you sure you want to delete?"
-        };
-        if (u.refused) {
-            deleteBoxes.push_back(
-                "Cannot delete 1 Container(s)\r\nIf it has children, please delete children first");
+            EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<long>(seen), texts.end()),
+                expected);
+            EXPECT_EQ(c.keptAsItWas(), u.refused);
         }
-        EXPECT_EQ(said(), deleteBoxes);
-        EXPECT_EQ(store->Get(peer::sample::ApolloPrjNo, deleted).has_value(), u.refused);
-        EXPECT_EQ(window_.FindFullNode(deleted) != nullptr, u.refused);
     }
 }
 
