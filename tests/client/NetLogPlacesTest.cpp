@@ -128,27 +128,34 @@ TEST_F(NetLogPlaces, DeletingAThreadsFirstLogTakesItsRepliesAndAReplyGoesAlone) 
 }
 
 TEST_F(NetLogPlaces, ReadMarksAreEachUsersOwn) {
-    // alice has 9 unread, bob 10; each marks both.
+    // alice has 9 unread, bob 10; carol's revision makes 11 unread for both. Each marks all
+    // three: alice's marks leave 10 and 11 unread for bob.
+    constexpr int32_t shared = 11;
+    peer::SampleLog revised = store_->Logs(LogsTask)[static_cast<size_t>(shared - 1)];
+    ASSERT_EQ(revised.no, shared);
+    store_->Write(LogsTask, revised, store_->Body(shared), peer::sample::CarolNo);
     const struct {
         int32_t userNo;
         const char* id;
         std::vector<int32_t> unread;
     } users[] = {
-        { peer::sample::AliceNo, "alice", { 9 } },
-        { peer::sample::BobNo, "bob", { 10 } },
+        { peer::sample::AliceNo, "alice", { 9, shared } },
+        { peer::sample::BobNo, "bob", { 10, shared } },
     };
     for (const auto& u : users) {
         SCOPED_TRACE(u.id);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, u.userNo, u.id));
         Refresh();
-        for (int32_t no : { 9, 10 }) {
+        for (int32_t no : { 9, 10, shared }) {
             const bool unread = std::find(u.unread.begin(), u.unread.end(), no) != u.unread.end();
             ASSERT_GE(RowOf(no), 0);
             EXPECT_EQ(logs_->Rows()[static_cast<size_t>(RowOf(no))]->Read, !unread) << no;
         }
-        Select({ 9, 10 });
+        Select({ 9, 10, shared });
         logs_->SetLogsRead();
-        EXPECT_TRUE(store_->IsRead(u.userNo, 9) && store_->IsRead(u.userNo, 10));
+        for (int32_t no : { 9, 10, shared }) {
+            EXPECT_TRUE(store_->IsRead(u.userNo, no)) << no;
+        }
     }
     EXPECT_FALSE(store_->IsRead(peer::sample::CarolNo, 12)) << "carol's own unread log stays";
 }
