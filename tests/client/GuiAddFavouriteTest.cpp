@@ -1,6 +1,7 @@
 #include "client/favourites/srcAddFavourite.h"
 #include "client/favourites/srcFavouriteProc.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/support/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -100,35 +101,41 @@ TEST(AddFavourite, AnEmptyNameIsRefusedAndTheDialogStays) {
     EXPECT_EQ(dialog.ModalResult(), mrNone);
 }
 
-// Enter where the person types presses OK, whose refusal of the empty name shows; in the
-// filter box it breaks the line, and on Cancel it cancels.
+// Enter, of the main keys or the keypad, where the person types presses OK, whose refusal
+// of the empty name shows; in the filter box it breaks the line, and on Cancel it cancels.
 TEST(AddFavourite, EnterPressesOKButInTheFilterBox) {
     struct Case {
         const char* focus;
         int boxes;
         int result;
     };
-    for (const Case& c : {
-             Case { "etName", 1, mrNone },
-             Case { "chkChanges", 1, mrNone },
-             Case { "memFilter", 0, mrNone },
-             Case { "btnCancel", 0, mrCancel },
-         }) {
-        SCOPED_TRACE(c.focus);
-        nettest::BoxAnswerer boxes;
-        TMyModalParentForm parent;
-        TfrmAddFavourite dialog(&parent);
-        dialog.Link() = ContainerLink(true, true);
-        dialog.SetNewLink();
-        dialog.etName->clear();
-        auto* focus = dialog.findChild<QWidget*>(QString::fromLatin1(c.focus));
-        ASSERT_NE(focus, nullptr);
-        const QString filters = dialog.memFilter->toPlainText();
-        focus->setFocus();
-        QTest::keyClick(focus, Qt::Key_Return);
-        EXPECT_EQ(boxes.Boxes().size(), size_t(c.boxes));
-        EXPECT_EQ(dialog.ModalResult(), c.result);
-        EXPECT_EQ(dialog.memFilter->toPlainText() != filters, focus == dialog.memFilter);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> enters[] = {
+        { Qt::Key_Return, Qt::NoModifier },
+        { Qt::Key_Enter, Qt::KeypadModifier },
+    };
+    for (const auto& [key, modifiers] : enters) {
+        for (const Case& c : {
+                 Case { "etName", 1, mrNone },
+                 Case { "chkChanges", 1, mrNone },
+                 Case { "memFilter", 0, mrNone },
+                 Case { "btnCancel", 0, mrCancel },
+             }) {
+            SCOPED_TRACE(testing::Message() << c.focus << ", " << testsupport::KeyName(key));
+            nettest::BoxAnswerer boxes;
+            TMyModalParentForm parent;
+            TfrmAddFavourite dialog(&parent);
+            dialog.Link() = ContainerLink(true, true);
+            dialog.SetNewLink();
+            dialog.etName->clear();
+            auto* focus = dialog.findChild<QWidget*>(QString::fromLatin1(c.focus));
+            ASSERT_NE(focus, nullptr);
+            const QString filters = dialog.memFilter->toPlainText();
+            focus->setFocus();
+            QTest::keyClick(focus, key, modifiers);
+            EXPECT_EQ(boxes.Boxes().size(), size_t(c.boxes));
+            EXPECT_EQ(dialog.ModalResult(), c.result);
+            EXPECT_EQ(dialog.memFilter->toPlainText() != filters, focus == dialog.memFilter);
+        }
     }
 }
 
@@ -152,8 +159,8 @@ TEST(AddFavourite, ADropMakesTheLinkOfItsSource) {
     TFavouriteDropSource rootEnded = directory;
     rootEnded.DirAddress += "\\";
     for (const Case& c : {
-             Case {
-                 "container", container, fkContainer, "Sketch", "Apollo\\Design\\Sketch\\", "0|4|5|" },
+             Case { "container", container, fkContainer, "Sketch", "Apollo\\Design\\Sketch\\",
+                 "0|4|5|" },
              Case { "directory", directory, fkRepository, "Scans", "Docs\\My Scans\\", "" },
              Case { "directory ending in \\", rootEnded, fkRepository, "Scans", "Docs\\My Scans\\",
                  "" },
