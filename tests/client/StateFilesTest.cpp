@@ -6,6 +6,7 @@
 #include "client/session/srcSavedStrings.h"
 #include "client/session/srcTaskClassID.h"
 #include "foundation/Unit_Logs.h"
+#include "foundation/Unit_Strm.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/RepoFixtures.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -17,6 +18,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,11 +61,13 @@ const TornKind tornKinds[] = {
         } },
 };
 
-// One state file the client reads: how to write it whole, and what a reader makes of it.
+// One state file the client reads: how to write it whole, what a reader makes of it, and
+// the ways of its own record to be torn besides the kinds every file has.
 struct StateFile {
     const char* name;
     std::function<std::string()> whole;
     std::function<std::string(const std::string& path)> read;
+    std::vector<TornKind> own = {};
 };
 
 TEST(StateFiles, ATornFileIsReadAsNoneAndTheLogNamesIt) {
@@ -87,7 +91,14 @@ TEST(StateFiles, ATornFileIsReadAsNoneAndTheLogNamesIt) {
             [&](const std::string&) {
                 root->LocalHome.clear();
                 return repo.LoadRootState(*root) ? root->LocalHome : std::string("none");
-            } },
+            },
+            { { "a whole record without PATH",
+                [](const std::string& path, const std::string&) {
+                    TStreamData record;
+                    record.WriteIntegerByName(peer::sample::BobNo, "USER_NO");
+                    record.WriteStringByName("bob", "USER_ID");
+                    ASSERT_TRUE(WriteFileBytes(path, record.Stream().Bytes()));
+                } } } },
         { "__filter_preset__.dat",
             [] {
                 TRepoFilters presets;
@@ -156,7 +167,9 @@ TEST(StateFiles, ATornFileIsReadAsNoneAndTheLogNamesIt) {
         const std::string none = file.read(path);
         ASSERT_TRUE(WriteFileBytes(path, whole));
         ASSERT_NE(file.read(path), none) << "the whole file is read";
-        for (const TornKind& kind : tornKinds) {
+        std::vector<TornKind> kinds(std::begin(tornKinds), std::end(tornKinds));
+        kinds.insert(kinds.end(), file.own.begin(), file.own.end());
+        for (const TornKind& kind : kinds) {
             SCOPED_TRACE(kind.name);
             QDir(QString::fromStdString(path)).removeRecursively();
             std::remove(path.c_str());
