@@ -525,6 +525,7 @@ TEST_F(GuiLogEditor, EveryFeatureComesBackFromTheLogBodyAsItWasShown) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
         feature.Run(*written.Surface);
         EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+        EXPECT_EQ(roundtrip::NewPages(*written.Surface->RichViewEdit1->document()), feature.NewPages);
         const QString shown = roundtrip::ShownDocument(*written.Surface->RichViewEdit1->document());
         const QImage drawn = roundtrip::Drawn(*written.Surface->RichViewEdit1->document(), 640);
         const std::string document = ModelBytes(*written.Surface->RichViewEdit1);

@@ -29,6 +29,10 @@ public:
 struct TFeature {
     std::string Name;
     std::function<void(TRichEditSurface&)> Run;
+    // The paragraphs, by their text, that the person sees at the top of a new page once the
+    // feature ran: a document compared only with itself read back would keep a break put on
+    // the wrong paragraphs.
+    std::vector<std::string> NewPages = {};
 };
 
 // Every feature the menus and toolbars offer that a document keeps. The pictures a row
@@ -50,6 +54,9 @@ QString InsertedFile(const QString& folder, const QString& extension);
 // table and cell, in effective values (an indent is its distance from the margin however
 // Qt holds it): two documents that look the same give the same text.
 QString ShownDocument(const QTextDocument& doc);
+
+// The paragraphs that begin a new page, by their text, in the document's order.
+std::vector<std::string> NewPages(const QTextDocument& doc);
 
 // The document drawn on a page of the width, as it looks.
 QImage Drawn(const QTextDocument& doc, int width);

@@ -350,7 +350,8 @@ std::vector<TFeature> Features(const QString& folder) {
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("first page\nsecond page"));
                 Trigger(s, "rvActionInsertPageBreak1");
-            } },
+            },
+            { "second page" } },
         { "horizontal line",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("above\n"));
@@ -363,7 +364,8 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionInsertPageBreak1");
                 Key(s, Qt::Key_End);
                 Type(s, QStringLiteral("\npb two\npb three"));
-            } },
+            },
+            { "pb one" } },
         { "horizontal line in the middle of a paragraph",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("leftright"));

@@ -18,6 +18,9 @@
 #include <QTextTable>
 #include <QUrl>
 
+#include <string>
+#include <vector>
+
 namespace roundtrip {
 
 namespace {
@@ -220,6 +223,19 @@ private:
 };
 
 } // namespace
+
+std::vector<std::string> NewPages(const QTextDocument& doc) {
+    std::vector<std::string> pages;
+    bool after = false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextFormat::PageBreakFlags policy = b.blockFormat().pageBreakPolicy();
+        if (after || policy.testFlag(QTextFormat::PageBreak_AlwaysBefore)) {
+            pages.push_back(b.text().toStdString());
+        }
+        after = policy.testFlag(QTextFormat::PageBreak_AlwaysAfter);
+    }
+    return pages;
+}
 
 QString ShownDocument(const QTextDocument& doc) {
     return Describer(doc).Describe();

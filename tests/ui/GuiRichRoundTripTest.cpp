@@ -38,6 +38,7 @@ void Write(roundtrip::TSurfaceWindow& written, const roundtrip::TFeature& featur
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
     feature.Run(*written.surface);
     EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
+    EXPECT_EQ(roundtrip::NewPages(*written.surface->RichViewEdit1->document()), feature.NewPages);
 }
 
 } // namespace
