@@ -184,7 +184,8 @@ void TConfFiles::UseRunFolder(const std::string& why) {
     }
     runFolder_ = std::shared_ptr<const std::string>(new std::string(pattern), RemoveRunFolder);
     userDataDir_ = AddTrailingBackslash(pattern);
-    userDataProblem_ = why + "This run uses a temporary folder of its own instead, removed at its end:\n"
+    userDataProblem_ = why
+        + "This run uses a temporary folder of its own instead, removed at its end:\n"
         + userDataDir_ + "\nNothing is saved in this run.";
 }
 

@@ -1002,7 +1002,8 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     rvTaskLog->Format();
     const std::string folder = LogFolder(head->LogNo);
     const std::string path = folder.empty() ? std::string() : folder + LogBodyFileName;
-    head->BodyCached = !path.empty() && BodyCacheReadable(path) && BodyFileCurrent(path, head->Updated);
+    head->BodyCached
+        = !path.empty() && BodyCacheReadable(path) && BodyFileCurrent(path, head->Updated);
     std::shared_ptr<const std::string> unsaved;
     if (!head->Read || !head->BodyCached) {
         TSvrInfo server;
@@ -1053,7 +1054,8 @@ void TTaskLogProcess::ClearPreviewView() {
     rvTaskLog->Model().Style = previewStyle_;
 }
 
-void TTaskLogProcess::ShowLogBody(const std::string& path, std::shared_ptr<const std::string> unsaved) {
+void TTaskLogProcess::ShowLogBody(
+    const std::string& path, std::shared_ptr<const std::string> unsaved) {
     ClearPreviewView();
     if (unsaved) {
         loader_->LoadBytes(std::move(unsaved));

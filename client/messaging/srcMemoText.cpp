@@ -127,7 +127,8 @@ bool LoadMemoText(const std::string& folder, const TMemoHeadData& memo, std::str
     const fs::file_status status = fs::symlink_status(path, error);
     if (!fs::is_regular_file(status)) {
         if (fs::exists(status)) {
-            LogUnusableStateFile(path, fs::is_directory(status) ? std::strerror(EISDIR) : "not a file");
+            LogUnusableStateFile(
+                path, fs::is_directory(status) ? std::strerror(EISDIR) : "not a file");
         }
         return false;
     }

@@ -618,7 +618,6 @@ TEST_F(NetSignInSampleTest, SignedInUserMissingFromUsersFails) {
     EXPECT_EQ(users_.UserCount(), 0);
 }
 
-
 // A new user's run over files that cannot be used: a Config.ini whose USER_DATA is not used as
 // written, or a cache with a folder in its place. The sign-in and the part of the program the
 // file serves still work, and the start's box or the log says what is wrong, with the file.
@@ -647,11 +646,13 @@ protected:
     // As the program starts: Config.ini read, the settings over it, the session made.
     void Start(const std::string& userData) {
         ASSERT_TRUE(ForceFolders(Prog() + "/Conf"));
-        ASSERT_TRUE(WriteFileBytes(Prog() + "/Conf/Config.ini", "[PATH]\nUSER_DATA=" + userData + "\n"));
+        ASSERT_TRUE(
+            WriteFileBytes(Prog() + "/Conf/Config.ini", "[PATH]\nUSER_DATA=" + userData + "\n"));
         run_ = std::make_unique<Run>();
         peer::InstallSampleOrganisation(*run_->server, EncodeString("alice"));
         peer::InstallSampleLogs(*run_->server, run_->store);
-        ClientConfig = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(Prog()), nullptr);
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(Prog()), nullptr);
         ClientConfig->Server = { run_->server->Host(), run_->server->Port() };
         ClientConfig->LogRule = "2";
         ClientConfig->PrjRow = 10;
@@ -690,20 +691,24 @@ protected:
             return "no page";
         }
         auto* view = run_->logs->rvTaskLog;
-        QTest::qWaitFor([view] {
-            const QString text = view->toPlainText();
-            return text.contains("Written by") || text.startsWith("Not found(");
-        }, kHangGuardMs);
+        QTest::qWaitFor(
+            [view] {
+                const QString text = view->toPlainText();
+                return text.contains("Written by") || text.startsWith("Not found(");
+            },
+            kHangGuardMs);
+        // The body's second line names its author; "Not found(...)" is one line.
+        const QString text = view->toPlainText();
         return "log " + std::to_string(run_->logs->CurrentLogNo()) + ": "
-            + view->toPlainText().section('\n', 1, 1).toStdString();
+            + text.section('\n', text.startsWith("Not found(") ? 0 : 1, 1).toStdString();
     }
     std::string CacheFolder() const {
-        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'T', -1,
-            peer::sample::LogsTaskNo);
+        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo,
+            'T', -1, peer::sample::LogsTaskNo);
     }
     std::string BodyFile() const {
-        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo, 'L', 9,
-                   peer::sample::LogsTaskNo)
+        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo,
+                   'L', 9, peer::sample::LogsTaskNo)
             + LogBodyFileName;
     }
     std::string MemoFile() const {
@@ -719,9 +724,8 @@ protected:
 
 TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWrong) {
     ASSERT_TRUE(WriteFileBytes(dir_.file("plain"), "a file in the way"));
-    const auto folderAt = [](const std::string& path) {
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
-    };
+    const auto folderAt
+        = [](const std::string& path) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))); };
     const std::string signedIn = "signed in, 3 users, 2 memos";
     const std::string shown = "log 9: Written by carol.";
     struct Case {
@@ -737,54 +741,65 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
     // The box names the setting, why it is not used, and the run's own folder.
     const auto inRunFolder = [this](std::string why) {
         return [this, why] {
-            return std::vector<std::string> { "USER_DATA of " + Prog() + "/Conf/Config.ini names a folder that "
+            return std::vector<std::string> { "USER_DATA of " + Prog()
+                    + "/Conf/Config.ini names a folder that "
                     + "cannot be used (Not a directory):\n" + why + "/\n",
                 "This run uses a temporary folder of its own instead, removed at its end:\n"
                     + ClientConfig->ConfFiles->UserDataDir() + "\nNothing is saved in this run." };
         };
     };
     const Case cases[] = {
-        { "USER_DATA names a file", dir_.file("plain"), nullptr, signInAndPreview, signedIn + "; " + shown,
-            inRunFolder(dir_.file("plain")) },
+        { "USER_DATA names a file", dir_.file("plain"), nullptr, signInAndPreview,
+            signedIn + "; " + shown, inRunFolder(dir_.file("plain")) },
         { "USER_DATA cannot be made", dir_.file("plain") + "/data", nullptr, signInAndPreview,
             signedIn + "; " + shown, inRunFolder(dir_.file("plain") + "/data") },
-        { "USER_DATA of 4,000 bytes", std::string(4000, 'x'), nullptr, signInAndPreview, signedIn + "; " + shown,
+        { "USER_DATA of 4,000 bytes", std::string(4000, 'x'), nullptr, signInAndPreview,
+            signedIn + "; " + shown,
             [this] {
-                return std::vector<std::string> { "USER_DATA of " + Prog() + "/Conf/Config.ini is not an absolute "
-                        + "folder:\n" + std::string(160, 'x') + "... (4000 bytes)\n",
-                    "This run uses the default folder instead:\n" + dir_.file("data") + "/Vantorelle/" };
+                return std::vector<std::string> { "USER_DATA of " + Prog()
+                        + "/Conf/Config.ini is not an absolute " + "folder:\n"
+                        + std::string(160, 'x') + "... (4000 bytes)\n",
+                    "This run uses the default folder instead:\n" + dir_.file("data")
+                        + "/Vantorelle/" };
             } },
         { "Classid.dat a folder", "", [] { return ClientConfig->GetClassIDFile(); },
             [this] { return SignIn(); }, signedIn, {},
-            [] { return std::vector<std::string> { "Fail Save " + ClientConfig->GetClassIDFile() + " : Is a directory" }; } },
-        { "the body cache a folder", "", [this] { return BodyFile(); }, signInAndPreview, signedIn + "; " + shown,
-            {},
+            [] {
+                return std::vector<std::string> { "Fail Save " + ClientConfig->GetClassIDFile()
+                    + " : Is a directory" };
+            } },
+        { "the body cache a folder", "", [this] { return BodyFile(); }, signInAndPreview,
+            signedIn + "; " + shown, {},
             [this] {
                 return std::vector<std::string> { "Fail Load " + BodyFile() + " : Is a directory",
                     "Fail Save " + BodyFile() + " : Is a directory" };
             } },
-        { "task_logs.dat a folder", "", [this] { return CacheFolder() + "task_logs.dat"; }, signInAndPreview,
-            signedIn + "; " + shown, {},
+        { "task_logs.dat a folder", "", [this] { return CacheFolder() + "task_logs.dat"; },
+            signInAndPreview, signedIn + "; " + shown, {},
             [this] {
-                return std::vector<std::string> { "Fail Save " + CacheFolder() + "task_logs.dat : Is a directory" };
+                return std::vector<std::string> { "Fail Save " + CacheFolder()
+                    + "task_logs.dat : Is a directory" };
             } },
-        { "task_logs.lst a folder", "", [this] { return CacheFolder() + "task_logs.lst"; }, signInAndPreview,
-            signedIn + "; " + shown, {},
+        { "task_logs.lst a folder", "", [this] { return CacheFolder() + "task_logs.lst"; },
+            signInAndPreview, signedIn + "; " + shown, {},
             [this] {
-                return std::vector<std::string> { "Fail Save " + CacheFolder() + "task_logs.lst : Is a directory" };
+                return std::vector<std::string> { "Fail Save " + CacheFolder()
+                    + "task_logs.lst : Is a directory" };
             } },
         { "a memo's text a folder", "", [this] { return MemoFile(); },
             [this] {
                 const std::string session = SignIn();
                 const auto& memos = run_->parts->messaging.MemoList().Memos();
-                const auto first = std::find_if(memos.begin(), memos.end(), [](const auto& m) { return m->MemoNo == 1; });
+                const auto first = std::find_if(
+                    memos.begin(), memos.end(), [](const auto& m) { return m->MemoNo == 1; });
                 if (first == memos.end()) {
                     return session + "; no memo 1";
                 }
                 const TMemoHead& memo = **first;
                 std::string text;
                 const std::string folder = ClientConfig->GetMemoFolder();
-                const bool kept = SaveMemoText(folder, memo, "Call bob at ten", "alice", peer::sample::AliceNo);
+                const bool kept
+                    = SaveMemoText(folder, memo, "Call bob at ten", "alice", peer::sample::AliceNo);
                 const bool read = LoadMemoText(folder, memo, text, "alice", peer::sample::AliceNo);
                 return session + "; " + (kept || read ? "kept" : "asked of the server");
             },
@@ -810,7 +825,8 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
         EXPECT_EQ(c.use(), c.works);
         const std::string box = ClientConfig->ConfFiles->UserDataProblem();
         const std::vector<std::string> says = c.box ? c.box() : std::vector<std::string> {};
-        const std::vector<std::string> expected = c.logged ? c.logged() : std::vector<std::string> {};
+        const std::vector<std::string> expected
+            = c.logged ? c.logged() : std::vector<std::string> {};
         size_t at = 0;
         for (const std::string& part : says) {
             at = box.find(part, at);
@@ -825,7 +841,8 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
         for (const std::string& line : expected) {
             EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                 [&](const std::string& l) { return l.find(line) != std::string::npos; }))
-                << line << "\nin the log:\n" << testing::PrintToString(lines);
+                << line << "\nin the log:\n"
+                << testing::PrintToString(lines);
         }
     }
 }

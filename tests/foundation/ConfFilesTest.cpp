@@ -115,8 +115,8 @@ TEST_F(ConfFilesTest, EveryUserDataNotUsedAsWrittenNamesTheFolderUsedInstead) {
             false },
         { "relative", "relative/dir",
             defaultFolder(setting + " is not an absolute folder:\nrelative/dir\n"), false },
-        { "a Windows drive", "C:\\Data", defaultFolder(setting + " is not an absolute folder:\nC:\\Data\n"),
-            false },
+        { "a Windows drive", "C:\\Data",
+            defaultFolder(setting + " is not an absolute folder:\nC:\\Data\n"), false },
         { "empty", "", defaultFolder(setting + " is empty.\n"), false },
         { "too long once expanded", huge,
             defaultFolder(setting + " is too long once its variables are expanded:\n"

@@ -280,8 +280,8 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
             const auto fields = ParseRecord(request.params.value_or(""));
             const bool current
                 = upToDate || (fields && NamedValue(*fields, "FileAge") == sample::UsersAge);
-            return Script { Step::Reply(reply(
-                2, sub, current ? ageAndData(0, "") : ageAndData(sample::UsersAge, file))) };
+            return Script { Step::Reply(
+                reply(2, sub, current ? ageAndData(0, "") : ageAndData(sample::UsersAge, file))) };
         });
     };
     cached(2, SampleUsersFile());
