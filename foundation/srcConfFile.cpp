@@ -131,7 +131,7 @@ int UnusableFolder(const std::string& folder) {
 
 // A value as a box can show it: a long one cut, with its length.
 std::string Shown(const std::string& value) {
-    constexpr size_t Most = 160;
+    constexpr size_t Most = 64;
     if (value.size() <= Most) {
         return value;
     }

@@ -62,6 +62,7 @@ public:
     // When the run does not use USER_DATA as written: why, naming the setting and the folder
     // used instead, for one box at the start; empty otherwise.
     const std::string& UserDataProblem() const { return userDataProblem_; }
+    bool UsesRunFolder() const { return runFolder_ != nullptr; }
     const std::string& DocumentsDir() const { return documentsDir_; }
 
     std::string GetLauncherPath() const;

@@ -758,7 +758,7 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
             [this] {
                 return std::vector<std::string> { "USER_DATA of " + Prog()
                         + "/Conf/Config.ini is not an absolute " + "folder:\n"
-                        + std::string(160, 'x') + "... (4000 bytes)\n",
+                        + std::string(64, 'x') + "... (4000 bytes)\n",
                     "This run uses the default folder instead:\n" + dir_.file("data")
                         + "/Vantorelle/" };
             } },

@@ -99,7 +99,7 @@ TEST_F(ConfFilesTest, EveryUserDataNotUsedAsWrittenNamesTheFolderUsedInstead) {
     } cases[] = {
         { "4,000 bytes in one name", "/" + std::string(4000, 'x'),
             runFolder(setting + " names a folder that cannot be used (File name too long):\n/"
-                + std::string(159, 'x') + "... (4002 bytes)\n"),
+                + std::string(63, 'x') + "... (4002 bytes)\n"),
             true },
         { "a file in the way", tmp.file("plain"),
             runFolder(setting + " names a folder that cannot be used (Not a directory):\n"
@@ -110,7 +110,7 @@ TEST_F(ConfFilesTest, EveryUserDataNotUsedAsWrittenNamesTheFolderUsedInstead) {
                 + tmp.file("plain") + "/data/\n"),
             true },
         { "4,000 bytes, relative", relative,
-            defaultFolder(setting + " is not an absolute folder:\n" + std::string(160, 'x')
+            defaultFolder(setting + " is not an absolute folder:\n" + std::string(64, 'x')
                 + "... (4000 bytes)\n"),
             false },
         { "relative", "relative/dir",
@@ -120,7 +120,7 @@ TEST_F(ConfFilesTest, EveryUserDataNotUsedAsWrittenNamesTheFolderUsedInstead) {
         { "empty", "", defaultFolder(setting + " is empty.\n"), false },
         { "too long once expanded", huge,
             defaultFolder(setting + " is too long once its variables are expanded:\n"
-                + huge.substr(0, 160) + "... (" + std::to_string(huge.size()) + " bytes)\n"),
+                + huge.substr(0, 64) + "... (" + std::to_string(huge.size()) + " bytes)\n"),
             false },
         { "relative, and the default below a file", "relative/dir",
             runFolder(setting + " is not an absolute folder:\nrelative/dir\n"
