@@ -129,13 +129,13 @@ int UnusableFolder(const std::string& folder) {
     return ::access(p.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
-// A value as a box can show it: a long one cut, with its length.
+// A value as a box can show it: one longer than a name may be is cut to a line, with its
+// length.
 std::string Shown(const std::string& value) {
-    constexpr size_t Most = 64;
-    if (value.size() <= Most) {
+    if (value.size() <= NAME_MAX) {
         return value;
     }
-    return value.substr(0, Most) + "... (" + std::to_string(value.size()) + " bytes)";
+    return value.substr(0, 64) + "... (" + std::to_string(value.size()) + " bytes)";
 }
 
 // The run's own folder goes when the last object that names it does.
