@@ -643,14 +643,19 @@ protected:
 
     void TearDown() override { End(); }
 
-    // As the program starts: Config.ini read, the settings over it, the session made.
-    void Start(const std::string& userData) {
+    // As the program starts: Config.ini read, the settings over it, the session made. The
+    // settings meet a TMPDIR that names a file when noTempFolder.
+    void Start(const std::string& userData, bool noTempFolder) {
         ASSERT_TRUE(ForceFolders(Prog() + "/Conf"));
         ASSERT_TRUE(
             WriteFileBytes(Prog() + "/Conf/Config.ini", "[PATH]\nUSER_DATA=" + userData + "\n"));
         run_ = std::make_unique<Run>();
         peer::InstallSampleOrganisation(*run_->server, EncodeString("alice"));
         peer::InstallSampleLogs(*run_->server, run_->store);
+        std::optional<ScopedEnv> temp;
+        if (noTempFolder) {
+            temp.emplace("TMPDIR", dir_.file("plain"));
+        }
         ClientConfig
             = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(Prog()), nullptr);
         ClientConfig->Server = { run_->server->Host(), run_->server->Port() };
@@ -736,6 +741,7 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
         std::string works;
         std::function<std::vector<std::string>()> box; // what the start's box says, in order
         std::function<std::vector<std::string>()> logged; // lines of the error log
+        bool noTempFolder = false; // TMPDIR names a file
     };
     const auto signInAndPreview = [this] { return SignIn() + "; " + Preview(); };
     // The box names the setting, why it is not used, and the run's own folder.
@@ -753,6 +759,20 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
             signedIn + "; " + shown, inRunFolder(dir_.file("plain")) },
         { "USER_DATA cannot be made", dir_.file("plain") + "/data", nullptr, signInAndPreview,
             signedIn + "; " + shown, inRunFolder(dir_.file("plain") + "/data") },
+        { "USER_DATA names a file, TMPDIR too", dir_.file("plain"), nullptr, signInAndPreview,
+            signedIn + "; " + shown,
+            [this] {
+                return std::vector<std::string> { "USER_DATA of " + Prog()
+                        + "/Conf/Config.ini names a folder that cannot be used (Not a directory):\n"
+                        + dir_.file("plain") + "/\n",
+                    "No temporary folder could be made either (Not a directory): the caches are "
+                    "kept in memory.\nNothing is saved in this run." };
+            },
+            [this] {
+                return std::vector<std::string> { "Fail Save " + ClientConfig->GetServerFolder()
+                    + " : Not a directory" };
+            },
+            true },
         { "USER_DATA of 4,000 bytes", std::string(4000, 'x'), nullptr, signInAndPreview,
             signedIn + "; " + shown,
             [this] {
@@ -812,13 +832,13 @@ TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWron
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         TempDir here;
+        TempDir logs;
         ScopedEnv home("HOME", here.path());
         ScopedEnv data("XDG_DATA_HOME", dir_.file("data"));
         ScopedEnv temp("TMPDIR", here.path());
         QDir(QString::fromStdString(dir_.file("data"))).removeRecursively();
-        TempDir logs;
         OpenLog(logs.path(), "");
-        Start(c.userData.empty() ? dir_.file("data") + "/Vantorelle" : c.userData);
+        Start(c.userData.empty() ? dir_.file("data") + "/Vantorelle" : c.userData, c.noTempFolder);
         if (c.inTheWay) {
             folderAt(c.inTheWay());
         }
