@@ -116,7 +116,7 @@ void TfrmMarquen::FormCreate(const QStringList& arguments) {
     host.Jump = [this](const QString& target) { RichViewEdit1Jump(target); };
     host.QueryClose = [this] { return FormCloseQuery(); };
     // 2 to 4: the configuration folders, the dictionaries, the custom colours.
-    const std::string userData = confFiles_->GetUserDataDir();
+    const std::string userData = confFiles_->UserDataDir();
     host.UserDictionaries = QString::fromStdString(userData + "Dictionaries/");
     host.ProgramDictionaries = QString::fromStdString(confFiles_->GetAppDictionaryDir());
     host.UserName = QString::fromLocal8Bit(qgetenv("USER"));

@@ -2,6 +2,8 @@
 
 #include "foundation/Unit_Logs.h"
 #include "foundation/Unit_Strm.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/MemoryStream.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,4 +35,20 @@ bool ReadToTheEnd(const TStreamData& record) {
 
 void LogUnusableStateFile(const std::string& path, const std::string& reason) {
     WriteLog("Fail Load " + path + " : " + reason, LogError);
+}
+
+bool SaveStateFile(const std::string& path, std::string_view bytes) {
+    if (plat::WriteFileAtomic(path, bytes)) {
+        return true;
+    }
+    LogUnsavedStateFile(path, std::strerror(errno));
+    return false;
+}
+
+bool SaveStateFile(const TStreamData& record, const std::string& path) {
+    return SaveStateFile(path, record.Stream().Bytes());
+}
+
+void LogUnsavedStateFile(const std::string& path, const std::string& reason) {
+    WriteLog("Fail Save " + path + " : " + reason, LogError);
 }

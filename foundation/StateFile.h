@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 class TStreamData;
 
@@ -15,3 +16,11 @@ bool LoadStateFile(TStreamData& record, const std::string& path);
 bool ReadToTheEnd(const TStreamData& record);
 // The one line for a state file that is there but of no use, with the reason.
 void LogUnusableStateFile(const std::string& path, const std::string& reason);
+
+// Writes a file the program keeps (state, caches, lists, settings) over the old one, whole
+// or not at all. A write that fails leaves the old file and names the file and the reason in
+// the log, as a read that fails does: what was kept only in memory is lost at the end.
+bool SaveStateFile(const std::string& path, std::string_view bytes);
+bool SaveStateFile(const TStreamData& record, const std::string& path);
+// The one line for a state file or its folder that could not be written, with the reason.
+void LogUnsavedStateFile(const std::string& path, const std::string& reason);

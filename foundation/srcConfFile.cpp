@@ -129,6 +129,22 @@ int UnusableFolder(const std::string& folder) {
     return ::access(p.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
+// A value as a box can show it: one longer than a name may be is cut to a line, with its
+// length.
+std::string Shown(const std::string& value) {
+    if (value.size() <= NAME_MAX) {
+        return value;
+    }
+    return value.substr(0, 64) + "... (" + std::to_string(value.size()) + " bytes)";
+}
+
+// The run's own folder goes when the last object that names it does.
+void RemoveRunFolder(const std::string* folder) {
+    std::error_code ec;
+    fs::remove_all(*folder, ec);
+    delete folder;
+}
+
 } // namespace
 
 TConfFiles::TConfFiles()
@@ -137,20 +153,52 @@ TConfFiles::TConfFiles()
 TConfFiles::TConfFiles(const std::string& programDir)
     : programDir_(AddTrailingBackslash(programDir))
     , documentsDir_(AddTrailingBackslash(plat::DocumentsDir())) {
-    userDataDir_ = GetUserDataDir();
+    const TUserDataChoice choice = ChooseUserDataDir();
+    userDataDir_ = choice.folder;
+    const std::string setting = "USER_DATA of " + GetConfigIniPath();
+    if (!choice.unused.empty()) {
+        userDataProblem_ = setting + " is " + choice.unused
+            + (choice.written.empty() ? ".\n" : ":\n" + Shown(choice.written) + "\n");
+    }
     // Nothing could be saved there, not even the log that would tell of it.
     if (const int error = UnusableFolder(userDataDir_); error != 0) {
-        userDataProblem_ = "USER_DATA of " + GetConfigIniPath()
-            + " names a folder that cannot be used (" + std::strerror(error) + "):\n" + userDataDir_
-            + "\nNothing is saved in this run.";
+        const std::string why = std::string(" cannot be used (") + std::strerror(error) + "):\n";
+        userDataProblem_ += choice.unused.empty() ? setting + " names a folder that" + why
+                                                  : "The default folder" + why;
+        userDataProblem_ += Shown(userDataDir_) + "\n";
+        UseRunFolder(userDataProblem_);
+    } else if (!choice.unused.empty()) {
+        userDataProblem_ += "This run uses the default folder instead:\n" + userDataDir_;
     }
 }
 
+// The sign-in and every cache still work, on a folder of this run alone.
+void TConfFiles::UseRunFolder(const std::string& why) {
+    std::error_code ec;
+    std::string pattern = (fs::temp_directory_path(ec) / "Vantorelle-XXXXXX").native();
+    if (ec || ::mkdtemp(pattern.data()) == nullptr) {
+        userDataProblem_ = why + "No temporary folder could be made either ("
+            + std::strerror(ec ? ec.value() : errno)
+            + "): the caches are kept in memory.\nNothing is saved in this run.";
+        return;
+    }
+    runFolder_ = std::shared_ptr<const std::string>(new std::string(pattern), RemoveRunFolder);
+    userDataDir_ = AddTrailingBackslash(pattern);
+    userDataProblem_ = why
+        + "This run uses a temporary folder of its own instead, removed at its end:\n"
+        + userDataDir_ + "\nNothing is saved in this run.";
+}
+
 std::string TConfFiles::GetUserDataDir() const {
+    return ChooseUserDataDir().folder;
+}
+
+TConfFiles::TUserDataChoice TConfFiles::ChooseUserDataDir() const {
     const std::string ini = GetConfigIniPath();
-    std::string value = DefaultUserData;
+    TUserDataChoice choice;
+    std::optional<std::string> value;
     if (FileExists(ini)) {
-        value = ReadIniValue(ini, "PATH", "USER_DATA").value_or(DefaultUserData);
+        value = ReadIniValue(ini, "PATH", "USER_DATA");
     } else {
         std::string text = "[PATH]\nUSER_DATA=";
         text += DefaultUserData;
@@ -161,13 +209,24 @@ std::string TConfFiles::GetUserDataDir() const {
                 stderr, "Cannot write %s; using the default user-data folder\n", ini.c_str());
         }
     }
-    std::string folder = ExpandEnvVars(value);
+    std::string folder = ExpandEnvVars(value.value_or(DefaultUserData));
     std::replace(folder.begin(), folder.end(), '\\', '/');
-    // An empty or relative folder would land wherever the program was started from.
-    if (folder.empty() || folder.front() != '/') {
+    if (value) {
+        choice.written = *value;
+        if (value->empty()) {
+            choice.unused = "empty";
+        } else if (folder.empty()) {
+            choice.unused = "too long once its variables are expanded";
+        } else if (folder.front() != '/') {
+            // It would land wherever the program was started from.
+            choice.unused = "not an absolute folder";
+        }
+    }
+    if (!choice.unused.empty()) {
         folder = ExpandEnvVars(DefaultUserData);
     }
-    return AddTrailingBackslash(folder);
+    choice.folder = AddTrailingBackslash(folder);
+    return choice;
 }
 
 std::string TConfFiles::GetLauncherPath() const {

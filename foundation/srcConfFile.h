@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,14 +50,19 @@ public:
 
     // Reads "USER_DATA" of "[PATH]" from Config.ini, creating the file with the default
     // when there is none; a program folder that cannot be written keeps the default in
-    // memory. Environment variables expanded, '/' at the end.
+    // memory. Environment variables expanded, '/' at the end. An empty value, a relative
+    // one, or one too long once expanded gives the default folder.
     std::string GetUserDataDir() const;
 
     const std::string& ProgramDir() const { return programDir_; }
+    // The folder this run uses: the one of Config.ini, else the default; when nothing can be
+    // written there, a temporary folder of this run's own, removed with the last copy of
+    // this object.
     const std::string& UserDataDir() const { return userDataDir_; }
-    // When no file can be written in the user-data folder: why, naming the setting and the
-    // folder; empty otherwise.
+    // When the run does not use USER_DATA as written: why, naming the setting and the folder
+    // used instead, for one box at the start; empty otherwise.
     const std::string& UserDataProblem() const { return userDataProblem_; }
+    bool UsesRunFolder() const { return runFolder_ != nullptr; }
     const std::string& DocumentsDir() const { return documentsDir_; }
 
     std::string GetLauncherPath() const;
@@ -124,9 +130,19 @@ private:
     std::string UserPath(
         std::string_view host, std::string_view userId, std::string_view name) const;
 
+    struct TUserDataChoice {
+        std::string folder;
+        std::string unused; // why the written value was not taken; empty when it was
+        std::string written; // the value as Config.ini has it
+    };
+    TUserDataChoice ChooseUserDataDir() const;
+    void UseRunFolder(const std::string& why);
+
     std::string programDir_;
     std::string userDataDir_;
     std::string userDataProblem_;
+    // Shared by the copies, so the folder goes with the last of them.
+    std::shared_ptr<const std::string> runFolder_;
     std::string documentsDir_;
 };
 

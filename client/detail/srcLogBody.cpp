@@ -94,6 +94,15 @@ TLogBodyStatus LoadLogBodyFile(
     return ReadLogBody(record, view, repairs);
 }
 
+TLogBodyStatus ReadLogBodyBytes(const std::string& bytes, TCustomRichView& view) {
+    TStreamData record;
+    record.Stream().SetBytes(bytes);
+    if (!record.IsWhole()) {
+        record.Clear();
+    }
+    return ReadLogBody(record, view);
+}
+
 TLogBodyStatus LoadLogBodyFile(
     const std::string& path, TRichView& view, std::vector<std::string>* repairs) {
     view.FinishLoading();

@@ -46,6 +46,8 @@ TLogBodyStatus ReadLogBody(
     TStreamData& record, TCustomRichView& view, std::vector<std::string>* repairs = nullptr);
 TLogBodyStatus LoadLogBodyFile(
     const std::string& path, TCustomRichView& view, std::vector<std::string>* repairs = nullptr);
+// A record's bytes held in memory, read as a whole file of them would be.
+TLogBodyStatus ReadLogBodyBytes(const std::string& bytes, TCustomRichView& view);
 // Shows what was read; a body not read at all leaves the view as it was.
 TLogBodyStatus LoadLogBodyFile(
     const std::string& path, TRichView& view, std::vector<std::string>* repairs = nullptr);

@@ -43,6 +43,14 @@ void TLogBodyLoader::reapWorkers() {
 }
 
 void TLogBodyLoader::Load(const std::string& path) {
+    start([path](TCustomRichView& model) { return LoadLogBodyFile(path, model); });
+}
+
+void TLogBodyLoader::LoadBytes(std::shared_ptr<const std::string> record) {
+    start([record](TCustomRichView& model) { return ReadLogBodyBytes(*record, model); });
+}
+
+void TLogBodyLoader::start(std::function<TLogBodyStatus(TCustomRichView&)> read) {
     Abandon();
     reapWorkers();
     if (!view_) {
@@ -54,8 +62,8 @@ void TLogBodyLoader::Load(const std::string& path) {
     auto model = std::make_shared<std::unique_ptr<TCustomRichView>>(EmptyModelLike(view_->Model()));
     auto done = std::make_shared<std::atomic<bool>>(false);
     QPointer<TLogBodyLoader> self(this);
-    std::thread thread([self, generation, path, model, done] {
-        const TLogBodyStatus status = LoadLogBodyFile(path, **model);
+    std::thread thread([self, generation, read = std::move(read), model, done] {
+        const TLogBodyStatus status = read(**model);
         // Back on the GUI thread, where the loader may have gone or moved on.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +26,8 @@ public:
     ~TLogBodyLoader() override;
 
     void Load(const std::string& path);
+    // A body record held in memory (one the cache could not keep).
+    void LoadBytes(std::shared_ptr<const std::string> record);
     // Forgets the load under way; its result is dropped.
     void Abandon();
     bool Busy() const { return busy_; }
@@ -43,6 +46,7 @@ private:
     };
     // Joins the workers that have ended.
     void reapWorkers();
+    void start(std::function<TLogBodyStatus(TCustomRichView&)> read);
 
     QPointer<TRichView> view_;
     std::vector<TWorker> workers_;

@@ -296,7 +296,7 @@ void TfrmNewLogEditor::FormCreate() {
     host.QueryClose = [this] { return FormCloseQuery(); };
     if (ClientConfig && ClientConfig->ConfFiles) {
         TConfFiles* conf = ClientConfig->ConfFiles.get();
-        host.UserDictionaries = QString::fromStdString(conf->GetUserDataDir() + "Dictionaries/");
+        host.UserDictionaries = QString::fromStdString(conf->UserDataDir() + "Dictionaries/");
         host.ProgramDictionaries = QString::fromStdString(conf->GetAppDictionaryDir());
         host.LoadCustomColors = [conf] {
             conf->LoadCustomColors();

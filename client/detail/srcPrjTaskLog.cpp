@@ -26,6 +26,7 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
 #include "foundation/Packet.h"
+#include "foundation/StateFile.h"
 #include "foundation/TaskRights.h"
 #include "foundation/Unit_EncDec.h"
 #include "foundation/Unit_FileDir.h"
@@ -61,10 +62,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -90,22 +94,26 @@ std::string LoginUserID() {
     return MainConnection() ? MainConnection()->UserID : std::string();
 }
 
-// Writes the reply's body bytes in place of the cache file, whole or not at all.
-bool WriteBodyFile(const std::string& path, plat::MemoryStream& body) {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            return false;
-        }
-        out.write(body.Bytes().data(), static_cast<std::streamsize>(body.Bytes().size()));
-        if (!out) {
-            return false;
-        }
-    }
+// A cache entry that is there but cannot be read as a file is a miss, and the log says why.
+bool BodyCacheReadable(const std::string& path) {
     std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    return !error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) {
+        return false;
+    }
+    if (std::filesystem::is_directory(status)) {
+        LogUnusableStateFile(path, std::strerror(EISDIR));
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        LogUnusableStateFile(path, "not a file");
+        return false;
+    }
+    if (::access(path.c_str(), R_OK) != 0) {
+        LogUnusableStateFile(path, std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // Folder operations go through the session's connection, which serialises them.
@@ -810,9 +818,7 @@ void TTaskLogProcess::SaveListCache() {
     MakeCacheFolder(folder);
     TStreamData record;
     WriteLogListCache(record, cache);
-    if (!record.SaveToFile(folder + ListCacheName)) {
-        WriteLog("Error : Write " + folder + ListCacheName, 3);
-    }
+    SaveStateFile(record, folder + ListCacheName);
 }
 
 void TTaskLogProcess::AutoSelectLog() {
@@ -996,7 +1002,9 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
     rvTaskLog->Format();
     const std::string folder = LogFolder(head->LogNo);
     const std::string path = folder.empty() ? std::string() : folder + LogBodyFileName;
-    head->BodyCached = !path.empty() && BodyFileCurrent(path, head->Updated);
+    head->BodyCached
+        = !path.empty() && BodyCacheReadable(path) && BodyFileCurrent(path, head->Updated);
+    std::shared_ptr<const std::string> unsaved;
     if (!head->Read || !head->BodyCached) {
         TSvrInfo server;
         if (TfrmCtrl* ctrl = window_.GetCtrlForm()) {
@@ -1031,10 +1039,11 @@ void TTaskLogProcess::ShowPreview(TTaskBase* task, TTaskLogHead* head) {
         }
         if (fetch_.Done && currentLogNo_ == fetch_.LogNo) {
             ApplyFetch();
+            unsaved = fetch_.Unsaved;
         }
     }
     ShowAttachments(folder, head, Right(*task, trAU), Right(*task, trAD));
-    ShowLogBody(path);
+    ShowLogBody(path, std::move(unsaved));
     btnTaskLogReload->setEnabled(true);
     btnFindTaskLogText->setEnabled(true);
 }
@@ -1045,8 +1054,13 @@ void TTaskLogProcess::ClearPreviewView() {
     rvTaskLog->Model().Style = previewStyle_;
 }
 
-void TTaskLogProcess::ShowLogBody(const std::string& path) {
+void TTaskLogProcess::ShowLogBody(
+    const std::string& path, std::shared_ptr<const std::string> unsaved) {
     ClearPreviewView();
+    if (unsaved) {
+        loader_->LoadBytes(std::move(unsaved));
+        return;
+    }
     if (!path.empty() && std::filesystem::is_regular_file(path)) {
         // Read beside the GUI thread; a large body comes in slices.
         loader_->Load(path);
@@ -1085,18 +1099,25 @@ void TTaskLogProcess::RequestLogContent(TSockThread* thread) {
         TStreamData& fields = reply.GetParams();
         const TDateTime lastUp = fields.ReadDateTimeByName("LASTUP");
         bool rewritten = false;
+        std::shared_ptr<const std::string> unsaved;
         if (!fetch.Head.BodyCached || lastUp != fetch.Head.Updated) {
             plat::MemoryStream body;
             const std::string path = fetch.Folder + LogBodyFileName;
-            if (fields.ReadStreamByName(body, "BODY") && WriteBodyFile(path, body)) {
-                SetFileDateTime(path, lastUp);
-                rewritten = true;
+            if (fields.ReadStreamByName(body, "BODY")) {
+                if (SaveStateFile(path, body.Bytes())) {
+                    SetFileDateTime(path, lastUp);
+                    rewritten = true;
+                } else {
+                    // The server's body is shown all the same; the next showing asks again.
+                    unsaved = std::make_shared<const std::string>(body.Bytes());
+                }
             }
         }
-        thread->SyncMethod([this, lastUp, rewritten] {
+        thread->SyncMethod([this, lastUp, rewritten, unsaved] {
             fetch_.Done = true;
             fetch_.LastUp = lastUp;
             fetch_.Rewritten = rewritten;
+            fetch_.Unsaved = unsaved;
         });
         TTransThread::SetResult(thread, TTransThread::resDone);
     }

@@ -226,6 +226,8 @@ private:
         bool Done = false;
         TDateTime LastUp = 0;
         bool Rewritten = false;
+        // The body the cache could not keep, shown from memory.
+        std::shared_ptr<const std::string> Unsaved;
     };
     TTaskBase* SelectedTask() const;
     std::string CacheFolder(int32_t prjNo, int32_t mainPrjNo, int32_t taskNo) const;
@@ -235,7 +237,7 @@ private:
     void SelectRow(QTreeWidgetItem* item);
     void ReceiveLogList(TLogListReply& reply, bool hasIR);
     void ApplyFetch();
-    void ShowLogBody(const std::string& path);
+    void ShowLogBody(const std::string& path, std::shared_ptr<const std::string> unsaved = {});
     void ClearPreviewView();
     void StyleRow(QTreeWidgetItem* item, const TTaskLogHead& head) const;
     TLogListKey KeyOf(const TTaskBase& task) const;

@@ -85,7 +85,7 @@ bool WriteLogStateFile(const std::string& path, const TLogState& state) {
     TStreamData record;
     record.WriteDateTimeByName(state.DeletedDate, "DEL_DATE");
     record.WriteIntegerByName(state.ReadNo, "READ_NO");
-    return record.SaveToFile(path);
+    return SaveStateFile(record, path);
 }
 
 void WriteLogListCache(TStreamData& record, const TLogListCache& cache) {

@@ -323,7 +323,8 @@ void TfrmMain::FormDestroy() {
     const QRect kept = rect.isValid() ? rect : loadedRect_;
     positions.MainRect = { kept.x(), kept.y(), kept.width(), kept.height() };
     keepPaneSizes();
-    TConfFiles& files = *ClientConfig->ConfFiles;
+    // A run on a folder of its own keeps it to its log's last line, then the folder goes.
+    const TConfFiles files = *ClientConfig->ConfFiles;
     QDir().mkpath(qs(files.GetUserConfDir()));
     positions.SaveToFile(files.GetPositionPath());
     PositionConfig.reset();
@@ -338,6 +339,9 @@ void TfrmMain::FormDestroy() {
     alerts_.reset();
     tray_.reset();
     WriteLog("Close Client Application.", LogLow);
+    if (files.UsesRunFolder()) {
+        OpenLog("", "");
+    }
 }
 
 void TfrmMain::FormResize() {

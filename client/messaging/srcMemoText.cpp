@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -96,7 +98,11 @@ std::string MemoTextPath(const std::string& folder, int32_t memoNo) {
 
 bool SaveMemoText(const std::string& folder, const TMemoHeadData& memo, const std::string& text,
     const std::string& userId, int32_t userNo) {
-    if (folder.empty() || !ForceFolders(folder)) {
+    if (folder.empty()) {
+        return false;
+    }
+    if (!ForceFolders(folder)) {
+        LogUnsavedStateFile(folder, std::strerror(errno));
         return false;
     }
     TStreamData record;
@@ -107,14 +113,23 @@ bool SaveMemoText(const std::string& folder, const TMemoHeadData& memo, const st
     record.WriteStreamByName(bytes, "TEXT");
     const std::string path = MemoTextPath(folder, memo.MemoNo);
     CreatePrivate(path);
-    return record.SaveToFile(path);
+    return SaveStateFile(record, path);
 }
 
 bool LoadMemoText(const std::string& folder, const TMemoHeadData& memo, std::string& text,
     const std::string& userId, int32_t userNo) {
     const std::string path = MemoTextPath(folder, memo.MemoNo);
     std::error_code error;
-    if (folder.empty() || !fs::is_regular_file(fs::symlink_status(path, error))) {
+    if (folder.empty()) {
+        return false;
+    }
+    // A link is not followed; whatever stands in the way is a miss, and said.
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (!fs::is_regular_file(status)) {
+        if (fs::exists(status)) {
+            LogUnusableStateFile(
+                path, fs::is_directory(status) ? std::strerror(EISDIR) : "not a file");
+        }
         return false;
     }
     TStreamData record;

@@ -19,6 +19,8 @@
 #include <QTreeWidgetItem>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -441,9 +443,14 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
     const int32_t teamGroupNo = reply.ReadIntegerByName("TEAM_GRPNO", 0);
 
     const std::string serverFolder = config_.GetServerFolder();
-    if (serverFolder.empty() || !ForceDirs(serverFolder)) {
+    if (serverFolder.empty()) {
         error("Login Error");
         return false;
+    }
+    // The caches are then kept in memory for the session: a user-data folder that cannot be
+    // written locks no one out.
+    if (!ForceDirs(serverFolder)) {
+        LogUnsavedStateFile(serverFolder, std::strerror(errno));
     }
     if (!signingInState() || !DownloadUsers(packet)) {
         return false;

@@ -7,7 +7,7 @@
 #include "foundation/Unit_Utils.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
-#include "platform/core/AtomicFile.h"
+#include "platform/core/MemoryStream.h"
 
 #include <QComboBox>
 
@@ -121,7 +121,7 @@ void TTaskClassIDFile::Download(
         // Written whole through a temporary file, so a broken download never leaves a half
         // file that a later start would take as current.
         connection.Lock();
-        if (plat::WriteFileAtomic(path, scratch.Stream().Bytes())) {
+        if (SaveStateFile(path, scratch.Stream().Bytes())) {
             SetFileAge(path, age);
         }
         connection.Unlock();

@@ -1,3 +1,5 @@
+#include "client/detail/srcLogBody.h"
+#include "client/messaging/srcMemoText.h"
 #include "client/messaging/srcMessagingControllers.h"
 #include "client/session/MessengerTreeBuddy.h"
 #include "client/session/MessengerTreeRoleGroup.h"
@@ -9,7 +11,9 @@
 #include "foundation/Unit_EncDec.h"
 #include "foundation/Unit_FileDir.h"
 #include "foundation/Unit_Logs.h"
+#include "platform/ui/RichViewControl.h"
 #include "tests/client/ConfigRecordBytes.h"
+#include "tests/client/LogsTabFixture.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/SubsystemStubs.h"
 #include "tests/peer/SampleOrganisation.h"
@@ -22,6 +26,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
@@ -611,6 +616,255 @@ TEST_F(NetSignInSampleTest, SignedInUserMissingFromUsersFails) {
     EXPECT_EQ(view_.errors, (std::vector<std::string> { "Error|Login Error" }));
     EXPECT_EQ(config_.LoginUser, nullptr);
     EXPECT_EQ(users_.UserCount(), 0);
+}
+
+// A new user's run over files that cannot be used: a Config.ini whose USER_DATA is not used as
+// written, or a cache with a folder in its place. The sign-in and the part of the program the
+// file serves still work, and the start's box or the log says what is wrong, with the file.
+class NetUnusableFilesTest : public ::testing::Test {
+protected:
+    struct Run {
+        std::unique_ptr<peer::TestPeer> server = std::make_unique<peer::TestPeer>();
+        std::shared_ptr<peer::LogStore> store = std::make_shared<peer::LogStore>();
+        FakeView view;
+        QTreeWidget userView;
+        QTreeWidget groupView;
+        TMessengerTree users { userView };
+        TRoleGroupTree groups { &groupView };
+        TIntArray ownGroups;
+        std::unique_ptr<WiredParts> parts;
+        std::unique_ptr<TSockClientMain> client;
+        LogsCtrl ctrl;
+        RecordingDetailRoles roles;
+        QWidget tools;
+        QWidget body;
+        std::unique_ptr<TTaskLogProcess> logs;
+    };
+
+    void TearDown() override { End(); }
+
+    // As the program starts: Config.ini read, the settings over it, the session made. The
+    // settings meet a TMPDIR that names a file when noTempFolder.
+    void Start(const std::string& userData, bool noTempFolder) {
+        ASSERT_TRUE(ForceFolders(Prog() + "/Conf"));
+        ASSERT_TRUE(
+            WriteFileBytes(Prog() + "/Conf/Config.ini", "[PATH]\nUSER_DATA=" + userData + "\n"));
+        run_ = std::make_unique<Run>();
+        peer::InstallSampleOrganisation(*run_->server, EncodeString("alice"));
+        peer::InstallSampleLogs(*run_->server, run_->store);
+        std::optional<ScopedEnv> temp;
+        if (noTempFolder) {
+            temp.emplace("TMPDIR", dir_.file("plain"));
+        }
+        ClientConfig
+            = std::make_unique<TClientConfig>(std::make_unique<TConfFiles>(Prog()), nullptr);
+        ClientConfig->Server = { run_->server->Host(), run_->server->Port() };
+        ClientConfig->LogRule = "2";
+        ClientConfig->PrjRow = 10;
+        run_->parts = std::make_unique<WiredParts>(run_->users, *ClientConfig);
+        run_->client = std::make_unique<TSockClientMain>(run_->server->Host(), run_->server->Port(),
+            run_->view, *run_->parts, *ClientConfig, run_->users, &run_->groups, &run_->ownGroups);
+        run_->client->SetTimeouts(kHangGuardMs, kHangGuardMs);
+        run_->client->SetSubsystemParts(&run_->parts->messaging, &run_->parts->messaging);
+    }
+    void End() {
+        if (run_) {
+            run_->logs.reset();
+            SetMainConnection(nullptr);
+            run_->client->SignOut(false);
+        }
+        run_.reset();
+        ClientConfig.reset();
+    }
+
+    // What the sign-in page shows after alice's sign-in.
+    std::string SignIn() {
+        if (!run_->client->SignIn("alice", "pw", "")) {
+            return "not signed in: " + testing::PrintToString(run_->view.errors);
+        }
+        return "signed in, " + std::to_string(run_->users.UserCount()) + " users, "
+            + std::to_string(run_->parts->messaging.MemoList().Memos().size()) + " memos";
+    }
+    // The Logs tab of the sample container: the log the reading rule shows, once its body is in.
+    std::string Preview() {
+        SetMainConnection(run_->client.get());
+        run_->ctrl.server_ = { run_->server->Host(), run_->server->Port() };
+        run_->roles.ctrlForm = &run_->ctrl;
+        run_->logs = std::make_unique<TTaskLogProcess>(run_->roles, &run_->tools, &run_->body);
+        TTaskInfo& task = run_->ctrl.Select(peer::sample::LogsTaskNo);
+        if (run_->logs->LoadPage(&task, 1, nullptr) != 0) {
+            return "no page";
+        }
+        auto* view = run_->logs->rvTaskLog;
+        QTest::qWaitFor(
+            [view] {
+                const QString text = view->toPlainText();
+                return text.contains("Written by") || text.startsWith("Not found(");
+            },
+            kHangGuardMs);
+        // The body's second line names its author; "Not found(...)" is one line.
+        const QString text = view->toPlainText();
+        return "log " + std::to_string(run_->logs->CurrentLogNo()) + ": "
+            + text.section('\n', text.startsWith("Not found(") ? 0 : 1, 1).toStdString();
+    }
+    std::string CacheFolder() const {
+        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo,
+            'T', -1, peer::sample::LogsTaskNo);
+    }
+    std::string BodyFile() const {
+        return ClientConfig->GetCacheFolder(peer::sample::ApolloPrjNo, peer::sample::ApolloPrjNo,
+                   'L', 9, peer::sample::LogsTaskNo)
+            + LogBodyFileName;
+    }
+    std::string MemoFile() const {
+        return ClientConfig->ConfFiles->GetMemoDir(ClientConfig->Server.Host, "alice") + "1";
+    }
+    std::string Prog() const { return dir_.file("prog"); }
+
+    TempDir dir_;
+    nettest::Watchdog watchdog_ { 120 };
+    nettest::BoxAnswerer boxes_;
+    std::unique_ptr<Run> run_;
+};
+
+TEST_F(NetUnusableFilesTest, TheFileServesItsPartAndTheBoxOrTheLogSaysWhatIsWrong) {
+    ASSERT_TRUE(WriteFileBytes(dir_.file("plain"), "a file in the way"));
+    const auto folderAt
+        = [](const std::string& path) { ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path))); };
+    const std::string signedIn = "signed in, 3 users, 2 memos";
+    const std::string shown = "log 9: Written by carol.";
+    struct Case {
+        const char* kind;
+        std::string userData; // empty: the test's own folder
+        std::function<std::string()> inTheWay; // the path a folder is made at
+        std::function<std::string()> use; // the part the file serves
+        std::string works;
+        std::function<std::vector<std::string>()> box; // what the start's box says, in order
+        std::function<std::vector<std::string>()> logged; // lines of the error log
+        bool noTempFolder = false; // TMPDIR names a file
+    };
+    const auto signInAndPreview = [this] { return SignIn() + "; " + Preview(); };
+    // The box names the setting, why it is not used, and the run's own folder.
+    const auto inRunFolder = [this](std::string why) {
+        return [this, why] {
+            return std::vector<std::string> { "USER_DATA of " + Prog()
+                    + "/Conf/Config.ini names a folder that "
+                    + "cannot be used (Not a directory):\n" + why + "/\n",
+                "This run uses a temporary folder of its own instead, removed at its end:\n"
+                    + ClientConfig->ConfFiles->UserDataDir() + "\nNothing is saved in this run." };
+        };
+    };
+    const Case cases[] = {
+        { "USER_DATA names a file", dir_.file("plain"), nullptr, signInAndPreview,
+            signedIn + "; " + shown, inRunFolder(dir_.file("plain")) },
+        { "USER_DATA cannot be made", dir_.file("plain") + "/data", nullptr, signInAndPreview,
+            signedIn + "; " + shown, inRunFolder(dir_.file("plain") + "/data") },
+        { "USER_DATA names a file, TMPDIR too", dir_.file("plain"), nullptr, signInAndPreview,
+            signedIn + "; " + shown,
+            [this] {
+                return std::vector<std::string> { "USER_DATA of " + Prog()
+                        + "/Conf/Config.ini names a folder that cannot be used (Not a directory):\n"
+                        + dir_.file("plain") + "/\n",
+                    "No temporary folder could be made either (Not a directory): the caches are "
+                    "kept in memory.\nNothing is saved in this run." };
+            },
+            [this] {
+                return std::vector<std::string> { "Fail Save " + ClientConfig->GetServerFolder()
+                    + " : Not a directory" };
+            },
+            true },
+        { "USER_DATA of 4,000 bytes", std::string(4000, 'x'), nullptr, signInAndPreview,
+            signedIn + "; " + shown,
+            [this] {
+                return std::vector<std::string> { "USER_DATA of " + Prog()
+                        + "/Conf/Config.ini is not an absolute " + "folder:\n"
+                        + std::string(64, 'x') + "... (4000 bytes)\n",
+                    "This run uses the default folder instead:\n" + dir_.file("data")
+                        + "/Vantorelle/" };
+            } },
+        { "Classid.dat a folder", "", [] { return ClientConfig->GetClassIDFile(); },
+            [this] { return SignIn(); }, signedIn, {},
+            [] {
+                return std::vector<std::string> { "Fail Save " + ClientConfig->GetClassIDFile()
+                    + " : Is a directory" };
+            } },
+        { "the body cache a folder", "", [this] { return BodyFile(); }, signInAndPreview,
+            signedIn + "; " + shown, {},
+            [this] {
+                return std::vector<std::string> { "Fail Load " + BodyFile() + " : Is a directory",
+                    "Fail Save " + BodyFile() + " : Is a directory" };
+            } },
+        { "task_logs.dat a folder", "", [this] { return CacheFolder() + "task_logs.dat"; },
+            signInAndPreview, signedIn + "; " + shown, {},
+            [this] {
+                return std::vector<std::string> { "Fail Save " + CacheFolder()
+                    + "task_logs.dat : Is a directory" };
+            } },
+        { "task_logs.lst a folder", "", [this] { return CacheFolder() + "task_logs.lst"; },
+            signInAndPreview, signedIn + "; " + shown, {},
+            [this] {
+                return std::vector<std::string> { "Fail Save " + CacheFolder()
+                    + "task_logs.lst : Is a directory" };
+            } },
+        { "a memo's text a folder", "", [this] { return MemoFile(); },
+            [this] {
+                const std::string session = SignIn();
+                const auto& memos = run_->parts->messaging.MemoList().Memos();
+                const auto first = std::find_if(
+                    memos.begin(), memos.end(), [](const auto& m) { return m->MemoNo == 1; });
+                if (first == memos.end()) {
+                    return session + "; no memo 1";
+                }
+                const TMemoHead& memo = **first;
+                std::string text;
+                const std::string folder = ClientConfig->GetMemoFolder();
+                const bool kept
+                    = SaveMemoText(folder, memo, "Call bob at ten", "alice", peer::sample::AliceNo);
+                const bool read = LoadMemoText(folder, memo, text, "alice", peer::sample::AliceNo);
+                return session + "; " + (kept || read ? "kept" : "asked of the server");
+            },
+            signedIn + "; asked of the server", {},
+            [this] {
+                return std::vector<std::string> { "Fail Save " + MemoFile() + " : Is a directory",
+                    "Fail Load " + MemoFile() + " : Is a directory" };
+            } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempDir here;
+        TempDir logs;
+        ScopedEnv home("HOME", here.path());
+        ScopedEnv data("XDG_DATA_HOME", dir_.file("data"));
+        ScopedEnv temp("TMPDIR", here.path());
+        QDir(QString::fromStdString(dir_.file("data"))).removeRecursively();
+        OpenLog(logs.path(), "");
+        Start(c.userData.empty() ? dir_.file("data") + "/Vantorelle" : c.userData, c.noTempFolder);
+        if (c.inTheWay) {
+            folderAt(c.inTheWay());
+        }
+        EXPECT_EQ(c.use(), c.works);
+        const std::string box = ClientConfig->ConfFiles->UserDataProblem();
+        const std::vector<std::string> says = c.box ? c.box() : std::vector<std::string> {};
+        const std::vector<std::string> expected
+            = c.logged ? c.logged() : std::vector<std::string> {};
+        size_t at = 0;
+        for (const std::string& part : says) {
+            at = box.find(part, at);
+            EXPECT_NE(at, std::string::npos) << part << "\nin the box:\n" << box;
+        }
+        if (says.empty()) {
+            EXPECT_EQ(box, "");
+        }
+        End();
+        OpenLog("", "");
+        const std::vector<std::string> lines = nettest::ErrorLines(logs.path());
+        for (const std::string& line : expected) {
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                [&](const std::string& l) { return l.find(line) != std::string::npos; }))
+                << line << "\nin the log:\n"
+                << testing::PrintToString(lines);
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 using testsupport::Bytes;
 using testsupport::ReadFileBytes;
@@ -67,33 +69,99 @@ TEST_F(ConfFilesTest, UserDataFolderFromConfigIni) {
     }
 }
 
-// A folder that nothing can be written to is told of, naming the setting and the folder.
-TEST_F(ConfFilesTest, AnUnusableUserDataFolderIsNamedWithTheSetting) {
+// Every USER_DATA the run does not use as written is told of once, naming the setting and
+// the folder used instead: the default for a value that cannot be a folder, a temporary folder
+// of the run's own for one that nothing can be written to (made where TMPDIR says, usable,
+// removed with the last copy of the object).
+TEST_F(ConfFilesTest, EveryUserDataNotUsedAsWrittenNamesTheFolderUsedInstead) {
     ASSERT_TRUE(WriteFileBytes(tmp.file("plain"), "a file in the way"));
     ASSERT_TRUE(ForceFolders(tmp.file("fine")));
+    ASSERT_TRUE(ForceFolders(tmp.file("run")));
+    ScopedEnv runTemp("TMPDIR", tmp.file("run"));
+    const std::string setting = "USER_DATA of " + Prog() + "/Conf/Config.ini";
+    const std::string relative(4000, 'x');
+    std::string huge = "/";
+    while (huge.size() < 40'000) {
+        huge += "%HOME%"; // ten times as long once expanded
+    }
+    const auto runFolder = [&](const std::string& why) {
+        return why + "This run uses a temporary folder of its own instead, removed at its end:\n";
+    };
+    const auto defaultFolder = [&](const std::string& why) {
+        return why + "This run uses the default folder instead:\n" + Data();
+    };
     const struct {
         const char* name;
-        std::string folder;
-        const char* reason;
+        std::string value;
+        std::string box; // the box up to the folder used; empty: used as written
+        bool ownFolder; // the run's own folder, named after the box's text
+        const char* dataHome = nullptr; // XDG_DATA_HOME instead of the test's
     } cases[] = {
-        { "4,000 bytes", "/" + std::string(4000, 'x'), "File name too long" },
-        { "a file in the way", tmp.file("plain"), "Not a directory" },
-        { "below a file", tmp.file("plain") + "/data", "Not a directory" },
-        { "usable, made later", tmp.file("fine") + "/new/data", nullptr },
-        { "usable", tmp.file("fine"), nullptr },
+        { "4,000 bytes in one name", "/" + std::string(4000, 'x'),
+            runFolder(setting + " names a folder that cannot be used (File name too long):\n/"
+                + std::string(63, 'x') + "... (4002 bytes)\n"),
+            true },
+        { "a file in the way", tmp.file("plain"),
+            runFolder(setting + " names a folder that cannot be used (Not a directory):\n"
+                + tmp.file("plain") + "/\n"),
+            true },
+        { "below a file", tmp.file("plain") + "/data",
+            runFolder(setting + " names a folder that cannot be used (Not a directory):\n"
+                + tmp.file("plain") + "/data/\n"),
+            true },
+        { "4,000 bytes, relative", relative,
+            defaultFolder(setting + " is not an absolute folder:\n" + std::string(64, 'x')
+                + "... (4000 bytes)\n"),
+            false },
+        { "relative", "relative/dir",
+            defaultFolder(setting + " is not an absolute folder:\nrelative/dir\n"), false },
+        { "a Windows drive", "C:\\Data",
+            defaultFolder(setting + " is not an absolute folder:\nC:\\Data\n"), false },
+        { "empty", "", defaultFolder(setting + " is empty.\n"), false },
+        { "too long once expanded", huge,
+            defaultFolder(setting + " is too long once its variables are expanded:\n"
+                + huge.substr(0, 64) + "... (" + std::to_string(huge.size()) + " bytes)\n"),
+            false },
+        { "relative, and the default below a file", "relative/dir",
+            runFolder(setting + " is not an absolute folder:\nrelative/dir\n"
+                + "The default folder cannot be used (Not a directory):\n" + tmp.file("plain")
+                + "/Vantorelle/\n"),
+            true, "plain" },
+        { "usable, made later", tmp.file("fine") + "/new/data", "", false },
+        { "usable", tmp.file("fine"), "", false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteIni("[PATH]\nUSER_DATA=" + c.folder + "\n");
-        const TConfFiles conf(Prog());
-        if (!c.reason) {
-            EXPECT_EQ(conf.UserDataProblem(), "");
+        std::optional<ScopedEnv> dataHomeHere;
+        if (c.dataHome) {
+            dataHomeHere.emplace("XDG_DATA_HOME", tmp.file(c.dataHome));
+        }
+        WriteIni("[PATH]\nUSER_DATA=" + c.value + "\n");
+        auto conf = std::make_unique<TConfFiles>(Prog());
+        const std::string used = conf->UserDataDir();
+        if (c.box.empty()) {
+            EXPECT_EQ(conf->UserDataProblem(), "");
+            EXPECT_EQ(used, c.value + "/");
             continue;
         }
-        EXPECT_EQ(conf.UserDataProblem(),
-            "USER_DATA of " + Prog() + "/Conf/Config.ini names a folder that cannot be used ("
-                + c.reason + "):\n" + c.folder + "/\nNothing is saved in this run.");
+        if (!c.ownFolder) {
+            EXPECT_EQ(conf->UserDataProblem(), c.box);
+            EXPECT_EQ(used, Data());
+            continue;
+        }
+        EXPECT_EQ(conf->UserDataProblem(), c.box + used + "\nNothing is saved in this run.");
+        EXPECT_EQ(used.rfind(tmp.file("run") + "/Vantorelle-", 0), 0u) << used;
+        // The run's caches and settings go there, for as long as the run.
+        ASSERT_TRUE(ForceFolders(conf->GetUserConfDir()));
+        EXPECT_TRUE(WriteFileBytes(conf->GetClientConfigPath(), "kept for the run"));
+        const TConfFiles copy = *conf;
+        conf.reset();
+        EXPECT_TRUE(std::filesystem::is_directory(copy.UserDataDir()));
+        EXPECT_EQ(ReadFileBytes(copy.GetClientConfigPath()), "kept for the run");
+        { const TConfFiles last = copy; }
+        EXPECT_TRUE(std::filesystem::is_directory(copy.UserDataDir()));
     }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.file("run"))) << "every run's own folder removed";
 }
 
 TEST_F(ConfFilesTest, ReadOnlyProgramFolderDoesNotStopStartUp) {
@@ -246,9 +314,14 @@ TEST_F(ConfFilesTest, CustomColours) {
     EXPECT_EQ(QColorDialog::customColor(0), QColor(Qt::green));
     EXPECT_EQ(QColorDialog::customColor(1), QColor(Qt::blue)); // a bad line changes nothing
 
+    // A user-data folder below a file: they are kept in the run's own folder.
     ASSERT_TRUE(WriteFileBytes(tmp.file("plain"), ""));
     WriteIni("[PATH]\nUSER_DATA=" + tmp.file("plain/data") + "\n");
-    EXPECT_FALSE(TConfFiles(Prog()).SaveCustomColors());
+    const TConfFiles unusable(Prog());
+    EXPECT_TRUE(unusable.SaveCustomColors());
+    EXPECT_TRUE(std::filesystem::is_regular_file(unusable.GetUserColorsPath()));
+    EXPECT_EQ(unusable.GetUserColorsPath().rfind(unusable.UserDataDir(), 0), 0u);
+    EXPECT_NE(unusable.UserDataDir(), tmp.file("plain/data/"));
 }
 
 // Config.ini as the programs and scripts write it, and as a person may edit it: names are

@@ -274,12 +274,19 @@ void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bo
         return Script { Step::Reply(*packet) };
     });
 
-    const auto cached = [upToDate](const std::string& file) {
-        return upToDate ? ageAndData(0, "") : ageAndData(sample::UsersAge, file);
+    // As a server: no data for a client that offers the age of the copy it would send.
+    const auto cached = [&peer, upToDate](uint16_t sub, const std::string& file) {
+        peer.SetResponder(2, sub, [sub, file, upToDate](const Packet& request) {
+            const auto fields = ParseRecord(request.params.value_or(""));
+            const bool current
+                = upToDate || (fields && NamedValue(*fields, "FileAge") == sample::UsersAge);
+            return Script { Step::Reply(
+                reply(2, sub, current ? ageAndData(0, "") : ageAndData(sample::UsersAge, file))) };
+        });
     };
-    peer.SetReply(2, 2, { Step::Reply(reply(2, 2, cached(SampleUsersFile()))) });
-    peer.SetReply(2, 3, { Step::Reply(reply(2, 3, cached(SampleGroupsFile()))) });
-    peer.SetReply(2, 6, { Step::Reply(reply(2, 6, cached(SampleClassesFile()))) });
+    cached(2, SampleUsersFile());
+    cached(3, SampleGroupsFile());
+    cached(6, SampleClassesFile());
 
     // Each user's contacts, kept for the run.
     InstallSampleContacts(peer);

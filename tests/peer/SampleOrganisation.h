@@ -44,8 +44,9 @@ std::set<int32_t> SampleUserGroups(int32_t userNo);
 
 // Answers (2,1) ... (2,7) and (9,2) on every connection. wireUserId is alice's ID as the wire
 // scrambles it, which then signs in as alice; empty, alice's is the sample's scrambling and the
-// replies carry the request's own header ID. An ID that is none of the three gets -31. An upToDate
-// server sends no cache data, as for a client whose files are current.
+// replies carry the request's own header ID. An ID that is none of the three gets -31. The
+// caches' data is sent unless the client offers the age of the copy the peer holds; an upToDate
+// server sends none, as for a client whose files are current.
 void InstallSampleOrganisation(
     TestPeer& peer, const std::string& wireUserId, bool upToDate = false);
 
