@@ -218,6 +218,40 @@ TEST_F(DesktopProjectWindows, PlacesSavedOnALargerScreenOpenOnThisOneAndAreSaved
     EXPECT_TRUE(shown(saved.DetailRect)) << saved.DetailRect.Left << "," << saved.DetailRect.Top;
 }
 
+// The same, the pair apart: each window was pushed onto the screen by itself, and the tree
+// window stood over the right half of the detail window, its tabs and its address box; the
+// exit saved that.
+TEST_F(DesktopProjectWindows, APairApartSavedOnALargerScreenOpensSideBySideAndIsSavedSo) {
+    TPositionConfig large;
+    {
+        TStreamData nothingSaved;
+        large.ReadFromStream(nothingSaved);
+    }
+    large.PrjToolRect = { 1800, 300, 467, 860 };
+    large.DetailRect = { 2300, 300, 885, 860 };
+    ASSERT_TRUE(large.SaveToFile(positionPath_));
+    auto window = signedIn();
+    typeAddress(*window, QStringLiteral("1.P1"));
+    TfrmDetail* detail = detailOf(*window, 0);
+    ASSERT_NE(detail, nullptr);
+    TfrmCtrl* tree = detail->GetCtrlForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    settle();
+    EXPECT_TRUE(usable(*detail) && usable(*tree));
+    EXPECT_LE(tree->frameGeometry().right(), detail->frameGeometry().left())
+        << "tree " << tree->frameGeometry().x() << ", detail " << detail->frameGeometry().x();
+
+    window->trExit->trigger();
+    ASSERT_TRUE(Within([&] { return !window->isVisible(); }));
+    window.reset();
+    TPositionConfig saved;
+    saved.LoadFromFile(positionPath_);
+    EXPECT_LE(saved.PrjToolRect.Left + saved.PrjToolRect.Width, saved.DetailRect.Left);
+    EXPECT_LE(saved.DetailRect.Left + saved.DetailRect.Width,
+        QGuiApplication::primaryScreen()->availableGeometry().right() + 1);
+}
+
 // The project window was the active one, then the person clicked into the main window over it
 // and typed an address of that project: the caption changed, and nothing showed.
 TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFront) {
