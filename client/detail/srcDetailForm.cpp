@@ -713,7 +713,9 @@ void TfrmDetail::LoadGeometry() {
     const QRect detail
         = SavedRectOnScreen(saved, DefaultDetailRect(plat::FormScaleOf(*this)), areas);
     QRect placed = detail;
-    if (ctrl_ && PositionConfig) {
+    // A detail window of its default place has no saved partner to move with, as its tree
+    // window finds.
+    if (ctrl_ && PositionConfig && saved.IsSaved()) {
         placed = PairOnScreen(
             { CtrlWindowRect(PositionConfig->PrjToolRect, areas, plat::FormScaleOf(*this)),
                 LeastFrameSize(*ctrl_) },

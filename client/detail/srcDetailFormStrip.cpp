@@ -66,6 +66,10 @@ void TfrmDetail::SetOpenedTabs(const QStringList& captions, int selected) {
         }
     }
     tsProjects->setCurrentIndex(selected);
+    // A tab bar that is not shown does not tell the window's layout that its tabs changed,
+    // and once its size was asked for it does not when it shows either: the layout would
+    // keep the empty strip's height of 0.
+    tsProjects->updateGeometry();
 }
 
 int TfrmDetail::ProjectTabCount() const {

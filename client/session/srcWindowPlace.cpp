@@ -136,16 +136,40 @@ TPairPlace PairOnScreen(
         return frame.translated(FrameOnScreen(frame, areas) - frame.topLeft());
     };
     if (!docked) {
-        return { placed(left.Frame), placed(right.Frame) };
+        const QRect tree = placed(left.Frame);
+        const QRect detail = placed(right.Frame);
+        // Where both can be seen whole, or one stands alone, nothing holds them together.
+        if ((tree == left.Frame && detail == right.Frame) || left.Frame.isEmpty()
+            || right.Frame.isEmpty()) {
+            return { tree, detail };
+        }
     }
-    QRect second = right.Frame;
-    const QRect* area = OpeningArea(left.Frame.united(second), areas);
-    if (area && left.Frame.width() + second.width() > area->width()) {
-        second.setWidth(std::max(area->width() - left.Frame.width(), right.Least.width()));
+    // The pair moves as one, so that the tree stays beside the detail window instead of
+    // over it. Where it is wider than the area, the gap between the two closes first, then
+    // the detail window narrows, down to its least width.
+    QRect tree = left.Frame;
+    QRect detail = right.Frame;
+    const QRect* area = OpeningArea(tree.united(detail), areas);
+    if (area && detail.left() >= tree.left() && tree.united(detail).width() > area->width()) {
+        const int offset = detail.left() - tree.left();
+        const int beside = offset > tree.width()
+            ? std::clamp(area->width() - detail.width(), tree.width(), offset)
+            : offset;
+        detail.moveLeft(tree.left() + beside);
+        if (beside + detail.width() > area->width()) {
+            detail.setWidth(std::max(area->width() - beside, right.Least.width()));
+        }
     }
-    const QRect both = left.Frame.united(second);
+    const QRect both = tree.united(detail);
     const QPoint shift = placed(both).topLeft() - both.topLeft();
-    return { left.Frame.translated(shift), second.translated(shift) };
+    tree.translate(shift);
+    detail.translate(shift);
+    // Tops too far apart for the area: each comes up or down onto it by itself.
+    if (area && both.height() > area->height()) {
+        tree.moveTop(WhollyOn(tree, *area).y());
+        detail.moveTop(WhollyOn(detail, *area).y());
+    }
+    return { tree, detail };
 }
 
 QRect FrameWhollyOn(const QRect& client, const QMargins& frame, const QRect& area) {

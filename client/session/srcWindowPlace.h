@@ -47,10 +47,13 @@ QRect FrameRectOf(const QWidget& window);
 // Puts the window's frame at a rectangle, whether it has been framed yet or not.
 void SetFrameGeometry(QWidget& window, const QRect& frame);
 
-// Where a saved pair of windows goes, both given and returned as frame rectangles, so that
-// each can be seen and used (FrameOnScreen): a docked pair moves as one, its right window
-// narrowed, down to its least frame width, where the pair is wider than the area it opens
-// on; apart, each moves by itself.
+// Where a saved pair of windows, the tree window (left) and its detail window (right), goes,
+// both given and returned as frame rectangles, so that each can be seen and used
+// (FrameOnScreen). A pair apart whose windows both lie on the screens stays; otherwise it
+// moves as one, the two keeping their order: where the pair is wider than the area it opens
+// on, the gap between them closes, and the detail window narrows, down to its least frame
+// width. A docked pair always moves as one. A window without a partner (an empty frame)
+// moves by itself.
 struct TPairPlace {
     QRect Left;
     QRect Right;

@@ -135,6 +135,19 @@ TTaskInfo* TTaskTreeProc::BuildFullTree(TTaskFullTree& tree, std::unique_ptr<TTa
             runs.emplace_back(parents[i], i);
         }
     }
+    // A parent's children stand as the displayed tree shows them, the higher order value
+    // first, those of equal value as they came: the moves read a container's neighbours and
+    // a parent's first child here, and a server that sent a run in another order would have
+    // them name other containers than the person sees beside the one moved.
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto begin = loaded.begin() + static_cast<std::ptrdiff_t>(runs[r].second);
+        const auto end = r + 1 < runs.size()
+            ? loaded.begin() + static_cast<std::ptrdiff_t>(runs[r + 1].second)
+            : loaded.end();
+        std::stable_sort(begin, end, [](const auto& a, const auto& b) {
+            return a && b ? CompareByOrder(*a, *b) < 0 : a && !b;
+        });
+    }
     std::stable_sort(
         runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     auto runOf = [&](int32_t key) {

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -217,6 +218,40 @@ TEST_F(DesktopProjectWindows, PlacesSavedOnALargerScreenOpenOnThisOneAndAreSaved
     EXPECT_TRUE(shown(saved.DetailRect)) << saved.DetailRect.Left << "," << saved.DetailRect.Top;
 }
 
+// The same, the pair apart: each window was pushed onto the screen by itself, and the tree
+// window stood over the right half of the detail window, its tabs and its address box; the
+// exit saved that.
+TEST_F(DesktopProjectWindows, APairApartSavedOnALargerScreenOpensSideBySideAndIsSavedSo) {
+    TPositionConfig large;
+    {
+        TStreamData nothingSaved;
+        large.ReadFromStream(nothingSaved);
+    }
+    large.PrjToolRect = { 1800, 300, 467, 860 };
+    large.DetailRect = { 2300, 300, 885, 860 };
+    ASSERT_TRUE(large.SaveToFile(positionPath_));
+    auto window = signedIn();
+    typeAddress(*window, QStringLiteral("1.P1"));
+    TfrmDetail* detail = detailOf(*window, 0);
+    ASSERT_NE(detail, nullptr);
+    TfrmCtrl* tree = detail->GetCtrlForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    settle();
+    EXPECT_TRUE(usable(*detail) && usable(*tree));
+    EXPECT_LE(tree->frameGeometry().right(), detail->frameGeometry().left())
+        << "tree " << tree->frameGeometry().x() << ", detail " << detail->frameGeometry().x();
+
+    window->trExit->trigger();
+    ASSERT_TRUE(Within([&] { return !window->isVisible(); }));
+    window.reset();
+    TPositionConfig saved;
+    saved.LoadFromFile(positionPath_);
+    EXPECT_LE(saved.PrjToolRect.Left + saved.PrjToolRect.Width, saved.DetailRect.Left);
+    EXPECT_LE(saved.DetailRect.Left + saved.DetailRect.Width,
+        QGuiApplication::primaryScreen()->availableGeometry().right() + 1);
+}
+
 // The project window was the active one, then the person clicked into the main window over it
 // and typed an address of that project: the caption changed, and nothing showed.
 TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFront) {
@@ -304,6 +339,55 @@ TEST_F(DesktopProjectWindows, AContainerDroppedOnAnotherProjectsTreeOpensItsMenu
     QTest::keyClick(menu, Qt::Key_Escape);
     EXPECT_TRUE(Within([&] { return !apolloTree->isVisible(); }));
     EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*landerTree); }));
+}
+
+// Two projects open: the strip of opened windows stood nowhere on the detail window, so
+// a person could neither switch windows there nor drag onto another window's tab. A real
+// click on the other window's tab, from each window in turn; the pair docked, so that the
+// tree window covers none of the strip.
+TEST_F(DesktopProjectWindows, TheStripOfOpenedWindowsStandsOnEachDetailWindowAndSwitches) {
+    TPositionConfig docked;
+    {
+        TStreamData nothingSaved;
+        docked.ReadFromStream(nothingSaved);
+    }
+    docked.PrjToolRect = { 20, 20, 400, 800 };
+    docked.DetailRect = { 420, 20, 900, 800 };
+    ASSERT_TRUE(docked.SaveToFile(positionPath_));
+    auto window = signedIn();
+    typeAddress(*window, QStringLiteral("1.P1"));
+    typeAddress(*window, QStringLiteral("1.P2"));
+    TfrmDetail* apollo = detailOf(*window, 0);
+    TfrmDetail* lander = detailOf(*window, 1);
+    ASSERT_TRUE(apollo && lander);
+    struct Step {
+        TfrmDetail* from;
+        TfrmDetail* to;
+        const char* tab;
+    };
+    for (const Step& step :
+        { Step { lander, apollo, "Apollo (" }, Step { apollo, lander, "Apollo Lander (" } }) {
+        SCOPED_TRACE(step.tab);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(step.from));
+        QTabBar& strip = *step.from->tsProjects;
+        ASSERT_EQ(strip.count(), 2);
+        int tab = -1;
+        for (int i = 0; i < strip.count(); ++i) {
+            tab = strip.tabText(i).trimmed().startsWith(QLatin1String(step.tab)) ? i : tab;
+        }
+        ASSERT_GE(tab, 0);
+        // Whole, along the bottom edge above the status bar.
+        EXPECT_GE(strip.height(), strip.sizeHint().height());
+        const QRect stands(strip.mapTo(step.from, QPoint()), strip.size());
+        EXPECT_TRUE(step.from->rect().contains(stands));
+        EXPECT_EQ(stands.bottom() + 1, step.from->sbTask->geometry().top());
+        ASSERT_TRUE(click(&strip, strip.tabRect(tab).center()))
+            << "the strip is " << strip.width() << " x " << strip.height();
+        ASSERT_TRUE(Within([&] {
+            return window->ActiveDetailView() == window->DetailViews()[step.to == apollo ? 0 : 1]
+                && step.to->isVisible() && !step.from->isVisible();
+        }));
+    }
 }
 
 } // namespace

@@ -843,9 +843,10 @@ TEST_F(GuiPrjDetailTest, APositionOffTheScreenIsRestoredWithTheTitleBarsOnIt) {
     const Case cases[] = {
         { "a docked pair at the left edge", { screen.left(), 10, 500, 400 },
             { screen.left() - 341, 10, 341, 400 }, { screen.left() + 341, 10 }, screen.left() },
+        // Together, the tree beside the detail window, not over it.
         { "apart, both off the screen", { screen.right() + 600, 10, 500, 400 },
             { screen.left() - 1000, 40, 341, 400 },
-            { screen.left() + screen.width() - 500, 10 }, screen.left() },
+            { screen.left() + std::max(341, screen.width() - 500), 10 }, screen.left() },
         { "on the screen", { screen.left() + 60, 30, 500, 400 }, { screen.left() + 5, 60, 50, 400 },
             { screen.left() + 60, 30 }, screen.left() + 5 },
     };

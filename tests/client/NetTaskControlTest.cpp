@@ -2038,6 +2038,16 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
     const std::vector<int32_t> leaves = ShownLeaves(window_);
     ASSERT_GE(leaves.size(), 4u);
+    // The first two containers shown below container 1, the upper one in its own place above
+    // the lower one.
+    std::vector<int32_t> belowOne;
+    window_.TreeProc->DisplayedTree().Tree().ForEach([&belowOne](TTaskViewNode* n) {
+        if (n->Parent() && n->Parent()->Record() && n->Parent()->Record()->No == 1) {
+            belowOne.push_back(n->Record()->No);
+        }
+        return true;
+    });
+    ASSERT_GE(belowOne.size(), 2u);
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
         return [k, modifiers] { QTest::keyClick(QApplication::focusWidget(), k, modifiers); };
     };
@@ -2197,8 +2207,8 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
         { "Drop on itself refused", 3, dropThen(3, nullptr), [] {}, box },
         { "Drop, Sub onto its own child refused", 3, dropThen(7, &TTaskDragProc::miMoveSub), [] {},
             box },
-        { "Drop, Up onto its own place refused", 3, dropThen(4, &TTaskDragProc::miMoveUp), [] {},
-            box },
+        { "Drop, Up onto its own place refused", belowOne[0],
+            dropThen(belowOne[1], &TTaskDragProc::miMoveUp), [] {}, box },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -2242,7 +2252,9 @@ TEST_F(NetTaskControlTest, TheTreeKeepsItsKeysAfterItsCommands) {
 TEST_F(NetTaskControlTest, TheFilterStepScrollsTheCurrentContainerToAThirdOfThePage) {
     ASSERT_NO_FATAL_FAILURE(OpenShownApollo());
     window_.resize(400, 500);
-    const int32_t last = ShownLeaves(window_).back();
+    // Far enough down to need a scroll, and far enough from the end to stand a third down.
+    const std::vector<int32_t> leaves = ShownLeaves(window_);
+    const int32_t picked = leaves[leaves.size() * 2 / 3];
     const std::pair<const char*, std::function<void()>> cases[] = {
         { "Reload", [this] { window_.Reload(); } },
         { "filter run", [this] { window_.ApplyFilter(); } },
@@ -2250,14 +2262,14 @@ TEST_F(NetTaskControlTest, TheFilterStepScrollsTheCurrentContainerToAThirdOfTheP
     for (const auto& [name, run] : cases) {
         SCOPED_TRACE(name);
         // Picked as the user picks it: the click marks it in the full tree too.
-        MakeCurrent(window_, last);
+        MakeCurrent(window_, picked);
         QTreeView& shown = *window_.tvCtrlTasks;
         shown.scrollTo(shown.currentIndex());
         QTest::mouseClick(shown.viewport(), Qt::LeftButton, {},
             shown.visualRect(shown.currentIndex()).center() + QPoint(20, 0));
         shown.scrollToTop();
         run();
-        ASSERT_EQ(window_.GetSelectedTaskNo(), last);
+        ASSERT_EQ(window_.GetSelectedTaskNo(), picked);
         const QRect row = shown.visualRect(shown.currentIndex());
         const int rows = shown.viewport()->height() / row.height();
         ASSERT_GE(rows, 6);

@@ -28,9 +28,9 @@
 #include <QClipboard>
 #include <QDrag>
 #include <QItemSelectionModel>
-#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidget>
@@ -107,7 +107,8 @@ TMouseDrag DragWithMouse(
     plat::ViewDrag* events = plat::ViewDrag::Of(view);
     const plat::EndDragEvent ends = events->OnEndDrag;
     events->OnEndDrag = [&](QObject* sender, QObject* target, QPoint pos) {
-        const QList<QDrag*> made = view->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
+        const QList<QDrag*> made
+            = view->findChildren<QDrag*>(QString(), Qt::FindDirectChildrenOnly);
         if (!made.isEmpty()) {
             const QDrag* begun = made.last();
             drag.started = true;
@@ -191,6 +192,12 @@ protected:
 
 TEST_F(NetTaskDragTest, DropsAndMovesRefuseWhatTheChecksForbid) {
     const std::string canCreate = SetRight(SetRight(NoRights, trTC, true), trIP, true);
+    // Apollo's two top containers as the tree shows them.
+    const TTaskViewNode* upperNode = a_.shown(0)->FirstChild();
+    ASSERT_TRUE(upperNode && upperNode->NextSibling());
+    const int32_t upper = upperNode->Record()->No;
+    const int32_t lower = upperNode->NextSibling()->Record()->No;
+    const auto named = [](int32_t no) { return "\r\n(Container " + std::to_string(no) + ")"; };
     struct Case {
         const char* name;
         std::vector<int32_t> selected;
@@ -202,8 +209,8 @@ TEST_F(NetTaskDragTest, DropsAndMovesRefuseWhatTheChecksForbid) {
     const std::vector<Case> cases {
         { "onto itself", { 5 }, 5, -1, {}, CannotMove },
         { "sub onto a descendant", { 2 }, 11, 2, {}, CannotMove + "\r\n(Container 2)" },
-        { "up onto the next sibling", { 1 }, 2, 0, {}, CannotMove + "\r\n(Container 1)" },
-        { "down onto the previous sibling", { 2 }, 1, 1, {}, CannotMove + "\r\n(Container 2)" },
+        { "up onto the one below", { upper }, lower, 0, {}, CannotMove + named(upper) },
+        { "down onto the one above", { lower }, upper, 1, {}, CannotMove + named(lower) },
         // The create right is tested before the delete right.
         { "no create right", { 5 }, 3, 2, { { 3, "" }, { 5, "" } },
             CannotMove + "\r\nYou don't have a Create Permission(Container 3)" },
@@ -358,6 +365,38 @@ TEST_F(NetTaskDragTest, MoveIntoSendsThePathsAndReloadsWithTheContainerInPlace) 
     EXPECT_EQ(RequestsOf(8, 2).size(), 2u);
     EXPECT_EQ(a_.parentOf(5), 3);
     EXPECT_EQ(a_.parentOf(6), 3);
+}
+
+// The server sends Apollo's top containers lowest order first. "Sub" onto Apollo put the
+// moved container below the first one shown, not first; and (in the table above) "Up"
+// onto the container shown right below the moved one, its own place, moved it.
+TEST_F(NetTaskDragTest, SubPutsTheContainerFirstAmongThoseShown) {
+    const peer::ProjectInfo sent = peer::SampleApolloInfo();
+    const auto orderOf = [&sent](int32_t no) {
+        const auto it = std::find_if(sent.tasks.begin(), sent.tasks.end(),
+            [no](const peer::ContainerSpec& t) { return t.no == no; });
+        return it->order;
+    };
+    ASSERT_LT(orderOf(1), orderOf(2)) << "the fixture's top containers come lowest first";
+    const auto shownChildren = [this](int32_t parent) {
+        std::vector<int32_t> numbers;
+        for (TTaskViewNode* n = a_.shown(parent)->FirstChild(); n; n = n->NextSibling()) {
+            numbers.push_back(n->Record()->No);
+        }
+        return numbers;
+    };
+    ASSERT_EQ(shownChildren(0), (std::vector<int32_t> { 2, 1 }));
+    a_.select({ 5 });
+    a_.drag().DropContainers(a_.form.tvCtrlTasks, a_.form.tvCtrlTasks, a_.pos(0));
+    ASSERT_TRUE(a_.drag().popTaskMove->isVisible());
+    a_.drag().popTaskMove->hide();
+    a_.drag().miMoveSub->trigger();
+    EXPECT_EQ(BoxCount(), 0u);
+    ASSERT_EQ(RequestsOf(8, 16).size(), 1u);
+    const auto move = peer::DecodeMoveContainers(RequestsOf(8, 16)[0]);
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->order, orderOf(2) + 1);
+    EXPECT_EQ(shownChildren(0), (std::vector<int32_t> { 5, 2, 1 }));
 }
 
 TEST_F(NetTaskDragTest, FailedMovesShowTheirBoxesAndReloadNothing) {

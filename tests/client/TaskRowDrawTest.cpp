@@ -331,7 +331,12 @@ TEST(GuiTaskTreeView, ClicksSetTheSelectionMarks) {
     peer::ProjectShape shape;
     shape.depth = 1;
     shape.fanOut = 4;
-    ShownProject s(peer::GenerateProject(shape));
+    peer::ProjectInfo info = peer::GenerateProject(shape);
+    // They stand as they come: 1 on top.
+    for (peer::ContainerSpec& c : info.tasks) {
+        c.order = 100 - c.no;
+    }
+    ShownProject s(info);
     s.displayed.show();
     TTaskTreeModel& model = s.proc.DisplayedTree();
     TTaskViewNode* top = model.FirstRoot();

@@ -34,6 +34,12 @@ ContainerSpec Entry(int32_t no, int32_t parent, std::string name = {}) {
     return c;
 }
 
+ContainerSpec Ordered(int32_t no, int32_t parent, int32_t order) {
+    ContainerSpec c = Entry(no, parent);
+    c.order = order;
+    return c;
+}
+
 EntrySpec MyRight(int32_t containerNo, const char* rights = ReadNotInherited) {
     return { containerNo, Me, 1, rights };
 }
@@ -152,7 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, TaskTreeProcVisibility,
         VisibilityCase {
             "CycleIsNeverReached", { Entry(1, 0), Entry(2, 3), Entry(3, 2) }, {}, true, "0(1)" },
         VisibilityCase { "DuplicateNumberPlacesTheChildrenOnce",
-            { Entry(1, 0), Entry(1, 0), Entry(2, 1) }, {}, true, "0(1(2) 1)" }),
+            { Entry(1, 0), Entry(1, 0), Entry(2, 1) }, {}, true, "0(1(2) 1)" },
+        // As the displayed tree shows them: the higher order first, equals as they came.
+        VisibilityCase { "SiblingsStandHigherOrderFirst",
+            { Ordered(1, 0, 10), Ordered(2, 0, 30), Ordered(3, 0, 10), Ordered(4, 2, 5),
+                Ordered(5, 2, 7) },
+            {}, true, "0(2(5 4) 1 3)" }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TaskTreeProcLoad, SeparatedEntryRunIsNotAttached) {

@@ -56,21 +56,58 @@ TEST(WindowPlace, AFrameComesWhollyOntoTheScreenItOpensOn) {
     EXPECT_EQ(FrameOnScreen(QRect(-341, 10, 341, 400), {}), QPoint(-341, 10)) << "no screen";
 }
 
-// A pair saved docked on a larger screen stays docked, narrowed to the screen, with both
-// windows on it; apart, each comes onto the screen by itself.
-TEST(WindowPlace, ASavedPairComesOntoASmallerScreen) {
+// A pair saved on a larger screen comes onto a smaller one with the tree window at the left
+// and the detail window beside it, narrowed to the screen where it must be; docked or apart.
+// Apart, each window was pushed onto the screen by itself, and the tree stood over the
+// right half of the detail window.
+TEST(WindowPlace, ASavedPairComesOntoASmallerScreenInItsOrder) {
     const QList<QRect> small { QRect(0, 0, 1024, 768) };
-    const TPairWindow tree { QRect(1200, 1300, 467, 700), QSize(300, 300) };
-    const TPairWindow detail { QRect(1667, 1300, 885, 700), QSize(400, 300) };
-    const TPairPlace docked = PairOnScreen(tree, detail, true, small);
-    EXPECT_EQ(docked.Left, QRect(0, 68, 467, 700));
-    EXPECT_EQ(docked.Right, QRect(467, 68, 557, 700));
-    const TPairPlace apart = PairOnScreen(tree, detail, false, small);
-    EXPECT_EQ(apart.Left, QRect(557, 68, 467, 700));
-    EXPECT_EQ(apart.Right, QRect(139, 68, 885, 700));
+    const QList<QRect> screens { QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024) };
+    const QSize least(400, 300);
+    struct Case {
+        const char* name;
+        QList<QRect> areas;
+        QRect tree;
+        QRect detail;
+        bool docked;
+        QRect treePlaced;
+        QRect detailPlaced;
+    };
+    const Case cases[] = {
+        { "docked", small, QRect(1200, 1300, 467, 700), QRect(1667, 1300, 885, 700), true,
+            QRect(0, 68, 467, 700), QRect(467, 68, 557, 700) },
+        { "apart, side by side", small, QRect(1200, 1300, 467, 700), QRect(1667, 1300, 885, 700),
+            false, QRect(0, 68, 467, 700), QRect(467, 68, 557, 700) },
+        { "apart, a gap that closes", small, QRect(1200, 100, 300, 700), QRect(1700, 100, 600, 700),
+            false, QRect(0, 68, 300, 700), QRect(424, 68, 600, 700) },
+        { "apart, the gap kept", small, QRect(1200, 10, 300, 500), QRect(1520, 10, 600, 500), false,
+            QRect(104, 10, 300, 500), QRect(424, 10, 600, 500) },
+        { "apart, overlapping as saved", small, QRect(1200, 10, 380, 700),
+            QRect(1440, 10, 885, 700), false, QRect(0, 10, 380, 700), QRect(240, 10, 784, 700) },
+        { "apart, only the detail window off the screen", small, QRect(20, 10, 300, 500),
+            QRect(900, 10, 600, 500), false, QRect(0, 10, 300, 500), QRect(424, 10, 600, 500) },
+        { "apart, tops far apart", small, QRect(1200, 0, 300, 500), QRect(1500, 600, 600, 500),
+            false, QRect(124, 0, 300, 500), QRect(424, 268, 600, 500) },
+        { "apart, the tree at the right", small, QRect(1800, 10, 300, 500),
+            QRect(1100, 10, 600, 500), false, QRect(724, 10, 300, 500), QRect(24, 10, 600, 500) },
+        { "apart on two screens", screens, QRect(1400, 10, 300, 500), QRect(1700, 10, 900, 500),
+            false, QRect(1400, 10, 300, 500), QRect(1700, 10, 900, 500) },
+        { "apart, the detail window not saved", small, QRect(1200, 10, 300, 500), QRect(), false,
+            QRect(724, 10, 300, 500), QRect() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TPairPlace placed
+            = PairOnScreen({ c.tree, QSize(300, 300) }, { c.detail, least }, c.docked, c.areas);
+        EXPECT_EQ(placed.Left, c.treePlaced);
+        EXPECT_EQ(placed.Right, c.detailPlaced);
+    }
     // One that cannot be as narrow keeps its least width, the pair's left edge on the screen.
-    const TPairWindow wide { detail.Frame, QSize(700, 300) };
-    EXPECT_EQ(PairOnScreen(tree, wide, true, small).Right, QRect(467, 68, 700, 700));
+    const TPairWindow tree { QRect(1200, 1300, 467, 700), QSize(300, 300) };
+    const TPairWindow wide { QRect(1667, 1300, 885, 700), QSize(700, 300) };
+    for (const bool docked : { true, false }) {
+        EXPECT_EQ(PairOnScreen(tree, wide, docked, small).Right, QRect(467, 68, 700, 700));
+    }
 }
 
 // One flipped bit in a saved place opened the main window 32767 high above the screen, or
