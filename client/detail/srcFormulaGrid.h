@@ -218,6 +218,8 @@ public:
 private:
     friend class TDataCellSelection;
     void Build();
+    // The grid's top row is the row of the tree's top item.
+    void alignTopRow();
     void BeginGridUpdate();
     void EndGridUpdate();
     void FillGrids();

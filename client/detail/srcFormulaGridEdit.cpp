@@ -215,15 +215,12 @@ void TFormulaProcess::CutSelected() {
 void TFormulaProcess::CopySelected(bool withNames) {
     std::string text;
     TFormulaTree* tree = host_.FormulaTree();
+    // Row n is the tree's node n, whether or not the row holds value cells.
+    const std::vector<void*> nodes = withNames && tree ? tree->Nodes() : std::vector<void*>();
     for (int row = selection_.Top; row >= 0 && row <= selection_.Bottom; ++row) {
         if (withNames) {
-            void* node = nullptr;
-            for (int col = 0; col < c_.gdData->ColCount() && !node; ++col) {
-                if (const TDataCell* cell = ValueCell(col, row)) {
-                    node = cell->TreeNode;
-                }
-            }
-            text += (node && tree ? tree->RowName(node) : std::string()) + "\t";
+            const bool named = row < static_cast<int>(nodes.size());
+            text += (named ? tree->RowName(nodes[static_cast<size_t>(row)]) : std::string()) + "\t";
         }
         for (int col = selection_.Left; col <= selection_.Right; ++col) {
             if (col > selection_.Left) {
