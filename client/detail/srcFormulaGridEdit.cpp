@@ -366,8 +366,32 @@ std::vector<TFormulaProcess::TSaveRowRef> TFormulaProcess::CollectChanges(int& r
 }
 
 void TFormulaProcess::Save() {
+    if (host_.IsFormulaTabActive()) {
+        saveChanges();
+    }
+}
+
+bool TFormulaProcess::LetGoPending() {
+    if (!built_ || !modified_) {
+        return true;
+    }
+    const int answer = ShowMessageBox(
+        QStringLiteral("Formula values are not saved.\r\nWould you like to save them?"),
+        SaveCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) {
+        return false;
+    }
+    if (answer == IDYES) {
+        saveChanges();
+        // A save that failed keeps the values, and what would drop them waits.
+        return !modified_;
+    }
+    return true;
+}
+
+void TFormulaProcess::saveChanges() {
     TFormulaTree* tree = host_.FormulaTree();
-    if (!built_ || !modified_ || !host_.IsFormulaTabActive() || !tree) {
+    if (!built_ || !modified_ || !tree) {
         return;
     }
     int refused = 0;

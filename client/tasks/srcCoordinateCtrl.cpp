@@ -456,7 +456,9 @@ void TfrmCoordinateCtrl::UpdateIconSelector() {
 }
 
 void TfrmCoordinateCtrl::Reload() {
-    LoadTeamTasks(nullptr, false);
+    if (RowFollowersLetGo(DetailWindow)) {
+        LoadTeamTasks(nullptr, false);
+    }
 }
 
 void TfrmCoordinateCtrl::forEachTeamTask(

@@ -185,6 +185,12 @@ void TfrmSearchCtrl::btnAdvSearchClick() {
     RunSearch();
 }
 
+void TfrmSearchCtrl::Reload() {
+    if (RowFollowersLetGo(DetailWindow)) {
+        RunSearch();
+    }
+}
+
 void TfrmSearchCtrl::RunSearch() {
     option_->Evaluate();
     option_->Results().Clear();

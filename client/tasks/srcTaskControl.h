@@ -10,6 +10,8 @@
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjData.h"
 
+#include <QList>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -72,7 +74,7 @@ public:
     void UpdateIconSelector() override;
     void LoadGeometry() override;
     void SaveGeometry() override;
-    void Reload() override { ReloadTasks(nullptr, -1); }
+    void Reload() override;
     TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     bool IsCounted(const TTaskViewNode* node) override;
@@ -198,6 +200,11 @@ private:
     void connectDrops();
     // The category tree's selection becomes "Show All" alone.
     void selectShowAll();
+    // Asks the tree's views to let go of what they hold unsaved before the category list
+    // changes the tree; when one keeps it, the list goes back to the categories shown and
+    // the result is true.
+    bool keepShownCategories();
+    QList<QTreeWidgetItem*> shownCategories_;
     bool categoryGuard_ = false;
 
     std::unique_ptr<TTaskTreeProc> treeProc_;

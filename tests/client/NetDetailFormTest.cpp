@@ -33,10 +33,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -517,4 +519,97 @@ TEST_F(NetDetailFormTest, CopyWithContainerNameNamesEveryRow) {
         bareRows += g.HasCell(row) ? 0 : 1;
     }
     EXPECT_GT(bareRows, 0) << "no row without value cells among those copied";
+}
+
+// A value typed into the grid and not saved was dropped by the tree's Reload without a word.
+// Whatever would rebuild or clear the grid asks first: Cancel keeps the value and the tree as
+// they were, No drops the value, Yes saves it.
+TEST_F(NetDetailFormTest, AnUnsavedGridValueIsAskedForBeforeAnythingDropsIt) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    const auto apollo = peer::InstallSampleProjectInfo(peer_);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    const TGridRows g(*window_);
+    auto& ctrl = dynamic_cast<TfrmTaskControl&>(g.Ctrl);
+    auto* save = window_->findChild<QToolButton*>(QStringLiteral("btnSaveFormulaGrid"));
+    ASSERT_NE(save, nullptr);
+    int row = -1;
+    for (int r = 0; r < g.Data.RowCount() && row < 0; ++r) {
+        const auto* cell = static_cast<const TDataCell*>(g.Data.Object(0, r));
+        row = cell && cell->FieldColumn->Kind() != ffkCalculation && g.Data.RowHeight(r) > 0 ? r
+                                                                                             : -1;
+    }
+    ASSERT_GE(row, 0);
+    const int32_t no = static_cast<TDataCell*>(g.Data.Object(0, row))->Container->No;
+    const QString stored = g.Data.Cell(0, row);
+    g.Ctrl.show();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const auto typeValue = [&](const char* value) {
+        QApplication::setActiveWindow(window_.get());
+        g.ClickInGrid(0, row);
+        for (const char key : std::string(value)) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(g.Data.Cell(0, row).toStdString(), value);
+    };
+    const auto asked = [&] {
+        return std::count_if(boxes_.Boxes().begin(), boxes_.Boxes().end(),
+            [](const nettest::BoxAnswerer::Box& b) { return b.caption == "Save Formula Grid"; });
+    };
+    const auto milestones = [&ctrl] {
+        QTreeWidgetItem* group = ctrl.PublicNode();
+        for (int i = 0; i < group->childCount(); ++i) {
+            if (group->child(i)->text(0).startsWith(QStringLiteral("Milestones"))) {
+                ctrl.tvCategory->setCurrentItem(
+                    group->child(i), 0, QItemSelectionModel::ClearAndSelect);
+            }
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> drop;
+    } kept[] = {
+        { "Reload", [&] { QTest::mouseClick(ctrl.btnReload, Qt::LeftButton); } },
+        { "owner filter",
+            [&] {
+                ctrl.cmbOwnerID->setEditText(QStringLiteral("bob"));
+                QTest::keyClick(ctrl.cmbOwnerID->lineEdit(), Qt::Key_Return);
+            } },
+        { "category", milestones },
+        { "closing the window", [&] { window_->close(); } },
+    };
+    typeValue("431");
+    boxes_.AnswerWith(QMessageBox::Cancel);
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        const auto before = asked();
+        c.drop();
+        EXPECT_EQ(asked(), before + 1);
+        EXPECT_EQ(g.Data.Cell(0, row).toStdString(), "431");
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_TRUE(window_->isVisible());
+        EXPECT_EQ(ctrl.tvCategory->currentItem(), ctrl.ShowAllNode());
+        EXPECT_FALSE(ctrl.FilterProc->SearchOption->IsActive());
+    }
+
+    // No drops it: the reloaded grid shows the stored value.
+    boxes_.AnswerWith(QMessageBox::No);
+    QTest::mouseClick(ctrl.btnReload, Qt::LeftButton);
+    EXPECT_EQ(g.Data.Cell(0, row), stored);
+    EXPECT_FALSE(save->isEnabled());
+
+    // Yes saves it before the Reload, which then shows it as the server's.
+    typeValue("432");
+    boxes_.AnswerWith(QMessageBox::Yes);
+    QTest::mouseClick(ctrl.btnReload, Qt::LeftButton);
+    EXPECT_EQ(g.Data.Cell(0, row).toStdString(), "432");
+    EXPECT_FALSE(save->isEnabled());
+    for (const peer::ContainerSpec& c : apollo()) {
+        if (c.no == no) {
+            EXPECT_EQ(c.classData.substr(0, c.classData.find(';')), "432");
+        }
+    }
+    boxes_.AnswerWith(0);
 }
