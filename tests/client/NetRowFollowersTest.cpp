@@ -288,8 +288,9 @@ TEST_F(NetRowFollowersTest, TheChartsRowsStandBesideTheTreesRowsInEveryState) {
     }
 }
 
-// The tree scrolled while another tab was shown: the tab shown next stood 4 to 6 rows out,
-// and a value typed beside a name went to the container rows above or below it.
+// The tree scrolled while another tab was shown, or stood on its last page, which the taller
+// chart could not reach: the tab stood 2 to 6 rows out, and a value typed beside a name went
+// to the container rows above or below it.
 TEST_F(NetRowFollowersTest, ATabShownAgainStartsAtTheTreesTopRow) {
     // Shorter than the tree, so that it scrolls.
     ctrl_->resize(400, 300);
@@ -317,6 +318,24 @@ TEST_F(NetRowFollowersTest, ATabShownAgainStartsAtTheTreesTopRow) {
                 ShowTab(TfrmDetail::tabFormula);
             },
             TfrmDetail::tabFormula },
+        { "Gantt, a container low in the tree, an owner filter and its Clear",
+            [this] {
+                ShowTab(TfrmDetail::tabGantt);
+                FilterOwner(QStringLiteral("bob"));
+                // The last container found is the current one, which the whole tree keeps in
+                // view after the Clear: the tree stands on its last page.
+                TTaskTreeView& tree = *ctrl_->tvCtrlTasks;
+                QModelIndex last = tree.TaskModel()->index(0, 0);
+                for (QModelIndex i = last; i.isValid(); i = tree.indexBelow(i)) {
+                    last = i;
+                }
+                tree.scrollTo(last);
+                QTest::mouseClick(
+                    tree.viewport(), Qt::LeftButton, {}, tree.visualRect(last).center());
+                QTest::mouseClick(ctrl_->btnClearFilter, Qt::LeftButton);
+                QApplication::processEvents();
+            },
+            TfrmDetail::tabGantt },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
