@@ -185,12 +185,6 @@ void TfrmSearchCtrl::btnAdvSearchClick() {
     RunSearch();
 }
 
-void TfrmSearchCtrl::Reload() {
-    if (RowFollowersLetGo(DetailWindow)) {
-        RunSearch();
-    }
-}
-
 void TfrmSearchCtrl::RunSearch() {
     option_->Evaluate();
     option_->Results().Clear();

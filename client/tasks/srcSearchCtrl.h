@@ -51,7 +51,7 @@ public:
     void ApplyFilter() override;
     void UpdateTaskPopup(TTaskViewNode* node) override;
     int32_t GetMiniTreeGeneration() override;
-    void Reload() override;
+    void Reload() override { RunSearch(); }
     bool IsCounted(const TTaskViewNode* node) override;
     TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
 

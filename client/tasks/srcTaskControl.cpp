@@ -306,12 +306,6 @@ void TfrmTaskControl::PurgeDeletedContainers(TStreamData& deleted, TSockClient& 
     WriteDeletedDate(list.DelDate, client);
 }
 
-void TfrmTaskControl::Reload() {
-    if (RowFollowersLetGo(DetailWindow)) {
-        ReloadTasks(nullptr, -1);
-    }
-}
-
 uint8_t TfrmTaskControl::ReloadTasks(TfrmProgress* progress, int32_t taskNo) {
     if (!DetailWindow) {
         return TTransThread::resFailed;

@@ -74,7 +74,7 @@ public:
     void UpdateIconSelector() override;
     void LoadGeometry() override;
     void SaveGeometry() override;
-    void Reload() override;
+    void Reload() override { ReloadTasks(nullptr, -1); }
     TTaskInfo* FindTask(int32_t prjNo, int32_t taskNo) override;
     bool UpdateTaskLogInfo(int32_t prjNo, int32_t taskNo, const TTaskLogHead& head) override;
     bool IsCounted(const TTaskViewNode* node) override;
