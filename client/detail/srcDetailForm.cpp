@@ -676,6 +676,9 @@ bool TfrmDetail::FormCloseQuery() {
     if (busy_) {
         return false;
     }
+    if (FormulaProc && !FormulaProc->LetGoPending()) {
+        return false;
+    }
     if (ctrl_ && ctrl_->HasModalChild()) {
         ShowMessageBox(QStringLiteral("Cannot Close Window\nClose children windows first"),
             windowTitle(), MB_OK | MB_ICONSTOP | MB_TASKMODAL);

@@ -1,6 +1,7 @@
 #include "client/detail/srcDetailFormula.h"
 
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcDetailRules.h"
 #include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcFormulaGrid.h"
 #include "client/session/srcErrMsgBox.h"
@@ -23,9 +24,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QSplitter>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -218,6 +220,8 @@ TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
     popFormulaGlobal = new QMenu(&window);
 }
 
+class TControlEvents;
+
 class TDetailFormula : private TDetailFormulaParts, public TFormulaProcess {
 public:
     explicit TDetailFormula(TfrmDetail& window);
@@ -225,8 +229,9 @@ public:
 
 private:
     void gdDataDblClick();
-    // The value rows stand beside their tree rows while the window is docked to the tree.
+    // The value rows stand level with their tree rows while the pair stands side by side.
     void LevelWithTree();
+    void levelSoon();
     void gdDataKeyDown(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     void etFormulaValueKeyDown(QLineEdit* box, QKeyEvent* event);
     void piFormulaDeleteClick();
@@ -234,6 +239,9 @@ private:
 
     TfrmDetail& window_;
     bool levelPending_ = false;
+    // The task-tree window whose moves and resizes realign the rows.
+    QPointer<TfrmCtrl> watchedTree_;
+    TControlEvents* placed_ = nullptr;
     // Every connection and event filter of the controller ends with it; the controls
     // belong to the window and may outlive it.
     QObject context_;
@@ -342,21 +350,11 @@ TDetailFormula::TDetailFormula(TfrmDetail& window)
             HighlightGlobalRefs(current, true);
         });
 
-    auto* placed = new TControlEvents(&context_);
-    // After the layout has placed the grids: leveling while it is pending would count
-    // the same offset twice.
-    placed->onPlaced = [this] {
-        if (!levelPending_) {
-            levelPending_ = true;
-            QTimer::singleShot(0, &context_, [this] {
-                levelPending_ = false;
-                LevelWithTree();
-            });
-        }
-    };
-    Ui.gdData->installEventFilter(placed);
-    Ui.gdSummary->installEventFilter(placed);
-    window.installEventFilter(placed);
+    placed_ = new TControlEvents(&context_);
+    placed_->onPlaced = [this] { levelSoon(); };
+    Ui.gdData->installEventFilter(placed_);
+    Ui.gdSummary->installEventFilter(placed_);
+    window.installEventFilter(placed_);
 
     QObject::connect(btnReloadFormulaGrid, &QToolButton::clicked, &context_, [this] { Rebuild(); });
     QObject::connect(Ui.btnSaveFormulaGrid, &QToolButton::clicked, &context_, [this] { Save(); });
@@ -426,9 +424,30 @@ void TDetailFormula::bindMenus() {
     menuOn(Ui.lvGlobal, Ui.lvGlobal, popFormulaGlobal);
 }
 
+void TDetailFormula::levelSoon() {
+    // After the layout has placed the grids: leveling while it is pending would count the
+    // same offset twice.
+    if (!levelPending_) {
+        levelPending_ = true;
+        QTimer::singleShot(0, &context_, [this] {
+            levelPending_ = false;
+            LevelWithTree();
+        });
+    }
+}
+
 void TDetailFormula::LevelWithTree() {
     TfrmCtrl* ctrl = window_.GetCtrlForm();
-    if (!ctrl || !window_.IsDocked()) {
+    if (!ctrl) {
+        return;
+    }
+    if (watchedTree_ != ctrl) {
+        // The tree window moved or resized, or its rows moved inside it, is as the grid moved.
+        watchedTree_ = ctrl;
+        ctrl->installEventFilter(placed_);
+        ctrl->tvCtrlTasks->installEventFilter(placed_);
+    }
+    if (!StandsBesideTree(window_.frameGeometry(), ctrl->frameGeometry(), window_.IsDocked())) {
         return;
     }
     // The summaries stand above the values; their fixed rows always show.

@@ -114,8 +114,12 @@ public:
         }
     }
 
-    // Nothing of the grid waits to be saved before the tree's rows change.
+    // Typed values stay with their containers through a change of the tree's rows.
     void SavePending() override { }
+
+    bool LetGoPending() override {
+        return !window_.FormulaProc || window_.FormulaProc->LetGoPending();
+    }
 
     void Refill() override {
         if (shown()) {

@@ -1,10 +1,12 @@
 #include "client/detail/srcDetailRules.h"
 
 #include "client/session/srcShortCutKeys.h"
+#include "client/tasks/srcCtrlRules.h"
 #include "foundation/AppAddress.h"
 #include "foundation/srcPrjDataTask.h"
 
 #include <cmath>
+#include <cstdlib>
 
 std::string DetailCaption(const std::string& ctrlCaption, uint8_t kind, const TTaskBase* task) {
     std::string caption = ctrlCaption;
@@ -103,6 +105,10 @@ QRect DockedCtrlRect(const QRect& detail, int ctrlWidth) {
 
 QRect SnappedDetailRect(const QRect& detail, const QRect& ctrl) {
     return { ctrl.left() + ctrl.width(), ctrl.top(), detail.width(), ctrl.height() };
+}
+
+bool StandsBesideTree(const QRect& detailFrame, const QRect& ctrlFrame, bool docked) {
+    return docked || std::abs(detailFrame.top() - ctrlFrame.top()) <= DockingGap;
 }
 
 bool WindowPositionsKnown(const QString& platformName) {

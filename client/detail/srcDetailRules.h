@@ -48,6 +48,9 @@ void StoreLogsGeometry(const TLogsTabGeometry& geometry, TPositionConfig& config
 QRect DockedCtrlRect(const QRect& detail, int ctrlWidth);
 // The window snapped against the task-tree window's right edge.
 QRect SnappedDetailRect(const QRect& detail, const QRect& ctrl);
+// A person reads the window's rows across to the task-tree window's: the two are docked, or
+// their frames' tops stand level, within the docking distance.
+bool StandsBesideTree(const QRect& detailFrame, const QRect& ctrlFrame, bool docked);
 
 // Window positions can be read and set (not on a native Wayland session).
 bool WindowPositionsKnown(const QString& platformName);

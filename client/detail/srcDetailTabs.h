@@ -107,6 +107,9 @@ public:
     // The tree's rows were added, removed or reordered; values typed and not saved stay
     // with their containers.
     virtual void FollowRows() = 0;
+    // Before the grid is rebuilt or cleared with values typed and not saved: the person saves
+    // them, drops them, or keeps them (false: nothing may rebuild it now).
+    virtual bool LetGoPending() = 0;
     // While Ctrl is held the summaries show the selected rows' results.
     virtual void SetShowSelected(bool show) = 0;
     virtual void HideCellEditor() = 0;

@@ -4,6 +4,8 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeView.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -45,6 +47,9 @@ void LevelWithTreeRows(QWidget& above, const QWidget& rows, const QWidget& treeR
     if (!above.isVisible() || !rows.isVisible() || !treeRows.isVisible()) {
         return;
     }
+    // A height set before still waits for its layout, which would place the rows where the
+    // offset already counts them: the places are read once the layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int offset = treeRows.mapToGlobal(QPoint(0, 0)).y() - rows.mapToGlobal(QPoint(0, 0)).y();
     const int height = std::max(minAbove, above.height() + offset);
     if (height != above.height()) {

@@ -160,6 +160,8 @@ void TFormulaProcess::Activate() {
     if (cells_->GroupCount() > 0) {
         selection_.SelectFromTree();
     }
+    // The tree may have scrolled while another tab was shown.
+    alignTopRow();
 }
 
 void TFormulaProcess::Rebuild() {
@@ -167,6 +169,24 @@ void TFormulaProcess::Rebuild() {
     if (cells_->GroupCount() > 0) {
         selection_.SelectFromTree();
     }
+    alignTopRow();
+}
+
+void TFormulaProcess::alignTopRow() {
+    TFormulaTree* tree = host_.FormulaTree();
+    if (!built_ || IsUpdating() || !tree) {
+        return;
+    }
+    const std::vector<void*> nodes = tree->Nodes();
+    const auto top = std::find(nodes.begin(), nodes.end(), tree->TopNode());
+    const int row = static_cast<int>(top - nodes.begin());
+    if (top == nodes.end() || row == c_.gdData->TopRow()) {
+        return;
+    }
+    HideCellEditor();
+    BeginUpdate();
+    c_.gdData->SetTopRow(row);
+    EndUpdate();
 }
 
 void TFormulaProcess::FollowRows() {
@@ -209,6 +229,7 @@ void TFormulaProcess::FollowRows() {
     if (cells_->GroupCount() > 0) {
         selection_.SelectFromTree();
     }
+    alignTopRow();
 }
 
 void TFormulaProcess::forEachValueCell(const std::function<void(TDataCell&)>& visit) const {
@@ -493,6 +514,14 @@ void TDataCellSelection::EndSelect() {
                     }
                 }
             }
+            // Without a selected cell the row the grid stands on is still a container's: it
+            // stays the current one, so that the tree, the caption and the addresses name
+            // the same container as the grid.
+            const std::vector<void*> rows = nodes.empty() ? tree->Nodes() : std::vector<void*>();
+            const int row = owner_.c_.gdData->Row();
+            if (nodes.empty() && row >= 0 && row < static_cast<int>(rows.size())) {
+                nodes.push_back(rows[static_cast<size_t>(row)]);
+            }
             tree->SelectTaskNodes(nodes);
         }
         owner_.SyncTreeScroll();
@@ -512,16 +541,14 @@ void TDataCellSelection::SelectFromTree() {
     TFormulaTree* tree = owner_.Tree();
     plat::StringGrid& grid = *owner_.c_.gdData;
     if (tree && grid.RowCount() > 0) {
+        // A selected container's row is highlighted with or without value cells, so that the
+        // highlight never stays on a container the tree no longer selects.
+        const std::vector<void*> nodes = tree->Nodes();
+        const int rows = std::min(grid.RowCount(), static_cast<int>(nodes.size()));
         int first = -1;
         int last = -1;
-        for (int row = 0; row < grid.RowCount(); ++row) {
-            TDataCell* any = nullptr;
-            for (int col = 0; col < grid.ColCount(); ++col) {
-                if (TDataCell* cell = owner_.ValueCell(col, row)) {
-                    any = cell;
-                }
-            }
-            if (!any || !tree->IsSelected(any->TreeNode)) {
+        for (int row = 0; row < rows; ++row) {
+            if (!tree->IsSelected(nodes[static_cast<size_t>(row)])) {
                 continue;
             }
             for (int col = 0; col < grid.ColCount(); ++col) {
@@ -533,14 +560,18 @@ void TDataCellSelection::SelectFromTree() {
             last = row;
         }
         UpdateBounds();
-        if (first >= 0) {
-            grid.SetSelection(QRect(QPoint(0, first), QPoint(grid.ColCount() - 1, last)));
-        }
+        grid.SetSelection(first >= 0 && grid.ColCount() > 0
+                ? QRect(QPoint(0, first), QPoint(grid.ColCount() - 1, last))
+                : QRect());
         owner_.Recalculate(fmSelected);
     }
     // The current cell moved with the rows, without the grid telling: the value line
-    // shows the cell it stands on now.
-    owner_.ShowCellValue(grid.Col(), grid.Row());
+    // shows the cell it stands on now, nothing without a highlighted row.
+    if (grid.Selection().isEmpty()) {
+        owner_.ShowCellValue(-1, -1);
+    } else {
+        owner_.ShowCellValue(grid.Col(), grid.Row());
+    }
     Locked = false;
 }
 

@@ -205,6 +205,7 @@ public:
     };
     std::vector<TSaveRowRef> CollectChanges(int& refused) const;
     void Save();
+    bool LetGoPending() override;
     // Worker thread: sends the rows (nothing when there are none) and reads the reply; the
     // saved rows are handed back for the GUI thread.
     static void SaveWorker(TSockThread* thread, const std::vector<TFormulaSaveRow>& rows,
@@ -218,6 +219,8 @@ public:
 private:
     friend class TDataCellSelection;
     void Build();
+    // The grid's top row is the row of the tree's top item.
+    void alignTopRow();
     void BeginGridUpdate();
     void EndGridUpdate();
     void FillGrids();
@@ -239,6 +242,7 @@ private:
     void calculateRows(int firstRow, int lastRow);
     void forEachValueCell(const std::function<void(TDataCell&)>& visit) const;
     void restoreRefused();
+    void saveChanges();
 
     TFormulaHost& host_;
     TFormulaControls c_;

@@ -215,15 +215,12 @@ void TFormulaProcess::CutSelected() {
 void TFormulaProcess::CopySelected(bool withNames) {
     std::string text;
     TFormulaTree* tree = host_.FormulaTree();
+    // Row n is the tree's node n, whether or not the row holds value cells.
+    const std::vector<void*> nodes = withNames && tree ? tree->Nodes() : std::vector<void*>();
     for (int row = selection_.Top; row >= 0 && row <= selection_.Bottom; ++row) {
         if (withNames) {
-            void* node = nullptr;
-            for (int col = 0; col < c_.gdData->ColCount() && !node; ++col) {
-                if (const TDataCell* cell = ValueCell(col, row)) {
-                    node = cell->TreeNode;
-                }
-            }
-            text += (node && tree ? tree->RowName(node) : std::string()) + "\t";
+            const bool named = row < static_cast<int>(nodes.size());
+            text += (named ? tree->RowName(nodes[static_cast<size_t>(row)]) : std::string()) + "\t";
         }
         for (int col = selection_.Left; col <= selection_.Right; ++col) {
             if (col > selection_.Left) {
@@ -369,8 +366,32 @@ std::vector<TFormulaProcess::TSaveRowRef> TFormulaProcess::CollectChanges(int& r
 }
 
 void TFormulaProcess::Save() {
+    if (host_.IsFormulaTabActive()) {
+        saveChanges();
+    }
+}
+
+bool TFormulaProcess::LetGoPending() {
+    if (!built_ || !modified_) {
+        return true;
+    }
+    const int answer = ShowMessageBox(
+        QStringLiteral("Formula values are not saved.\r\nWould you like to save them?"),
+        SaveCaption, MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDCANCEL) {
+        return false;
+    }
+    if (answer == IDYES) {
+        saveChanges();
+        // A save that failed keeps the values, and what would drop them waits.
+        return !modified_;
+    }
+    return true;
+}
+
+void TFormulaProcess::saveChanges() {
     TFormulaTree* tree = host_.FormulaTree();
-    if (!built_ || !modified_ || !host_.IsFormulaTabActive() || !tree) {
+    if (!built_ || !modified_ || !tree) {
         return;
     }
     int refused = 0;

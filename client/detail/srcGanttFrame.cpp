@@ -40,6 +40,9 @@ TfrGantt::TfrGantt(QWidget* parent)
     buildEditPanel();
     body->addWidget(pnlGantEdit);
     phGant = new plat::GanttChart(this);
+    // The chart's area is taller than the tree's beside it; its rows still follow the tree's
+    // top row down to the tree's last page.
+    phGant->SetTopReachesLastRow(true);
     // The window shows the menus of the area and the scale. The area's right-clicks reach
     // the chart itself, in the area's coordinates.
     phGant->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -166,7 +166,7 @@ void TfrmCoordinateCtrl::buildFilterBar() {
         return b;
     };
     btnReloadCoordinate = button("Reload", "Reload");
-    connect(btnReloadCoordinate, &QToolButton::clicked, this, [this] { Reload(); });
+    connect(btnReloadCoordinate, &QToolButton::clicked, this, [this] { ReloadClick(); });
     lblCoordinateRows = new QLabel(QStringLiteral("Rows :"), pnlToolbar);
     bar->addWidget(lblCoordinateRows);
     speTeamTask = new QSpinBox(pnlToolbar);

@@ -71,6 +71,9 @@ public:
     virtual void UpdateIconSelector() { RedrawIconSelector(); }
     virtual int32_t GetMiniTreeGeneration() { return 0; }
     virtual void Reload() { }
+    // The person's Reload (button, menu, Ctrl+R): the views beside the tree let go of what
+    // they hold unsaved first. A reload after a change made on the server does not ask.
+    void ReloadClick();
     // Released: rows that point into data the whole session shares go now; the window's own
     // data goes with the window.
     virtual void ReleaseSharedRows() { }

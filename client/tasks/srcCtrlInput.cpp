@@ -197,7 +197,7 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         RunKeepingActivation([this] { ModifyTask(); });
         break;
     case 16:
-        RunKeepingActivation([this] { Reload(); });
+        RunKeepingActivation([this] { ReloadClick(); });
         break;
     case 17:
         RunKeepingActivation([this] { NewSubTask(); });
@@ -239,6 +239,12 @@ void TfrmCtrl::selectAllMiniRoots() {
     }
     tvMiniTree->selectionModel()->select(
         roots, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TfrmCtrl::ReloadClick() {
+    if (RowFollowersLetGo(DetailWindow)) {
+        Reload();
+    }
 }
 
 void TfrmCtrl::lblMiniTreeClick() {

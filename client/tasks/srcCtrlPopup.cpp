@@ -98,7 +98,7 @@ void TfrmCtrl::buildTaskPopup() {
     piCollapse = item("Collapse", -1, [expandTree] { expandTree(false); });
     piExpand = item("Expand", -1, [expandTree] { expandTree(true); });
     m->addSeparator();
-    piReload = item("&Reload", 16, [this] { Reload(); });
+    piReload = item("&Reload", 16, [this] { ReloadClick(); });
 }
 
 bool TfrmCtrl::CopyHierarchyAllowed() const {

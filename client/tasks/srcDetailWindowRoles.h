@@ -101,6 +101,19 @@ inline void TellRowFollowers(TDetailWindowRoles& detail, void (TTreeRowFollower:
     }
 }
 
+// Every follower lets go of what it holds unsaved, in order (true without a window); false
+// once one keeps it.
+inline bool RowFollowersLetGo(TDetailWindowRoles* detail) {
+    if (detail) {
+        for (TTreeRowFollower* follower : detail->RowFollowers()) {
+            if (!follower->LetGoPending()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // The start and finish steps of a run that keeps the window's panels off meanwhile; they do
 // nothing without a window.
 inline std::function<void(TSockThread*)> PanelsOffStep(TDetailWindowRoles* detail) {

@@ -10,6 +10,8 @@
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "foundation/srcPrjData.h"
 
+#include <QList>
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -198,6 +200,11 @@ private:
     void connectDrops();
     // The category tree's selection becomes "Show All" alone.
     void selectShowAll();
+    // Asks the tree's views to let go of what they hold unsaved before the category list
+    // changes the tree; when one keeps it, the list goes back to the categories shown and
+    // the result is true.
+    bool keepShownCategories();
+    QList<QTreeWidgetItem*> shownCategories_;
     bool categoryGuard_ = false;
 
     std::unique_ptr<TTaskTreeProc> treeProc_;

@@ -26,6 +26,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -339,6 +340,28 @@ void TfrmTaskControl::selectShowAll() {
     const QSignalBlocker quiet(tvCategory);
     tvCategory->clearSelection();
     tvCategory->setCurrentItem(ShowAllNode(), 0, QItemSelectionModel::ClearAndSelect);
+    shownCategories_ = { ShowAllNode() };
+}
+
+bool TfrmTaskControl::keepShownCategories() {
+    if (RowFollowersLetGo(DetailWindow)) {
+        return false;
+    }
+    // The person kept what the tree's views hold: the category list shows again what the
+    // tree is filtered by. An item no longer listed is only compared, never read.
+    const QSignalBlocker quiet(tvCategory);
+    tvCategory->clearSelection();
+    QTreeWidgetItem* current = nullptr;
+    for (QTreeWidgetItemIterator it(tvCategory); *it; ++it) {
+        if (shownCategories_.contains(*it)) {
+            (*it)->setSelected(true);
+            current = current ? current : *it;
+        }
+    }
+    current = current ? current : ShowAllNode();
+    current->setSelected(true);
+    tvCategory->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
+    return true;
 }
 
 void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
@@ -348,7 +371,11 @@ void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
     if (!CategoryEventsOn || !node || categoryGuard_) {
         return;
     }
+    if ((FilterProc->IsCategoryNode(node) || node == ShowAllNode()) && keepShownCategories()) {
+        return;
+    }
     if (TTaskCategory* category = FilterProc->IsCategoryNode(node) ? CategoryOf(node) : nullptr) {
+        shownCategories_ = tvCategory->selectedItems();
         LoadCategoryContainers(nullptr, "Loading Category Containers...", false, category);
         node->setText(0, plat::FromAnsi(category->GetDisplayText()));
         if (DetailWindow) {
@@ -365,6 +392,7 @@ void TfrmTaskControl::tvCategoryChange(QTreeWidgetItem* node) {
     }
     categoryGuard_ = false;
     if (node == ShowAllNode()) {
+        shownCategories_ = { node };
         if (DetailWindow) {
             TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
         }
@@ -376,7 +404,8 @@ void TfrmTaskControl::tvCategoryMouseDown(QTreeWidgetItem* node, bool ctrlHeld) 
     if (!DetailWindow || !CategoryEventsOn || !ctrlHeld) {
         return;
     }
-    if (node && node == ctrlClickedNode_) {
+    if (node && node == ctrlClickedNode_ && !keepShownCategories()) {
+        shownCategories_ = tvCategory->selectedItems();
         TellRowFollowers(*DetailWindow, &TTreeRowFollower::SavePending);
         FilterProc->Apply();
     }

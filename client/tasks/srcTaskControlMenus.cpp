@@ -75,7 +75,7 @@ void TfrmTaskControl::buildMenus() {
     button(btnNewTask, [this] { NewSubTask(); });
     button(btnDelTask, [this] { DeleteSelectedTasks(); });
     button(btnModifyTask, [this] { ModifyTask(); });
-    button(btnReload, [this] { Reload(); });
+    button(btnReload, [this] { ReloadClick(); });
 }
 
 TTaskPopupInput TfrmTaskControl::PopupInput(const TTaskViewNode* node) {

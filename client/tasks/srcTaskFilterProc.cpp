@@ -143,6 +143,9 @@ void TTaskFilterProc::Reapply() {
 }
 
 void TTaskFilterProc::ApplyQuickSearch() {
+    if (!RowFollowersLetGo(window_->Detail())) {
+        return;
+    }
     if (window_->ReadQuickSearch(*SearchOption)) {
         SearchOption->Evaluate();
         Reapply();
@@ -151,6 +154,10 @@ void TTaskFilterProc::ApplyQuickSearch() {
 }
 
 void TTaskFilterProc::ApplyToggle() {
+    if (!RowFollowersLetGo(window_->Detail())) {
+        showApplyState();
+        return;
+    }
     if (!SearchOption->IsActive()) {
         ApplyQuickSearch();
         return;
@@ -161,6 +168,9 @@ void TTaskFilterProc::ApplyToggle() {
 }
 
 void TTaskFilterProc::ClearSearch() {
+    if (!RowFollowersLetGo(window_->Detail())) {
+        return;
+    }
     SearchOption->Reset();
     Reapply();
     window_->ClearQuickSearch();
@@ -174,7 +184,7 @@ void TTaskFilterProc::ShowAdvancedFilter() {
     }
     const std::unique_ptr<TfrmAdvSearch> dialog
         = TfrmAdvSearch::CreateForProject(window_, *root, *SearchOption);
-    if (dialog->ShowPseudoModal() != mrOk) {
+    if (dialog->ShowPseudoModal() != mrOk || !RowFollowersLetGo(window_->Detail())) {
         return;
     }
     SearchOption->SetEnabled(false);

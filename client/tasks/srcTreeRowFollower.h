@@ -27,6 +27,9 @@ public:
 
     // Before the tree's rows change: what was edited in the follower is saved.
     virtual void SavePending() = 0;
+    // Before the tree is built anew or emptied, which drops what the follower holds unsaved:
+    // it asks the person about it; false when the person keeps it, and the tree stays.
+    virtual bool LetGoPending() { return true; }
     // The tree was built anew.
     virtual void Refill() = 0;
     // Containers were added to the tree or renamed.

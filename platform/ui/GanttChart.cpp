@@ -221,6 +221,11 @@ void GanttChart::SetTopRow(int visibleIndex) {
     verticalScrollBar()->setValue(visibleIndex);
 }
 
+void GanttChart::SetTopReachesLastRow(bool reach) {
+    topReachesLast_ = reach;
+    updateScrollBars();
+}
+
 void GanttChart::Refresh() {
     viewport()->update();
     scale_->update();
@@ -322,7 +327,8 @@ void GanttChart::updateScrollBars() {
     settingScroll_ = true;
     QScrollBar* bar = verticalScrollBar();
     const int old = bar->value();
-    bar->setRange(0, std::max(static_cast<int>(visible_.size()) - page, 0));
+    const int rows = static_cast<int>(visible_.size());
+    bar->setRange(0, std::max(rows - (topReachesLast_ ? 1 : page), 0));
     bar->setPageStep(page);
     settingScroll_ = false;
     if (bar->value() != old && OnGridTopLeftChanged) {

@@ -83,6 +83,9 @@ public:
     // The first shown row at the top of the area, and scrolling to put one there.
     GanttRow* TopRow() const;
     void SetTopRow(int visibleIndex);
+    // Any row may stand at the top, the last ones with the area empty below them: a chart
+    // taller than the list beside it keeps its top row level with the list's to the end.
+    void SetTopReachesLastRow(bool reach);
 
     bool TodayLine = false;
     QColor TodayLineColor = QColor(255, 0, 0);
@@ -173,6 +176,7 @@ private:
     bool visibleDirty_ = false;
     int updateDepth_ = 0;
     int rowHeight_ = 18;
+    bool topReachesLast_ = false;
     double start_ = 0;
     double stop_ = 30;
     double dataMin_ = 0;

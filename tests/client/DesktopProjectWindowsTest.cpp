@@ -3,6 +3,8 @@
 // reaches, which stands in front and where a window opens are the window system's choice there.
 #include "client/QuovContactHost.h"
 #include "client/detail/srcDetailForm.h"
+#include "client/detail/srcDetailTreeRows.h"
+#include "client/detail/srcFormulaProc.h"
 #include "client/mainwindow/srcClientMain.h"
 #include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
@@ -13,6 +15,7 @@
 #include "client/tasks/srcTaskTreeModel.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "client/tasks/srcTaskTreeView.h"
+#include "platform/ui/StringGrid.h"
 #include "platform/ui/ViewDrag.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
@@ -21,19 +24,24 @@
 #include "tests/support/DesktopWindow.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -387,6 +395,138 @@ TEST_F(DesktopProjectWindows, TheStripOfOpenedWindowsStandsOnEachDetailWindowAnd
             return window->ActiveDetailView() == window->DetailViews()[step.to == apollo ? 0 : 1]
                 && step.to->isVisible() && !step.from->isVisible();
         }));
+    }
+}
+
+// A person reads a name in the tree, types a value into the grid cell beside it and saves.
+// At the detail window's default place the grid's rows stood one row above the tree's, and
+// after the tree scrolled under the Gantt tab the grid kept its old scroll: either way the
+// value went to another container.
+TEST_F(DesktopProjectWindows, AValueTypedBesideANamedTreeRowIsSavedAsThatContainers) {
+    const struct {
+        const char* name;
+        bool docked;
+        bool scrolledUnderGantt;
+        const char* value;
+    } cases[] = {
+        { "default places", false, false, "1101" },
+        { "docked", true, false, "1102" },
+        { "the tree scrolled under the Gantt tab", false, true, "1103" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(positionPath_));
+        if (c.docked) {
+            TPositionConfig docked;
+            TStreamData nothingSaved;
+            docked.ReadFromStream(nothingSaved);
+            docked.PrjToolRect = { 40, 40, 380, 760 };
+            docked.DetailRect = { 420, 40, 760, 760 };
+            docked.DetailDocked = true;
+            ASSERT_TRUE(docked.SaveToFile(positionPath_));
+        }
+        auto window = signedIn();
+        typeAddress(*window, QStringLiteral("1.P1"));
+        TfrmDetail* detail = detailOf(*window, 0);
+        ASSERT_NE(detail, nullptr);
+        TfrmCtrl* ctrl = detail->GetCtrlForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
+        settle();
+        // The pair stands side by side, as the person meets it.
+        ASSERT_LE(std::abs(detail->frameGeometry().top() - ctrl->frameGeometry().top()), 9);
+        QTabBar& tabs = *detail->tsDetail;
+        const auto showTab = [&](int tab) {
+            return click(&tabs, tabs.tabRect(tab).center())
+                && Within([&] { return tabs.currentIndex() == tab; });
+        };
+        ASSERT_TRUE(showTab(TfrmDetail::tabFormula));
+        ASSERT_TRUE(Within([&] { return detail->FormulaProc->IsBuilt(); }));
+        TTaskTreeView& tree = *ctrl->tvCtrlTasks;
+        plat::StringGrid& grid = *detail->findChild<plat::StringGrid*>(QStringLiteral("gdData"));
+        if (c.scrolledUnderGantt) {
+            // At the default places the tree window stands over the Gantt tab: the tab
+            // comes up as a click on it brings it.
+            tabs.setCurrentIndex(TfrmDetail::tabGantt);
+            const int before = tree.verticalScrollBar()->value();
+            const QPoint over = tree.viewport()->mapToGlobal(tree.viewport()->rect().center());
+            ASSERT_TRUE(Within([&] { return QApplication::widgetAt(over) == tree.viewport(); }));
+            desktoptest::Wheel(over, 2);
+            ASSERT_TRUE(Within([&] { return tree.verticalScrollBar()->value() > before; }));
+            ASSERT_TRUE(showTab(TfrmDetail::tabFormula));
+        }
+        // Row geometry settles once the layout has run after the tab came up.
+        settle();
+        QApplication::processEvents();
+
+        // A container in the lower half of the tree's rows on the screen, with a value cell.
+        const std::vector<void*> nodes = TreeRowNodes(ctrl);
+        const TTaskBase* named = nullptr;
+        int col = -1;
+        int row = -1;
+        QPoint beside;
+        for (QModelIndex i = tree.indexAt(QPoint(1, tree.viewport()->height() / 2)); i.isValid();
+             i = tree.indexBelow(i)) {
+            const QRect rect = tree.visualRect(i);
+            if (rect.bottom() >= tree.viewport()->height()
+                || rect.bottom() >= grid.viewport()->height()) {
+                break;
+            }
+            TTaskViewNode* node = TTaskTreeModel::NodeOf(i);
+            const auto at = std::find(nodes.begin(), nodes.end(), node);
+            const int r = static_cast<int>(at - nodes.begin());
+            for (int k = 0; k < grid.ColCount() && !named; ++k) {
+                const auto* cell = static_cast<const TDataCell*>(grid.Object(k, r));
+                if (cell && cell->Container == node->Record()
+                    && cell->FieldColumn->Kind() != ffkCalculation) {
+                    named = node->Record();
+                    col = k;
+                    row = r;
+                    const QPoint treeAt = tree.viewport()->mapToGlobal(rect.center());
+                    const QPoint cellAt
+                        = grid.viewport()->mapToGlobal(grid.CellRect(k, r).center());
+                    beside = QPoint(cellAt.x(), treeAt.y());
+                }
+            }
+            if (named) {
+                break;
+            }
+        }
+        ASSERT_NE(named, nullptr) << "no container with a value on the screen";
+        // The grid row level with the name is that container's.
+        const QPoint local = grid.viewport()->mapFromGlobal(beside);
+        EXPECT_TRUE(grid.CellRect(col, row).contains(local))
+            << named->Name << " stands at " << beside.y() << ", its grid row at "
+            << grid.viewport()->mapToGlobal(grid.CellRect(col, row).topLeft()).y() << " to "
+            << grid.viewport()->mapToGlobal(grid.CellRect(col, row).bottomLeft()).y();
+
+        // Typed there and saved, it is that container's on the server.
+        std::map<int32_t, std::string> before;
+        for (const peer::ContainerSpec& spec : store_->Containers(peer::sample::ApolloPrjNo)) {
+            before[spec.no] = spec.classData;
+        }
+        ASSERT_TRUE(click(grid.viewport(), local));
+        ASSERT_TRUE(Within([&] { return QApplication::focusWidget() == &grid; }));
+        // Each key where the person's keys go: the first opens the cell's editor.
+        for (const char key : std::string(c.value)) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto* save = detail->findChild<QToolButton*>(QStringLiteral("btnSaveFormulaGrid"));
+        ASSERT_TRUE(Within([&] { return save->isEnabled(); }));
+        ASSERT_TRUE(click(save, save->rect().center()));
+        ASSERT_TRUE(Within([&] { return !save->isEnabled(); }));
+        for (const peer::ContainerSpec& spec : store_->Containers(peer::sample::ApolloPrjNo)) {
+            const bool holds = (";" + spec.classData + ";").find(std::string(";") + c.value + ";")
+                != std::string::npos;
+            if (spec.no == named->No) {
+                EXPECT_TRUE(holds) << spec.name << ": " << spec.classData;
+            } else {
+                EXPECT_EQ(spec.classData, before[spec.no]) << spec.name;
+            }
+        }
+        window->trExit->trigger();
+        ASSERT_TRUE(Within([&] { return !window->isVisible(); }));
     }
 }
 

@@ -134,6 +134,28 @@ TEST(DetailWindowKeysTest, TabKeysGoRoundTheUsableBodyTabs) {
     EXPECT_EQ(SwitchedDetailTab(Qt::Key_Tab, Ctrl, 0, 1, usable), -1) << "no other tab";
 }
 
+// The grid's rows stand level with the tree's while a person reads across: docked, or the
+// two frames' tops level within the docking distance, wherever the windows stand across.
+TEST(StandsBesideTreeTest, DockedOrTopsLevelWithinTheDockingDistance) {
+    const QRect tree(30, 100, 380, 700);
+    const struct {
+        const char* what;
+        QRect detail;
+        bool docked;
+        bool beside;
+    } cases[] = {
+        { "docked", { 410, 300, 720, 500 }, true, true },
+        { "tops level, overlapping", { 270, 100, 720, 720 }, false, true },
+        { "9 lower", { 500, 109, 720, 720 }, false, true },
+        { "9 higher", { 500, 91, 720, 720 }, false, true },
+        { "10 lower", { 500, 110, 720, 720 }, false, false },
+        { "far below", { 500, 400, 720, 400 }, false, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StandsBesideTree(c.detail, tree, c.docked), c.beside) << c.what;
+    }
+}
+
 TEST(DetailWindowTextsTest, StripImagesAndCloseLines) {
     EXPECT_EQ(ProjectTabImage(0), 20);
     EXPECT_EQ(ProjectTabImage(1), 19);

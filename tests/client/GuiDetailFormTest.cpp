@@ -134,6 +134,7 @@ public:
     void Rebuild() override { note("Rebuild"); }
     void Reset() override { note("Reset"); }
     void FollowRows() override { note("FollowRows"); }
+    bool LetGoPending() override { return true; }
     void SetShowSelected(bool) override { }
     void HideCellEditor() override { note("HideCellEditor"); }
     bool IsBuilt() const override { return built; }

@@ -405,8 +405,9 @@ TEST(GuiFormulaGrid, ClipboardTextsAreExact) {
     s.process->CopySelected(false);
     // Row 2 has no values: an empty line keeps the rows in step.
     EXPECT_EQ(QApplication::clipboard()->text(), "2\ta\r\n3\tb\r\n\t\r\n5\tc\r\n");
+    // With names every line starts with its row's container, one without values too.
     s.process->CopySelected(true);
-    EXPECT_EQ(QApplication::clipboard()->text(), "C1\t2\ta\r\nC2\t3\tb\r\n\t\t\r\nC4\t5\tc\r\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), "C1\t2\ta\r\nC2\t3\tb\r\nC3\t\t\r\nC4\t5\tc\r\n");
 
     s.summary->SetSelection(QRect(QPoint(0, 2), QPoint(1, 3)));
     TFormulaCell& sum = *SummaryAt(s, 0, 2);

@@ -71,6 +71,7 @@ protected:
     // serves them, their repository at the given port.
     void serveSampleProjects(int repoPort) {
         auto store = std::make_shared<peer::ProjectStore>();
+        store_ = store;
         peer::InstallSampleContainerLookup(server_, store);
         peer::InstallSampleHistory(server_);
         peer::InstallSampleProjectLookup(server_, repoPort);
@@ -101,6 +102,8 @@ protected:
     // The desktop's protected storage, here in memory.
     std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
     peer::TestPeer server_;
+    // The containers the sample projects hold now, once served.
+    std::shared_ptr<peer::ProjectStore> store_;
     std::string positionPath_;
     std::string clientPath_;
     std::vector<std::string> boxes_;

@@ -1,4 +1,5 @@
 #include "client/detail/srcDetailTreeRows.h"
+#include "client/detail/srcFormulaGrid.h"
 #include "client/detail/srcFormulaProc.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/session/srcClientConfig.h"
@@ -32,10 +33,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -268,8 +271,8 @@ TEST_F(NetDetailFormTest, TheValueLineShowsWhatAnEditWroteIntoTheCurrentCell) {
         { "typed value",
             [&](const QString& before) {
                 // Each key where the person's keys go: the first opens the cell's editor.
-                for (const QChar key : before == QStringLiteral("57") ? QStringLiteral("58")
-                                                                      : QStringLiteral("57")) {
+                for (const QChar key :
+                    before == QStringLiteral("57") ? QStringLiteral("58") : QStringLiteral("57")) {
                     QTest::keyClick(QApplication::focusWidget(), key.toLatin1());
                 }
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -372,4 +375,241 @@ TEST_F(NetDetailFormTest, TheCaptionFollowsTheContainerAGridClickSelects) {
     ASSERT_EQ(
         ctrl->GetSelectedTask(), static_cast<TDataCell*>(data->Object(0, rows[1]))->Container);
     EXPECT_EQ(window_->windowTitle().toStdString(), second);
+}
+
+namespace {
+
+// The grid's rows beside the tree's, for the tests of what the grid leaves current.
+struct TGridRows {
+    explicit TGridRows(TfrmPrjDetail& window)
+        : Window(window)
+        , Ctrl(*window.GetCtrlForm())
+        , Data(*window.findChild<plat::StringGrid*>(QStringLiteral("gdData")))
+        , Value(*window.findChild<QLineEdit*>(QStringLiteral("etFormulaValue"))) { }
+
+    bool HasCell(int row) const {
+        for (int col = 0; col < Data.ColCount(); ++col) {
+            if (Data.Object(col, row)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    TTaskViewNode* Node(int row) const {
+        return static_cast<TTaskViewNode*>(TreeRowNodes(&Ctrl)[static_cast<size_t>(row)]);
+    }
+    void ClickInTree(int row) const {
+        TTaskTreeView& tree = *Ctrl.tvCtrlTasks;
+        const QModelIndex index = tree.TaskModel()->IndexOf(Node(row));
+        tree.scrollTo(index);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(index).center());
+    }
+    void ClickInGrid(int col, int row) const {
+        Data.SetTopRow(row);
+        QTest::mouseClick(Data.viewport(), Qt::LeftButton, {}, Data.CellRect(col, row).center());
+    }
+    // What names the current container: the caption and both address boxes.
+    std::vector<std::string> Names() const {
+        return { Window.windowTitle().toStdString(), Window.cbAddress->currentText().toStdString(),
+            Ctrl.cbAddress->currentText().toStdString() };
+    }
+
+    TfrmPrjDetail& Window;
+    TfrmCtrl& Ctrl;
+    plat::StringGrid& Data;
+    QLineEdit& Value;
+};
+
+} // namespace
+
+// Enter after a typed value moves down one row; where that row has no cell in the column, the
+// tree lost its selection and the caption dropped the container while both address boxes
+// still named the one typed into.
+TEST_F(NetDetailFormTest, EnterOntoARowWithoutACellLeavesOneContainerNamedEverywhere) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    const TGridRows g(*window_);
+    // A value cell whose row below shows no cell in its column.
+    int col = -1;
+    int row = -1;
+    for (int r = 0; r + 3 < g.Data.RowCount() && row < 0; ++r) {
+        for (int c = 0; c < g.Data.ColCount() && row < 0; ++c) {
+            if (g.Data.Object(c, r) && !g.Data.Object(c, r + 1) && g.Data.RowHeight(r + 1) > 0) {
+                col = c;
+                row = r;
+            }
+        }
+    }
+    ASSERT_GE(row, 0);
+    g.Ctrl.show();
+    window_->show();
+    QApplication::setActiveWindow(window_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    g.ClickInGrid(col, row);
+    for (const char key : std::string("7")) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_EQ(g.Data.Row(), row + 1);
+
+    const TTaskBase* current = g.Ctrl.GetSelectedTask();
+    ASSERT_NE(current, nullptr) << "no current container";
+    EXPECT_EQ(current, g.Node(row + 1)->Record());
+    const std::vector<std::string> named = g.Names();
+    // The same as a click on that container in the tree shows.
+    g.ClickInTree(row + 1);
+    EXPECT_EQ(named, g.Names());
+}
+
+// A tree pick of a container without value cells left the grid's highlight on the row picked
+// before and the value line on its value.
+TEST_F(NetDetailFormTest, ATreePickOfARowWithoutValuesMovesTheHighlightAndEmptiesTheValueLine) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    const TGridRows g(*window_);
+    int valued = -1;
+    int bare = -1;
+    for (int r = 0; r < g.Data.RowCount(); ++r) {
+        if (g.Data.RowHeight(r) == 0) {
+            continue;
+        }
+        if (valued < 0 && g.Data.Object(0, r) && !g.Data.Cell(0, r).isEmpty()) {
+            valued = r;
+        }
+        if (bare < 0 && !g.HasCell(r)) {
+            bare = r;
+        }
+    }
+    ASSERT_GE(valued, 0);
+    ASSERT_GE(bare, 0);
+    g.Ctrl.show();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    g.ClickInGrid(0, valued);
+    ASSERT_FALSE(g.Value.text().isEmpty());
+
+    g.ClickInTree(bare);
+    ASSERT_EQ(g.Ctrl.GetSelectedTask(), g.Node(bare)->Record());
+    EXPECT_EQ(g.Data.Selection().top(), bare);
+    EXPECT_EQ(g.Data.Selection().bottom(), bare);
+    EXPECT_EQ(g.Value.text().toStdString(), "");
+}
+
+// "Copy with Container name" starts every line with its row's container, a row without value
+// cells too.
+TEST_F(NetDetailFormTest, CopyWithContainerNameNamesEveryRow) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    const TGridRows g(*window_);
+    window_->FormulaProc->HideCellEditor();
+    auto& grid = dynamic_cast<TFormulaProcess&>(*window_->FormulaProc);
+    grid.SelectAll();
+    grid.CopySelected(true);
+    const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+    const int top = grid.Selection().Top;
+    ASSERT_GE(top, 0);
+    int bareRows = 0;
+    for (int row = top; row <= grid.Selection().Bottom; ++row) {
+        const QString line = lines.value(row - top);
+        const std::string name = line.left(line.indexOf(QLatin1Char('\t'))).toStdString();
+        EXPECT_EQ(name, g.Node(row)->Record()->GetDisplayText()) << "row " << row;
+        bareRows += g.HasCell(row) ? 0 : 1;
+    }
+    EXPECT_GT(bareRows, 0) << "no row without value cells among those copied";
+}
+
+// A value typed into the grid and not saved was dropped by the tree's Reload without a word.
+// Whatever would rebuild or clear the grid asks first: Cancel keeps the value and the tree as
+// they were, No drops the value, Yes saves it.
+TEST_F(NetDetailFormTest, AnUnsavedGridValueIsAskedForBeforeAnythingDropsIt) {
+    peer::InstallSampleOrganisation(peer_, {}, false);
+    const auto apollo = peer::InstallSampleProjectInfo(peer_);
+    ASSERT_TRUE(window_->OpenProject(peer::sample::ApolloPrjNo, -1, false, -1));
+    window_->tsDetail->setCurrentIndex(TfrmDetail::tabFormula);
+    const TGridRows g(*window_);
+    auto& ctrl = dynamic_cast<TfrmTaskControl&>(g.Ctrl);
+    auto* save = window_->findChild<QToolButton*>(QStringLiteral("btnSaveFormulaGrid"));
+    ASSERT_NE(save, nullptr);
+    int row = -1;
+    for (int r = 0; r < g.Data.RowCount() && row < 0; ++r) {
+        const auto* cell = static_cast<const TDataCell*>(g.Data.Object(0, r));
+        row = cell && cell->FieldColumn->Kind() != ffkCalculation && g.Data.RowHeight(r) > 0 ? r
+                                                                                             : -1;
+    }
+    ASSERT_GE(row, 0);
+    const int32_t no = static_cast<TDataCell*>(g.Data.Object(0, row))->Container->No;
+    const QString stored = g.Data.Cell(0, row);
+    g.Ctrl.show();
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    const auto typeValue = [&](const char* value) {
+        QApplication::setActiveWindow(window_.get());
+        g.ClickInGrid(0, row);
+        for (const char key : std::string(value)) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_EQ(g.Data.Cell(0, row).toStdString(), value);
+    };
+    const auto asked = [&] {
+        return std::count_if(boxes_.Boxes().begin(), boxes_.Boxes().end(),
+            [](const nettest::BoxAnswerer::Box& b) { return b.caption == "Save Formula Grid"; });
+    };
+    const auto milestones = [&ctrl] {
+        QTreeWidgetItem* group = ctrl.PublicNode();
+        for (int i = 0; i < group->childCount(); ++i) {
+            if (group->child(i)->text(0).startsWith(QStringLiteral("Milestones"))) {
+                ctrl.tvCategory->setCurrentItem(
+                    group->child(i), 0, QItemSelectionModel::ClearAndSelect);
+            }
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> drop;
+    } kept[] = {
+        { "Reload", [&] { QTest::mouseClick(ctrl.btnReload, Qt::LeftButton); } },
+        { "owner filter",
+            [&] {
+                ctrl.cmbOwnerID->setEditText(QStringLiteral("bob"));
+                QTest::keyClick(ctrl.cmbOwnerID->lineEdit(), Qt::Key_Return);
+            } },
+        { "category", milestones },
+        { "closing the window", [&] { window_->close(); } },
+    };
+    typeValue("431");
+    boxes_.AnswerWith(QMessageBox::Cancel);
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        const auto before = asked();
+        c.drop();
+        EXPECT_EQ(asked(), before + 1);
+        EXPECT_EQ(g.Data.Cell(0, row).toStdString(), "431");
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_TRUE(window_->isVisible());
+        EXPECT_EQ(ctrl.tvCategory->currentItem(), ctrl.ShowAllNode());
+        EXPECT_FALSE(ctrl.FilterProc->SearchOption->IsActive());
+    }
+
+    // No drops it: the reloaded grid shows the stored value.
+    boxes_.AnswerWith(QMessageBox::No);
+    QTest::mouseClick(ctrl.btnReload, Qt::LeftButton);
+    EXPECT_EQ(g.Data.Cell(0, row), stored);
+    EXPECT_FALSE(save->isEnabled());
+
+    // Yes saves it before the Reload, which then shows it as the server's.
+    typeValue("432");
+    boxes_.AnswerWith(QMessageBox::Yes);
+    QTest::mouseClick(ctrl.btnReload, Qt::LeftButton);
+    EXPECT_EQ(g.Data.Cell(0, row).toStdString(), "432");
+    EXPECT_FALSE(save->isEnabled());
+    for (const peer::ContainerSpec& c : apollo()) {
+        if (c.no == no) {
+            EXPECT_EQ(c.classData.substr(0, c.classData.find(';')), "432");
+        }
+    }
+    boxes_.AnswerWith(0);
 }

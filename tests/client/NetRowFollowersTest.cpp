@@ -4,6 +4,7 @@
 // same place; a value typed beside a named container must reach the server as that
 // container's.
 
+#include "client/detail/srcDetailTreeRows.h"
 #include "client/detail/srcFormulaProc.h"
 #include "client/detail/srcPrjDetail.h"
 #include "client/session/srcClientConfig.h"
@@ -30,10 +31,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +127,32 @@ protected:
         }
         return rows;
     }
+    // The container of the tree's top row, and the pre-order index of that row.
+    const TTaskViewNode* TreeTop() const {
+        const TTaskTreeView& view = *ctrl_->tvCtrlTasks;
+        return TTaskTreeModel::NodeOf(view.indexAt(QPoint(1, 1)));
+    }
+    int TreeTopIndex() const {
+        const std::vector<void*> nodes = TreeRowNodes(ctrl_);
+        const auto at = std::find(nodes.begin(), nodes.end(), TreeTop());
+        return at == nodes.end() ? -1 : static_cast<int>(at - nodes.begin());
+    }
+    int32_t ChartTop() const {
+        const plat::GanttRow* row = chart_->TopRow();
+        return row && !row->Items.empty()
+            ? NumberOf(static_cast<const TTaskBase*>(row->Items.front()->Data))
+            : 0;
+    }
+    // The tree scrolled as the wheel scrolls it, by its bar.
+    void ScrollTree(int rows) {
+        QScrollBar& bar = *ctrl_->tvCtrlTasks->verticalScrollBar();
+        bar.setValue(bar.value() + rows);
+    }
+    void ShowTab(int tab) {
+        window_->tsDetail->setCurrentIndex(tab);
+        QApplication::processEvents();
+    }
+
     // Where a grid row shows a container, the tree row beside it is that container's.
     static void ExpectBeside(const Rows& tree, const Rows& tab, const std::string& what) {
         ASSERT_EQ(tab.size(), tree.size()) << what;
@@ -256,6 +285,69 @@ TEST_F(NetRowFollowersTest, TheChartsRowsStandBesideTheTreesRowsInEveryState) {
         state.enter();
         QApplication::processEvents();
         ExpectBeside(TreeRows(), ChartRows(), state.name);
+    }
+}
+
+// The tree scrolled while another tab was shown, or stood on its last page, which the taller
+// chart could not reach: the tab stood 2 to 6 rows out, and a value typed beside a name went
+// to the container rows above or below it.
+TEST_F(NetRowFollowersTest, ATabShownAgainStartsAtTheTreesTopRow) {
+    // Shorter than the tree, so that it scrolls.
+    ctrl_->resize(400, 300);
+    window_->resize(900, 300);
+    QApplication::processEvents();
+    const struct {
+        const char* name;
+        std::function<void()> steps;
+        int tab;
+    } cases[] = {
+        { "Gantt, the tree scrolled, Formula",
+            [this] {
+                ShowTab(TfrmDetail::tabFormula);
+                ShowTab(TfrmDetail::tabGantt);
+                ScrollTree(6);
+                ShowTab(TfrmDetail::tabFormula);
+            },
+            TfrmDetail::tabFormula },
+        { "Gantt, Reload, the tree scrolled, Formula",
+            [this] {
+                ShowTab(TfrmDetail::tabFormula);
+                ShowTab(TfrmDetail::tabGantt);
+                QTest::mouseClick(ctrl_->btnReload, Qt::LeftButton);
+                ScrollTree(5);
+                ShowTab(TfrmDetail::tabFormula);
+            },
+            TfrmDetail::tabFormula },
+        { "Gantt, a container low in the tree, an owner filter and its Clear",
+            [this] {
+                ShowTab(TfrmDetail::tabGantt);
+                FilterOwner(QStringLiteral("bob"));
+                // The last container found is the current one, which the whole tree keeps in
+                // view after the Clear: the tree stands on its last page.
+                TTaskTreeView& tree = *ctrl_->tvCtrlTasks;
+                QModelIndex last = tree.TaskModel()->index(0, 0);
+                for (QModelIndex i = last; i.isValid(); i = tree.indexBelow(i)) {
+                    last = i;
+                }
+                tree.scrollTo(last);
+                QTest::mouseClick(
+                    tree.viewport(), Qt::LeftButton, {}, tree.visualRect(last).center());
+                QTest::mouseClick(ctrl_->btnClearFilter, Qt::LeftButton);
+                QApplication::processEvents();
+            },
+            TfrmDetail::tabGantt },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctrl_->tvCtrlTasks->verticalScrollBar()->setValue(0);
+        c.steps();
+        ASSERT_NE(TreeTop(), nullptr);
+        ASSERT_GT(TreeTopIndex(), 0) << "the tree did not scroll";
+        if (c.tab == TfrmDetail::tabFormula) {
+            EXPECT_EQ(grid_->TopRow(), TreeTopIndex());
+        } else {
+            EXPECT_EQ(ChartTop(), NumberOf(TreeTop()->Record()));
+        }
     }
 }
 

@@ -91,7 +91,9 @@ void BoxAnswerer::poll() {
         return;
     }
     boxes_.push_back({ box->text().toStdString(), box->windowTitle().toStdString() });
-    QAbstractButton* answer = box->button(answerNo_ ? QMessageBox::No : QMessageBox::Yes);
+    QAbstractButton* answer = answerWith_ != 0
+        ? box->button(static_cast<QMessageBox::StandardButton>(answerWith_))
+        : box->button(answerNo_ ? QMessageBox::No : QMessageBox::Yes);
     if (answer == nullptr) {
         answer = box->defaultButton();
     }

@@ -39,6 +39,9 @@ public:
 
     BoxAnswerer();
     void AnswerNo(bool no) { answerNo_ = no; }
+    // Another button of the box (a QMessageBox::StandardButton), where it has one; 0 goes
+    // back to Yes or No.
+    void AnswerWith(int button) { answerWith_ = button; }
     const std::vector<Box>& Boxes() const { return boxes_; }
 
 private:
@@ -46,6 +49,7 @@ private:
 
     QTimer timer_;
     bool answerNo_ = false;
+    int answerWith_ = 0;
     std::vector<Box> boxes_;
 };
 

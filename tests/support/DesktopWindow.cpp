@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,17 @@ void Click(QPoint global, Qt::MouseButton button, int count) {
     const unsigned int number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
     XTestFakeMotionEvent(display, DefaultScreen(display), global.x(), global.y(), CurrentTime);
     for (int i = 0; i < count; ++i) {
+        XTestFakeButtonEvent(display, number, True, CurrentTime);
+        XTestFakeButtonEvent(display, number, False, CurrentTime);
+    }
+    XSync(display, False);
+}
+
+void Wheel(QPoint global, int steps) {
+    Display* display = QtDisplay();
+    const unsigned int number = steps > 0 ? 5 : 4;
+    XTestFakeMotionEvent(display, DefaultScreen(display), global.x(), global.y(), CurrentTime);
+    for (int i = 0; i < std::abs(steps); ++i) {
         XTestFakeButtonEvent(display, number, True, CurrentTime);
         XTestFakeButtonEvent(display, number, False, CurrentTime);
     }

@@ -50,6 +50,10 @@ private:
 // server picks the window that gets them. The events reach Qt when its loop runs next.
 void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton, int count = 1);
 
+// Turns the mouse wheel at a point of the screen by steps notches, down for steps above 0
+// (XTest buttons 5 and 4), as Click does with a button.
+void Wheel(QPoint global, int steps);
+
 // A left-button drag as the mouse makes one: a press, moves in steps, a release, the steps
 // sent from the program's loop so that a drag loop started by an early move still gets
 // the later ones. True once the release went out.

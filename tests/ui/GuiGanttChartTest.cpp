@@ -90,6 +90,24 @@ TEST(GuiGanttChart, ScrollingPaintsOnlyTheNewStrip) {
     EXPECT_GE(c.drawn, page);
 }
 
+// By itself the chart stops with its last row at the bottom; beside a shorter list it lets
+// any row stand at the top, so that it can follow the list to its last page.
+TEST(GuiGanttChart, TheTopRowReachesTheLastRowOnlyWhenAsked) {
+    Chart c(40);
+    c.Settle();
+    const int page = c.chart.Area()->height() / c.chart.RowHeight();
+    ASSERT_LT(page, 39);
+    const struct {
+        bool reach;
+        int top;
+    } cases[] = { { false, 40 - page }, { true, 39 }, { false, 40 - page } };
+    for (const auto& k : cases) {
+        c.chart.SetTopReachesLastRow(k.reach);
+        c.chart.SetTopRow(39);
+        EXPECT_EQ(c.chart.TopRow(), c.chart.VisibleRow(k.top)) << k.reach;
+    }
+}
+
 TEST(GuiGanttChart, DragsMoveAndResizeByWholeDays) {
     Chart c(3);
     plat::GanttTimeItem& item = *c.chart.Row(0)->Items.front();
