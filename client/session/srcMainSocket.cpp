@@ -246,6 +246,7 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     // sign-in only: another user is neither asked about it nor shown it.
     if (UserID != trimmed(id) || switchUser) {
         DropUserWork();
+        EndKeptSessionWindows();
     }
     signingIn_ = true;
     // The old session's reader must be gone before the new session's replies arrive.
@@ -275,8 +276,9 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     SetOnWorkBegin({});
     SetOnWork({});
     if (ok) {
-        lostIdentity_ = TSignInIdentity { id, password, switchId, switchUser };
         CompleteSignIn();
+        // What a lost connection left open goes on under this sign-in of its user.
+        ResumeSessionWindows();
     } else {
         SignOut(false);
     }
@@ -560,9 +562,6 @@ void TSockClientMain::SignOut(bool closeConversations) {
     config_.LoginUserIndex = -1;
     parts_.ClearTaskClipboard();
     subsystems_->ClearTaskClipboard();
-    if (!AutoSignInPending) {
-        lostIdentity_.reset();
-    }
     ShowSignInPage();
 }
 
