@@ -125,6 +125,8 @@ protected:
     }
 
     nettest::Watchdog watchdog_ { 240 };
+    // The program's own boxes (a memo's, say), recorded and closed.
+    nettest::BoxAnswerer programBoxes_;
     std::shared_ptr<peer::MemoStore> memoStore_ = peer::SampleMemoStore("20991231235900");
     std::shared_ptr<peer::LogStore> logStore_ = std::make_shared<peer::LogStore>();
     TPrjSvc service_;
@@ -203,6 +205,7 @@ TEST_F(NetLostConnection, WhatWasTypedStaysAndGoesOutAsItsAuthorsOnceSignedInAga
         }
         EXPECT_EQ(memo->Head, memos_->Memos().front().get());
         EXPECT_TRUE(memo->btnSaveClick());
+        EXPECT_TRUE(programBoxes_.Boxes().empty()) << programBoxes_.Boxes().front().text;
         EXPECT_TRUE(QTest::qWaitFor([] { return LiveRunCount() == 0; }, kHangGuardMs));
         const auto saved = memoStore_->Find(peer::sample::AliceNo, memoNo);
         ASSERT_TRUE(saved.has_value());
