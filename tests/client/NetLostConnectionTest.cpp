@@ -4,18 +4,27 @@
 // without them), and then the draft goes to the server as its author's and the memo's text is
 // saved; another user's sign-in is handed nothing.
 #include "client/detail/srcNewLogEditor.h"
+#include "client/QuovChatHost.h"
 #include "client/mainwindow/srcClientMain.h"
+#include "client/messaging/srcBuddy.h"
+#include "client/messaging/srcChat.h"
+#include "client/messaging/srcMsgQueueItem.h"
+#include "client/session/srcAlert.h"
 #include "client/messaging/srcMemoForm.h"
 #include "client/messaging/srcMemoProc.h"
 #include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcSyncProcs.h"
+#include "foundation/CmdPacket.h"
+#include "foundation/MessengerTree.h"
+#include "foundation/srcClientSock.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
+#include "tests/peer/MessageServer.h"
 #include "tests/peer/SampleLogEdits.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleMemos.h"
@@ -34,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using testsupport::kHangGuardMs;
@@ -42,6 +53,7 @@ class NetLostConnection : public MainWindowFixture {
 protected:
     NetLostConnection() {
         peer::InstallSampleOrganisation(server_, {}); // each user signs in as himself
+        peer::InstallLivePresence(server_, messages_);
         peer::InstallSampleMemos(server_, memoStore_);
         peer::InstallSampleLogs(server_, logStore_);
         peer::InstallSampleLogEdits(server_, logStore_);
@@ -63,6 +75,7 @@ protected:
         auto parts = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
         memos_ = &parts->MemoList();
+        parts->AttachChat(std::make_unique<TMainChatHost>(*window));
         window->SetParts(std::move(parts));
         window->show();
         return window;
@@ -124,7 +137,65 @@ protected:
         return found;
     }
 
+    // bob's client, signed in beside alice's: his main session and his hello.
+    struct Bob {
+        TSockClient main;
+        TSockClient messages;
+        TCmdPacket roster { 2, 7 };
+    };
+    std::unique_ptr<Bob> SignInBob() {
+        auto bob = std::make_unique<Bob>(Bob { { server_.Host(), server_.Port() },
+            { server_.Host(), messages_.Port() } });
+        for (TSockClient* c : { &bob->main, &bob->messages }) {
+            c->UserNo = peer::sample::BobNo;
+            c->UserID = "bob";
+            EXPECT_TRUE(c->Connect());
+        }
+        EXPECT_EQ(bob->main.SendPacket(bob->roster), trOk);
+        EXPECT_EQ(bob->main.ReceivePacket(bob->roster), trOk);
+        TCmdPacket hello(3, 23);
+        EXPECT_EQ(bob->messages.SendPacket(hello), trOk);
+        EXPECT_EQ(bob->messages.ReceivePacket(hello), trOk);
+        return bob;
+    }
+    // bob's text to alice, the first of a conversation.
+    static void Text(Bob& bob, const std::string& text) {
+        TMsgQueueItem item;
+        item.MsgType = cmtText;
+        item.AddParticipant(peer::sample::AliceNo);
+        item.AddParticipant(peer::sample::BobNo);
+        item.AddRecipient(peer::sample::AliceNo);
+        item.Data->WriteLongString(text + "\r\n");
+        TCmdPacket packet(ChatMainCmd, cmtText);
+        item.SaveToStream(packet.GetParams());
+        EXPECT_EQ(bob.messages.SendPacket(packet), trOk);
+    }
+    // The texts of the desktop alerts shown now under the title.
+    static std::vector<std::string> ShownAlerts(const QString& title) {
+        std::vector<std::string> texts;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const auto* alert = qobject_cast<const TAlertMsg*>(w);
+            if (alert && alert->isVisible() && alert->TitleLabel()->text() == title) {
+                texts.push_back(alert->TextLabel()->text().toStdString());
+            }
+        }
+        return texts;
+    }
+    // The users the (2,7) reply lists, with their presence.
+    static std::map<int32_t, int> Listed(TCmdPacket& roster) {
+        std::map<int32_t, int> listed;
+        TStreamData& params = roster.GetParams();
+        params.Rewind();
+        const int32_t count = params.ReadIntegerByName("CNT", 0);
+        for (int32_t i = 0; i < count; ++i) {
+            const int32_t no = params.ReadInteger();
+            listed[no] = params.ReadByte();
+        }
+        return listed;
+    }
+
     nettest::Watchdog watchdog_ { 240 };
+    peer::MessageServer messages_;
     // The program's own boxes (a memo's, say), recorded and closed.
     nettest::BoxAnswerer programBoxes_;
     std::shared_ptr<peer::MemoStore> memoStore_ = peer::SampleMemoStore("20991231235900");
@@ -192,6 +263,23 @@ TEST_F(NetLostConnection, WhatWasTypedStaysAndGoesOutAsItsAuthorsOnceSignedInAga
             window.reset();
             continue;
         }
+        // Presence: bob, signing in now, sees alice; alice's client sees bob come.
+        ASSERT_TRUE(messages_.WaitUser(peer::sample::AliceNo, kHangGuardMs));
+        const std::unique_ptr<Bob> bob = SignInBob();
+        EXPECT_EQ(Listed(bob->roster), (std::map<int32_t, int> { { peer::sample::AliceNo, 3 } }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const TMessengerUser* user = window->UserTree()->FindUser(peer::sample::BobNo);
+                return user != nullptr && user->IsOnline();
+            },
+            kHangGuardMs));
+
+        // bob's first text opens a conversation, minimised, with its alert.
+        Text(*bob, "hello again");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownAlerts("Message").empty(); }, kHangGuardMs));
+        EXPECT_EQ(ShownAlerts("Message"),
+            std::vector<std::string> { "Bob Baker\r\n\r\nhello again\r\n" });
+
         // The memo list is alice's again, every memo with its date, the open one in its window.
         ASSERT_TRUE(memo);
         EXPECT_EQ(memo->moContent->toPlainText(), typed);
