@@ -17,6 +17,8 @@
 #include "client/session/srcSyncProcs.h"
 #include "foundation/CmdPacket.h"
 #include "foundation/MessengerTree.h"
+#include "foundation/Packet.h"
+#include "foundation/Unit_Strm.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
@@ -139,13 +141,15 @@ protected:
 
     // bob's client, signed in beside alice's: his main session and his hello.
     struct Bob {
+        Bob(const std::string& host, int mainPort, int messagePort)
+            : main(host, mainPort)
+            , messages(host, messagePort) { }
         TSockClient main;
         TSockClient messages;
         TCmdPacket roster { 2, 7 };
     };
     std::unique_ptr<Bob> SignInBob() {
-        auto bob = std::make_unique<Bob>(Bob { { server_.Host(), server_.Port() },
-            { server_.Host(), messages_.Port() } });
+        auto bob = std::make_unique<Bob>(server_.Host(), server_.Port(), messages_.Port());
         for (TSockClient* c : { &bob->main, &bob->messages }) {
             c->UserNo = peer::sample::BobNo;
             c->UserID = "bob";
