@@ -230,6 +230,11 @@ TEST_F(NetLostConnection, WhatWasTypedStaysAndGoesOutAsItsAuthorsOnceSignedInAga
         ASSERT_EQ(window->MainSock()->State(), 3) << testing::PrintToString(boxes_);
         QPointer<TfrmNewLogEditor> draft = Draft();
         QPointer<TfrmMemo> memo = ChangedMemo();
+        // bob's text opens a conversation, minimised, with its alert; alice has not looked yet.
+        ASSERT_TRUE(messages_.WaitUser(peer::sample::AliceNo, kHangGuardMs));
+        const std::unique_ptr<Bob> bobBefore = SignInBob();
+        Text(*bobBefore, "hello");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownAlerts("Message").empty(); }, kHangGuardMs));
         const int32_t memoNo = memo->Head->MemoNo;
         const QString typed = memo->moContent->toPlainText();
         boxes_.clear();
@@ -278,7 +283,7 @@ TEST_F(NetLostConnection, WhatWasTypedStaysAndGoesOutAsItsAuthorsOnceSignedInAga
             },
             kHangGuardMs));
 
-        // bob's first text opens a conversation, minimised, with its alert.
+        // bob's next text, in the conversation kept minimised over the drop, has its alert too.
         Text(*bob, "hello again");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownAlerts("Message").empty(); }, kHangGuardMs));
         EXPECT_EQ(ShownAlerts("Message"),
