@@ -354,17 +354,33 @@ void TfrmNewLogEditor::Prepare(TTaskLogProcess* detail, const TTaskBase& task, c
     Surface->NewDocument();
     removed_.clear();
     lvAttach->clear();
+    bindToSession();
+}
+
+void TfrmNewLogEditor::bindToSession() {
     // The window is the signed-in user's: at his sign-out it closes, with the save question
-    // for a draft, and nothing of it goes out under a later sign-in. One that is sending then
-    // stays, its run cancelled, so that its draft can still be saved.
+    // for a draft, and nothing of it goes out under another user's sign-in. One that is
+    // sending then stays, its run cancelled, so that its draft can still be saved. A lost
+    // connection asks nothing and keeps the draft, to be sent once its user is back.
     sessionNo_ = CurrentSessionNo();
-    BindToSession(this, [this] {
+    const auto holdSubmit = [this] {
         btnSubmit->setEnabled(false);
         mitSubmit->setEnabled(false);
+    };
+    TSessionHooks hooks;
+    hooks.OnEnd = [this, holdSubmit] {
+        holdSubmit();
         if (!busy_) {
             QTimer::singleShot(0, this, [this] { close(); });
         }
-    });
+    };
+    hooks.OnLost = holdSubmit;
+    hooks.OnResume = [this] {
+        bindToSession();
+        btnSubmit->setEnabled(true);
+        mitSubmit->setEnabled(true);
+    };
+    BindToSession(this, std::move(hooks));
 }
 
 void TfrmNewLogEditor::ApplyEnabling(const TLogEditorEnabling& enabling) {

@@ -165,6 +165,8 @@ private:
     void buildTitlePanel();
     void buildMenus();
     void Prepare(TTaskLogProcess* detail, const TTaskBase& task, const TSvrInfo& server);
+    // To the current sign-in, kept over a lost connection.
+    void bindToSession();
     void ApplyEnabling(const TLogEditorEnabling& enabling);
     void SelectIcon(uint8_t icon);
     void AddRow(const TAttachRow& row);

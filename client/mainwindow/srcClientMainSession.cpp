@@ -135,24 +135,20 @@ void TfrmMain::ClickSignIn() {
         btnLoginClick();
         return;
     }
-    // The automatic re-sign-in: as the session that was lost, whatever the boxes hold (an ID
-    // that was not saved leaves them empty). Without one, the boxes as a click would take
-    // them when they hold both; otherwise back to the sign-in page, without a box.
-    bool attempted = true;
-    if (const auto& lost = mainSock_->LostIdentity()) {
-        const TSockClientMain::TSignInIdentity identity = *lost;
-        signInWith(identity.ID, identity.Password, identity.SwitchID, identity.SwitchUser);
-    } else if (!etID->text().trimmed().isEmpty() && !etPW->text().isEmpty()) {
+    // The automatic re-sign-in clicks as the person would, with what the page holds: the
+    // saved ID and password, or nothing, when the settings keep none. Then the page waits for
+    // the person, without the box each tick would bring.
+    const bool filled = !etID->text().trimmed().isEmpty() && !etPW->text().isEmpty()
+        && !(chkSwitchID->isChecked() && etSwitchID->text().trimmed().isEmpty());
+    if (filled) {
         btnLoginClick();
-    } else {
-        attempted = false;
     }
     if (!mainSock_ || signedIn() || !mainSock_->AutoSignInPending) {
         return;
     }
     // A refusal in the seconds after the server comes back does not end the re-sign-in: it
     // stays pending, silently, until one succeeds or the user cancels it.
-    if (attempted) {
+    if (filled) {
         mainSock_->ShowSignInProgress();
     } else {
         mainSock_->SetAutoSignInPending(false);
@@ -174,7 +170,8 @@ void TfrmMain::ClearSessionViews() {
     }
     // The session's requests end with it, and a window opened across its end is not kept;
     // its windows go once their workers have ended.
-    EndSessionWindows();
+    // A lost connection leaves what the user was writing as it is, for his sign-in again.
+    EndSessionWindows(mainSock_ && mainSock_->AutoSignInPending);
     CancelAllRuns();
     CloseAllDetailViews();
     FreeBuddyRequests();

@@ -732,6 +732,9 @@ void TfrmChat::PlayMessageSound() {
 
 void TfrmChat::EnableConversation() {
     participants_->Relink();
+    // A window kept over the sign-out (one a lost connection left minimised, say) announces
+    // the new session's first text as a new conversation's, with its alert.
+    AlertPending_ = true;
     Dates_.Reset();
     tmSec->start();
     memoChat->setEnabled(true);

@@ -198,8 +198,33 @@ TfrmMemo::TfrmMemo(TMemoProc& proc, QWidget* parent)
     connect(btnStopAlarm, &QPushButton::clicked, this, &TfrmMemo::btnStopAlarmClick);
     connect(imgClose, &QToolButton::clicked, this, &TfrmMemo::imgCloseClick);
     connect(tmShake, &QTimer::timeout, this, &TfrmMemo::tmShakeTimer);
+    bindToSession();
+}
+
+void TfrmMemo::bindToSession() {
     sessionNo_ = CurrentSessionNo();
-    BindToSession(this, [this] { sessionEnded(); });
+    TSessionHooks hooks;
+    hooks.OnEnd = [this] {
+        kept_ = false;
+        sessionEnded();
+    };
+    hooks.OnLost = [this] { kept_ = true; };
+    hooks.OnResume = [this] {
+        kept_ = false;
+        bindToSession();
+    };
+    BindToSession(this, std::move(hooks));
+}
+
+void TfrmMemo::Adopt(TMemoHead* memo) {
+    if (Head != nullptr && Head->Window == this) {
+        Head->SetWindow(nullptr);
+    }
+    Head = memo;
+    IsNew = memo == nullptr;
+    if (memo != nullptr) {
+        memo->SetWindow(this);
+    }
 }
 
 void TfrmMemo::sessionEnded() {

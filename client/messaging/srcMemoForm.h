@@ -64,6 +64,10 @@ public:
     void ShowWithoutActivating();
     // The memo is going: the window forgets it and goes.
     void ReleaseMemo();
+    // Left open by a lost connection, as it was, for its user's sign-in again; then it goes on
+    // with the memo of the new list (Adopt), or as a new one when the list has it no more.
+    bool KeptOverLostSession() const { return kept_; }
+    void Adopt(TMemoHead* memo);
     bool HasOpenDialog() const;
 
     void SetColors(int32_t fontColor, int32_t backColor);
@@ -151,6 +155,7 @@ private:
     // The sign-in the window belongs to has ended: nothing of it is sent any more.
     void sessionEnded();
     bool ofEndedSession() const;
+    void bindToSession();
 
     TMemoProc& proc_;
     int32_t fontColor_ = 0;
@@ -169,4 +174,5 @@ private:
     std::optional<QPoint> captionPress_;
     int restoreWidth_ = 245;
     uint64_t sessionNo_ = 0; // the sign-in the window belongs to
+    bool kept_ = false;
 };

@@ -88,6 +88,11 @@ void TfrmMemo::StoreToHead(TMemoHead& memo) const {
 
 bool TfrmMemo::btnSaveClick() {
     if (ofEndedSession()) {
+        // Kept over a lost connection: saved once its user is signed in again.
+        if (kept_) {
+            ShowMessageBox(
+                QStringLiteral("Login Error"), QStringLiteral("Connect Fail"), MB_ICONSTOP);
+        }
         return false;
     }
     const auto title = plat::AnsiCodec::FromUnicode(edtCaption->text());

@@ -333,6 +333,9 @@ std::vector<TMemoHead*> TMemoProc::reopenWindows() {
     std::vector<TMemoHead*> misses;
     for (int i = 0; i < status_->OpenCount(); ++i) {
         TMemoHead* memo = status_->GetOpenHead(i);
+        if (memo->Window != nullptr) {
+            continue; // kept open over a lost connection, with what was typed in it
+        }
         TfrmMemo* window = memo->CreateWindow(*this);
         if (!window->ShowMemo(memo, UserID(), UserNo())) {
             misses.push_back(memo);
@@ -343,10 +346,18 @@ std::vector<TMemoHead*> TMemoProc::reopenWindows() {
 
 bool TMemoProc::LoadMemoListOnLogin(
     TSockClient& connection, TCmdPacket& packet, const std::string& statusPath) {
-    ClearMemoList();
+    // The list a lost connection left standing, with its windows, until the new one is here.
+    detachRows();
+    if (pane_.lvMemos != nullptr) {
+        pane_.lvMemos->clear();
+    }
+    TMemoList previous = std::move(memos_);
+    memos_.clear();
     packet.Init(9, 2);
     const TRequestEnd end = SessionExchange(connection, packet, MemoListTexts(true));
     if (end != TRequestEnd::Answered) {
+        memos_ = std::move(previous);
+        rebuildRows();
         // The sign-in shows the refusal its own way.
         if (end == TRequestEnd::Refused && OnError) {
             OnError("Login Error", CaptionError);
@@ -354,6 +365,8 @@ bool TMemoProc::LoadMemoListOnLogin(
         return false;
     }
     memos_ = ReadMemoList(packet.GetParams(), Clock());
+    adoptKeptWindows(previous);
+    previous.clear();
     rebuildRows();
     WriteLog("Get My Memo List", LogInfo);
     status_->LoadFromFile(statusPath, memos_, connection.UserID, connection.UserNo);
@@ -365,6 +378,24 @@ bool TMemoProc::LoadMemoListOnLogin(
     }
     DeleteStrayTexts(MemoFolder(), memos_);
     return true;
+}
+
+void TMemoProc::adoptKeptWindows(const TMemoList& previous) {
+    for (const auto& old : previous) {
+        TfrmMemo* window = old->Window;
+        if (window == nullptr || !window->KeptOverLostSession()) {
+            continue; // goes with its memo
+        }
+        TMemoHead* memo = findMemo(old->MemoNo);
+        if (memo != nullptr && memo->Window == nullptr) {
+            window->Adopt(memo);
+        } else {
+            // Deleted meanwhile: what was typed can still be saved, as a new memo.
+            window->Adopt(nullptr);
+            std::erase_if(newWindows_, [](const QPointer<TfrmMemo>& w) { return w.isNull(); });
+            newWindows_.emplace_back(window);
+        }
+    }
 }
 
 // Windows -------------------------------------------------------------------------------

@@ -159,6 +159,8 @@ private:
     // Windows of the memos recorded open: created and filled from the cache; those whose
     // cache did not fit are returned.
     std::vector<TMemoHead*> reopenWindows();
+    // The windows a lost connection kept open go on with the memos of the new list.
+    void adoptKeptWindows(const TMemoList& previous);
     void startMove(TMemoHead* source, TMemoHead* target, bool up);
     void applyMove(int32_t sourceNo, int32_t targetNo, bool up);
     void deleteMemos(const std::vector<int32_t>& numbers);

@@ -3,6 +3,7 @@
 #include "client/messaging/srcMemoStatus.h"
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
+#include "client/session/srcSessionWindows.h"
 
 #include <QTreeWidget>
 
@@ -93,7 +94,11 @@ void TMessagingControllers::SaveAndClearUserData() {
         TMemoStatus::SaveToFile(
             config_.GetMemoListFile(), memos_.Memos(), user->UserID, user->Number);
     }
-    memos_.ClearMemoList();
+    // After a lost connection the open memos stay as they are, with their list, for the
+    // user's sign-in again.
+    if (!SessionWindowsKept()) {
+        memos_.ClearMemoList();
+    }
 }
 
 void TMessagingControllers::ClearTaskClipboard() {

@@ -248,6 +248,7 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     // sign-in only: another user is neither asked about it nor shown it.
     if (UserID != trimmed(id) || switchUser) {
         DropUserWork();
+        EndKeptSessionWindows();
     }
     signingIn_ = true;
     // The old session's reader must be gone before the new session's replies arrive.
@@ -277,8 +278,9 @@ bool TSockClientMain::SignIn(const std::string& id, const std::string& password,
     SetOnWorkBegin({});
     SetOnWork({});
     if (ok) {
-        lostIdentity_ = TSignInIdentity { id, password, switchId, switchUser };
         CompleteSignIn();
+        // What a lost connection left open goes on under this sign-in of its user.
+        ResumeSessionWindows();
     } else {
         SignOut(false);
     }
@@ -567,9 +569,6 @@ void TSockClientMain::SignOut(bool closeConversations) {
     config_.LoginUserIndex = -1;
     parts_.ClearTaskClipboard();
     subsystems_->ClearTaskClipboard();
-    if (!AutoSignInPending) {
-        lostIdentity_.reset();
-    }
     ShowSignInPage();
 }
 

@@ -132,24 +132,7 @@ public:
     // when it can, clicks the sign-in button. Ticks that come while an attempt (or the box
     // it opened) is still open do nothing, so boxes never pile up.
     void TryAutoSignIn();
-    // Off also forgets the lost session's identity.
-    void SetAutoSignInPending(bool on) {
-        AutoSignInPending = on;
-        if (!on) {
-            lostIdentity_.reset();
-        }
-    }
-
-    // What the last successful sign-in was made with; the automatic re-sign-in after a lost
-    // connection signs in as that session again, whatever the sign-in page holds. Kept in
-    // memory only, from the sign-in until the session ends other than by a lost connection.
-    struct TSignInIdentity {
-        std::string ID;
-        std::string Password;
-        std::string SwitchID;
-        bool SwitchUser = false;
-    };
-    const std::optional<TSignInIdentity>& LostIdentity() const { return lostIdentity_; }
+    void SetAutoSignInPending(bool on) { AutoSignInPending = on; }
 
     // A sign-in is under way (events are processed inside it); the window must not go.
     bool IsSigningIn() const { return signingIn_; }
@@ -252,5 +235,4 @@ private:
     std::atomic<int64_t> workMaximum_ { 0 };
     std::atomic<int64_t> workPosition_ { 0 };
     std::pair<int64_t, int64_t> shownWork_ { 0, 0 };
-    std::optional<TSignInIdentity> lostIdentity_;
 };

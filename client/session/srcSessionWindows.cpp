@@ -9,11 +9,22 @@ namespace {
 
 struct TBinding {
     QPointer<QObject> window;
-    std::function<void()> onEnd;
+    TSessionHooks hooks;
 };
 
 uint64_t sessionNo = 1;
 std::vector<TBinding> bindings;
+// Bound to no session since a lost connection, until their user's sign-in again.
+std::vector<TBinding> kept;
+bool lostSession = false;
+
+// Off the list first: a window told may bind again, to the next session.
+std::vector<TBinding> takeLive(std::vector<TBinding>& list) {
+    std::vector<TBinding> taken = std::move(list);
+    list.clear();
+    std::erase_if(taken, [](const TBinding& b) { return b.window.isNull(); });
+    return taken;
+}
 
 struct THeldWork {
     QPointer<QObject> window;
@@ -36,18 +47,50 @@ uint64_t CurrentSessionNo() {
 }
 
 void BindToSession(QObject* window, std::function<void()> onEnd) {
-    std::erase_if(bindings, [](const TBinding& b) { return b.window.isNull(); });
-    bindings.push_back({ window, std::move(onEnd) });
+    BindToSession(window, TSessionHooks { std::move(onEnd), {}, {} });
 }
 
-void EndSessionWindows() {
+void BindToSession(QObject* window, TSessionHooks hooks) {
+    std::erase_if(bindings, [](const TBinding& b) { return b.window.isNull(); });
+    bindings.push_back({ window, std::move(hooks) });
+}
+
+void EndSessionWindows(bool lost) {
     ++sessionNo;
-    // Off the list first: a window told may bind again, to the next session.
-    const std::vector<TBinding> ended = std::move(bindings);
-    bindings.clear();
-    for (const TBinding& binding : ended) {
+    lostSession = lostSession || lost;
+    for (TBinding& binding : takeLive(bindings)) {
+        if (binding.window.isNull()) {
+            continue;
+        }
+        if (lost && binding.hooks.OnResume) {
+            if (binding.hooks.OnLost) {
+                binding.hooks.OnLost();
+            }
+            kept.push_back(std::move(binding));
+        } else if (binding.hooks.OnEnd) {
+            binding.hooks.OnEnd();
+        }
+    }
+}
+
+bool SessionWindowsKept() {
+    return lostSession;
+}
+
+void ResumeSessionWindows() {
+    lostSession = false;
+    for (const TBinding& binding : takeLive(kept)) {
         if (!binding.window.isNull()) {
-            binding.onEnd();
+            binding.hooks.OnResume();
+        }
+    }
+}
+
+void EndKeptSessionWindows() {
+    lostSession = false;
+    for (const TBinding& binding : takeLive(kept)) {
+        if (!binding.window.isNull() && binding.hooks.OnEnd) {
+            binding.hooks.OnEnd();
         }
     }
 }

@@ -11,8 +11,23 @@
 uint64_t CurrentSessionNo();
 // GUI thread: onEnd runs at the end of the current session, unless the window has gone.
 void BindToSession(QObject* window, std::function<void()> onEnd);
-// GUI thread: the sign-out.
-void EndSessionWindows();
+// A window that a lost connection leaves as it is, for its user's next sign-in: onLost runs
+// at the loss, and the same user's sign-in again runs onResume (the window binds itself to
+// the new session there), any other user's runs onEnd.
+struct TSessionHooks {
+    std::function<void()> OnEnd;
+    std::function<void()> OnLost;
+    std::function<void()> OnResume;
+};
+void BindToSession(QObject* window, TSessionHooks hooks);
+// GUI thread: the sign-out; lost when the connection was lost rather than ended by the user
+// or the server.
+void EndSessionWindows(bool lost = false);
+// Windows wait for their user's sign-in again since a lost connection.
+bool SessionWindowsKept();
+// GUI thread: the same user is signed in again, or another user is about to be.
+void ResumeSessionWindows();
+void EndKeptSessionWindows();
 
 // A window holding what the user wrote and has neither sent nor saved (a log editor's draft),
 // which may outlive its sign-in.

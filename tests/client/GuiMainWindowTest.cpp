@@ -105,6 +105,12 @@ protected:
         return count;
     }
 
+    // Signed in with "Save ID, Password" ticked, so that the sign-in page keeps both.
+    void signInSaving(TfrmMain& window) {
+        window.cbSavePW->setChecked(true);
+        signIn(window);
+    }
+
     // The signed-in session's connection drops; true once the ticks have seen it.
     bool dropSession(TfrmMain& window) {
         server_.Close(server_.Connections() - 1);
@@ -546,40 +552,46 @@ TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) 
     EXPECT_EQ(signInRequests(), 2);
 }
 
-// The automatic re-sign-in after a drop signs in as the session it lost, whatever the sign-in
-// page holds (an ID that was not saved leaves it empty). Without a lost session there is
-// nothing to try: the page comes back, without a box.
-TEST_F(GuiMainWindowTest, TheReSignInAfterADropSignsInAsTheLostSessionOnce) {
+// The automatic re-sign-in after a drop clicks the sign-in button as the person would: with
+// the saved ID and password it signs in again; with nothing saved (or only what was typed
+// since) the page waits for the person, without a box and without a request.
+TEST_F(GuiMainWindowTest, TheReSignInAfterADropClicksWithWhatTheSettingsSaved) {
     const struct {
         const char* name;
         bool signedInBefore;
-        const char* typedId; // what the ID box holds when the tick comes
+        bool saved; // "Save ID, Password" at the sign-in before the drop
+        const char* typedId; // typed into the ID box when the tick comes; null: left as shown
         uint8_t state;
         int newRequests;
-        std::vector<std::string> boxes;
     } cases[] = {
-        { "lost session, empty page", true, "", 3, 1, {} },
-        { "lost session, another ID typed", true, "bob", 3, 1, {} },
-        { "no session, empty page", false, "", 1, 0, {} },
+        { "saved ID and password", true, true, nullptr, 3, 1 },
+        { "nothing saved", true, false, nullptr, 1, 0 },
+        { "nothing saved, an ID typed", true, false, "bob", 1, 0 },
+        { "no session, empty page", false, false, "", 1, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto window = makeWindow();
         if (c.signedInBefore) {
-            signIn(*window);
+            if (c.saved) {
+                signInSaving(*window);
+            } else {
+                signIn(*window);
+            }
             ASSERT_TRUE(dropSession(*window));
         } else {
             window->MainSock()->SetAutoSignInPending(true);
         }
-        window->etID->setText(QString::fromLatin1(c.typedId));
-        window->etPW->clear();
+        if (c.typedId != nullptr) {
+            window->etID->setText(QString::fromLatin1(c.typedId));
+        }
         boxes_.clear();
         const int before = signInRequests();
         for (int tick = 0; tick < 3; ++tick) {
             window->tmMainTimer();
         }
         EXPECT_EQ(window->MainSock()->State(), c.state);
-        EXPECT_EQ(boxes_, c.boxes);
+        EXPECT_EQ(boxes_, std::vector<std::string> {});
         EXPECT_EQ(signInRequests() - before, c.newRequests) << "one attempt, never one a tick";
         EXPECT_FALSE(window->MainSock()->AutoSignInPending);
         if (c.state == 3) {
@@ -588,6 +600,8 @@ TEST_F(GuiMainWindowTest, TheReSignInAfterADropSignsInAsTheLostSessionOnce) {
             EXPECT_EQ(window->nbcLogin->currentWidget(), window->pgLoginInput);
         }
         window.reset();
+        secrets_ = std::make_shared<plat::MemorySecretStore>();
+        QFile::remove(QString::fromStdString(clientPath_));
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 }
@@ -598,7 +612,7 @@ TEST_F(GuiMainWindowTest, AReSignInRefusedOnceStaysPendingSilentlyAndALaterTickS
     for (const bool cancelled : { false, true }) {
         SCOPED_TRACE(cancelled ? "cancelled, then the user's own attempt" : "a later tick");
         auto window = makeWindow();
-        signIn(*window);
+        signInSaving(*window);
         ASSERT_TRUE(dropSession(*window));
         server_.SetReply(2, 1, { peer::Step::Reply(peer::ReplyPacket(2, 1, -32, std::nullopt)) });
         boxes_.clear();
@@ -858,7 +872,7 @@ TEST_F(GuiMainWindowTest, TheReSignInAfterADropShowsTheContactsAgain) {
     auto window = makeWindow();
     giveMessagingControllers(*window);
     window->show();
-    signIn(*window);
+    signInSaving(*window);
     ASSERT_EQ(shownContacts(*window->tvBuddy), SignedInContacts);
     ASSERT_TRUE(dropSession(*window));
     EXPECT_EQ(window->tvBuddy->topLevelItemCount(), 0);

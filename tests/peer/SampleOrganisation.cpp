@@ -356,11 +356,19 @@ void InstallLivePresence(TestPeer& peer, MessageServer& messages) {
         }
     };
     auto presence = std::make_shared<Presence>();
+    // Only the other users' signed-in sessions hear of it: a connection still signing in, or
+    // a request's own, would read the push in place of the reply it waits for.
     messages.OnPresence = [&peer, presence](int32_t user, bool online) {
         presence->Set(user, online ? std::optional<uint8_t>(3) : std::nullopt);
         Packet push = reply(3, online ? 2 : 1, RecordWriter().Byte(online ? 3 : 1).Bytes());
         push.userNo = user;
-        peer.Broadcast({ Step::Reply(push) });
+        Script script;
+        for (const int32_t other : { sample::AliceNo, sample::BobNo, sample::CarolNo }) {
+            if (other != user) {
+                script.push_back(Step::ToUser(other, push));
+            }
+        }
+        peer.PushToUsers(script);
     };
     // A user's own change (Available, Away, away by idling) goes to the other users'
     // sessions; the sender gets no reply.

@@ -52,7 +52,8 @@ void InstallSampleOrganisation(
 
 class MessageServer;
 // Presence as the message server sees it: (2,7) lists the users it has, and a user's
-// hello or last drop is pushed to every main connection as (3,2) or (3,1); a user's own
+// hello or last drop is pushed to the other users' signed-in sessions as (3,2) or (3,1) (never
+// to a connection still signing in or one a request has to itself); a user's own
 // (3,2) (Available, Away, away by idling) goes to the other users' sessions as a (3,2)
 // push, and (2,7) lists each user with the presence last asked for.
 void InstallLivePresence(TestPeer& peer, MessageServer& messages);

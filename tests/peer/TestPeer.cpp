@@ -154,26 +154,42 @@ void TestPeer::enqueue(Conn& conn, const Script& script) {
     }
 }
 
+void TestPeer::toSessions(const Step& step) {
+    for (auto& c : conns_) {
+        const bool session = c->fd >= 0
+            && std::any_of(c->journal.begin(), c->journal.end(), [&](const Received& r) {
+                   return r.packet && r.packet->userNo == step.toUser
+                       && ((r.packet->mainCmd == 2 && r.packet->subCmd == 7)
+                           || (r.packet->mainCmd == 3 && r.packet->subCmd == 18));
+               });
+        if (session) {
+            enqueue(*c, { step });
+        }
+    }
+}
+
 void TestPeer::route(Conn& conn, const Script& script) {
     Script here;
     for (const Step& step : script) {
         if (step.toUser <= 0) {
             here.push_back(step);
-            continue;
-        }
-        for (auto& c : conns_) {
-            const bool session = c->fd >= 0
-                && std::any_of(c->journal.begin(), c->journal.end(), [&](const Received& r) {
-                       return r.packet && r.packet->userNo == step.toUser
-                           && ((r.packet->mainCmd == 2 && r.packet->subCmd == 7)
-                               || (r.packet->mainCmd == 3 && r.packet->subCmd == 18));
-                   });
-            if (session) {
-                enqueue(*c, { step });
-            }
+        } else {
+            toSessions(step);
         }
     }
     enqueue(conn, here);
+}
+
+void TestPeer::PushToUsers(const Script& script) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const Step& step : script) {
+            if (step.toUser > 0) {
+                toSessions(step);
+            }
+        }
+    }
+    wake();
 }
 
 void TestPeer::SetReply(uint16_t mainCmd, uint16_t subCmd, Script script) {

@@ -113,6 +113,9 @@ public:
     void Close(int connection);
     // Sends on every connection still open; how many there were.
     int Broadcast(const Script& script);
+    // Each step for a user (Step::ToUser) goes on that user's signed-in sessions only, as the
+    // server tells one user of another's doing; other steps are left out.
+    void PushToUsers(const Script& script);
 
     int Connections() const;
     bool WaitConnections(int count, int timeoutMs = WaitLimitMs) const;
@@ -154,6 +157,7 @@ private:
     // The answer to a request on conn: its steps there, those for a user on that user's
     // sessions.
     void route(Conn& conn, const Script& script);
+    void toSessions(const Step& step);
     void readFrom(Conn& conn);
     // Takes the whole frames held in conn.in; false when the connection was closed.
     bool takeFrames(Conn& conn);
