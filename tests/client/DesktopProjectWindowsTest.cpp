@@ -58,6 +58,14 @@ protected:
         serveSampleProjects(noRepository_.Port());
     }
 
+    // The places a start finds with nothing saved, for a test to set some of them.
+    static TPositionConfig NothingSaved() {
+        TPositionConfig places;
+        TStreamData nothing;
+        places.ReadFromStream(nothing);
+        return places;
+    }
+
     // The main window on its sign-in page, its contacts and project windows the program's own.
     std::unique_ptr<TfrmMain> opened() {
         auto window = makeWindow();
@@ -185,11 +193,7 @@ TEST_F(DesktopProjectWindows, WithTheContactPickerOpenTheProjectWindowsTakeTheMo
 TEST_F(DesktopProjectWindows, PlacesSavedOnALargerScreenOpenOnThisOneAndAreSavedSo) {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_LE(area.bottom(), 1000);
-    TPositionConfig large;
-    {
-        TStreamData nothingSaved;
-        large.ReadFromStream(nothingSaved);
-    }
+    TPositionConfig large = NothingSaved();
     large.MainRect = { 1100, 940, 386, 694 };
     large.PrjToolRect = { 1200, 950, 467, 860 };
     large.DetailRect = { 1667, 950, 885, 860 };
@@ -230,11 +234,7 @@ TEST_F(DesktopProjectWindows, PlacesSavedOnALargerScreenOpenOnThisOneAndAreSaved
 // window stood over the right half of the detail window, its tabs and its address box; the
 // exit saved that.
 TEST_F(DesktopProjectWindows, APairApartSavedOnALargerScreenOpensSideBySideAndIsSavedSo) {
-    TPositionConfig large;
-    {
-        TStreamData nothingSaved;
-        large.ReadFromStream(nothingSaved);
-    }
+    TPositionConfig large = NothingSaved();
     large.PrjToolRect = { 1800, 300, 467, 860 };
     large.DetailRect = { 2300, 300, 885, 860 };
     ASSERT_TRUE(large.SaveToFile(positionPath_));
@@ -354,11 +354,7 @@ TEST_F(DesktopProjectWindows, AContainerDroppedOnAnotherProjectsTreeOpensItsMenu
 // click on the other window's tab, from each window in turn; the pair docked, so that the
 // tree window covers none of the strip.
 TEST_F(DesktopProjectWindows, TheStripOfOpenedWindowsStandsOnEachDetailWindowAndSwitches) {
-    TPositionConfig docked;
-    {
-        TStreamData nothingSaved;
-        docked.ReadFromStream(nothingSaved);
-    }
+    TPositionConfig docked = NothingSaved();
     docked.PrjToolRect = { 20, 20, 400, 800 };
     docked.DetailRect = { 420, 20, 900, 800 };
     ASSERT_TRUE(docked.SaveToFile(positionPath_));
@@ -417,9 +413,7 @@ TEST_F(DesktopProjectWindows, AValueTypedBesideANamedTreeRowIsSavedAsThatContain
         SCOPED_TRACE(c.name);
         QFile::remove(QString::fromStdString(positionPath_));
         if (c.docked) {
-            TPositionConfig docked;
-            TStreamData nothingSaved;
-            docked.ReadFromStream(nothingSaved);
+            TPositionConfig docked = NothingSaved();
             docked.PrjToolRect = { 40, 40, 380, 760 };
             docked.DetailRect = { 420, 40, 760, 760 };
             docked.DetailDocked = true;
