@@ -1,6 +1,7 @@
 #include "platform/ui/RichTextExport.h"
 
 #include "platform/ui/PagePictures.h"
+#include "platform/ui/PageReading.h"
 #include "platform/ui/RichViewFormats.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
@@ -143,9 +145,16 @@ void ShowAsRead(QTextDocument& copy, const QColor& text) {
 // A paragraph that does not wrap is written as one that keeps its white space rather than as
 // preformatted text, which a reader shows in a fixed font; and the page does not call itself
 // the writer's own, whose reader would then let every paragraph wrap.
-QString AsReadBack(QString html) {
+QString AsReadBack(QString html, const QTextFrameFormat& root) {
     // Text is escaped in the markup: these are only the writer's own tags.
     html.replace(QStringLiteral(R"(<meta name="qrichtext" content="1" />)"), QString());
+    // The page's colour stands on its body, which the reader reads, and on the table that
+    // holds its margins, which the reader reads last.
+    if (root.hasProperty(QTextFormat::BackgroundBrush) && root.background().style() != Qt::NoBrush) {
+        html.replace(QStringLiteral(R"(<table style="-qt-table-type: root;)"),
+            QStringLiteral(R"(<table bgcolor="%1" style="-qt-table-type: root;)")
+                .arg(root.background().color().name()));
+    }
     html.replace(
         QStringLiteral(R"(<pre style=")"), QStringLiteral(R"(<p style="white-space:pre; )"));
     html.replace(QStringLiteral("<pre>"), QStringLiteral(R"(<p style="white-space:pre;">)"));
@@ -232,9 +241,10 @@ bool ExportHtml(
         c.setPosition(r.position + 1, QTextCursor::KeepAnchor);
         c.setCharFormat(r.format);
     }
+    RulesOfLines(*copy);
     ShowAsRead(*copy, QGuiApplication::palette().color(QPalette::Text));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(AsReadBack(copy->toHtml()).toUtf8()) < 0
+    if (!out.open(QIODevice::WriteOnly) || out.write(AsReadBack(copy->toHtml(), copy->rootFrame()->frameFormat()).toUtf8()) < 0
         || !out.commit()) {
         return Fail(error, out.errorString());
     }

@@ -43,6 +43,12 @@ public:
         view_.RVData.Clear();
         if (!values.isEmpty()) {
             RestoreDocumentValues(values, view_);
+        } else {
+            // A page read from elsewhere keeps the margins it shows in.
+            view_.LeftMargin = static_cast<int32_t>(std::lround(root.leftMargin()));
+            view_.RightMargin = static_cast<int32_t>(std::lround(root.rightMargin()));
+            view_.TopMargin = static_cast<int32_t>(std::lround(root.topMargin()));
+            view_.BottomMargin = static_cast<int32_t>(std::lround(root.bottomMargin()));
         }
         const QColor shown = root.background().color();
         if (root.hasProperty(QTextFormat::BackgroundBrush) ? shown != DocumentColor(view_.Color)

@@ -593,7 +593,21 @@ TRichViewEdit::TRichViewEdit(QWidget* parent)
 }
 
 void TRichViewEdit::keyPressEvent(QKeyEvent* event) {
-    if (isReadOnly() || !event->matches(QKeySequence::InsertParagraphSeparator)) {
+    const bool paragraph = event->matches(QKeySequence::InsertParagraphSeparator);
+    const bool typed = paragraph || event->matches(QKeySequence::InsertLineSeparator)
+        || (!event->text().isEmpty() && event->text().front().isPrint()
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+    if (!isReadOnly() && typed) {
+        // A link ends where it was made: what is typed at its ends is plain text.
+        const QTextCharFormat current = currentCharFormat();
+        if (current.isAnchor()) {
+            const QTextCharFormat next = plat::TypedCharFormat(textCursor(), current);
+            if (next != current) {
+                setCurrentCharFormat(next);
+            }
+        }
+    }
+    if (isReadOnly() || !paragraph) {
         TRichView::keyPressEvent(event);
         return;
     }
@@ -614,9 +628,7 @@ void TRichViewEdit::paintEvent(QPaintEvent* event) {
     plat::DrawPageBreaks(painter, *this);
 }
 
-void TRichViewEdit::InsertBreak() {
-    FinishLoading();
-    // A line as a document's line shows: its own record, which the model reads back.
+QTextCharFormat TRichView::LineFormat() {
     TCustomRVData line;
     line.Style = &Style();
     line.Items.push_back(std::make_unique<TRVBreakItemInfo>());
@@ -625,6 +637,12 @@ void TRichViewEdit::InsertBreak() {
     f.setProperty(plat::rvpItemBytes, plat::bridge::ItemRecord(line, 0, Model().RVFOptions));
     f.setProperty(plat::rvpObjectKind, int(snBreak));
     f.setProperty(plat::rvpObjectText, QString());
+    return f;
+}
+
+void TRichViewEdit::InsertBreak() {
+    FinishLoading();
+    const QTextCharFormat f = LineFormat();
     QTextCursor c = textCursor();
     c.beginEditBlock();
     c.removeSelectedText();

@@ -29,7 +29,13 @@ public:
 struct TFeature {
     std::string Name;
     std::function<void(TRichEditSurface&)> Run;
+    // What the row's document must show, written and read back (ShownDocument's text);
+    // nothing more than the comparison when empty.
+    std::function<void(const QString& shown)> Holds = {};
 };
+
+// The line of a shown document that holds text, empty when none does.
+QString LineWith(const QString& shown, const QString& text);
 
 // Every feature the menus and toolbars offer that a document keeps. The pictures a row
 // inserts are files in folder.

@@ -379,6 +379,28 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionInsertHyperlink1");
                 Type(s, QStringLiteral(" after"));
             } },
+        { "hypertext link on a selection, then words after it",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("Link text"));
+                s.RichViewEdit1->selectAll();
+                AnswerText(QStringLiteral("https://example.com/selected"));
+                Trigger(s, "rvActionInsertHyperlink1");
+                Key(s, Qt::Key_End);
+                Type(s, QStringLiteral(" after link\nRed text\nFilled paragraph"));
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(LineWith(shown, QStringLiteral("\"Link text\" in "))
+                                .endsWith(QStringLiteral("link https://example.com/selected")))
+                    << shown.toStdString();
+                for (const char* after : { "after link", "Red text", "Filled paragraph" }) {
+                    EXPECT_TRUE(LineWith(shown, QString::fromLatin1(after))
+                                    .endsWith(QStringLiteral("underline 0 strike 0 overline 0 caps 0 "
+                                                             "colour #ff000000 background none "
+                                                             "valign 0 link none")))
+                        << after << " is no plain text:\n"
+                        << shown.toStdString();
+                }
+            } },
         { "symbol",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("a smile "));
@@ -436,6 +458,47 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionParaNumbering1");
                 Trigger(s, "rvActionFontShrink1");
                 Type(s, QStringLiteral("one\ntwo"));
+            } },
+        { "delete rows of a merged cell",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 3, 2);
+                Cells(s, 0, 0, 1, 0);
+                Trigger(s, "rvActionTableMergeCells1");
+                Cells(s, 0, 0);
+                Trigger(s, "rvActionTableDeleteRows1");
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("table 1x2 "))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("c00"))) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"c20\""))) << shown.toStdString();
+            } },
+        { "new document after a coloured page",
+            [](TRichEditSurface& s) {
+                Type(s, QStringLiteral("on a coloured page"));
+                DropColor(s, "rvActionColor1");
+                Trigger(s, "rvActionNew1");
+                Type(s, QStringLiteral("on a new page"));
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("page background none ")))
+                    << shown.toStdString();
+            } },
+        { "page of a line end after its last paragraph",
+            [folder](TRichEditSurface& s) {
+                const QString path = folder + QStringLiteral("/line-end.html");
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("<html><body><p>first of the page</p>\n<p>last of the page</p>\n"
+                           "</body></html>\n");
+                file.close();
+                QString error;
+                ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"last of the page\" in ")))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"first of the page\" in ")))
+                    << shown.toStdString();
             } },
         { "delete table",
             [](TRichEditSurface& s) {

@@ -221,6 +221,15 @@ private:
 
 } // namespace
 
+QString LineWith(const QString& shown, const QString& text) {
+    for (const QString& line : shown.split(u'\n')) {
+        if (line.contains(text)) {
+            return line;
+        }
+    }
+    return {};
+}
+
 QString ShownDocument(const QTextDocument& doc) {
     return Describer(doc).Describe();
 }
