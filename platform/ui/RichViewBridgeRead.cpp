@@ -166,7 +166,8 @@ private:
                  int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent),
                  int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin),
                  int(QTextFormat::LineHeight), int(QTextFormat::BackgroundBrush),
-                 int(QTextFormat::BlockNonBreakableLines) }) {
+                 int(QTextFormat::BlockNonBreakableLines), int(rvpParaBorder),
+                 int(rvpBackOffsets) }) {
             if (f.hasProperty(id)) {
                 return true;
             }

@@ -8,6 +8,7 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
+#include "platform/ui/ParagraphBorders.h"
 #include "platform/ui/RichViewBridge.h"
 #include "platform/ui/RichViewBridgeShared.h"
 #include "platform/ui/RichViewFormats.h"
@@ -558,6 +559,10 @@ void TRichView::leaveEvent(QEvent* event) {
 
 void TRichView::paintEvent(QPaintEvent* event) {
     QTextEdit::paintEvent(event);
+    {
+        QPainter painter(viewport());
+        plat::DrawParagraphBorders(painter, *this);
+    }
     if (overlay_) {
         QPainter painter(viewport());
         overlay_(painter);

@@ -1,5 +1,8 @@
 #include "tests/support/RichRoundTrip.h"
 
+#include "document/RVBorders.h"
+#include "platform/ui/RichViewFormats.h"
+
 #include <QBrush>
 #include <QByteArray>
 #include <QColor>
@@ -166,7 +169,8 @@ private:
                       .arg(Background(f))
                       .arg(f.nonBreakableLines())
                       .arg(int(f.pageBreakPolicy()))
-                      .arg(list);
+                      .arg(list)
+                + Border(f);
         if (block.length() <= 1) {
             lines_ << in + QStringLiteral("  empty in ") + Font(block.charFormat());
         }
@@ -191,6 +195,34 @@ private:
             text.replace(QChar::ObjectReplacementCharacter, QStringLiteral("<object>"));
             lines_ << in + QStringLiteral("  \"%1\" in ").arg(text) + Font(cf);
         }
+    }
+
+    // A paragraph's border and padding, which only the editor's own drawing shows.
+    static QString Border(const QTextBlockFormat& f) {
+        if (!f.hasProperty(plat::rvpParaBorder) && !f.hasProperty(plat::rvpBackOffsets)) {
+            return {};
+        }
+        const TRVBorder b = plat::BlockBorder(f);
+        const TRVRect reach = plat::BlockBackOffsets(f);
+        const TRVBooleanRect& v = b.VisibleBorders;
+        return QStringLiteral(" border %1 width %2/%3 colour %4 sides %5%6%7%8 padding %9 %10 %11 "
+                              "%12 reach %13 %14 %15 %16")
+            .arg(int(b.Style))
+            .arg(b.Width)
+            .arg(b.InternalWidth)
+            .arg(Color(plat::DocumentColor(b.Color)))
+            .arg(v.Left)
+            .arg(v.Top)
+            .arg(v.Right)
+            .arg(v.Bottom)
+            .arg(b.BorderOffsets.Left)
+            .arg(b.BorderOffsets.Top)
+            .arg(b.BorderOffsets.Right)
+            .arg(b.BorderOffsets.Bottom)
+            .arg(reach.Left)
+            .arg(reach.Top)
+            .arg(reach.Right)
+            .arg(reach.Bottom);
     }
 
     QString Font(const QTextCharFormat& cf) const {

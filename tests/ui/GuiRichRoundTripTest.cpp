@@ -120,7 +120,12 @@ TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
         "table properties' cell padding", "all borders on a cell", "all borders on a range",
         "horizontal line", "horizontal line in the middle of a paragraph",
         "page background colour", "page background", "new document after a coloured page",
-        "page of a line end after its last paragraph", "delete rows of a merged cell" };
+        "page of a line end after its last paragraph", "delete rows of a merged cell",
+        "paragraph dialog", "paragraph dialog's exact line spacing",
+        "paragraph dialog's least line spacing", "paragraph dialog's space between lines",
+        "paragraph dialog, then undo", "borders and background",
+        "borders and background's double sides", "borders and background's thick top",
+        "borders and background, then undo" };
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
     const QString path = folder + QStringLiteral("/feature.html");
