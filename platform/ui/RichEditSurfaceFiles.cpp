@@ -216,10 +216,11 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     } else if (suffix == u"htm" || suffix == u"html") {
         format = "html";
         RichViewEdit1->Clear();
-        RichViewEdit1->setHtml(plat::PageSource(bytes));
+        plat::TReadBorders borders;
+        RichViewEdit1->setHtml(plat::PageSource(bytes, &borders));
         // What the page is read as is the document opened, not an edit to undo.
         RichViewEdit1->document()->setUndoRedoEnabled(false);
-        plat::LinesOfRules(*RichViewEdit1->document(), RichViewEdit1->LineFormat());
+        plat::DocumentOfPage(*RichViewEdit1->document(), RichViewEdit1->LineFormat(), borders);
         RichViewEdit1->document()->setUndoRedoEnabled(true);
         // An exported page's pictures lie beside it; those of the web are fetched.
         plat::LoadPagePictures(*RichViewEdit1->document(), QFileInfo(path).absolutePath());
@@ -355,8 +356,9 @@ bool TRichEditSurface::InsertFile(const QString& path, QString* error) {
         // The page asks the editor for what it names, which reads no file by itself; those
         // beside the page are read as Open reads them, those of the web are fetched.
         QTextDocument page(RichViewEdit1);
-        page.setHtml(plat::PageSource(bytes));
-        plat::LinesOfRules(page, RichViewEdit1->LineFormat());
+        plat::TReadBorders borders;
+        page.setHtml(plat::PageSource(bytes, &borders));
+        plat::DocumentOfPage(page, RichViewEdit1->LineFormat(), borders);
         plat::LoadPagePictures(page, QFileInfo(path).absolutePath());
         RichViewEdit1->InsertDocumentAtCaret(page);
         pictures_->FetchMissing();

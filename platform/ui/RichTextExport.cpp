@@ -241,10 +241,10 @@ bool ExportHtml(
         c.setPosition(r.position + 1, QTextCursor::KeepAnchor);
         c.setCharFormat(r.format);
     }
-    RulesOfLines(*copy);
+    const TPageBorders borders = PageOfDocument(*copy);
     ShowAsRead(*copy, QGuiApplication::palette().color(QPalette::Text));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(AsReadBack(copy->toHtml(), copy->rootFrame()->frameFormat()).toUtf8()) < 0
+    if (!out.open(QIODevice::WriteOnly) || out.write(WithBorders(AsReadBack(copy->toHtml(), copy->rootFrame()->frameFormat()), borders).toUtf8()) < 0
         || !out.commit()) {
         return Fail(error, out.errorString());
     }

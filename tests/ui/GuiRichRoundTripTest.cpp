@@ -110,7 +110,7 @@ TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
     const std::set<std::string> kept = { "bold", "italic", "underline", "strike out",
         "all capitals", "overline", "shrink font", "grow font", "shrink font by 1 point",
         "character case", "text colour", "text background colour", "font name box", "font size box",
-        "align centre", "justify", "align left again", "increase indent",
+        "align centre", "align right", "justify", "align left again", "increase indent",
         "increase and decrease indent", "1.5 line spacing", "double line spacing",
         "single line spacing again", "word wrap off", "paragraph dialog's indent", "bullets",
         "numbering", "bullets and numbering", "paragraph after a list, by Backspace",
@@ -125,7 +125,7 @@ TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
         "paragraph dialog's least line spacing", "paragraph dialog's space between lines",
         "paragraph dialog, then undo", "borders and background",
         "borders and background's double sides", "borders and background's thick top",
-        "borders and background, then undo" };
+        "borders and background, then undo", "paragraph background colour", "fill colour" };
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
     const QString path = folder + QStringLiteral("/feature.html");
