@@ -88,8 +88,8 @@ TParaBorderDialog::TParaBorderDialog(QColorDialog* colours, QWidget* parent)
     form->addRow(QStringLiteral("&Width:"), seBorderWidth);
     form->addRow(QStringLiteral("&Color:"), btnBorderColor);
     form->addRow(QStringLiteral("Sides:"), sides);
-    form->addRow(QStringLiteral("&Padding:"), padding);
-    form->addRow(QStringLiteral("Back&ground:"), back);
+    form->addRow(QStringLiteral("Padding:"), padding);
+    form->addRow(QStringLiteral("Background:"), back);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

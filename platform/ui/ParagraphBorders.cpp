@@ -85,15 +85,27 @@ void DrawParagraphBorders(QPainter& painter, const QTextEdit& view) {
             break;
         }
         const QTextBlockFormat f = b.blockFormat();
-        if (!f.hasProperty(rvpParaBorder) || !b.layout()) {
+        if ((!f.hasProperty(rvpParaBorder) && !f.hasProperty(rvpBackOffsets)) || !b.layout()) {
             continue;
+        }
+        const QRectF lines = b.layout()->boundingRect();
+        const QRectF text(block.topLeft() + lines.topLeft(), lines.size());
+        // The background reaches out of the text as far as it says; Qt fills the text's part.
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.hasProperty(rvpBackOffsets)) {
+            const TRVRect reach = BlockBackOffsets(f);
+            const QRectF all = text.adjusted(-reach.Left, -reach.Top, reach.Right, reach.Bottom);
+            const QBrush brush = f.background();
+            painter.fillRect(QRectF(all.left(), all.top(), all.width(), text.top() - all.top()), brush);
+            painter.fillRect(
+                QRectF(all.left(), text.bottom(), all.width(), all.bottom() - text.bottom()), brush);
+            painter.fillRect(QRectF(all.left(), text.top(), text.left() - all.left(), text.height()), brush);
+            painter.fillRect(
+                QRectF(text.right(), text.top(), all.right() - text.right(), text.height()), brush);
         }
         const TRVBorder border = BlockBorder(f);
         if (border.Style == rvbNone) {
             continue;
         }
-        const QRectF lines = b.layout()->boundingRect();
-        const QRectF text(block.topLeft() + lines.topLeft(), lines.size());
         const qreal thick = Thickness(border);
         const TRVRect& pad = border.BorderOffsets;
         DrawBorder(painter,

@@ -6,6 +6,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace plat {
 
 namespace {
@@ -25,9 +27,11 @@ TParagraphDialog::TParagraphDialog(QWidget* parent)
     setWindowTitle(QStringLiteral("Paragraph"));
     cmbAlignment = new QComboBox(this);
     cmbAlignment->setObjectName(QStringLiteral("cmbAlignment"));
-    // The model's order: left, right, centre, justify.
-    cmbAlignment->addItems({ QStringLiteral("Left"), QStringLiteral("Right"),
-        QStringLiteral("Center"), QStringLiteral("Justify") });
+    // Shown left to right, each with the model's value.
+    cmbAlignment->addItem(QStringLiteral("Left"), int(rvaLeft));
+    cmbAlignment->addItem(QStringLiteral("Center"), int(rvaCenter));
+    cmbAlignment->addItem(QStringLiteral("Right"), int(rvaRight));
+    cmbAlignment->addItem(QStringLiteral("Justify"), int(rvaJustify));
     seLeftIndent = Spin(this, "seLeftIndent", 0, 2000);
     seRightIndent = Spin(this, "seRightIndent", 0, 2000);
     // A hanging first line goes left of the paragraph.
@@ -63,7 +67,7 @@ TParagraphDialog::TParagraphDialog(QWidget* parent)
 }
 
 void TParagraphDialog::SetPara(const TParaInfo& para) {
-    cmbAlignment->setCurrentIndex(para.Alignment);
+    cmbAlignment->setCurrentIndex(std::max(0, cmbAlignment->findData(int(para.Alignment))));
     seLeftIndent->setValue(para.LeftIndent);
     seRightIndent->setValue(para.RightIndent);
     seFirstIndent->setValue(para.FirstIndent);
@@ -76,7 +80,7 @@ void TParagraphDialog::SetPara(const TParaInfo& para) {
 }
 
 TParaInfo TParagraphDialog::Para(TParaInfo base) const {
-    base.Alignment = static_cast<TRVAlignment>(cmbAlignment->currentIndex());
+    base.Alignment = static_cast<TRVAlignment>(cmbAlignment->currentData().toInt());
     base.LeftIndent = seLeftIndent->value();
     base.RightIndent = seRightIndent->value();
     base.FirstIndent = seFirstIndent->value();

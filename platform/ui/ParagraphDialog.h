@@ -9,7 +9,7 @@ class QSpinBox;
 
 namespace plat {
 
-// "Paragraph": the alignment, the indents (left, right, first line), the spacing before and
+// "Paragraph": the alignment (left, centre, right, justify in its list), the indents (left, right, first line), the spacing before and
 // after and the line spacing of a paragraph style.
 class TParagraphDialog : public QDialog {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QPalette>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -151,9 +152,9 @@ QString AsReadBack(QString html, const QTextFrameFormat& root) {
     // The page's colour stands on its body, which the reader reads, and on the table that
     // holds its margins, which the reader reads last.
     if (root.hasProperty(QTextFormat::BackgroundBrush) && root.background().style() != Qt::NoBrush) {
-        html.replace(QStringLiteral(R"(<table style="-qt-table-type: root;)"),
-            QStringLiteral(R"(<table bgcolor="%1" style="-qt-table-type: root;)")
-                .arg(root.background().color().name()));
+        static const QRegularExpression rootTable(QStringLiteral(R"re(<table\b(?=[^>]*-qt-table-type: root;))re"));
+        html.replace(rootTable,
+            QStringLiteral(R"(<table bgcolor="%1")").arg(root.background().color().name()));
     }
     html.replace(
         QStringLiteral(R"(<pre style=")"), QStringLiteral(R"(<p style="white-space:pre; )"));

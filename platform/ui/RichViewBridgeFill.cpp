@@ -67,11 +67,8 @@ struct RichViewFiller::Impl {
         root.setRightMargin(view.RightMargin);
         root.setTopMargin(view.TopMargin);
         root.setBottomMargin(view.BottomMargin);
-        // The page is the model's alone, never what the last document left.
         if (const QColor c = DocumentColor(view.Color); c.isValid()) {
             root.setBackground(c);
-        } else {
-            root.clearBackground();
         }
         doc.rootFrame()->setFrameFormat(root);
         cursor = QTextCursor(&doc);

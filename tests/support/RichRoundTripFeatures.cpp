@@ -210,7 +210,7 @@ std::function<void(const QString&)> EveryParagraph(const QString& expected, int 
 }
 
 // The paragraph dialog's fields, as a person sets them: the alignment's place in its list
-// (left, right, centre, justify), indents and spacing in pixels, the line spacing's kind
+// (left, centre, right, justify), indents and spacing in pixels, the line spacing's kind
 // (percent, space between, at least, exactly) and its value.
 std::function<void(plat::TParagraphDialog&)> Spacing(
     int align, int left, int right, int first, int before, int after, int kind, int value) {
@@ -400,9 +400,9 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionParagraph1");
             },
             EveryParagraph(QStringLiteral("paragraph align 1 left 30 right 0 first 0 "), 1) },
-        ParagraphDialogRow("paragraph dialog", Spacing(2, 20, 40, 15, 6, 10, 0, 150),
+        ParagraphDialogRow("paragraph dialog", Spacing(1, 20, 40, 15, 6, 10, 0, 150),
             QStringLiteral("align 4 left 20 right 40 first 15 above 6 below 10 line 150/1 ")),
-        ParagraphDialogRow("paragraph dialog's exact line spacing", Spacing(1, 0, 0, -12, 0, 0, 3, 24),
+        ParagraphDialogRow("paragraph dialog's exact line spacing", Spacing(2, 0, 0, -12, 0, 0, 3, 24),
             QStringLiteral("align 2 left 0 right 0 first -12 above 0 below 0 line 24/2 ")),
         ParagraphDialogRow("paragraph dialog's least line spacing", Spacing(3, 8, 0, 0, 0, 4, 2, 18),
             QStringLiteral("align 8 left 8 right 0 first 0 above 0 below 4 line 18/3 ")),
@@ -619,6 +619,23 @@ std::vector<TFeature> Features(const QString& folder) {
                 EXPECT_TRUE(shown.contains(QStringLiteral("\"first of the page\" in ")))
                     << shown.toStdString();
             } },
+        { "page of a line, coloured",
+            [folder](TRichEditSurface& s) {
+                const QString path = folder + QStringLiteral("/ruled.html");
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("<html><body><p>above the rule</p><hr /><p>below the rule</p></body>"
+                           "</html>");
+                file.close();
+                QString error;
+                ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
+                DropColor(s, "rvActionColor1");
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("page background #ffff0000 ")))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"<object>\" in "))) << shown.toStdString();
+            } },
         { "delete table",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("before\n"));
@@ -669,7 +686,7 @@ std::vector<TFeature> Features(const QString& folder) {
         [](TRichEditSurface& s) {
             Type(s, kTwoParagraphs);
             s.RichViewEdit1->selectAll();
-            AnswerParagraph(Spacing(2, 20, 40, 15, 6, 10, 0, 150));
+            AnswerParagraph(Spacing(1, 20, 40, 15, 6, 10, 0, 150));
             Trigger(s, "rvActionParagraph1");
             Trigger(s, "rvActionUndo1");
         },

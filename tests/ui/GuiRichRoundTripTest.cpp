@@ -125,7 +125,8 @@ TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
         "paragraph dialog's least line spacing", "paragraph dialog's space between lines",
         "paragraph dialog, then undo", "borders and background",
         "borders and background's double sides", "borders and background's thick top",
-        "borders and background, then undo", "paragraph background colour", "fill colour" };
+        "borders and background, then undo", "paragraph background colour", "fill colour",
+        "page of a line, coloured" };
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString(dir.path());
     const QString path = folder + QStringLiteral("/feature.html");
