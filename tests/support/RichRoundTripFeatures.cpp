@@ -624,8 +624,11 @@ std::vector<TFeature> Features(const QString& folder) {
                 const QString path = folder + QStringLiteral("/ruled.html");
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                file.write("<html><body><p>above the rule</p><hr /><p>below the rule</p></body>"
-                           "</html>");
+                // As the editor exports a page, its margins in a table of their own.
+                file.write("<html><body><table style=\"-qt-table-type: root; margin-top:0px; "
+                           "margin-bottom:0px; margin-left:0px; margin-right:0px;\"><tr><td "
+                           "style=\"border: none;\"><p>above the rule</p><hr /><p>below the "
+                           "rule</p></td></tr></table></body></html>");
                 file.close();
                 QString error;
                 ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
