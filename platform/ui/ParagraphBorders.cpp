@@ -108,8 +108,12 @@ void DrawParagraphBorders(QPainter& painter, const QTextEdit& view) {
         }
         const qreal thick = Thickness(border);
         const TRVRect& pad = border.BorderOffsets;
+        // A border that would stand out of the page (a paragraph without the indent its
+        // padding needs) stands at the page's edge, where it is seen.
+        const QRectF page(QPointF(0, 0), doc.size());
         DrawBorder(painter,
-            text.adjusted(-pad.Left - thick, -pad.Top - thick, pad.Right + thick, pad.Bottom + thick),
+            text.adjusted(-pad.Left - thick, -pad.Top - thick, pad.Right + thick, pad.Bottom + thick)
+                .intersected(page),
             border);
     }
     painter.restore();
