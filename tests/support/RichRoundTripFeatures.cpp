@@ -277,6 +277,33 @@ TFeature BorderDialogRow(
         std::move(name), "rvActionParaBorder1", std::move(set), &AnswerParaBorder, expected);
 }
 
+// "Link text" made a link through Insert > Hypertext Link on its selection, then the caret
+// moved by key and text typed: the link is "Link text" alone, what was typed plain text.
+TFeature LinkRow(std::string name, Qt::Key key, const QString& typed, std::vector<const char*> plain) {
+    return { std::move(name),
+        [=](TRichEditSurface& s) {
+            Type(s, QStringLiteral("Link text"));
+            s.RichViewEdit1->selectAll();
+            AnswerText(QStringLiteral("https://example.com/selected"));
+            Trigger(s, "rvActionInsertHyperlink1");
+            Key(s, key);
+            Type(s, typed);
+        },
+        [=](const QString& shown) {
+            EXPECT_TRUE(LineWith(shown, QStringLiteral("\"Link text\" in "))
+                            .endsWith(QStringLiteral("link https://example.com/selected")))
+                << shown.toStdString();
+            for (const char* text : plain) {
+                EXPECT_TRUE(LineWith(shown, QString::fromLatin1(text))
+                                .endsWith(QStringLiteral("underline 0 strike 0 overline 0 caps 0 "
+                                                         "colour #ff000000 background none "
+                                                         "valign 0 link none")))
+                    << text << " is no plain text:\n"
+                    << shown.toStdString();
+            }
+        } };
+}
+
 // A paragraph of text, then the action's colour dialog answered with colour.
 TFeature DialogColorRow(std::string name, const char* text, QColor colour, const char* action) {
     return { std::move(name), [=](TRichEditSurface& s) {
@@ -495,28 +522,13 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionInsertHyperlink1");
                 Type(s, QStringLiteral(" after"));
             } },
-        { "hypertext link on a selection, then words after it",
-            [](TRichEditSurface& s) {
-                Type(s, QStringLiteral("Link text"));
-                s.RichViewEdit1->selectAll();
-                AnswerText(QStringLiteral("https://example.com/selected"));
-                Trigger(s, "rvActionInsertHyperlink1");
-                Key(s, Qt::Key_End);
-                Type(s, QStringLiteral(" after link\nRed text\nFilled paragraph"));
-            },
-            [](const QString& shown) {
-                EXPECT_TRUE(LineWith(shown, QStringLiteral("\"Link text\" in "))
-                                .endsWith(QStringLiteral("link https://example.com/selected")))
-                    << shown.toStdString();
-                for (const char* after : { "after link", "Red text", "Filled paragraph" }) {
-                    EXPECT_TRUE(LineWith(shown, QString::fromLatin1(after))
-                                    .endsWith(QStringLiteral("underline 0 strike 0 overline 0 caps 0 "
-                                                             "colour #ff000000 background none "
-                                                             "valign 0 link none")))
-                        << after << " is no plain text:\n"
-                        << shown.toStdString();
-                }
-            } },
+        LinkRow("hypertext link on a selection, then words after it", Qt::Key_End,
+            QStringLiteral(" after link\nRed text\nFilled paragraph"),
+            { "after link", "Red text", "Filled paragraph" }),
+        LinkRow("hypertext link on a selection, then a paragraph after it", Qt::Key_End,
+            QStringLiteral("\nnext paragraph"), { "next paragraph" }),
+        LinkRow("hypertext link on a selection, then words before it", Qt::Key_Home,
+            QStringLiteral("Before "), { "Before " }),
         { "symbol",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("a smile "));
