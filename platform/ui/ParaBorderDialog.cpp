@@ -116,6 +116,7 @@ void TParaBorderDialog::SetBackColor(const QColor& color) {
 }
 
 void TParaBorderDialog::SetPara(const TParaInfo& para) {
+    shown_ = para;
     const TRVBorder& b = para.Border;
     cmbBorderStyle->setCurrentIndex(b.Style);
     seBorderWidth->setValue(b.Width);
@@ -134,9 +135,10 @@ void TParaBorderDialog::SetPara(const TParaInfo& para) {
 TParaInfo TParaBorderDialog::Para(TParaInfo base) const {
     TRVBorder& b = base.Border;
     b.Style = static_cast<TRVBorderStyle>(cmbBorderStyle->currentIndex());
+    const TRVBorder& was = shown_.Border;
     b.Width = seBorderWidth->value();
-    b.InternalWidth = b.Width;
-    b.Color = DocumentColorValue(borderColor_);
+    b.InternalWidth = b.Width == was.Width ? was.InternalWidth : b.Width;
+    b.Color = borderColor_ == DocumentColor(was.Color) ? was.Color : DocumentColorValue(borderColor_);
     b.VisibleBorders.Left = cbLeftBorder->isChecked();
     b.VisibleBorders.Top = cbTopBorder->isChecked();
     b.VisibleBorders.Right = cbRightBorder->isChecked();
@@ -146,8 +148,12 @@ TParaInfo TParaBorderDialog::Para(TParaInfo base) const {
     b.BorderOffsets.Right = sePaddingRight->value();
     b.BorderOffsets.Bottom = sePaddingBottom->value();
     // The background fills the padding too.
-    base.Background.Color = DocumentColorValue(backColor_);
-    base.Background.BorderOffsets = b.BorderOffsets;
+    base.Background.Color = backColor_ == DocumentColor(shown_.Background.Color)
+        ? shown_.Background.Color
+        : DocumentColorValue(backColor_);
+    // The padding the person left as it was keeps the background's own reach.
+    base.Background.BorderOffsets
+        = b.BorderOffsets == was.BorderOffsets ? shown_.Background.BorderOffsets : b.BorderOffsets;
     return base;
 }
 

@@ -51,6 +51,9 @@ private:
     QColorDialog* colours_;
     QColor borderColor_;
     QColor backColor_;
+    // What was shown, so that what the person left as it was stays the same value (a system
+    // colour stays one, the gap of a double border stays its own).
+    TParaInfo shown_;
 };
 
 } // namespace plat

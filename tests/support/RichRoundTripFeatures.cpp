@@ -708,6 +708,17 @@ std::vector<TFeature> Features(const QString& folder) {
         EveryParagraph(QStringLiteral("align 1 left 0 right 0 first 0 above 0 below 0 line 100/1 "
                                       "background none nowrap 0 break 0"),
             2) });
+    rows.push_back({ "borders and background left as they were",
+        [](TRichEditSurface& s) {
+            Type(s, kTwoParagraphs);
+            s.RichViewEdit1->selectAll();
+            AnswerParaBorder([](plat::TParaBorderDialog&) { });
+            Trigger(s, "rvActionParaBorder1");
+        },
+        [](const QString& shown) {
+            EveryParagraph(QStringLiteral("background none nowrap 0 break 0"), 2)(shown);
+            EXPECT_FALSE(shown.contains(QStringLiteral(" border "))) << shown.toStdString();
+        } });
     rows.push_back({ "borders and background, then undo",
         [](TRichEditSurface& s) {
             Type(s, kTwoParagraphs);
