@@ -112,8 +112,21 @@ void TRichEditSurface::DeleteColumns() {
         return;
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
+    QTextCursor edit = RichViewEdit1->textCursor();
+    edit.beginEditBlock();
+    // As with rows: a cell merged over the columns goes back to single cells first.
+    for (int r = 0; r < t->rows(); ++r) {
+        for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
+            const QTextTableCell cell = t->cellAt(r, k);
+            if (cell.row() == r && cell.column() == k && cell.columnSpan() > 1
+                && k + cell.columnSpan() <= cells.Col + cells.Cols) {
+                t->splitCell(r, k, cell.rowSpan(), 1);
+            }
+        }
+    }
     t->removeColumns(cells.Col, cells.Cols);
     plat::FitColumnWidths(*t);
+    edit.endEditBlock();
 }
 
 void TRichEditSurface::DeleteTable() {

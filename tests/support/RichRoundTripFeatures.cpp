@@ -600,6 +600,19 @@ std::vector<TFeature> Features(const QString& folder) {
                 EXPECT_FALSE(shown.contains(QStringLiteral("c00"))) << shown.toStdString();
                 EXPECT_TRUE(shown.contains(QStringLiteral("\"c20\""))) << shown.toStdString();
             } },
+        { "delete columns of a merged cell",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 3);
+                Cells(s, 0, 0, 0, 1);
+                Trigger(s, "rvActionTableMergeCells1");
+                Cells(s, 0, 0);
+                Trigger(s, "rvActionTableDeleteCols1");
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("table 2x1 "))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("c00"))) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"c02\""))) << shown.toStdString();
+            } },
         { "new document after a coloured page",
             [folder](TRichEditSurface& s) {
                 Type(s, QStringLiteral("on a coloured page"));

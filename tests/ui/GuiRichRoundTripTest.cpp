@@ -123,6 +123,7 @@ TEST(GuiRichRoundTrip, AnHtmlPageComesBackAsItWasShown) {
         "horizontal line", "horizontal line in the middle of a paragraph",
         "page background colour", "page background", "new document after a coloured page",
         "page of a line end after its last paragraph", "delete rows of a merged cell",
+        "delete columns of a merged cell",
         "paragraph dialog", "paragraph dialog's exact line spacing",
         "paragraph dialog's least line spacing", "paragraph dialog's space between lines",
         "paragraph dialog, then undo", "borders and background",
