@@ -44,6 +44,37 @@ QTextCursor LinkSpan(QTextDocument* doc, int position) {
     return span;
 }
 
+QTextCharFormat WithoutLink(QTextCharFormat format) {
+    format.setAnchor(false);
+    format.clearProperty(QTextFormat::AnchorHref);
+    format.clearProperty(QTextFormat::AnchorName);
+    format.setFontUnderline(false);
+    format.clearForeground();
+    return format;
+}
+
+QTextCharFormat TypedCharFormat(const QTextCursor& caret, QTextCharFormat format) {
+    if (!format.isAnchor() || caret.hasSelection()) {
+        return format;
+    }
+    const QTextBlock block = caret.block();
+    const int at = caret.position();
+    const auto targetAt = [&](int position) {
+        if (position < block.position() || position >= block.position() + block.length() - 1) {
+            return QString(); // outside the paragraph's text
+        }
+        QTextCursor c(block);
+        c.setPosition(position + 1);
+        const QTextCharFormat f = c.charFormat();
+        return f.isAnchor() ? f.anchorHref() : QString();
+    };
+    const QString before = targetAt(at - 1);
+    if (!before.isEmpty() && before == targetAt(at)) {
+        return format;
+    }
+    return WithoutLink(format);
+}
+
 QTextEdit::ExtraSelection HoverSelection(const QTextCursor& span, const QColor& color) {
     QTextEdit::ExtraSelection s;
     s.cursor = span;

@@ -7,6 +7,7 @@
 #include "platform/ui/FormScale.h"
 #include "platform/ui/InputHold.h"
 #include "platform/ui/LanguageDialog.h"
+#include "platform/ui/LinkHover.h"
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/PagePictures.h"
@@ -394,11 +395,5 @@ void TRichEditSurface::EndLink() {
     QTextCursor c = RichViewEdit1->textCursor();
     c.setPosition(c.selectionEnd());
     RichViewEdit1->setTextCursor(c);
-    QTextCharFormat plain = RichViewEdit1->currentCharFormat();
-    plain.setAnchor(false);
-    plain.setAnchorHref(QString());
-    plain.clearProperty(QTextFormat::AnchorHref);
-    plain.setFontUnderline(false);
-    plain.clearForeground();
-    RichViewEdit1->setCurrentCharFormat(plain);
+    RichViewEdit1->setCurrentCharFormat(plat::WithoutLink(RichViewEdit1->currentCharFormat()));
 }

@@ -4,11 +4,14 @@
 #include "platform/ui/RichEditSurfaceShared.h"
 
 #include "document/RVFReader.h"
+#include "document/RVParaInfo.h"
 #include "document/RichView.h"
 #include "platform/core/MemoryStream.h"
 #include "platform/ui/ColorDropDown.h"
 #include "platform/ui/FormScale.h"
 #include "platform/ui/LiveSpelling.h"
+#include "platform/ui/ParaBorderDialog.h"
+#include "platform/ui/ParagraphDialog.h"
 #include "platform/ui/PictureFetch.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewFormats.h"
@@ -345,18 +348,57 @@ void TRichEditSurface::buildActions() {
         QT_TRANSLATE_NOOP("TRichEditSurface", "Text Bac&kground Color..."),
         [this] { dropColor("rvActionFontBackColor1", "textback"); });
     // Paragraph.
-    action("rvActionParagraph1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Paragraph..."),
-        [this, block] {
-            bool ok = false;
-            const int indent = QInputDialog::getInt(this, QStringLiteral("Paragraph"),
-                QStringLiteral("Left indent:"), 0, 0, 1000, 1, &ok);
-            if (ok) {
-                block([indent](QTextBlockFormat& f) { f.setLeftMargin(indent); });
+    // The two paragraph dialogs show the first selected paragraph and set what they show on
+    // every selected one, in one undo step.
+    const auto paragraphs = [e](const std::function<void(QTextBlockFormat&)>& change) {
+        QTextCursor c = e->textCursor();
+        const QTextBlock last = e->document()->findBlock(c.selectionEnd());
+        c.beginEditBlock();
+        for (QTextBlock b = e->document()->findBlock(c.selectionStart()); b.isValid();
+             b = b.next()) {
+            QTextBlockFormat f = b.blockFormat();
+            change(f);
+            QTextCursor(b).setBlockFormat(f);
+            if (b == last) {
+                break;
             }
+        }
+        c.endEditBlock();
+    };
+    const auto shownPara = [e] {
+        QTextCursor c = e->textCursor();
+        c.setPosition(c.selectionStart());
+        QTextBlockFormat f = c.blockFormat();
+        // A list's steps of indent are part of the distance from the margin.
+        f.setLeftMargin(f.leftMargin() + f.indent() * e->document()->indentWidth());
+        return plat::ParaOfBlockFormat(f, TParaInfo());
+    };
+    action("rvActionParagraph1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Paragraph..."),
+        [this, e, paragraphs, shownPara] {
+            plat::TParagraphDialog dialog(this);
+            dialog.SetPara(shownPara());
+            if (dialog.exec() != QDialog::Accepted) {
+                return;
+            }
+            const TParaInfo chosen = dialog.Para(TParaInfo());
+            const qreal step = e->document()->indentWidth();
+            paragraphs([&chosen, step](QTextBlockFormat& f) {
+                TParaInfo p = chosen;
+                p.LeftIndent -= static_cast<int32_t>(f.indent() * step);
+                plat::SetBlockSpacing(f, p);
+            });
         });
     action("rvActionParaBorder1",
         QT_TRANSLATE_NOOP("TRichEditSurface", "&Borders and Background..."),
-        [this] { chooseColor("para"); });
+        [this, paragraphs, shownPara] {
+            plat::TParaBorderDialog dialog(ColorDialog1, this);
+            dialog.SetPara(shownPara());
+            if (dialog.exec() != QDialog::Accepted) {
+                return;
+            }
+            const TParaInfo chosen = dialog.Para(TParaInfo());
+            paragraphs([&chosen](QTextBlockFormat& f) { plat::SetBlockBorder(f, chosen); });
+        });
     action("rvActionAlignLeft1", QT_TRANSLATE_NOOP("TRichEditSurface", "Align &Left"),
         [e] { e->setAlignment(Qt::AlignLeft); });
     action("rvActionAlignCenter1", QT_TRANSLATE_NOOP("TRichEditSurface", "&Center"),

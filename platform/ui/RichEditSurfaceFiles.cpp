@@ -15,6 +15,7 @@
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/LiveSpelling.h"
 #include "platform/ui/PagePictures.h"
+#include "platform/ui/PageReading.h"
 #include "platform/ui/RichTextExport.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewXml.h"
@@ -126,7 +127,19 @@ QByteArray RichEditFormatOfFilter(const QString& filter) {
 
 void TRichEditSurface::NewDocument() {
     EndOpen(); // an open still showing is abandoned
-    RichViewEdit1->Model().RVData.Clear();
+    // A new document starts on the default page, whatever the last one had.
+    TCustomRichView& model = RichViewEdit1->Model();
+    const TCustomRichView blank;
+    model.RVData.Clear();
+    model.Color = blank.Color;
+    model.Background = blank.Background;
+    model.LeftMargin = blank.LeftMargin;
+    model.RightMargin = blank.RightMargin;
+    model.TopMargin = blank.TopMargin;
+    model.BottomMargin = blank.BottomMargin;
+    model.MinTextWidth = blank.MinTextWidth;
+    model.MaxTextWidth = blank.MaxTextWidth;
+    model.BiDiMode = blank.BiDiMode;
     RichViewEdit1->Format();
     fileName_.clear();
     fileFormat_ = "rvf";
@@ -203,7 +216,12 @@ bool TRichEditSurface::OpenFile(const QString& path, QString* error, bool docume
     } else if (suffix == u"htm" || suffix == u"html") {
         format = "html";
         RichViewEdit1->Clear();
-        RichViewEdit1->setHtml(QString::fromUtf8(bytes));
+        plat::TReadBorders borders;
+        RichViewEdit1->setHtml(plat::PageSource(bytes, &borders));
+        // What the page is read as is the document opened, not an edit to undo.
+        RichViewEdit1->document()->setUndoRedoEnabled(false);
+        plat::DocumentOfPage(*RichViewEdit1->document(), RichViewEdit1->LineFormat(), borders);
+        RichViewEdit1->document()->setUndoRedoEnabled(true);
         // An exported page's pictures lie beside it; those of the web are fetched.
         plat::LoadPagePictures(*RichViewEdit1->document(), QFileInfo(path).absolutePath());
         pictures_->FetchMissing();
@@ -338,7 +356,9 @@ bool TRichEditSurface::InsertFile(const QString& path, QString* error) {
         // The page asks the editor for what it names, which reads no file by itself; those
         // beside the page are read as Open reads them, those of the web are fetched.
         QTextDocument page(RichViewEdit1);
-        page.setHtml(QString::fromUtf8(bytes));
+        plat::TReadBorders borders;
+        page.setHtml(plat::PageSource(bytes, &borders));
+        plat::DocumentOfPage(page, RichViewEdit1->LineFormat(), borders);
         plat::LoadPagePictures(page, QFileInfo(path).absolutePath());
         RichViewEdit1->InsertDocumentAtCaret(page);
         pictures_->FetchMissing();

@@ -71,9 +71,12 @@ TCellRange SelectedCells(QTextTable& table, const QTextCursor& cursor) {
     if (cursor.hasComplexSelection()) {
         cursor.selectedTableCells(&range.Row, &range.Rows, &range.Col, &range.Cols);
     } else {
+        // A merged cell is all the rows and columns it covers.
         const QTextTableCell cell = table.cellAt(cursor);
         range.Row = cell.row();
         range.Col = cell.column();
+        range.Rows = cell.rowSpan();
+        range.Cols = cell.columnSpan();
     }
     return range;
 }
@@ -86,7 +89,21 @@ void TRichEditSurface::DeleteRows() {
         return;
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
+    QTextCursor edit = RichViewEdit1->textCursor();
+    edit.beginEditBlock();
+    // Qt's engine fails to remove the rows of a cell merged over them: such a cell goes
+    // back to single cells first, the text in its first, which goes with its row.
+    for (int r = cells.Row; r < cells.Row + cells.Rows; ++r) {
+        for (int k = 0; k < t->columns(); ++k) {
+            const QTextTableCell cell = t->cellAt(r, k);
+            if (cell.row() == r && cell.column() == k && cell.rowSpan() > 1
+                && r + cell.rowSpan() <= cells.Row + cells.Rows) {
+                t->splitCell(r, k, 1, cell.columnSpan());
+            }
+        }
+    }
     t->removeRows(cells.Row, cells.Rows);
+    edit.endEditBlock();
 }
 
 void TRichEditSurface::DeleteColumns() {
@@ -95,8 +112,21 @@ void TRichEditSurface::DeleteColumns() {
         return;
     }
     const TCellRange cells = SelectedCells(*t, RichViewEdit1->textCursor());
+    QTextCursor edit = RichViewEdit1->textCursor();
+    edit.beginEditBlock();
+    // As with rows: a cell merged over the columns goes back to single cells first.
+    for (int r = 0; r < t->rows(); ++r) {
+        for (int k = cells.Col; k < cells.Col + cells.Cols; ++k) {
+            const QTextTableCell cell = t->cellAt(r, k);
+            if (cell.row() == r && cell.column() == k && cell.columnSpan() > 1
+                && k + cell.columnSpan() <= cells.Col + cells.Cols) {
+                t->splitCell(r, k, cell.rowSpan(), 1);
+            }
+        }
+    }
     t->removeColumns(cells.Col, cells.Cols);
     plat::FitColumnWidths(*t);
+    edit.endEditBlock();
 }
 
 void TRichEditSurface::DeleteTable() {

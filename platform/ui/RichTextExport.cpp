@@ -1,6 +1,7 @@
 #include "platform/ui/RichTextExport.h"
 
 #include "platform/ui/PagePictures.h"
+#include "platform/ui/PageReading.h"
 #include "platform/ui/RichViewFormats.h"
 
 #include <QDir>
@@ -11,11 +12,13 @@
 #include <QImageWriter>
 #include <QPalette>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentWriter>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 
@@ -143,9 +146,16 @@ void ShowAsRead(QTextDocument& copy, const QColor& text) {
 // A paragraph that does not wrap is written as one that keeps its white space rather than as
 // preformatted text, which a reader shows in a fixed font; and the page does not call itself
 // the writer's own, whose reader would then let every paragraph wrap.
-QString AsReadBack(QString html) {
+QString AsReadBack(QString html, const QTextFrameFormat& root) {
     // Text is escaped in the markup: these are only the writer's own tags.
     html.replace(QStringLiteral(R"(<meta name="qrichtext" content="1" />)"), QString());
+    // The page's colour stands on its body, which the reader reads, and on the table that
+    // holds its margins, which the reader reads last.
+    if (root.hasProperty(QTextFormat::BackgroundBrush) && root.background().style() != Qt::NoBrush) {
+        static const QRegularExpression rootTable(QStringLiteral(R"re(<table\b(?=[^>]*-qt-table-type: root;))re"));
+        html.replace(rootTable,
+            QStringLiteral(R"(<table bgcolor="%1")").arg(root.background().color().name()));
+    }
     html.replace(
         QStringLiteral(R"(<pre style=")"), QStringLiteral(R"(<p style="white-space:pre; )"));
     html.replace(QStringLiteral("<pre>"), QStringLiteral(R"(<p style="white-space:pre;">)"));
@@ -232,9 +242,10 @@ bool ExportHtml(
         c.setPosition(r.position + 1, QTextCursor::KeepAnchor);
         c.setCharFormat(r.format);
     }
+    const TPageBorders borders = PageOfDocument(*copy);
     ShowAsRead(*copy, QGuiApplication::palette().color(QPalette::Text));
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(AsReadBack(copy->toHtml()).toUtf8()) < 0
+    if (!out.open(QIODevice::WriteOnly) || out.write(WithBorders(AsReadBack(copy->toHtml(), copy->rootFrame()->frameFormat()), borders).toUtf8()) < 0
         || !out.commit()) {
         return Fail(error, out.errorString());
     }

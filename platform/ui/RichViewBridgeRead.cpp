@@ -43,6 +43,12 @@ public:
         view_.RVData.Clear();
         if (!values.isEmpty()) {
             RestoreDocumentValues(values, view_);
+        } else {
+            // A page read from elsewhere keeps the margins it shows in.
+            view_.LeftMargin = static_cast<int32_t>(std::lround(root.leftMargin()));
+            view_.RightMargin = static_cast<int32_t>(std::lround(root.rightMargin()));
+            view_.TopMargin = static_cast<int32_t>(std::lround(root.topMargin()));
+            view_.BottomMargin = static_cast<int32_t>(std::lround(root.bottomMargin()));
         }
         const QColor shown = root.background().color();
         if (root.hasProperty(QTextFormat::BackgroundBrush) ? shown != DocumentColor(view_.Color)
@@ -160,7 +166,8 @@ private:
                  int(QTextFormat::BlockRightMargin), int(QTextFormat::TextIndent),
                  int(QTextFormat::BlockTopMargin), int(QTextFormat::BlockBottomMargin),
                  int(QTextFormat::LineHeight), int(QTextFormat::BackgroundBrush),
-                 int(QTextFormat::BlockNonBreakableLines) }) {
+                 int(QTextFormat::BlockNonBreakableLines), int(rvpParaBorder),
+                 int(rvpBackOffsets) }) {
             if (f.hasProperty(id)) {
                 return true;
             }

@@ -8,6 +8,7 @@
 #include "platform/core/MemoryStream.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/FindOptions.h"
+#include "platform/ui/ParagraphBorders.h"
 #include "platform/ui/RichViewBridge.h"
 #include "platform/ui/RichViewBridgeShared.h"
 #include "platform/ui/RichViewFormats.h"
@@ -558,6 +559,10 @@ void TRichView::leaveEvent(QEvent* event) {
 
 void TRichView::paintEvent(QPaintEvent* event) {
     QTextEdit::paintEvent(event);
+    {
+        QPainter painter(viewport());
+        plat::DrawParagraphBorders(painter, *this);
+    }
     if (overlay_) {
         QPainter painter(viewport());
         overlay_(painter);
@@ -593,7 +598,21 @@ TRichViewEdit::TRichViewEdit(QWidget* parent)
 }
 
 void TRichViewEdit::keyPressEvent(QKeyEvent* event) {
-    if (isReadOnly() || !event->matches(QKeySequence::InsertParagraphSeparator)) {
+    const bool paragraph = event->matches(QKeySequence::InsertParagraphSeparator);
+    const bool typed = paragraph || event->matches(QKeySequence::InsertLineSeparator)
+        || (!event->text().isEmpty() && event->text().front().isPrint()
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)));
+    if (!isReadOnly() && typed) {
+        // A link ends where it was made: what is typed at its ends is plain text.
+        const QTextCharFormat current = currentCharFormat();
+        if (current.isAnchor()) {
+            const QTextCharFormat next = plat::TypedCharFormat(textCursor(), current);
+            if (next != current) {
+                setCurrentCharFormat(next);
+            }
+        }
+    }
+    if (isReadOnly() || !paragraph) {
         TRichView::keyPressEvent(event);
         return;
     }
@@ -614,9 +633,7 @@ void TRichViewEdit::paintEvent(QPaintEvent* event) {
     plat::DrawPageBreaks(painter, *this);
 }
 
-void TRichViewEdit::InsertBreak() {
-    FinishLoading();
-    // A line as a document's line shows: its own record, which the model reads back.
+QTextCharFormat TRichView::LineFormat() {
     TCustomRVData line;
     line.Style = &Style();
     line.Items.push_back(std::make_unique<TRVBreakItemInfo>());
@@ -625,6 +642,12 @@ void TRichViewEdit::InsertBreak() {
     f.setProperty(plat::rvpItemBytes, plat::bridge::ItemRecord(line, 0, Model().RVFOptions));
     f.setProperty(plat::rvpObjectKind, int(snBreak));
     f.setProperty(plat::rvpObjectText, QString());
+    return f;
+}
+
+void TRichViewEdit::InsertBreak() {
+    FinishLoading();
+    const QTextCharFormat f = LineFormat();
     QTextCursor c = textCursor();
     c.beginEditBlock();
     c.removeSelectedText();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -77,6 +78,10 @@ public:
     // Prints the whole document on the printer's page, within the page's margins and no
     // others, as the document is: without what only the screen shows (spelling marks).
     void Print(QPrinter& printer);
+
+    // The format of a horizontal line of this document: its own record, which the model
+    // reads back.
+    QTextCharFormat LineFormat();
 
     // The link target under a point of the viewport, empty when none.
     QString LinkAt(const QPoint& viewportPos) const;

@@ -6,7 +6,10 @@
 
 #include <QFont>
 #include <QTextOption>
+#include <QVariant>
+#include <QVariantList>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -150,14 +153,48 @@ TFontInfo StyleOfCharFormat(const QTextCharFormat& format, const TFontInfo& base
     return s;
 }
 
-QTextBlockFormat BlockFormatOfPara(const TParaInfo& style) {
-    QTextBlockFormat f;
+TRVBorder BlockBorder(const QTextBlockFormat& format) {
+    TRVBorder b;
+    const QVariantList v = format.property(rvpParaBorder).toList();
+    if (v.size() == 9) {
+        b.Style = static_cast<TRVBorderStyle>(std::clamp(v[0].toInt(), 0, int(rvbThickOutside)));
+        b.Width = v[1].toInt();
+        b.InternalWidth = v[2].toInt();
+        b.Color = v[3].toInt();
+        const int sides = v[4].toInt();
+        b.VisibleBorders.Left = sides & 1;
+        b.VisibleBorders.Top = sides & 2;
+        b.VisibleBorders.Right = sides & 4;
+        b.VisibleBorders.Bottom = sides & 8;
+        b.BorderOffsets.Left = v[5].toInt();
+        b.BorderOffsets.Top = v[6].toInt();
+        b.BorderOffsets.Right = v[7].toInt();
+        b.BorderOffsets.Bottom = v[8].toInt();
+    }
+    return b;
+}
+
+TRVRect BlockBackOffsets(const QTextBlockFormat& format) {
+    TRVRect r;
+    const QVariantList v = format.property(rvpBackOffsets).toList();
+    if (v.size() == 4) {
+        r.Left = v[0].toInt();
+        r.Top = v[1].toInt();
+        r.Right = v[2].toInt();
+        r.Bottom = v[3].toInt();
+    }
+    return r;
+}
+
+void SetBlockSpacing(QTextBlockFormat& f, const TParaInfo& style) {
     f.setAlignment(Qt::Alignment(kAlignments[style.Alignment & 3]));
     f.setLeftMargin(style.LeftIndent);
     f.setRightMargin(style.RightIndent);
     f.setTextIndent(style.FirstIndent);
     f.setTopMargin(style.SpaceBefore);
     f.setBottomMargin(style.SpaceAfter);
+    f.clearProperty(QTextFormat::LineHeight);
+    f.clearProperty(QTextFormat::LineHeightType);
     switch (style.LineSpacingType) {
     case rvlsPercent:
         if (style.LineSpacing != 100) {
@@ -174,9 +211,37 @@ QTextBlockFormat BlockFormatOfPara(const TParaInfo& style) {
         f.setLineHeight(style.LineSpacing, QTextBlockFormat::FixedHeight);
         break;
     }
+}
+
+void SetBlockBorder(QTextBlockFormat& f, const TParaInfo& style) {
     if (const QColor c = DocumentColor(style.Background.Color); c.isValid()) {
         f.setBackground(c);
+    } else {
+        f.clearBackground();
     }
+    const TRVBorder& b = style.Border;
+    if (b == TRVBorder()) {
+        f.clearProperty(rvpParaBorder);
+    } else {
+        const TRVBooleanRect& v = b.VisibleBorders;
+        const int sides = (v.Left ? 1 : 0) | (v.Top ? 2 : 0) | (v.Right ? 4 : 0) | (v.Bottom ? 8 : 0);
+        f.setProperty(rvpParaBorder,
+            QVariantList { int(b.Style), b.Width, b.InternalWidth, b.Color, sides,
+                b.BorderOffsets.Left, b.BorderOffsets.Top, b.BorderOffsets.Right,
+                b.BorderOffsets.Bottom });
+    }
+    const TRVRect& r = style.Background.BorderOffsets;
+    if (r == TRVRect()) {
+        f.clearProperty(rvpBackOffsets);
+    } else {
+        f.setProperty(rvpBackOffsets, QVariantList { r.Left, r.Top, r.Right, r.Bottom });
+    }
+}
+
+QTextBlockFormat BlockFormatOfPara(const TParaInfo& style) {
+    QTextBlockFormat f;
+    SetBlockSpacing(f, style);
+    SetBlockBorder(f, style);
     if (Has(style.Options, rvpaoNoWrap)) {
         f.setNonBreakableLines(true);
     }
@@ -205,7 +270,9 @@ bool SameBlockLook(const QTextBlockFormat& a, const QTextBlockFormat& b) {
         && a.textIndent() == b.textIndent() && a.topMargin() == b.topMargin()
         && a.bottomMargin() == b.bottomMargin() && a.lineHeight() == b.lineHeight()
         && a.lineHeightType() == b.lineHeightType() && BackgroundOf(a) == BackgroundOf(b)
-        && a.nonBreakableLines() == b.nonBreakableLines() && a.tabPositions() == b.tabPositions();
+        && a.nonBreakableLines() == b.nonBreakableLines() && a.tabPositions() == b.tabPositions()
+        && a.property(rvpParaBorder) == b.property(rvpParaBorder)
+        && a.property(rvpBackOffsets) == b.property(rvpBackOffsets);
 }
 
 TParaInfo ParaOfBlockFormat(const QTextBlockFormat& format, const TParaInfo& base) {
@@ -246,6 +313,8 @@ TParaInfo ParaOfBlockFormat(const QTextBlockFormat& format, const TParaInfo& bas
     if (BackgroundOf(format) != DocumentColor(base.Background.Color)) {
         p.Background.Color = DocumentColorValue(BackgroundOf(format));
     }
+    p.Border = BlockBorder(format);
+    p.Background.BorderOffsets = BlockBackOffsets(format);
     Put(p.Options, rvpaoNoWrap, format.nonBreakableLines());
     p.Tabs.Clear();
     for (const QTextOption::Tab& t : format.tabPositions()) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "document/RVBorders.h"
+
 class TFontInfo;
 class TParaInfo;
 
@@ -38,6 +40,8 @@ enum RichViewProperty : int {
     rvpChecked, // check box object: its state
     rvpCellVAlign, // table cell: its own vertical alignment as stored
     rvpCellBorders, // table cell: visible sides, left 1, top 2, right 4, bottom 8
+    rvpParaBorder, // block: its paragraph's border, absent for the default one (BlockBorder)
+    rvpBackOffsets, // block: how far its background reaches out of the text, absent for none
 };
 
 // Inline items Qt cannot express are objects of this type.
@@ -66,6 +70,13 @@ QTextCharFormat CharFormatOfStyle(const TFontInfo& style);
 QTextBlockFormat BlockFormatOfPara(const TParaInfo& style);
 bool SameCharLook(const QTextCharFormat& a, const QTextCharFormat& b);
 bool SameBlockLook(const QTextBlockFormat& a, const QTextBlockFormat& b);
+// A paragraph's border and its background's reach, as a block holds them.
+TRVBorder BlockBorder(const QTextBlockFormat& format);
+TRVRect BlockBackOffsets(const QTextBlockFormat& format);
+// What the paragraph dialog sets: alignment, indents, spacing and line spacing.
+void SetBlockSpacing(QTextBlockFormat& format, const TParaInfo& style);
+// What the borders dialog sets: the border, the background colour and its reach.
+void SetBlockBorder(QTextBlockFormat& format, const TParaInfo& style);
 // The style with what a format shows applied over a base style.
 TFontInfo StyleOfCharFormat(const QTextCharFormat& format, const TFontInfo& base);
 TParaInfo ParaOfBlockFormat(const QTextBlockFormat& format, const TParaInfo& base);

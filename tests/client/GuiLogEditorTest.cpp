@@ -525,8 +525,11 @@ TEST_F(GuiLogEditor, EveryFeatureComesBackFromTheLogBodyAsItWasShown) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
         feature.Run(*written.Surface);
         EXPECT_TRUE(roundtrip::DialogsAnswered()) << "a dialog the feature uses did not open";
-        EXPECT_EQ(roundtrip::NewPages(*written.Surface->RichViewEdit1->document()), feature.NewPages);
         const QString shown = roundtrip::ShownDocument(*written.Surface->RichViewEdit1->document());
+        if (feature.Holds) {
+            SCOPED_TRACE("written");
+            feature.Holds(shown);
+        }
         const QImage drawn = roundtrip::Drawn(*written.Surface->RichViewEdit1->document(), 640);
         const std::string document = ModelBytes(*written.Surface->RichViewEdit1);
         TStreamData record;
@@ -550,6 +553,9 @@ TEST_F(GuiLogEditor, EveryFeatureComesBackFromTheLogBodyAsItWasShown) {
             EXPECT_EQ(roundtrip::ShownDocument(*doc).toStdString(), shown.toStdString());
             EXPECT_TRUE(roundtrip::Drawn(*doc, 640) == drawn)
                 << "the document does not look the same";
+            if (feature.Holds) {
+                feature.Holds(roundtrip::ShownDocument(*doc));
+            }
         }
         EXPECT_TRUE(ModelBytes(*reopened.Surface->RichViewEdit1) == document)
             << "the model read back makes another document";

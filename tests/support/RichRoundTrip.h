@@ -29,11 +29,17 @@ public:
 struct TFeature {
     std::string Name;
     std::function<void(TRichEditSurface&)> Run;
-    // The paragraphs, by their text, that the person sees at the top of a new page once the
-    // feature ran: a document compared only with itself read back would keep a break put on
-    // the wrong paragraphs.
-    std::vector<std::string> NewPages = {};
+    // What the row's document must show, written and read back (ShownDocument's text);
+    // nothing more than the comparison when empty.
+    std::function<void(const QString& shown)> Holds = {};
 };
+
+// The line of a shown document that holds text, empty when none does.
+QString LineWith(const QString& shown, const QString& text);
+
+// A row's check that the person sees exactly these paragraphs, by their text, at the top of
+// a new page: a break put on the wrong paragraphs comes back from a file as it was written.
+std::function<void(const QString& shown)> NewPagesAt(std::vector<std::string> texts);
 
 // Every feature the menus and toolbars offer that a document keeps. The pictures a row
 // inserts are files in folder.
@@ -54,9 +60,6 @@ QString InsertedFile(const QString& folder, const QString& extension);
 // table and cell, in effective values (an indent is its distance from the margin however
 // Qt holds it): two documents that look the same give the same text.
 QString ShownDocument(const QTextDocument& doc);
-
-// The paragraphs that begin a new page, by their text, in the document's order.
-std::vector<std::string> NewPages(const QTextDocument& doc);
 
 // The document drawn on a page of the width, as it looks.
 QImage Drawn(const QTextDocument& doc, int width);

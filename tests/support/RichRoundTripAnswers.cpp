@@ -1,6 +1,9 @@
 #include "tests/support/RichRoundTripAnswers.h"
 #include "tests/support/RichRoundTrip.h"
 
+#include "platform/ui/ParaBorderDialog.h"
+#include "platform/ui/ParagraphDialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -66,6 +69,14 @@ void AnswerText(const QString& text) {
 
 void AnswerColor(const QColor& color) {
     Answer<QColorDialog>([color](QColorDialog& d) { d.setCurrentColor(color); });
+}
+
+void AnswerParagraph(std::function<void(plat::TParagraphDialog&)> set) {
+    Answer<plat::TParagraphDialog>(std::move(set));
+}
+
+void AnswerParaBorder(std::function<void(plat::TParaBorderDialog&)> set) {
+    Answer<plat::TParaBorderDialog>(std::move(set));
 }
 
 void ChooseFile(const QString& path) {

@@ -4,6 +4,8 @@
 #include "document/RVTable.h"
 #include "document/RichView.h"
 #include "platform/ui/ColorDropDown.h"
+#include "platform/ui/ParaBorderDialog.h"
+#include "platform/ui/ParagraphDialog.h"
 #include "platform/ui/RichEditSurface.h"
 #include "platform/ui/RichViewControl.h"
 #include "platform/ui/RichViewXml.h"
@@ -11,7 +13,10 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QFile>
 #include <QFontComboBox>
 #include <QFontDatabase>
@@ -27,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -183,6 +190,120 @@ TFeature ParaRow(std::string name, std::vector<const char*> actions) {
             } };
 }
 
+const QString kTwoParagraphs = QStringLiteral(
+    "first paragraph\nsecond paragraph with more words than fit on one line of the page, so "
+    "that it wraps and shows its spacing and its indents");
+
+// Each paragraph of the document shows expected, and there are so many.
+std::function<void(const QString&)> EveryParagraph(const QString& expected, int count) {
+    return [=](const QString& shown) {
+        int paragraphs = 0;
+        for (const QString& line : shown.split(u'\n')) {
+            if (line.startsWith(QStringLiteral("paragraph "))) {
+                ++paragraphs;
+                EXPECT_TRUE(line.contains(expected))
+                    << line.toStdString() << "\nshows no\n" << expected.toStdString();
+            }
+        }
+        EXPECT_EQ(paragraphs, count) << shown.toStdString();
+    };
+}
+
+// The paragraph dialog's fields, as a person sets them: the alignment's place in its list
+// (left, centre, right, justify), indents and spacing in pixels, the line spacing's kind
+// (percent, space between, at least, exactly) and its value.
+std::function<void(plat::TParagraphDialog&)> Spacing(
+    int align, int left, int right, int first, int before, int after, int kind, int value) {
+    return [=](plat::TParagraphDialog& d) {
+        d.cmbAlignment->setCurrentIndex(align);
+        d.seLeftIndent->setValue(left);
+        d.seRightIndent->setValue(right);
+        d.seFirstIndent->setValue(first);
+        d.seSpaceBefore->setValue(before);
+        d.seSpaceAfter->setValue(after);
+        d.cmbLineSpacing->setCurrentIndex(kind);
+        d.seLineSpacing->setValue(value);
+    };
+}
+
+// The borders dialog's fields: the style's place in its list, width, colour, the sides
+// (left, top, right, bottom), padding in the same order and the background (none when
+// invalid).
+std::function<void(plat::TParaBorderDialog&)> Borders(int style, int width, QColor colour,
+    std::array<bool, 4> sides, std::array<int, 4> padding, QColor back) {
+    return [=](plat::TParaBorderDialog& d) {
+        d.cmbBorderStyle->setCurrentIndex(style);
+        d.seBorderWidth->setValue(width);
+        d.SetBorderColor(colour);
+        d.cbLeftBorder->setChecked(sides[0]);
+        d.cbTopBorder->setChecked(sides[1]);
+        d.cbRightBorder->setChecked(sides[2]);
+        d.cbBottomBorder->setChecked(sides[3]);
+        d.sePaddingLeft->setValue(padding[0]);
+        d.sePaddingTop->setValue(padding[1]);
+        d.sePaddingRight->setValue(padding[2]);
+        d.sePaddingBottom->setValue(padding[3]);
+        if (back.isValid()) {
+            d.SetBackColor(back);
+        } else {
+            QTest::mouseClick(d.btnNoBackColor, Qt::LeftButton);
+        }
+    };
+}
+
+// Two paragraphs selected, then the dialog of the action answered: both show expected.
+template <class Dialog>
+TFeature DialogRow(std::string name, const char* action, std::function<void(Dialog&)> set,
+    void (*answer)(std::function<void(Dialog&)>), const QString& expected) {
+    return { std::move(name),
+        [=](TRichEditSurface& s) {
+            Type(s, kTwoParagraphs);
+            s.RichViewEdit1->selectAll();
+            answer(set);
+            Trigger(s, action);
+        },
+        EveryParagraph(expected, 2) };
+}
+
+TFeature ParagraphDialogRow(
+    std::string name, std::function<void(plat::TParagraphDialog&)> set, const QString& expected) {
+    return DialogRow<plat::TParagraphDialog>(
+        std::move(name), "rvActionParagraph1", std::move(set), &AnswerParagraph, expected);
+}
+
+TFeature BorderDialogRow(
+    std::string name, std::function<void(plat::TParaBorderDialog&)> set, const QString& expected) {
+    return DialogRow<plat::TParaBorderDialog>(
+        std::move(name), "rvActionParaBorder1", std::move(set), &AnswerParaBorder, expected);
+}
+
+// "Link text" made a link through Insert > Hypertext Link on its selection, then the caret
+// moved by key and text typed: the link is "Link text" alone, what was typed plain text.
+TFeature LinkRow(std::string name, Qt::Key key, const QString& typed, std::vector<const char*> plain) {
+    return { std::move(name),
+        [=](TRichEditSurface& s) {
+            Type(s, QStringLiteral("Link text"));
+            s.RichViewEdit1->selectAll();
+            AnswerText(QStringLiteral("https://example.com/selected"));
+            Trigger(s, "rvActionInsertHyperlink1");
+            Key(s, key);
+            Type(s, typed);
+        },
+        [=](const QString& shown) {
+            EXPECT_TRUE(LineWith(shown, QStringLiteral("\"Link text\" in "))
+                            .endsWith(QStringLiteral("link https://example.com/selected")))
+                << shown.toStdString();
+            for (const char* text : plain) {
+                EXPECT_TRUE(LineWith(shown, QString::fromLatin1(text))
+                                .endsWith(QStringLiteral("underline 0 strike 0 overline 0 caps 0 "
+                                                         "colour #ff000000 background none "
+                                                         "valign 0 link none")))
+                    << text << " is no plain text:\n"
+                    << shown.toStdString();
+            }
+        } };
+}
+
 // A paragraph of text, then the action's colour dialog answered with colour.
 TFeature DialogColorRow(std::string name, const char* text, QColor colour, const char* action) {
     return { std::move(name), [=](TRichEditSurface& s) {
@@ -302,12 +423,34 @@ std::vector<TFeature> Features(const QString& folder) {
         { "paragraph dialog's indent",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("an indented paragraph"));
-                AnswerInt(30);
+                AnswerParagraph([](plat::TParagraphDialog& d) { d.seLeftIndent->setValue(30); });
                 Trigger(s, "rvActionParagraph1");
-            } },
+            },
+            EveryParagraph(QStringLiteral("paragraph align 1 left 30 right 0 first 0 "), 1) },
+        ParagraphDialogRow("paragraph dialog", Spacing(1, 20, 40, 15, 6, 10, 0, 150),
+            QStringLiteral("align 4 left 20 right 40 first 15 above 6 below 10 line 150/1 ")),
+        ParagraphDialogRow("paragraph dialog's exact line spacing", Spacing(2, 0, 0, -12, 0, 0, 3, 24),
+            QStringLiteral("align 2 left 0 right 0 first -12 above 0 below 0 line 24/2 ")),
+        ParagraphDialogRow("paragraph dialog's least line spacing", Spacing(3, 8, 0, 0, 0, 4, 2, 18),
+            QStringLiteral("align 8 left 8 right 0 first 0 above 0 below 4 line 18/3 ")),
+        ParagraphDialogRow("paragraph dialog's space between lines",
+            Spacing(0, 0, 0, 0, 12, 0, 1, 5),
+            QStringLiteral("align 1 left 0 right 0 first 0 above 12 below 0 line 5/4 ")),
         DropColorRow("paragraph background colour", "a coloured paragraph", "rvActionParaColor1"),
-        DialogColorRow("borders and background", "a paragraph with a background", QColor(0, 128, 0),
-            "rvActionParaBorder1"),
+        BorderDialogRow("borders and background",
+            Borders(1, 2, QColor(128, 0, 0), { true, true, true, true }, { 4, 4, 4, 4 },
+                QColor(0, 128, 0)),
+            QStringLiteral("background #ff008000 nowrap 0 break 0 border 1 width 2/2 colour "
+                           "#ff800000 sides 1111 padding 4 4 4 4 reach 4 4 4 4")),
+        BorderDialogRow("borders and background's double sides",
+            Borders(2, 1, QColor(0, 0, 255), { true, false, false, true }, { 2, 0, 6, 0 }, {}),
+            QStringLiteral("background none nowrap 0 break 0 border 2 width 1/1 colour "
+                           "#ff0000ff sides 1001 padding 2 0 6 0 reach 2 0 6 0")),
+        BorderDialogRow("borders and background's thick top",
+            Borders(5, 3, QColor(0, 96, 0), { false, true, false, false }, { 0, 8, 0, 0 },
+                QColor(255, 255, 192)),
+            QStringLiteral("background #ffffffc0 nowrap 0 break 0 border 5 width 3/3 colour "
+                           "#ff006000 sides 0100 padding 0 8 0 0 reach 0 8 0 0")),
         DialogColorRow(
             "fill colour", "a filled paragraph", QColor(0, 0, 128), "rvActionFillColor1"),
         DropColorRow("page background colour", "on a coloured page", "rvActionColor1"),
@@ -351,7 +494,7 @@ std::vector<TFeature> Features(const QString& folder) {
                 Type(s, QStringLiteral("first page\nsecond page"));
                 Trigger(s, "rvActionInsertPageBreak1");
             },
-            { "second page" } },
+            NewPagesAt({ "second page" }) },
         { "horizontal line",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("above\n"));
@@ -365,7 +508,7 @@ std::vector<TFeature> Features(const QString& folder) {
                 Key(s, Qt::Key_End);
                 Type(s, QStringLiteral("\npb two\npb three"));
             },
-            { "pb one" } },
+            NewPagesAt({ "pb one" }) },
         { "horizontal line in the middle of a paragraph",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("leftright"));
@@ -381,6 +524,13 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionInsertHyperlink1");
                 Type(s, QStringLiteral(" after"));
             } },
+        LinkRow("hypertext link on a selection, then words after it", Qt::Key_End,
+            QStringLiteral(" after link\nRed text\nFilled paragraph"),
+            { "after link", "Red text", "Filled paragraph" }),
+        LinkRow("hypertext link on a selection, then a paragraph after it", Qt::Key_End,
+            QStringLiteral("\nnext paragraph"), { "next paragraph" }),
+        LinkRow("hypertext link on a selection, then words before it", Qt::Key_Home,
+            QStringLiteral("Before "), { "Before " }),
         { "symbol",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("a smile "));
@@ -439,6 +589,83 @@ std::vector<TFeature> Features(const QString& folder) {
                 Trigger(s, "rvActionFontShrink1");
                 Type(s, QStringLiteral("one\ntwo"));
             } },
+        { "delete rows of a merged cell",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 3, 2);
+                Cells(s, 0, 0, 1, 0);
+                Trigger(s, "rvActionTableMergeCells1");
+                Cells(s, 0, 0);
+                Trigger(s, "rvActionTableDeleteRows1");
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("table 1x2 "))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("c00"))) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"c20\""))) << shown.toStdString();
+            } },
+        { "delete columns of a merged cell",
+            [](TRichEditSurface& s) {
+                InsertTable(s, 2, 3);
+                Cells(s, 0, 0, 0, 1);
+                Trigger(s, "rvActionTableMergeCells1");
+                Cells(s, 0, 0);
+                Trigger(s, "rvActionTableDeleteCols1");
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("table 2x1 "))) << shown.toStdString();
+                EXPECT_FALSE(shown.contains(QStringLiteral("c00"))) << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"c02\""))) << shown.toStdString();
+            } },
+        { "new document after a coloured page",
+            [folder](TRichEditSurface& s) {
+                Type(s, QStringLiteral("on a coloured page"));
+                DropColor(s, "rvActionColor1");
+                QString error;
+                ASSERT_TRUE(s.SaveFile(folder + QStringLiteral("/coloured-page.rvf"), &error))
+                    << error.toStdString();
+                Trigger(s, "rvActionNew1");
+                Type(s, QStringLiteral("on a new page"));
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("page background none ")))
+                    << shown.toStdString();
+            } },
+        { "page of a line end after its last paragraph",
+            [folder](TRichEditSurface& s) {
+                const QString path = folder + QStringLiteral("/line-end.html");
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("<html><body><p>first of the page</p>\n<p>last of the page</p>\n"
+                           "</body></html>\n");
+                file.close();
+                QString error;
+                ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"last of the page\" in ")))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"first of the page\" in ")))
+                    << shown.toStdString();
+            } },
+        { "page of a line, coloured",
+            [folder](TRichEditSurface& s) {
+                const QString path = folder + QStringLiteral("/ruled.html");
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                // As the editor exports a page, its margins in a table of their own.
+                file.write("<html><body><table style=\"-qt-table-type: root; margin-top:0px; "
+                           "margin-bottom:0px; margin-left:0px; margin-right:0px;\"><tr><td "
+                           "style=\"border: none;\"><p>above the rule</p><hr /><p>below the "
+                           "rule</p></td></tr></table></body></html>");
+                file.close();
+                QString error;
+                ASSERT_TRUE(s.OpenFile(path, &error)) << error.toStdString();
+                DropColor(s, "rvActionColor1");
+            },
+            [](const QString& shown) {
+                EXPECT_TRUE(shown.startsWith(QStringLiteral("page background #ffff0000 ")))
+                    << shown.toStdString();
+                EXPECT_TRUE(shown.contains(QStringLiteral("\"<object>\" in "))) << shown.toStdString();
+            } },
         { "delete table",
             [](TRichEditSurface& s) {
                 Type(s, QStringLiteral("before\n"));
@@ -484,6 +711,42 @@ std::vector<TFeature> Features(const QString& folder) {
             }
         }
     }
+    // Each dialog's change is one step of undo, on every paragraph it changed.
+    rows.push_back({ "paragraph dialog, then undo",
+        [](TRichEditSurface& s) {
+            Type(s, kTwoParagraphs);
+            s.RichViewEdit1->selectAll();
+            AnswerParagraph(Spacing(1, 20, 40, 15, 6, 10, 0, 150));
+            Trigger(s, "rvActionParagraph1");
+            Trigger(s, "rvActionUndo1");
+        },
+        EveryParagraph(QStringLiteral("align 1 left 0 right 0 first 0 above 0 below 0 line 100/1 "
+                                      "background none nowrap 0 break 0"),
+            2) });
+    rows.push_back({ "borders and background left as they were",
+        [](TRichEditSurface& s) {
+            Type(s, kTwoParagraphs);
+            s.RichViewEdit1->selectAll();
+            AnswerParaBorder([](plat::TParaBorderDialog&) { });
+            Trigger(s, "rvActionParaBorder1");
+        },
+        [](const QString& shown) {
+            EveryParagraph(QStringLiteral("background none nowrap 0 break 0"), 2)(shown);
+            EXPECT_FALSE(shown.contains(QStringLiteral(" border "))) << shown.toStdString();
+        } });
+    rows.push_back({ "borders and background, then undo",
+        [](TRichEditSurface& s) {
+            Type(s, kTwoParagraphs);
+            s.RichViewEdit1->selectAll();
+            AnswerParaBorder(Borders(1, 2, QColor(128, 0, 0), { true, true, true, true },
+                { 4, 4, 4, 4 }, QColor(0, 128, 0)));
+            Trigger(s, "rvActionParaBorder1");
+            Trigger(s, "rvActionUndo1");
+        },
+        [](const QString& shown) {
+            EveryParagraph(QStringLiteral("background none nowrap 0 break 0"), 2)(shown);
+            EXPECT_FALSE(shown.contains(QStringLiteral(" border "))) << shown.toStdString();
+        } });
     rows.push_back({ "no borders, then all, on a range", [](TRichEditSurface& s) {
                         InsertTable(s, 3, 3);
                         Cells(s, 1, 1, 2, 2);

@@ -1,5 +1,8 @@
 #include "tests/support/RichRoundTrip.h"
 
+#include "document/RVBorders.h"
+#include "platform/ui/RichViewFormats.h"
+
 #include <QBrush>
 #include <QByteArray>
 #include <QColor>
@@ -8,6 +11,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -17,6 +21,8 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -169,7 +175,8 @@ private:
                       .arg(Background(f))
                       .arg(f.nonBreakableLines())
                       .arg(int(f.pageBreakPolicy()))
-                      .arg(list);
+                      .arg(list)
+                + Border(f);
         if (block.length() <= 1) {
             lines_ << in + QStringLiteral("  empty in ") + Font(block.charFormat());
         }
@@ -194,6 +201,34 @@ private:
             text.replace(QChar::ObjectReplacementCharacter, QStringLiteral("<object>"));
             lines_ << in + QStringLiteral("  \"%1\" in ").arg(text) + Font(cf);
         }
+    }
+
+    // A paragraph's border and padding, which only the editor's own drawing shows.
+    static QString Border(const QTextBlockFormat& f) {
+        if (!f.hasProperty(plat::rvpParaBorder) && !f.hasProperty(plat::rvpBackOffsets)) {
+            return {};
+        }
+        const TRVBorder b = plat::BlockBorder(f);
+        const TRVRect reach = plat::BlockBackOffsets(f);
+        const TRVBooleanRect& v = b.VisibleBorders;
+        return QStringLiteral(" border %1 width %2/%3 colour %4 sides %5%6%7%8 padding %9 %10 %11 "
+                              "%12 reach %13 %14 %15 %16")
+            .arg(int(b.Style))
+            .arg(b.Width)
+            .arg(b.InternalWidth)
+            .arg(Color(plat::DocumentColor(b.Color)))
+            .arg(v.Left)
+            .arg(v.Top)
+            .arg(v.Right)
+            .arg(v.Bottom)
+            .arg(b.BorderOffsets.Left)
+            .arg(b.BorderOffsets.Top)
+            .arg(b.BorderOffsets.Right)
+            .arg(b.BorderOffsets.Bottom)
+            .arg(reach.Left)
+            .arg(reach.Top)
+            .arg(reach.Right)
+            .arg(reach.Bottom);
     }
 
     QString Font(const QTextCharFormat& cf) const {
@@ -224,17 +259,37 @@ private:
 
 } // namespace
 
-std::vector<std::string> NewPages(const QTextDocument& doc) {
-    std::vector<std::string> pages;
-    bool after = false;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const QTextFormat::PageBreakFlags policy = b.blockFormat().pageBreakPolicy();
-        if (after || policy.testFlag(QTextFormat::PageBreak_AlwaysBefore)) {
-            pages.push_back(b.text().toStdString());
+QString LineWith(const QString& shown, const QString& text) {
+    for (const QString& line : shown.split(u'\n')) {
+        if (line.contains(text)) {
+            return line;
         }
-        after = policy.testFlag(QTextFormat::PageBreak_AlwaysAfter);
     }
-    return pages;
+    return {};
+}
+
+std::function<void(const QString& shown)> NewPagesAt(std::vector<std::string> texts) {
+    return [texts](const QString& shown) {
+        // A paragraph's line says its page-break policy; its runs follow it, one a line.
+        static const QRegularExpression paragraph(QStringLiteral(" break (\\d+)"));
+        static const QRegularExpression run(QStringLiteral("^\\s*\"(.*)\" in "));
+        std::vector<std::string> pages;
+        bool after = false;
+        bool open = false;
+        for (const QString& line : shown.split(u'\n')) {
+            if (line.trimmed().startsWith(QLatin1String("paragraph align"))) {
+                const int policy = paragraph.match(line).captured(1).toInt();
+                open = after || (policy & QTextFormat::PageBreak_AlwaysBefore) != 0;
+                if (open) {
+                    pages.emplace_back();
+                }
+                after = (policy & QTextFormat::PageBreak_AlwaysAfter) != 0;
+            } else if (const QRegularExpressionMatch m = run.match(line); open && m.hasMatch()) {
+                pages.back() += m.captured(1).toStdString();
+            }
+        }
+        EXPECT_EQ(pages, texts) << "the paragraphs at the top of a new page";
+    };
 }
 
 QString ShownDocument(const QTextDocument& doc) {
