@@ -17,6 +17,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 namespace desktoptest {
@@ -80,6 +81,39 @@ void Click(QPoint global, Qt::MouseButton button, int count) {
         XTestFakeButtonEvent(display, number, False, CurrentTime);
     }
     XSync(display, False);
+}
+
+namespace {
+
+void FakeKey(Qt::Key key, bool down, int afterMs) {
+    KeySym sym = XK_Return;
+    switch (key) {
+    case Qt::Key_Enter:
+        sym = XK_KP_Enter;
+        break;
+    case Qt::Key_Escape:
+        sym = XK_Escape;
+        break;
+    case Qt::Key_Space:
+        sym = XK_space;
+        break;
+    default:
+        break;
+    }
+    Display* display = QtDisplay();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False,
+        static_cast<unsigned long>(afterMs));
+    XSync(display, False);
+}
+
+} // namespace
+
+void KeyDown(Qt::Key key, int afterMs) {
+    FakeKey(key, true, afterMs);
+}
+
+void KeyUp(Qt::Key key, int afterMs) {
+    FakeKey(key, false, afterMs);
 }
 
 bool Drag(QPoint from, QPoint to) {
