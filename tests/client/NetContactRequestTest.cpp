@@ -3,8 +3,12 @@
 // request from one signed-in user to another and the approval back.
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/ContactSession.h"
+#include "tests/support/DesktopWindow.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace contacttest;
 using namespace recbytes;
@@ -54,6 +58,76 @@ protected:
         peer_.SetReply(3, 19, { peer::Step::Reply(reply) });
     }
 };
+
+// Notes the first key of one kind that reaches a window's widgets.
+class KeyLanding : public QObject {
+public:
+    KeyLanding(const QWidget& window, int key)
+        : window_(window)
+        , key_(key) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyLanding() override { qApp->removeEventFilter(this); }
+    bool landed = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        landed = landed
+            || (event->type() == QEvent::KeyPress && widget != nullptr
+                && widget->window() == &window_
+                && static_cast<const QKeyEvent*>(event)->key() == key_);
+        return false;
+    }
+
+private:
+    const QWidget& window_;
+    int key_;
+};
+
+// A request pushed while the person types in another window of the program, over the main
+// window: the dialog either takes the keys and stands in front of that window, or opens
+// behind it and the keys stay there. It took them from under other windows, where nobody saw
+// what they did.
+TEST_F(NetContactRequest, ARequestPushedWhileThePersonTypesElsewhereNeverTakesKeysUnseen) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    host_.parent.setGeometry(100, 100, 700, 500);
+    host_.parent.show();
+    QWidget typing;
+    typing.setWindowTitle(QStringLiteral("Conversation"));
+    auto* edit = new QLineEdit(&typing);
+    edit->setGeometry(10, 10, 300, 24);
+    typing.setGeometry(150, 150, 700, 500);
+    typing.show();
+    typing.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return desktoptest::IsActiveOnDesktop(typing) && desktoptest::IsAboveOnDesktop(typing, host_.parent); },
+        testsupport::kHangGuardMs));
+    edit->setFocus();
+    desktoptest::KeyDown(Qt::Key_H);
+    desktoptest::KeyUp(Qt::Key_H);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->text() == "h"; }, testsupport::kHangGuardMs));
+    buddies_.HandleContactRequest(*RequestPush({ { peer::sample::BobNo, 901 } }));
+    ASSERT_EQ(host_.open.size(), 1u);
+    TfrmBuddyRequest& dialog = *Dialog(0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testsupport::kHangGuardMs));
+    // The person goes on typing.
+    const KeyLanding inDialog(dialog, Qt::Key_I);
+    desktoptest::KeyDown(Qt::Key_I, 50);
+    desktoptest::KeyUp(Qt::Key_I);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inDialog.landed || edit->text() == "hi"; }, testsupport::kHangGuardMs));
+    if (inDialog.landed) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return desktoptest::IsAboveOnDesktop(dialog, typing); }, testsupport::kHangGuardMs))
+            << "the dialog took the keys from under the window the person typed in";
+    } else {
+        EXPECT_EQ(edit->text(), "hi");
+    }
+    dialog.close();
+}
 
 TEST_F(NetContactRequest, APushShowsTheKnownRequestersTicked) {
     auto push = RequestPush(

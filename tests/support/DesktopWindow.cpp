@@ -87,6 +87,9 @@ namespace {
 
 void FakeKey(Qt::Key key, bool down, int afterMs) {
     KeySym sym = XK_Return;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        sym = XK_a + (key - Qt::Key_A);
+    }
     switch (key) {
     case Qt::Key_Enter:
         sym = XK_KP_Enter;

@@ -51,7 +51,7 @@ private:
 void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton, int count = 1);
 
 // A key goes down, and stays down, repeating as the X server repeats a held key, until it goes
-// up (XTest); Return, Enter, Escape and Space. The server takes the event that many
+// up (XTest); Return, Enter, Escape, Space and the letters. The server takes the event that many
 // milliseconds later: a person's press never comes in the same millisecond as a release.
 void KeyDown(Qt::Key key, int afterMs = 0);
 void KeyUp(Qt::Key key, int afterMs = 0);
