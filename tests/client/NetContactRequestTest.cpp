@@ -59,29 +59,34 @@ protected:
     }
 };
 
-// Notes the first key of one kind that reaches a window's widgets.
+// Counts the presses of one key that reach a window's widgets, and those of them that came
+// while the window stood under another.
 class KeyLanding : public QObject {
 public:
-    KeyLanding(const QWidget& window, int key)
+    KeyLanding(const QWidget& window, const QWidget& other, int key)
         : window_(window)
+        , other_(other)
         , key_(key) {
         qApp->installEventFilter(this);
     }
     ~KeyLanding() override { qApp->removeEventFilter(this); }
-    bool landed = false;
+    int landed = 0;
+    int unseen = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto* widget = qobject_cast<const QWidget*>(watched);
-        landed = landed
-            || (event->type() == QEvent::KeyPress && widget != nullptr
-                && widget->window() == &window_
-                && static_cast<const QKeyEvent*>(event)->key() == key_);
+        if (event->type() == QEvent::KeyPress && widget != nullptr && widget == widget->window()->focusWidget()
+            && widget->window() == &window_ && static_cast<const QKeyEvent*>(event)->key() == key_) {
+            ++landed;
+            unseen += desktoptest::IsAboveOnDesktop(window_, other_) ? 0 : 1;
+        }
         return false;
     }
 
 private:
     const QWidget& window_;
+    const QWidget& other_;
     int key_;
 };
 
@@ -103,7 +108,10 @@ TEST_F(NetContactRequest, ARequestPushedWhileThePersonTypesElsewhereNeverTakesKe
     typing.show();
     typing.activateWindow();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return desktoptest::IsActiveOnDesktop(typing) && desktoptest::IsAboveOnDesktop(typing, host_.parent); },
+        [&] {
+            return desktoptest::IsActiveOnDesktop(typing)
+                && desktoptest::IsAboveOnDesktop(typing, host_.parent);
+        },
         testsupport::kHangGuardMs));
     edit->setFocus();
     desktoptest::KeyDown(Qt::Key_H);
@@ -112,20 +120,19 @@ TEST_F(NetContactRequest, ARequestPushedWhileThePersonTypesElsewhereNeverTakesKe
     buddies_.HandleContactRequest(*RequestPush({ { peer::sample::BobNo, 901 } }));
     ASSERT_EQ(host_.open.size(), 1u);
     TfrmBuddyRequest& dialog = *Dialog(0);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, testsupport::kHangGuardMs));
-    // The person goes on typing.
-    const KeyLanding inDialog(dialog, Qt::Key_I);
-    desktoptest::KeyDown(Qt::Key_I, 50);
-    desktoptest::KeyUp(Qt::Key_I);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return inDialog.landed || edit->text() == "hi"; }, testsupport::kHangGuardMs));
-    if (inDialog.landed) {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return desktoptest::IsAboveOnDesktop(dialog, typing); }, testsupport::kHangGuardMs))
-            << "the dialog took the keys from under the window the person typed in";
-    } else {
-        EXPECT_EQ(edit->text(), "hi");
+    // The person goes on typing for a second and a half.
+    const KeyLanding inDialog(dialog, typing, Qt::Key_I);
+    constexpr int keys = 15;
+    for (int i = 0; i < keys; ++i) {
+        desktoptest::KeyDown(Qt::Key_I, 100);
+        desktoptest::KeyUp(Qt::Key_I);
     }
+    const auto typedInEdit = [&] { return static_cast<int>(edit->text().count(QLatin1Char('i'))); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inDialog.landed + typedInEdit() == keys; }, testsupport::kHangGuardMs))
+        << inDialog.landed << " in the dialog, " << typedInEdit() << " in the window typed in";
+    EXPECT_EQ(inDialog.unseen, 0) << "of " << inDialog.landed
+                                  << " keys the dialog took, these while under the window typed in";
     dialog.close();
 }
 
