@@ -214,6 +214,9 @@ protected:
 // there and left the pointer, and the rest of the drag was lost. Only a move that has ended,
 // its button let go, docks.
 TEST_F(GuiDetailFormTest, APauseWhileTheTitleIsStillHeldIsNoEndOfTheMove) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        GTEST_SKIP() << "holds the button as the offscreen platform knows it; X11 asks the server";
+    }
     TfrmDetail* window = AddWindow(10);
     PositionConfig->DetailDocked = false;
     TfrmCtrl* ctrl = window->GetCtrlForm();
