@@ -22,6 +22,7 @@
 #include "platform/core/SecretStore.h"
 #include "platform/core/SingleInstance.h"
 #include "platform/ui/CategoryIcons.h"
+#include "platform/ui/HeldKeys.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/ViewDrag.h"
 #include "platform/ui/ZQSpliter.h"
@@ -37,9 +38,9 @@
 #include <memory>
 #include <string>
 
-// The units' start-up, once the application is made: shortcuts, the category drag cursor
-// and the placement of dialogs on their owner's screen (both while this lives), the
-// hint-window class, the new-container forms.
+// The units' start-up, once the application is made: shortcuts, the category drag cursor,
+// the placement of dialogs on their owner's screen and the message boxes deaf to keys held
+// from before them (all while this lives), the hint-window class, the new-container forms.
 struct TQuovStartup {
     TQuovStartup() {
         InitShortCutKeys();
@@ -49,6 +50,8 @@ struct TQuovStartup {
     const plat::DragCursorRegistration catDragCopy { Qt::CopyAction,
         plat::MakeCategoryDragCopyCursor() };
     const std::unique_ptr<QObject> dialogPlacement = InstallDialogPlacement();
+    // A key held through the start or into a box does not answer the box.
+    const plat::TMessageBoxesIgnoreHeldKeys heldKeys;
 };
 
 inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> secrets = {},

@@ -2,6 +2,7 @@
 #include "foundation/Unit_Utils.h"
 #include "launcher/srcUpdateMain.h"
 #include "platform/core/SingleInstance.h"
+#include "platform/ui/HeldKeys.h"
 
 #include <QApplication>
 
@@ -18,6 +19,7 @@ int main(int argc, char* argv[]) {
     }
     // Qt's per-application folders fall on the suite's user-data folder, as in the client.
     QApplication::setApplicationName(QStringLiteral("Vantorelle"));
+    const plat::TMessageBoxesIgnoreHeldKeys heldKeys;
     // Destroying the window at the end starts the client, whatever happened before.
     TfrmUpdateMain frmUpdateMain;
     return RunUpgrader(frmUpdateMain);

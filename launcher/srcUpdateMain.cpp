@@ -39,12 +39,6 @@ constexpr int BarScale = 10001;
 // A window manager may never activate a window that did not ask for the focus; the
 // sequence then starts this long after the window was shown.
 constexpr int ActivationFallbackMs = 1000;
-// The window manager refuses an activation while the person is at work in another window,
-// and their next click there takes the window back under: the finish page asks again at
-// this interval until it has been in front for the settled count of them, within a bound.
-constexpr int ForwardRetryMs = 500;
-constexpr int ForwardTries = 20;
-constexpr int ForwardSettledTicks = 2;
 // Progress of the install reaches the window in steps of at least this many bytes.
 constexpr int64_t ProgressStep = 1 << 20;
 const char ApplicationTitle[] = "Vantorelle Upgrader";
@@ -140,8 +134,7 @@ TfrmUpdateMain::TfrmUpdateMain(const std::string& programDir, QWidget* parent)
     connect(btnDownCancel, &QPushButton::clicked, this, &TfrmUpdateMain::btnDownCancelClick);
     connect(btnExtractCancel, &QPushButton::clicked, this, &TfrmUpdateMain::btnExtractCancelClick);
     connect(btnFinish, &QPushButton::clicked, this, &TfrmUpdateMain::btnFinishClick);
-    forwardTimer_.setInterval(ForwardRetryMs);
-    connect(&forwardTimer_, &QTimer::timeout, this, &TfrmUpdateMain::keepForward);
+    finishInFront_ = new TKeepInFront(*this);
 
     ProcessStarter = [](const std::string& path) { RunCommandLine(path); };
     confFiles_ = programDir.empty() ? std::make_unique<TConfFiles>()
@@ -417,21 +410,7 @@ void TfrmUpdateMain::ShowSuccess() {
     CurrentVersion = ServerVersion;
     lblFinish->setText(QStringLiteral("Update Success! please click Finish button"));
     nbUpdate->setCurrentIndex(2);
-    bringForward();
-    forwardTries_ = 0;
-    activeTicks_ = 0;
-    forwardTimer_.start();
-}
-
-void TfrmUpdateMain::keepForward() {
-    if (!isVisible() || ++forwardTries_ > ForwardTries) {
-        forwardTimer_.stop();
-    } else if (!isActiveWindow()) {
-        activeTicks_ = 0;
-        bringForward();
-    } else if (++activeTicks_ >= ForwardSettledTicks) {
-        forwardTimer_.stop();
-    }
+    finishInFront_->Start();
 }
 
 void TfrmUpdateMain::zmZipProgress(

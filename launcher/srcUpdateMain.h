@@ -3,6 +3,7 @@
 #include "foundation/CmdPacket.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "launcher/KeepInFront.h"
 #include "launcher/UpdateInstall.h"
 #include "launcher/UpdateSettings.h"
 
@@ -95,7 +96,6 @@ private:
     void setClientHeight(int height);
     void failBox(const std::string& text, const std::string& caption);
     void bringForward();
-    void keepForward();
     // Runs the work on a worker thread while the GUI thread goes on processing events.
     void runOnWorker(const std::function<void()>& work);
     bool verifyPackage();
@@ -115,9 +115,7 @@ private:
     bool busy_ = false;
     std::atomic<bool> cancel_ { false };
     // The finish page asks to come forward until it has stayed in front a moment.
-    QTimer forwardTimer_;
-    int forwardTries_ = 0;
-    int activeTicks_ = 0;
+    TKeepInFront* finishInFront_;
     int64_t downloadTotal_ = 0;
     int64_t fileSize_ = 0;
     int64_t fileDone_ = 0;

@@ -2,7 +2,8 @@
 # Builds Quov and the test peer, starts the peer on 127.0.0.1 (main server 10101, message
 # server 10102) and two clients, each with a user-data, settings and runtime folder of its
 # own, so that "alice" in one and "bob" in the other can chat on one machine. Ends the
-# peer when both clients have ended. Needs a display.
+# peer when both clients have ended (Exit in each; a closed window only goes to the tray),
+# or everything on Ctrl+C. Needs a display.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -68,7 +69,9 @@ echo "Pushes: echo 'presence bob 4' > $work/peer.in   (see: $build/tests/peer/qu
 echo "Two clients, one at each edge of the screen: sign in as \"alice\" in the left one and"
 echo "\"bob\" in the right one (any password), then double-click the other in the contact tree"
 echo "and type."
-echo "Close both clients to end."
+# Closing a client's window only sends it to the tray.
+echo "Closing a window sends its client to the tray: end each with Exit in its File menu or"
+echo "its tray icon's menu; Ctrl+C here ends both clients and the peer."
 for pid in "${clients[@]}"; do
     wait "$pid" || true
 done

@@ -23,6 +23,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/PointerButtons.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -770,6 +771,12 @@ void TfrmDetail::DockCtrlForm() {
 
 void TfrmDetail::WMExitSizeMove() {
     if (!ctrl_ || !PositionConfig || !WindowPositionsKnown(QGuiApplication::platformName())) {
+        return;
+    }
+    // A pause while the person still drags the title is no end of the move: a snap then
+    // took the window from under the pointer and dropped the rest of the drag.
+    if (plat::LeftButtonHeld()) {
+        sizeMoveTimer_.start();
         return;
     }
     if (IsDocked()) {

@@ -33,6 +33,7 @@
 #include "platform/ui/FileDialogCompletion.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/LinkTargets.h"
+#include "platform/core/UserFolders.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -660,7 +661,8 @@ void TTaskLogProcess::btnDownSelFilesToDirClick() {
         ErrorBox(QString::fromLatin1(SelectFile));
         return;
     }
-    const QString start = ClientConfig ? QString::fromStdString(ClientConfig->LastFolder) : QString();
+    const QString start = QString::fromStdString(
+        plat::FolderToOffer(ClientConfig ? ClientConfig->LastFolder : std::string()));
     const QString folder = QFileDialog::getExistingDirectory(
         lvAttachFiles, QStringLiteral("Please select directory to download files"), start);
     if (folder.isEmpty()) {

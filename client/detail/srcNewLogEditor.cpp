@@ -27,6 +27,7 @@
 #include "platform/ui/Ruler.h"
 #include "platform/ui/ScreenSampler.h"
 #include "platform/ui/TaskIcons.h"
+#include "platform/core/UserFolders.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,9 +93,7 @@ TfrmNewLogEditor::TfrmNewLogEditor(QWidget* parent)
     od->setAcceptMode(QFileDialog::AcceptOpen);
     plat::CloseCompletionWithDialog(*od);
     ChooseFiles = [this](const QString& folder) {
-        if (!folder.isEmpty()) {
-            od->setDirectory(folder);
-        }
+        od->setDirectory(QString::fromStdString(plat::FolderToOffer(folder.toStdString())));
         return od->exec() == QDialog::Accepted ? od->selectedFiles() : QStringList();
     };
     ChooseColor = [this](const QColor& initial) -> std::optional<QColor> {

@@ -6,6 +6,7 @@
 #include "client/session/srcPositionConfig.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ElidedLabel.h"
+#include "platform/ui/HeldKeys.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
@@ -64,6 +65,9 @@ void TfrmMain::buildSignInPage() {
     pal.setColor(QPalette::Window, QColor(236, 242, 252));
     pgLogin->setPalette(pal);
     nbcMain->addWidget(pgLogin);
+    // An Enter held through the start (the launcher's, or the box before) signed in again and
+    // again, each time to "Please input your ID".
+    plat::IgnoreHeldKeys(*pgLogin);
 
     imgLoginLogo = label({}, pgLogin, 0, 40, 120, 90);
     imgLoginLogo->setAlignment(Qt::AlignCenter);

@@ -737,7 +737,13 @@ bool TfrmMemo::eventFilter(QObject* watched, QEvent* event) {
         if (captionPress_ && (mouse->buttons() & Qt::LeftButton)
             && (mouse->globalPosition().toPoint() - *captionPress_).manhattanLength()
                 >= QApplication::startDragDistance()) {
-            startMove(*std::exchange(captionPress_, std::nullopt));
+            // The note follows the pointer itself, from the point grabbed: a window
+            // manager's move would start where the pointer is now, a step behind it.
+            const QPoint pressed = *std::exchange(captionPress_, std::nullopt);
+            moving_ = true;
+            moveOffset_ = pressed - pos();
+            grabMouse();
+            move(mouse->globalPosition().toPoint() - moveOffset_);
             return true;
         }
         break;

@@ -291,6 +291,7 @@ QVariant TRepoFileListModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::EditRole: // a rename starts from the name shown
         return plat::AnsiCodec::ToUnicode(FileCellText(*row, index.column()));
     case Qt::TextAlignmentRole:
         return index.column() == 1 ? int(Qt::AlignLeft | Qt::AlignVCenter) : int(Qt::AlignCenter);

@@ -529,6 +529,7 @@ void TRepoProcess::CleanUpLocal() {
             return;
         }
         TTransThread::SetResult(t, TTransThread::resDone);
+        showStatusPage(0, t);
         const int count = static_cast<int>(nodes.size());
         int k = 0;
         for (auto it = nodes.rbegin(); it != nodes.rend() && !t->Terminated(); ++it) {

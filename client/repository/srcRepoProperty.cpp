@@ -13,6 +13,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/UserFolders.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -48,9 +49,11 @@ void renameItem(TRepoDirInfo* dir, const std::string& name) {
 
 } // namespace
 
-// The pickers of the client share the folder browsed last (a client setting).
+// The pickers of the client share the folder browsed last (a client setting); before
+// any, or once it is gone, they offer the home folder.
 QString RepoLastBrowsedFolder() {
-    return ClientConfig ? QString::fromStdString(ClientConfig->LastFolder) : QString();
+    return QString::fromStdString(
+        plat::FolderToOffer(ClientConfig ? ClientConfig->LastFolder : std::string()));
 }
 
 void SetRepoLastBrowsedFolder(const QString& folder) {

@@ -23,6 +23,7 @@
 #include "platform/core/FileTime.h"
 #include "platform/core/SafePathComponent.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/core/UserFolders.h"
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -658,7 +659,8 @@ void TRepoProcess::AddFilesFromDialog() {
     if (!view_) {
         return;
     }
-    const QStringList picked = QFileDialog::getOpenFileNames(view_, QStringLiteral("Add Files"));
+    const QStringList picked = QFileDialog::getOpenFileNames(
+        view_, QStringLiteral("Add Files"), QString::fromStdString(plat::FolderToOffer({})));
     std::vector<std::string> paths;
     for (const QString& p : picked) {
         paths.push_back(p.toStdString());

@@ -520,6 +520,9 @@ void TRepoProcess::ReloadLocalTree() {
     });
     rebuildRootViews(serverRoot);
     RepoUI->EndBusy();
+    // The root's row outlives the reload, and a new path is taken on the root: unless the
+    // current row changes, nothing fills the emptied lists again.
+    view_->tvFilteredLocDir->selectionModel()->setCurrentIndex({}, QItemSelectionModel::Clear);
     TRepoDirNode* found = TRepoUIProc::FindNodeByPath(localRoot, path);
     selectVisible(true, (found ? found : localRoot)->Record());
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/DropDownList.h"
 #include "platform/ui/PageControlEx.h"
 #include "platform/ui/Sound.h"
+#include "platform/core/UserFolders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -543,7 +544,7 @@ void TfrmOption::SaveConnect() {
 
 void TfrmOption::pickFolder(QLineEdit* box) {
     const QString chosen = BrowseFolder(
-        QStringLiteral("Find Directory"), QString::fromStdString(config_.LastFolder));
+        QStringLiteral("Find Directory"), QString::fromStdString(plat::FolderToOffer(config_.LastFolder)));
     if (chosen.isEmpty()) {
         return;
     }

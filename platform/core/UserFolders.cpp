@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -79,6 +80,14 @@ std::string DocumentsDir() {
         return WithoutTrailingSlash(docs.toStdString());
     }
     return HomeDir() + "/Documents";
+}
+
+std::string FolderToOffer(const std::string& folder) {
+    struct stat st { };
+    if (!folder.empty() && folder.front() == '/' && ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return folder;
+    }
+    return HomeDir();
 }
 
 std::string UserName() {

@@ -17,6 +17,10 @@ std::string ConfigHomeDir();
 // The user's documents folder (XDG user dirs, else ~/Documents).
 std::string DocumentsDir();
 std::string UserName();
+// Where a file or folder picker opens: the given absolute path when it names a folder, else the
+// home folder. A picker told of a folder that is not there, or of none, opens at the working
+// folder, which for a program started from its build is the program's own.
+std::string FolderToOffer(const std::string& folder);
 // The folder of the running program file.
 std::string ProgramDir();
 

@@ -1,4 +1,5 @@
 #include "platform/ui/FileDialogCompletion.h"
+#include "platform/core/UserFolders.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -17,7 +18,7 @@ void CloseCompletionWithDialog(QFileDialog& dialog) {
 }
 
 QStringList ChooseFilesToOpen(QWidget* parent, const QString& caption, const QString& filter) {
-    QFileDialog dialog(parent, caption, QString(), filter);
+    QFileDialog dialog(parent, caption, QString::fromStdString(FolderToOffer({})), filter);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     CloseCompletionWithDialog(dialog);

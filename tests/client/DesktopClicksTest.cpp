@@ -16,6 +16,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWindow>
 
 #include <algorithm>
@@ -142,6 +143,44 @@ TEST_F(DesktopClicks, AfterTheContactPickerTheContactTreeStillTakesClicks) {
         [&] { return picked && !window_->SelectUser()->isVisible(); }, testsupport::kHangGuardMs));
     EXPECT_EQ(desktoptest::NativeChildWindowCount(*window_), 0);
     expectTheTreeAnswers();
+}
+
+// A click on a row of the contact picker at once after the picker maps selects the row, each
+// of several openings: the first click was lost now and then, and the row stayed unselected.
+TEST_F(DesktopClicks, TheFirstClickInTheContactPickerSelectsTheRow) {
+    for (const int round : { 0, 1, 2, 3 }) {
+        SCOPED_TRACE(round);
+        QMenu* menu = openMenuOn("Friends");
+        ASSERT_NE(menu, nullptr);
+        bool seen = false;
+        bool selected = false;
+        const uitest::WhenShown<TfrmSelectUser> pick([&](TfrmSelectUser* picker) {
+            seen = true;
+            QTreeWidget* tree = picker->tvUser;
+            // A row shown and not the current one, another each round.
+            std::vector<QTreeWidgetItem*> rows;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                if (!tree->visualItemRect(*it).isEmpty() && *it != tree->currentItem()) {
+                    rows.push_back(*it);
+                }
+            }
+            if (rows.empty() || !QTest::qWaitForWindowExposed(picker, testsupport::kHangGuardMs)) {
+                ADD_FAILURE() << "no row or no window";
+                picker->reject();
+                return;
+            }
+            QTreeWidgetItem* item = rows[size_t(round) % rows.size()];
+            desktoptest::Click(tree->viewport()->mapToGlobal(tree->visualItemRect(item).center()));
+            selected = QTest::qWaitFor(
+                [&] { return item->isSelected() && tree->currentItem() == item; },
+                testsupport::kHangGuardMs);
+            picker->reject();
+        });
+        clickItem(*menu, QStringLiteral("Add New Contact"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return seen && !window_->SelectUser()->isVisible(); }, testsupport::kHangGuardMs));
+        EXPECT_TRUE(selected) << "the click was lost";
+    }
 }
 
 // Whatever makes the window's children native (a window it owns made native does), the mark

@@ -210,6 +210,42 @@ protected:
     std::vector<std::unique_ptr<TfrmDetail>> windows_;
 };
 
+// A window manager that reports a move as it goes lets the quiet time after the last report
+// run out while the person rests with the title still held: the window snapped to the tree
+// there and left the pointer, and the rest of the drag was lost. Only a move that has ended,
+// its button let go, docks.
+TEST_F(GuiDetailFormTest, APauseWhileTheTitleIsStillHeldIsNoEndOfTheMove) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        GTEST_SKIP() << "holds the button as the offscreen platform knows it; X11 asks the server";
+    }
+    TfrmDetail* window = AddWindow(10);
+    PositionConfig->DetailDocked = false;
+    TfrmCtrl* ctrl = window->GetCtrlForm();
+    window->show();
+    ctrl->show();
+    ctrl->move(30, 10);
+    ctrl->resize(380, 700);
+    const QRect tree = ctrl->frameGeometry();
+    window->resize(600, 500);
+    const QPoint held(5, window->height() - 5);
+    // Pressed on the window, and dragged on to 4 pixels from the tree.
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, held);
+    ASSERT_TRUE(QGuiApplication::mouseButtons().testFlag(Qt::LeftButton));
+    window->move(tree.right() + 1 + 4, 50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().top() == 50; }));
+    const QRect resting = window->frameGeometry();
+    window->WMExitSizeMove(); // the quiet time runs out
+    EXPECT_FALSE(window->IsDocked());
+    EXPECT_EQ(window->frameGeometry(), resting) << "the window left the pointer";
+    // On, away from the tree, and let go there.
+    window->move(tree.right() + 1 + 60, 120);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().top() == 120; }));
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, held);
+    window->WMExitSizeMove();
+    EXPECT_FALSE(window->IsDocked());
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(tree.right() + 1 + 60, 120));
+}
+
 TEST_F(GuiDetailFormTest, WithoutSavedGeometryTheWindowOpensUndockedAtItsDefaultPlace) {
     TfrmDetail* window = AddWindow(10);
     PositionConfig->DetailDocked = true;

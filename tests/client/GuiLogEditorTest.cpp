@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontComboBox>
 #include <QLabel>
@@ -290,6 +291,27 @@ TEST_F(GuiLogEditor, TheAttachDialogOpensInTheLogsFilesWhenModifying) {
     EXPECT_EQ(offered, QString::fromStdString(ClientConfig->GetCacheFolder(2, 2, 'L', 9, 3) + "files/"));
     ASSERT_EQ(e.AttachRows().size(), 1u);
     EXPECT_EQ(e.AttachRows()[0].Path, chosen);
+}
+
+// A person who browsed nowhere yet: "Attach Files" opened at the program's working folder,
+// for a program started from its build its own files; it offers the home folder.
+TEST_F(GuiLogEditor, AttachFilesFirstOffersTheHomeFolder) {
+    testsupport::TempDir home;
+    testsupport::ScopedEnv homeVariable("HOME", home.path());
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    QString offered;
+    QTimer::singleShot(0, &e, [&] {
+        if (auto* dialog = e.findChild<QFileDialog*>(QStringLiteral("od"))) {
+            offered = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    e.btnAttachFiles->click();
+    EXPECT_EQ(offered, QString::fromStdString(home.path()));
+    EXPECT_NE(offered, QDir::currentPath());
 }
 
 // A file name typed into the Attach Files dialog and taken with Enter while its completion

@@ -37,6 +37,7 @@
 #include "tests/peer/SampleMemos.h"
 #include "tests/peer/SampleOrganisation.h"
 #include "tests/peer/TestPeer.h"
+#include "tests/support/DesktopWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -365,6 +366,32 @@ TEST_F(GuiMainWindowTest, AutoLoginSignsInAtTheFirstActivationOnly) {
     window->FormActivate();
     EXPECT_EQ(signInRequests(), 1);
     EXPECT_EQ(window->MainSock()->State(), 1);
+}
+
+// An Enter held down through the client's start (the one that answered the launcher's box)
+// does not sign in: the sign-in page took each of its repeats for a press, and "Please input
+// your ID" came again and again while the key stayed down. The person's own Enter does.
+TEST_F(GuiMainWindowTest, AnEnterHeldThroughTheStartDoesNotSignIn) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    desktoptest::KeyDown(Qt::Key_Return);
+    struct LetGo {
+        ~LetGo() { desktoptest::KeyUp(Qt::Key_Return); }
+    } letGo;
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return desktoptest::IsActiveOnDesktop(*window); }, testsupport::kHangGuardMs));
+    window->etID->setFocus();
+    const int heard = desktoptest::KeyEventsReaching(*window, Qt::Key_Return, 40);
+    EXPECT_GE(heard, 40);
+    EXPECT_EQ(boxes_, std::vector<std::string>()) << "while the key was held from before";
+    desktoptest::KeyUp(Qt::Key_Return);
+    desktoptest::KeyDown(Qt::Key_Return, 50);
+    desktoptest::KeyUp(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, testsupport::kHangGuardMs));
+    EXPECT_EQ(boxes_, std::vector<std::string> { "Error|Please input your ID" });
 }
 
 TEST_F(GuiMainWindowTest, SignInChecksTheBoxesInOrder) {

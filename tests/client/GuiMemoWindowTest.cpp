@@ -287,6 +287,29 @@ TEST_F(GuiMemoWindowTest, ADoubleClickOnTheTitleRollsTheNoteUpAndDown) {
     }
 }
 
+// A note dragged by its title under a window manager: the point grabbed stays under the
+// pointer. The window manager's move began where the pointer was once it had gone the drag
+// distance, and the note trailed the pointer by that first step.
+TEST_F(GuiMemoWindowTest, ANoteDraggedByItsTitleKeepsTheGrabbedPointUnderThePointer) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    ASSERT_TRUE(SignIn());
+    TfrmMemo* window = OpenMemo("Plan week");
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, testsupport::kHangGuardMs));
+    const QPoint grabbed = window->edtCaption->mapToGlobal(QPoint(20, 6));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::widgetAt(grabbed) == window->edtCaption; },
+        testsupport::kHangGuardMs));
+    const QPoint before = window->pos();
+    const QPoint step(120, 40);
+    ASSERT_TRUE(desktoptest::Drag(grabbed, grabbed + step));
+    // The window manager moves the note as the pointer goes; the last move comes in last.
+    (void)QTest::qWaitFor([&] { return window->pos() == before + step; }, testsupport::kHangGuardMs);
+    EXPECT_EQ(window->pos() - before, step);
+}
+
 TEST_F(GuiMemoWindowTest, StoredAlphaIsAppliedWithinItsRange) {
     ASSERT_TRUE(SignIn());
     TMemoHead* memo = MemoNamed("Plan week");

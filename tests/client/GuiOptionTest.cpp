@@ -424,6 +424,9 @@ TEST_F(GuiOptionTest, ADamagedRuleKeepsANamelessRowAndIsWrittenBack) {
 }
 
 TEST_F(GuiOptionTest, FolderPickersStartAtTheLastFolderAndRememberTheChoice) {
+    // Folders that are there: a last folder that is gone is offered as the home folder.
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home_ + "/last")));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home_ + "/recv")));
     auto dialog = open();
     folder_.clear(); // cancelled
     dialog->btnMsgLogPathClick();

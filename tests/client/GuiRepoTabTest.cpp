@@ -487,6 +487,28 @@ TEST_F(GuiRepoTab, NamesAreEditedOnlyOnRequestAndNeverARoot) {
     EXPECT_EQ(scans->text(), "Scans");
 }
 
+// F2 on a file of either list opens its rename box on the current name, selected, as the
+// tree's rename does: the box opened empty and the whole name had to be typed again.
+TEST_F(GuiRepoTab, AFilesRenameBoxOpensOnItsNameSelected) {
+    Activate();
+    SelectServer(ChildNamed(ServerRoot("Docs"), "Scans"));
+    for (const bool local : { false, true }) {
+        SCOPED_TRACE(local ? "local" : "server");
+        QTreeView* list = local ? v_->lvLocRepo : v_->lvSvrRepo;
+        const TRepoFileListModel& model = local ? v_->LocFiles : v_->SvrFiles;
+        const int row = FileNames(model)[0] == "scan-a.txt" ? 0 : 1;
+        list->setFocus();
+        list->selectionModel()->setCurrentIndex(
+            model.index(row, 1), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* box = list->findChild<QLineEdit*>();
+        ASSERT_TRUE(box && box->isVisible()) << "no rename box";
+        EXPECT_EQ(box->text(), "scan-a.txt");
+        EXPECT_EQ(box->selectedText(), "scan-a.txt");
+        emit list->itemDelegate()->closeEditor(box, QAbstractItemDelegate::RevertModelCache);
+    }
+}
+
 TEST_F(GuiRepoTab, ClosingARootClosesItsTwinAndItsFullNode) {
     Activate();
     QStandardItem* docs = ServerRoot("Docs");

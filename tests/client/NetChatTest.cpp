@@ -355,6 +355,47 @@ TEST_F(NetChat, AClickOnTheAlertRestoresTheConversationQtTakesForRestored) {
     EXPECT_TRUE(WaitUntil([&] { return b->isActiveWindow() && b->memoChat->hasFocus(); }));
 }
 
+// Alice's first text to bob and carol; carol clicks its alert as soon as it shows, while the
+// window manager may not yet have taken her conversation, shown minimised, as iconic. The
+// click restored what Qt knew, the window manager iconified the window after it, and the
+// conversation stayed minimised with nothing active. Every click brings it up, active.
+TEST_F(NetChat, AClickOnTheAlertOfAThreePartyTextAtOnceBringsTheConversationUp) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    auto carol = Make(Carol);
+    carol->host().desktop
+        = std::make_unique<TAlerts>(QRect(0, 0, 1600, 1000), QRect(0, 0, 1600, 960));
+    bob->buddies().ConnectMessageServer();
+    carol->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    ASSERT_TRUE(server_.WaitUser(Carol.no));
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no, Carol.no });
+    Type(a, "hi both");
+    Enter(a);
+    QWidget* alertText = nullptr;
+    TfrmChat* c = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (carol->buddies().Conversations().size() != 1) {
+            return false;
+        }
+        c = carol->buddies().Conversations().front();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<TAlertMsg*>(window); alert && alert->Owner() == c) {
+                alertText = alert->TextLabel();
+            }
+        }
+        return alertText != nullptr;
+    }));
+    EXPECT_EQ(c->Participants().Count(), 3);
+    QTest::mouseClick(alertText, Qt::LeftButton);
+    EXPECT_TRUE(WaitUntil([&] { return !plat::IsIconic(*c) && desktoptest::IsActiveOnDesktop(*c); }))
+        << "the conversation stayed minimised";
+    EXPECT_TRUE(WaitUntil([&] { return c->isActiveWindow() && c->memoChat->hasFocus(); }));
+}
+
 TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {
     auto alice = Make(Alice);
     auto bob = Make(Bob);

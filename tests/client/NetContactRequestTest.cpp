@@ -3,8 +3,12 @@
 // request from one signed-in user to another and the approval back.
 #include "tests/client/ConfigRecordBytes.h"
 #include "tests/client/ContactSession.h"
+#include "tests/support/DesktopWindow.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 
 using namespace contacttest;
 using namespace recbytes;
@@ -54,6 +58,83 @@ protected:
         peer_.SetReply(3, 19, { peer::Step::Reply(reply) });
     }
 };
+
+// Counts the presses of one key that reach a window's widgets, and those of them that came
+// while the window stood under another.
+class KeyLanding : public QObject {
+public:
+    KeyLanding(const QWidget& window, const QWidget& other, int key)
+        : window_(window)
+        , other_(other)
+        , key_(key) {
+        qApp->installEventFilter(this);
+    }
+    ~KeyLanding() override { qApp->removeEventFilter(this); }
+    int landed = 0;
+    int unseen = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::KeyPress && widget != nullptr && widget == widget->window()->focusWidget()
+            && widget->window() == &window_ && static_cast<const QKeyEvent*>(event)->key() == key_) {
+            ++landed;
+            unseen += desktoptest::IsAboveOnDesktop(window_, other_) ? 0 : 1;
+        }
+        return false;
+    }
+
+private:
+    const QWidget& window_;
+    const QWidget& other_;
+    int key_;
+};
+
+// A request pushed while the person types in another window of the program, over the main
+// window: the dialog either takes the keys and stands in front of that window, or opens
+// behind it and the keys stay there. It took them from under other windows, where nobody saw
+// what they did.
+TEST_F(NetContactRequest, ARequestPushedWhileThePersonTypesElsewhereNeverTakesKeysUnseen) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    host_.parent.setGeometry(100, 100, 700, 500);
+    host_.parent.show();
+    QWidget typing;
+    typing.setWindowTitle(QStringLiteral("Conversation"));
+    auto* edit = new QLineEdit(&typing);
+    edit->setGeometry(10, 10, 300, 24);
+    typing.setGeometry(150, 150, 700, 500);
+    typing.show();
+    typing.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return desktoptest::IsActiveOnDesktop(typing)
+                && desktoptest::IsAboveOnDesktop(typing, host_.parent);
+        },
+        testsupport::kHangGuardMs));
+    edit->setFocus();
+    desktoptest::KeyDown(Qt::Key_H);
+    desktoptest::KeyUp(Qt::Key_H);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return edit->text() == "h"; }, testsupport::kHangGuardMs));
+    buddies_.HandleContactRequest(*RequestPush({ { peer::sample::BobNo, 901 } }));
+    ASSERT_EQ(host_.open.size(), 1u);
+    TfrmBuddyRequest& dialog = *Dialog(0);
+    // The person goes on typing for a second and a half.
+    const KeyLanding inDialog(dialog, typing, Qt::Key_I);
+    constexpr int keys = 15;
+    for (int i = 0; i < keys; ++i) {
+        desktoptest::KeyDown(Qt::Key_I, 100);
+        desktoptest::KeyUp(Qt::Key_I);
+    }
+    const auto typedInEdit = [&] { return static_cast<int>(edit->text().count(QLatin1Char('i'))); };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return inDialog.landed + typedInEdit() == keys; }, testsupport::kHangGuardMs))
+        << inDialog.landed << " in the dialog, " << typedInEdit() << " in the window typed in";
+    EXPECT_EQ(inDialog.unseen, 0) << "of " << inDialog.landed
+                                  << " keys the dialog took, these while under the window typed in";
+    dialog.close();
+}
 
 TEST_F(NetContactRequest, APushShowsTheKnownRequestersTicked) {
     auto push = RequestPush(

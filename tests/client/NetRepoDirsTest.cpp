@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QMenu>
 #include <QSpinBox>
@@ -627,6 +628,27 @@ TEST_F(NetRepoDirs, LocalMovesReplaceOnlyOnceTheMovedFileIsInPlace) {
     EXPECT_EQ(DirOfItem(item({ "Scans" }))->GetTwinDir(), nullptr);
 }
 
+// "Change Root Path" on the selected local root reloads the local tree from the new folder:
+// both lists stayed empty, "Unknown (Unknown)", until another folder was clicked and back.
+TEST_F(NetRepoDirs, ChangingTheRootPathFillsBothListsAgain) {
+    const std::string moved = user_.path() + "/elsewhere";
+    ASSERT_TRUE(ForceFolders(moved + "/Scans"));
+    ASSERT_TRUE(testsupport::WriteFileBytes(moved + "/root-note.txt", "x"));
+    selectLocal(localItem({}));
+    const QString serverCaption = repo->View()->lblSvrDirName->text();
+    ASSERT_NE(serverCaption, "Unknown (Unknown)");
+    repo->AskLocalRootPath = [&](TRepoRootInfo& root) {
+        root.LocalHome = moved + "/";
+        repo->RepoUI->SaveRootState(root);
+        return true;
+    };
+    repo->ChangeLocalRootPath();
+    EXPECT_EQ(repo->View()->lblSvrDirName->text(), serverCaption);
+    EXPECT_NE(repo->View()->lblLocDirName->text(), "Unknown (Unknown)");
+    EXPECT_GE(localRow("root-note.txt"), 0) << "the local list shows the new folder's files";
+    EXPECT_GT(repo->View()->SvrFiles.rowCount() + repo->View()->LocFiles.rowCount(), 1);
+}
+
 TEST_F(NetRepoDirs, LocalCleanUpTrashesWhatTheServerLacks) {
     ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/scan-a.txt"), "mine"));
     ASSERT_TRUE(testsupport::WriteFileBytes(local("Scans/extra.txt"), "x"));
@@ -639,7 +661,9 @@ TEST_F(NetRepoDirs, LocalCleanUpTrashesWhatTheServerLacks) {
     selectLocal(localItem({ "Scans" }));
     tree->selectionModel()->select(repo->View()->LocTree.Model().indexFromItem(localItem({ "Stray" })),
         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    repo->View()->tsRepoStatus->setCurrentIndex(1);
     repo->CleanUpLocal();
+    EXPECT_EQ(repo->View()->tsRepoStatus->currentIndex(), 0) << "the log page shows what went";
     EXPECT_EQ(trashed, (std::vector<std::string> { local("Stray"), local("Scans/extra.txt") }));
     EXPECT_TRUE(fs::exists(local("Scans/scan-a.txt")));
     EXPECT_EQ(localDump(), "Scans");

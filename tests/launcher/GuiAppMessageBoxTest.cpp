@@ -3,6 +3,7 @@
 // unread while an Enter was still down (its repeats pressed OK).
 #include "launcher/AppMessageBox.h"
 
+#include "tests/support/DesktopWindow.h"
 #include "tests/support/Printers.h"
 #include "tests/support/TestSupport.h"
 
@@ -70,6 +71,42 @@ TEST(GuiAppMessageBox, AKeyHeldSinceBeforeTheBoxDoesNotAnswerIt) {
         EXPECT_TRUE(shownAfterTheHeldKey);
         EXPECT_TRUE(answered);
     }
+}
+
+// The same with the keyboard as the X server drives it: an Enter goes down before the box
+// shows and stays down. Qt marks few of its repeats, and one unmarked press closed the box
+// within moments.
+TEST(GuiAppMessageBox, AnEnterHeldDownBeforeTheBoxShowsDoesNotAnswerIt) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    desktoptest::KeyDown(Qt::Key_Return);
+    struct LetGo {
+        ~LetGo() { desktoptest::KeyUp(Qt::Key_Return); }
+    } letGo;
+    int heard = 0;
+    bool shownAfterTheHeldKey = false;
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QPointer<QMessageBox> box = ShownBox();
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !box || desktoptest::IsActiveOnDesktop(*box); }, testsupport::kHangGuardMs));
+        // Twenty repeats reach the box, a second's worth.
+        heard = box ? desktoptest::KeyEventsReaching(*box, Qt::Key_Return, 40) : 0;
+        shownAfterTheHeldKey = box && box->isVisible();
+        desktoptest::KeyUp(Qt::Key_Return);
+        // The person's own Enter, a moment later.
+        desktoptest::KeyDown(Qt::Key_Return, 50);
+        desktoptest::KeyUp(Qt::Key_Return);
+        answered = QTest::qWaitFor([&] { return !box || !box->isVisible(); }, testsupport::kHangGuardMs);
+        if (box && box->isVisible()) {
+            box->reject();
+        }
+    });
+    AppMessageBox("Update Fail!", "Error", MB_ICONERROR);
+    EXPECT_TRUE(shownAfterTheHeldKey) << "closed after " << heard << " events of the held key";
+    EXPECT_TRUE(answered);
 }
 
 } // namespace

@@ -18,7 +18,9 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -234,6 +236,64 @@ TEST_F(NetUpgrader, TheFinishPageComesInFrontOfAWindowClickedWhileItStarted) {
     });
     EXPECT_TRUE(inFront) << "the finish page stayed under the window the person clicked";
     EXPECT_EQ(boxes_, std::vector<Box>());
+}
+
+// The same clicks with a package signed by another key: the "Update Fail!" box comes in
+// front of the clicked window once the clicks stop, active, and waits there for OK. It stayed
+// under that window, and the client started only when someone found the box.
+TEST_F(NetUpgrader, TheFailureBoxComesInFrontOfAWindowClickedWhileItStarted) {
+    if (!desktoptest::UnderWindowManager()) {
+        GTEST_SKIP() << "needs an X11 display under a window manager";
+    }
+    SetAppMessageBoxHook({}); // the real box
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const desktoptest::ForeignWindow other(screen.adjusted(100, 100, -100, -100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.IsManaged(); }, testsupport::kHangGuardMs));
+    const QPoint spot = screen.topLeft() + QPoint(150, 150);
+    desktoptest::Click(spot);
+    auto o = offer();
+    package_.Key = MakeUpdateKeyPair();
+    o.Package = BuildZip(package_.Members());
+    peer::InstallUpgradeServer(upgrade_, o);
+    bool inFront = false;
+    QString shownText;
+    runProgram([&](TfrmUpdateMain& form) {
+        auto* clicks = new QTimer(&form);
+        QObject::connect(clicks, &QTimer::timeout, [clicks, spot, n = 0]() mutable {
+            desktoptest::Click(spot);
+            if (++n == 15) {
+                clicks->stop();
+            }
+        });
+        clicks->start(100);
+        whenShown(
+            []() -> QWidget* {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (qobject_cast<QMessageBox*>(w) && w->isVisible()) {
+                        return w;
+                    }
+                }
+                return nullptr;
+            },
+            [&, clicks](QWidget* w) {
+                QPointer<QWidget> box = w;
+                shownText = static_cast<QMessageBox*>(w)->text();
+                inFront = QTest::qWaitFor(
+                    [&] {
+                        return !box
+                            || (!clicks->isActive() && desktoptest::IsAboveOnDesktop(*box, other.Id())
+                                && desktoptest::IsActiveOnDesktop(*box));
+                    },
+                    testsupport::kHangGuardMs)
+                    && box;
+                if (box) {
+                    static_cast<QMessageBox*>(box.data())->accept();
+                }
+            });
+    });
+    EXPECT_EQ(shownText, "Update Fail!");
+    EXPECT_TRUE(inFront) << "the box stayed under the window the person clicked";
+    EXPECT_EQ(started_.size(), 1u) << "the client starts after OK";
 }
 
 TEST_F(NetUpgrader, EachFailureGivesItsMessageAndVersionOutcome) {

@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <xcb/xcb.h>
 
 namespace desktoptest {
@@ -92,6 +93,42 @@ void Wheel(QPoint global, int steps) {
         XTestFakeButtonEvent(display, number, False, CurrentTime);
     }
     XSync(display, False);
+}
+
+namespace {
+
+void FakeKey(Qt::Key key, bool down, int afterMs) {
+    KeySym sym = XK_Return;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        sym = XK_a + (key - Qt::Key_A);
+    }
+    switch (key) {
+    case Qt::Key_Enter:
+        sym = XK_KP_Enter;
+        break;
+    case Qt::Key_Escape:
+        sym = XK_Escape;
+        break;
+    case Qt::Key_Space:
+        sym = XK_space;
+        break;
+    default:
+        break;
+    }
+    Display* display = QtDisplay();
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down ? True : False,
+        static_cast<unsigned long>(afterMs));
+    XSync(display, False);
+}
+
+} // namespace
+
+void KeyDown(Qt::Key key, int afterMs) {
+    FakeKey(key, true, afterMs);
+}
+
+void KeyUp(Qt::Key key, int afterMs) {
+    FakeKey(key, false, afterMs);
 }
 
 bool Drag(QPoint from, QPoint to) {

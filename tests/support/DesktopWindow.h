@@ -54,6 +54,19 @@ void Click(QPoint global, Qt::MouseButton button = Qt::LeftButton, int count = 1
 // (XTest buttons 5 and 4), as Click does with a button.
 void Wheel(QPoint global, int steps);
 
+// A key goes down, and stays down, repeating as the X server repeats a held key, until it goes
+// up (XTest); Return, Enter, Escape, Space and the letters. The server takes the event that many
+// milliseconds later: a person's press never comes in the same millisecond as a release.
+void KeyDown(Qt::Key key, int afterMs = 0);
+void KeyUp(Qt::Key key, int afterMs = 0);
+
+// Runs an event loop until this many key events of the key have reached the window's widgets
+// (ahead of every filter installed before), the window has hidden, or the hang guard ran
+// out; the number seen. The loop reads the events as they come, as a dialog's own loop does:
+// a loop that sleeps between looks lets a held key's repeats pile up, and Qt then marks them
+// all as repeats, which it does not for a program that keeps up.
+int KeyEventsReaching(const QWidget& window, Qt::Key key, int count);
+
 // A left-button drag as the mouse makes one: a press, moves in steps, a release, the steps
 // sent from the program's loop so that a drag loop started by an early move still gets
 // the later ones. True once the release went out.
