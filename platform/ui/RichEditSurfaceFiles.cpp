@@ -392,8 +392,9 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
     return true;
 }
 
-bool TRichEditSurface::MayCloseDocument(const TAsk& ask, const std::function<bool()>& save) const {
-    if (!RichViewEdit1->document()->isModified()) {
+bool TRichEditSurface::MayCloseDocument(
+    const TAsk& ask, const std::function<bool()>& save, bool changedBeside) const {
+    if (!changedBeside && !RichViewEdit1->document()->isModified()) {
         return true;
     }
     const QString name
