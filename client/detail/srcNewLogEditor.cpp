@@ -293,7 +293,11 @@ void TfrmNewLogEditor::FormCreate() {
     TRichEditSurfaceHost host;
     host.IsAppAddress = [](const QString& text) { return IsAppAddress(text.toStdString()); };
     host.Jump = [this](const QString& target) { RichViewEdit1Jump(target); };
-    host.QueryClose = [this] { return FormCloseQuery(); };
+    // New and Open replace the document alone: the title panel stays, so only the document's
+    // changes are asked about there.
+    host.QueryClose = [this] {
+        return !busy_ && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); });
+    };
     if (ClientConfig && ClientConfig->ConfFiles) {
         TConfFiles* conf = ClientConfig->ConfFiles.get();
         host.UserDictionaries = QString::fromStdString(conf->GetUserDataDir() + "Dictionaries/");
