@@ -420,8 +420,10 @@ TEST_F(GuiLogEditor, NewAfterATypedTitleKeepsItWithoutAQuestionAndTheCloseAsks) 
     e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
     e.show();
     QTest::keyClicks(e.etTitle, "Plan");
+    answers_ = { QMessageBox::No };
     e.Surface->ActionList1.at(QStringLiteral("rvActionNew1"))->trigger();
-    EXPECT_TRUE(asked_.empty());
+    EXPECT_TRUE(asked_.empty()) << asked_.front().text.toStdString();
+    asked_.clear();
     EXPECT_EQ(e.etTitle->text(), "Plan");
     answers_ = { QMessageBox::No };
     EXPECT_TRUE(e.close());
