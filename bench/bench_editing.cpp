@@ -252,23 +252,25 @@ void BM_Key(benchmark::State& state) {
 void BM_HeldKeys(benchmark::State& state) {
     QTemporaryDir dir;
     const QString path = SavedDocument(dir, Bytes(state));
-    Measure(state, [](Shown&) {}, [&](Shown& s) {
-        TRichView* editor = s.Surface.RichViewEdit1;
-        int sent = 0;
-        QTimer keys;
-        keys.setInterval(20);
-        QObject::connect(&keys, &QTimer::timeout, [&] {
-            if (sent < 20) {
-                SendKey(editor, static_cast<char>('a' + sent++));
-            }
+    Measure(
+        state, [](Shown&) {},
+        [&](Shown& s) {
+            TRichView* editor = s.Surface.RichViewEdit1;
+            int sent = 0;
+            QTimer keys;
+            keys.setInterval(20);
+            QObject::connect(&keys, &QTimer::timeout, [&] {
+                if (sent < 20) {
+                    SendKey(editor, static_cast<char>('a' + sent++));
+                }
+            });
+            keys.start();
+            s.Surface.OpenFile(path);
+            PumpUntil([&] { return sent == 20 && !editor->Loading(); });
+            keys.stop();
+            const QString typed = QStringLiteral("abcdefghijklmnopqrst");
+            PumpUntil([&] { return editor->document()->firstBlock().text().startsWith(typed); });
         });
-        keys.start();
-        s.Surface.OpenFile(path);
-        PumpUntil([&] { return sent == 20 && !editor->Loading(); });
-        keys.stop();
-        const QString typed = QStringLiteral("abcdefghijklmnopqrst");
-        PumpUntil([&] { return editor->document()->firstBlock().text().startsWith(typed); });
-    });
 }
 
 // The arguments of one platform's run: a results file named with --benchmark_out gets the
@@ -329,9 +331,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
-    const std::pair<const char*, void (*)(benchmark::State&)> steps[] = {
-        { "Paste", BM_Paste }, { "Save", BM_Save }, { "New", BM_New }, { "Open", BM_Open },
-        { "Key", BM_Key }, { "HeldKeys", BM_HeldKeys } };
+    const std::pair<const char*, void (*)(benchmark::State&)> steps[]
+        = { { "Paste", BM_Paste }, { "Save", BM_Save }, { "New", BM_New }, { "Open", BM_Open },
+              { "Key", BM_Key }, { "HeldKeys", BM_HeldKeys } };
     for (const auto& [name, run] : steps) {
         benchmark::RegisterBenchmark((std::string(name) + "/" + platform).c_str(), run)
             ->Arg(1)

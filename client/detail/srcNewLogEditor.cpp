@@ -773,7 +773,8 @@ bool TfrmNewLogEditor::DraftChanged() const {
 
 bool TfrmNewLogEditor::FormCloseQuery() {
     return !busy_
-        && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); }, DraftChanged());
+        && Surface->MayCloseDocument(
+            Ask, [this] { return SaveDocument(); }, DraftChanged());
 }
 
 bool TfrmNewLogEditor::LetDraftGo() {
@@ -787,7 +788,8 @@ bool TfrmNewLogEditor::LetDraftGo() {
         raise();
         activateWindow();
     }
-    if (!Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); }, changed)) {
+    if (!Surface->MayCloseDocument(
+            Ask, [this] { return SaveDocument(); }, changed)) {
         return false;
     }
     settled_ = true;

@@ -657,7 +657,8 @@ void TfrmChat::AddMessage(const std::string& text, const TMessengerUser* user, i
         const auto add = [&](int textStyle, const std::string& target) {
             if (asTyped) {
                 appendTyped(QString::fromStdString(run.text), textStyle, pnBody, newPara,
-                    target.empty() ? target : WideToAnsi(QString::fromStdString(target).toStdU16String()));
+                    target.empty() ? target
+                                   : WideToAnsi(QString::fromStdString(target).toStdU16String()));
             } else {
                 appendText(run.text, textStyle, pnBody, newPara, target);
             }

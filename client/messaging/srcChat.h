@@ -198,8 +198,8 @@ private:
     void rvConvJump(const QString& target);
     void appendText(const std::string& text, int style, int para, bool newPara,
         const std::string& target = {}, bool utf16 = false);
-    void appendTyped(const QString& text, int style, int para, bool newPara,
-        const std::string& target = {});
+    void appendTyped(
+        const QString& text, int style, int para, bool newPara, const std::string& target = {});
     void finishAppend();
     void updateCaption();
     void restoreSenderImage();

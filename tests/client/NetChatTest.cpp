@@ -387,11 +387,16 @@ TEST_F(NetChat, ATextBeyondTheCodePageGoesOutWithAQuestionMarkForEachCharacterIt
         const char* typed; // UTF-8
         const char* sent; // Windows-1252
     } cases[] = {
-        { "abc Gr\u00fc\u00dfe \u00e7a \u65e5\u672c \U0001F600 z", "abc Gr\xfc\xdf" "e \xe7" "a ?? ? z" },
+        { "abc Gr\u00fc\u00dfe \u00e7a \u65e5\u672c \U0001F600 z",
+            "abc Gr\xfc\xdf"
+            "e \xe7"
+            "a ?? ? z" },
         { "two x \u65e5\u672c y", "two x ?? y" },
         { "three a \U0001F600 b", "three a ? b" },
         { "check mark \u2713 here", "check mark ? here" },
-        { "cafe\u0301,\t\u20ac5 see www.\u65e5.example", "caf\xe9,\t\x80" "5 see www.?.example" },
+        { "cafe\u0301,\t\u20ac5 see www.\u65e5.example",
+            "caf\xe9,\t\x80"
+            "5 see www.?.example" },
     };
     auto alice = Make(Alice);
     auto bob = Make(Bob);
@@ -421,9 +426,8 @@ TEST_F(NetChat, ATextBeyondTheCodePageGoesOutWithAQuestionMarkForEachCharacterIt
         EXPECT_TRUE(ConversationText(b).contains("Alice [14:05]:\n" + received + "\n"))
             << ConversationText(b).toStdString();
         const std::string block = std::string("Alice [14:05]:\r\n") + c.sent + "\r\n\r\n\r\n";
-        for (const std::string& log :
-            { alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log",
-                bob->config().MsgLogPath + "/2008-03-15_[bob,alice].log" }) {
+        for (const std::string& log : { alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log",
+                 bob->config().MsgLogPath + "/2008-03-15_[bob,alice].log" }) {
             EXPECT_NE(testsupport::ReadFileBytes(log).find(block), std::string::npos) << log;
         }
     }

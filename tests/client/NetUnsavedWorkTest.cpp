@@ -309,15 +309,17 @@ TEST_F(NetUnsavedWork, ADraftWithAnyFieldChangedIsAskedAboutAtEachEnd) {
         std::function<void(TfrmNewLogEditor&)> change;
     } changes[] = {
         { "nothing", [](TfrmNewLogEditor&) {} },
-        { "a title typed", [](TfrmNewLogEditor& e) { QTest::keyClicks(e.etTitle, "Weekly report"); } },
+        { "a title typed",
+            [](TfrmNewLogEditor& e) { QTest::keyClicks(e.etTitle, "Weekly report"); } },
         { "the kind",
             [](TfrmNewLogEditor& e) {
-                QTest::mouseClick(e.rdoManifest->isChecked() ? e.rdoInteraction : e.rdoManifest,
-                    Qt::LeftButton);
+                QTest::mouseClick(
+                    e.rdoManifest->isChecked() ? e.rdoInteraction : e.rdoManifest, Qt::LeftButton);
             } },
         { "a colour",
             [](TfrmNewLogEditor& e) {
-                e.ChooseColor = [](const QColor&) { return std::optional<QColor>(QColor(200, 30, 40)); };
+                e.ChooseColor
+                    = [](const QColor&) { return std::optional<QColor>(QColor(200, 30, 40)); };
                 QTest::mouseClick(e.pnlFontColor, Qt::LeftButton);
             } },
         { "a file attached",
@@ -331,7 +333,10 @@ TEST_F(NetUnsavedWork, ADraftWithAnyFieldChangedIsAskedAboutAtEachEnd) {
     enum class End { Logout, Exit, CloseBox };
     for (const End end : { End::Logout, End::Exit, End::CloseBox }) {
         for (const auto& c : changes) {
-            SCOPED_TRACE(std::string(c.name) + (end == End::Logout ? ", Logout" : end == End::Exit ? ", Exit" : ", close box"));
+            SCOPED_TRACE(std::string(c.name)
+                + (end == End::Logout      ? ", Logout"
+                        : end == End::Exit ? ", Exit"
+                                           : ", close box"));
             auto window = Window();
             SignInAs(*window, "alice");
             ASSERT_EQ(window->MainSock()->State(), 3);
@@ -351,8 +356,10 @@ TEST_F(NetUnsavedWork, ADraftWithAnyFieldChangedIsAskedAboutAtEachEnd) {
                 draft->close();
                 break;
             }
-            EXPECT_EQ(asked_, changed ? std::vector<std::string> { DraftQuestion } : std::vector<std::string> {});
-            EXPECT_TRUE(QTest::qWaitFor([&] { return (draft && draft->isVisible()) == changed; }, kHangGuardMs));
+            EXPECT_EQ(asked_,
+                changed ? std::vector<std::string> { DraftQuestion } : std::vector<std::string> {});
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return (draft && draft->isVisible()) == changed; }, kHangGuardMs));
             if (end == End::Exit && !changed) {
                 EXPECT_TRUE(Ended(*window));
             } else if (end != End::CloseBox) {

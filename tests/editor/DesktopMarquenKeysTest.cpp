@@ -37,9 +37,9 @@ TEST(DesktopMarquenKeys, EveryKeyTypedWhileALargeDocumentOpensReachesItInOrder) 
     window.show();
     TRichView* text = window.Surface->RichViewEdit1;
     text->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return desktoptest::IsActiveOnDesktop(window) && text->hasFocus(); },
-        testsupport::kHangGuardMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return desktoptest::IsActiveOnDesktop(window) && text->hasFocus(); },
+            testsupport::kHangGuardMs));
 
     const desktoptest::KeysTyped keys
         = desktoptest::TypeWhileOpening(*window.Surface, QString::fromStdString(path));
@@ -47,8 +47,7 @@ TEST(DesktopMarquenKeys, EveryKeyTypedWhileALargeDocumentOpensReachesItInOrder) 
     EXPECT_GT(keys.Captures, 0);
     ASSERT_GT(keys.Sent.size(), 2u) << "the open let no events through";
     const QString expected = QString::fromStdString(keys.Sent + big.Paragraph);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return text->document()->firstBlock().text() == expected; },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->document()->firstBlock().text() == expected; },
         testsupport::kHangGuardMs));
     EXPECT_EQ(text->document()->firstBlock().text().toStdString(), expected.toStdString());
     EXPECT_EQ(text->document()->blockCount(), big.Paragraphs);
