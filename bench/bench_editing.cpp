@@ -2,7 +2,9 @@
 // document, the document saved, cleared by New and opened again, 1 MB and 5 MB, in a shown
 // window with spelling on. Each step is timed until its text is whole, every word checked
 // and the window painted after it: the whole time, and the GUI thread's longest stretch
-// meanwhile (goal: under 100 ms at 5 MB, the paste linear in its size).
+// meanwhile (goal: under 100 ms at 5 MB, the paste linear in its size). A key typed near
+// the start of the opened document, until it is painted (goal: within 50 ms at 5 MB), and
+// keys typed while it opens, until they are in and painted (goal: no stretch over 100 ms).
 // A window on a real display costs what an offscreen one does not (the window system, the
 // painting of what shows), so every step runs on the display when there is one (DISPLAY,
 // under a window manager where a person would have one) and offscreen beside it, each in a
@@ -16,8 +18,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTimer>
 #include <QWindow>
 
 #include <benchmark/benchmark.h>
@@ -25,6 +30,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -177,16 +183,94 @@ void BM_New(benchmark::State& state) {
         [](Shown& s) { s.Surface.ActionList1.at(QStringLiteral("rvActionNew1"))->trigger(); });
 }
 
+// A document of the size saved and opened again in a shown window, nothing left to do.
+void OpenSaved(Shown& s, const QString& path) {
+    s.Surface.OpenFile(path);
+    s.Settle();
+}
+
+QString SavedDocument(QTemporaryDir& dir, size_t bytes) {
+    const QString path = dir.filePath(QStringLiteral("big.rvf"));
+    Shown writer;
+    Paste(writer, Words(bytes));
+    writer.Settle();
+    writer.Surface.SaveFile(path);
+    return path;
+}
+
+void SendKey(QWidget* editor, char c) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+    QCoreApplication::sendEvent(editor, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c)));
+    QCoreApplication::sendEvent(editor, &release);
+}
+
 void BM_Open(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.rvf"));
-    {
-        Shown writer;
-        Paste(writer, Words(Bytes(state)));
-        writer.Settle();
-        writer.Surface.SaveFile(path);
-    }
+    const QString path = SavedDocument(dir, Bytes(state));
     Measure(state, [](Shown&) {}, [&](Shown& s) { s.Surface.OpenFile(path); });
+}
+
+// One key typed near the start of the opened document, until the window has painted it:
+// key_ms, the median of 30 keys, and key_max_ms, the longest.
+void BM_Key(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = SavedDocument(dir, Bytes(state));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<Shown>();
+        OpenSaved(*shown, path);
+        TRichView* editor = shown->Surface.RichViewEdit1;
+        editor->moveCursor(QTextCursor::Start);
+        editor->moveCursor(QTextCursor::NextWord);
+        shown->Settle();
+        state.ResumeTiming();
+        std::vector<qint64> times;
+        testsupport::GuiThreadWatch watch;
+        for (int i = 0; i < 30; ++i) {
+            const int before = shown->Paints->Count();
+            QElapsedTimer clock;
+            clock.start();
+            SendKey(editor, static_cast<char>('a' + i % 26));
+            PumpUntil([&] { return shown->Paints->Count() > before; });
+            times.push_back(clock.elapsed());
+            shown->Settle();
+        }
+        watch.Stop();
+        std::sort(times.begin(), times.end());
+        state.counters["key_ms"] = static_cast<double>(times[times.size() / 2]);
+        state.counters["key_max_ms"] = static_cast<double>(times.back());
+        state.counters["longest_ms"] = static_cast<double>(watch.LongestMs());
+        state.PauseTiming();
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+
+// The document opened while 20 keys are typed 20 ms apart: they wait for it and then go in.
+// longest_ms is the GUI thread's longest stretch from the open until the last key is painted.
+void BM_HeldKeys(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = SavedDocument(dir, Bytes(state));
+    Measure(
+        state, [](Shown&) {},
+        [&](Shown& s) {
+            TRichView* editor = s.Surface.RichViewEdit1;
+            int sent = 0;
+            QTimer keys;
+            keys.setInterval(20);
+            QObject::connect(&keys, &QTimer::timeout, [&] {
+                if (sent < 20) {
+                    SendKey(editor, static_cast<char>('a' + sent++));
+                }
+            });
+            keys.start();
+            s.Surface.OpenFile(path);
+            PumpUntil([&] { return sent == 20 && !editor->Loading(); });
+            keys.stop();
+            const QString typed = QStringLiteral("abcdefghijklmnopqrst");
+            PumpUntil([&] { return editor->document()->firstBlock().text().startsWith(typed); });
+        });
 }
 
 // The arguments of one platform's run: a results file named with --benchmark_out gets the
@@ -247,8 +331,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", platform);
     QApplication app(argc, argv);
-    const std::pair<const char*, void (*)(benchmark::State&)> steps[] = {
-        { "Paste", BM_Paste }, { "Save", BM_Save }, { "New", BM_New }, { "Open", BM_Open } };
+    const std::pair<const char*, void (*)(benchmark::State&)> steps[]
+        = { { "Paste", BM_Paste }, { "Save", BM_Save }, { "New", BM_New }, { "Open", BM_Open },
+              { "Key", BM_Key }, { "HeldKeys", BM_HeldKeys } };
     for (const auto& [name, run] : steps) {
         benchmark::RegisterBenchmark((std::string(name) + "/" + platform).c_str(), run)
             ->Arg(1)

@@ -292,7 +292,11 @@ void TfrmNewLogEditor::FormCreate() {
     TRichEditSurfaceHost host;
     host.IsAppAddress = [](const QString& text) { return IsAppAddress(text.toStdString()); };
     host.Jump = [this](const QString& target) { RichViewEdit1Jump(target); };
-    host.QueryClose = [this] { return FormCloseQuery(); };
+    // New and Open replace the document alone: the title panel stays, so only the document's
+    // changes are asked about there.
+    host.QueryClose = [this] {
+        return !busy_ && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); });
+    };
     if (ClientConfig && ClientConfig->ConfFiles) {
         TConfFiles* conf = ClientConfig->ConfFiles.get();
         host.UserDictionaries = QString::fromStdString(conf->UserDataDir() + "Dictionaries/");
@@ -411,6 +415,7 @@ void TfrmNewLogEditor::PrepareNew(TTaskLogProcess* detail, const TTaskBase& task
     SetTitleColors(DefaultFontColor(), DefaultBgColor());
     SetWindowTitle(LogEditorCaption(taskName_, etTitle->text()));
     Surface->RichViewEdit1->document()->setModified(false);
+    prepared_ = DraftFields();
 }
 
 bool TfrmNewLogEditor::PrepareModify(TTaskLogProcess* detail, const TTaskBase& task, const TSvrInfo& server,
@@ -466,6 +471,7 @@ bool TfrmNewLogEditor::PrepareModify(TTaskLogProcess* detail, const TTaskBase& t
     SetTitleColors(head_.FontColor, head_.BgColor);
     SetWindowTitle(taskName_ + QStringLiteral(" - ") + plat::FromAnsi(head_.Title));
     Surface->RichViewEdit1->document()->setModified(false);
+    prepared_ = DraftFields();
     return true;
 }
 
@@ -762,21 +768,43 @@ bool TfrmNewLogEditor::SaveDocument() {
     return true;
 }
 
+TLogDraftFields TfrmNewLogEditor::DraftFields() const {
+    TLogDraftFields fields;
+    fields.Title = etTitle->text();
+    fields.Manifest = rdoManifest->isChecked();
+    fields.Icon = SelectedIcon();
+    fields.FontColor = TitleFontColor();
+    fields.BgColor = TitleBgColor();
+    for (const TAttachRow& row : AttachRows()) {
+        fields.Attachments.append(row.Path);
+    }
+    fields.Removed = removed_.size();
+    return fields;
+}
+
+bool TfrmNewLogEditor::DraftChanged() const {
+    return Surface->RichViewEdit1->document()->isModified() || DraftFields() != prepared_;
+}
+
 bool TfrmNewLogEditor::FormCloseQuery() {
-    return !busy_ && Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); });
+    return !busy_
+        && Surface->MayCloseDocument(
+            Ask, [this] { return SaveDocument(); }, DraftChanged());
 }
 
 bool TfrmNewLogEditor::LetDraftGo() {
     if (settled_) {
         return true;
     }
-    if (Surface->RichViewEdit1->document()->isModified()) {
+    const bool changed = DraftChanged();
+    if (changed) {
         // The question is about this window: the user sees which draft he answers for.
         show();
         raise();
         activateWindow();
     }
-    if (!Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); })) {
+    if (!Surface->MayCloseDocument(
+            Ask, [this] { return SaveDocument(); }, changed)) {
         return false;
     }
     settled_ = true;

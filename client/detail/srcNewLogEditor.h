@@ -83,6 +83,8 @@ public:
     void lvAttachKeyDown(int key);
     void RichViewEdit1Jump(const QString& target);
     bool FormCloseQuery();
+    // Anything of the draft changed since it was prepared: its document or a field beside it.
+    bool DraftChanged() const;
     // Before an Exit by the user or another user's sign-in: the close's question, and the
     // window goes unless the user keeps it (false).
     bool LetDraftGo();
@@ -177,6 +179,7 @@ private:
     void ModifyLogWorker(TSockThread* thread);
     void SubmitWorker(TSockThread* thread, bool modify);
     bool SaveDocument();
+    TLogDraftFields DraftFields() const;
 
     TLogEditMode mode_ = TLogEditMode::New;
     QPointer<TTaskLogProcess> detail_;
@@ -187,6 +190,7 @@ private:
     TSvrInfo server_;
     TTaskLogHead head_;
     std::vector<std::string> removed_;
+    TLogDraftFields prepared_; // the fields as prepared, or as last sent
     std::unique_ptr<TDropFiles> dropFiles_;
     std::unique_ptr<plat::ScreenSampler> sampler_;
     QTimer picker_;

@@ -38,6 +38,19 @@ TLogEditorEnabling ModifyLogEnabling(bool im, bool mc, bool au, int32_t replyCou
 // "<container> - <title>", "Untitled" for an empty title.
 QString LogEditorCaption(const QString& container, const QString& title);
 
+// What a draft holds beside its document, compared with what the window was prepared with:
+// a change there is asked about at the close as a change of the document is.
+struct TLogDraftFields {
+    QString Title;
+    bool Manifest = false;
+    uint8_t Icon = 0;
+    int32_t FontColor = 0;
+    int32_t BgColor = 0;
+    QStringList Attachments; // each row's path, in list order
+    size_t Removed = 0; // stored files removed
+    bool operator==(const TLogDraftFields&) const = default;
+};
+
 // An attachment row: kind 1 added in this window (Path the local file), kind 2 stored with
 // the log (Size its stored size).
 struct TAttachRow {

@@ -128,6 +128,7 @@ void TfrmNewLogEditor::btnSubmitClick() {
     }
     // Sent: nothing is left to save.
     Surface->RichViewEdit1->document()->setModified(false);
+    prepared_ = DraftFields();
     close();
 }
 

@@ -7,6 +7,7 @@
 #include "client/session/MessengerTreeView.h"
 #include "client/session/srcClientConfig.h"
 #include "client/session/srcWindowPlace.h"
+#include "document/RVCodePages.h"
 #include "document/RVItem.h"
 #include "document/RichView.h"
 #include "foundation/AppAddress.h"
@@ -311,17 +312,20 @@ void TfrmChat::SendText() {
     if (!main || !main->IsConnected()) {
         return;
     }
-    // Each line ends with CR LF.
+    // Each line ends with CR LF. The text goes out in the code page: a character it cannot
+    // hold becomes "?" and the others stay; this window shows it as typed.
     typed.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList lines = typed.split(QLatin1Char('\n'));
     std::string text;
+    QString shown;
     for (const QString& line : lines) {
-        text += plat::AnsiCodec::FromUnicode(line).value_or(std::string()) + "\r\n";
+        text += WideToAnsi(line.toStdU16String()) + "\r\n";
+        shown += line + QStringLiteral("\r\n");
     }
     const double now = TCmdDates::Now();
     AlertPending_ = false;
     memoChat->clear();
-    AddMessage(text, buddies_->LoginUser(), snOwnHeader, now);
+    AddMessage(text, buddies_->LoginUser(), snOwnHeader, now, shown);
     participants_->FillQueueItem(*OutItem_, cmtText);
     OutItem_->Data->WriteLongString(text);
     SendQueueItem(true);
@@ -572,8 +576,32 @@ void TfrmChat::HandleUndeliverable(TMsgQueueItem& item) {
     participants_->AppendToLog(header, details, Dates_.ReceivedAt);
 }
 
-void TfrmChat::appendText(
-    const std::string& text, int style, int para, bool newPara, const std::string& target) {
+void TfrmChat::appendTyped(
+    const QString& text, int style, int para, bool newPara, const std::string& target) {
+    // A tab is an item of its own, and so is each piece between: one the code page holds goes
+    // in as its bytes, any other as UTF-16.
+    const QStringList pieces = text.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0) {
+            appendText("\t", style, para, newPara, target);
+            newPara = false;
+        }
+        const std::u16string units = pieces[i].toStdU16String();
+        if (units.empty() && (i > 0 || pieces.size() > 1)) {
+            continue;
+        }
+        const std::string bytes = WideToAnsi(units);
+        if (AnsiToWide(bytes) == units) {
+            appendText(bytes, style, para, newPara, target);
+        } else {
+            appendText(Utf16UnitsToBytes(units), style, para, newPara, target, true);
+        }
+        newPara = false;
+    }
+}
+
+void TfrmChat::appendText(const std::string& text, int style, int para, bool newPara,
+    const std::string& target, bool utf16) {
     TCustomRVData& data = rvConv->Model().RVData;
     auto push = [&](std::unique_ptr<TCustomRVItemInfo> item) {
         item->ParaNo = para;
@@ -587,8 +615,13 @@ void TfrmChat::appendText(
         if (!target.empty()) {
             item->Tag = target;
         }
+        item->Set(Utf16Text, utf16);
         push(std::move(item));
     };
+    if (utf16) {
+        pushText(text);
+        return;
+    }
     // A tab inside a text item shows as a replacement box: it goes in as a tab item.
     size_t start = 0;
     for (size_t tab = text.find('\t'); tab != std::string::npos; tab = text.find('\t', start)) {
@@ -609,21 +642,36 @@ void TfrmChat::finishAppend() {
     rvConv->FormatTail(!scrollFrozen_);
 }
 
-void TfrmChat::AddMessage(
-    const std::string& text, const TMessengerUser* user, int style, double when) {
+void TfrmChat::AddMessage(const std::string& text, const TMessengerUser* user, int style,
+    double when, const QString& typed) {
     const std::string header = userName(user) + " [" + ChatTimeText(when) + "]:";
     appendText(header, style, pnPlain, true);
     bool newPara = true;
-    for (const TChatRun& run : SplitChatText(text)) {
+    // The typed text cut where the sent one is: its separators are the same ASCII characters.
+    const bool asTyped = !typed.isEmpty() && plat::FromAnsi(text) != typed;
+    const QByteArray utf8 = asTyped ? typed.toUtf8() : QByteArray();
+    const std::vector<TChatRun> runs = asTyped
+        ? SplitChatText(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))
+        : SplitChatText(text);
+    for (const TChatRun& run : runs) {
+        const auto add = [&](int textStyle, const std::string& target) {
+            if (asTyped) {
+                appendTyped(QString::fromStdString(run.text), textStyle, pnBody, newPara,
+                    target.empty() ? target
+                                   : WideToAnsi(QString::fromStdString(target).toStdU16String()));
+            } else {
+                appendText(run.text, textStyle, pnBody, newPara, target);
+            }
+        };
         switch (run.kind) {
         case TChatRun::NewPara:
             newPara = true;
             continue;
         case TChatRun::Link:
-            appendText(run.text, snLink, pnBody, newPara, run.target);
+            add(snLink, run.target);
             break;
         case TChatRun::Plain:
-            appendText(run.text, snNormal, pnBody, newPara);
+            add(snNormal, {});
             break;
         }
         newPara = false;

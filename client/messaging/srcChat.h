@@ -138,7 +138,10 @@ public:
     void InviteSelectedContacts();
     void AddInvitedUsers(
         const std::vector<TMessengerUser*>& users, TMessengerUser* inviter, double when);
-    void AddMessage(const std::string& text, const TMessengerUser* user, int style, double when);
+    // text is what goes out and into the day logs; typed, when given, is what the person typed,
+    // shown as typed where the code page turned a character of it into "?".
+    void AddMessage(const std::string& text, const TMessengerUser* user, int style, double when,
+        const QString& typed = {});
     void AddNotice(const std::string& text, const std::string& details, int style, double when);
     void FlashCheck();
     void PlayMessageSound();
@@ -194,7 +197,9 @@ private:
     void ShowLastMessageTime();
     void rvConvJump(const QString& target);
     void appendText(const std::string& text, int style, int para, bool newPara,
-        const std::string& target = {});
+        const std::string& target = {}, bool utf16 = false);
+    void appendTyped(
+        const QString& text, int style, int para, bool newPara, const std::string& target = {});
     void finishAppend();
     void updateCaption();
     void restoreSenderImage();

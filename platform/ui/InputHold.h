@@ -12,7 +12,8 @@ class QWidget;
 namespace plat {
 
 // While it lives, nothing a person does changes an editor or closes its window: the keys
-// typed into the editor wait and reach it, in order, when the hold ends; a drop is
+// typed into the editor wait and reach it, in order, when the hold ends, before any typed
+// after them, a few at a time with the window painted between; a drop is
 // refused; a close of the window waits and is asked again when the hold ends. For work
 // that processes events while it reads the editor's document (a save).
 class TInputHold : public QObject {

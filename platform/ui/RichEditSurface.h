@@ -107,10 +107,12 @@ public:
     // of the filter chosen.
     QString AskSaveAsPath(QWidget* parent, QByteArray* format) const;
     // Before a modified document goes: "Save changes to <name>?" with Yes (save), No and
-    // Cancel; true when it may go.
+    // Cancel; true when it may go. changedBeside: what the window holds beside the document
+    // changed, which is asked about as a change of the document is.
     using TAsk = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString& caption,
         const QString& text, QMessageBox::StandardButtons buttons)>;
-    bool MayCloseDocument(const TAsk& ask, const std::function<bool()>& save) const;
+    bool MayCloseDocument(
+        const TAsk& ask, const std::function<bool()>& save, bool changedBeside = false) const;
     // Prints on the page set up (20 mm margins to start with); a PDF when the printer says so.
     void PrintTo(QPrinter& printer);
     // The page of printing, the preview and the ruler; the text wraps where printed lines do.

@@ -152,6 +152,10 @@ void TRichEditSurface::NewDocument() {
 
 void TRichEditSurface::BeginOpen(const QString& path) {
     EndOpen();
+    // What the person types now is for the document: the focus goes there, also where the
+    // window had it in a box beside the document (the log editor's title) and gives it back
+    // there once a dialog closes.
+    RichViewEdit1->setFocus(Qt::OtherFocusReason);
     openHold_ = std::make_unique<plat::TInputHold>(RichViewEdit1);
     // It tells, and takes neither the focus nor the keys, which wait for the document.
     openProgress_ = new QProgressDialog(
@@ -412,8 +416,9 @@ bool TRichEditSurface::ExportFile(const QString& path, const QByteArray& format,
     return true;
 }
 
-bool TRichEditSurface::MayCloseDocument(const TAsk& ask, const std::function<bool()>& save) const {
-    if (!RichViewEdit1->document()->isModified()) {
+bool TRichEditSurface::MayCloseDocument(
+    const TAsk& ask, const std::function<bool()>& save, bool changedBeside) const {
+    if (!changedBeside && !RichViewEdit1->document()->isModified()) {
         return true;
     }
     const QString name

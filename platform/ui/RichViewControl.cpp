@@ -101,6 +101,12 @@ TRichView::TRichView(QWidget* parent)
     viewport()->setMouseTracking(true);
     objectHandler_ = new plat::RichViewObjectHandler(this);
     InstallHandler(document());
+    // A paragraph that names no direction runs left to right, as in the control the format
+    // comes from. Left to Qt's guess, every change relaid each paragraph after it by reading
+    // its text for a direction: 20 ms a key at the start of a 5 MB document.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
 }
 
 TRichView::~TRichView() = default;

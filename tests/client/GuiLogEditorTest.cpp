@@ -18,6 +18,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
@@ -432,6 +433,24 @@ TEST_F(GuiLogEditor, ClosingIsRefusedWhileBusyAndAChangedDocumentAsks) {
     EXPECT_EQ(asked_[0].text, "Save changes to Untitled.rvf?");
     answers_ = { QMessageBox::No };
     EXPECT_TRUE(e.close());
+}
+
+// New and Open replace the document alone: a title typed stays and is no reason to ask
+// there; the window's close still asks for it.
+TEST_F(GuiLogEditor, NewAfterATypedTitleKeepsItWithoutAQuestionAndTheCloseAsks) {
+    TfrmNewLogEditor& e = Editor();
+    e.PrepareNew(nullptr, task_, {}, 0, true, true, true, 0, 0, 0, "");
+    e.show();
+    QTest::keyClicks(e.etTitle, "Plan");
+    answers_ = { QMessageBox::No };
+    e.Surface->ActionList1.at(QStringLiteral("rvActionNew1"))->trigger();
+    EXPECT_TRUE(asked_.empty()) << asked_.front().text.toStdString();
+    asked_.clear();
+    EXPECT_EQ(e.etTitle->text(), "Plan");
+    answers_ = { QMessageBox::No };
+    EXPECT_TRUE(e.close());
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].text, "Save changes to Untitled.rvf?");
 }
 
 TEST_F(GuiLogEditor, ManifestColoursAndTheUsersDefaults) {

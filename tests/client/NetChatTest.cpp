@@ -13,6 +13,7 @@
 #include "foundation/Unit_Logs.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcConfFile.h"
+#include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Synchronize.h"
 #include "platform/ui/RichViewControl.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStatusBar>
@@ -415,6 +417,61 @@ TEST_F(NetChat, ATabInATextShowsAsATabOnBothSidesAndInTheLog) {
     const std::string log
         = testsupport::ReadFileBytes(alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log");
     EXPECT_NE(log.find("one\ttwo,\tthree\r\n"), std::string::npos);
+}
+
+// A text with a character outside the code page went out empty: both windows and both day
+// logs had the header alone, and the sender was told nothing. Each such character now goes
+// out as "?" and every other one as typed (a letter typed with its accent apart as the one
+// letter); the sender's window shows the text as typed.
+TEST_F(NetChat, ATextBeyondTheCodePageGoesOutWithAQuestionMarkForEachCharacterItCannotHold) {
+    const struct {
+        const char* typed; // UTF-8
+        const char* sent; // Windows-1252
+    } cases[] = {
+        { "abc Gr\u00fc\u00dfe \u00e7a \u65e5\u672c \U0001F600 z",
+            "abc Gr\xfc\xdf"
+            "e \xe7"
+            "a ?? ? z" },
+        { "two x \u65e5\u672c y", "two x ?? y" },
+        { "three a \U0001F600 b", "three a ? b" },
+        { "check mark \u2713 here", "check mark ? here" },
+        { "cafe\u0301,\t\u20ac5 see www.\u65e5.example",
+            "caf\xe9,\t\x80"
+            "5 see www.?.example" },
+    };
+    auto alice = Make(Alice);
+    auto bob = Make(Bob);
+    bob->buddies().ConnectMessageServer();
+    ASSERT_TRUE(server_.WaitUser(Bob.no));
+    TfrmChat* a = alice->Open({ Alice.no, Bob.no });
+    int shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent);
+        const QString typed = QString::fromUtf8(c.typed);
+        // As an input method hands over what it composed.
+        a->memoChat->setFocus();
+        QInputMethodEvent composed;
+        composed.setCommitString(typed);
+        QCoreApplication::sendEvent(a->memoChat, &composed);
+        ASSERT_EQ(a->memoChat->toPlainText(), typed);
+        Enter(a);
+        ++shown;
+        ASSERT_TRUE(WaitUntil([&] {
+            return bob->buddies().Conversations().size() == 1
+                && bob->buddies().Conversations().front()->MessageCount() == shown;
+        }));
+        TfrmChat* b = bob->buddies().Conversations().front();
+        EXPECT_TRUE(ConversationText(a).contains("Alice [14:05]:\n" + typed + "\n"))
+            << ConversationText(a).toStdString();
+        const QString received = plat::FromAnsi(c.sent);
+        EXPECT_TRUE(ConversationText(b).contains("Alice [14:05]:\n" + received + "\n"))
+            << ConversationText(b).toStdString();
+        const std::string block = std::string("Alice [14:05]:\r\n") + c.sent + "\r\n\r\n\r\n";
+        for (const std::string& log : { alice->config().MsgLogPath + "/2008-03-15_[alice,bob].log",
+                 bob->config().MsgLogPath + "/2008-03-15_[bob,alice].log" }) {
+            EXPECT_NE(testsupport::ReadFileBytes(log).find(block), std::string::npos) << log;
+        }
+    }
 }
 
 TEST_F(NetChat, SendFailuresAreReportedInTheConversation) {

@@ -28,12 +28,16 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -290,6 +294,82 @@ TEST_F(NetUnsavedWork, ExitWithADialogOpenDoesNothingAndTheNextExitAsks) {
     window->mnExit->trigger();
     EXPECT_EQ(asked_, std::vector<std::string> { DraftQuestion });
     EXPECT_TRUE(Ended(*window));
+}
+
+// A draft with only its title typed went without a word at Logout, Exit and the close box,
+// where a typed body was asked about. Whatever the user changed in a draft (the title, the
+// kind, a colour, an attached file), each end asks as it does for the body, and Cancel keeps
+// the draft; an untouched draft goes without a question.
+TEST_F(NetUnsavedWork, ADraftWithAnyFieldChangedIsAskedAboutAtEachEnd) {
+    testsupport::TempDir files;
+    const std::string attached = files.path() + "/minutes.txt";
+    ASSERT_TRUE(testsupport::WriteFileBytes(attached, "minutes"));
+    const struct {
+        const char* name;
+        std::function<void(TfrmNewLogEditor&)> change;
+    } changes[] = {
+        { "nothing", [](TfrmNewLogEditor&) {} },
+        { "a title typed",
+            [](TfrmNewLogEditor& e) { QTest::keyClicks(e.etTitle, "Weekly report"); } },
+        { "the kind",
+            [](TfrmNewLogEditor& e) {
+                QTest::mouseClick(
+                    e.rdoManifest->isChecked() ? e.rdoInteraction : e.rdoManifest, Qt::LeftButton);
+            } },
+        { "a colour",
+            [](TfrmNewLogEditor& e) {
+                e.ChooseColor
+                    = [](const QColor&) { return std::optional<QColor>(QColor(200, 30, 40)); };
+                QTest::mouseClick(e.pnlFontColor, Qt::LeftButton);
+            } },
+        { "a file attached",
+            [&attached](TfrmNewLogEditor& e) {
+                e.ChooseFiles = [&attached](const QString&) {
+                    return QStringList { QString::fromStdString(attached) };
+                };
+                e.mitAttachFiles->trigger();
+            } },
+    };
+    enum class End { Logout, Exit, CloseBox };
+    for (const End end : { End::Logout, End::Exit, End::CloseBox }) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.name)
+                + (end == End::Logout      ? ", Logout"
+                        : end == End::Exit ? ", Exit"
+                                           : ", close box"));
+            auto window = Window();
+            SignInAs(*window, "alice");
+            ASSERT_EQ(window->MainSock()->State(), 3);
+            QPointer<TfrmNewLogEditor> draft = Editor(nullptr);
+            c.change(*draft);
+            const bool changed = std::string_view(c.name) != "nothing";
+            ASSERT_TRUE(asked_.empty()) << testing::PrintToString(asked_);
+            answers_ = { QMessageBox::Cancel };
+            switch (end) {
+            case End::Logout:
+                window->mnLogout->trigger();
+                break;
+            case End::Exit:
+                window->mnExit->trigger();
+                break;
+            case End::CloseBox:
+                draft->close();
+                break;
+            }
+            EXPECT_EQ(asked_,
+                changed ? std::vector<std::string> { DraftQuestion } : std::vector<std::string> {});
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return (draft && draft->isVisible()) == changed; }, kHangGuardMs));
+            if (end == End::Exit && !changed) {
+                EXPECT_TRUE(Ended(*window));
+            } else if (end != End::CloseBox) {
+                ASSERT_NE(window->MainSock(), nullptr) << "ended though the user cancelled";
+                EXPECT_EQ(window->MainSock()->State(), changed ? 3 : 1);
+            }
+            window.reset();
+            DeleteEditors();
+        }
+    }
 }
 
 // A memo's unsaved change went without a word as Logout or Exit closed its window: each asks

@@ -14,6 +14,7 @@
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -154,6 +155,52 @@ bool Drag(QPoint from, QPoint to) {
         });
     }
     return QTest::qWaitFor([&] { return *released; }, testsupport::kHangGuardMs);
+}
+
+void TypeKey(char c) {
+    Display* display = QtDisplay();
+    // A printable ASCII character's keysym is its code.
+    const auto sym = static_cast<KeySym>(static_cast<unsigned char>(c));
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    // The character on the key's second level wants Shift.
+    const bool shift = code != 0 && XkbKeycodeToKeysym(display, code, 0, 1) == sym
+        && XkbKeycodeToKeysym(display, code, 0, 0) != sym;
+    const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+    if (shift) {
+        XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shift) {
+        XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+    }
+    XFlush(display);
+}
+
+BusyServer::BusyServer() {
+    const std::string name = DisplayString(QtDisplay());
+    thread_ = std::thread([this, name] {
+        Display* display = XOpenDisplay(name.c_str());
+        if (display == nullptr) {
+            return;
+        }
+        const Window root = DefaultRootWindow(display);
+        XWindowAttributes attributes {};
+        XGetWindowAttributes(display, root, &attributes);
+        while (!stop_) {
+            if (XImage* image = XGetImage(display, root, 0, 0, unsigned(attributes.width),
+                    unsigned(attributes.height), AllPlanes, ZPixmap)) {
+                XDestroyImage(image);
+                ++captures_;
+            }
+        }
+        XCloseDisplay(display);
+    });
+}
+
+BusyServer::~BusyServer() {
+    stop_ = true;
+    thread_.join();
 }
 
 int NativeChildWindowCount(const QWidget& window) {

@@ -4,7 +4,9 @@
 #include <QPoint>
 #include <QRect>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 
 class QWidget;
 
@@ -71,6 +73,27 @@ int KeyEventsReaching(const QWidget& window, Qt::Key key, int count);
 // sent from the program's loop so that a drag loop started by an early move still gets
 // the later ones. True once the release went out.
 bool Drag(QPoint from, QPoint to);
+
+// Presses and releases the key of a printable ASCII character as the keyboard does (XTest),
+// with Shift where the character needs it. The X server sends it to the window with the focus.
+void TypeKey(char c);
+
+// While it lives, another client reads the whole screen over and over, as a screen recorder
+// or a screenshot tool does, and the X server answers everyone else late.
+class BusyServer {
+public:
+    BusyServer();
+    ~BusyServer();
+    BusyServer(const BusyServer&) = delete;
+    BusyServer& operator=(const BusyServer&) = delete;
+
+    int Captures() const { return captures_; }
+
+private:
+    std::atomic<bool> stop_ { false };
+    std::atomic<int> captures_ { 0 };
+    std::thread thread_;
+};
 
 // How many windows of its own the window's children have (windows the X server knows inside
 // it, as a child made native gets one).

@@ -1333,7 +1333,7 @@ TEST_F(GuiRichEditSurface, KeysTypedWhileALargeFileOpensReachItAfterwards) {
 
     window_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
-    const QString typed = QStringLiteral("LOADTYPED");
+    const QString typed = QStringLiteral("LOADTYPEDWHILEITOPENED");
     for (const std::string& path : { document, textFile }) {
         SCOPED_TRACE(path);
         s_.NewDocument();
@@ -1369,16 +1369,13 @@ TEST_F(GuiRichEditSurface, KeysTypedWhileALargeFileOpensReachItAfterwards) {
             }
         });
         during.start();
+        // Until the keys typed meanwhile are in: held, they went in all at once, and the
+        // window showed nothing for as long as they took.
         testsupport::GuiThreadWatch watch;
-        // Until it shows: what was typed then takes as long as it would have taken after.
-        const QMetaObject::Connection shown
-            = QObject::connect(s_.RichViewEdit1, &TRichView::Loaded, [&watch] { watch.Stop(); });
         QString error;
         ASSERT_TRUE(s_.OpenFile(QString::fromStdString(path), &error)) << error.toStdString();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !s_.RichViewEdit1->Loading(); }, 60000));
-        QObject::disconnect(shown);
         during.stop();
-        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
         ASSERT_GT(sent, 0) << "the open let no events through";
 
         RecordProperty(
@@ -1389,6 +1386,8 @@ TEST_F(GuiRichEditSurface, KeysTypedWhileALargeFileOpensReachItAfterwards) {
             [&] { return s_.RichViewEdit1->document()->firstBlock().text().startsWith(expected); },
             testsupport::kHangGuardMs))
             << s_.RichViewEdit1->document()->firstBlock().text().left(20).toStdString();
+        watch.Stop();
+        EXPECT_LT(watch.LongestMs(), testsupport::kFreezeMs);
         EXPECT_FALSE(s_.RichViewEdit1->document()->find(QStringLiteral("dropped")).hasSelection());
         EXPECT_TRUE(s_.RichViewEdit1->document()->isModified());
         EXPECT_GE(progressDelay, 0) << "no progress window";
