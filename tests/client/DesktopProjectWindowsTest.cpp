@@ -107,6 +107,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&probe));
     }
 
+    // The title of the window the window manager has made the active one, of the program's.
+    static std::string activeOnDesktop() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && desktoptest::IsActiveOnDesktop(*w)) {
+                return w->windowTitle().toStdString();
+            }
+        }
+        return "another program's";
+    }
+
     // The window's whole title bar and, below it, what its layout needs lie on the screen.
     static bool usable(const QWidget& window) {
         const QRect area = window.screen()->availableGeometry();
@@ -257,53 +267,120 @@ TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFro
 
 // Two projects as tabs of one detail window: a container of the second dragged over the first
 // one's tab, then onto a row of its tree. On release the second project's tree came in front
-// and the menu stood beside one of its rows.
+// and the menu stood beside one of its rows; the menu left with Escape gives the activation
+// back to the tree the drag came from.
 TEST_F(DesktopProjectWindows, AContainerDroppedOnAnotherProjectsTreeOpensItsMenuOverThatTree) {
-    auto window = signedIn();
-    typeAddress(*window, QStringLiteral("1.P1"));
-    typeAddress(*window, QStringLiteral("1.P2"));
-    TfrmDetail* apollo = detailOf(*window, 0);
-    TfrmDetail* lander = detailOf(*window, 1);
-    ASSERT_TRUE(apollo && lander);
-    TfrmCtrl* apolloTree = apollo->GetCtrlForm();
-    auto* landerTree = dynamic_cast<TfrmTaskControl*>(lander->GetCtrlForm());
-    ASSERT_NE(landerTree, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(landerTree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*landerTree); }));
-    int32_t moved = -1;
-    landerTree->TreeProc->DisplayedTree().Tree().ForEach([&moved](TTaskViewNode* n) {
-        moved = n->Record() && n->Record()->No > 0 && n->Parent() ? n->Record()->No : -1;
-        return moved < 0;
-    });
-    ASSERT_GT(moved, 0);
-    ASSERT_TRUE(click(landerTree->tvCtrlTasks->viewport(), rowOf(*landerTree, moved)));
-    ASSERT_TRUE(Within([&] { return landerTree->GetSelectedTaskNo() == moved; }));
+    // Where the first project's tree stands when the drag reaches its tab, and what the window
+    // manager does meanwhile.
+    enum Before {
+        // Hidden, the window manager mapping it by its own rules, under the dragging tree.
+        mapsUnderTheDraggingTree,
+        // Already on the screen, under the dragging tree: the window manager keeps it there
+        // unless asked for the activation.
+        alreadyShownUnder,
+        // Hidden, while another program's window took the activation during the drag: the
+        // window manager gives the activation back to that window when the tree goes.
+        anotherProgramActive,
+    };
+    const struct {
+        const char* name;
+        Before before;
+    } cases[] = {
+        { "maps under the dragging tree", mapsUnderTheDraggingTree },
+        { "already shown under it", alreadyShownUnder },
+        { "another program active", anotherProgramActive },
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = signedIn();
+        typeAddress(*window, QStringLiteral("1.P1"));
+        typeAddress(*window, QStringLiteral("1.P2"));
+        TfrmDetail* apollo = detailOf(*window, 0);
+        TfrmDetail* lander = detailOf(*window, 1);
+        ASSERT_TRUE(apollo && lander);
+        TfrmCtrl* apolloTree = apollo->GetCtrlForm();
+        auto* landerTree = dynamic_cast<TfrmTaskControl*>(lander->GetCtrlForm());
+        ASSERT_NE(landerTree, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(landerTree));
+        int32_t moved = -1;
+        landerTree->TreeProc->DisplayedTree().Tree().ForEach([&moved](TTaskViewNode* n) {
+            moved = n->Record() && n->Record()->No > 0 && n->Parent() ? n->Record()->No : -1;
+            return moved < 0;
+        });
+        ASSERT_GT(moved, 0);
+        ASSERT_TRUE(click(landerTree->tvCtrlTasks->viewport(), rowOf(*landerTree, moved)));
+        ASSERT_TRUE(Within([&] { return landerTree->GetSelectedTaskNo() == moved; }));
+        if (c.before == alreadyShownUnder) {
+            // Shown, then the person turns back to the tree he drags from.
+            apolloTree->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(apolloTree));
+            landerTree->activateWindow();
+            ASSERT_TRUE(
+                Within([&] { return desktoptest::IsAboveOnDesktop(*landerTree, *apolloTree); }));
+        }
+        // The program, too, has heard that the tree it drags from is the active one.
+        ASSERT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*landerTree) && landerTree->isActiveWindow();
+        }));
+        std::unique_ptr<desktoptest::ForeignWindow> other;
+        if (c.before == anotherProgramActive) {
+            other = std::make_unique<desktoptest::ForeignWindow>(
+                QRect(area.right() - 300, area.top() + 100, 250, 250));
+            ASSERT_TRUE(Within([&] { return other->IsManaged(); }));
+            ASSERT_TRUE(other->Activate());
+            ASSERT_TRUE(Within([&] { return !landerTree->isActiveWindow(); }));
+        }
+        std::unique_ptr<desktoptest::StackedUnderWhenMapped> mapped;
+        if (c.before == mapsUnderTheDraggingTree) {
+            mapped
+                = std::make_unique<desktoptest::StackedUnderWhenMapped>(*apolloTree, *landerTree);
+        }
 
-    // The drag over Apollo's tab shows Apollo's tree; the drop lands on one of its rows.
-    int tab = -1;
-    for (int i = 0; i < lander->tsProjects->count(); ++i) {
-        tab = lander->tsProjects->tabText(i).trimmed().startsWith(QStringLiteral("Apollo (")) ? i
-                                                                                              : tab;
+        // The drag over Apollo's tab shows Apollo's tree, in front and active; the drop lands
+        // on one of its rows.
+        int tab = -1;
+        for (int i = 0; i < lander->tsProjects->count(); ++i) {
+            tab = lander->tsProjects->tabText(i).trimmed().startsWith(QStringLiteral("Apollo ("))
+                ? i
+                : tab;
+        }
+        ASSERT_GE(tab, 0);
+        ASSERT_TRUE(lander->tsProjectsDragOver(
+            landerTree->tvCtrlTasks, lander->tsProjects->tabRect(tab).center()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(apolloTree));
+        if (mapped) {
+            EXPECT_TRUE(mapped->Happened()) << "the dragging tree stood over it once mapped";
+        }
+        settle();
+        EXPECT_TRUE(Within([&] {
+            return desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree)
+                && desktoptest::IsActiveOnDesktop(*apolloTree);
+        })) << "Apollo's tree "
+            << (desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree) ? "in front"
+                                                                        : "under the dragging tree")
+            << ", " << (desktoptest::IsActiveOnDesktop(*apolloTree) ? "active" : "not active");
+        const QPoint target = rowOf(*apolloTree, 4);
+        plat::ViewDrag::Of(apolloTree->tvCtrlTasks)
+            ->OnDragDrop(apolloTree->tvCtrlTasks->viewport(), landerTree->tvCtrlTasks, target);
+        landerTree->tvCtrlTasksEndDrag();
+        QMenu* menu = dynamic_cast<TfrmTaskControl*>(apolloTree)->CtrlProc->DragProc->popTaskMove;
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_TRUE(apolloTree->frameGeometry().contains(menu->geometry().topLeft()));
+        settle();
+        EXPECT_TRUE(desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree))
+            << "the source project's tree came in front";
+
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(Within([&] { return !apolloTree->isVisible(); }));
+        EXPECT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*landerTree) && landerTree->isActiveWindow();
+        })) << "the tree the drag came from is not the active one: the desktop's is "
+            << activeOnDesktop() << ", the program's "
+            << (QApplication::activeWindow()
+                       ? QApplication::activeWindow()->windowTitle().toStdString()
+                       : "none");
     }
-    ASSERT_GE(tab, 0);
-    ASSERT_TRUE(lander->tsProjectsDragOver(
-        landerTree->tvCtrlTasks, lander->tsProjects->tabRect(tab).center()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(apolloTree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree); }));
-    const QPoint target = rowOf(*apolloTree, 4);
-    plat::ViewDrag::Of(apolloTree->tvCtrlTasks)
-        ->OnDragDrop(apolloTree->tvCtrlTasks->viewport(), landerTree->tvCtrlTasks, target);
-    landerTree->tvCtrlTasksEndDrag();
-    QMenu* menu = dynamic_cast<TfrmTaskControl*>(apolloTree)->CtrlProc->DragProc->popTaskMove;
-    ASSERT_TRUE(menu->isVisible());
-    EXPECT_TRUE(apolloTree->frameGeometry().contains(menu->geometry().topLeft()));
-    settle();
-    EXPECT_TRUE(desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree))
-        << "the source project's tree came in front";
-
-    QTest::keyClick(menu, Qt::Key_Escape);
-    EXPECT_TRUE(Within([&] { return !apolloTree->isVisible(); }));
-    EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*landerTree); }));
 }
 
 } // namespace
