@@ -17,10 +17,12 @@
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/WhenShown.h"
+#include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/support/DesktopWindow.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -46,7 +48,10 @@ protected:
         if (!desktoptest::UnderWindowManager()) {
             GTEST_SKIP() << "needs an X11 display under a window manager";
         }
-        serveSampleProjects(noRepository_.Port());
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        repository_
+            = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
+        serveSampleProjects(repository_->Port());
     }
 
     // The main window on its sign-in page, its contacts and project windows the program's own.
@@ -128,7 +133,10 @@ protected:
 
     nettest::Watchdog watchdog_ { 120 };
     nettest::BoxAnswerer answers_;
-    peer::RefusingPort noRepository_;
+    testsupport::TempDir served_;
+    std::unique_ptr<peer::RepoServer> repository_;
+    // The folder the repository's files go to here.
+    testsupport::TempDir local_;
 };
 
 // The contact picker of "Add New Contact" stands over the main window alone: a click on the
@@ -228,41 +236,75 @@ TEST_F(DesktopProjectWindows, PlacesSavedOnALargerScreenOpenOnThisOneAndAreSaved
 }
 
 // The project window was the active one, then the person clicked into the main window over it
-// and typed an address of that project: the caption changed, and nothing showed.
+// and typed an address of that project: the caption changed, and nothing showed. A container's
+// address, and one in the project's repository, whose page shows no container of the tree.
 TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFront) {
-    auto window = signedIn();
-    typeAddress(*window, QStringLiteral("1.P1"));
-    TfrmDetail* detail = detailOf(*window, 0);
-    ASSERT_NE(detail, nullptr);
-    TfrmCtrl* tree = detail->GetCtrlForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*tree); }));
-    // A click on the part of the main window that the project window leaves free.
-    const QRect covered = detail->frameGeometry().united(tree->frameGeometry());
-    const QRect free = window->frameGeometry();
-    const QPoint at(std::max(covered.right() + 10, free.left() + 10), free.center().y());
-    ASSERT_LT(at.x(), free.right());
-    ASSERT_TRUE(Within([&] {
-        const QWidget* there = QApplication::widgetAt(at);
-        return there && there->window() == window.get();
-    }));
-    desktoptest::Click(at);
-    ASSERT_TRUE(Within([&] {
-        return desktoptest::IsActiveOnDesktop(*window)
-            && desktoptest::IsAboveOnDesktop(*window, *detail);
-    }));
+    const struct {
+        // The address that opened the project window, and the one typed over it.
+        const char* opened;
+        const char* address;
+        // The detail window's page and the container the tree shows after it (-1: the one it
+        // showed), and whether the tree is the active window or the detail window is.
+        int page;
+        int32_t container;
+        bool treeActive;
+    } cases[] = {
+        { "1.P1", "1.5", TfrmDetail::tabLogs, 5, true },
+        { "wqr:\\1.P1\\Docs", "wqr:\\1.P1\\Docs\\Scans", TfrmDetail::tabRepository, -1, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        boxes_.clear();
+        auto window = signedIn();
+        {
+            // The repository's root asks once where its files go here.
+            const uitest::WhenShown<QFileDialog> folder([&](QFileDialog* dialog) {
+                const QString path = QString::fromStdString(local_.path());
+                dialog->setDirectory(path);
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            typeAddress(*window, QString::fromLatin1(c.opened));
+        }
+        TfrmDetail* detail = detailOf(*window, 0);
+        ASSERT_NE(detail, nullptr);
+        TfrmCtrl* tree = detail->GetCtrlForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+        ASSERT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*tree) || desktoptest::IsActiveOnDesktop(*detail);
+        }));
+        const int32_t shown = tree->GetSelectedTaskNo();
+        // A click on the part of the main window that the project window leaves free.
+        const QRect covered = detail->frameGeometry().united(tree->frameGeometry());
+        const QRect free = window->frameGeometry();
+        const QPoint at(std::max(covered.right() + 10, free.left() + 10), free.center().y());
+        ASSERT_LT(at.x(), free.right());
+        ASSERT_TRUE(Within([&] {
+            const QWidget* there = QApplication::widgetAt(at);
+            return there && there->window() == window.get();
+        }));
+        desktoptest::Click(at);
+        ASSERT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*window)
+                && desktoptest::IsAboveOnDesktop(*window, *detail);
+        }));
 
-    QLineEdit* box = window->cbAddress->lineEdit();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("1.5"));
-    QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_EQ(window->DetailViews().size(), 1u);
-    EXPECT_EQ(tree->GetSelectedTaskNo(), 5);
-    EXPECT_TRUE(Within([&] {
-        return desktoptest::IsAboveOnDesktop(*detail, *window)
-            && desktoptest::IsAboveOnDesktop(*tree, *window);
-    })) << "under the main window";
-    EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*tree); }));
+        QLineEdit* box = window->cbAddress->lineEdit();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.address));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(window->DetailViews().size(), 1u);
+        EXPECT_EQ(boxes_, std::vector<std::string> {});
+        EXPECT_EQ(detail->tsDetail->currentIndex(), c.page);
+        EXPECT_EQ(tree->GetSelectedTaskNo(), c.container < 0 ? shown : c.container);
+        EXPECT_TRUE(Within([&] {
+            return desktoptest::IsAboveOnDesktop(*detail, *window)
+                && desktoptest::IsAboveOnDesktop(*tree, *window);
+        })) << "under the main window";
+        const QWidget& active = c.treeActive ? static_cast<QWidget&>(*tree) : *detail;
+        EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(active); }))
+            << "the active window is " << activeOnDesktop();
+    }
 }
 
 // Two projects as tabs of one detail window: a container of the second dragged over the first
