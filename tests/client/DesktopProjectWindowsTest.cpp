@@ -20,11 +20,13 @@
 #include "tests/client/MainWindowFixture.h"
 #include "tests/client/NetTransferSupport.h"
 #include "tests/client/WhenShown.h"
+#include "tests/peer/RepoServer.h"
 #include "tests/peer/SampleRepository.h"
 #include "tests/support/DesktopWindow.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -55,7 +57,10 @@ protected:
         if (!desktoptest::UnderWindowManager()) {
             GTEST_SKIP() << "needs an X11 display under a window manager";
         }
-        serveSampleProjects(noRepository_.Port());
+        ASSERT_TRUE(peer::SeedSampleRepository(served_.path()));
+        repository_
+            = std::make_unique<peer::RepoServer>(served_.path(), peer::SampleRepositoryMeta());
+        serveSampleProjects(repository_->Port());
     }
 
     // The places a start finds with nothing saved, for a test to set some of them.
@@ -124,6 +129,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&probe));
     }
 
+    // The title of the window the window manager has made the active one, of the program's.
+    static std::string activeOnDesktop() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible() && desktoptest::IsActiveOnDesktop(*w)) {
+                return w->windowTitle().toStdString();
+            }
+        }
+        return "another program's";
+    }
+
     // The window's whole title bar and, below it, what its layout needs lie on the screen.
     static bool usable(const QWidget& window) {
         const QRect area = window.screen()->availableGeometry();
@@ -135,7 +150,10 @@ protected:
 
     nettest::Watchdog watchdog_ { 120 };
     nettest::BoxAnswerer answers_;
-    peer::RefusingPort noRepository_;
+    testsupport::TempDir served_;
+    std::unique_ptr<peer::RepoServer> repository_;
+    // The folder the repository's files go to here.
+    testsupport::TempDir local_;
 };
 
 // The contact picker of "Add New Contact" stands over the main window alone: a click on the
@@ -261,92 +279,193 @@ TEST_F(DesktopProjectWindows, APairApartSavedOnALargerScreenOpensSideBySideAndIs
 }
 
 // The project window was the active one, then the person clicked into the main window over it
-// and typed an address of that project: the caption changed, and nothing showed.
+// and typed an address of that project: the caption changed, and nothing showed. A container's
+// address, and one in the project's repository, whose page shows no container of the tree.
 TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFront) {
-    auto window = signedIn();
-    typeAddress(*window, QStringLiteral("1.P1"));
-    TfrmDetail* detail = detailOf(*window, 0);
-    ASSERT_NE(detail, nullptr);
-    TfrmCtrl* tree = detail->GetCtrlForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*tree); }));
-    // A click on the part of the main window that the project window leaves free.
-    const QRect covered = detail->frameGeometry().united(tree->frameGeometry());
-    const QRect free = window->frameGeometry();
-    const QPoint at(std::max(covered.right() + 10, free.left() + 10), free.center().y());
-    ASSERT_LT(at.x(), free.right());
-    ASSERT_TRUE(Within([&] {
-        const QWidget* there = QApplication::widgetAt(at);
-        return there && there->window() == window.get();
-    }));
-    desktoptest::Click(at);
-    ASSERT_TRUE(Within([&] {
-        return desktoptest::IsActiveOnDesktop(*window)
-            && desktoptest::IsAboveOnDesktop(*window, *detail);
-    }));
+    const struct {
+        // The address that opened the project window, and the one typed over it.
+        const char* opened;
+        const char* address;
+        // The detail window's page and the container the tree shows after it (-1: the one it
+        // showed), and whether the tree is the active window or the detail window is.
+        int page;
+        int32_t container;
+        bool treeActive;
+    } cases[] = {
+        { "1.P1", "1.5", TfrmDetail::tabLogs, 5, true },
+        { "wqr:\\1.P1\\Docs", "wqr:\\1.P1\\Docs\\Scans", TfrmDetail::tabRepository, -1, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        boxes_.clear();
+        auto window = signedIn();
+        {
+            // The repository's root asks once where its files go here.
+            const uitest::WhenShown<QFileDialog> folder([&](QFileDialog* dialog) {
+                const QString path = QString::fromStdString(local_.path());
+                dialog->setDirectory(path);
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
+            typeAddress(*window, QString::fromLatin1(c.opened));
+        }
+        TfrmDetail* detail = detailOf(*window, 0);
+        ASSERT_NE(detail, nullptr);
+        TfrmCtrl* tree = detail->GetCtrlForm();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+        ASSERT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*tree) || desktoptest::IsActiveOnDesktop(*detail);
+        }));
+        const int32_t shown = tree->GetSelectedTaskNo();
+        // A click on the part of the main window that the project window leaves free.
+        const QRect covered = detail->frameGeometry().united(tree->frameGeometry());
+        const QRect free = window->frameGeometry();
+        const QPoint at(std::max(covered.right() + 10, free.left() + 10), free.center().y());
+        ASSERT_LT(at.x(), free.right());
+        ASSERT_TRUE(Within([&] {
+            const QWidget* there = QApplication::widgetAt(at);
+            return there && there->window() == window.get();
+        }));
+        desktoptest::Click(at);
+        ASSERT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*window)
+                && desktoptest::IsAboveOnDesktop(*window, *detail);
+        }));
 
-    QLineEdit* box = window->cbAddress->lineEdit();
-    box->selectAll();
-    QTest::keyClicks(box, QStringLiteral("1.5"));
-    QTest::keyClick(box, Qt::Key_Return);
-    ASSERT_EQ(window->DetailViews().size(), 1u);
-    EXPECT_EQ(tree->GetSelectedTaskNo(), 5);
-    EXPECT_TRUE(Within([&] {
-        return desktoptest::IsAboveOnDesktop(*detail, *window)
-            && desktoptest::IsAboveOnDesktop(*tree, *window);
-    })) << "under the main window";
-    EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*tree); }));
+        QLineEdit* box = window->cbAddress->lineEdit();
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromLatin1(c.address));
+        QTest::keyClick(box, Qt::Key_Return);
+        ASSERT_EQ(window->DetailViews().size(), 1u);
+        EXPECT_EQ(boxes_, std::vector<std::string> {});
+        EXPECT_EQ(detail->tsDetail->currentIndex(), c.page);
+        EXPECT_EQ(tree->GetSelectedTaskNo(), c.container < 0 ? shown : c.container);
+        EXPECT_TRUE(Within([&] {
+            return desktoptest::IsAboveOnDesktop(*detail, *window)
+                && desktoptest::IsAboveOnDesktop(*tree, *window);
+        })) << "under the main window";
+        const QWidget& active = c.treeActive ? static_cast<QWidget&>(*tree) : *detail;
+        EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(active); }))
+            << "the active window is " << activeOnDesktop();
+    }
 }
 
 // Two projects as tabs of one detail window: a container of the second dragged over the first
 // one's tab, then onto a row of its tree. On release the second project's tree came in front
-// and the menu stood beside one of its rows.
+// and the menu stood beside one of its rows; the menu left with Escape gives the activation
+// back to the tree the drag came from.
 TEST_F(DesktopProjectWindows, AContainerDroppedOnAnotherProjectsTreeOpensItsMenuOverThatTree) {
-    auto window = signedIn();
-    typeAddress(*window, QStringLiteral("1.P1"));
-    typeAddress(*window, QStringLiteral("1.P2"));
-    TfrmDetail* apollo = detailOf(*window, 0);
-    TfrmDetail* lander = detailOf(*window, 1);
-    ASSERT_TRUE(apollo && lander);
-    TfrmCtrl* apolloTree = apollo->GetCtrlForm();
-    auto* landerTree = dynamic_cast<TfrmTaskControl*>(lander->GetCtrlForm());
-    ASSERT_NE(landerTree, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(landerTree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*landerTree); }));
-    int32_t moved = -1;
-    landerTree->TreeProc->DisplayedTree().Tree().ForEach([&moved](TTaskViewNode* n) {
-        moved = n->Record() && n->Record()->No > 0 && n->Parent() ? n->Record()->No : -1;
-        return moved < 0;
-    });
-    ASSERT_GT(moved, 0);
-    ASSERT_TRUE(click(landerTree->tvCtrlTasks->viewport(), rowOf(*landerTree, moved)));
-    ASSERT_TRUE(Within([&] { return landerTree->GetSelectedTaskNo() == moved; }));
+    // Where the first project's tree stands when the drag reaches its tab, and what the window
+    // manager does meanwhile.
+    enum Before {
+        // Hidden, the window manager mapping it by its own rules, under the dragging tree.
+        mapsUnderTheDraggingTree,
+        // Already on the screen, under the dragging tree: the window manager keeps it there
+        // unless asked for the activation.
+        alreadyShownUnder,
+        // Hidden, while another program's window took the activation during the drag: the
+        // window manager gives the activation back to that window when the tree goes.
+        anotherProgramActive,
+    };
+    const struct {
+        const char* name;
+        Before before;
+    } cases[] = {
+        { "maps under the dragging tree", mapsUnderTheDraggingTree },
+        { "already shown under it", alreadyShownUnder },
+        { "another program active", anotherProgramActive },
+    };
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = signedIn();
+        typeAddress(*window, QStringLiteral("1.P1"));
+        typeAddress(*window, QStringLiteral("1.P2"));
+        TfrmDetail* apollo = detailOf(*window, 0);
+        TfrmDetail* lander = detailOf(*window, 1);
+        ASSERT_TRUE(apollo && lander);
+        TfrmCtrl* apolloTree = apollo->GetCtrlForm();
+        auto* landerTree = dynamic_cast<TfrmTaskControl*>(lander->GetCtrlForm());
+        ASSERT_NE(landerTree, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(landerTree));
+        int32_t moved = -1;
+        landerTree->TreeProc->DisplayedTree().Tree().ForEach([&moved](TTaskViewNode* n) {
+            moved = n->Record() && n->Record()->No > 0 && n->Parent() ? n->Record()->No : -1;
+            return moved < 0;
+        });
+        ASSERT_GT(moved, 0);
+        ASSERT_TRUE(click(landerTree->tvCtrlTasks->viewport(), rowOf(*landerTree, moved)));
+        ASSERT_TRUE(Within([&] { return landerTree->GetSelectedTaskNo() == moved; }));
+        if (c.before == alreadyShownUnder) {
+            // Shown, then the person turns back to the tree he drags from.
+            apolloTree->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(apolloTree));
+            landerTree->activateWindow();
+            ASSERT_TRUE(
+                Within([&] { return desktoptest::IsAboveOnDesktop(*landerTree, *apolloTree); }));
+        }
+        // The program, too, has heard that the tree it drags from is the active one.
+        ASSERT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*landerTree) && landerTree->isActiveWindow();
+        }));
+        std::unique_ptr<desktoptest::ForeignWindow> other;
+        if (c.before == anotherProgramActive) {
+            other = std::make_unique<desktoptest::ForeignWindow>(
+                QRect(area.right() - 300, area.top() + 100, 250, 250));
+            ASSERT_TRUE(Within([&] { return other->IsManaged(); }));
+            ASSERT_TRUE(other->Activate());
+            ASSERT_TRUE(Within([&] { return !landerTree->isActiveWindow(); }));
+        }
+        std::unique_ptr<desktoptest::StackedUnderWhenMapped> mapped;
+        if (c.before == mapsUnderTheDraggingTree) {
+            mapped
+                = std::make_unique<desktoptest::StackedUnderWhenMapped>(*apolloTree, *landerTree);
+        }
 
-    // The drag over Apollo's tab shows Apollo's tree; the drop lands on one of its rows.
-    int tab = -1;
-    for (int i = 0; i < lander->tsProjects->count(); ++i) {
-        tab = lander->tsProjects->tabText(i).trimmed().startsWith(QStringLiteral("Apollo (")) ? i
-                                                                                              : tab;
+        // The drag over Apollo's tab shows Apollo's tree, in front and active; the drop lands
+        // on one of its rows.
+        int tab = -1;
+        for (int i = 0; i < lander->tsProjects->count(); ++i) {
+            tab = lander->tsProjects->tabText(i).trimmed().startsWith(QStringLiteral("Apollo ("))
+                ? i
+                : tab;
+        }
+        ASSERT_GE(tab, 0);
+        ASSERT_TRUE(lander->tsProjectsDragOver(
+            landerTree->tvCtrlTasks, lander->tsProjects->tabRect(tab).center()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(apolloTree));
+        if (mapped) {
+            EXPECT_TRUE(mapped->Happened()) << "the dragging tree stood over it once mapped";
+        }
+        settle();
+        EXPECT_TRUE(Within([&] {
+            return desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree)
+                && desktoptest::IsActiveOnDesktop(*apolloTree);
+        })) << "Apollo's tree "
+            << (desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree) ? "in front"
+                                                                        : "under the dragging tree")
+            << ", " << (desktoptest::IsActiveOnDesktop(*apolloTree) ? "active" : "not active");
+        const QPoint target = rowOf(*apolloTree, 4);
+        plat::ViewDrag::Of(apolloTree->tvCtrlTasks)
+            ->OnDragDrop(apolloTree->tvCtrlTasks->viewport(), landerTree->tvCtrlTasks, target);
+        landerTree->tvCtrlTasksEndDrag();
+        QMenu* menu = dynamic_cast<TfrmTaskControl*>(apolloTree)->CtrlProc->DragProc->popTaskMove;
+        ASSERT_TRUE(menu->isVisible());
+        EXPECT_TRUE(apolloTree->frameGeometry().contains(menu->geometry().topLeft()));
+        settle();
+        EXPECT_TRUE(desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree))
+            << "the source project's tree came in front";
+
+        QTest::keyClick(menu, Qt::Key_Escape);
+        EXPECT_TRUE(Within([&] { return !apolloTree->isVisible(); }));
+        EXPECT_TRUE(Within([&] {
+            return desktoptest::IsActiveOnDesktop(*landerTree) && landerTree->isActiveWindow();
+        })) << "the tree the drag came from is not the active one: the desktop's is "
+            << activeOnDesktop() << ", the program's "
+            << (QApplication::activeWindow()
+                       ? QApplication::activeWindow()->windowTitle().toStdString()
+                       : "none");
     }
-    ASSERT_GE(tab, 0);
-    ASSERT_TRUE(lander->tsProjectsDragOver(
-        landerTree->tvCtrlTasks, lander->tsProjects->tabRect(tab).center()));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(apolloTree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree); }));
-    const QPoint target = rowOf(*apolloTree, 4);
-    plat::ViewDrag::Of(apolloTree->tvCtrlTasks)
-        ->OnDragDrop(apolloTree->tvCtrlTasks->viewport(), landerTree->tvCtrlTasks, target);
-    landerTree->tvCtrlTasksEndDrag();
-    QMenu* menu = dynamic_cast<TfrmTaskControl*>(apolloTree)->CtrlProc->DragProc->popTaskMove;
-    ASSERT_TRUE(menu->isVisible());
-    EXPECT_TRUE(apolloTree->frameGeometry().contains(menu->geometry().topLeft()));
-    settle();
-    EXPECT_TRUE(desktoptest::IsAboveOnDesktop(*apolloTree, *landerTree))
-        << "the source project's tree came in front";
-
-    QTest::keyClick(menu, Qt::Key_Escape);
-    EXPECT_TRUE(Within([&] { return !apolloTree->isVisible(); }));
-    EXPECT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*landerTree); }));
 }
 
 // Two projects open: the strip of opened windows stood nowhere on the detail window, so

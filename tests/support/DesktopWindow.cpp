@@ -3,14 +3,19 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // Last: Xlib's macros (None, Bool, Status) would clash with Qt's names.
@@ -21,6 +26,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+// Qt's event of that name is the one this file means.
+#undef Expose
 
 namespace desktoptest {
 
@@ -59,6 +66,34 @@ std::vector<Window> RootWindowList(Display* display, const char* name) {
 Window RootWindowProperty(Display* display, const char* name) {
     const std::vector<Window> windows = RootWindowList(display, name);
     return windows.size() == 1 ? windows.front() : 0;
+}
+
+// Sends a request of a pager (source 2) to the window manager about the window.
+void AskWindowManager(Display* display, Window window, const char* request, long detail) {
+    XEvent event {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, request, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;
+    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[2] = detail;
+    XSendEvent(display, DefaultRootWindow(display), False,
+        SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(display, False);
+}
+
+// Waits, without running the program's loop, until the window manager shows the state.
+bool WindowManagerShows(const std::function<bool()>& state) {
+    const auto end
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kHangGuardMs);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 } // namespace
@@ -287,6 +322,46 @@ bool ForeignWindow::IsManaged() const {
         : std::vector<Window>();
     return window_ != 0
         && std::find(managed.begin(), managed.end(), Window(window_)) != managed.end();
+}
+
+bool ForeignWindow::Activate() {
+    auto* display = static_cast<Display*>(display_);
+    if (display == nullptr) {
+        return false;
+    }
+    AskWindowManager(display, window_, "_NET_ACTIVE_WINDOW", 0);
+    return WindowManagerShows([this] { return IsActive(); });
+}
+
+bool ForeignWindow::IsActive() const {
+    Display* display = QtDisplay();
+    return display != nullptr && window_ != 0
+        && RootWindowProperty(display, "_NET_ACTIVE_WINDOW") == window_;
+}
+
+StackedUnderWhenMapped::StackedUnderWhenMapped(const QWidget& shown, const QWidget& over)
+    : shown_(shown)
+    , over_(over) {
+    // Before the window's own filters, which the program may install.
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+StackedUnderWhenMapped::~StackedUnderWhenMapped() {
+    QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool StackedUnderWhenMapped::eventFilter(QObject* watched, QEvent* event) {
+    QWindow* window = shown_.windowHandle();
+    if (happened_ || event->type() != QEvent::Expose || watched != window || !window->isExposed()) {
+        return false;
+    }
+    happened_ = true;
+    Display* display = QtDisplay();
+    // What the program asked before is with the window manager first.
+    XSync(display, False);
+    AskWindowManager(display, static_cast<Window>(over_.winId()), "_NET_RESTACK_WINDOW", Above);
+    happened_ = WindowManagerShows([this] { return IsAboveOnDesktop(over_, shown_); });
+    return false;
 }
 
 StateChangesUnheard::StateChangesUnheard(const QWidget& window)

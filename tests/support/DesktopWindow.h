@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 
@@ -42,10 +43,35 @@ public:
     std::uint32_t Id() const { return window_; }
     // The window manager lists it among the windows it manages.
     bool IsManaged() const;
+    // Asks the window manager to make it the active window, as a click on its task-bar
+    // button does; true once it is.
+    bool Activate();
+    bool IsActive() const;
 
 private:
     void* display_;
     std::uint32_t window_;
+};
+
+// While it lives, the first time the window shows on the screen, and before the program
+// hears that it does, the window manager puts the other window over it: as a window manager
+// does that maps a window by its own rules, whatever the program asked of it before the map.
+// Only what the program asks once it hears of the window showing brings the window in front.
+class StackedUnderWhenMapped : public QObject {
+public:
+    StackedUnderWhenMapped(const QWidget& shown, const QWidget& over);
+    ~StackedUnderWhenMapped() override;
+
+    // The window showed and the other stood over it then.
+    bool Happened() const { return happened_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    const QWidget& shown_;
+    const QWidget& over_;
+    bool happened_ = false;
 };
 
 // Presses and releases the button at a point of the screen as the mouse does (XTest): the X
