@@ -23,6 +23,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/FlowLayout.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -338,7 +339,7 @@ void TfrmDetail::FormActivate() {
     // The tree comes forward with its window, as an owned window does with its owner, or
     // another project's tree beside it would take the person's next click.
     if (ctrl_ && ctrl_->isVisible()) {
-        ctrl_->raise();
+        plat::RaiseWindow(*ctrl_);
     }
     if (!tmSecond->isActive()) {
         tmSecond->start();
@@ -375,12 +376,12 @@ void TfrmDetail::ShowWindow() {
     if (isMinimized()) {
         showNormal();
     }
-    raise();
+    plat::RaiseWindow(*this);
     if (ctrl_) {
         ctrl_->show();
-        ctrl_->raise();
+        plat::RaiseWindow(*ctrl_);
     }
-    activateWindow();
+    plat::ActivateWindow(*this);
 }
 
 void TfrmDetail::HideWindow() {
@@ -398,7 +399,7 @@ void TfrmDetail::ReleaseSharedRows() {
 
 void TfrmDetail::FocusTaskTree() {
     if (ctrl_) {
-        ctrl_->activateWindow();
+        plat::ActivateWindow(*ctrl_);
         ctrl_->SetFocus();
     }
 }

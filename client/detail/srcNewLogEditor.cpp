@@ -27,6 +27,7 @@
 #include "platform/ui/Ruler.h"
 #include "platform/ui/ScreenSampler.h"
 #include "platform/ui/TaskIcons.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QAction>
 #include <QApplication>
@@ -758,8 +759,7 @@ bool TfrmNewLogEditor::LetDraftGo() {
     if (Surface->RichViewEdit1->document()->isModified()) {
         // The question is about this window: the user sees which draft he answers for.
         show();
-        raise();
-        activateWindow();
+        plat::RaiseAndActivate(*this);
     }
     if (!Surface->MayCloseDocument(Ask, [this] { return SaveDocument(); })) {
         return false;

@@ -42,6 +42,7 @@
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1183,8 +1184,7 @@ void TTaskLogProcess::piSelectAllLogPreviewClick() {
 
 void TTaskLogProcess::btnFindTaskLogTextClick() {
     fdTaskLogPreview->show();
-    fdTaskLogPreview->raise();
-    fdTaskLogPreview->activateWindow();
+    plat::RaiseAndActivate(*fdTaskLogPreview);
 }
 
 void TTaskLogProcess::FindInPreview(const std::string& text, int options) {

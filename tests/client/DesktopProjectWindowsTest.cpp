@@ -130,6 +130,9 @@ TEST_F(DesktopProjectWindows, WithTheContactPickerOpenTheProjectWindowsTakeTheMo
     ASSERT_NE(detail, nullptr);
     TfrmCtrl* tree = detail->GetCtrlForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    // The tree comes forward with the keys as it opens, which brings its detail window along.
+    ASSERT_TRUE(
+        Within([&] { return tree->isActiveWindow() && desktoptest::IsActiveOnDesktop(*tree); }));
     window->activateWindow();
     ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*window); }));
 
@@ -225,8 +228,13 @@ TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFro
     TfrmDetail* detail = detailOf(*window, 0);
     ASSERT_NE(detail, nullptr);
     TfrmCtrl* tree = detail->GetCtrlForm();
+    // Both windows up, as the person saw them before the click: one mapped later would come
+    // in front of the main window then, as it was asked to.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
-    ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*tree); }));
+    // Active as the program sees it too: the tree's activation brings its detail window along.
+    ASSERT_TRUE(
+        Within([&] { return tree->isActiveWindow() && desktoptest::IsActiveOnDesktop(*tree); }));
     // A click on the part of the main window that the project window leaves free.
     const QRect covered = detail->frameGeometry().united(tree->frameGeometry());
     const QRect free = window->frameGeometry();
