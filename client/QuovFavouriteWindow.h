@@ -15,6 +15,7 @@
 #include "foundation/AppAddress.h"
 #include "foundation/Packet.h"
 #include "platform/ui/TaskPaths.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QStackedWidget>
 #include <QTabBar>
@@ -91,10 +92,7 @@ public:
         }
         return drop;
     }
-    void BringToFront() override {
-        window_.raise();
-        window_.activateWindow();
-    }
+    void BringToFront() override { plat::RaiseAndActivate(window_); }
 
 private:
     TfrmMain& window_;

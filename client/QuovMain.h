@@ -25,6 +25,7 @@
 #include "platform/ui/HeldKeys.h"
 #include "platform/ui/Sound.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
@@ -107,7 +108,7 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     frmMain.show();
     // A program's first window is the active one, which is when the auto sign-in runs; a
     // desktop without a window manager (Xvfb) would otherwise never activate it.
-    frmMain.activateWindow();
+    plat::ActivateWindow(frmMain);
     if (shown) {
         shown(frmMain);
     }

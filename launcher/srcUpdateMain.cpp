@@ -9,6 +9,7 @@
 #include "platform/core/ProcessStart.h"
 #include "platform/core/Synchronize.h"
 #include "platform/core/TcpClient.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/WindowState.h"
 
 #include <QApplication>
@@ -553,6 +554,6 @@ int RunUpgrader(TfrmUpdateMain& form) {
     form.HookSocket(true);
     centreOnScreen(form);
     form.show();
-    form.activateWindow();
+    plat::ActivateWindow(form);
     return QApplication::exec();
 }

@@ -29,8 +29,9 @@ phase() {
 start=$SECONDS
 # No #include against the order of the layers (scripts/check-layers.sh has the table).
 phase layers "$root/scripts/check-layers.sh"
-# Each source and header the recent commits changed compiles alone, without the precompiled
-# headers and batches that would hide a missing #include (scripts/check-alone.sh).
+# Every source and header compiles alone, without the precompiled headers and batches that
+# would hide a missing #include; those that passed with what they read now are not compiled
+# again (scripts/check-alone.sh).
 phase alone "$root/scripts/check-alone.sh"
 # CI runs no benchmark: they are built by every other build of build/, not by this one.
 # Both builds compile their sources in batches, each batch one unit (cmake/SuiteUnity.cmake).

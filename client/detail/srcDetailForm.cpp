@@ -24,6 +24,7 @@
 #include "platform/core/DateTimeQt.h"
 #include "platform/ui/FlowLayout.h"
 #include "platform/ui/PointerButtons.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -339,7 +340,7 @@ void TfrmDetail::FormActivate() {
     // The tree comes forward with its window, as an owned window does with its owner, or
     // another project's tree beside it would take the person's next click.
     if (ctrl_ && ctrl_->isVisible()) {
-        ctrl_->raise();
+        plat::RaiseWindow(*ctrl_);
     }
     if (!tmSecond->isActive()) {
         tmSecond->start();
@@ -376,12 +377,12 @@ void TfrmDetail::ShowWindow() {
     if (isMinimized()) {
         showNormal();
     }
-    raise();
+    plat::RaiseWindow(*this);
     if (ctrl_) {
         ctrl_->show();
-        ctrl_->raise();
+        plat::RaiseWindow(*ctrl_);
     }
-    activateWindow();
+    plat::ActivateWindow(*this);
 }
 
 void TfrmDetail::HideWindow() {
@@ -399,7 +400,7 @@ void TfrmDetail::ReleaseSharedRows() {
 
 void TfrmDetail::FocusTaskTree() {
     if (ctrl_) {
-        ctrl_->activateWindow();
+        plat::ActivateWindow(*ctrl_);
         ctrl_->SetFocus();
     }
 }

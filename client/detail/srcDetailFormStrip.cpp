@@ -5,6 +5,7 @@
 #include "client/tasks/srcCtrl.h"
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/DragScroll.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -13,35 +14,6 @@
 #include <QPointer>
 #include <QStyle>
 #include <QTabBar>
-#include <QWindow>
-
-namespace {
-
-// Brings the window in front once it shows on the screen: the window manager places a window
-// it maps by its own rules, whatever was asked of it before.
-class RaiseWhenExposed : public QObject {
-public:
-    explicit RaiseWhenExposed(QWidget* window)
-        : QObject(window->windowHandle())
-        , window_(window) {
-        window->windowHandle()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            window_->raise();
-            window_->activateWindow();
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
-
-} // namespace
 
 void TfrmDetail::SetOpenedTabs(const QStringList& captions, int selected) {
     const QSignalBlocker block(tsProjects);
@@ -171,13 +143,9 @@ void TfrmDetail::ShowDropTargetCtrl(TfrmDetail* window) {
     // Client rectangles, as the task-tree windows keep their geometry.
     target->setGeometry(target->geometry().translated(20, 20));
     target->show();
-    target->raise();
     // Shown as a window the person turns to, it comes in front of this one's tree: a window
     // manager keeps a new window that does not take the activation below the active one.
-    target->activateWindow();
-    if (!target->windowHandle()->isExposed()) {
-        new RaiseWhenExposed(target);
-    }
+    plat::RaiseAndActivate(*target);
 }
 
 void TfrmDetail::HideDropTargetCtrl() {

@@ -14,6 +14,7 @@
 #include "foundation/srcPrjData.h"
 #include "foundation/srcPrjDataTask.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/core/UserFolders.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/DropFiles.h"
 #include "platform/ui/FileDialogCompletion.h"
@@ -27,7 +28,7 @@
 #include "platform/ui/Ruler.h"
 #include "platform/ui/ScreenSampler.h"
 #include "platform/ui/TaskIcons.h"
-#include "platform/core/UserFolders.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QAction>
 #include <QApplication>
@@ -800,8 +801,7 @@ bool TfrmNewLogEditor::LetDraftGo() {
     if (changed) {
         // The question is about this window: the user sees which draft he answers for.
         show();
-        raise();
-        activateWindow();
+        plat::RaiseAndActivate(*this);
     }
     if (!Surface->MayCloseDocument(
             Ask, [this] { return SaveDocument(); }, changed)) {

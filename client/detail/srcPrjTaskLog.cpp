@@ -43,6 +43,7 @@
 #include "platform/ui/LinkTargets.h"
 #include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -1204,8 +1205,7 @@ void TTaskLogProcess::piSelectAllLogPreviewClick() {
 
 void TTaskLogProcess::btnFindTaskLogTextClick() {
     fdTaskLogPreview->show();
-    fdTaskLogPreview->raise();
-    fdTaskLogPreview->activateWindow();
+    plat::RaiseAndActivate(*fdTaskLogPreview);
 }
 
 void TTaskLogProcess::FindInPreview(const std::string& text, int options) {

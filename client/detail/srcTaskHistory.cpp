@@ -22,6 +22,7 @@
 #include "platform/ui/RichTextStyles.h"
 #include "platform/ui/RichViewCheckBox.h"
 #include "platform/ui/RichViewControl.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -321,8 +322,7 @@ void TTaskHistoryProcess::DeleteWorker(TSockThread* thread) {
 
 void TTaskHistoryProcess::btnFindTaskHistoryClick() {
     fdTaskHistory->show();
-    fdTaskHistory->raise();
-    fdTaskHistory->activateWindow();
+    plat::RaiseAndActivate(*fdTaskHistory);
 }
 
 void TTaskHistoryProcess::fdTaskHistoryFind() {

@@ -28,6 +28,7 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/ModalBoxes.h"
 #include "platform/ui/Tray.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -486,8 +487,7 @@ void TfrmMain::RestoreFromTray() {
         return;
     }
     showNormal();
-    raise();
-    activateWindow();
+    plat::RaiseAndActivate(*this);
 }
 
 void TfrmMain::HideToTray() {

@@ -9,6 +9,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/Sound.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -613,7 +614,7 @@ void TfrmMemo::edtCaptionDblClick() {
 }
 
 void TfrmMemo::pnlMenuClick() {
-    raise();
+    plat::RaiseWindow(*this);
 }
 
 void TfrmMemo::startMove(const QPoint& globalPos) {

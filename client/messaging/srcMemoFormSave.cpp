@@ -7,6 +7,7 @@
 #include "client/session/srcSyncProcs.h"
 #include "foundation/srcClientSock.h"
 #include "platform/core/AnsiCodec.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -160,7 +161,7 @@ void TfrmMemo::BeforeSaveJob() {
     focusBeforeJob_ = isActiveWindow() ? focusWidget() : nullptr;
     pnlMain->setEnabled(false);
     SetStayOnTop(false);
-    raise();
+    plat::RaiseWindow(*this);
     repaint();
 }
 
@@ -183,7 +184,7 @@ void TfrmMemo::AfterSaveJob(bool done) {
     // The locked note lost its focus, and a style change shows it again without activating
     // it: the next keys go where they went before the job.
     if (QWidget* focus = std::exchange(focusBeforeJob_, nullptr)) {
-        activateWindow();
+        plat::ActivateWindow(*this);
         focus->setFocus();
     }
     repaint();
@@ -218,7 +219,7 @@ bool TfrmMemo::LetGo() {
     }
     // The user sees which note he answers for; a rolled-up one shows its title.
     show();
-    raise();
+    plat::RaiseWindow(*this);
     return askCloseWithoutSaving();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/ColorValue.h"
 #include "platform/ui/DragScroll.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QAction>
@@ -410,7 +411,7 @@ TfrmMemo* TMemoProc::NewMemo() {
     newWindows_.emplace_back(window);
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
-    window->activateWindow();
+    plat::ActivateWindow(*window);
     return window;
 }
 

@@ -3,6 +3,7 @@
 #include "client/session/srcClientConfig.h"
 #include "foundation/Unit_Strm.h"
 #include "foundation/srcConfFile.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -325,7 +326,7 @@ void TAlertMsg::ShowAt(const QRect& rect, TTaskbarEdge edge) {
     setGeometry(rect);
     slideDirection_ = edge;
     show();
-    raise();
+    plat::RaiseWindow(*this);
     // The five seconds count from the end of the slide; a click may close it before.
     slide(true, [this] {
         if (!closing_) {

@@ -1,5 +1,7 @@
 #include "client/session/srcMyHintWindow.h"
 
+#include "platform/ui/WindowFront.h"
+
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
@@ -154,7 +156,7 @@ void TMyHintwindow::ActivateHint(const QRect& rect, const QString& text, QWidget
         QApplication::isEffectEnabled(Qt::UI_FadeTooltip), bounds.top(), QCursor::pos().y());
     setWindowOpacity(1.0);
     show();
-    raise();
+    plat::RaiseWindow(*this);
     if (animation == THintAnimation::Fade) {
         auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
         fade->setDuration(AnimationMs);

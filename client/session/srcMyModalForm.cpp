@@ -1,5 +1,7 @@
 #include "client/session/srcMyModalForm.h"
 
+#include "platform/ui/WindowFront.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -31,8 +33,7 @@ void TMyModalParentForm::SetFocus() {
     QWidget* target = inner->ModalDialog && inner->ModalDialog->isVisible()
         ? inner->ModalDialog.data()
         : static_cast<QWidget*>(inner);
-    target->raise();
-    target->activateWindow();
+    plat::RaiseAndActivate(*target);
     target->setFocus();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/FormScale.h"
 #include "platform/ui/TaskIcons.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QApplication>
@@ -482,7 +483,7 @@ void TfrmCtrl::SelectionChanged(TfrmProgress* progress) {
         // Filling the detail window may show a progress window, and whatever window the
         // desktop activates when it closes must not keep the tree's keys from the user.
         if (active) {
-            activateWindow();
+            plat::ActivateWindow(*this);
         }
         tvCtrlTasks->setFocus();
     }
@@ -501,7 +502,7 @@ void TfrmCtrl::TakeActivationBack() {
     if (!isVisible() || !isEnabled() || HasModalChild()) {
         return;
     }
-    activateWindow();
+    plat::ActivateWindow(*this);
     // A rename editor kept open after a refused name keeps the keys.
     if (!edtTaskName->isVisible()) {
         tvCtrlTasks->setFocus();

@@ -6,6 +6,7 @@
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/ViewDrag.h"
+#include "platform/ui/WindowFront.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -189,7 +190,7 @@ bool TfrmCtrl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     switch (entry) {
     case 0:
         if (QWidget* detail = DetailWindow->Window()) {
-            detail->activateWindow();
+            plat::ActivateWindow(*detail);
             detail->setFocus();
         }
         break;

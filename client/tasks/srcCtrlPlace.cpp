@@ -6,6 +6,7 @@
 #include "client/tasks/srcTaskTreeView.h"
 #include "platform/ui/AlignLayout.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/ZQSpliter.h"
 
 #include <QGuiApplication>
@@ -268,8 +269,8 @@ void TfrmCtrl::changeEvent(QEvent* event) {
     // Its detail window comes forward with it, just below it.
     QWidget* detail = DetailWindow ? DetailWindow->Window() : nullptr;
     if (detail && detail->isVisible() && !detail->isMinimized()) {
-        detail->raise();
-        raise();
+        plat::RaiseWindow(*detail);
+        plat::RaiseWindow(*this);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "client/tasks/srcUserIcons.h"
 #include "platform/core/AnsiCodec.h"
 #include "platform/ui/TreeWidgetNodes.h"
+#include "platform/ui/WindowFront.h"
 #include "platform/ui/WindowState.h"
 
 #include <QApplication>
@@ -203,8 +204,7 @@ int TfrmSelectUser::ShowModal() {
     // Other windows stay usable meanwhile and may ask for it too: it is not taken from the
     // window it stands over.
     if (running_) {
-        raise();
-        activateWindow();
+        plat::RaiseAndActivate(*this);
         return mrCancel;
     }
     // The main window owns the one picker, yet it opens over the window it is asked from
@@ -230,7 +230,7 @@ int TfrmSelectUser::ShowModal() {
         over->ModalDialog = previous;
     }
     if (opener && opener != this && opener->isVisible()) {
-        opener->activateWindow();
+        plat::ActivateWindow(*opener);
     }
     return result;
 }

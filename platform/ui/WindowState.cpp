@@ -1,5 +1,7 @@
 #include "platform/ui/WindowState.h"
 
+#include "platform/ui/WindowFront.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
@@ -49,8 +51,7 @@ bool IsIconic(const QWidget& window) {
 void RestoreAndActivate(QWidget& window) {
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
-    window.raise();
-    window.activateWindow();
+    RaiseAndActivate(window);
     Display* display = OnX11() ? QtDisplay() : nullptr;
     if (display == nullptr || !IsIconic(window)) {
         return;

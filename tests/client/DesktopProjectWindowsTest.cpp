@@ -165,6 +165,9 @@ TEST_F(DesktopProjectWindows, WithTheContactPickerOpenTheProjectWindowsTakeTheMo
     ASSERT_NE(detail, nullptr);
     TfrmCtrl* tree = detail->GetCtrlForm();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+    // The tree comes forward with the keys as it opens, which brings its detail window along.
+    ASSERT_TRUE(
+        Within([&] { return tree->isActiveWindow() && desktoptest::IsActiveOnDesktop(*tree); }));
     window->activateWindow();
     ASSERT_TRUE(Within([&] { return desktoptest::IsActiveOnDesktop(*window); }));
 
@@ -312,9 +315,14 @@ TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFro
         TfrmDetail* detail = detailOf(*window, 0);
         ASSERT_NE(detail, nullptr);
         TfrmCtrl* tree = detail->GetCtrlForm();
+        // Both windows up, as the person saw them before the click: one mapped later would
+        // come in front of the main window then, as it was asked to.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+        // Active as the program sees it too, not only as the window manager does.
         ASSERT_TRUE(Within([&] {
-            return desktoptest::IsActiveOnDesktop(*tree) || desktoptest::IsActiveOnDesktop(*detail);
+            return (tree->isActiveWindow() && desktoptest::IsActiveOnDesktop(*tree))
+                || (detail->isActiveWindow() && desktoptest::IsActiveOnDesktop(*detail));
         }));
         const int32_t shown = tree->GetSelectedTaskNo();
         // A click on the part of the main window that the project window leaves free.

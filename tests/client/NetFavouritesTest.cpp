@@ -2,6 +2,7 @@
 #include "client/detail/srcDetailForm.h"
 #include "client/favourites/srcFavouriteProc.h"
 #include "client/mainwindow/srcClientMain.h"
+#include "client/mainwindow/srcMainPages.h"
 #include "client/messaging/srcMessagingControllers.h"
 #include "client/session/srcClientConfig.h"
 #include "client/tasks/srcCtrl.h"
@@ -18,6 +19,7 @@
 #include "tests/peer/SampleFavourites.h"
 #include "tests/peer/SampleLogs.h"
 #include "tests/peer/SampleOrganisation.h"
+#include "tests/peer/SampleProjects.h"
 #include "tests/peer/SampleRepository.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 struct Seen {
@@ -35,6 +40,7 @@ struct Seen {
     int changes = 0;
     int newChanges = 0;
     int myContainers = 0;
+    std::vector<std::string> addresses; // of the links, as a double click goes to them
 };
 
 // One check of the user against the sample peer, answered and shown.
@@ -61,6 +67,9 @@ Seen CheckAs(peer::TestPeer& server, const TLoginIdentity& login) {
     for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
         const auto* node = static_cast<TFavouriteItem*>(*it);
         seen.links += node->Level() == flLink;
+        if (node->Level() == flLink && node->Link() != nullptr) {
+            seen.addresses.push_back(node->Link()->GetAddress());
+        }
         seen.changes += node->Level() == flChange;
         seen.newChanges += node->Level() == flChange
             && node->icon(0).pixmap(16).toImage()
@@ -86,6 +95,47 @@ TEST(NetFavourites, TheSamplePeerAnswersEachUserAsHeMayRead) {
     EXPECT_EQ(alice.newChanges, alice.changes) << "everything is new to a first check";
     EXPECT_EQ(alice.myContainers, 8);
     EXPECT_EQ(bob.myContainers, 3);
+}
+
+// A double click on the sample's favourite "Scans" answered "Cannot Find!": it named a folder
+// at the top of Apollo's repository, where the sample has none (it lies under Docs). Each
+// user's favourites, as the client reads them from the peer, go to a container of Apollo or
+// to a folder of the sample repository.
+TEST(NetFavourites, EverySampleFavouriteGoesToAPlaceTheSampleHas) {
+    peer::TestPeer server;
+    peer::InstallSampleFavourites(server);
+    testsupport::TempDir repository;
+    ASSERT_TRUE(peer::SeedSampleRepository(repository.path()));
+    const peer::ProjectInfo apollo = peer::SampleApolloInfo();
+    const TLoginIdentity logins[] = { { peer::sample::AliceNo, true, {} },
+        { peer::sample::BobNo, false, { 1 } }, { peer::sample::CarolNo, false, { 1 } } };
+    int folders = 0;
+    for (const TLoginIdentity& login : logins) {
+        const Seen seen = CheckAs(server, login);
+        ASSERT_EQ(seen.addresses.size(), static_cast<size_t>(seen.links));
+        for (const std::string& address : seen.addresses) {
+            SCOPED_TRACE(address);
+            const TNavigateAddress target = SplitNavigateAddress(address);
+            ASSERT_FALSE(target.Parts.empty());
+            if (target.Kind == akTask) {
+                const auto task = ReadTaskTarget(target.Parts);
+                ASSERT_TRUE(task);
+                EXPECT_EQ(task->MainPrjNo, peer::sample::ApolloMainPrjNo);
+                EXPECT_TRUE(std::any_of(apollo.tasks.begin(), apollo.tasks.end(),
+                    [&](const peer::ContainerSpec& c) { return c.no == task->TaskNo; }));
+                continue;
+            }
+            EXPECT_EQ(ReadRepositoryProject(target.Parts), peer::sample::ApolloPrjNo);
+            std::filesystem::path folder = repository.path();
+            for (size_t i = 1; i < target.Parts.size(); ++i) {
+                folder /= target.Parts[i];
+            }
+            EXPECT_GT(target.Parts.size(), 1u) << "a root of the repository";
+            EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+            ++folders;
+        }
+    }
+    EXPECT_EQ(folders, 3) << "each user's link to the document folder";
 }
 
 TEST(NetFavourites, AMissingOrForgedAnswerLeavesTheNextToRebuild) {

@@ -14,8 +14,10 @@
 #include "client/tasks/srcTaskTreeNodes.h"
 #include "client/tasks/srcTaskTreeProc.h"
 #include "foundation/CmdPacket.h"
+#include "foundation/Unit_EncDec.h"
 #include "foundation/srcClientSock.h"
 #include "foundation/srcPrjData.h"
+#include "tests/peer/PeerCodec.h"
 #include "tests/peer/PeerCommands.h"
 #include "tests/peer/SampleContainers.h"
 #include "tests/peer/SampleLogs.h"
@@ -25,8 +27,15 @@
 #include "tests/peer/TestPeer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -584,6 +593,118 @@ TEST_F(NetPeerProgram, LockAndUnlockFromItsInputReachTheSignedInClients) {
         EXPECT_EQ(params.ReadIntegerByName("MAINPRJNO"), peer::sample::ApolloPrjNo);
         EXPECT_EQ(params.ReadIntegerByName("ROOTNO"), 2) << "Archive comes first";
         EXPECT_EQ(params.ReadBoolByName("LOCKED"), locked);
+    }
+}
+
+// One request and its reply on a connection of its own, as bytes: the sign-in's ID goes out
+// scrambled as the test says, not as this process's settings would scramble it.
+std::optional<peer::Packet> ExchangeRaw(int port, const peer::Packet& request) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval guard { testsupport::kHangGuardMs / 1000, 0 };
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    const std::string frame = peer::EncodeFrame(peer::EncodePacket(request), 1, true);
+    std::string got;
+    const auto readUpTo = [&](size_t size) {
+        char buffer[4096];
+        while (got.size() < size) {
+            const ssize_t n = recv(fd, buffer, std::min(sizeof buffer, size - got.size()), 0);
+            if (n <= 0) {
+                return false;
+            }
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    };
+    std::optional<peer::Packet> reply;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+        && send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size())
+        && readUpTo(peer::HeaderSize)) {
+        const auto header = peer::DecodeHeader(got);
+        if (header && header->length < (1 << 20) && readUpTo(peer::HeaderSize + header->length)) {
+            const std::string wire = got.substr(peer::HeaderSize);
+            const auto body = header->compressed ? peer::Inflate(wire) : std::optional(wire);
+            reply = body ? peer::DecodePacket(*body) : std::nullopt;
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+// A site's own scrambling in "Conf/Config.ini" beside the peer and the client: a sign-in as
+// alice scrambled with it was refused with -31 ("Please check your ID"), the peer knowing
+// the built-in key only. The peer program runs from a folder of its own with the settings
+// beside it; the ID is scrambled as the client does with the settings it reads from them.
+TEST(NetPeerProgramSettings, TheSignInIsScrambledWithTheSiteSettingsBesideThePeer) {
+    const struct {
+        const char* ini; // nullptr: no Conf/Config.ini
+        bool builtInScrambling; // the ID scrambled with the built-in settings, not the file's
+        int status;
+    } cases[] = {
+        { "[SCRAMBLE]\nKEY=AbCdEfGh\nSHIFT=-7\n", false, 1 },
+        { "[SCRAMBLE]\nKEY=AbCdEfGh\nSHIFT=-7\n", true, -31 },
+        { "[PATH]\nUSER_DATA=%APPDATA%\\Vantorelle\\\r\n[scramble]\r\n key = "
+          "Z\xC3\xBCrich\xE2\x82\xAC \r\n"
+          "Shift = 250\r\n",
+            false, 1 },
+        { "[SCRAMBLE]\nSHIFT=3\n", false, 1 },
+        { "[SCRAMBLE]\nKEY=\nSHIFT=x\n", true, 1 },
+        { nullptr, true, 1 },
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.ini ? c.ini : "no settings";
+        testsupport::TempDir folder;
+        const QString program = QString::fromStdString(folder.file("quov-peer"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUOV_PEER_PROGRAM), program));
+        const std::string ini = folder.file("Conf/Config.ini");
+        if (c.ini) {
+            ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder.file("Conf"))));
+            ASSERT_TRUE(testsupport::WriteFileBytes(ini, c.ini));
+        }
+        int port = 0;
+        int otherPorts[2] = {};
+        {
+            peer::RefusingPort free; // ports nobody listens on, given back at once
+            peer::RefusingPort freeRepo;
+            peer::RefusingPort freeMessages;
+            port = free.Port();
+            otherPorts[0] = freeRepo.Port();
+            otherPorts[1] = freeMessages.Port();
+        }
+        QProcess peerProgram;
+        peerProgram.start(program,
+            { "--port", QString::number(port), "--repo",
+                QString::fromStdString(folder.file("repo")), "--repo-port",
+                QString::number(otherPorts[0]), "--message-port", QString::number(otherPorts[1]) });
+        ASSERT_TRUE(peerProgram.waitForStarted(testsupport::kHangGuardMs)) << label;
+        std::string output;
+        for (int i = 0; i < 200 && output.find("listening on") == std::string::npos; ++i) {
+            peerProgram.waitForReadyRead(100);
+            output += peerProgram.readAllStandardOutput().toStdString();
+        }
+        ASSERT_NE(output.find("listening on"), std::string::npos) << label << output;
+
+        // The client's scrambling, with the settings it reads from the file.
+        const TScrambleSettings settings = ReadScrambleSettings(c.builtInScrambling ? "" : ini);
+        TEncDecString codec;
+        codec.Key = settings.Key;
+        codec.SetShift(settings.Shift);
+        codec.SetText("alice");
+        peer::Packet signIn;
+        signIn.mainCmd = 2;
+        signIn.subCmd = 1;
+        signIn.userId = codec.Text();
+        const auto reply = ExchangeRaw(port, signIn);
+        peerProgram.kill();
+        peerProgram.waitForFinished(5000);
+        ASSERT_TRUE(reply) << label;
+        EXPECT_EQ(reply->status, c.status) << label;
+        if (c.status == 1) {
+            EXPECT_EQ(reply->userNo, peer::sample::AliceNo) << label;
+        }
     }
 }
 

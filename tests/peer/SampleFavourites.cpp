@@ -87,7 +87,8 @@ FavouriteLinkSpec SampleLink(const Apollo& apollo, const LinkSpec& l) {
     if (l.taskNo == 0) {
         link.kind = 2;
         link.name = "Scans";
-        link.hierarchy = "Scans\\";
+        // The path below the repository's top: Scans lies in the root Docs.
+        link.hierarchy = "Docs\\Scans\\";
         return link;
     }
     const ContainerSpec& c = *apollo.Find(l.taskNo);

@@ -2,6 +2,7 @@
 
 #include "tests/peer/MessageServer.h"
 #include "tests/peer/PeerIdFields.h"
+#include "tests/peer/PeerScramble.h"
 #include "tests/peer/SampleContacts.h"
 
 #include <algorithm>
@@ -215,20 +216,7 @@ std::string SampleUserId(int32_t userNo) {
 }
 
 std::string SampleWireId(const std::string& id) {
-    // The server's side of the string scrambling: the same key and shift as the programs.
-    static constexpr std::string_view key = "QWMRTLZKHBNV";
-    constexpr int shift = 10;
-    std::string bytes = id;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        bytes[i] = static_cast<char>(bytes[i] ^ key[i % key.size()]);
-    }
-    std::reverse(bytes.begin(), bytes.end());
-    std::string wire;
-    for (char& c : bytes) {
-        int v = static_cast<unsigned char>(c) + shift;
-        wire += '#' + std::to_string(v >= 256 ? v - 255 : v);
-    }
-    return wire;
+    return Scramble(id, SiteScramble());
 }
 
 void InstallSampleOrganisation(TestPeer& peer, const std::string& wireUserId, bool upToDate) {

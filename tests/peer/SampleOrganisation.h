@@ -32,7 +32,7 @@ std::string SampleUsersFile();
 std::string SampleGroupsFile();
 std::string SampleClassesFile();
 
-// The ID as the programs scramble it on the wire, with their built-in key and shift.
+// The ID as the programs scramble it on the wire, with the site's settings (PeerScramble.h).
 std::string SampleWireId(const std::string& id);
 
 // The number of a sample user by ID ("alice", "bob", "carol"); 0 for anybody else.
