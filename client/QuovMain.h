@@ -90,18 +90,19 @@ inline int RunQuov(int argc, char* argv[], std::shared_ptr<plat::SecretStore> se
     TfrmMain frmMain(nullptr, QRect(), std::move(secrets));
     // After the window has opened the program log.
     const CSoundManager sounds([](const std::string& line) { WriteLog(line, 2); });
-    auto parts = std::make_unique<TMessagingControllers>(*frmMain.tvBuddy, *frmMain.UserTree(),
-        *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
-            frmMain.ShowSignInError(text, caption);
-        });
-    parts->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
-    parts->AttachChat(std::make_unique<TMainChatHost>(frmMain));
-    parts->AttachContacts(std::make_unique<TMainContactHost>(frmMain));
-    parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(frmMain),
-        std::make_unique<TMainFavouriteWindow>(frmMain));
-    parts->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo, frmMain.tsCoordinate,
-        frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
-    frmMain.SetParts(std::move(parts));
+    auto controllers
+        = std::make_unique<TMessagingControllers>(*frmMain.tvBuddy, *frmMain.UserTree(),
+            *ClientConfig, [&frmMain](const std::string& text, const std::string& caption) {
+                frmMain.ShowSignInError(text, caption);
+            });
+    controllers->OnShowUserColors = [&frmMain] { RunUserColorsDialog(frmMain); };
+    controllers->AttachChat(std::make_unique<TMainChatHost>(frmMain));
+    controllers->AttachContacts(std::make_unique<TMainContactHost>(frmMain));
+    controllers->AttachFavourites(
+        TMainFavouriteWindow::ControlsOf(frmMain), std::make_unique<TMainFavouriteWindow>(frmMain));
+    controllers->SetMemoPane({ frmMain.lvMemos, frmMain.nbcMemo, frmMain.spMemo,
+        frmMain.tsCoordinate, frmMain.btnOpenSearchView, frmMain.btnOpenCoordinateView, &frmMain });
+    frmMain.SetControllers(std::move(controllers));
     frmMain.SetDetailViewFactory(std::make_unique<TDetailFormFactory>(
         MainDetailEnvironment(frmMain, copiedTaskRights), CreateRepositoryTab));
     instance->OnShowRequest = [&frmMain] { frmMain.RestoreFromTray(); };

@@ -270,9 +270,9 @@ void TfrmDetail::FormCreate() {
     FormulaProc = MakeDetailFormula(*this);
     HistoryProc = std::make_unique<TTaskHistoryProcess>(*this, pgHistoryTool, pgHistory);
 
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        btnGoBack->setMenu(parts->BackMenu());
-        btnGoForward->setMenu(parts->ForwardMenu());
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        btnGoBack->setMenu(services->BackMenu());
+        btnGoForward->setMenu(services->ForwardMenu());
         connect(btnGoBack, &QToolButton::clicked, this, [] {
             if (TCtrlMainServices* main = CtrlMainServices()) {
                 main->GoBack();

@@ -146,8 +146,8 @@ QToolButton* textToolButton(QWidget* parent, const QString& caption) {
 }
 
 // The controls of the tab's pages, made before the controller that works on them.
-struct TDetailFormulaParts {
-    explicit TDetailFormulaParts(TfrmDetail& window);
+struct TDetailFormulaRoles {
+    explicit TDetailFormulaRoles(TfrmDetail& window);
 
     TDetailFormulaHost Host;
     TFormulaControls Ui;
@@ -158,7 +158,7 @@ struct TDetailFormulaParts {
     QMenu* popFormulaGlobal;
 };
 
-TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
+TDetailFormulaRoles::TDetailFormulaRoles(TfrmDetail& window)
     : Host(window) {
     auto* tools = new QWidget(window.pgFormulaTool);
     auto* toolRow = new QHBoxLayout(tools);
@@ -222,7 +222,7 @@ TDetailFormulaParts::TDetailFormulaParts(TfrmDetail& window)
 
 class TControlEvents;
 
-class TDetailFormula : private TDetailFormulaParts, public TFormulaProcess {
+class TDetailFormula : private TDetailFormulaRoles, public TFormulaProcess {
 public:
     explicit TDetailFormula(TfrmDetail& window);
     ~TDetailFormula() override;
@@ -279,7 +279,7 @@ protected:
 };
 
 TDetailFormula::TDetailFormula(TfrmDetail& window)
-    : TDetailFormulaParts(window)
+    : TDetailFormulaRoles(window)
     , TFormulaProcess(Host, Ui)
     , window_(window) {
     plat::StringGrid& data = *Ui.gdData;

@@ -106,18 +106,18 @@ private:
 };
 
 // The host is made before the controller that holds on to it.
-struct TDetailGanttParts {
-    TDetailGanttParts(TfrmDetail& window)
+struct TDetailGanttRoles {
+    TDetailGanttRoles(TfrmDetail& window)
         : Host(window)
         , Body(new TfrGantt(window.pgGanttBody)) { }
     TDetailGanttHost Host;
     TfrGantt* Body; // the window's page owns it
 };
 
-class TDetailGantt : private TDetailGanttParts, public TGanttProcess {
+class TDetailGantt : private TDetailGanttRoles, public TGanttProcess {
 public:
     explicit TDetailGantt(TfrmDetail& window)
-        : TDetailGanttParts(window)
+        : TDetailGanttRoles(window)
         , TGanttProcess(Host, *Body) { }
 };
 

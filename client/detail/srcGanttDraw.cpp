@@ -214,8 +214,8 @@ void TGanttProcess::DrawTimeItem(QPainter& painter, plat::GanttTimeItem& item, c
 void TGanttProcess::drawLabel(
     QPainter& painter, const TTaskBase& task, const QRect& row, int barLeft, int barRight) {
     const plat::ImageList* images = nullptr;
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        images = &parts->TaskImages();
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        images = &services->TaskImages();
     } else {
         if (!ownImages_) {
             ownImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());

@@ -799,8 +799,8 @@ void TTaskLogProcess::RefreshAttachmentIcons(int32_t taskNo, int32_t logNo) {
 }
 
 void TTaskLogProcess::ShowOpenAlert(const std::string& message, const std::string& path) {
-    TCtrlMainServices* parts = CtrlMainServices();
-    TAlerts* alerts = parts ? parts->DesktopAlerts() : nullptr;
+    TCtrlMainServices* services = CtrlMainServices();
+    TAlerts* alerts = services ? services->DesktopAlerts() : nullptr;
     if (alerts == nullptr) {
         return;
     }

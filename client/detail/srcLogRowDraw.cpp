@@ -54,8 +54,8 @@ TLogRowDelegate::TLogRowDelegate(HeadSource heads, QObject* parent)
     , ownTaskIcons_(plat::MakeTaskIconList()) { }
 
 const plat::ImageList& TLogRowDelegate::TaskIcons() const {
-    TCtrlMainServices* parts = CtrlMainServices();
-    return parts ? parts->TaskImages() : ownTaskIcons_;
+    TCtrlMainServices* services = CtrlMainServices();
+    return services ? services->TaskImages() : ownTaskIcons_;
 }
 
 QSize TLogRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -832,8 +832,8 @@ void TfrmNewLogEditor::RichViewEdit1Jump(const QString& target) {
     plat::FollowLink(
         target, this, [](const QString& t) { return GetAddressKind(t.toStdString()) != 0; },
         [](const QString& t) {
-            if (TCtrlMainServices* parts = CtrlMainServices()) {
-                parts->GoToAddress(t.toStdString());
+            if (TCtrlMainServices* services = CtrlMainServices()) {
+                services->GoToAddress(t.toStdString());
             }
         });
 }

@@ -302,8 +302,8 @@ TTaskLogProcess::TTaskLogProcess(TDetailWindowRoles& window, QWidget* toolPage, 
 TTaskLogProcess::~TTaskLogProcess() {
     // The window is going: its containers may be gone already, so only the rows are let go.
     loader_->Abandon();
-    if (TCtrlMainServices* parts = CtrlMainServices(); parts && parts->DesktopAlerts()) {
-        parts->DesktopAlerts()->DetachOwner(this);
+    if (TCtrlMainServices* services = CtrlMainServices(); services && services->DesktopAlerts()) {
+        services->DesktopAlerts()->DetachOwner(this);
     }
     const QSignalBlocker block(lvLogs);
     lvLogs->clear();
@@ -516,8 +516,8 @@ void TTaskLogProcess::ReceiveLogList(TLogListReply& reply, bool hasIR) {
         ctrl->update();
     }
     pages_.CurrentPage = listRequest_.Page;
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        parts->MarkContainerChangesRead(id_.PrjNo, id_.TaskNo);
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        services->MarkContainerChangesRead(id_.PrjNo, id_.TaskNo);
     }
 }
 
@@ -1170,8 +1170,8 @@ void TTaskLogProcess::rvTaskLogJump(const QString& target) {
         target, window_.Window(),
         [](const QString& t) { return GetAddressKind(t.toStdString()) != 0; },
         [](const QString& t) {
-            if (TCtrlMainServices* parts = CtrlMainServices()) {
-                parts->GoToAddress(t.toStdString());
+            if (TCtrlMainServices* services = CtrlMainServices()) {
+                services->GoToAddress(t.toStdString());
             }
         });
 }

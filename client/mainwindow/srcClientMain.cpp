@@ -101,9 +101,9 @@ std::string PasswordForID(bool savePW, const std::string& savedId, const std::st
 }
 
 TfrmMain::TfrmMain(
-    TMainWindowControllers* parts, QRect screen, std::shared_ptr<plat::SecretStore> secrets)
+    TMainWindowControllers* controllers, QRect screen, std::shared_ptr<plat::SecretStore> secrets)
     : TMyModalParentForm(nullptr)
-    , parts_(parts)
+    , controllers_(controllers)
     , screen_(screen)
     , secrets_(secrets ? std::move(secrets) : std::make_shared<plat::LibSecretStore>())
     , releaseTimer_(new QTimer(this)) {
@@ -187,11 +187,11 @@ TfrmMain::~TfrmMain() {
     FormDestroy();
 }
 
-void TfrmMain::SetParts(std::unique_ptr<TMainWindowControllers> parts) {
-    ownedParts_ = std::move(parts);
-    parts_ = ownedParts_.get();
+void TfrmMain::SetControllers(std::unique_ptr<TMainWindowControllers> controllers) {
+    ownedParts_ = std::move(controllers);
+    controllers_ = ownedParts_.get();
     if (mainSock_) {
-        mainSock_->SetSubsystemParts(parts_, parts_);
+        mainSock_->SetSessionSubsystems(controllers_, controllers_);
     }
 }
 
@@ -248,7 +248,7 @@ void TfrmMain::FormCreate() {
         ClientConfig->Server.Port, *this, *this, *ClientConfig, *userTree_,
         &selectUser_->GetRoleGroupTree(), &selectUser_->GetOwnGroups());
     mainSock_->PushTarget = this;
-    mainSock_->SetSubsystemParts(parts_, parts_);
+    mainSock_->SetSessionSubsystems(controllers_, controllers_);
     mainSock_->OnPacket = [this](TCmdPacket& packet) { mainSock_->DispatchPush(packet); };
     // Workers copy the session from it and check that it is up.
     SetMainConnection(mainSock_.get());
@@ -412,9 +412,9 @@ void TfrmMain::signInWith(const std::string& id, const std::string& password,
         return;
     }
     mainSock_->SetState(mainSock_->State());
-    if (parts_ != nullptr) {
-        parts_->SendChangeCheck();
-        parts_->RequestContactRequests(ClientConfig->IsAdmin);
+    if (controllers_ != nullptr) {
+        controllers_->SendChangeCheck();
+        controllers_->RequestContactRequests(ClientConfig->IsAdmin);
     }
 }
 
@@ -462,10 +462,10 @@ void TfrmMain::tmMainTimer() {
         }
     } else if (signedIn() && mainSock_->KeepAliveTick()) {
         mainSock_->CheckIdle(ClientConfig->SysAway);
-        if (parts_ != nullptr) {
-            parts_->CheckAlarms();
-            parts_->CheckChanges();
-            parts_->KeepAliveMessageServer();
+        if (controllers_ != nullptr) {
+            controllers_->CheckAlarms();
+            controllers_->CheckChanges();
+            controllers_->KeepAliveMessageServer();
         }
     }
     inTick_ = false;
@@ -511,7 +511,7 @@ bool TfrmMain::letUserWorkGo() {
         return false; // a second Exit while the first one's questions wait
     }
     lettingWorkGo_ = true;
-    const bool gone = (parts_ == nullptr || parts_->LetMemosGo()) && LetUserWorkGo();
+    const bool gone = (controllers_ == nullptr || controllers_->LetMemosGo()) && LetUserWorkGo();
     lettingWorkGo_ = false;
     return gone;
 }

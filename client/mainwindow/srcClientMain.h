@@ -63,7 +63,7 @@ std::string PasswordForID(bool savePW, const std::string& savedId, const std::st
 
 class TfrmMain : public TMyModalParentForm,
                  public TSignInView,
-                 public TSessionParts,
+                 public TSessionMainWindow,
                  public TSockClientMain::TPushTarget,
                  public TCtrlMainServices,
                  public TDetailViewHost {
@@ -71,12 +71,12 @@ class TfrmMain : public TMyModalParentForm,
 public:
     // The screen area the first rectangle is computed from; the primary screen's by default.
     // The saved password goes to secrets, the user's Secret Service when none is given.
-    explicit TfrmMain(TMainWindowControllers* parts = nullptr, QRect screen = {},
+    explicit TfrmMain(TMainWindowControllers* controllers = nullptr, QRect screen = {},
         std::shared_ptr<plat::SecretStore> secrets = {});
     ~TfrmMain() override;
     // Parts that need the window's own controls come after it, before the first sign-in.
     // The window keeps them past its last sign-out, which runs as it is destroyed.
-    void SetParts(std::unique_ptr<TMainWindowControllers> parts);
+    void SetControllers(std::unique_ptr<TMainWindowControllers> controllers);
 
     void FormCreate();
     void FormActivate();
@@ -191,7 +191,8 @@ public:
     void ShowSignedIn(bool administrator) override;
     void ClickSignIn() override;
 
-    // TSessionParts: the main window's own share; the session gives the later subsystems theirs.
+    // TSessionMainWindow: the main window's own share; the session gives the later subsystems
+    // theirs.
     bool LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) override;
     void ClearSessionViews() override;
     void SaveAndClearUserData() override;
@@ -203,7 +204,7 @@ public:
     const TMessengerTree* UserList() override { return userTree_.get(); }
     TfrmSelectUser* UserPicker() override { return selectUser_.get(); }
     std::string LinkedProjectNumbers() override {
-        return parts_ ? parts_->GetLinkedProjectNumbers() : std::string();
+        return controllers_ ? controllers_->GetLinkedProjectNumbers() : std::string();
     }
     void ActivateDetailView(int index, const QWidget* current) override;
     void GoToAddress(const std::string& address) override { GoToAddress(address, false); }
@@ -211,10 +212,12 @@ public:
     QMenu* ForwardMenu() override;
     const TRoleGroupTree* RoleGroups() override;
     std::vector<int32_t> OwnGroups() override;
-    double ChangesCheckTime() override { return parts_ ? parts_->LastChangeCheckTime() : 0; }
+    double ChangesCheckTime() override {
+        return controllers_ ? controllers_->LastChangeCheckTime() : 0;
+    }
     void MarkContainerChangesRead(int32_t prjNo, int32_t taskNo) override {
-        if (parts_) {
-            parts_->MarkContainerChangesRead(prjNo, taskNo);
+        if (controllers_) {
+            controllers_->MarkContainerChangesRead(prjNo, taskNo);
         }
     }
     TAlerts* DesktopAlerts() override { return alerts_.get(); }
@@ -363,7 +366,7 @@ private:
     bool letUserWorkGo();
 
     bool openCancelled_ = false;
-    TMainWindowControllers* parts_;
+    TMainWindowControllers* controllers_;
     std::unique_ptr<TMainWindowControllers> ownedParts_;
     QRect screen_;
     std::shared_ptr<plat::SecretStore> secrets_;

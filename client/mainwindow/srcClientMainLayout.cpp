@@ -463,8 +463,8 @@ void TfrmMain::buildMenus() {
     }
     connect(trShow, &QAction::triggered, this, &TfrmMain::RestoreFromTray);
     connect(mnRegistColors, &QAction::triggered, this, [this] {
-        if (parts_ != nullptr) {
-            parts_->ShowUserColors();
+        if (controllers_ != nullptr) {
+            controllers_->ShowUserColors();
         }
     });
     connect(mnOptions, &QAction::triggered, this, [this] { ShowOptionsPage(0); });

@@ -156,7 +156,7 @@ void TfrmMain::ClickSignIn() {
     }
 }
 
-// TSessionParts: what the main window holds itself; the session hands the rest on -------
+// TSessionMainWindow: what the main window holds itself; the session hands the rest on -------
 
 bool TfrmMain::LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) {
     const TTeamsLogin login { userTree_.get(), ClientConfig->LoginUser, connection.UserNo,
@@ -220,8 +220,8 @@ void TfrmMain::ShowPresence(uint8_t state, const TSockClientMain::TPresenceLook&
 }
 
 void TfrmMain::RequestContactRequests() {
-    if (parts_ != nullptr) {
-        parts_->RequestContactRequests(false);
+    if (controllers_ != nullptr) {
+        controllers_->RequestContactRequests(false);
     }
 }
 
@@ -259,7 +259,7 @@ void TfrmMain::BroadcastRootLock(int32_t mainPrjNo, int32_t rootNo, bool locked)
 void TfrmMain::BroadcastLogCounts(const TTaskBase& changed, const TDetailView* from) {
     TDetailViewHost::BroadcastLogCounts(changed, from);
     // My Containers shows the count too, beside the container's name.
-    if (parts_) {
-        parts_->ApplyLogCounts(changed);
+    if (controllers_) {
+        controllers_->ApplyLogCounts(changed);
     }
 }

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-TMainOptionSession::TMainOptionSession(TfrmMain& main, TMainWindowControllers* parts)
+TMainOptionSession::TMainOptionSession(TfrmMain& main, TMainWindowControllers* controllers)
     : main_(main)
-    , parts_(parts) { }
+    , controllers_(controllers) { }
 
 void TMainOptionSession::ApplyGanttOptions() {
     // A copy: a detail window may leave the list while it repaints.
@@ -17,14 +17,14 @@ void TMainOptionSession::ApplyGanttOptions() {
 }
 
 void TMainOptionSession::ResetCheckCounter() {
-    if (parts_ != nullptr) {
-        parts_->ResetCheckCounter();
+    if (controllers_ != nullptr) {
+        controllers_->ResetCheckCounter();
     }
 }
 
 void TMainOptionSession::ApplyMyTasksCount() {
-    if (parts_ != nullptr) {
-        parts_->ApplyMyTasksCount();
+    if (controllers_ != nullptr) {
+        controllers_->ApplyMyTasksCount();
     }
 }
 
@@ -46,11 +46,11 @@ bool TMainOptionSession::CanConnect(const std::string& host, int port) const {
     return TfrmMain::CanConnect(host, port);
 }
 
-int ShowMainOptions(TfrmMain& main, TMainWindowControllers* parts, int page, QWidget* owner) {
-    TMainOptionSession session(main, parts);
+int ShowMainOptions(TfrmMain& main, TMainWindowControllers* controllers, int page, QWidget* owner) {
+    TMainOptionSession session(main, controllers);
     return ShowOptions(owner ? owner : &main, page, session);
 }
 
 int TfrmMain::ShowOptionsPage(int page, QWidget* owner) {
-    return ShowMainOptions(*this, parts_, page, owner);
+    return ShowMainOptions(*this, controllers_, page, owner);
 }

@@ -10,7 +10,7 @@ class TfrmMain;
 // among its parts (none when it runs without them) and its session connection.
 class TMainOptionSession : public TOptionSession {
 public:
-    TMainOptionSession(TfrmMain& main, TMainWindowControllers* parts);
+    TMainOptionSession(TfrmMain& main, TMainWindowControllers* controllers);
 
     void ApplyGanttOptions() override;
     void ResetCheckCounter() override;
@@ -21,10 +21,10 @@ public:
 
 private:
     TfrmMain& main_;
-    TMainWindowControllers* parts_;
+    TMainWindowControllers* controllers_;
 };
 
 // The main window's "&Options..." item and the detail windows' "Option" button: the dialog
 // on the page over the owner (the main window when none).
 int ShowMainOptions(
-    TfrmMain& main, TMainWindowControllers* parts, int page, QWidget* owner = nullptr);
+    TfrmMain& main, TMainWindowControllers* controllers, int page, QWidget* owner = nullptr);

@@ -12,7 +12,7 @@ class TTaskBase;
 // them: it then loads nothing for them and its menu items for them do nothing. The teams
 // and the user picker are the main window's own. Declared here, below the window, so that
 // the messaging controllers implement it without knowing the window.
-class TMainWindowControllers : public TSubsystemSessionParts, public TContactPushes {
+class TMainWindowControllers : public TSessionSubsystems, public TContactPushes {
 public:
     virtual void CheckAlarms() = 0;
     // Before a Logout or an Exit by the user: each memo window with unsaved changes asks whether

@@ -50,7 +50,7 @@ public:
     // Opens the user's colour dialog; the program's composition sets it.
     std::function<void()> OnShowUserColors;
 
-    // TSubsystemSessionParts
+    // TSessionSubsystems
     bool LoadContacts(TSockClient& connection, TCmdPacket& packet) override;
     bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) override;
     void ShowMemoPane(bool visible) override;

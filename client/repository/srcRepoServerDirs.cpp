@@ -264,8 +264,8 @@ std::optional<QString> TRepoProcess::askName() {
 
 std::optional<std::pair<int32_t, std::string>> TRepoProcess::askOwner(int32_t ownerNo) {
     static const plat::ImageList images = MakeUserIconList();
-    TCtrlMainServices* parts = CtrlMainServices();
-    TfrmSelectOwner picker(nullptr, parts ? parts->RoleGroups() : nullptr, &images);
+    TCtrlMainServices* services = CtrlMainServices();
+    TfrmSelectOwner picker(nullptr, services ? services->RoleGroups() : nullptr, &images);
     picker.Prepare(Teams.get(), ownerNo, false);
     if (picker.ShowPseudoModal() != mrOk) {
         return std::nullopt;

@@ -46,7 +46,7 @@ std::string trimmed(const std::string& text) {
 
 // The later subsystems' share before they are handed on, and where a program has none: every
 // step does nothing and every load succeeds.
-class TNoSubsystemParts final : public TSubsystemSessionParts {
+class TNoSessionSubsystems final : public TSessionSubsystems {
 public:
     bool LoadContacts(TSockClient&, TCmdPacket&) override { return true; }
     bool LoadMemoListOnLogin(TSockClient&, TCmdPacket&) override { return true; }
@@ -63,7 +63,7 @@ public:
     void ClearTaskClipboard() override { }
 };
 
-TNoSubsystemParts noSubsystemParts;
+TNoSessionSubsystems noSubsystems;
 
 } // namespace
 
@@ -115,19 +115,19 @@ std::string CheckSignInText(const std::string& id, const std::string& password) 
 }
 
 TSockClientMain::TSockClientMain(const std::string& host, int port, TSignInView& view,
-    TSessionParts& parts, TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups,
-    TIntArray* ownGroups)
+    TSessionMainWindow& mainWindow, TClientConfig& config, TMessengerTree& users,
+    TRoleGroupTree* groups, TIntArray* ownGroups)
     : TSockClientListener(host, port)
     , view_(view)
-    , parts_(parts)
-    , subsystems_(&noSubsystemParts)
+    , mainWindow_(mainWindow)
+    , subsystems_(&noSubsystems)
     , config_(config)
     , users_(users)
     , groups_(groups)
     , ownGroups_(ownGroups) { }
 
-void TSockClientMain::SetSubsystemParts(TSubsystemSessionParts* parts, TContactPushes* pushes) {
-    subsystems_ = parts ? parts : &noSubsystemParts;
+void TSockClientMain::SetSessionSubsystems(TSessionSubsystems* subsystems, TContactPushes* pushes) {
+    subsystems_ = subsystems ? subsystems : &noSubsystems;
     contactPushes_ = pushes;
 }
 
@@ -480,7 +480,7 @@ bool TSockClientMain::RunSignInSequence(const std::string& id, const std::string
     if (!signingInState() || !subsystems_->LoadContacts(*this, packet)) {
         return false;
     }
-    if (!signingInState() || !parts_.LoadTeams(*this, teamGroupNo, packet)) {
+    if (!signingInState() || !mainWindow_.LoadTeams(*this, teamGroupNo, packet)) {
         return false;
     }
     if (!signingInState()) {
@@ -550,10 +550,10 @@ void TSockClientMain::SignOut(bool closeConversations) {
     } else {
         subsystems_->DisableConversations();
     }
-    parts_.ClearSessionViews();
+    mainWindow_.ClearSessionViews();
     subsystems_->ClearSessionViews();
     if (IsOnlineStatus(state_)) {
-        parts_.SaveAndClearUserData();
+        mainWindow_.SaveAndClearUserData();
         subsystems_->SaveAndClearUserData();
         WriteLog("LogOut ID: " + UserID, LogLow);
     }
@@ -567,7 +567,7 @@ void TSockClientMain::SignOut(bool closeConversations) {
     }
     config_.LoginUser = nullptr;
     config_.LoginUserIndex = -1;
-    parts_.ClearTaskClipboard();
+    mainWindow_.ClearTaskClipboard();
     subsystems_->ClearTaskClipboard();
     ShowSignInPage();
 }

@@ -54,9 +54,9 @@ public:
 
 // The later subsystems a session fills and clears, as both the session and the main window
 // drive them.
-class TSubsystemSessionParts {
+class TSessionSubsystems {
 public:
-    virtual ~TSubsystemSessionParts() = default;
+    virtual ~TSessionSubsystems() = default;
     virtual bool LoadContacts(TSockClient& connection, TCmdPacket& packet) = 0;
     virtual bool LoadMemoListOnLogin(TSockClient& connection, TCmdPacket& packet) = 0;
     virtual void ShowMemoPane(bool visible) = 0;
@@ -76,10 +76,10 @@ public:
 
 // What a session fills and clears of the main window's own: the teams, its views, the user's
 // files and the task clipboard. The later subsystems' share follows each, once they are
-// handed on (TSockClientMain::SetSubsystemParts).
-class TSessionParts {
+// handed on (TSockClientMain::SetSessionSubsystems).
+class TSessionMainWindow {
 public:
-    virtual ~TSessionParts() = default;
+    virtual ~TSessionMainWindow() = default;
     virtual bool LoadTeams(TSockClient& connection, int32_t teamGroupNo, TCmdPacket& packet) = 0;
     virtual void ClearSessionViews() = 0;
     virtual void SaveAndClearUserData() = 0;
@@ -104,14 +104,14 @@ class TSockClientMain : public TSockClientListener {
 public:
     // groups and ownGroups are the user picker's role-group tree and the signed-in user's
     // groups in it, filled at sign-in and emptied at sign-out.
-    TSockClientMain(const std::string& host, int port, TSignInView& view, TSessionParts& parts,
-        TClientConfig& config, TMessengerTree& users, TRoleGroupTree* groups,
-        TIntArray* ownGroups = nullptr);
+    TSockClientMain(const std::string& host, int port, TSignInView& view,
+        TSessionMainWindow& mainWindow, TClientConfig& config, TMessengerTree& users,
+        TRoleGroupTree* groups, TIntArray* ownGroups = nullptr);
     ~TSockClientMain() override;
 
     // The later subsystems' share of every sign-in and sign-out, and the contacts' pushes;
     // none before they are made.
-    void SetSubsystemParts(TSubsystemSessionParts* parts, TContactPushes* pushes);
+    void SetSessionSubsystems(TSessionSubsystems* subsystems, TContactPushes* pushes);
 
     bool SignIn(const std::string& id, const std::string& password, const std::string& switchId,
         bool switchUser = false);
@@ -219,8 +219,8 @@ private:
     void showWorkProgress();
 
     TSignInView& view_;
-    TSessionParts& parts_;
-    TSubsystemSessionParts* subsystems_; // never null: parts that do nothing until handed on
+    TSessionMainWindow& mainWindow_;
+    TSessionSubsystems* subsystems_; // never null: subsystems that do nothing until handed on
     TContactPushes* contactPushes_ = nullptr;
     TClientConfig& config_;
     TMessengerTree& users_;

@@ -88,9 +88,9 @@ void paintMemo(QWidget& widget, bool enabled) {
 TfrmAdvSearch::TfrmAdvSearch(TMyModalParentForm* parentForm, uint8_t mode)
     : TMyModalForm(parentForm)
     , mode_(mode) {
-    TCtrlMainServices* parts = CtrlMainServices();
-    TfrmSelectUser* picker = parts ? parts->UserPicker() : nullptr;
-    const TMessengerTree* users = parts ? parts->UserList() : nullptr;
+    TCtrlMainServices* services = CtrlMainServices();
+    TfrmSelectUser* picker = services ? services->UserPicker() : nullptr;
+    const TMessengerTree* users = services ? services->UserList() : nullptr;
     if (!picker || !users) {
         ownUserView_ = std::make_unique<QTreeWidget>();
         ownUsers_ = std::make_unique<TMessengerTree>(*ownUserView_);
@@ -101,7 +101,7 @@ TfrmAdvSearch::TfrmAdvSearch(TMyModalParentForm* parentForm, uint8_t mode)
     frPermission = new TfrPermission(*picker, *users, this);
     buildControls();
 
-    images_ = parts ? &parts->TaskImages() : nullptr;
+    images_ = services ? &services->TaskImages() : nullptr;
     if (!images_) {
         ownImages_ = std::make_unique<plat::ImageList>(plat::MakeTaskIconList());
         images_ = ownImages_.get();

@@ -519,9 +519,9 @@ void TfrmCoordinateCtrl::tvCtrlTasksDblClick() {
 
 void TfrmCoordinateCtrl::piGotoTeamTaskClick() {
     const std::string address = GetSelectedTaskAddress();
-    TCtrlMainServices* parts = CtrlMainServices();
-    if (parts && !address.empty()) {
-        parts->GoToAddress(address);
+    TCtrlMainServices* services = CtrlMainServices();
+    if (services && !address.empty()) {
+        services->GoToAddress(address);
     }
 }
 

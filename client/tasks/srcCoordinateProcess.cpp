@@ -111,9 +111,9 @@ TCoordinateProcess::TCoordinateProcess(TfrmCoordinateCtrl& view, QTreeWidget* te
     , roleGroups_(std::make_unique<TRoleGroupTree>(tempGroupView))
     , option_(std::make_unique<TSearchPrjOption>(view.LoginUserID())) {
     // A copy of the picker's groups: the load reads it while the picker may reload its own.
-    if (TCtrlMainServices* parts = CtrlMainServices(); parts && parts->RoleGroups()) {
+    if (TCtrlMainServices* services = CtrlMainServices(); services && services->RoleGroups()) {
         TStreamData record;
-        parts->RoleGroups()->SaveToStream(record);
+        services->RoleGroups()->SaveToStream(record);
         record.Rewind();
         roleGroups_->LoadFromStream(record);
     }
@@ -262,8 +262,8 @@ void TCoordinateProcess::PrepareLoad() {
     loadLogin_ = TLoginIdentity {};
     loadLogin_.UserNo = view_.LoginUserNo();
     loadLogin_.IsAdmin = ClientConfig && ClientConfig->IsAdmin;
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        loadLogin_.GroupNos = parts->OwnGroups();
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        loadLogin_.GroupNos = services->OwnGroups();
     }
 }
 

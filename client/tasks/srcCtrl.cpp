@@ -60,8 +60,8 @@ QString rowName(const QModelIndex& index) {
 
 } // namespace
 
-void SetCtrlMainServices(TCtrlMainServices* parts) {
-    ctrlMainServices = parts;
+void SetCtrlMainServices(TCtrlMainServices* services) {
+    ctrlMainServices = services;
 }
 TCtrlMainServices* CtrlMainServices() {
     return ctrlMainServices;
@@ -86,8 +86,8 @@ TfrmCtrl::~TfrmCtrl() {
 }
 
 const plat::ImageList& TfrmCtrl::TaskImages() const {
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        return parts->TaskImages();
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        return services->TaskImages();
     }
     return *ownImages_;
 }
@@ -292,9 +292,9 @@ void TfrmCtrl::FormCreate() {
     SelectionProc->OnEndDrag = [this] { tvCtrlTasksEndDrag(); };
     busy_ = 0;
     DeepestLevel = 1;
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        btnGoBack->setMenu(parts->BackMenu());
-        btnGoForward->setMenu(parts->ForwardMenu());
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        btnGoBack->setMenu(services->BackMenu());
+        btnGoForward->setMenu(services->ForwardMenu());
     }
     sbRole->setText(plat::FromAnsi(GetRoleCaption()));
     sbOwner->clear();
@@ -352,13 +352,13 @@ void TfrmCtrl::connectEvents() {
     connect(btnShowMain, &QToolButton::clicked, this, [this] { btnShowMainClick(); });
     connect(btnGo, &QToolButton::clicked, this, [this] { btnGoClick(); });
     connect(btnGoBack, &QToolButton::clicked, this, [] {
-        if (TCtrlMainServices* parts = CtrlMainServices()) {
-            parts->GoBack();
+        if (TCtrlMainServices* services = CtrlMainServices()) {
+            services->GoBack();
         }
     });
     connect(btnGoForward, &QToolButton::clicked, this, [] {
-        if (TCtrlMainServices* parts = CtrlMainServices()) {
-            parts->GoForward();
+        if (TCtrlMainServices* services = CtrlMainServices()) {
+            services->GoForward();
         }
     });
     connect(btnMeOwner, &QToolButton::clicked, this, [this] { btnMeOwnerClick(); });

@@ -394,8 +394,8 @@ void TfrmCtrl::MoveToTopOfCoordinate() {
     user.IsAdmin = ClientConfig && ClientConfig->IsAdmin;
     user.CanChangeOwners = ClientConfig && ClientConfig->CanChangeOwners;
     user.IsTopCoordinator = ClientConfig && ClientConfig->IsTopCoordinator;
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        user.OwnGroups = parts->OwnGroups();
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        user.OwnGroups = services->OwnGroups();
     }
     std::vector<TTaskBase*> targets;
     for (TTaskViewNode* node : selectedNodesInOrder()) {

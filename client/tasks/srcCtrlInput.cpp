@@ -221,8 +221,8 @@ void TfrmCtrl::ActivateProjectTab(int index) {
     if (!DetailWindow || index < 0 || index >= DetailWindow->ProjectTabCount()) {
         return;
     }
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        parts->ActivateDetailView(index, DetailWindow->Window());
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        services->ActivateDetailView(index, DetailWindow->Window());
     }
 }
 
@@ -320,15 +320,15 @@ void TfrmCtrl::OnEnterIn(QComboBox* box, std::function<void()> action) {
 void TfrmCtrl::btnGoClick() {
     plat::BusyCursor busy;
     HideRenameEditor(false);
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
+    if (TCtrlMainServices* services = CtrlMainServices()) {
         if (const auto address = plat::AnsiCodec::FromUnicode(cbAddress->currentText())) {
-            parts->GoToAddress(*address);
+            services->GoToAddress(*address);
         }
     }
 }
 
 void TfrmCtrl::btnShowMainClick() {
-    if (TCtrlMainServices* parts = CtrlMainServices()) {
-        parts->RestoreFromTray();
+    if (TCtrlMainServices* services = CtrlMainServices()) {
+        services->RestoreFromTray();
     }
 }

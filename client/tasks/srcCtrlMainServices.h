@@ -57,5 +57,5 @@ public:
 };
 
 // Set by the main window once it exists; none before and in tests that set none.
-void SetCtrlMainServices(TCtrlMainServices* parts);
+void SetCtrlMainServices(TCtrlMainServices* services);
 TCtrlMainServices* CtrlMainServices();

@@ -158,8 +158,9 @@ void TfrmCtrl::RunTaskCommand(int entry) {
             break;
         }
         if (entry == 14) {
-            TCtrlMainServices* parts = CtrlMainServices();
-            TfrmSelectOwner dialog(this, parts ? parts->RoleGroups() : nullptr, &UserImages());
+            TCtrlMainServices* services = CtrlMainServices();
+            TfrmSelectOwner dialog(
+                this, services ? services->RoleGroups() : nullptr, &UserImages());
             RunPropertyDialog(dialog, true, true);
         } else {
             TfrmSelectCoordinator dialog(this, &UserImages());

@@ -25,8 +25,8 @@ std::string trimmed(const QComboBox& box) {
 
 // The search keyword history every window shares; none without a main window.
 TSavedStrings* keywordHistory() {
-    TCtrlMainServices* parts = CtrlMainServices();
-    return parts ? &parts->SearchKeywords() : nullptr;
+    TCtrlMainServices* services = CtrlMainServices();
+    return services ? &services->SearchKeywords() : nullptr;
 }
 
 } // namespace

@@ -604,9 +604,9 @@ void TfrmNewTask::frTaskIconsChange() {
 }
 
 void TfrmNewTask::btnChangeOwnerClick() {
-    TCtrlMainServices* parts = CtrlMainServices();
+    TCtrlMainServices* services = CtrlMainServices();
     const TRoleGroupTree* groups
-        = Organisation ? Organisation : (parts ? parts->RoleGroups() : nullptr);
+        = Organisation ? Organisation : (services ? services->RoleGroups() : nullptr);
     TfrmSelectOwner picker(this, groups, UserImages ? UserImages : &PickerImages());
     picker.Prepare(Teams.get(), record_.OwnerNo, record_.OwnerIsGroup);
     if (picker.ShowPseudoModal() != mrOk) {

@@ -152,8 +152,8 @@ void TfrmSearchCtrl::OpenView() {
         return;
     }
     const bool admin = ClientConfig && ClientConfig->IsAdmin;
-    TCtrlMainServices* parts = CtrlMainServices();
-    const std::string linked = parts ? parts->LinkedProjectNumbers() : std::string();
+    TCtrlMainServices* services = CtrlMainServices();
+    const std::string linked = services ? services->LinkedProjectNumbers() : std::string();
     RunTransferOnServer(
         &progress, ProjectServer, "Preparing...",
         [this, admin, linked](TSockThread* thread) {
@@ -402,8 +402,8 @@ void TfrmSearchCtrl::tvCtrlTasksDblClick() {
 
 void TfrmSearchCtrl::piGotoTaskClick() {
     const std::string address = GetSelectedTaskAddress();
-    TCtrlMainServices* parts = CtrlMainServices();
-    if (parts && !address.empty()) {
-        parts->GoToAddress(address);
+    TCtrlMainServices* services = CtrlMainServices();
+    if (services && !address.empty()) {
+        services->GoToAddress(address);
     }
 }

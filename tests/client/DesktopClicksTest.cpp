@@ -48,10 +48,10 @@ protected:
             GTEST_SKIP() << "needs an X11 display under a window manager";
         }
         window_ = makeWindow();
-        auto parts = std::make_unique<TMessagingControllers>(
+        auto controllers = std::make_unique<TMessagingControllers>(
             *window_->tvBuddy, *window_->UserTree(), *ClientConfig);
-        parts->AttachContacts(std::make_unique<TMainContactHost>(*window_));
-        window_->SetParts(std::move(parts));
+        controllers->AttachContacts(std::make_unique<TMainContactHost>(*window_));
+        window_->SetControllers(std::move(controllers));
         window_->show();
         window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get(), testsupport::kHangGuardMs));

@@ -75,10 +75,10 @@ protected:
     std::unique_ptr<TfrmMain> opened() {
         auto window = makeWindow();
         useProgramDetailWindows(*window);
-        auto parts = std::make_unique<TMessagingControllers>(
+        auto controllers = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
-        parts->AttachContacts(std::make_unique<TMainContactHost>(*window));
-        window->SetParts(std::move(parts));
+        controllers->AttachContacts(std::make_unique<TMainContactHost>(*window));
+        window->SetControllers(std::move(controllers));
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), testsupport::kHangGuardMs));

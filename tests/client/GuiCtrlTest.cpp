@@ -39,7 +39,7 @@
 namespace {
 
 // The main window as the task-tree window sees it: a strip of detail windows.
-class MainPartsDouble : public TCtrlMainServices {
+class MainServicesDouble : public TCtrlMainServices {
 public:
     void RestoreFromTray() override { ++restored; }
     const plat::ImageList& TaskImages() const override { return images; }
@@ -203,7 +203,7 @@ protected:
         return int(std::count(journal.begin(), journal.end(), call));
     }
 
-    MainPartsDouble main_;
+    MainServicesDouble main_;
     TPrjSvc svc_;
     TTaskTreeProc proc_;
     RecordingDetailRoles detail_;

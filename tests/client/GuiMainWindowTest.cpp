@@ -76,7 +76,7 @@ using namespace testsupport;
 namespace {
 
 // The later subsystems' hooks, counting the periodic ones.
-struct CountingParts : StubMainWindowControllers {
+struct CountingControllers : StubMainWindowControllers {
     void CheckAlarms() override { ++alarms; }
     void CheckChanges() override { ++changes; }
     void KeepAliveMessageServer() override { ++messageKeepAlives; }
@@ -133,10 +133,10 @@ protected:
 
     // The program's own messaging controllers over the window's contact view.
     static TMessagingControllers& giveMessagingControllers(TfrmMain& window) {
-        auto parts = std::make_unique<TMessagingControllers>(
+        auto controllers = std::make_unique<TMessagingControllers>(
             *window.tvBuddy, *window.UserTree(), *ClientConfig);
-        TMessagingControllers& kept = *parts;
-        window.SetParts(std::move(parts));
+        TMessagingControllers& kept = *controllers;
+        window.SetControllers(std::move(controllers));
         return kept;
     }
 };
@@ -512,7 +512,7 @@ TEST_F(GuiMainWindowTest, SavingThePasswordWithoutAStorageKeepsOnlyTheIDAndSaysS
 }
 
 TEST_F(GuiMainWindowTest, SignedInTicksRunEveryCheckOnceAndKeepAliveEveryTwentieth) {
-    CountingParts parts;
+    CountingControllers parts;
     auto window = makeWindow(&parts);
     signIn(*window);
     EXPECT_EQ(window->tmMain->interval(), 1000);
@@ -548,7 +548,7 @@ TEST_F(GuiMainWindowTest, SignedInTicksRunEveryCheckOnceAndKeepAliveEveryTwentie
 }
 
 TEST_F(GuiMainWindowTest, SignedOutTicksOnlyTryTheReSignInAndADropSignsInAgain) {
-    CountingParts parts;
+    CountingControllers parts;
     auto window = makeWindow(&parts);
     for (int tick = 0; tick < 3; ++tick) {
         window->tmMainTimer();

@@ -663,7 +663,7 @@ protected:
         QDir().mkpath(QString::fromStdString(files.GetUserConfDir()));
         files.SaveConnectInfo(server_.Host(), server_.Port());
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
-        window_ = std::make_unique<TfrmMain>(&parts_, QRect(0, 0, 1280, 1024), secrets_);
+        window_ = std::make_unique<TfrmMain>(&controllers_, QRect(0, 0, 1280, 1024), secrets_);
         window_->MessageBox = [](const QString&, const QString&, unsigned) { return 1; };
         window_->MainSock()->SetTimeouts(2000, 2000);
         window_->AddDetailView(detail_);
@@ -675,7 +675,7 @@ protected:
         ASSERT_EQ(window_->MainSock()->State(), 3);
     }
 
-    struct Parts : StubMainWindowControllers {
+    struct Controllers : StubMainWindowControllers {
         void CloseConversations() override { ++closed; }
         void ResetCheckCounter() override { ++resets; }
         int closed = 0;
@@ -687,7 +687,7 @@ protected:
     ScopedEnv configHome_ { "XDG_CONFIG_HOME", home_.path() + "/cfg" };
     peer::TestPeer server_;
     std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
-    Parts parts_;
+    Controllers controllers_;
     // The main window releases it when it closes the view.
     FakeDetailView* detail_ = new FakeDetailView(2);
     std::unique_ptr<TfrmMain> window_;
@@ -707,7 +707,7 @@ TEST_F(GuiOptionMainTest, TheMenuItemOpensTheFirstPageModally) {
     });
     window_->mnOptions->trigger();
     EXPECT_EQ(seen, "General 0");
-    EXPECT_EQ(parts_.resets, 0);
+    EXPECT_EQ(controllers_.resets, 0);
 }
 
 TEST_F(GuiOptionMainTest, ShowOptionsOpensThePageAskedForAndGivesTheResult) {
@@ -761,18 +761,18 @@ TEST_F(GuiOptionMainTest, TheGanttOptionButtonOpensTheGanttPageOverItsWindow) {
 
 TEST_F(GuiOptionMainTest, OkKeepsTheSessionForTheSameServerAndSignsOutForANewPort) {
     signIn();
-    TMainOptionSession session(*window_, &parts_);
+    TMainOptionSession session(*window_, &controllers_);
     const std::string servers = ClientConfig->ConfFiles->GetUserServersPath();
     const std::string connectCfg = ClientConfig->ConfFiles->GetConnectPath();
     QFile::remove(QString::fromStdString(connectCfg));
-    const int closedBefore = parts_.closed;
+    const int closedBefore = controllers_.closed;
     {
         TfrmOption dialog(window_.get(), *ClientConfig, session);
         dialog.btnOkClick();
     }
     EXPECT_EQ(window_->MainSock()->State(), 3);
-    EXPECT_EQ(parts_.closed, closedBefore);
-    EXPECT_EQ(parts_.resets, 1);
+    EXPECT_EQ(controllers_.closed, closedBefore);
+    EXPECT_EQ(controllers_.resets, 1);
     EXPECT_EQ(detail_->calls, std::vector<std::string> { "options refresh" });
     EXPECT_TRUE(PathExists(servers));
     EXPECT_TRUE(PathExists(connectCfg));
@@ -784,7 +784,7 @@ TEST_F(GuiOptionMainTest, OkKeepsTheSessionForTheSameServerAndSignsOutForANewPor
         dialog.btnOkClick();
     }
     EXPECT_EQ(window_->MainSock()->State(), 1);
-    EXPECT_EQ(parts_.closed, closedBefore + 1); // conversations closed, not only disabled
+    EXPECT_EQ(controllers_.closed, closedBefore + 1); // conversations closed, not only disabled
     EXPECT_EQ(window_->MainSock()->GetPort(), other.Port());
     EXPECT_EQ(ClientConfig->Server.Port, other.Port());
     TSvrInfo saved;

@@ -35,8 +35,8 @@ struct QuietView : TSignInView {
     std::string status;
 };
 
-struct RecordingParts : StubSessionParts {
-    explicit RecordingParts(Log& log)
+struct RecordingMainWindow : StubSessionMainWindow {
+    explicit RecordingMainWindow(Log& log)
         : log(log) { }
     void ClearSessionViews() override { log.push_back("signed out"); }
     Log& log;
@@ -95,12 +95,12 @@ protected:
     GuiPushTest()
         : dataHome_("XDG_DATA_HOME", home_.path())
         , view_(log_)
-        , parts_(log_)
+        , mainWindow_(log_)
         , target_(log_)
         , users_(tree_)
-        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
+        , client_(server_.Host(), server_.Port(), view_, mainWindow_, config_, users_, nullptr) {
         client_.PushTarget = &target_;
-        client_.SetSubsystemParts(nullptr, &target_);
+        client_.SetSessionSubsystems(nullptr, &target_);
     }
 
     // Signed in as far as presence and pushes care: connected, state 3.
@@ -127,7 +127,7 @@ protected:
     Log log_;
     peer::TestPeer server_;
     QuietView view_;
-    RecordingParts parts_;
+    RecordingMainWindow mainWindow_;
     RecordingTarget target_;
     TClientConfig config_;
     QTreeWidget tree_;

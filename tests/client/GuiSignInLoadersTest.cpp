@@ -47,7 +47,7 @@ TEST_F(GuiSignInLoadersTest, AHeldReplyKeepsTheWindowTurningAndAnEndRequestEndsI
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
         server_.SetResponder(h.mainCmd, h.subCmd, [](const peer::Packet&) { return peer::Script {}; });
         auto window = makeWindow();
-        window->SetParts(std::make_unique<TMessagingControllers>(
+        window->SetControllers(std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig));
         window->MainSock()->SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs + 5000);
         window->show();

@@ -33,8 +33,8 @@ struct PageView : TSignInView {
     std::string id, password, status, caption;
 };
 
-struct NoParts : StubSessionParts {
-    NoParts() { loads = false; }
+struct NoLoadsMainWindow : StubSessionMainWindow {
+    NoLoadsMainWindow() { loads = false; }
 };
 
 class GuiSignInPageTest : public ::testing::Test {
@@ -43,11 +43,11 @@ protected:
         : dataHome_("XDG_DATA_HOME", home_.path())
         , config_(std::make_unique<TConfFiles>(), secrets_)
         , users_(tree_)
-        , client_("127.0.0.1", 1, view_, parts_, config_, users_, nullptr) { }
+        , client_("127.0.0.1", 1, view_, mainWindow_, config_, users_, nullptr) { }
     testsupport::TempDir home_;
     testsupport::ScopedEnv dataHome_;
     PageView view_;
-    NoParts parts_;
+    NoLoadsMainWindow mainWindow_;
     std::shared_ptr<plat::MemorySecretStore> secrets_ = std::make_shared<plat::MemorySecretStore>();
     TClientConfig config_;
     QTreeWidget tree_;

@@ -64,8 +64,8 @@ protected:
         peer::InstallSampleLogs(peer_, store_);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
-        parts_.ctrlForm = &ctrl_;
-        logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);
+        roles_.ctrlForm = &ctrl_;
+        logs_ = std::make_unique<TTaskLogProcess>(roles_, &tools_, &body_);
     }
     void TearDown() override {
         logs_.reset();
@@ -106,7 +106,7 @@ protected:
     std::shared_ptr<peer::LogStore> store_ = std::make_shared<peer::LogStore>();
     std::unique_ptr<TSockClient> main_;
     LogsCtrl ctrl_;
-    RecordingDetailRoles parts_;
+    RecordingDetailRoles roles_;
     QWidget tools_;
     QWidget body_;
     std::unique_ptr<TTaskLogProcess> logs_;

@@ -43,8 +43,8 @@ protected:
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 
-    std::unique_ptr<TfrmMain> makeWindow(TMainWindowControllers* parts = nullptr) {
-        auto window = std::make_unique<TfrmMain>(parts, QRect(0, 0, 1280, 1024), secrets_);
+    std::unique_ptr<TfrmMain> makeWindow(TMainWindowControllers* controllers = nullptr) {
+        auto window = std::make_unique<TfrmMain>(controllers, QRect(0, 0, 1280, 1024), secrets_);
         window->MessageBox = [this](const QString& text, const QString& caption, unsigned) {
             boxes_.push_back((caption + "|" + text).toStdString());
             return boxAnswer_;

@@ -62,7 +62,7 @@ using testsupport::Hex;
 namespace {
 
 // The signed-in user's own groups, as the main window keeps them.
-class OwnGroupsParts : public CtrlMainServicesDouble {
+class OwnGroupsServices : public CtrlMainServicesDouble {
 public:
     std::vector<int32_t> OwnGroups() override { return { 1 }; }
 };
@@ -109,7 +109,7 @@ protected:
         peer::InstallSampleOrganisation(peer_, {}, true);
         peer::InstallSampleCoordination(peer_, store_);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_));
-        SetCtrlMainServices(&parts_);
+        SetCtrlMainServices(&services_);
         OpenLog(logs_.path(), "");
         // The sample coordinator's teams: bob in both.
         SignIn(peer::sample::AliceNo, true,
@@ -213,7 +213,7 @@ protected:
     peer::TestPeer peer_;
     std::shared_ptr<peer::CoordinationStore> store_ = std::make_shared<peer::CoordinationStore>();
     std::unique_ptr<TSockClient> main_;
-    OwnGroupsParts parts_;
+    OwnGroupsServices services_;
     nettest::BoxAnswerer boxes_;
     QWidget host_;
     AskingDetail detail_;

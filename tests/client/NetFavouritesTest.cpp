@@ -201,11 +201,11 @@ protected:
             server_, std::make_shared<peer::LogCountBook>(std::make_shared<peer::LogStore>()));
         peer::InstallSampleFavourites(server_);
         auto window = makeWindow();
-        auto parts = std::make_unique<TMessagingControllers>(
+        auto controllers = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
-        parts->AttachFavourites(TMainFavouriteWindow::ControlsOf(*window),
+        controllers->AttachFavourites(TMainFavouriteWindow::ControlsOf(*window),
             std::make_unique<TMainFavouriteWindow>(*window));
-        window->SetParts(std::move(parts));
+        window->SetControllers(std::move(controllers));
         useProgramDetailWindows(*window);
         signIn(*window);
         window->show();

@@ -254,10 +254,10 @@ TEST_F(NetLogOperations, ASilentDeleteCanBeCancelledAndTheListStays) {
     const int lists = Requests(6);
     const int worker = peer_.Connections();
     nettest::CancelWhenAsked cancel(peer_, worker);
-    parts_.ClearJournal();
+    roles_.ClearJournal();
     logs_->DeleteLogs();
-    EXPECT_EQ(parts_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
-    EXPECT_FALSE(parts_.busy);
+    EXPECT_EQ(roles_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
+    EXPECT_FALSE(roles_.busy);
     EXPECT_EQ(Requests(6), lists);
     EXPECT_GE(RowOf(8), 0);
     EXPECT_TRUE(peer_.WaitClosed(worker));

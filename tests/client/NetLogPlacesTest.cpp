@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         LogChangesFixture::SetUp();
         // The detail window whose log list drags and pastes.
-        ctrl_.SetDetailWindow(&parts_);
+        ctrl_.SetDetailWindow(&roles_);
         peer::InstallLogMoves(peer_, std::make_shared<peer::LogCountBook>(store_));
     }
     void Select(std::initializer_list<int32_t> logNos) {
@@ -98,7 +98,7 @@ TEST_F(NetLogPlaces, ADraggedLogMovesWhereTheMenuSaysAndStaysThereAfterRefresh) 
         Select({ c.dragged });
         DropOn(c.target);
         (logs_->LogOps().*c.item)->trigger();
-        EXPECT_EQ(parts_.Journal().back(), "ReloadPage");
+        EXPECT_EQ(roles_.Journal().back(), "ReloadPage");
         Refresh();
         std::vector<int32_t> shown = Shown();
         shown.resize(std::min<size_t>(shown.size(), 10));

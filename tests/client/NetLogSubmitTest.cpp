@@ -89,9 +89,9 @@ protected:
         peer::InstallSampleLogEdits(peer_, store_);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, peer::sample::AliceNo, "alice"));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
-        parts_.ctrlForm = &ctrl_;
-        parts_.activeTab = RecordingDetailRoles::tabLogs;
-        logs_ = std::make_unique<TTaskLogProcess>(parts_, &tools_, &body_);
+        roles_.ctrlForm = &ctrl_;
+        roles_.activeTab = RecordingDetailRoles::tabLogs;
+        logs_ = std::make_unique<TTaskLogProcess>(roles_, &tools_, &body_);
     }
     void TearDown() override {
         std::vector<QPointer<TfrmNewLogEditor>> editors;
@@ -193,7 +193,7 @@ protected:
     std::shared_ptr<peer::LogStore> store_ = std::make_shared<peer::LogStore>();
     std::unique_ptr<TSockClient> main_;
     EditCtrl ctrl_;
-    RecordingDetailRoles parts_;
+    RecordingDetailRoles roles_;
     QWidget tools_;
     QWidget body_;
     std::unique_ptr<TTaskLogProcess> logs_;

@@ -76,11 +76,11 @@ protected:
 
     std::unique_ptr<TfrmMain> Window() {
         auto window = makeWindow();
-        auto parts = std::make_unique<TMessagingControllers>(
+        auto controllers = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
-        memos_ = &parts->MemoList();
-        parts->AttachChat(std::make_unique<TMainChatHost>(*window));
-        window->SetParts(std::move(parts));
+        memos_ = &controllers->MemoList();
+        controllers->AttachChat(std::make_unique<TMainChatHost>(*window));
+        window->SetControllers(std::move(controllers));
         window->show();
         return window;
     }

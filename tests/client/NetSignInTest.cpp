@@ -85,7 +85,7 @@ struct FakeView : TSignInView {
     std::function<void()> onError;
 };
 
-struct FakeParts : StubSessionParts {
+struct FakeMainWindow : StubSessionMainWindow {
     void ClearSessionViews() override { ++cleared; }
     int cleared = 0;
 };
@@ -105,7 +105,7 @@ protected:
     NetSignInTest()
         : dataHome_("XDG_DATA_HOME", home_.path())
         , users_(tree_)
-        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, nullptr) {
+        , client_(server_.Host(), server_.Port(), view_, mainWindow_, config_, users_, nullptr) {
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
         client_.SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
@@ -127,7 +127,7 @@ protected:
     ScopedEnv dataHome_;
     peer::TestPeer server_;
     FakeView view_;
-    FakeParts parts_;
+    FakeMainWindow mainWindow_;
     TClientConfig config_;
     QTreeWidget tree_;
     TMessengerTree users_;
@@ -289,8 +289,8 @@ TEST_F(NetSignInTest, OverlongIdOrPasswordIsRefusedBeforeConnecting) {
 
 // The session's parts as the main window gives them: its own teams; the messaging subsystem
 // over a contact view of the test's own follows through the session.
-struct WiredParts : StubSessionParts {
-    WiredParts(TMessengerTree& users, TClientConfig& config)
+struct WiredMainWindow : StubSessionMainWindow {
+    WiredMainWindow(TMessengerTree& users, TClientConfig& config)
         : users_(users)
         , config_(config)
         , messaging(contactView, users, config) { }
@@ -313,13 +313,13 @@ protected:
         : dataHome_("XDG_DATA_HOME", home_.path())
         , users_(userView_)
         , groups_(&groupView_)
-        , parts_(users_, config_)
-        , client_(server_.Host(), server_.Port(), view_, parts_, config_, users_, &groups_,
+        , mainWindow_(users_, config_)
+        , client_(server_.Host(), server_.Port(), view_, mainWindow_, config_, users_, &groups_,
               &ownGroups_) {
         config_.Server.Host = server_.Host();
         config_.Server.Port = server_.Port();
         client_.SetTimeouts(testsupport::kHangGuardMs, testsupport::kHangGuardMs);
-        client_.SetSubsystemParts(&parts_.messaging, &parts_.messaging);
+        client_.SetSessionSubsystems(&mainWindow_.messaging, &mainWindow_.messaging);
         peer::InstallSampleOrganisation(server_, EncodeString("alice"));
     }
 
@@ -344,7 +344,7 @@ protected:
     TMessengerTree users_;
     TRoleGroupTree groups_;
     TIntArray ownGroups_;
-    WiredParts parts_;
+    WiredMainWindow mainWindow_;
     TSockClientMain client_;
 };
 
@@ -377,15 +377,15 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
         ASSERT_NE(users_.FindUser(p.userNo), nullptr);
         EXPECT_EQ(users_.FindUser(p.userNo)->Presence, p.presence) << p.userNo;
     }
-    EXPECT_EQ(parts_.messaging.Contacts().GroupCount(), 2);
-    EXPECT_EQ(parts_.messaging.Contacts().BuddyCount(), 2);
-    EXPECT_EQ(parts_.teams.GetTeamCount(), 2);
-    EXPECT_EQ(parts_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);
-    EXPECT_EQ(parts_.messaging.Buddies().MsgPort, peer::sample::MsgPort);
-    ASSERT_EQ(parts_.messaging.MemoList().Memos().size(), 2u);
-    EXPECT_EQ(parts_.messaging.MemoList().Memos()[0]->Title, "Call bob");
-    EXPECT_EQ(parts_.messaging.MemoList().Memos()[1]->MonthMask, "FFFFFFFFFFFF");
-    for (const auto& memo : parts_.messaging.MemoList().Memos()) {
+    EXPECT_EQ(mainWindow_.messaging.Contacts().GroupCount(), 2);
+    EXPECT_EQ(mainWindow_.messaging.Contacts().BuddyCount(), 2);
+    EXPECT_EQ(mainWindow_.teams.GetTeamCount(), 2);
+    EXPECT_EQ(mainWindow_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);
+    EXPECT_EQ(mainWindow_.messaging.Buddies().MsgPort, peer::sample::MsgPort);
+    ASSERT_EQ(mainWindow_.messaging.MemoList().Memos().size(), 2u);
+    EXPECT_EQ(mainWindow_.messaging.MemoList().Memos()[0]->Title, "Call bob");
+    EXPECT_EQ(mainWindow_.messaging.MemoList().Memos()[1]->MonthMask, "FFFFFFFFFFFF");
+    for (const auto& memo : mainWindow_.messaging.MemoList().Memos()) {
         SCOPED_TRACE(memo->Title);
         EXPECT_EQ(memo->DecodedStart, (TMemoAlarmStart { 2024, 3, 15, 10, 20 }));
         EXPECT_EQ(memo->AlarmActive, memo->AlarmKind != 0);
@@ -447,15 +447,16 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_NE(client_.ListenThread(), nullptr);
     EXPECT_TRUE(client_.ListenThread()->isRunning());
 
-    parts_.messaging.MemoList().Memos()[1]->Left = 321; // its window moved; "Memo.lst" keeps it
+    mainWindow_.messaging.MemoList().Memos()[1]->Left
+        = 321; // its window moved; "Memo.lst" keeps it
     client_.SignOut(false);
     EXPECT_EQ(client_.State(), 1);
     EXPECT_EQ(users_.UserCount(), 0);
     EXPECT_EQ(groups_.NodeCount(), 0);
     EXPECT_EQ(ownGroups_.Count(), 0);
-    EXPECT_EQ(parts_.messaging.Contacts().BuddyCount(), 0);
-    EXPECT_TRUE(parts_.messaging.MemoList().Memos().empty());
-    EXPECT_EQ(parts_.teams.GetTeamCount(), 0);
+    EXPECT_EQ(mainWindow_.messaging.Contacts().BuddyCount(), 0);
+    EXPECT_TRUE(mainWindow_.messaging.MemoList().Memos().empty());
+    EXPECT_EQ(mainWindow_.teams.GetTeamCount(), 0);
     EXPECT_EQ(config_.LoginUser, nullptr);
     EXPECT_EQ(view_.caption, "Vantorelle - Logon");
     EXPECT_TRUE(server_.WaitClosed(0));
@@ -465,9 +466,9 @@ TEST_F(NetSignInSampleTest, SignInFillsSessionAndSignOutEmptiesIt) {
     ASSERT_TRUE(client_.SignIn("alice", "pw", ""));
     EXPECT_EQ(ReadFileBytes(config_.GetUsersFile()), peer::SampleUsersFile());
     EXPECT_EQ(users_.UserCount(), 3);
-    ASSERT_EQ(parts_.messaging.MemoList().Memos().size(), 2u);
-    EXPECT_EQ(parts_.messaging.MemoList().Memos()[1]->Left, 321);
-    EXPECT_EQ(parts_.messaging.MemoList().Memos()[0]->Left, 10);
+    ASSERT_EQ(mainWindow_.messaging.MemoList().Memos().size(), 2u);
+    EXPECT_EQ(mainWindow_.messaging.MemoList().Memos()[1]->Left, 321);
+    EXPECT_EQ(mainWindow_.messaging.MemoList().Memos()[0]->Left, 10);
     std::vector<int64_t> offered;
     for (const auto& r : server_.Journal(1)) {
         if (r.packet && r.packet->mainCmd == 2
@@ -599,7 +600,7 @@ TEST_F(NetSignInSampleTest, PresenceCountBeyondItsPairsStopsAtTheFieldsAfterThem
     EXPECT_LT(testsupport::ThreadCpuTime() - start, std::chrono::seconds(2));
     ASSERT_NE(users_.FindUser(peer::sample::BobNo), nullptr);
     EXPECT_EQ(users_.FindUser(peer::sample::BobNo)->Presence, 4);
-    EXPECT_EQ(parts_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);
+    EXPECT_EQ(mainWindow_.messaging.Buddies().MsgAddr, peer::sample::MsgAddr);
 }
 
 TEST_F(NetSignInSampleTest, SignedInUserMissingFromUsersFails) {
@@ -632,7 +633,7 @@ protected:
         TMessengerTree users { userView };
         TRoleGroupTree groups { &groupView };
         TIntArray ownGroups;
-        std::unique_ptr<WiredParts> parts;
+        std::unique_ptr<WiredMainWindow> parts;
         std::unique_ptr<TSockClientMain> client;
         LogsCtrl ctrl;
         RecordingDetailRoles roles;
@@ -661,11 +662,11 @@ protected:
         ClientConfig->Server = { run_->server->Host(), run_->server->Port() };
         ClientConfig->LogRule = "2";
         ClientConfig->PrjRow = 10;
-        run_->parts = std::make_unique<WiredParts>(run_->users, *ClientConfig);
+        run_->parts = std::make_unique<WiredMainWindow>(run_->users, *ClientConfig);
         run_->client = std::make_unique<TSockClientMain>(run_->server->Host(), run_->server->Port(),
             run_->view, *run_->parts, *ClientConfig, run_->users, &run_->groups, &run_->ownGroups);
         run_->client->SetTimeouts(kHangGuardMs, kHangGuardMs);
-        run_->client->SetSubsystemParts(&run_->parts->messaging, &run_->parts->messaging);
+        run_->client->SetSessionSubsystems(&run_->parts->messaging, &run_->parts->messaging);
     }
     void End() {
         if (run_) {

@@ -63,8 +63,8 @@ protected:
         peer::InstallSampleHistory(peer_);
         ASSERT_TRUE(nettest::ConnectMain(main_, peer_, 1));
         ctrl_.server_ = { peer_.Host(), peer_.Port() };
-        parts_.ctrlForm = &ctrl_;
-        history_ = std::make_unique<TTaskHistoryProcess>(parts_, &tools_, &body_);
+        roles_.ctrlForm = &ctrl_;
+        history_ = std::make_unique<TTaskHistoryProcess>(roles_, &tools_, &body_);
     }
     void TearDown() override {
         history_.reset();
@@ -116,7 +116,7 @@ protected:
     peer::TestPeer peer_;
     std::unique_ptr<TSockClient> main_;
     HistoryCtrl ctrl_;
-    RecordingDetailRoles parts_;
+    RecordingDetailRoles roles_;
     QWidget tools_;
     QWidget body_;
     std::unique_ptr<TTaskHistoryProcess> history_;
@@ -178,7 +178,7 @@ TEST_F(NetTaskHistory, AnEmptyHistoryShowsTheHeaderRowAndDisablesTheButtons) {
     EXPECT_FALSE(history_->btnDelTaskHistory->isEnabled());
     EXPECT_FALSE(history_->btnTaskLogCheckBox->isEnabled());
     EXPECT_FALSE(history_->btnFindTaskHistory->isEnabled());
-    EXPECT_EQ(parts_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
+    EXPECT_EQ(roles_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
 }
 
 TEST_F(NetTaskHistory, ListsTheEntriesWithTheirNumbersAndFindsText) {

@@ -350,13 +350,13 @@ TEST_F(NetTaskLog, ASilentListCanBeCancelledAndGivesThePanelsBack) {
     peer_.SetReply(8, 6, peer::Script {});
     const int worker = peer_.Connections();
     nettest::CancelWhenAsked cancel(peer_, worker);
-    parts_.ClearJournal();
+    roles_.ClearJournal();
     EXPECT_EQ(logs_->LoadPage(&task, 1, nullptr), 2);
     EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 0);
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Would you like to cancel?");
-    EXPECT_EQ(parts_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
-    EXPECT_FALSE(parts_.busy);
+    EXPECT_EQ(roles_.Journal(), (std::vector<std::string> { "DisablePanels", "EnablePanels" }));
+    EXPECT_FALSE(roles_.busy);
     EXPECT_TRUE(peer_.WaitClosed(worker));
     EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
 }
@@ -375,7 +375,7 @@ TEST_F(NetTaskLog, AListCutOffMidFrameFailsWithItsBox) {
         EXPECT_EQ(logs_->lvLogs->topLevelItemCount(), 0);
         ASSERT_EQ(boxes_.Boxes().size(), before + 1);
         EXPECT_EQ(boxes_.Boxes().back().text, "Get Project Lists Fail");
-        EXPECT_FALSE(parts_.busy);
+        EXPECT_FALSE(roles_.busy);
     }
     EXPECT_FALSE(fs::exists(Folder() + "task_logs.lst"));
 }
@@ -403,7 +403,7 @@ TEST_F(NetTaskLog, AFailedBodyFetchLeavesTheLogUnreadAndSaysSo) {
         EXPECT_FALSE(fs::exists(LogFolder(9) + "logs_body.dat"));
         EXPECT_TRUE(QTest::qWaitFor([this] { return logs_->rvTaskLog->toPlainText().startsWith("Not found("); }, 5000))
             << logs_->rvTaskLog->toPlainText().toStdString();
-        EXPECT_FALSE(parts_.busy);
+        EXPECT_FALSE(roles_.busy);
     }
 }
 

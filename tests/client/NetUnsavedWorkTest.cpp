@@ -85,10 +85,10 @@ protected:
 
     std::unique_ptr<TfrmMain> Window() {
         auto window = makeWindow();
-        auto parts = std::make_unique<TMessagingControllers>(
+        auto controllers = std::make_unique<TMessagingControllers>(
             *window->tvBuddy, *window->UserTree(), *ClientConfig);
-        memos_ = &parts->MemoList();
-        window->SetParts(std::move(parts));
+        memos_ = &controllers->MemoList();
+        window->SetControllers(std::move(controllers));
         window->show();
         return window;
     }

@@ -98,91 +98,91 @@ private:
     // The Gantt tab's chart: a row for each container, the container's chart row its row.
     class Gantt : public TTreeRowFollower {
     public:
-        explicit Gantt(RecordingDetailRoles& parts)
-            : parts_(parts) { }
+        explicit Gantt(RecordingDetailRoles& roles)
+            : roles_(roles) { }
         bool Following() const override {
-            return parts_.activeTab == tabGantt && parts_.ganttRows > 0;
+            return roles_.activeTab == tabGantt && roles_.ganttRows > 0;
         }
         void FollowTopRow(const TTaskBase* task, int) override {
             const int row = task && task->ChartRow
                 ? static_cast<int>(reinterpret_cast<intptr_t>(task->ChartRow))
                 : -1;
-            if (row < 0 || row == parts_.ganttTopRow) {
+            if (row < 0 || row == roles_.ganttTopRow) {
                 return;
             }
-            parts_.log("SetGanttScrollFeedback off");
-            parts_.ganttTopRow = row;
-            parts_.log("GanttScrollToRow " + std::to_string(row));
-            parts_.log("SetGanttScrollFeedback on");
+            roles_.log("SetGanttScrollFeedback off");
+            roles_.ganttTopRow = row;
+            roles_.log("GanttScrollToRow " + std::to_string(row));
+            roles_.log("SetGanttScrollFeedback on");
         }
         void FollowExpand(
             const TTaskBase* task, bool expand, int, const std::vector<bool>&) override {
             if (task) {
-                parts_.log(std::string(expand ? "GanttExpandRow " : "GanttCollapseRow ")
+                roles_.log(std::string(expand ? "GanttExpandRow " : "GanttCollapseRow ")
                     + std::to_string(task->No));
             }
         }
         // The real tabs stand their rows anew; the journal keeps the named steps.
         void FollowRows() override { }
-        void SavePending() override { parts_.log("GanttSavePending"); }
+        void SavePending() override { roles_.log("GanttSavePending"); }
         void Refill() override {
-            if (parts_.activeTab == tabGantt) {
-                parts_.log("GanttActivate");
+            if (roles_.activeTab == tabGantt) {
+                roles_.log("GanttActivate");
             }
         }
         void RowsChanged() override {
-            if (parts_.activeTab == tabGantt) {
-                parts_.log("GanttRebuild");
+            if (roles_.activeTab == tabGantt) {
+                roles_.log("GanttRebuild");
             }
         }
         void RowValuesChanged() override { RowsChanged(); }
-        void TreeClearing() override { parts_.log("GanttClearChart"); }
-        void TreeCleared() override { parts_.log("GanttClear"); }
+        void TreeClearing() override { roles_.log("GanttClearChart"); }
+        void TreeCleared() override { roles_.log("GanttClear"); }
 
     private:
-        RecordingDetailRoles& parts_;
+        RecordingDetailRoles& roles_;
     };
     // The formula tab's grid: a row for each row of the tree.
     class Formula : public TTreeRowFollower {
     public:
-        explicit Formula(RecordingDetailRoles& parts)
-            : parts_(parts) { }
+        explicit Formula(RecordingDetailRoles& roles)
+            : roles_(roles) { }
         bool Following() const override {
-            return parts_.activeTab == tabFormula && parts_.formulaBuilt;
+            return roles_.activeTab == tabFormula && roles_.formulaBuilt;
         }
         void FollowTopRow(const TTaskBase*, int row) override {
-            if (parts_.formulaUpdates > 0 || row < 0 || row == parts_.formulaTopRow) {
+            if (roles_.formulaUpdates > 0 || row < 0 || row == roles_.formulaTopRow) {
                 return;
             }
-            parts_.log("FormulaHideCellEditor");
-            parts_.formulaTopRow = row;
-            parts_.log("FormulaSetTopRow " + std::to_string(row));
+            roles_.log("FormulaHideCellEditor");
+            roles_.formulaTopRow = row;
+            roles_.log("FormulaSetTopRow " + std::to_string(row));
         }
         void FollowExpand(
             const TTaskBase*, bool, int row, const std::vector<bool>& shown) override {
             for (const bool visible : shown) {
-                parts_.log("FormulaSetRowHeight " + std::to_string(++row) + " "
-                    + std::to_string(visible ? parts_.formulaRowHeight : 0));
+                roles_.log("FormulaSetRowHeight " + std::to_string(++row) + " "
+                    + std::to_string(visible ? roles_.formulaRowHeight : 0));
             }
         }
         void FollowRows() override { }
         void SavePending() override { }
         void Refill() override {
-            if (parts_.activeTab == tabFormula) {
-                parts_.log("FormulaActivate");
+            if (roles_.activeTab == tabFormula) {
+                roles_.log("FormulaActivate");
             }
         }
         void RowsChanged() override { }
         void RowValuesChanged() override {
             if (Following()) {
-                parts_.log("FormulaRebuild");
+                roles_.log("FormulaRebuild");
             }
         }
-        void TreeClearing() override { parts_.log("FormulaReset"); }
+        void TreeClearing() override { roles_.log("FormulaReset"); }
         void TreeCleared() override { }
 
     private:
-        RecordingDetailRoles& parts_;
+        RecordingDetailRoles& roles_;
     };
 
     void log(std::string call) {

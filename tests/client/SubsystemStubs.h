@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct StubSessionParts : TSessionParts {
+struct StubSessionMainWindow : TSessionMainWindow {
     bool LoadTeams(TSockClient&, int32_t, TCmdPacket&) override { return loads; }
     void ClearSessionViews() override { }
     void SaveAndClearUserData() override { }
