@@ -623,8 +623,8 @@ TEST_F(DesktopProjectWindows, AValueTypedBesideANamedTreeRowIsSavedAsThatContain
 
         // Typed there and saved, it is that container's on the server.
         std::map<int32_t, std::string> before;
-        for (const peer::ContainerSpec& spec : store_->Containers(peer::sample::ApolloPrjNo)) {
-            before[spec.no] = spec.classData;
+        for (const peer::ContainerSpec& kept : store_->Containers(peer::sample::ApolloPrjNo)) {
+            before[kept.no] = kept.classData;
         }
         ASSERT_TRUE(click(grid.viewport(), local));
         ASSERT_TRUE(Within([&] { return QApplication::focusWidget() == &grid; }));
@@ -637,13 +637,13 @@ TEST_F(DesktopProjectWindows, AValueTypedBesideANamedTreeRowIsSavedAsThatContain
         ASSERT_TRUE(Within([&] { return save->isEnabled(); }));
         ASSERT_TRUE(click(save, save->rect().center()));
         ASSERT_TRUE(Within([&] { return !save->isEnabled(); }));
-        for (const peer::ContainerSpec& spec : store_->Containers(peer::sample::ApolloPrjNo)) {
-            const bool holds = (";" + spec.classData + ";").find(std::string(";") + c.value + ";")
+        for (const peer::ContainerSpec& kept : store_->Containers(peer::sample::ApolloPrjNo)) {
+            const bool holds = (";" + kept.classData + ";").find(std::string(";") + c.value + ";")
                 != std::string::npos;
-            if (spec.no == named->No) {
-                EXPECT_TRUE(holds) << spec.name << ": " << spec.classData;
+            if (kept.no == named->No) {
+                EXPECT_TRUE(holds) << kept.name << ": " << kept.classData;
             } else {
-                EXPECT_EQ(spec.classData, before[spec.no]) << spec.name;
+                EXPECT_EQ(kept.classData, before[kept.no]) << kept.name;
             }
         }
         window->trExit->trigger();
