@@ -1,30 +1,21 @@
 #include "platform/ui/ParaBorderDialog.h"
 
+#include "platform/ui/PixelDialog.h"
 #include "platform/ui/RichViewFormats.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 namespace plat {
 
 namespace {
-
-QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(min, max);
-    box->setSuffix(QStringLiteral(" px"));
-    return box;
-}
 
 QCheckBox* Side(QWidget* parent, const char* name, const char* caption) {
     auto* box = new QCheckBox(QString::fromLatin1(caption), parent);
@@ -51,17 +42,17 @@ TParaBorderDialog::TParaBorderDialog(QColorDialog* colours, QWidget* parent)
     cmbBorderStyle->addItems({ QStringLiteral("None"), QStringLiteral("Single"),
         QStringLiteral("Double"), QStringLiteral("Triple"), QStringLiteral("Thick inside"),
         QStringLiteral("Thick outside") });
-    seBorderWidth = Spin(this, "seBorderWidth", 1, 20);
+    seBorderWidth = PixelBox(this, "seBorderWidth", 1, 20);
     btnBorderColor = new QPushButton(this);
     btnBorderColor->setObjectName(QStringLiteral("btnBorderColor"));
     cbLeftBorder = Side(this, "cbLeftBorder", "&Left");
     cbTopBorder = Side(this, "cbTopBorder", "&Top");
     cbRightBorder = Side(this, "cbRightBorder", "&Right");
     cbBottomBorder = Side(this, "cbBottomBorder", "&Bottom");
-    sePaddingLeft = Spin(this, "sePaddingLeft", 0, 200);
-    sePaddingTop = Spin(this, "sePaddingTop", 0, 200);
-    sePaddingRight = Spin(this, "sePaddingRight", 0, 200);
-    sePaddingBottom = Spin(this, "sePaddingBottom", 0, 200);
+    sePaddingLeft = PixelBox(this, "sePaddingLeft", 0, 200);
+    sePaddingTop = PixelBox(this, "sePaddingTop", 0, 200);
+    sePaddingRight = PixelBox(this, "sePaddingRight", 0, 200);
+    sePaddingBottom = PixelBox(this, "sePaddingBottom", 0, 200);
     btnBackColor = new QPushButton(this);
     btnBackColor->setObjectName(QStringLiteral("btnBackColor"));
     btnNoBackColor = new QPushButton(QStringLiteral("No &Fill"), this);
@@ -90,12 +81,7 @@ TParaBorderDialog::TParaBorderDialog(QColorDialog* colours, QWidget* parent)
     form->addRow(QStringLiteral("Sides:"), sides);
     form->addRow(QStringLiteral("Padding:"), padding);
     form->addRow(QStringLiteral("Background:"), back);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancel(*this, form);
     SetPara(TParaInfo());
 }
 

@@ -1,26 +1,14 @@
 #include "platform/ui/ParagraphDialog.h"
 
+#include "platform/ui/PixelDialog.h"
+
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace plat {
-
-namespace {
-
-QSpinBox* Spin(QWidget* parent, const char* name, int min, int max) {
-    auto* box = new QSpinBox(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setRange(min, max);
-    box->setSuffix(QStringLiteral(" px"));
-    return box;
-}
-
-} // namespace
 
 TParagraphDialog::TParagraphDialog(QWidget* parent)
     : QDialog(parent) {
@@ -32,18 +20,18 @@ TParagraphDialog::TParagraphDialog(QWidget* parent)
     cmbAlignment->addItem(QStringLiteral("Center"), int(rvaCenter));
     cmbAlignment->addItem(QStringLiteral("Right"), int(rvaRight));
     cmbAlignment->addItem(QStringLiteral("Justify"), int(rvaJustify));
-    seLeftIndent = Spin(this, "seLeftIndent", 0, 2000);
-    seRightIndent = Spin(this, "seRightIndent", 0, 2000);
+    seLeftIndent = PixelBox(this, "seLeftIndent", 0, 2000);
+    seRightIndent = PixelBox(this, "seRightIndent", 0, 2000);
     // A hanging first line goes left of the paragraph.
-    seFirstIndent = Spin(this, "seFirstIndent", -2000, 2000);
-    seSpaceBefore = Spin(this, "seSpaceBefore", 0, 2000);
-    seSpaceAfter = Spin(this, "seSpaceAfter", 0, 2000);
+    seFirstIndent = PixelBox(this, "seFirstIndent", -2000, 2000);
+    seSpaceBefore = PixelBox(this, "seSpaceBefore", 0, 2000);
+    seSpaceAfter = PixelBox(this, "seSpaceAfter", 0, 2000);
     cmbLineSpacing = new QComboBox(this);
     cmbLineSpacing->setObjectName(QStringLiteral("cmbLineSpacing"));
     // The model's order of line spacing kinds.
     cmbLineSpacing->addItems({ QStringLiteral("Percent"), QStringLiteral("Space between lines"),
         QStringLiteral("At least"), QStringLiteral("Exactly") });
-    seLineSpacing = Spin(this, "seLineSpacing", 0, 2000);
+    seLineSpacing = PixelBox(this, "seLineSpacing", 0, 2000);
     connect(cmbLineSpacing, &QComboBox::currentIndexChanged, this, [this](int kind) {
         seLineSpacing->setSuffix(kind == rvlsPercent ? QStringLiteral(" %") : QStringLiteral(" px"));
     });
@@ -57,12 +45,7 @@ TParagraphDialog::TParagraphDialog(QWidget* parent)
     form->addRow(QStringLiteral("Space a&fter:"), seSpaceAfter);
     form->addRow(QStringLiteral("Line &spacing:"), cmbLineSpacing);
     form->addRow(QStringLiteral("&Value:"), seLineSpacing);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(buttons);
+    LayOutWithOkCancel(*this, form);
     SetPara(TParaInfo());
 }
 
