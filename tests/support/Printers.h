@@ -21,9 +21,13 @@ void PrintTo(const QSize& size, std::ostream* os);
 void PrintTo(const QRect& rect, std::ostream* os);
 void PrintObject(const QObject* object, std::ostream* os);
 
+// A class of QObject's family; a class only declared where a comparison names a pointer to
+// it (QCursor beside QGuiApplication) is none, as its pointer prints as an address.
+template <class T>
+concept QObjectClass = requires { sizeof(T); } && std::is_base_of_v<QObject, T>;
+
 // Any pointer to an object of a QObject class, whichever class the comparison names.
-template <class T, std::enable_if_t<std::is_base_of_v<QObject, T>, int> = 0>
-void PrintTo(T* object, std::ostream* os) {
+template <QObjectClass T> void PrintTo(T* object, std::ostream* os) {
     PrintObject(object, os);
 }
 
