@@ -1296,7 +1296,10 @@ TEST_F(GuiRichEditSurface, WhatArrivesWhileASaveWaitsChangesNothingSaved) {
         ASSERT_TRUE(s_.SaveFile(path, &error)) << error.toStdString();
         during.stop();
         ASSERT_GT(arrived, 0) << "the save let no events through";
-        QCoreApplication::processEvents();
+        // The held keys are handed on a few at a time, the window painted between.
+        QTest::qWaitFor(
+            [&] { return s_.RichViewEdit1->toPlainText().startsWith(c.shownAfter.left(arrived)); },
+            testsupport::kHangGuardMs);
         ShownFile saved(path);
         ASSERT_TRUE(saved.read);
         EXPECT_TRUE(saved.view.toPlainText() == before)
