@@ -335,8 +335,10 @@ TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFro
             return there && there->window() == window.get();
         }));
         desktoptest::Click(at);
+        // Active as the program sees it too: until it has read the click, the activation it
+        // asks for carries a time before the click, and the window manager refuses it.
         ASSERT_TRUE(Within([&] {
-            return desktoptest::IsActiveOnDesktop(*window)
+            return window->isActiveWindow() && desktoptest::IsActiveOnDesktop(*window)
                 && desktoptest::IsAboveOnDesktop(*window, *detail);
         }));
 
