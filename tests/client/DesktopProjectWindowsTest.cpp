@@ -97,6 +97,14 @@ protected:
         return index < views.size() ? qobject_cast<TfrmDetail*>(views[index]->Window()) : nullptr;
     }
 
+    // The first project window, once it and its tree are up as the person meets them.
+    static TfrmDetail* shownDetail(const TfrmMain& window) {
+        TfrmDetail* detail = detailOf(window, 0);
+        const bool up = detail && QTest::qWaitForWindowExposed(detail)
+            && QTest::qWaitForWindowExposed(detail->GetCtrlForm());
+        return up ? detail : nullptr;
+    }
+
     // A real click at a point of the widget, once the X server finds the widget there.
     static bool click(QWidget* widget, QPoint local, Qt::MouseButton button = Qt::LeftButton) {
         const QPoint global = widget->mapToGlobal(local);
@@ -228,11 +236,9 @@ TEST_F(DesktopProjectWindows, PlacesSavedOnALargerScreenOpenOnThisOneAndAreSaved
     }
     signIn(*window);
     typeAddress(*window, QStringLiteral("1.P1"));
-    TfrmDetail* detail = detailOf(*window, 0);
+    TfrmDetail* detail = shownDetail(*window);
     ASSERT_NE(detail, nullptr);
     TfrmCtrl* tree = detail->GetCtrlForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
     EXPECT_TRUE(Within([&] { return usable(*detail) && usable(*tree); }))
         << "detail " << detail->frameGeometry().y() << ", tree " << tree->frameGeometry().y();
     const QRect mainStood = window->geometry();
@@ -261,11 +267,9 @@ TEST_F(DesktopProjectWindows, APairApartSavedOnALargerScreenOpensSideBySideAndIs
     ASSERT_TRUE(large.SaveToFile(positionPath_));
     auto window = signedIn();
     typeAddress(*window, QStringLiteral("1.P1"));
-    TfrmDetail* detail = detailOf(*window, 0);
+    TfrmDetail* detail = shownDetail(*window);
     ASSERT_NE(detail, nullptr);
     TfrmCtrl* tree = detail->GetCtrlForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
     settle();
     EXPECT_TRUE(usable(*detail) && usable(*tree));
     EXPECT_LE(tree->frameGeometry().right(), detail->frameGeometry().left())
@@ -312,13 +316,11 @@ TEST_F(DesktopProjectWindows, AnAddressTypedOverTheProjectWindowBringsItToTheFro
             });
             typeAddress(*window, QString::fromLatin1(c.opened));
         }
-        TfrmDetail* detail = detailOf(*window, 0);
-        ASSERT_NE(detail, nullptr);
-        TfrmCtrl* tree = detail->GetCtrlForm();
         // Both windows up, as the person saw them before the click: one mapped later would
         // come in front of the main window then, as it was asked to.
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tree));
+        TfrmDetail* detail = shownDetail(*window);
+        ASSERT_NE(detail, nullptr);
+        TfrmCtrl* tree = detail->GetCtrlForm();
         // Active as the program sees it too, not only as the window manager does.
         ASSERT_TRUE(Within([&] {
             return (tree->isActiveWindow() && desktoptest::IsActiveOnDesktop(*tree))
@@ -550,11 +552,9 @@ TEST_F(DesktopProjectWindows, AValueTypedBesideANamedTreeRowIsSavedAsThatContain
         }
         auto window = signedIn();
         typeAddress(*window, QStringLiteral("1.P1"));
-        TfrmDetail* detail = detailOf(*window, 0);
+        TfrmDetail* detail = shownDetail(*window);
         ASSERT_NE(detail, nullptr);
         TfrmCtrl* ctrl = detail->GetCtrlForm();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(detail));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(ctrl));
         settle();
         // The pair stands side by side, as the person meets it.
         ASSERT_LE(std::abs(detail->frameGeometry().top() - ctrl->frameGeometry().top()), 9);
