@@ -130,6 +130,19 @@ public:
         seen_ = { form->nbUpdate->currentIndex(), form->moDesc->isVisible() ? 1 : 0 };
         form.reset();
     }
+    // Fifteen real clicks at the spot in the program's first second and a half, as a person
+    // made them; the timer stops after the last.
+    static QTimer* clickWhileStarting(TfrmUpdateMain& form, QPoint spot) {
+        auto* clicks = new QTimer(&form);
+        QObject::connect(clicks, &QTimer::timeout, [clicks, spot, n = 0]() mutable {
+            desktoptest::Click(spot);
+            if (++n == 15) {
+                clicks->stop();
+            }
+        });
+        clicks->start(100);
+        return clicks;
+    }
     void finishWhenDone(TfrmUpdateMain& form) {
         whenShown(
             [&form]() -> QWidget* { return form.nbUpdate->currentIndex() == 2 ? &form : nullptr; },
@@ -214,14 +227,7 @@ TEST_F(NetUpgrader, TheFinishPageComesInFrontOfAWindowClickedWhileItStarted) {
     peer::InstallUpgradeServer(upgrade_, offer());
     bool inFront = false;
     runProgram([&](TfrmUpdateMain& form) {
-        auto* clicks = new QTimer(&form);
-        QObject::connect(clicks, &QTimer::timeout, [clicks, spot, n = 0]() mutable {
-            desktoptest::Click(spot);
-            if (++n == 15) {
-                clicks->stop();
-            }
-        });
-        clicks->start(100);
+        QTimer* clicks = clickWhileStarting(form, spot);
         whenShown(
             [&form]() -> QWidget* { return form.nbUpdate->currentIndex() == 2 ? &form : nullptr; },
             [&, clicks](QWidget* w) {
@@ -258,14 +264,7 @@ TEST_F(NetUpgrader, TheFailureBoxComesInFrontOfAWindowClickedWhileItStarted) {
     bool inFront = false;
     QString shownText;
     runProgram([&](TfrmUpdateMain& form) {
-        auto* clicks = new QTimer(&form);
-        QObject::connect(clicks, &QTimer::timeout, [clicks, spot, n = 0]() mutable {
-            desktoptest::Click(spot);
-            if (++n == 15) {
-                clicks->stop();
-            }
-        });
-        clicks->start(100);
+        QTimer* clicks = clickWhileStarting(form, spot);
         whenShown(
             []() -> QWidget* {
                 for (QWidget* w : QApplication::topLevelWidgets()) {
