@@ -375,10 +375,7 @@ TEST_F(GuiMainWindowTest, AnEnterHeldThroughTheStartDoesNotSignIn) {
     if (!desktoptest::UnderWindowManager()) {
         GTEST_SKIP() << "needs an X11 display under a window manager";
     }
-    desktoptest::KeyDown(Qt::Key_Return);
-    struct LetGo {
-        ~LetGo() { desktoptest::KeyUp(Qt::Key_Return); }
-    } letGo;
+    const desktoptest::HeldKey held(Qt::Key_Return);
     auto window = makeWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitFor(

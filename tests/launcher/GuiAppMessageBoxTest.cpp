@@ -80,10 +80,7 @@ TEST(GuiAppMessageBox, AnEnterHeldDownBeforeTheBoxShowsDoesNotAnswerIt) {
     if (!desktoptest::UnderWindowManager()) {
         GTEST_SKIP() << "needs an X11 display under a window manager";
     }
-    desktoptest::KeyDown(Qt::Key_Return);
-    struct LetGo {
-        ~LetGo() { desktoptest::KeyUp(Qt::Key_Return); }
-    } letGo;
+    const desktoptest::HeldKey held(Qt::Key_Return);
     int heard = 0;
     bool shownAfterTheHeldKey = false;
     bool answered = false;

@@ -88,6 +88,19 @@ void Wheel(QPoint global, int steps);
 void KeyDown(Qt::Key key, int afterMs = 0);
 void KeyUp(Qt::Key key, int afterMs = 0);
 
+// A key held down from here to the end of the scope: let go however the test leaves it, so
+// the next test does not start with it down.
+class HeldKey {
+public:
+    explicit HeldKey(Qt::Key key) : key_(key) { KeyDown(key); }
+    ~HeldKey() { KeyUp(key_); }
+    HeldKey(const HeldKey&) = delete;
+    HeldKey& operator=(const HeldKey&) = delete;
+
+private:
+    Qt::Key key_;
+};
+
 // Runs an event loop until this many key events of the key have reached the window's widgets
 // (ahead of every filter installed before), the window has hidden, or the hang guard ran
 // out; the number seen. The loop reads the events as they come, as a dialog's own loop does:
