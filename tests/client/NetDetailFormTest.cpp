@@ -447,9 +447,7 @@ TEST_F(NetDetailFormTest, EnterOntoARowWithoutACellLeavesOneContainerNamedEveryw
     QApplication::setActiveWindow(window_.get());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
     g.ClickInGrid(col, row);
-    for (const char key : std::string("7")) {
-        QTest::keyClick(QApplication::focusWidget(), key);
-    }
+    QTest::keyClick(QApplication::focusWidget(), '7');
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_EQ(g.Data.Row(), row + 1);
 
